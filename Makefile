@@ -1,0 +1,46 @@
+# The commands a newcomer needs: `make run` and `make test`. Both install what is missing first.
+SAN ?= 0
+JOBS ?= $(shell nproc)
+ifeq ($(SAN),1)
+BUILD_DIR ?= build-san
+CMAKE_FLAGS += -DKORV_SAN=ON -DCMAKE_BUILD_TYPE=Debug
+else
+BUILD_DIR ?= build
+endif
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Tests that open a window or a GL context run under a virtual display when there is none.
+XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
+
+.PHONY: all deps configure build test bench run clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $$(grep -v '^\s*#' .ci/packages.txt); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+
+run: build
+	@echo "The game program arrives with the start-up work; there is nothing to run yet."
+
+clean:
+	rm -rf build build-san

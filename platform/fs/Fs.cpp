@@ -1,0 +1,290 @@
+#include "platform/fs/Fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pfs {
+
+struct File {
+  FILE* fp;
+};
+
+namespace {
+
+std::string& ProgramDirStorage() {
+  static std::string dir = ".";
+  return dir;
+}
+
+bool IsDirHost(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Finds the entry of dir whose name equals name without case; exact match first.
+bool MatchComponent(const std::string& dir, const std::string& name, std::string* found) {
+  std::string exact = dir + "/" + name;
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) {
+    *found = name;
+    return true;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (struct dirent* e = ::readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      *found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return ok;
+}
+
+bool ResolveParts(const std::vector<std::string>& parts, size_t mustExist, std::string* host) {
+  std::string cur = ProgramDirStorage();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string found;
+    if (MatchComponent(cur, parts[i], &found)) {
+      cur += "/" + found;
+    } else if (i >= mustExist) {
+      cur += "/" + parts[i];
+    } else {
+      return false;
+    }
+  }
+  *host = cur;
+  return true;
+}
+
+}  // namespace
+
+void SetProgramDir(const std::string& hostDir) { ProgramDirStorage() = hostDir.empty() ? "." : hostDir; }
+const std::string& ProgramDir() { return ProgramDirStorage(); }
+
+bool NormalizePath(const char* gamePath, std::vector<std::string>* parts) {
+  parts->clear();
+  if (!gamePath || !*gamePath) return false;
+  if (gamePath[0] == '\\' || gamePath[0] == '/') return false;
+  if (std::strlen(gamePath) >= 2 && gamePath[1] == ':') return false;  // drive letter
+  std::string cur;
+  auto flush = [&]() -> bool {
+    if (cur.empty() || cur == ".") {
+    } else if (cur == "..") {
+      if (parts->empty()) return false;
+      parts->pop_back();
+    } else {
+      parts->push_back(cur);
+    }
+    cur.clear();
+    return true;
+  };
+  for (const char* p = gamePath; *p; ++p) {
+    if (*p == '\\' || *p == '/') {
+      if (!flush()) return false;
+    } else {
+      cur += *p;
+    }
+  }
+  return flush();
+}
+
+bool Resolve(const char* gamePath, std::string* hostPath) {
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts)) return false;
+  return ResolveParts(parts, parts.size(), hostPath);
+}
+
+bool ResolveForCreate(const char* gamePath, std::string* hostPath) {
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts) || parts.empty()) return false;
+  std::string host;
+  if (!ResolveParts(parts, parts.size() - 1, &host)) return false;
+  *hostPath = host;
+  return true;
+}
+
+File* Open(const char* gamePath, Mode mode) {
+  std::string host;
+  bool ok = (mode == Mode::Read || mode == Mode::ReadWrite) ? Resolve(gamePath, &host)
+                                                           : ResolveForCreate(gamePath, &host);
+  if (!ok) return nullptr;
+  if (IsDirHost(host)) return nullptr;
+  const char* m = "rb";
+  switch (mode) {
+    case Mode::Read: m = "rb"; break;
+    case Mode::Write: m = "wb"; break;
+    case Mode::ReadWrite: m = "r+b"; break;
+    case Mode::Append: m = "ab"; break;
+  }
+  FILE* fp = std::fopen(host.c_str(), m);
+  if (!fp) return nullptr;
+  return new File{fp};
+}
+
+void Close(File* f) {
+  if (!f) return;
+  std::fclose(f->fp);
+  delete f;
+}
+
+size_t Read(File* f, void* buf, size_t size) { return f && size ? std::fread(buf, 1, size, f->fp) : 0; }
+size_t Write(File* f, const void* buf, size_t size) { return f && size ? std::fwrite(buf, 1, size, f->fp) : 0; }
+
+int64_t Seek(File* f, int64_t offset, int whence) {
+  if (!f) return -1;
+  int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  if (fseeko(f->fp, offset, w) != 0) return -1;
+  return ftello(f->fp);
+}
+
+int64_t Tell(File* f) { return f ? ftello(f->fp) : -1; }
+
+int64_t Size(File* f) {
+  if (!f) return -1;
+  std::fflush(f->fp);
+  struct stat st;
+  if (::fstat(fileno(f->fp), &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool Flush(File* f) { return f && std::fflush(f->fp) == 0; }
+
+bool Exists(const char* gamePath) {
+  std::string host;
+  return Resolve(gamePath, &host);
+}
+
+bool IsDirectory(const char* gamePath) {
+  std::string host;
+  return Resolve(gamePath, &host) && IsDirHost(host);
+}
+
+int64_t FileSize(const char* gamePath) {
+  std::string host;
+  struct stat st;
+  if (!Resolve(gamePath, &host) || ::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+bool Delete(const char* gamePath) {
+  std::string host;
+  return Resolve(gamePath, &host) && !IsDirHost(host) && ::unlink(host.c_str()) == 0;
+}
+
+bool MakeDir(const char* gamePath) {
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts) || parts.empty()) return false;
+  std::string cur = ProgramDirStorage();
+  for (const std::string& part : parts) {
+    std::string found;
+    if (MatchComponent(cur, part, &found)) {
+      cur += "/" + found;
+      if (!IsDirHost(cur)) return false;
+    } else {
+      cur += "/" + part;
+      if (::mkdir(cur.c_str(), 0755) != 0 && !IsDirHost(cur)) return false;
+    }
+  }
+  return true;
+}
+
+bool Rename(const char* fromGamePath, const char* toGamePath) {
+  std::string from, to;
+  if (!Resolve(fromGamePath, &from) || !ResolveForCreate(toGamePath, &to)) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool MatchPattern(const char* pattern, const char* name) {
+  // Iterative wildcard match with single backtrack point for '*'.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || (*pattern && ::tolower((unsigned char)*pattern) == ::tolower((unsigned char)*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+std::vector<std::string> Enumerate(const char* gamePattern, bool directories) {
+  std::vector<std::string> out;
+  if (!gamePattern) return out;
+  std::string pat = gamePattern;
+  size_t cut = pat.find_last_of("\\/");
+  std::string dirPart = cut == std::string::npos ? "" : pat.substr(0, cut);
+  std::string namePat = cut == std::string::npos ? pat : pat.substr(cut + 1);
+  std::string hostDir;
+  if (dirPart.empty()) {
+    hostDir = ProgramDirStorage();
+  } else if (!Resolve(dirPart.c_str(), &hostDir) || !IsDirHost(hostDir)) {
+    return out;
+  }
+  DIR* d = ::opendir(hostDir.c_str());
+  if (!d) return out;
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!MatchPattern(namePat.c_str(), e->d_name)) continue;
+    if (IsDirHost(hostDir + "/" + e->d_name) != directories) continue;
+    out.push_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  return out;
+}
+
+bool ReadFile(const char* gamePath, std::vector<uint8_t>* out) {
+  File* f = Open(gamePath, Mode::Read);
+  if (!f) return false;
+  int64_t size = Size(f);
+  bool ok = size >= 0;
+  if (ok) {
+    out->resize(static_cast<size_t>(size));
+    ok = Read(f, out->data(), out->size()) == out->size();
+  }
+  Close(f);
+  return ok;
+}
+
+bool WriteHostFileAtomic(const std::string& host, const void* data, size_t size) {
+  std::string tmp = host + ".tmp";
+  FILE* fp = std::fopen(tmp.c_str(), "wb");
+  if (!fp) return false;
+  bool ok = (size == 0 || std::fwrite(data, 1, size, fp) == size);
+  ok = (std::fflush(fp) == 0) && ok;
+  ok = (std::fclose(fp) == 0) && ok;
+  if (!ok || std::rename(tmp.c_str(), host.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileAtomic(const char* gamePath, const void* data, size_t size) {
+  std::string host;
+  if (!ResolveForCreate(gamePath, &host) || IsDirHost(host)) return false;
+  return WriteHostFileAtomic(host, data, size);
+}
+
+}  // namespace pfs

@@ -1,0 +1,61 @@
+#pragma once
+// Game paths: '\' or '/' separated, relative to the program directory, compared without case.
+// The layer maps them to host paths by resolving every component without case against the disk.
+// Absolute paths and ".." that climb above the program directory are refused: a refused path
+// behaves like a missing file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pfs {
+
+// Sets the program directory (a host path). Called once at start; tests point it at a temp folder.
+void SetProgramDir(const std::string& hostDir);
+const std::string& ProgramDir();
+
+// Splits a game path into components; false when it is absolute or climbs above the root.
+bool NormalizePath(const char* gamePath, std::vector<std::string>* parts);
+
+// Host path of an existing file or directory (every component matched without case).
+bool Resolve(const char* gamePath, std::string* hostPath);
+// Host path for creating: existing components are matched without case, the missing rest is
+// taken as written. False when refused or when a parent is missing.
+bool ResolveForCreate(const char* gamePath, std::string* hostPath);
+
+enum class Mode { Read, Write, ReadWrite, Append };
+
+struct File;
+File* Open(const char* gamePath, Mode mode);   // null when missing or refused
+void Close(File* f);
+size_t Read(File* f, void* buf, size_t size);
+size_t Write(File* f, const void* buf, size_t size);
+// whence: 0 start, 1 current, 2 end. Returns the new position or -1.
+int64_t Seek(File* f, int64_t offset, int whence);
+int64_t Tell(File* f);
+int64_t Size(File* f);
+bool Flush(File* f);
+
+bool Exists(const char* gamePath);
+bool IsDirectory(const char* gamePath);
+int64_t FileSize(const char* gamePath);       // -1 when missing
+bool Delete(const char* gamePath);
+bool MakeDir(const char* gamePath);           // an existing directory is fine
+bool Rename(const char* fromGamePath, const char* toGamePath);  // replaces the target
+
+// Names (not paths) of the entries of a directory matching a '*'/'?' pattern, e.g.
+// "data\\texts\\*.eng"; files or directories only. Sorted without case.
+std::vector<std::string> Enumerate(const char* gamePattern, bool directories);
+
+// '*' and '?' match, letters compared without case.
+bool MatchPattern(const char* pattern, const char* name);
+
+// Whole-file helpers. WriteFileAtomic writes a temp file beside the target, then renames it, so a
+// failed write never leaves a broken file in place of a good one.
+bool ReadFile(const char* gamePath, std::vector<uint8_t>* out);
+bool WriteFileAtomic(const char* gamePath, const void* data, size_t size);
+
+// Host-path variant for tools that take paths from their command line.
+bool WriteHostFileAtomic(const std::string& hostPath, const void* data, size_t size);
+
+}  // namespace pfs

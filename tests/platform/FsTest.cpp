@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "platform/fs/Fs.h"
+#include "support/TestSupport.h"
+
+using testsupport::TempProgramDir;
+
+TEST(Fs, ResolvesComponentsWithoutCase) {
+  TempProgramDir dir;
+  dir.WriteFile("data/texts/a.eng", "hello");
+  std::string host;
+  ASSERT_TRUE(pfs::Resolve("Data\\Texts\\A.ENG", &host));
+  EXPECT_EQ(host, dir.path() + "/data/texts/a.eng");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(pfs::ReadFile("DATA/TEXTS/a.Eng", &bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hello");
+  EXPECT_EQ(pfs::FileSize("data\\texts\\a.eng"), 5);
+  EXPECT_FALSE(pfs::Exists("data\\texts\\b.eng"));
+}
+
+TEST(Fs, RefusesPathsOutsideTheProgramDirectory) {
+  TempProgramDir dir;
+  dir.WriteFile("data/x.txt", "x");
+  for (const char* p : {"..\\..\\etc\\passwd", "/etc/passwd", "\\etc\\passwd", "C:\\windows", "data\\..\\..\\x",
+                        ""}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(pfs::Open(p, pfs::Mode::Read), nullptr);
+    EXPECT_EQ(pfs::Open(p, pfs::Mode::Write), nullptr);
+    EXPECT_FALSE(pfs::Exists(p));
+  }
+  // ".." that stays inside is fine.
+  EXPECT_TRUE(pfs::Exists("data\\sub\\..\\x.txt"));
+  EXPECT_TRUE(pfs::Exists("data\\.\\x.txt"));
+}
+
+TEST(Fs, WritesCreatesDirectoriesAndRenames) {
+  TempProgramDir dir;
+  ASSERT_TRUE(pfs::MakeDir("Save\\Config"));
+  ASSERT_TRUE(pfs::MakeDir("save\\config"));  // existing is fine, matched without case
+  ASSERT_TRUE(pfs::WriteFileAtomic("SAVE\\config\\music_volume", "70", 2));
+  EXPECT_EQ(dir.ReadFile("Save/Config/music_volume"), "70");
+  EXPECT_FALSE(pfs::Exists("save\\config\\music_volume.tmp"));
+  pfs::File* f = pfs::Open("save\\config\\b", pfs::Mode::Write);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pfs::Write(f, "abcdef", 6), 6u);
+  EXPECT_EQ(pfs::Seek(f, 2, 0), 2);
+  pfs::Close(f);
+  f = pfs::Open("save\\config\\b", pfs::Mode::Read);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pfs::Size(f), 6);
+  EXPECT_EQ(pfs::Seek(f, -2, 2), 4);
+  char buf[4] = {};
+  EXPECT_EQ(pfs::Read(f, buf, 4), 2u);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  pfs::Close(f);
+  ASSERT_TRUE(pfs::Rename("save\\config\\b", "save\\config\\c"));
+  EXPECT_FALSE(pfs::Exists("save\\config\\b"));
+  EXPECT_TRUE(pfs::Delete("save\\config\\c"));
+  EXPECT_FALSE(pfs::WriteFileAtomic("missing\\dir\\file", "x", 1));
+}
+
+TEST(Fs, EnumeratesWithPatterns) {
+  TempProgramDir dir;
+  dir.WriteFile("data/texts/b.eng", "");
+  dir.WriteFile("data/texts/A.ENG", "");
+  dir.WriteFile("data/texts/a.xxx", "");
+  dir.WriteFile("data/texts/sub/c.eng", "");
+  EXPECT_EQ(pfs::Enumerate("data\\texts\\*.eng", false), (std::vector<std::string>{"A.ENG", "b.eng"}));
+  EXPECT_EQ(pfs::Enumerate("data\\texts\\*", false), (std::vector<std::string>{"A.ENG", "a.xxx", "b.eng"}));
+  EXPECT_EQ(pfs::Enumerate("data\\texts\\*", true), (std::vector<std::string>{"sub"}));
+  EXPECT_EQ(pfs::Enumerate("data\\TEXTS\\?.xxx", false), (std::vector<std::string>{"a.xxx"}));
+  EXPECT_TRUE(pfs::Enumerate("nowhere\\*", false).empty());
+}
+
+TEST(Fs, MatchPattern) {
+  struct Case { const char* pat; const char* name; bool match; };
+  for (const Case& c : std::vector<Case>{{"*.tga", "Tex.TGA", true}, {"*.tga", "tex.tgax", false},
+                                         {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},
+                                         {"?", "", false}, {"*", "", true}, {"x?z", "xyz", true}}) {
+    EXPECT_EQ(pfs::MatchPattern(c.pat, c.name), c.match) << c.pat << " " << c.name;
+  }
+}

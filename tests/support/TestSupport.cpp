@@ -1,0 +1,53 @@
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "platform/fs/Fs.h"
+
+namespace testsupport {
+
+TempProgramDir::TempProgramDir() {
+  char tmpl[] = "/tmp/korv-test-XXXXXX";
+  char* p = ::mkdtemp(tmpl);
+  if (!p) throw std::runtime_error("mkdtemp failed");
+  path_ = p;
+  oldDir_ = pfs::ProgramDir();
+  pfs::SetProgramDir(path_);
+}
+
+TempProgramDir::~TempProgramDir() {
+  pfs::SetProgramDir(oldDir_);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempProgramDir::WriteFile(const std::string& rel, const std::string& content) const {
+  std::filesystem::path p = std::filesystem::path(path_) / rel;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+void TempProgramDir::WriteFile(const std::string& rel, const std::vector<uint8_t>& content) const {
+  WriteFile(rel, std::string(content.begin(), content.end()));
+}
+
+std::string TempProgramDir::ReadFile(const std::string& rel) const {
+  std::ifstream in(std::filesystem::path(path_) / rel, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string TestOutputDir(const std::string& sub) {
+  std::filesystem::path p = std::filesystem::path(KORV_TEST_OUTPUT_DIR) / sub;
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+std::string FixturePath(const std::string& rel) { return std::string(KORV_FIXTURES_DIR) + "/" + rel; }
+
+}  // namespace testsupport

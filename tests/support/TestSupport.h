@@ -1,0 +1,30 @@
+#pragma once
+// Shared helpers of the test suites: a temporary program directory and the output folder.
+#include <string>
+#include <vector>
+#include <cstdint>
+
+namespace testsupport {
+
+// Creates a fresh temporary directory, makes it the program directory of platform/fs and removes
+// it again on destruction.
+class TempProgramDir {
+ public:
+  TempProgramDir();
+  ~TempProgramDir();
+  const std::string& path() const { return path_; }
+  // Writes a file below the directory (host '/' separators, parents created).
+  void WriteFile(const std::string& rel, const std::string& content) const;
+  void WriteFile(const std::string& rel, const std::vector<uint8_t>& content) const;
+  std::string ReadFile(const std::string& rel) const;
+
+ private:
+  std::string path_;
+  std::string oldDir_;
+};
+
+// build/test-output/<sub>, created on demand: pictures and logs for a person to look at.
+std::string TestOutputDir(const std::string& sub);
+std::string FixturePath(const std::string& rel);
+
+}  // namespace testsupport
