@@ -1,0 +1,96 @@
+#include "platform/process/Process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace pproc {
+
+bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+           Process* out) {
+  std::vector<std::string> argvStore;
+  argvStore.push_back(program);
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+#endif
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  if (out) out->pid = pid;
+  return true;
+}
+
+int Wait(Process* p, int timeoutMs) {
+  if (!p || p->pid <= 0) return -1;
+  int status = 0;
+  if (timeoutMs < 0) {
+    if (waitpid(p->pid, &status, 0) != p->pid) return -1;
+  } else {
+    int waited = 0;
+    for (;;) {
+      pid_t r = waitpid(p->pid, &status, WNOHANG);
+      if (r == p->pid) break;
+      if (r < 0) return -1;
+      if (waited >= timeoutMs) return -2;
+      struct timespec ts = {0, 10 * 1000 * 1000};
+      nanosleep(&ts, nullptr);
+      waited += 10;
+    }
+  }
+  p->pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool IsRunning(const Process& p) {
+  if (p.pid <= 0) return false;
+  int status;
+  return waitpid(p.pid, &status, WNOHANG) == 0;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+
+bool ShellOpenDisabled() {
+  const char* env = std::getenv("KORVANE_NO_SHELL");
+  return env && std::strcmp(env, "1") == 0;
+}
+
+bool ShellOpen(const std::string& target) {
+  if (ShellOpenDisabled()) return true;
+  Process p;
+  return Start("xdg-open", {target}, "", &p);  // not waited for: the browser lives on its own
+}
+
+}  // namespace pproc

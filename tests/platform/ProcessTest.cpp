@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/crash/Crash.h"
+#include "platform/process/Process.h"
+
+TEST(Process, StartsWaitsAndReportsExitCodes) {
+  pproc::Process p;
+  ASSERT_TRUE(pproc::Start("sh", {"-c", "exit 3"}, "/tmp", &p));
+  EXPECT_EQ(pproc::Wait(&p, -1), 3);
+  ASSERT_TRUE(pproc::Start("sh", {"-c", "[ \"$(pwd)\" = /tmp ]"}, "/tmp", &p));
+  EXPECT_EQ(pproc::Wait(&p, 5000), 0);
+  ASSERT_TRUE(pproc::Start("sleep", {"5"}, "", &p));
+  EXPECT_TRUE(pproc::IsRunning(p));
+  EXPECT_EQ(pproc::Wait(&p, 20), -2);
+  kill(p.pid, SIGKILL);
+  EXPECT_EQ(pproc::Wait(&p, -1), -1);
+  EXPECT_FALSE(pproc::Start("/nonexistent/program", {}, "", &p));
+}
+
+TEST(Process, SplitsCommandLines) {
+  EXPECT_EQ(pproc::SplitCommandLine(" LobbyKORVC.ini"), std::vector<std::string>{"LobbyKORVC.ini"});
+  EXPECT_EQ(pproc::SplitCommandLine("a \"b c\"  -P netgame.ini"),
+            (std::vector<std::string>{"a", "b c", "-P", "netgame.ini"}));
+  EXPECT_TRUE(pproc::SplitCommandLine("   ").empty());
+}
+
+namespace {
+void CrashHandlerForTest(const pcrash::CrashInfo& info) {
+  // Async-signal-safe: report through the exit status.
+  _exit(info.code == SIGSEGV ? 42 : 43);
+}
+}  // namespace
+
+TEST(Crash, HandlerRunsOnAFault) {
+  EXPECT_EXIT(
+      {
+        pcrash::Install(CrashHandlerForTest);
+        volatile int* p = nullptr;
+        *p = 1;
+      },
+      ::testing::ExitedWithCode(42), "");
+  pcrash::SourceLine line;
+  EXPECT_TRUE(pcrash::LookupSourceLine(reinterpret_cast<uintptr_t>(&pproc::SplitCommandLine), &line));
+  EXPECT_EQ(line.line, -1);
+}
