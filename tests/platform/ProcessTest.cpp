@@ -37,8 +37,7 @@ TEST(Crash, HandlerRunsOnAFault) {
   EXPECT_EXIT(
       {
         pcrash::Install(CrashHandlerForTest);
-        volatile int* p = nullptr;
-        *p = 1;
+        raise(SIGSEGV);
       },
       ::testing::ExitedWithCode(42), "");
   pcrash::SourceLine line;
