@@ -36,7 +36,7 @@ void TgaHeader::Decode(const uint8_t* b) {
   idLength = b[0];
   colourMapType = b[1];
   imageType = b[2];
-  std::memcpy(colourMapSpec, b + 3, 5);
+  std::memcpy(colourMapFields, b + 3, 5);
   xOrigin = Get16(b + 8);
   yOrigin = Get16(b + 10);
   width = Get16(b + 12);
@@ -49,7 +49,7 @@ void TgaHeader::Encode(uint8_t* b) const {
   b[0] = idLength;
   b[1] = colourMapType;
   b[2] = imageType;
-  std::memcpy(b + 3, colourMapSpec, 5);
+  std::memcpy(b + 3, colourMapFields, 5);
   Put16(b + 8, xOrigin);
   Put16(b + 10, yOrigin);
   Put16(b + 12, width);

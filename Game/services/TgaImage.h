@@ -9,7 +9,7 @@ struct TgaHeader {
   uint8_t idLength = 0;
   uint8_t colourMapType = 0;
   uint8_t imageType = 0;
-  uint8_t colourMapSpec[5] = {};
+  uint8_t colourMapFields[5] = {};
   uint16_t xOrigin = 0;
   uint16_t yOrigin = 0;
   uint16_t width = 0;
