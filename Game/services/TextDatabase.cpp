@@ -77,6 +77,13 @@ int TextDatabase::Hash(const char* key) {
   return static_cast<int>(((length % 8) << 9) | (s << 1) | (Lower(key[0]) & 3));
 }
 
+uint32_t TextDatabase::FullHash(const char* key) {
+  uint32_t h = 2166136261u;
+  if (key)
+    for (const char* p = key; *p; ++p) h = (h ^ Lower(*p)) * 16777619u;
+  return h;
+}
+
 const char* TextDatabase::MissingText() { return kMissingText; }
 
 const char* TextDatabase::LanguageSuffix(int languageIndex) {
@@ -86,8 +93,9 @@ const char* TextDatabase::LanguageSuffix(int languageIndex) {
 
 TextEntry* TextDatabase::Find(const char* key) const {
   if (!key) return nullptr;
+  const uint32_t full = FullHash(key);
   for (TextEntry* e = buckets_[Hash(key)]; e; e = e->next)
-    if (EqualNoCase(e->key.c_str(), key)) return e;
+    if (e->fullHash == full && EqualNoCase(e->key.c_str(), key)) return e;
   return nullptr;
 }
 
@@ -121,6 +129,7 @@ int TextDatabase::SetText(const char* key, const char* text) {
   e->key = LowerCopy(key);
   e->text = text;
   e->index = static_cast<int>(entries_.size());
+  e->fullHash = FullHash(key);
   int bucket = Hash(key);
   e->next = buckets_[bucket];
   buckets_[bucket] = e;

@@ -14,6 +14,7 @@ struct TextEntry {
   int index = 0;              // creation order
   uint32_t date = 0;          // minute 0-5, hour 6-10, day 11-15, month 16-19, year 20-31
   int16_t source = -1;        // index into the source-name list
+  uint32_t fullHash = 0;      // of the lower-cased key: most chain entries fail on it alone
 };
 
 class TextDatabase {
@@ -32,6 +33,8 @@ class TextDatabase {
   TextDatabase& operator=(const TextDatabase&) = delete;
 
   static int Hash(const char* key);
+  // 32-bit FNV-1a of the lower-cased key.
+  static uint32_t FullHash(const char* key);
   static const char* MissingText();
   // "eng", "ger", ... by language index; null out of range.
   static const char* LanguageSuffix(int languageIndex);
