@@ -92,10 +92,10 @@ std::vector<uint8_t> DemoSource(const std::string& rel) {
 // The demo files packed as the game finds them, LZSS-coded, and read back through the archive.
 TEST_F(LibraryFilesTest, DemoDataFromAnArchive) {
   const std::vector<archivefixture::File> files = {
-      {"data\\game", "GameConstants.def", 2, DemoSource("game/GameConstants.def")},
-      {"data\\texts", "game.eng", 2, DemoSource("texts/game.eng")},
-      {"data\\texts", "patch.xxx", 2, DemoSource("texts/patch.xxx")},
-      {"data\\texts", "credits.eng", 2, DemoSource("texts/credits.eng")},
+      {"data\\game", "GameConstants.def", 2, DemoSource("data/game/GameConstants.def")},
+      {"data\\texts", "game.eng", 2, DemoSource("data/texts/game.eng")},
+      {"data\\texts", "patch.xxx", 2, DemoSource("data/texts/patch.xxx")},
+      {"data\\texts", "credits.eng", 2, DemoSource("data/texts/credits.eng")},
   };
   for (const auto& f : files) ASSERT_FALSE(f.data.empty()) << f.name;
   dir_.WriteFile("data/system.fs", archivefixture::Make(files).bytes);

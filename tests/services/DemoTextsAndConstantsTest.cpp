@@ -36,7 +36,7 @@ std::vector<uint32_t> Snapshot() {
 TEST(DemoData, GameConstantsFileSetsEveryKeyToItsDefault) {
   testsupport::TempProgramDir dir;
   LogCapture log;
-  const std::string text = ReadSource("game/GameConstants.def");
+  const std::string text = ReadSource("data/game/GameConstants.def");
   ASSERT_FALSE(text.empty());
   // Every key of the table appears on a line of its own.
   for (int i = 0; i < kGameConstantCount; ++i)
@@ -59,8 +59,8 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   testsupport::TempProgramDir dir;
   LogCapture log;
   TextDatabase db;
-  const std::string eng = ReadSource("texts/game.eng");
-  const std::string xxx = ReadSource("texts/patch.xxx");
+  const std::string eng = ReadSource("data/texts/game.eng");
+  const std::string xxx = ReadSource("data/texts/patch.xxx");
   ASSERT_FALSE(eng.empty());
   ASSERT_FALSE(xxx.empty());
   db.LoadTextBuffer("data\\texts\\game.eng", eng.data(), eng.size());
