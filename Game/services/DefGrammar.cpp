@@ -1,0 +1,93 @@
+#include "services/DefGrammar.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "services/DefToken.h"
+
+namespace {
+
+std::vector<std::string_view> SplitWords(const char* text) {
+  std::vector<std::string_view> words;
+  std::string_view s(text);
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    size_t start = i;
+    while (i < s.size() && s[i] != ' ') ++i;
+    if (i > start) words.push_back(s.substr(start, i - start));
+  }
+  return words;
+}
+
+void CompileParams(const char* params, DefKeyword* kw) {
+  std::string_view p(params);
+  if (p == "any") { kw->paramCount = kDefParamsAny; return; }
+  if (p == "S...") { kw->paramCount = kDefParamsStrings; return; }
+  if (p == "N...") { kw->paramCount = kDefParamsNumbers; return; }
+  if (p == "-") { kw->paramCount = 0; return; }
+  for (std::string_view w : SplitWords(params)) {
+    if (w == "S") {
+      kw->paramKinds.push_back(kDefStr);
+    } else if (w == "N") {
+      kw->paramKinds.push_back(kDefNum);
+    } else if (w.size() > 1 && w[0] == 'x' && !kw->paramKinds.empty()) {
+      int repeat = std::atoi(std::string(w.substr(1)).c_str());
+      int kind = kw->paramKinds.back();
+      for (int i = 1; i < repeat; ++i) kw->paramKinds.push_back(kind);
+    }
+  }
+  kw->paramCount = static_cast<int>(kw->paramKinds.size());
+}
+
+void CompileTable(const DefKeywordSpec* table, const DefKeywordSpec* blocks,
+                  std::vector<DefKeyword>* out) {
+  size_t blockCount = 0;
+  while (blocks[blockCount].name) ++blockCount;
+  for (const DefKeywordSpec* e = table; e->name; ++e) {
+    DefKeyword kw;
+    kw.name = e->name;
+    CompileParams(e->params, &kw);
+    kw.parentAllowed.assign(blockCount, false);
+    if (e->parents) {
+      kw.topLevelOnly = false;
+      for (std::string_view parent : SplitWords(e->parents))
+        for (size_t b = 0; b < blockCount; ++b)
+          if (parent == blocks[b].name) kw.parentAllowed[b] = true;
+    }
+    out->push_back(std::move(kw));
+  }
+}
+
+DefGrammar Compile(const DefGrammarSpec& spec) {
+  DefGrammar g;
+  g.title = spec.title;
+  CompileTable(spec.blocks, spec.blocks, &g.blocks);
+  CompileTable(spec.commands, spec.blocks, &g.commands);
+  for (size_t i = 0; i < g.commands.size(); ++i)
+    g.lookup[g.commands[i].name] = {kDefCommand, static_cast<int>(i)};
+  for (size_t i = 0; i < g.blocks.size(); ++i)
+    g.lookup[g.blocks[i].name] = {kDefBlock, static_cast<int>(i)};
+  return g;
+}
+
+}  // namespace
+
+bool DefGrammar::Find(std::string_view word, Hit* hit) const {
+  auto it = lookup.find(word);
+  if (it == lookup.end()) return false;
+  *hit = it->second;
+  return true;
+}
+
+const DefGrammar& GetDefGrammar(DefGrammarId id) {
+  static const std::vector<DefGrammar> grammars = [] {
+    std::vector<DefGrammar> v;
+    const DefGrammarSpec* specs = GetDefGrammarSpecs();
+    for (int i = 0; i < kDefGrammarCount; ++i) v.push_back(Compile(specs[i]));
+    return v;
+  }();
+  if (id < 0 || id >= kDefGrammarCount) id = kDefGrammarScenarioScript;
+  return grammars[id];
+}

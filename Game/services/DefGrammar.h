@@ -1,0 +1,71 @@
+#pragma once
+// Grammars of the definition-file language: a block table and a command table each, giving every
+// keyword's parameter signature and the blocks it may stand in.
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Source form of one keyword, as the tables are written (see DefGrammarTables.cpp).
+struct DefKeywordSpec {
+  const char* name;     // null ends a table
+  const char* params;   // "S N x5", "S...", "N...", "any", "-"
+  const char* parents;  // block names separated by spaces; null: top level only
+};
+
+struct DefGrammarSpec {
+  const char* title;
+  const DefKeywordSpec* blocks;
+  const DefKeywordSpec* commands;
+};
+
+enum DefGrammarId {
+  kDefGrammarScenarioScript,
+  kDefGrammarScenarioResource,
+  kDefGrammarSavedObject,
+  kDefGrammarTemplate,
+  kDefGrammarCursor,
+  kDefGrammarMissionResource,
+  kDefGrammarEvent,
+  kDefGrammarSound,
+  kDefGrammarWeapon,
+  kDefGrammarMenu,
+  kDefGrammarCameraFx,
+  kDefGrammarScriptState,
+  kDefGrammarWeather,
+  kDefGrammarUserPaths,
+  kDefGrammarCount
+};
+
+const DefGrammarSpec* GetDefGrammarSpecs();
+
+// Parameter counts with a meaning of their own.
+enum { kDefParamsAny = -2, kDefParamsStrings = -3, kDefParamsNumbers = -4 };
+
+struct DefKeyword {
+  const char* name = nullptr;
+  int paramCount = 0;               // >= 0 exactly that many, else one of the kDefParams values
+  std::vector<int> paramKinds;      // kDefStr / kDefNum per parameter for counts >= 0
+  bool topLevelOnly = true;         // no allowed-parents list
+  std::vector<bool> parentAllowed;  // per block index of the same grammar
+  bool AllowedIn(int blockIndex) const {
+    return blockIndex >= 0 && blockIndex < static_cast<int>(parentAllowed.size()) &&
+           parentAllowed[blockIndex];
+  }
+};
+
+struct DefGrammar {
+  const char* title = "";
+  std::vector<DefKeyword> blocks;
+  std::vector<DefKeyword> commands;
+  // Word -> kind 5 or 6 and index; the block table wins over the command table.
+  struct Hit {
+    int kind;
+    int index;
+  };
+  std::unordered_map<std::string_view, Hit> lookup;
+
+  bool Find(std::string_view word, Hit* hit) const;
+};
+
+// The compiled grammars, built once on first use.
+const DefGrammar& GetDefGrammar(DefGrammarId id);
