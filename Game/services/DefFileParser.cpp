@@ -29,9 +29,15 @@ const char* DefFileParser::GetCommandName(int i) const {
 }
 
 int DefFileParser::LoadText(const char* text, size_t size) {
+  // The tokenizer runs to a NUL; a NUL inside the text ends it early.
+  std::string copy(text ? text : "", text ? size : 0);
+  return ParseText(copy.c_str(), copy.size());
+}
+
+int DefFileParser::ParseText(const char* text, size_t size) {
   Clear();
   tokens_.reserve(size / 4 + 16);
-  DefTokenizer tokenizer(text, size, grammar_, &strings_);
+  DefTokenizer tokenizer(text, grammar_, &strings_);
   std::string message = tokenizer.Run(&tokens_);
   if (!message.empty()) {
     for (const DefToken& t : tokens_)

@@ -61,6 +61,7 @@ class DefFileParser {
   const DefGrammar* GetGrammar() const { return grammar_; }
 
  private:
+  int ParseText(const char* text, size_t size);  // text[size] is a NUL
   int Parse();
   DefBlock* ParseBlock(int depth);
   bool ParseItem(DefBlock* parent, int depth);

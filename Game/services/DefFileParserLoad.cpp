@@ -37,5 +37,5 @@ int DefFileParser::Load(const char* path) {
   }
   library.Close(handle);
   text[static_cast<size_t>(got)] = '\0';
-  return LoadText(text.get(), static_cast<size_t>(got));
+  return ParseText(text.get(), static_cast<size_t>(got));
 }

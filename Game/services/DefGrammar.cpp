@@ -49,12 +49,11 @@ void CompileTable(const DefKeywordSpec* table, const DefKeywordSpec* blocks,
     DefKeyword kw;
     kw.name = e->name;
     CompileParams(e->params, &kw);
-    kw.parentAllowed.assign(blockCount, false);
     if (e->parents) {
       kw.topLevelOnly = false;
       for (std::string_view parent : SplitWords(e->parents))
-        for (size_t b = 0; b < blockCount; ++b)
-          if (parent == blocks[b].name) kw.parentAllowed[b] = true;
+        for (size_t b = 0; b < blockCount && b < 64; ++b)
+          if (parent == blocks[b].name) kw.parents |= uint64_t{1} << b;
     }
     out->push_back(std::move(kw));
   }
@@ -65,20 +64,42 @@ DefGrammar Compile(const DefGrammarSpec& spec) {
   g.title = spec.title;
   CompileTable(spec.blocks, spec.blocks, &g.blocks);
   CompileTable(spec.commands, spec.blocks, &g.commands);
+  size_t size = 16;
+  while (size < 2 * (g.blocks.size() + g.commands.size())) size *= 2;
+  g.table.resize(size);
+  for (size_t i = 0; i < g.blocks.size(); ++i) g.Add(g.blocks[i].name, {kDefBlock, static_cast<int>(i)});
   for (size_t i = 0; i < g.commands.size(); ++i)
-    g.lookup[g.commands[i].name] = {kDefCommand, static_cast<int>(i)};
-  for (size_t i = 0; i < g.blocks.size(); ++i)
-    g.lookup[g.blocks[i].name] = {kDefBlock, static_cast<int>(i)};
+    g.Add(g.commands[i].name, {kDefCommand, static_cast<int>(i)});
   return g;
 }
 
 }  // namespace
 
-bool DefGrammar::Find(std::string_view word, Hit* hit) const {
-  auto it = lookup.find(word);
-  if (it == lookup.end()) return false;
-  *hit = it->second;
-  return true;
+void DefGrammar::Add(const char* name, Hit hit) {
+  const uint32_t length = static_cast<uint32_t>(std::strlen(name));
+  const uint32_t hash = Hash(name, length);
+  const size_t mask = table.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = table[i];
+    if (!slot.name) {
+      slot = {name, length, hash, hit};
+      return;
+    }
+    if (slot.length == length && std::memcmp(slot.name, name, length) == 0) return;  // block first
+  }
+}
+
+bool DefGrammar::Find(std::string_view word, uint32_t hash, Hit* hit) const {
+  const size_t mask = table.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = table[i];
+    if (!slot.name) return false;
+    if (slot.hash == hash && slot.length == word.size() &&
+        std::memcmp(slot.name, word.data(), word.size()) == 0) {
+      *hit = slot.hit;
+      return true;
+    }
+  }
 }
 
 const DefGrammar& GetDefGrammar(DefGrammarId id) {

@@ -1,8 +1,8 @@
 #pragma once
 // Grammars of the definition-file language: a block table and a command table each, giving every
 // keyword's parameter signature and the blocks it may stand in.
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Source form of one keyword, as the tables are written (see DefGrammarTables.cpp).
@@ -46,10 +46,9 @@ struct DefKeyword {
   int paramCount = 0;               // >= 0 exactly that many, else one of the kDefParams values
   std::vector<int> paramKinds;      // kDefStr / kDefNum per parameter for counts >= 0
   bool topLevelOnly = true;         // no allowed-parents list
-  std::vector<bool> parentAllowed;  // per block index of the same grammar
+  uint64_t parents = 0;             // bit per block index of the same grammar
   bool AllowedIn(int blockIndex) const {
-    return blockIndex >= 0 && blockIndex < static_cast<int>(parentAllowed.size()) &&
-           parentAllowed[blockIndex];
+    return blockIndex >= 0 && blockIndex < 64 && ((parents >> blockIndex) & 1u);
   }
 };
 
@@ -62,9 +61,22 @@ struct DefGrammar {
     int kind;
     int index;
   };
-  std::unordered_map<std::string_view, Hit> lookup;
+  bool Find(std::string_view word, uint32_t hash, Hit* hit) const;
+  static uint32_t Hash(const char* s, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(s[i])) * 16777619u;
+    return h;
+  }
 
-  bool Find(std::string_view word, Hit* hit) const;
+  // Open addressing over the keyword names (a power of two, at most half full).
+  struct Slot {
+    const char* name = nullptr;
+    uint32_t length = 0;
+    uint32_t hash = 0;
+    Hit hit{0, 0};
+  };
+  std::vector<Slot> table;
+  void Add(const char* name, Hit hit);
 };
 
 // The compiled grammars, built once on first use.

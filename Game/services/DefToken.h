@@ -29,8 +29,8 @@ const char* DefTokenKindName(int kind);
 const char* DefTokenKindText(int kind);
 
 struct DefToken {
-  int kind = kDefEof;
-  int keyword = -1;      // index in the block or command table for kinds 5 and 6
+  int16_t kind = kDefEof;
+  int16_t keyword = -1;  // index in the block or command table for kinds 5 and 6
   uint32_t value = 0;    // a decimal number's float bits, or a hexadecimal number's integer
   const char* text = nullptr;  // kinds 0, 5 and 6: NUL-terminated
   int line = 0;
@@ -46,3 +46,4 @@ struct DefToken {
   bool IsNumber() const { return kind == kDefNum; }
   bool IsString() const { return kind == kDefStr; }
 };
+static_assert(sizeof(DefToken) <= 24, "tokens are the bulk of a parse");

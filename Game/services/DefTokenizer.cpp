@@ -8,11 +8,28 @@
 
 namespace {
 
+enum : uint8_t { kSpace = 1, kDigit = 2, kLetter = 4, kUnderscore = 8, kNumberPart = 16 };
+
+struct CharClasses {
+  uint8_t c[256] = {};
+  CharClasses() {
+    for (int i : {' ', '\t', '\n', '\r', '\v', '\f'}) c[i] = kSpace;
+    for (int i = '0'; i <= '9'; ++i) c[i] = kDigit | kNumberPart;
+    for (int i = 'a'; i <= 'z'; ++i) c[i] = kLetter | kNumberPart;
+    for (int i = 'A'; i <= 'Z'; ++i) c[i] = kLetter | kNumberPart;
+    c[static_cast<int>('_')] = kUnderscore;
+    c[static_cast<int>('.')] = kNumberPart;
+    c[static_cast<int>('-')] = kNumberPart;
+  }
+};
+const CharClasses kClasses;
+
+inline uint8_t Class(char c) { return kClasses.c[static_cast<uint8_t>(c)]; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+inline bool IsLetter(char c) { return Class(c) & kLetter; }
+inline bool IsSpace(char c) { return Class(c) & kSpace; }
+inline bool IsWordChar(char c) { return Class(c) & (kLetter | kDigit | kUnderscore); }
+inline bool IsNumberChar(char c) { return Class(c) & kNumberPart; }
 inline int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -66,7 +83,26 @@ bool DefTokenizer::ParseDecimal(const char* s, size_t n, float* value) {
     while (i < n && IsDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+  const bool exponent = i < n && (s[i] == 'e' || s[i] == 'E');
+  if (!exponent && digits <= 7) {
+    // Mantissa and power of ten are exact floats, so one division rounds correctly.
+    static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    uint32_t mantissa = 0;
+    int scale = 0;
+    bool fraction = false;
+    for (size_t k = s[0] == '-' ? 1 : 0; k < i; ++k) {
+      if (s[k] == '.') {
+        fraction = true;
+        continue;
+      }
+      mantissa = mantissa * 10u + static_cast<uint32_t>(s[k] - '0');
+      if (fraction) ++scale;
+    }
+    const float f = static_cast<float>(mantissa) / kPow10[scale];
+    *value = s[0] == '-' ? -f : f;
+    return true;
+  }
+  if (exponent) {
     size_t j = i + 1;
     if (j < n && s[j] == '-') ++j;
     if (j < n && IsDigit(s[j])) {
@@ -101,7 +137,7 @@ std::string DefTokenizer::Run(std::vector<DefToken>* out) {
 
 const char* DefTokenizer::Next(DefToken* t) {
   for (;;) {
-    while (!AtEnd() && IsSpace(*p_)) {
+    while (IsSpace(*p_)) {
       if (*p_ == '\n') NewLine();
       ++p_;
     }
@@ -147,7 +183,7 @@ const char* DefTokenizer::Next(DefToken* t) {
 
   if (IsDigit(c) || c == '-' || c == '.') {
     const char* start = p_;
-    while (!AtEnd() && (IsLetter(*p_) || IsDigit(*p_) || *p_ == '.' || *p_ == '-')) ++p_;
+    while (IsNumberChar(*p_)) ++p_;
     size_t length = static_cast<size_t>(p_ - start);
     t->kind = kDefError;
     if (length > kMaxTokenText) return "Number too long";
@@ -167,7 +203,7 @@ const char* DefTokenizer::Next(DefToken* t) {
 
   if (IsLetter(c) || c == '_') {
     const char* start = p_;
-    while (!AtEnd() && (IsLetter(*p_) || IsDigit(*p_) || *p_ == '_')) ++p_;
+    while (IsWordChar(*p_)) ++p_;
     size_t length = static_cast<size_t>(p_ - start);
     if (length > kMaxTokenText) {
       t->kind = kDefError;
@@ -178,9 +214,9 @@ const char* DefTokenizer::Next(DefToken* t) {
     if (word == "not") { t->kind = kDefNot; return ""; }
     if (word == "rnd") { t->kind = kDefRnd; return ""; }
     DefGrammar::Hit hit;
-    if (grammar_ && grammar_->Find(word, &hit)) {
-      t->kind = hit.kind;
-      t->keyword = hit.index;
+    if (grammar_ && grammar_->Find(word, DefGrammar::Hash(start, length), &hit)) {
+      t->kind = static_cast<int16_t>(hit.kind);
+      t->keyword = static_cast<int16_t>(hit.index);
       t->text = hit.kind == kDefBlock ? grammar_->blocks[static_cast<size_t>(hit.index)].name
                                       : grammar_->commands[static_cast<size_t>(hit.index)].name;
       return "";

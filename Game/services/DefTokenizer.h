@@ -25,8 +25,9 @@ class DefTokenizer {
   // Longest string, word or number; longer ones become error tokens.
   static constexpr int kMaxTokenText = 259;
 
-  DefTokenizer(const char* text, size_t size, const DefGrammar* grammar, DefStringArena* arena)
-      : p_(text), end_(text + size), lineStart_(text), grammar_(grammar), arena_(arena) {}
+  // The text ends at its NUL.
+  DefTokenizer(const char* text, const DefGrammar* grammar, DefStringArena* arena)
+      : p_(text), lineStart_(text), grammar_(grammar), arena_(arena) {}
 
   // Appends every token to out; the last is the EOF token. Returns the message of the first error
   // token ("" when there is none).
@@ -37,7 +38,7 @@ class DefTokenizer {
   static bool ParseDecimal(const char* s, size_t n, float* value);
 
  private:
-  bool AtEnd() const { return p_ >= end_ || *p_ == '\0'; }
+  bool AtEnd() const { return *p_ == '\0'; }
   void NewLine() {
     ++line_;
     lineStart_ = p_ + 1;
@@ -45,7 +46,6 @@ class DefTokenizer {
   const char* Next(DefToken* t);
 
   const char* p_;
-  const char* end_;
   const char* lineStart_;
   int line_ = 1;
   const DefGrammar* grammar_;
