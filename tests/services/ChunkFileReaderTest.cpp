@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ArchiveFixture.h"
 #include "platform/fs/Fs.h"
+#include "services/DefFileParser.h"
+#include "services/FileLibrary.h"
 #include "services/ChunkFile.h"
 #include "services/ChunkFileReader.h"
 #include "services/ChunkFileWriter.h"
@@ -127,4 +131,74 @@ TEST(ChunkFile, DamagedFilesDoNotOpen) {
   char b[4];
   EXPECT_EQ(good.ReadChunk(b, 7), 0);
   EXPECT_EQ(std::string(b, 4), "abcd");
+}
+
+// Meshes and templates come from the packed archive, often compressed: the readers seek inside
+// archived files the same way as on disk.
+TEST(ChunkFile, ReadsFromTheArchive) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(pfs::MakeDir("build"));
+  std::string big(20000, 'm');
+  for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  {
+    ChunkFileWriter w("build", "tank.msh");
+    w.SetType(0x100);
+    ASSERT_EQ(w.WriteChunk(3, static_cast<uint32_t>(big.size()), big.data()), 0);
+    ASSERT_EQ(w.WriteChunk(4, 4, "tail"), 0);
+  }
+  const std::string msh = dir.ReadFile("build/tank.msh");
+  const std::string def = "object \"tank\" \"of\" \"UnitTank\"\n{\n  speed 2.5;\n}\n";
+  const std::vector<archivefixture::File> files = {
+      {"data\\meshes", "tank.msh", 3, std::vector<uint8_t>(msh.begin(), msh.end())},
+      {"data\\templates\\tank", "def", 2, std::vector<uint8_t>(def.begin(), def.end())},
+  };
+  dir.WriteFile("data/system.fs", archivefixture::Make(files).bytes);
+  FileLibrary& library = theFileLibrary();
+  ASSERT_EQ(library.Mount("data\\system.fs", 0), 1);
+
+  {
+    ChunkFileReader r("data\\meshes", "tank.msh");
+    ASSERT_TRUE(r.IsOpen());
+    EXPECT_EQ(r.GetType(), 0x100u);
+    char tail[4];
+    EXPECT_EQ(r.ReadChunk(tail, 4), 0);  // the later chunk first
+    EXPECT_EQ(std::string(tail, 4), "tail");
+    std::string got(r.GetChunkSize(3), '\0');
+    EXPECT_EQ(r.ReadChunk(got.data(), 3), 0);
+    EXPECT_EQ(got, big);
+  }
+  DefFileParser p;
+  p.UseTemplateGrammar();
+  EXPECT_EQ(p.Load("data\\templates\\tank\\def"), 0) << p.GetErrorText();
+  ASSERT_EQ(p.GetBlockCount(), 1);
+  EXPECT_FLOAT_EQ(p.GetBlock(0)->GetItem(0)->Param(0)->Float(), 2.5f);
+  library.UnmountAll();
+}
+
+// Random damage to a valid container: the reader opens it or not, and reads stay in bounds.
+TEST(ChunkFile, DamagedContainersAreSafe) {
+  testsupport::TempProgramDir dir;
+  const std::vector<uint8_t> good =
+      Container(32 + 12, "abcdefghijkl", {3, 1, 32, 4, 2, 36, 0, 1, 36, 8});
+  std::mt19937 rng(99);
+  for (int i = 0; i < 500; ++i) {
+    std::vector<uint8_t> bytes = good;
+    const int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = rng() % bytes.size();
+      if (rng() % 4 == 0)
+        bytes.resize(at);
+      else
+        bytes[at] = static_cast<uint8_t>(rng());
+      if (bytes.empty()) break;
+    }
+    dir.WriteFile("fuzz.bin", bytes);
+    ChunkFileReader r("fuzz.bin", nullptr);
+    if (!r.IsOpen()) continue;
+    for (ChunkEntry* e = r.NextEntry(nullptr); e; e = r.NextEntry(e)) {
+      ASSERT_LE(static_cast<uint64_t>(e->offset) + e->size, bytes.size());
+      std::vector<uint8_t> buffer(e->size);
+      EXPECT_EQ(r.ReadEntry(buffer.data(), e), 0);
+    }
+  }
 }

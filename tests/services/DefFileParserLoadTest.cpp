@@ -20,4 +20,9 @@ TEST(DefFileParserLoad, ReadsThroughTheFileLibrary) {
   EXPECT_EQ(p.Load("data\\weapons\\none\\def"), -1);
   EXPECT_STREQ(p.GetErrorText(), "File doesn't exist: data\\weapons\\none\\def");
   EXPECT_EQ(p.GetBlockCount(), 0);
+
+  // Every byte could become a token: a file past the bound is refused before it is read.
+  dir.WriteFile("data/huge.def", std::string(DefFileParser::kMaxFileSize + 1, ';'));
+  EXPECT_EQ(p.Load("data\\huge.def"), -2);
+  EXPECT_STREQ(p.GetErrorText(), "File too large: data\\huge.def");
 }
