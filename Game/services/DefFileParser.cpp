@@ -10,6 +10,7 @@ void DefFileParser::Clear() {
   strings_.Clear();
   pos_ = 0;
   error_.clear();
+  treeGrammar_ = nullptr;
 }
 
 void DefFileParser::SetError(const DefToken* token, const char* message) {
@@ -36,6 +37,7 @@ int DefFileParser::LoadText(const char* text, size_t size) {
 
 int DefFileParser::ParseText(const char* text, size_t size) {
   Clear();
+  treeGrammar_ = grammar_;
   tokens_.reserve(size / 4 + 16);
   DefTokenizer tokenizer(text, grammar_, &strings_);
   std::string message = tokenizer.Run(&tokens_);
@@ -180,24 +182,26 @@ DefCommand* DefFileParser::ParseCommand() {
   return &command;
 }
 
+// Indexes in the tree belong to the grammar it was parsed with, even if another was selected since.
 int DefFileParser::CheckStructure() {
-  if (!grammar_) return 0;
+  if (!treeGrammar_) return 0;
   for (const DefBlock* block : top_)
     if (CheckBlock(block, 0) != 0) return -1;
   return 0;
 }
 
 int DefFileParser::CheckBlock(const DefBlock* block, int depth) {
+  const DefGrammar* grammar = treeGrammar_;
   const int parent = block->KeywordIndex();
   for (const DefItem* item : block->items) {
     const size_t index = static_cast<size_t>(item->KeywordIndex());
     if (item->IsBlock()) {
-      if (!grammar_->blocks[index].AllowedIn(parent)) {
+      if (!grammar->blocks[index].AllowedIn(parent)) {
         SetError(item->keyword, "Invalid block in block");
         return -1;
       }
       if (CheckBlock(item->AsBlock(), depth + 1) != 0) return -1;
-    } else if (!grammar_->commands[index].AllowedIn(parent)) {
+    } else if (!grammar->commands[index].AllowedIn(parent)) {
       SetError(item->keyword, "Invalid command in block");
       return -1;
     }

@@ -76,6 +76,7 @@ class DefFileParser {
   void SetError(const DefToken* token, const char* message);
 
   const DefGrammar* grammar_ = nullptr;
+  const DefGrammar* treeGrammar_ = nullptr;  // the one the tree was parsed with
   std::string error_;
   std::vector<DefBlock*> top_;
   std::vector<DefToken> tokens_;

@@ -124,4 +124,8 @@ TEST(DefGrammar, OneWordMeansDifferentThingsPerGrammar) {
   ASSERT_EQ(p.LoadText("choose \"c\" { default \"x\"; }", 27), 0);
   EXPECT_EQ(p.GetBlock(0)->GetItem(0)->KeywordIndex(), 10);
   EXPECT_EQ(p.CheckStructure(), 0);
+  // Selecting another grammar after the load leaves the tree's check to its own grammar.
+  p.UseSoundGrammar();
+  EXPECT_EQ(p.CheckStructure(), 0);
+  EXPECT_STREQ(p.GetCommandName(1), "rnd_sound");
 }
