@@ -41,11 +41,11 @@ void CompileParams(const char* params, DefKeyword* kw) {
   kw->paramCount = static_cast<int>(kw->paramKinds.size());
 }
 
-void CompileTable(const DefKeywordSpec* table, const DefKeywordSpec* blocks,
+void CompileTable(const DefKeywordEntry* table, const DefKeywordEntry* blocks,
                   std::vector<DefKeyword>* out) {
   size_t blockCount = 0;
   while (blocks[blockCount].name) ++blockCount;
-  for (const DefKeywordSpec* e = table; e->name; ++e) {
+  for (const DefKeywordEntry* e = table; e->name; ++e) {
     DefKeyword kw;
     kw.name = e->name;
     CompileParams(e->params, &kw);
@@ -59,11 +59,11 @@ void CompileTable(const DefKeywordSpec* table, const DefKeywordSpec* blocks,
   }
 }
 
-DefGrammar Compile(const DefGrammarSpec& spec) {
+DefGrammar Compile(const DefGrammarTable& table) {
   DefGrammar g;
-  g.title = spec.title;
-  CompileTable(spec.blocks, spec.blocks, &g.blocks);
-  CompileTable(spec.commands, spec.blocks, &g.commands);
+  g.title = table.title;
+  CompileTable(table.blocks, table.blocks, &g.blocks);
+  CompileTable(table.commands, table.blocks, &g.commands);
   size_t size = 16;
   while (size < 2 * (g.blocks.size() + g.commands.size())) size *= 2;
   g.table.resize(size);
@@ -105,8 +105,8 @@ bool DefGrammar::Find(std::string_view word, uint32_t hash, Hit* hit) const {
 const DefGrammar& GetDefGrammar(DefGrammarId id) {
   static const std::vector<DefGrammar> grammars = [] {
     std::vector<DefGrammar> v;
-    const DefGrammarSpec* specs = GetDefGrammarSpecs();
-    for (int i = 0; i < kDefGrammarCount; ++i) v.push_back(Compile(specs[i]));
+    const DefGrammarTable* tables = GetDefGrammarTables();
+    for (int i = 0; i < kDefGrammarCount; ++i) v.push_back(Compile(tables[i]));
     return v;
   }();
   if (id < 0 || id >= kDefGrammarCount) id = kDefGrammarScenarioScript;

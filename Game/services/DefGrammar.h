@@ -6,16 +6,16 @@
 #include <vector>
 
 // Source form of one keyword, as the tables are written (see DefGrammarTables.cpp).
-struct DefKeywordSpec {
+struct DefKeywordEntry {
   const char* name;     // null ends a table
   const char* params;   // "S N x5", "S...", "N...", "any", "-"
   const char* parents;  // block names separated by spaces; null: top level only
 };
 
-struct DefGrammarSpec {
+struct DefGrammarTable {
   const char* title;
-  const DefKeywordSpec* blocks;
-  const DefKeywordSpec* commands;
+  const DefKeywordEntry* blocks;
+  const DefKeywordEntry* commands;
 };
 
 enum DefGrammarId {
@@ -36,7 +36,7 @@ enum DefGrammarId {
   kDefGrammarCount
 };
 
-const DefGrammarSpec* GetDefGrammarSpecs();
+const DefGrammarTable* GetDefGrammarTables();
 
 // Parameter counts with a meaning of their own.
 enum { kDefParamsAny = -2, kDefParamsStrings = -3, kDefParamsNumbers = -4 };

@@ -6,14 +6,14 @@
 
 namespace {
 // Scenario script
-const DefKeywordSpec kScenarioScriptBlocks[] = {
+const DefKeywordEntry kScenarioScriptBlocks[] = {
     {"scenario", "S", nullptr},  // 0
     {"cond", "any", "scenario cond case default"},  // 1
     {"switch", "-", "scenario cond case default"},  // 2
     {"case", "any", "switch"},  // 3
     {"default", "-", "switch"},  // 4
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kScenarioScriptCommands[] = {
+const DefKeywordEntry kScenarioScriptCommands[] = {
     {"play", "S", "scenario cond case default"},  // 0
     {"set", "S", "scenario cond case default"},  // 1
     {"map", "S", "scenario cond case default"},  // 2
@@ -21,20 +21,20 @@ const DefKeywordSpec kScenarioScriptCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Scenario resources
-const DefKeywordSpec kScenarioResourceBlocks[] = {
+const DefKeywordEntry kScenarioResourceBlocks[] = {
     {"resource", "-", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kScenarioResourceCommands[] = {
+const DefKeywordEntry kScenarioResourceCommands[] = {
     {"icon_texture", "S N", "resource"},  // 0
     {nullptr, nullptr, nullptr}};
 
 // Saved objects
-const DefKeywordSpec kSavedObjectBlocks[] = {
+const DefKeywordEntry kSavedObjectBlocks[] = {
     {"object", "S", nullptr},  // 0
     {"object2", "S N", nullptr},  // 1
     {"player", "-", nullptr},  // 2
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kSavedObjectCommands[] = {
+const DefKeywordEntry kSavedObjectCommands[] = {
     {"control", "S", "player"},  // 0
     {"player_name", "S", "player"},  // 1
     {"iq", "N", "player"},  // 2
@@ -99,10 +99,10 @@ const DefKeywordSpec kSavedObjectCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Unit and object templates
-const DefKeywordSpec kTemplateBlocks[] = {
+const DefKeywordEntry kTemplateBlocks[] = {
     {"object", "S S S", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kTemplateCommands[] = {
+const DefKeywordEntry kTemplateCommands[] = {
     {"unit_type", "S", "object"},  // 0
     {"sight", "N N", "object"},  // 1
     {"night_sight", "N", "object"},  // 2
@@ -183,10 +183,10 @@ const DefKeywordSpec kTemplateCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Cursors
-const DefKeywordSpec kCursorBlocks[] = {
+const DefKeywordEntry kCursorBlocks[] = {
     {"cursors", "-", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kCursorCommands[] = {
+const DefKeywordEntry kCursorCommands[] = {
     {"default", "any", "cursors"},  // 0
     {"selection", "any", "cursors"},  // 1
     {"drag_selection", "any", "cursors"},  // 2
@@ -209,10 +209,10 @@ const DefKeywordSpec kCursorCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Mission resources
-const DefKeywordSpec kMissionResourceBlocks[] = {
+const DefKeywordEntry kMissionResourceBlocks[] = {
     {"resource", "-", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kMissionResourceCommands[] = {
+const DefKeywordEntry kMissionResourceCommands[] = {
     {"env_sound", "N x4 S x5", "resource"},  // 0
     {"day_time", "N N", "resource"},  // 1
     {"sun_tex", "S", "resource"},  // 2
@@ -283,12 +283,12 @@ const DefKeywordSpec kMissionResourceCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Events
-const DefKeywordSpec kEventBlocks[] = {
+const DefKeywordEntry kEventBlocks[] = {
     {"event", "-", nullptr},  // 0
     {"start_conds", "-", "event"},  // 1
     {"activation_conds", "-", "event"},  // 2
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kEventCommands[] = {
+const DefKeywordEntry kEventCommands[] = {
     {"name", "S", "event"},  // 0
     {"flags", "N", "event"},  // 1
     {"defined", "S", "start_conds activation_conds"},  // 2
@@ -358,19 +358,19 @@ const DefKeywordSpec kEventCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Sounds
-const DefKeywordSpec kSoundBlocks[] = {
+const DefKeywordEntry kSoundBlocks[] = {
     {"sounds", "-", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kSoundCommands[] = {
+const DefKeywordEntry kSoundCommands[] = {
     {"env_sound", "S", "sounds"},  // 0
     {"rnd_sound", "S", "sounds"},  // 1
     {nullptr, nullptr, nullptr}};
 
 // Weapons
-const DefKeywordSpec kWeaponBlocks[] = {
+const DefKeywordEntry kWeaponBlocks[] = {
     {"weapon", "S", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kWeaponCommands[] = {
+const DefKeywordEntry kWeaponCommands[] = {
     {"shot_sound", "S", "weapon"},  // 0
     {"shot_anim", "S", "weapon"},  // 1
     {"exp_sound", "S", "weapon"},  // 2
@@ -378,7 +378,7 @@ const DefKeywordSpec kWeaponCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Menus
-const DefKeywordSpec kMenuBlocks[] = {
+const DefKeywordEntry kMenuBlocks[] = {
     {"menu", "S", nullptr},  // 0
     {"texture", "S", nullptr},  // 1
     {"text", "S", nullptr},  // 2
@@ -390,7 +390,7 @@ const DefKeywordSpec kMenuBlocks[] = {
     {"edit", "S", nullptr},  // 8
     {"button", "S", nullptr},  // 9
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kMenuCommands[] = {
+const DefKeywordEntry kMenuCommands[] = {
     {"x_poz", "N", "menu"},  // 0
     {"y_poz", "N", "menu"},  // 1
     {"x_size", "N", "menu texture text submenu back choose listing slider edit button"},  // 2
@@ -435,11 +435,11 @@ const DefKeywordSpec kMenuCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Camera effects
-const DefKeywordSpec kCameraFxBlocks[] = {
+const DefKeywordEntry kCameraFxBlocks[] = {
     {"move", "-", nullptr},  // 0
     {"wait", "-", nullptr},  // 1
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kCameraFxCommands[] = {
+const DefKeywordEntry kCameraFxCommands[] = {
     {"destination", "S", "move"},  // 0
     {"speed", "N", "move"},  // 1
     {"distance", "N N", "move"},  // 2
@@ -451,10 +451,10 @@ const DefKeywordSpec kCameraFxCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Script state
-const DefKeywordSpec kScriptStateBlocks[] = {
+const DefKeywordEntry kScriptStateBlocks[] = {
     {"state", "-", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kScriptStateCommands[] = {
+const DefKeywordEntry kScriptStateCommands[] = {
     {"scenario", "S", "state"},  // 0
     {"cur_command", "N", "state"},  // 1
     {"stack", "N...", "state"},  // 2
@@ -463,10 +463,10 @@ const DefKeywordSpec kScriptStateCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // Weather
-const DefKeywordSpec kWeatherBlocks[] = {
+const DefKeywordEntry kWeatherBlocks[] = {
     {"weather", "-", nullptr},  // 0
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kWeatherCommands[] = {
+const DefKeywordEntry kWeatherCommands[] = {
     {"time", "N", "weather"},  // 0
     {"change_time", "N", "weather"},  // 1
     {"prob", "S N x4", "weather"},  // 2
@@ -477,12 +477,12 @@ const DefKeywordSpec kWeatherCommands[] = {
     {nullptr, nullptr, nullptr}};
 
 // User paths
-const DefKeywordSpec kUserPathsBlocks[] = {
+const DefKeywordEntry kUserPathsBlocks[] = {
     {"path_group_list", "-", nullptr},  // 0
     {"user_paths", "-", nullptr},  // 1
     {"path", "-", "user_paths"},  // 2
     {nullptr, nullptr, nullptr}};
-const DefKeywordSpec kUserPathsCommands[] = {
+const DefKeywordEntry kUserPathsCommands[] = {
     {"group", "N...", "path_group_list"},  // 0
     {"point", "N x5", "path"},  // 1
     {"groups", "N...", "path"},  // 2
@@ -491,8 +491,8 @@ const DefKeywordSpec kUserPathsCommands[] = {
 
 }  // namespace
 
-const DefGrammarSpec* GetDefGrammarSpecs() {
-  static const DefGrammarSpec specs[kDefGrammarCount] = {
+const DefGrammarTable* GetDefGrammarTables() {
+  static const DefGrammarTable tables[kDefGrammarCount] = {
       {"Scenario script", kScenarioScriptBlocks, kScenarioScriptCommands},
       {"Scenario resources", kScenarioResourceBlocks, kScenarioResourceCommands},
       {"Saved objects", kSavedObjectBlocks, kSavedObjectCommands},
@@ -508,5 +508,5 @@ const DefGrammarSpec* GetDefGrammarSpecs() {
       {"Weather", kWeatherBlocks, kWeatherCommands},
       {"User paths", kUserPathsBlocks, kUserPathsCommands},
   };
-  return specs;
+  return tables;
 }
