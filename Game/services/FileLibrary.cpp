@@ -466,7 +466,7 @@ int FileLibrary::Open(const char* path, int cacheSize) {
   } else if (entry.method == 1) {
     of->blockSize = std::max<int>(1, static_cast<int>(entry.unpacked));  // the whole stream is one block
   } else if (cacheSize > 0) {
-    of->blockSize = cacheSize;
+    of->blockSize = std::min(cacheSize, 1 << 20);
   }
   im->openFiles.emplace(handle, std::move(of));
   return handle;
