@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "render/Fxt1Codec.h"
+#include "platform/fs/Fs.h"
 #include "render/Fxt1Encoder.h"
+#include "render/ImageFile.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -171,6 +174,18 @@ uint32_t Hash(uint32_t x) {
   return x ^ (x >> 16);
 }
 
+// Pictures for a person to compare: the source and its FXT1 round trip.
+void SaveTga(const char* name, uint32_t w, uint32_t h, const std::vector<uint32_t>& px) {
+  ImageInfo info;
+  info.width = w;
+  info.height = h;
+  info.field1 = 1;
+  std::vector<uint8_t> file;
+  ImageStream out(&file);
+  ImageWrite(&out, &info, kImageTga, reinterpret_cast<const uint8_t*>(px.data()));
+  pfs::WriteHostFileAtomic(testsupport::TestOutputDir("render") + "/" + name, file.data(), file.size());
+}
+
 double Rmse(const Fxt1Image& a, const std::vector<uint32_t>& b, uint32_t w, uint32_t h) {
   double sum = 0;
   for (uint32_t y = 0; y < h; ++y)
@@ -231,6 +246,8 @@ TEST(Fxt1Encode, GradientAndPhotoLikeErrorBounds) {
     }
   Fxt1EncodeStats ps;
   std::vector<uint32_t> dec = EncodeDecode(photo, &ps);
+  SaveTga("fxt1-source.tga", 64, 64, photo.pixels);
+  SaveTga("fxt1-decoded.tga", 64, 64, dec);
   EXPECT_LT(Rmse(photo, dec, 64, 64), 10.0);
   EXPECT_EQ(ps.blocks, 128u);
   EXPECT_GT(ps.errorSum, 0.0);
