@@ -59,7 +59,6 @@ TEST(Fxt1Decode, HiSevenLevelsAndTransparentIndex) {
   }
   // Every texel on index 7: transparent black throughout.
   uint32_t clear[4] = {};
-  Put(clear, 0, 96, 0);
   for (int t = 0; t < 32; ++t) Put(clear, 3 * t, 3, 7);
   PutColour(clear, 96, 31, 31, 31);
   Fxt1DecodeArgb(clear, out);
