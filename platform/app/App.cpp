@@ -1,0 +1,300 @@
+#include "platform/app/App.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+namespace papp {
+
+struct KeyMap {
+  uint16_t dik;
+  uint8_t vk;
+};
+KeyMap MapScancode(SDL_Scancode sc);
+
+struct Window {
+  SDL_Window* sdl = nullptr;
+};
+
+namespace {
+
+struct State {
+  bool initialised = false;
+  bool headless = false;
+  Window* main = nullptr;
+  std::deque<Message> queue;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool EnvIs(const char* name, const char* value) {
+  const char* v = std::getenv(name);
+  return v && std::strcmp(v, value) == 0;
+}
+
+void PushKey(const SDL_KeyboardEvent& k, bool down) {
+  KeyMap km = MapScancode(k.keysym.scancode);
+  Message m;
+  bool alt = (k.keysym.mod & KMOD_ALT) != 0 || k.keysym.scancode == SDL_SCANCODE_LALT ||
+             k.keysym.scancode == SDL_SCANCODE_RALT || k.keysym.scancode == SDL_SCANCODE_F10;
+  m.type = down ? (alt ? MsgType::SysKeyDown : MsgType::KeyDown) : (alt ? MsgType::SysKeyUp : MsgType::KeyUp);
+  m.keyFlags = (km.dik & 0xFF) | ((km.dik & 0x100) ? kKeyExtended : 0) | (k.repeat ? kKeyRepeat : 0);
+  m.virtualKey = km.vk;
+  S().queue.push_back(m);
+  // Keys that type a control character: the text events do not carry them.
+  if (down && !alt) {
+    uint32_t ch = 0;
+    switch (k.keysym.scancode) {
+      case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: ch = '\r'; break;
+      case SDL_SCANCODE_BACKSPACE: ch = '\b'; break;
+      case SDL_SCANCODE_TAB: ch = '\t'; break;
+      case SDL_SCANCODE_ESCAPE: ch = 27; break;
+      default: break;
+    }
+    if (ch) {
+      Message c;
+      c.type = MsgType::Char;
+      c.charCode = ch;
+      c.keyFlags = m.keyFlags;
+      S().queue.push_back(c);
+    }
+  }
+}
+
+void PushText(const char* utf8) {
+  // UTF-8 to code points; only the Latin-1 range reaches the game.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    uint32_t cp;
+    int extra;
+    if (*p < 0x80) { cp = *p; extra = 0; }
+    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
+    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
+    else { cp = *p & 0x07; extra = 3; }
+    ++p;
+    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
+    if (cp < 256) {
+      Message m;
+      m.type = MsgType::Char;
+      m.charCode = cp;
+      S().queue.push_back(m);
+    }
+  }
+}
+
+void Translate(const SDL_Event& e) {
+  Message m;
+  switch (e.type) {
+    case SDL_QUIT:
+      // SIGINT/SIGTERM and the window manager's close both ask the window to close.
+      m.type = MsgType::Close;
+      S().queue.push_back(m);
+      break;
+    case SDL_KEYDOWN: PushKey(e.key, true); break;
+    case SDL_KEYUP: PushKey(e.key, false); break;
+    case SDL_TEXTINPUT: PushText(e.text.text); break;
+    case SDL_MOUSEMOTION:
+      m.type = MsgType::MouseMove;
+      m.x = e.motion.x;
+      m.y = e.motion.y;
+      S().queue.push_back(m);
+      break;
+    case SDL_MOUSEWHEEL:
+      m.type = MsgType::MouseWheel;
+      m.wheelDelta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+      S().queue.push_back(m);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+              : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      if (b < 0) break;
+      m.button = b;
+      m.x = e.button.x;
+      m.y = e.button.y;
+      if (e.type == SDL_MOUSEBUTTONUP) m.type = MsgType::ButtonUp;
+      else m.type = (e.button.clicks == 2) ? MsgType::DoubleClick : MsgType::ButtonDown;
+      S().queue.push_back(m);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          m.type = MsgType::ActivateApp;
+          m.active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+          S().queue.push_back(m);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          m.type = MsgType::Paint;
+          S().queue.push_back(m);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          m.type = MsgType::Close;
+          S().queue.push_back(m);
+          break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void Pump() {
+  if (!S().initialised) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Translate(e);
+}
+
+}  // namespace
+
+bool Init() {
+  State& s = S();
+  if (s.initialised) return true;
+  bool forced = EnvIs("SDL_VIDEODRIVER", "offscreen");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (forced) return false;
+    // No display: the off-screen driver still gives windows with GL contexts.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    forced = true;
+  }
+  s.headless = forced || EnvIs("KORVANE_NO_DIALOGS", "1");
+  s.initialised = true;
+  return true;
+}
+
+void Shutdown() {
+  State& s = S();
+  if (!s.initialised) return;
+  if (s.main) DestroyWindow(s.main);
+  SDL_Quit();
+  s = State();
+}
+
+bool IsHeadless() { return S().headless || !S().initialised; }
+
+Window* CreateMainWindow(const char* title, int x, int y, int width, int height) {
+  if (!Init()) return nullptr;
+  SDL_Window* w = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL);
+  if (!w) {
+    std::fprintf(stderr, "CreateMainWindow: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  Window* win = new Window{w};
+  S().main = win;
+  SDL_StartTextInput();
+  return win;
+}
+
+void DestroyWindow(Window* w) {
+  if (!w) return;
+  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  if (S().main == w) {
+    S().main = nullptr;
+    PostQuit();  // the main window's end ends the message loop
+  }
+  delete w;
+}
+
+Window* MainWindow() { return S().main; }
+void* NativeWindow(Window* w) { return w ? w->sdl : nullptr; }
+
+void ShowWindow(Window* w, bool show) {
+  if (!w || !w->sdl) return;
+  if (show) SDL_ShowWindow(w->sdl);
+  else SDL_HideWindow(w->sdl);
+}
+
+void SetWindowTitle(Window* w, const char* title) {
+  if (w && w->sdl) SDL_SetWindowTitle(w->sdl, title);
+}
+
+bool PeekMessage() {
+  if (S().queue.empty()) Pump();
+  return !S().queue.empty();
+}
+
+bool GetMessage(Message* out) {
+  if (!PeekMessage()) return false;
+  *out = S().queue.front();
+  S().queue.pop_front();
+  return true;
+}
+
+void PostMessage(const Message& msg) { S().queue.push_back(msg); }
+
+void PostQuit() {
+  Message m;
+  m.type = MsgType::Quit;
+  S().queue.push_back(m);
+}
+
+int GameKeyCode(const Message& msg) {
+  return static_cast<int>((msg.keyFlags & 0xFF) + ((msg.keyFlags & kKeyExtended) ? 0x80 : 0));
+}
+
+bool ShiftHeld() {
+  if (!S().initialised) return false;
+  SDL_PumpEvents();
+  return (SDL_GetModState() & KMOD_SHIFT) != 0;
+}
+
+void CaptureMouse(bool capture) {
+  if (S().initialised && !S().headless) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void ShowCursor(bool show) {
+  if (S().initialised) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void GetDesktopSize(int* width, int* height) {
+  SDL_DisplayMode mode;
+  if (S().initialised && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    *width = mode.w;
+    *height = mode.h;
+  } else {
+    *width = 1024;
+    *height = 768;
+  }
+}
+
+int MessageBox(const char* text, const char* caption, int buttons) {
+  int def = buttons == MB_YESNO ? IDYES : IDOK;
+  if (IsHeadless()) {
+    std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
+    return def;
+  }
+  SDL_MessageBoxButtonData data[2];
+  int n = 0;
+  if (buttons == MB_YESNO) {
+    data[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+    data[n++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+  } else if (buttons == MB_OKCANCEL) {
+    data[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+    data[n++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+  } else {
+    data[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+  }
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_WARNING;
+  box.window = S().main ? S().main->sdl : nullptr;
+  box.title = caption ? caption : "";
+  box.message = text ? text : "";
+  box.numbuttons = n;
+  box.buttons = data;
+  int answer = def;
+  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    std::fprintf(stderr, "[%s] %s\n", box.title, box.message);
+    return def;
+  }
+  return answer < 0 ? (buttons == MB_OK ? IDOK : buttons == MB_YESNO ? IDNO : IDCANCEL) : answer;
+}
+
+}  // namespace papp

@@ -1,0 +1,69 @@
+#pragma once
+// The application's window and message pump, standing in for the Windows window and message calls.
+// Events become Windows-style messages that the game's window handlers take as they are.
+#include <cstdint>
+#include <string>
+
+namespace papp {
+
+struct Window;
+
+// Starts the video and event subsystems. Without a display it falls back to an off-screen driver,
+// so the game and its tests run the same code headless. False when neither works.
+bool Init();
+void Shutdown();
+bool IsHeadless();  // no real display: message boxes are logged and answered by default
+
+Window* CreateMainWindow(const char* title, int x, int y, int width, int height);
+void DestroyWindow(Window* w);
+Window* MainWindow();
+// The native window object for platform/d3d7 (an SDL_Window*).
+void* NativeWindow(Window* w);
+void ShowWindow(Window* w, bool show);
+void SetWindowTitle(Window* w, const char* title);
+
+enum class MsgType {
+  KeyDown, KeyUp, SysKeyDown, SysKeyUp, Char, MouseMove, NcMouseMove, MouseWheel,
+  ButtonDown, ButtonUp, DoubleClick, ActivateApp, Paint, Activate, SysCommand, Close, Quit
+};
+
+struct Message {
+  MsgType type = MsgType::Paint;
+  // Keys: bits 0-7 the DirectInput scan code (without 0x80), bit 8 extended key, bit 14 repeat.
+  uint32_t keyFlags = 0;
+  uint32_t virtualKey = 0;  // Windows virtual-key code
+  uint32_t charCode = 0;    // Char: the character (Latin-1 range)
+  int x = 0, y = 0;         // mouse messages: client coordinates
+  int wheelDelta = 0;       // multiples of 120 per notch
+  int button = 0;           // 0 left, 1 right, 2 middle
+  int active = 0;           // ActivateApp: 1 active, 0 inactive
+  uint32_t sysCommand = 0;  // SysCommand id
+};
+
+constexpr uint32_t kKeyExtended = 1u << 8;
+constexpr uint32_t kKeyRepeat = 1u << 14;
+constexpr uint32_t kSysCommandMonitorPower = 0xF170;
+
+// True when a message is pending (without removing it).
+bool PeekMessage();
+// Removes the next pending message; false when none is pending.
+bool GetMessage(Message* out);
+// Queues a message (e.g. Close); PostQuit queues the quit message.
+void PostMessage(const Message& msg);
+void PostQuit();
+
+// The DirectInput scan code of a key, 0x80 added for an extended key.
+int GameKeyCode(const Message& msg);
+
+bool ShiftHeld();
+void CaptureMouse(bool capture);
+void ShowCursor(bool show);
+void GetDesktopSize(int* width, int* height);
+
+// Message box buttons and answers as the original's.
+enum { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
+enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+// Headless: logs the text to stderr and answers the default button (the first one).
+int MessageBox(const char* text, const char* caption, int buttons);
+
+}  // namespace papp
