@@ -5,6 +5,7 @@
 
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
+#include "services/TgaImage.h"
 
 namespace {
 
@@ -144,6 +145,22 @@ bool TgaPixelsToArgb(int bitsPerPixel, uint32_t width, uint32_t height, const ui
     (*argb)[i] = v;
   }
   return true;
+}
+
+int TgaToCxet(const char* tgaPath, const char* texturePath) {
+  TgaImage tga;
+  TgaInfo info;
+  if (tga.Load(tgaPath) != 0 || tga.GetInfo(&info) != 0 || !info.pixels) {
+    LogGeneral("\nTgaToCxet: cannot load %s", tgaPath);
+    return -1;
+  }
+  std::vector<uint32_t> argb;
+  if (!TgaPixelsToArgb(info.bitsPerPixel, info.width, info.height, info.pixels, tga.PixelBytes(),
+                       &argb)) {
+    LogGeneral("\nTgaToCxet: %s has %d bits per pixel", tgaPath, info.bitsPerPixel);
+    return -1;
+  }
+  return Fxt1WriteFile(texturePath, info.width, info.height, argb.data());
 }
 
 FxtImage* FxtImage::parse(const uint8_t* data, size_t size) {

@@ -47,6 +47,10 @@ int Fxt1WriteFile(const char* path, uint32_t width, uint32_t height, const uint3
 bool TgaPixelsToArgb(int bitsPerPixel, uint32_t width, uint32_t height, const uint8_t* data,
                      size_t size, std::vector<uint32_t>* argb);
 
+// Loads a TGA (through the file library) and writes it as a texture file. 0, or -1 when the TGA
+// cannot be loaded or the file not written.
+int TgaToCxet(const char* tgaPath, const char* texturePath);
+
 // A raw FXT1 image: the blocks as read, undecoded. The header's magic and flags are not examined.
 class FxtImage {
  public:

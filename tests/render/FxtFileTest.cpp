@@ -143,4 +143,29 @@ TEST(FxtFile, TgaPixelConversion) {
   EXPECT_FALSE(TgaPixelsToArgb(32, 2, 1, bgra, 4, &argb));
 }
 
+TEST(FxtFile, TgaToCxetThroughTheFileLibrary) {
+  testsupport::TempProgramDir dir;
+  // 8 x 4 grey TGA stored bottom-up: the top row (last in the file) is transparent.
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = 3;
+  tga[12] = 8;
+  tga[14] = 4;
+  tga[16] = 8;
+  for (int row = 0; row < 4; ++row) tga.insert(tga.end(), 8, row == 3 ? 0 : 255);
+  dir.WriteFile("art/mask.tga", tga);
+  ASSERT_EQ(TgaToCxet("art\\mask.tga", "art\\mask.fxt"), 0);
+  uint32_t w, h;
+  int kind;
+  std::vector<uint32_t> px;
+  ASSERT_EQ(Fxt1ReadFile("art\\mask.fxt", &w, &h, &px, &kind), 0);
+  EXPECT_EQ(kind, 1);  // white with alpha
+  EXPECT_EQ(px[0] >> 24, 0u);
+  EXPECT_EQ(px[3 * 8 + 7], 0xFFFFFFFFu);
+  EXPECT_EQ(TgaToCxet("art\\none.tga", "art\\none.fxt"), -1);
+  EXPECT_FALSE(pfs::Exists("art\\none.fxt"));
+  tga[16] = 16;
+  dir.WriteFile("art/deep.tga", tga);
+  EXPECT_EQ(TgaToCxet("art\\deep.tga", "art\\deep.fxt"), -1);
+}
+
 }  // namespace
