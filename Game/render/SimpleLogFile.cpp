@@ -4,24 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/app/App.h"
 #include "platform/fs/Fs.h"
-#include "services/CLogManager.h"
 
 namespace {
 
-// STUB: replaced by the message box of platform/app once the application layer lands; without a
-// display the box only goes to the general log, as the headless path does.
-void LogMessageBox(const char* title, const char* text) { LogGeneral("\n[%s] %s", title, text); }
+void ShowMessageBox(const char* title, const char* text) {
+  papp::MessageBox(text, title, papp::MB_OK);
+}
 
 SimpleLogFile::MessageBoxFn& MessageBoxHandler() {
-  static SimpleLogFile::MessageBoxFn fn = LogMessageBox;
+  static SimpleLogFile::MessageBoxFn fn = ShowMessageBox;
   return fn;
 }
 
 }  // namespace
 
 void SimpleLogFile::set_message_box_handler(MessageBoxFn fn) {
-  MessageBoxHandler() = fn ? fn : LogMessageBox;
+  MessageBoxHandler() = fn ? fn : ShowMessageBox;
 }
 
 SimpleLogFile::SimpleLogFile() = default;
