@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "FontGen.h"
+#include "TextureGen.h"
 #include "platform/fs/Fs.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
   // Generators of fonts, textures, meshes, terrain and sounds are added here as their readers
   // arrive; each writes below staging/data.
   int written = 0;
+  written += GenerateFonts();
+  written += GenerateTextures();
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
