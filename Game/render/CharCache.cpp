@@ -40,7 +40,7 @@ CharCache::CharCache(const char* dir, const char* name, int pageLimit, int pageS
 CharCache::~CharCache() {
   for (Page& p : pages_) crTFree(p.slot);
   if (ownsIcon_) crTFree(icon_);
-  if (file_ >= 0) theFileLibrary().Close(file_);
+  if (file_ != -1) theFileLibrary().Close(file_);
 }
 
 void CharCache::ReadMetrics(const char* dir, const char* name) {
@@ -85,7 +85,7 @@ void CharCache::OpenImage(const char* dir, const char* name) {
   std::string path = std::string(dir) + "\\" + name + ".tga";
   FileLibrary& lib = theFileLibrary();
   int h = lib.Open(path.c_str());
-  if (h < 0) return;
+  if (h == -1) return;
   if (lib.Read(h, header_, 18) != 18) {
     LogGeneral("CharCache: %s has no TGA header\n", path.c_str());
     lib.Close(h);
@@ -124,7 +124,7 @@ int CharCache::get_glyph(int code, TextureSlot* page, float* left, float* right,
     *bottom = *top + s;
     return 0;
   }
-  if (file_ < 0) return -1;
+  if (file_ == -1) return -1;
   Glyph& g = glyphs_[size_t(i)];
   if (!g.loaded && !load_glyph(i)) return -1;
   *page = pages_[size_t(g.page)].slot;
@@ -180,7 +180,7 @@ bool CharCache::alloc_cell(int* page, int* row, int* column) {
 }
 
 bool CharCache::load_glyph(int index) {
-  if (index < 0 || index >= int(glyphs_.size()) || file_ < 0) return false;
+  if (index < 0 || index >= int(glyphs_.size()) || file_ == -1) return false;
   int page, row, column;
   if (!alloc_cell(&page, &row, &column)) return false;
   Glyph& g = glyphs_[size_t(index)];

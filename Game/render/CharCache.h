@@ -34,7 +34,7 @@ class CharCache {
   int widest() const { return widest_; }
   int page_count() const { return int(pages_.size()); }
   TextureSlot page_slot(int page) const;
-  bool image_open() const { return file_ >= 0; }
+  bool image_open() const { return file_ != -1; }
 
  private:
   struct Glyph {
