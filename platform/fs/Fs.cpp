@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -118,6 +119,10 @@ File* Open(const char* gamePath, Mode mode) {
   bool ok = (mode == Mode::Read || mode == Mode::ReadWrite) ? Resolve(gamePath, &host)
                                                            : ResolveForCreate(gamePath, &host);
   if (!ok) return nullptr;
+  return OpenHost(host, mode);
+}
+
+File* OpenHost(const std::string& host, Mode mode) {
   if (IsDirHost(host)) return nullptr;
   const char* m = "rb";
   switch (mode) {
@@ -226,6 +231,31 @@ bool MatchPattern(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
+std::vector<std::string> EnumerateHost(const std::string& hostDir, const char* pattern, bool directories) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(hostDir.c_str());
+  if (!d) return out;
+  while (struct dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!MatchPattern(pattern, e->d_name)) continue;
+    bool isDir;
+    if (e->d_type == DT_DIR) {
+      isDir = true;
+    } else if (e->d_type == DT_REG) {
+      isDir = false;
+    } else {
+      isDir = IsDirHost(hostDir + "/" + e->d_name);
+    }
+    if (isDir != directories) continue;
+    out.push_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  return out;
+}
+
 std::vector<std::string> Enumerate(const char* gamePattern, bool directories) {
   std::vector<std::string> out;
   if (!gamePattern) return out;
@@ -239,19 +269,7 @@ std::vector<std::string> Enumerate(const char* gamePattern, bool directories) {
   } else if (!Resolve(dirPart.c_str(), &hostDir) || !IsDirHost(hostDir)) {
     return out;
   }
-  DIR* d = ::opendir(hostDir.c_str());
-  if (!d) return out;
-  while (struct dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (!MatchPattern(namePat.c_str(), e->d_name)) continue;
-    if (IsDirHost(hostDir + "/" + e->d_name) != directories) continue;
-    out.push_back(e->d_name);
-  }
-  ::closedir(d);
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  });
-  return out;
+  return EnumerateHost(hostDir, namePat.c_str(), directories);
 }
 
 bool ReadFile(const char* gamePath, std::vector<uint8_t>* out) {
@@ -280,6 +298,30 @@ bool WriteHostFileAtomic(const std::string& host, const void* data, size_t size)
   }
   return true;
 }
+
+size_t ReadAt(File* f, int64_t offset, void* buf, size_t size) {
+  if (!f || size == 0 || offset < 0) return 0;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fileno(f->fp), static_cast<char*>(buf) + done, size - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool IsHostDirectory(const std::string& hostPath) { return IsDirHost(hostPath); }
+
+int64_t HostFileSize(const std::string& hostPath) {
+  struct stat st;
+  if (::stat(hostPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+bool RenameHost(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+bool DeleteHost(const std::string& hostPath) { return ::unlink(hostPath.c_str()) == 0; }
 
 bool WriteFileAtomic(const char* gamePath, const void* data, size_t size) {
   std::string host;

@@ -58,4 +58,18 @@ bool WriteFileAtomic(const char* gamePath, const void* data, size_t size);
 // Host-path variant for tools that take paths from their command line.
 bool WriteHostFileAtomic(const std::string& hostPath, const void* data, size_t size);
 
+// Reads at an absolute offset without moving the file position (for files opened to read only).
+size_t ReadAt(File* f, int64_t offset, void* buf, size_t size);
+
+// Host-path variants for tools and the archive builder, which work on trees named on a command
+// line. No case folding and no refusal: the caller names the host path it means.
+File* OpenHost(const std::string& hostPath, Mode mode);
+bool IsHostDirectory(const std::string& hostPath);
+int64_t HostFileSize(const std::string& hostPath);  // -1 when missing or a directory
+bool RenameHost(const std::string& from, const std::string& to);  // replaces the target
+bool DeleteHost(const std::string& hostPath);
+// Names in hostDir matching a '*'/'?' pattern; files or directories only; "." and ".." never.
+// Sorted without case.
+std::vector<std::string> EnumerateHost(const std::string& hostDir, const char* pattern, bool directories);
+
 }  // namespace pfs

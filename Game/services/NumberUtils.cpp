@@ -1,0 +1,62 @@
+#include "services/NumberUtils.h"
+
+#include <cmath>
+
+namespace {
+// Truncation toward zero without the undefined behaviour of an out-of-range cast.
+int TruncClamp(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
+// In float arithmetic x + (1 - 2^-23) rounds up to x + 1 for x >= 2, so the sum is taken in double.
+constexpr double kAlmostOne = 1.0 - 1.0 / 8388608.0;
+}  // namespace
+
+uint32_t NextPowerOfTwo(uint32_t n) {
+  if (n > 0x80000000u) return 0;
+  uint32_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+int FloorTrunc(float x) {
+  return x >= 0.0f ? TruncClamp(x) : TruncClamp(static_cast<double>(x) - kAlmostOne);
+}
+
+int CeilTrunc(float x) {
+  return x >= 0.0f ? TruncClamp(static_cast<double>(x) + kAlmostOne) : TruncClamp(x);
+}
+
+uint32_t ReverseBits32(uint32_t v) {
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+  return (v >> 16) | (v << 16);
+}
+
+uint32_t PackUnitVector24(float x, float y, float z) {
+  auto byte = [](float c) { return static_cast<uint32_t>(TruncClamp(static_cast<double>(c) * 127.0)) & 0xFFu; };
+  return (byte(x) << 16) | (byte(y) << 8) | byte(z);
+}
+
+uint32_t ScaleColour(uint32_t rgb, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    uint32_t c = ((((rgb >> shift) & 0xFFu) * b) >> 8) & 0xFFu;
+    out |= c << shift;
+  }
+  return out;
+}
+
+uint32_t AddColoursSaturated(uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    uint32_t c = ((a >> shift) & 0xFFu) + ((b >> shift) & 0xFFu);
+    out |= (c > 255u ? 255u : c) << shift;
+  }
+  return out;
+}

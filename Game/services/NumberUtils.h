@@ -1,0 +1,20 @@
+#pragma once
+// Small number and colour helpers.
+#include <cstdint>
+
+// Smallest power of two >= n (1 for n <= 1); 0 when none fits in 32 bits.
+uint32_t NextPowerOfTwo(uint32_t n);
+
+// Floor and ceiling by truncation: Ceil(x >= 0) = trunc(x + 1 - 2^-23),
+// Floor(x < 0) = trunc(x - 1 + 2^-23). Results are clamped to the int range.
+int FloorTrunc(float x);
+int CeilTrunc(float x);
+
+uint32_t ReverseBits32(uint32_t v);
+
+// A unit vector as three signed bytes: x in bits 16-23, y in 8-15, z in 0-7, each trunc(c * 127).
+uint32_t PackUnitVector24(float x, float y, float z);
+
+// 0xRRGGBB colours; the top byte of each result is 0.
+uint32_t ScaleColour(uint32_t rgb, uint32_t b);  // each channel * b >> 8
+uint32_t AddColoursSaturated(uint32_t a, uint32_t b);

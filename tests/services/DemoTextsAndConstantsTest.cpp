@@ -1,0 +1,82 @@
+// The demo data set's constants and texts read as the game reads them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "services/GameConstants.h"
+#include "services/TextDatabase.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The source tree's data-src/, found beside tests/ (the fixtures folder need not exist).
+std::string ReadSource(const std::string& rel) {
+  std::string root = testsupport::FixturePath("");
+  for (int up = 0; up < 2; ++up) root.erase(root.find_last_of('/', root.size() - 2) + 1);
+  std::ifstream in(root + "data-src/" + rel, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<uint32_t> Snapshot() {
+  std::vector<uint32_t> out;
+  const GameConstantEntry* t = GetGameConstantsTable();
+  for (int i = 0; i < kGameConstantCount; ++i) {
+    const uint32_t* p = static_cast<const uint32_t*>(t[i].address);
+    out.insert(out.end(), p, p + t[i].count);
+  }
+  return out;
+}
+
+TEST(DemoData, GameConstantsFileSetsEveryKeyToItsDefault) {
+  testsupport::TempProgramDir dir;
+  LogCapture log;
+  const std::string text = ReadSource("data/game/GameConstants.def");
+  ASSERT_FALSE(text.empty());
+  // Every key of the table appears on a line of its own.
+  for (int i = 0; i < kGameConstantCount; ++i)
+    EXPECT_NE(text.find("\n" + std::string(GetGameConstantsTable()[i].key) + " "), std::string::npos)
+        << GetGameConstantsTable()[i].key;
+  ResetGameConstants();
+  const std::vector<uint32_t> defaults = Snapshot();
+  // Scribble over everything, then the file must bring back exactly the defaults.
+  for (int i = 0; i < kGameConstantCount; ++i) {
+    const GameConstantEntry& e = GetGameConstantsTable()[i];
+    for (int k = 0; k < e.count; ++k) static_cast<uint32_t*>(e.address)[k] = 0xDEADBEEF;
+  }
+  ParseGameConstants(text.data(), text.size());
+  EXPECT_EQ(Snapshot(), defaults);
+  EXPECT_EQ(log.Text(), "");
+  ResetGameConstants();
+}
+
+TEST(DemoData, TextFilesLoadInStartUpOrder) {
+  testsupport::TempProgramDir dir;
+  LogCapture log;
+  TextDatabase db;
+  const std::string eng = ReadSource("data/texts/game.eng");
+  const std::string xxx = ReadSource("data/texts/patch.xxx");
+  ASSERT_FALSE(eng.empty());
+  ASSERT_FALSE(xxx.empty());
+  db.LoadTextBuffer("data\\texts\\game.eng", eng.data(), eng.size());
+  const int killed = db.GetIndex("war_unitkilled");
+  ASSERT_GE(killed, 0);
+  EXPECT_STREQ(db.GetText("war_unitkilled"), "Unit lost.");
+  db.LoadTextBuffer("data\\texts\\patch.xxx", xxx.data(), xxx.size());
+  EXPECT_STREQ(db.GetText("war_unitkilled"), "{FF4040}Unit destroyed!{}");
+  EXPECT_EQ(db.GetIndex("war_unitkilled"), killed);
+  EXPECT_STREQ(db.GetText("i_ld_world"), "Loading world...");
+  EXPECT_STREQ(db.GetText("st_won"), "{b}Mission accomplished{n}\nYou have won the battle for Velmira.");
+  int d, m, y, h, mi;
+  ASSERT_TRUE(db.GetDate("msg_startturn", &d, &m, &y, &h, &mi));
+  EXPECT_EQ(y, 2001);
+  EXPECT_EQ(db.GetCount(), 15);
+  EXPECT_EQ(log.Text(), "");
+}
+
+}  // namespace
