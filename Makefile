@@ -11,7 +11,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure compile data build test bench run clean
 
 all: build
 
@@ -29,8 +29,21 @@ deps:
 configure: deps
 	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
-build: configure
+compile: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Demo data: mkdemo writes the binary files into a staging tree, data-src/data adds the texts,
+# fspack packs the tree into run/data/system.fs; data-src/loose goes beside it unpacked.
+STAGING := $(BUILD_DIR)/staging
+RUN_DIR := $(BUILD_DIR)/run
+data: compile
+	rm -rf $(STAGING) && mkdir -p $(STAGING) $(RUN_DIR)/data
+	$(BUILD_DIR)/tools/mkdemo $(STAGING)
+	cp -R data-src/data $(STAGING)/
+	[ ! -d data-src/loose ] || cp -R data-src/loose/. $(RUN_DIR)/
+	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
+
+build: compile data
 
 test: build
 	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy $(XVFB) ctest --output-on-failure -j $(JOBS)

@@ -1,0 +1,28 @@
+// mkdemo: writes the binary files of the demo data set into a staging tree, which `make data`
+// then packs with fspack together with the text sources of data-src/.
+#include <cstdio>
+#include <string>
+
+#include "platform/fs/Fs.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: mkdemo STAGING_DIR\n");
+    return 2;
+  }
+  const std::string staging = argv[1];
+  if (!pfs::IsHostDirectory(staging)) {
+    std::fprintf(stderr, "mkdemo: \"%s\" is not a directory\n", staging.c_str());
+    return 1;
+  }
+  pfs::SetProgramDir(staging);
+  if (!pfs::MakeDir("data")) {
+    std::fprintf(stderr, "mkdemo: cannot create \"%s/data\"\n", staging.c_str());
+    return 1;
+  }
+  // Generators of fonts, textures, meshes, terrain and sounds are added here as their readers
+  // arrive; each writes below staging/data.
+  int written = 0;
+  std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
+  return 0;
+}
