@@ -20,6 +20,7 @@
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
@@ -341,7 +342,7 @@ void OneMinuteWarning() {
   if (!req.oneMinuteWarning || !bar) return;
   int s = bar->GetTurnTimer()->GetRemainingSeconds();
   if (s > 58 && s <= 60) {
-    theStatusMessageLines().AddLine(GameText("war_oneminute"), -1.0f, -1.0f, -1, 1, 0);
+    theStatusMessageLines().AddLine(theTextDatabase().GetText("war_oneminute"), -1.0f, -1.0f, -1, 1, 0);
     theSoundManager().PlayEffect("c001.wav", 0, "data\\sounds\\voice", nullptr);
     req.oneMinuteWarning = false;
   }

@@ -1,6 +1,7 @@
 #include "platform/crash/Crash.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ bool LookupSourceLine(uintptr_t address, SourceLine* out) {
   out->file = info.dli_sname ? info.dli_sname : (info.dli_fname ? info.dli_fname : "");
   out->line = -1;
   out->displacement = info.dli_saddr ? static_cast<int>(address - reinterpret_cast<uintptr_t>(info.dli_saddr)) : 0;
+  return true;
+}
+
+bool WriteMarkerFile(const char* hostPath) {
+  if (!hostPath || !*hostPath) return false;
+  int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
