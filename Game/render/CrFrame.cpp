@@ -1,4 +1,5 @@
 // Frame begin and end, the frame rate, lost-device recovery and the windowed present.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -136,6 +137,15 @@ int crPresentWindowed() {
   dest.right = r.windowRect[2] - CR_SM_CXDLGFRAME;
   dest.top = r.windowRect[1] + CR_SM_CYCAPTION + CR_SM_CYDLGFRAME;
   dest.bottom = r.windowRect[3] - CR_SM_CYDLGFRAME;
+  // The clipper keeps the copy on the visible desktop.
+  SurfaceDesc screen;
+  if (!Failed(r.primary->GetSurfaceDesc(&screen))) {
+    dest.left = std::max(dest.left, 0);
+    dest.top = std::max(dest.top, 0);
+    dest.right = std::min(dest.right, int32_t(screen.width));
+    dest.bottom = std::min(dest.bottom, int32_t(screen.height));
+    if (dest.right <= dest.left || dest.bottom <= dest.top) return 0;
+  }
   HResult hr = r.primary->Blt(&dest, r.backBuffer, nullptr, blt::Wait, nullptr);
   if (Failed(hr)) {
     crMarkLost();
