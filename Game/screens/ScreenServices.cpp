@@ -1,10 +1,18 @@
 #include "screens/ScreenServices.h"
 
 #include "core/StubTrace.h"
+#include "render/cr.h"
 #include "services/CLogManager.h"
 
+namespace {
+// An empty black frame, so that the window shows the running loop.
+void PresentEmptyFrame() {
+  if (crBeginFrame() == 0) crEndFrame(true);
+}
+}  // namespace
+
 // STUB: the screens, menus, camera and input subsystem replaces everything below. Until then the
-// screens draw nothing and the main menu is empty.
+// screens draw an empty frame and the main menu is empty.
 int GraphInit() {
   StubTrace("GraphInit");
   LogGeneral("\nGraphInit: no screen layouts in this build");
@@ -16,16 +24,40 @@ void BuildMainMenuHidden() { StubTrace("BuildMainMenuHidden"); }
 void LoadStartupLogos() { StubTrace("LoadStartupLogos"); }
 void ShowPrecachingScreen(int n) { StubTrace("ShowPrecachingScreen %d", n); }
 
-void DrawMenuBackground() { StubTrace("DrawMenuBackground"); }
+void DrawMenuBackground() {
+  StubTrace("DrawMenuBackground");
+  PresentEmptyFrame();
+}
 void RestartMenuBackground() { StubTrace("RestartMenuBackground"); }
 void UpdateSoundListener() { StubTrace("UpdateSoundListener"); }
-void DrawCutsceneScreen() { StubTrace("DrawCutsceneScreen"); }
-void DrawStatisticsScreen() { StubTrace("DrawStatisticsScreen"); }
-void DrawConnectingScreen() { StubTrace("DrawConnectingScreen"); }
-void DrawLoadingMissionScreen() { StubTrace("DrawLoadingMissionScreen"); }
-void DrawWaitingForPlayersScreen() { StubTrace("DrawWaitingForPlayersScreen"); }
-void DrawLobbyConnectScreen() { StubTrace("DrawLobbyConnectScreen"); }
-void DrawCreditsScreen() { StubTrace("DrawCreditsScreen"); }
+void DrawCutsceneScreen() {
+  StubTrace("DrawCutsceneScreen");
+  PresentEmptyFrame();
+}
+void DrawStatisticsScreen() {
+  StubTrace("DrawStatisticsScreen");
+  PresentEmptyFrame();
+}
+void DrawConnectingScreen() {
+  StubTrace("DrawConnectingScreen");
+  PresentEmptyFrame();
+}
+void DrawLoadingMissionScreen() {
+  StubTrace("DrawLoadingMissionScreen");
+  PresentEmptyFrame();
+}
+void DrawWaitingForPlayersScreen() {
+  StubTrace("DrawWaitingForPlayersScreen");
+  PresentEmptyFrame();
+}
+void DrawLobbyConnectScreen() {
+  StubTrace("DrawLobbyConnectScreen");
+  PresentEmptyFrame();
+}
+void DrawCreditsScreen() {
+  StubTrace("DrawCreditsScreen");
+  PresentEmptyFrame();
+}
 void RenderGameFrame() { StubTrace("RenderGameFrame"); }
 void ClearScreenBoxes() { StubTrace("ClearScreenBoxes"); }
 void ClearMapMarkers() { StubTrace("ClearMapMarkers"); }

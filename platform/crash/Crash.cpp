@@ -24,6 +24,11 @@ void OnSignal(int sig, siginfo_t* info, void*) {
   }
   // End with the signal's own action so the exit status tells what happened.
   signal(sig, SIG_DFL);
+  // The signal is blocked while its handler runs: unblock it, or raise() would only leave it pending.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
 }
