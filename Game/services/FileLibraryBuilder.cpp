@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/app/App.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -68,10 +69,10 @@ void FileLibrary::OnBuildStart(int, uint64_t, int, const char*) {}
 bool FileLibrary::OnBuildProgress(const BuildProgress&) { return true; }
 void FileLibrary::OnBuildEnd() {}
 
-bool FileLibrary::OnBuildMessage(const char* title, const char* text, bool) {
-  // STUB: shown in a message box through platform/app once it exists; logged and answered OK.
+bool FileLibrary::OnBuildMessage(const char* title, const char* text, bool okCancel) {
   LogGeneral("\n%s: %s", title, text);
-  return true;
+  int answer = papp::MessageBox(text, title, okCancel ? papp::MB_OKCANCEL : papp::MB_OK);
+  return answer == papp::IDOK;
 }
 
 void FileLibrary::AddRoot(const char* rootDir, int flags, const char* pattern, const char* archivePrefix) {

@@ -1,9 +1,12 @@
 #include "services/LzssCodec.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "platform/fs/Fs.h"
+
+static_assert(std::endian::native == std::endian::little, "the match search loads words little-endian");
 
 namespace {
 
@@ -99,11 +102,20 @@ void LzssCodec::InsertNode(int r) {
         return;
       }
     }
-    int i = 1;
-    for (; i < F; ++i) {
-      cmp = key[i] - ring_[p + i];
-      if (cmp != 0) break;
+    // First differing byte of the 17 after the first, eight at a time (little-endian loads).
+    const uint8_t* other = &ring_[p];
+    int i;
+    uint64_t a, b;
+    std::memcpy(&a, key + 1, 8);
+    std::memcpy(&b, other + 1, 8);
+    if (a != b) {
+      i = 1 + (__builtin_ctzll(a ^ b) >> 3);
+    } else {
+      std::memcpy(&a, key + 9, 8);
+      std::memcpy(&b, other + 9, 8);
+      i = a != b ? 9 + (__builtin_ctzll(a ^ b) >> 3) : (key[17] != other[17] ? 17 : F);
     }
+    cmp = i < F ? key[i] - other[i] : 0;
     if (i > matchLength_) {
       matchPosition_ = p;
       matchLength_ = i;

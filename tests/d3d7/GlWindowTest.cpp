@@ -9,6 +9,9 @@
 
 using namespace d3d7;
 
+// SDL's video start-up keeps a D-Bus connection whose buffers live until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 struct Opened {
   DirectDraw* dd = nullptr;
