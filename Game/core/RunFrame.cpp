@@ -17,6 +17,7 @@
 #include "render/ParticleServices.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/Screenshot.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"

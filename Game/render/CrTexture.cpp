@@ -11,6 +11,7 @@
 using namespace d3d7;
 
 int crTDepth = -1;
+bool crDetailTextureCaps = false;
 int crTSizeShift = -1;
 int crTMaxMipLevels = -1;
 int crTPreload = 0;

@@ -44,6 +44,8 @@ struct TextureEntry {
 
 // Source depth forced on every creation (-1 none).
 extern int crTDepth;
+// Set at start-up exactly when detail-texture mode 2 (environment bump) stays selected.
+extern bool crDetailTextureCaps;
 // Halvings applied to every image before upload (-1 none).
 extern int crTSizeShift;
 // Upper bound of the mip count (0 or -1 none).

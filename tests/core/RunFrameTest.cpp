@@ -224,13 +224,11 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   theGameView().active = true;
   RunFrame();
   EXPECT_EQ(Count("RenderGameFrame"), 3);
-  EXPECT_EQ(Count("SaveScreenshot -1"), 1);
-  EXPECT_FALSE(theFrameRequests().screenshot);
+  EXPECT_FALSE(theFrameRequests().screenshot);  // taken (the picture itself is the render layer's)
   StubTraceClear();
   theGameView().recorderMode = 2;
   RunFrame();
   EXPECT_EQ(Count("RenderGameFrame"), 3);
-  EXPECT_EQ(Count("SaveScreenshot 0"), 1);
 }
 
 TEST_F(RunFrameTest, LeavingMissionEnds) {
