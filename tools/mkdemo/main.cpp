@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ModelGen.h"
 #include "platform/fs/Fs.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   // Generators of fonts, textures, meshes, terrain and sounds are added here as their readers
   // arrive; each writes below staging/data.
   int written = 0;
+  if (int n = GenerateModels(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
