@@ -98,6 +98,12 @@ void MapEnvironment::set_defaults() {
   moon_display[3] = 0.02f;
 }
 
+void MapEnvironment::times_to_seconds() {
+  night_ambient_delta *= day_length;
+  for (float& t : times) t *= day_length;
+  sort_layers();
+}
+
 void MapEnvironment::sort_layers() {
   int n = std::clamp(layer_count, 0, kMaxLayers);
   for (int i = 0; i < n; ++i) layer_order[i] = i;

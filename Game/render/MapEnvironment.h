@@ -63,6 +63,9 @@ struct MapEnvironment {
   uint8_t night_ambient_table[256];
 
   void set_defaults();
+  // The res loader's last steps: the four times and the night ramp from fractions of the day
+  // into seconds, then the layer order.
+  void times_to_seconds();
   void sort_layers();
   void update_daytime(float time);
 };

@@ -38,10 +38,8 @@ void Quad(DynamicMesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec
   for (const auto& tri : tris) {
     DynamicTriangle* t = m.add_triangle();
     t->group = group;
-    // Drawing culls clockwise triangles after the model's axis swap, which mirrors: the file
-    // winds outward faces clockwise around their normal.
     for (int c2 = 0; c2 < 3; ++c2) {
-      int k = tri[2 - c2];
+      int k = tri[c2];
       t->position[c2] = p[k];
       t->normal[c2] = n;
       t->uv[c2][0] = uv[k][0];
@@ -162,21 +160,21 @@ void Vehicle(Writer& w) {
     return patch ? 0xFF5A6438u : 0xFF8A9456u;
   });
   DynamicMesh m;
-  m.set_material(Material(0xFF9AA070u, 0xFF80886Au, "demo_tank.tga"));
+  m.set_material(Material(0xFF9AA070u, 0xFF404435u, "demo_tank.tga"));
   Box(m, {-24, -12, 6}, {24, 12, 16});
   Box(m, {18, -10, 4}, {28, 10, 12});
   SaveMesh(w, m, "hull");
-  m.set_material(Material(0xFF606060u, 0xFF505050u, "demo_tank.tga"));
+  m.set_material(Material(0xFF606060u, 0xFF282828u, "demo_tank.tga"));
   Box(m, {-26, 10, 0}, {26, 16, 8}, 3);
   SaveMesh(w, m, "track_l");
   Box(m, {-26, 10, 0}, {26, 16, 8}, 3);
   SaveMesh(w, m, "track_r");
-  m.set_material(Material(0xFFA0A878u, 0xFF80886Au, "demo_tank.tga"));
+  m.set_material(Material(0xFFA0A878u, 0xFF404435u, "demo_tank.tga"));
   Cylinder(m, {0, 0, 0}, 11, 9, 8, 12);
   SaveMesh(w, m, "turret");
   Box(m, {0, -1.5f, -1.5f}, {26, 1.5f, 1.5f});
   SaveMesh(w, m, "barrel");
-  m.set_material(Material(0xFFFFFFFFu, 0xFFC0C0C0u, "demo_tank.tga"));
+  m.set_material(Material(0xFFFFFFFFu, 0xFF606060u, "demo_tank.tga"));
   Quad(m, {-8, -12.1f, 8}, {4, -12.1f, 8}, {4, -12.1f, 14}, {-8, -12.1f, 14});
   SaveMesh(w, m, "logo01");
   SaveEmpty(w, "_shot01");
@@ -208,12 +206,12 @@ void Building(Writer& w) {
     return mortar ? 0xFFB0A898u : 0xFF9A5040u;
   });
   DynamicMesh m;
-  m.set_material(Material(0xFFC0B0A0u, 0xFF908070u, "demo_factory.tga"));
+  m.set_material(Material(0xFFC0B0A0u, 0xFF484038u, "demo_factory.tga"));
   Box(m, {-32, -32, 0}, {32, 32, 24}, 2);
   SaveMesh(w, m, "base");
   Cylinder(m, {0, 0, 0}, 8, 6, 40, 12);
   SaveMesh(w, m, "tower");
-  m.set_material(Material(0xFF808890u, 0xFF606870u, "demo_factory.tga"));
+  m.set_material(Material(0xFF808890u, 0xFF303438u, "demo_factory.tga"));
   Box(m, {-14, -1.5f, -1}, {14, 1.5f, 1});
   Box(m, {-1.5f, -14, -1}, {1.5f, 14, 1});
   SaveMesh(w, m, "fan");
@@ -248,10 +246,10 @@ void Tree(Writer& w) {
     return ((x * 7 + y * 13) % 11 < 4) ? 0xFF2E6A2Au : 0xFF3F8A38u;
   });
   DynamicMesh m;
-  m.set_material(Material(0xFF8A6A48u, 0xFF6A5038u, "tree01.tga"));
+  m.set_material(Material(0xFF8A6A48u, 0xFF35281Cu, "tree01.tga"));
   Cylinder(m, {0, 0, 0}, 2.5f, 2, 14, 8);
   SaveMesh(w, m, "trunk");
-  m.set_material(Material(0xFF80C070u, 0xFF609050u, "tree01.tga"));
+  m.set_material(Material(0xFF80C070u, 0xFF304828u, "tree01.tga"));
   Cylinder(m, {0, 0, 0}, 11, 0, 26, 10);
   SaveMesh(w, m, "crown");
   ConstAnim* a = ConstAnim::create(1);
@@ -271,7 +269,7 @@ void Marker(Writer& w) {
   });
   DynamicMesh m;
   // See-through, two-sided, with a scrolling texture.
-  MeshMaterial mat = Material(0xFFFFFFFFu, 0xA0FFFFFFu, "marker.tga");
+  MeshMaterial mat = Material(0xFFFFFFFFu, 0xA07F7F7Fu, "marker.tga");
   mat.two_sided = 1;
   mat.src_blend[MESH_BLEND_MAIN] = 5;
   mat.dst_blend[MESH_BLEND_MAIN] = 6;
