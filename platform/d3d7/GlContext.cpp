@@ -230,6 +230,16 @@ System* GlSystem(GlMode mode) {
   return mode == GlMode::Headless ? &headless : &window;
 }
 
+WindowHandle GlCreateWindow(const char* title, uint32_t width, uint32_t height) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
+                          int(height), SDL_WINDOW_OPENGL);
+}
+
+void GlDestroyWindow(WindowHandle window) {
+  if (window) SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+}
+
 bool QueryGlInfo(GlMode mode, GlInfo* out) {
   glimpl::Context* c = glimpl::Context::Get(mode);
   if (!c) return false;

@@ -149,6 +149,18 @@ std::vector<PixelCase> Cases() {
        },
        {{40, 8, red}, {41, 9, red}, {39, 8, kBackground}, {42, 8, kBackground},
         {40, 7, kBackground}, {40, 10, kBackground}}},
+      {"line_list_and_strip",
+       [=](GlTestDevice& g) {
+         const d3d7test::ScreenVertex list[2] = {{2, 5, 0.5f, 1, red, 0xFF000000u, 0, 0},
+                                                 {20, 5, 0.5f, 1, red, 0xFF000000u, 0, 0}};
+         ASSERT_EQ(g.device->DrawPrimitive(prim::LineList, fvf::ScreenVertex, list, 2, 0), kOk);
+         const d3d7test::ScreenVertex strip[3] = {{30, 40, 0.5f, 1, blue, 0xFF000000u, 0, 0},
+                                                  {50, 40, 0.5f, 1, blue, 0xFF000000u, 0, 0},
+                                                  {50, 60, 0.5f, 1, blue, 0xFF000000u, 0, 0}};
+         ASSERT_EQ(g.device->DrawPrimitive(prim::LineStrip, fvf::ScreenVertex, strip, 3, 0), kOk);
+       },
+       {{10, 5, red}, {10, 4, kBackground}, {10, 6, kBackground}, {40, 40, blue}, {50, 50, blue},
+        {40, 50, kBackground}}},
       {"screen_rows_top_down",
        [=](GlTestDevice& g) { g.ScreenQuad(0, 0, 64, 8, 0.5f, blue); },
        {{0, 0, blue}, {63, 7, blue}, {0, 8, kBackground}, {0, 63, kBackground}}},

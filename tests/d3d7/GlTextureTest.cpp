@@ -284,3 +284,35 @@ TEST(GlSystem, EnumerationIsTheSameEveryTime) {
   EXPECT_NE(first.find(info.renderer), std::string::npos);
   EXPECT_NE(first.find(info.version), std::string::npos);
 }
+
+TEST(GlDevice, StateBlocksAndStatistics) {
+  GlTestDevice g;
+  ASSERT_TRUE(g.ok());
+  g.device->SetRenderState(rs::AlphaBlendEnable, 1);
+  g.device->SetTextureStageState(1, tss::ColorOp, top::Modulate);
+  uint32_t block = 0;
+  ASSERT_EQ(g.device->CreateStateBlock(sbt::All, &block), kOk);
+  g.device->SetRenderState(rs::AlphaBlendEnable, 0);
+  g.device->SetTextureStageState(1, tss::ColorOp, top::Disable);
+  ASSERT_EQ(g.device->ApplyStateBlock(block), kOk);
+  uint32_t v = 0;
+  g.device->GetRenderState(rs::AlphaBlendEnable, &v);
+  EXPECT_EQ(v, 1u);
+  g.device->GetTextureStageState(1, tss::ColorOp, &v);
+  EXPECT_EQ(v, top::Modulate);
+  EXPECT_EQ(g.device->DeleteStateBlock(block), kOk);
+  EXPECT_EQ(g.device->ApplyStateBlock(block), kErrInvalidParams);
+
+  Surface* tex = g.MakeTexture(standard::A8R8G8B8(), 4, 4, 1, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+  ASSERT_NE(tex, nullptr);
+  TextureManagerInfo manager;
+  TexturingInfo texturing;
+  ASSERT_EQ(g.device->GetInfo(devinfo::TextureManager, &manager, sizeof manager), kOk);
+  ASSERT_EQ(g.device->GetInfo(devinfo::Texturing, &texturing, sizeof texturing), kOk);
+  EXPECT_GE(manager.numTexturesUsed, 1u);
+  EXPECT_GE(manager.totalBytes, 64u);
+  EXPECT_GE(texturing.numCreates, 1u);
+  EXPECT_GE(texturing.numLocks, 1u);
+  EXPECT_EQ(g.device->GetInfo(devinfo::TextureManager, &manager, 40), kErrInvalidParams);
+  tex->Release();
+}
