@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/TextureCacheStub.h"
+#include "render/CrTexture.h"
+#include "render/CrTextureCache.h"
 #include "services/ChunkFile.h"
 #include "services/ChunkFileReader.h"
 #include "services/ChunkFileWriter.h"
@@ -18,6 +19,7 @@ struct MeshModule {
   ConstMesh* lists[2] = {nullptr, nullptr};
   char detailDir[260] = {};
   char envmapDir[260] = {};
+  bool detailBump = false;
 };
 
 MeshModule& M() {
@@ -194,7 +196,7 @@ void ConstMesh::bind_textures(bool permanent) {
   const uint32_t group = permanent ? CR_TGROUP_PERMANENT : CR_TGROUP_MISSION;
   if (m.base_name[0]) m.base_texture = crTGet(dir_.c_str(), m.base_name, group);
   if (m.detail_name[0]) {
-    if (crDetailBumpCapable) {
+    if (M().detailBump) {
       std::string bump = std::string(m.detail_name) + "_embm";
       m.detail_texture = crTGetBumpmap(M().detailDir, bump.c_str(), group, 0, 1.0f);
     } else {
@@ -251,6 +253,9 @@ int ConstMesh::release(int list) {
   LogGeneral("ConstMesh::release(%d): %d meshes\n", list, count);
   return count;
 }
+
+void ConstMesh::set_detail_bump_capable(bool on) { M().detailBump = on; }
+bool ConstMesh::detail_bump_capable() { return M().detailBump; }
 
 void ConstMesh::set_detail_dir(const char* text) { CopyDir(M().detailDir, text); }
 void ConstMesh::set_envmap_dir(const char* text) { CopyDir(M().envmapDir, text); }

@@ -43,6 +43,10 @@ class ConstMesh {
   static void set_envmap_dir(const char* text);
   static const char* detail_dir();
   static const char* envmap_dir();
+  // The renderer's detail-texture capability: start-up sets it when detail-texture mode 2
+  // (environment bump) stays selected; detail textures then load as "_embm" bump maps.
+  static void set_detail_bump_capable(bool on);
+  static bool detail_bump_capable();
 
   bool is_loaded() const { return triangle_count() != 0; }
 

@@ -10,9 +10,9 @@
 #include "render/ConstMesh.h"
 #include "render/CrTransform.h"
 #include "render/CrVertexBuffer.h"
-#include "render/FadeRangeStub.h"
+#include "render/Cr2D.h"
+#include "render/CrTexture.h"
 #include "render/MapEnvironment.h"
-#include "render/TextureCacheStub.h"
 
 using namespace d3d7;
 
@@ -178,7 +178,8 @@ void DrawConstAnimNode(const ConstAnim* anim, int node, bool mirrored, int frame
   const ConstMesh* mesh = anim->node_mesh(node);
   if (mesh && !IsLogo(mesh)) {
     TextureSlot texture = (flags & DRAW_UNTEXTURED) ? -1 : mesh->material().base_texture;
-    int kind = texture >= 0 ? crTGetKind(texture) : -1;
+    const TextureEntry* entry = crTGetEntry(texture);
+    int kind = entry ? (entry->kind & 0xFF) : -1;
     if (kind == 1 || kind == 2) {
       // Textures with alpha go see-through, half-transparent white, without the colour function.
       const int perBatch = BlendedBatchTriangles();

@@ -8,7 +8,7 @@
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
 #include "render/DynamicMesh.h"
-#include "render/FadeRangeStub.h"
+#include "render/Cr2D.h"
 #include "render/MapEnvironment.h"
 #include "render/ModelDrawing.h"
 
@@ -39,6 +39,8 @@ struct Drawing : CrFake {
     OpenWithBuffer();
     ASSERT_EQ(crBeginFrame(), 0);
     crBuildFogTable(4.0f);
+    crFadeRange = 4096.0f;
+    crFadeScale = 256.0f / 4096.0f;
     crCameraPos = {0, 0, -50};
     MapEnvironment& env = theMapEnvironment();
     env.set_defaults();

@@ -11,6 +11,7 @@
 #include "platform/fs/Fs.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
+#include "render/Cr2D.h"
 #include "render/MapEnvironment.h"
 #include "render/ModelDrawing.h"
 #include "render/cr.h"
@@ -86,6 +87,8 @@ TEST(ModelPicture, DemoVehicleAtNoonAndAtNight) {
   ASSERT_GE(crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)), 0);
   crDeviceLost = 1;
   crBuildFogTable(4.0f);
+  crFadeRange = 4096.0f;
+  crFadeScale = 256.0f / 4096.0f;
 
   ConstAnim* anim = ConstAnim::get_mission("data\\units\\demo_tank", "demo_tank.ani");
   ASSERT_NE(anim, nullptr);
