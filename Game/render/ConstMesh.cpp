@@ -138,7 +138,7 @@ void ConstMesh::load(bool permanent) {
   // Group bytes: a missing chunk or missing entries mean group 0.
   groups_.assign(triangles_.size(), 0);
   data = ReadChunk(file, kChunkGroups, &present);
-  std::memcpy(groups_.data(), data.data(), std::min(data.size(), groups_.size()));
+  std::copy_n(data.begin(), std::min(data.size(), groups_.size()), groups_.begin());
   finish_counts();
 }
 
@@ -292,7 +292,7 @@ int ConstMesh::save(const char* dir, const char* name) const {
   mat[108] = m.reserved;
 
   std::vector<uint8_t> groups(triangles_.size(), 0);
-  std::memcpy(groups.data(), groups_.data(), std::min(groups.size(), groups_.size()));
+  std::copy_n(groups_.begin(), std::min(groups.size(), groups_.size()), groups.begin());
   if (file.WriteChunk(kChunkHeader, sizeof header, header) != 0 ||
       file.WriteChunk(kChunkVertices, uint32_t(vertices_.size() * sizeof(MeshVertex)),
                       vertices_.data()) != 0 ||
