@@ -65,7 +65,7 @@ struct AnimFiles : ::testing::Test {
   }
   // body (mesh) -> gun (empty) -> tip (empty); body -> smoke (emitter); body -> odd (type 300).
   void WriteModel() {
-    WriteMesh(kDir, "body.msh");
+    WriteMesh("data\\units\\common", "body.msh");  // node file and mesh from the common directory
     WriteChunkFile(kDir, "gun.msh", 258, {});
     WriteChunkFile("data\\units\\common", "tip.msh", 258, {});
     std::vector<uint8_t> params(300, 0x11);
@@ -116,7 +116,7 @@ TEST_F(AnimFiles, RoundTripNodesTracksAndQueries) {
   EXPECT_EQ(a->node_type(5), 0);
   EXPECT_EQ(a->node_object(4), nullptr);
   ASSERT_NE(a->node_mesh(0), nullptr);
-  EXPECT_EQ(a->node_mesh(0), ConstMesh::get_mission(kDir, "body.msh"));
+  EXPECT_STREQ(a->node_mesh(0)->dir(), "data\\units\\tank\\..\\common");
   EXPECT_EQ(a->node_mesh(1), nullptr);
   const EmitterNodeRecord* e = a->node_emitter(3);
   ASSERT_NE(e, nullptr);
