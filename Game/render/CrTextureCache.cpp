@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "render/CrDevice.h"
 #include "render/FxtFile.h"
 #include "services/CLogManager.h"
+#include "services/StrDup.h"
 #include "services/TgaImage.h"
 
 using namespace d3d7;
@@ -123,7 +123,7 @@ TextureSlot crTFind(const char* dir, const char* name) {
   const char* n = name ? name : "";
   for (int i = 0; i < CR_TEXTURE_SLOTS; ++i) {
     const TextureEntry* e = crTGetEntry(i);
-    if (e && strcasecmp(e->name.c_str(), n) == 0 && strcasecmp(e->directory.c_str(), d) == 0)
+    if (e && StrCmpNoCase(e->name.c_str(), n) == 0 && StrCmpNoCase(e->directory.c_str(), d) == 0)
       return i;
   }
   return -1;
@@ -176,13 +176,13 @@ TextureSlot crTLoad(const char* dir, const char* name, uint32_t group, TextureSl
   bool final = false;
   if (path.size() > 5) {
     const char* ext = path.c_str() + path.size() - 4;
-    if (strcasecmp(ext, ".tga") == 0) {
+    if (StrCmpNoCase(ext, ".tga") == 0) {
       result = crTCreateTga(path.c_str(), group, slot);
       final = true;
-    } else if (strcasecmp(ext, ".fxt") == 0) {
+    } else if (StrCmpNoCase(ext, ".fxt") == 0) {
       result = crTCreateFxt(path.c_str(), group, slot);
       final = true;
-    } else if (strcasecmp(ext, ".env") == 0 && CubeMapsSupported()) {
+    } else if (StrCmpNoCase(ext, ".env") == 0 && CubeMapsSupported()) {
       result = crTCreateEnv(path.c_str(), group, slot);
       final = true;
     }
