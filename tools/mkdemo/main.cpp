@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FontGen.h"
+#include "ModelGen.h"
 #include "TextureGen.h"
 #include "platform/fs/Fs.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   int written = 0;
   written += GenerateFonts();
   written += GenerateTextures();
+  if (int n = GenerateModels(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
