@@ -19,7 +19,6 @@ struct MeshModule {
   ConstMesh* lists[2] = {nullptr, nullptr};
   char detailDir[260] = {};
   char envmapDir[260] = {};
-  bool detailBump = false;
 };
 
 MeshModule& M() {
@@ -196,7 +195,7 @@ void ConstMesh::bind_textures(bool permanent) {
   const uint32_t group = permanent ? CR_TGROUP_PERMANENT : CR_TGROUP_MISSION;
   if (m.base_name[0]) m.base_texture = crTGet(dir_.c_str(), m.base_name, group);
   if (m.detail_name[0]) {
-    if (M().detailBump) {
+    if (crDetailTextureCaps) {
       std::string bump = std::string(m.detail_name) + "_embm";
       m.detail_texture = crTGetBumpmap(M().detailDir, bump.c_str(), group, 0, 1.0f);
     } else {
@@ -254,8 +253,8 @@ int ConstMesh::release(int list) {
   return count;
 }
 
-void ConstMesh::set_detail_bump_capable(bool on) { M().detailBump = on; }
-bool ConstMesh::detail_bump_capable() { return M().detailBump; }
+void ConstMesh::set_detail_bump_capable(bool on) { crDetailTextureCaps = on; }
+bool ConstMesh::detail_bump_capable() { return crDetailTextureCaps; }
 
 void ConstMesh::set_detail_dir(const char* text) { CopyDir(M().detailDir, text); }
 void ConstMesh::set_envmap_dir(const char* text) { CopyDir(M().envmapDir, text); }
