@@ -1,0 +1,46 @@
+#include "render/CrWindow.h"
+
+#include "render/CrRenderer.h"
+
+namespace {
+CrWindowPlacer& Placer() {
+  static CrWindowPlacer placer = nullptr;
+  return placer;
+}
+
+// STUB: the main window layer (platform/app) answers the system metrics from the real desktop;
+// until then a 1280 x 1024 desktop is assumed.
+void FullScreenArea(int* width, int* height) {
+  *width = 1280;
+  *height = 1024 - CR_SM_CYCAPTION;
+}
+}  // namespace
+
+void crSetWindowPlacer(CrWindowPlacer placer) { Placer() = placer; }
+
+void crPlaceWindow(int width, int height, int windowed) {
+  CrRenderer& r = crR();
+  int areaW, areaH;
+  FullScreenArea(&areaW, &areaH);
+  if (windowed) {
+    int w = width + 2 * CR_SM_CXDLGFRAME;
+    int h = height + CR_SM_CYCAPTION + 2 * CR_SM_CYDLGFRAME;
+    int x = areaW / 2 - w / 2;
+    int y = areaH / 2 - h / 2;
+    r.windowRect[0] = x;
+    r.windowRect[1] = y;
+    r.windowRect[2] = x + w;
+    r.windowRect[3] = y + h;
+    if (Placer()) Placer()(r.window, x, y, w, h, false);
+  } else {
+    r.windowRect[0] = 0;
+    r.windowRect[1] = 0;
+    r.windowRect[2] = width;
+    r.windowRect[3] = height;
+    if (Placer()) Placer()(r.window, 0, 0, width, height, true);
+  }
+}
+
+void crGetWindowRect(int rect[4]) {
+  for (int i = 0; i < 4; ++i) rect[i] = crR().windowRect[i];
+}
