@@ -1,0 +1,7 @@
+#include "core/PlayerTable.h"
+
+PlayerTable& thePlayerTable() {
+  static PlayerRecord records[PlayerTable::kPlayers];
+  static PlayerTable t{0, records, PlayerTable::kPlayers};
+  return t;
+}
