@@ -162,8 +162,14 @@ class Grid {
   float surface_for_segment(float gx, float gy, float t) const;
   int segment_hit(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance, bool water) const;
   void light_cells(Particle* light, bool add);
-  void subdivide_segment(float ax, float ay, float bx, float by, int budget, GridCell** list, int* count,
-                         int maximum) const;
+  struct SegmentCells {
+    GridCell** list;
+    int count;
+    int maximum;
+    GridCell* dropped;
+    void write(GridCell* cell);
+  };
+  void subdivide_segment(float ax, float ay, float bx, float by, int budget, SegmentCells* out) const;
   bool passes_pick_filter(const Entity* e) const;
   float pick_entity(Entity* e, const Vec3* from, const Vec3* d) const;
   template <typename F>

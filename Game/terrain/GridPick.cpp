@@ -39,37 +39,43 @@ uint32_t ScaleColor(uint32_t color, float factor) {
   return out;
 }
 
-void Grid::subdivide_segment(float ax, float ay, float bx, float by, int budget, GridCell** list, int* count,
-                             int maximum) const {
+void Grid::subdivide_segment(float ax, float ay, float bx, float by, int budget, SegmentCells* out) const {
   for (int i = 0; i < budget; ++i) {
     int iax = static_cast<int>(ax), iay = static_cast<int>(ay), ibx = static_cast<int>(bx), iby = static_cast<int>(by);
     GridCell* a = get_cell(static_cast<unsigned>(iax), static_cast<unsigned>(iay));
     GridCell* b = get_cell(static_cast<unsigned>(ibx), static_cast<unsigned>(iby));
     if (a == b) {
-      grs_write(a, list, count, maximum);
+      out->write(a);
       return;
     }
     if ((iax == ibx && std::abs(iay - iby) == 1) || (iay == iby && std::abs(iax - ibx) == 1)) {
-      grs_write(a, list, count, maximum);
-      grs_write(b, list, count, maximum);
+      out->write(a);
+      out->write(b);
       return;
     }
     float mx = (ax + bx) * 0.5f, my = (ay + by) * 0.5f;
     int imx = static_cast<int>(mx), imy = static_cast<int>(my);
-    if (imx != iax || imy != iay) subdivide_segment(ax, ay, mx, my, budget - i - 1, list, count, maximum);
+    if (imx != iax || imy != iay) subdivide_segment(ax, ay, mx, my, budget - i - 1, out);
     if (ibx == imx && iby == imy) return;
     ax = mx;
     ay = my;
   }
 }
 
+// Like grs_write, but once the list is full a cell met several times in a row is reported once.
+void Grid::SegmentCells::write(GridCell* cell) {
+  if (count >= maximum && cell && cell == dropped) return;
+  if (count >= maximum) dropped = cell;
+  grs_write(cell, list, &count, maximum);
+}
+
 int Grid::cells_on_segment(const Vec3* from, const Vec3* to, GridCell** list, int maximum) const {
   float ax, ay, bx, by;
   world_to_grid_float(from->x, from->z, &ax, &ay);
   world_to_grid_float(to->x, to->z, &bx, &by);
-  int count = 0;
-  subdivide_segment(ax, ay, bx, by, 16, list, &count, maximum);
-  return count;
+  SegmentCells out{list, 0, maximum, nullptr};
+  subdivide_segment(ax, ay, bx, by, 16, &out);
+  return out.count;
 }
 
 bool Grid::passes_pick_filter(const Entity* e) const {

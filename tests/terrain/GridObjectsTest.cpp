@@ -197,10 +197,11 @@ TEST_F(GridObjects, CellsOnSegment) {
   for (int cx = 90; cx < 116; ++cx) Land(cx, 64, 10);
   LogCaptureScope logs;
   Vec3 from = {static_cast<float>(WorldOfGrid(90 * 64 + 4)), 0.0f, z};
-  Vec3 to = {static_cast<float>(WorldOfGrid(90 * 64 + 4 + 200 * 8)), 0.0f, z};
+  Vec3 to = {static_cast<float>(WorldOfGrid(90 * 64 + 4 + 199 * 8)), 0.0f, z};
   EXPECT_EQ(grid->cells_on_segment(&from, &to, list, 128), 128);
   EXPECT_EQ(list[0], grid->get_cell(90 * 64, 64 * 64));
-  EXPECT_GE(logs.Count("grs_write: out of items\n"), 1);
+  // 200 cells: 72 beyond the list, each reported once.
+  EXPECT_EQ(logs.Count("grs_write: out of items\n"), 72);
 }
 
 TEST_F(GridObjects, PickObjectWithExclusion) {
