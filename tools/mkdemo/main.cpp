@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fs/Fs.h"
+#include "tools/mkdemo/IsleGen.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   // Generators of fonts, textures, meshes, terrain and sounds are added here as their readers
   // arrive; each writes below staging/data.
   int written = 0;
+  if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
