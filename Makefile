@@ -46,7 +46,8 @@ data: compile
 build: compile data
 
 test: build
-	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy $(XVFB) ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches

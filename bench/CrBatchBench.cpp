@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -53,10 +54,11 @@ struct Session {
 };
 
 void WriteTriangles(int vertices, float z) {
+  // Small triangles: the frame measures submission, not fill rate.
   StdVertex v = {0.0f, 0.0f, z, 0xFF80C0FFu, 0xFF000000u, 0.0f, 0.0f};
   for (int i = 0; i < vertices; ++i) {
-    v.x = float(i % 3 == 1) * 20.0f - 10.0f;
-    v.y = float(i % 3 == 2) * 20.0f - 10.0f;
+    v.x = float(i % 3 == 1) * 0.5f - 0.25f;
+    v.y = float(i % 3 == 2) * 0.5f - 0.25f;
     std::memcpy(crVertexPtr, &v, sizeof v);
     crVertexPtr += sizeof v;
   }
@@ -85,6 +87,10 @@ void Frame(bool deferred, RecordingSystem* fake) {
 }
 
 void Run(benchmark::State& state, System* system, RecordingSystem* fake, bool deferred) {
+  // The fake keeps a copy of every drawn vertex until its log is cleared; without this the
+  // allocator hands those pages back and faults them in again every frame.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
   Session s(system);
   if (!s.ok) {
     state.SkipWithError("no device");

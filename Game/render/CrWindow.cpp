@@ -1,5 +1,6 @@
 #include "render/CrWindow.h"
 
+#include "platform/app/App.h"
 #include "render/CrRenderer.h"
 
 namespace {
@@ -8,11 +9,13 @@ CrWindowPlacer& Placer() {
   return placer;
 }
 
-// STUB: the main window layer (platform/app) answers the system metrics from the real desktop;
-// until then a 1280 x 1024 desktop is assumed.
+// The work area of the desktop; without a running video system (tests on the recording device) a
+// 1280 x 1024 desktop stands in.
 void FullScreenArea(int* width, int* height) {
-  *width = 1280;
-  *height = 1024 - CR_SM_CYCAPTION;
+  int w = 1280, h = 1024;
+  papp::GetDesktopSize(&w, &h);
+  *width = w;
+  *height = h - CR_SM_CYCAPTION;
 }
 }  // namespace
 

@@ -254,15 +254,12 @@ void ShowCursor(bool show) {
   if (S().initialised) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void GetDesktopSize(int* width, int* height) {
+bool GetDesktopSize(int* width, int* height) {
   SDL_DisplayMode mode;
-  if (S().initialised && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-    *width = mode.w;
-    *height = mode.h;
-  } else {
-    *width = 1024;
-    *height = 768;
-  }
+  if (!S().initialised || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
 }
 
 int MessageBox(const char* text, const char* caption, int buttons) {

@@ -58,7 +58,8 @@ int GameKeyCode(const Message& msg);
 bool ShiftHeld();
 void CaptureMouse(bool capture);
 void ShowCursor(bool show);
-void GetDesktopSize(int* width, int* height);
+// False (and nothing written) when the video system is not started.
+bool GetDesktopSize(int* width, int* height);
 
 // Message box buttons and answers as the original's.
 enum { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };

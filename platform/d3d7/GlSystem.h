@@ -21,6 +21,11 @@ struct GlInfo {
 // Opens the context when needed. False (and a log line) when no GL context can be made.
 bool QueryGlInfo(GlMode mode, GlInfo* out);
 
+// A window the window mode can draw into (SDL, OpenGL-capable), shown; null without a display.
+// The application's own main window must likewise be created with SDL_WINDOW_OPENGL.
+WindowHandle GlCreateWindow(const char* title, uint32_t width, uint32_t height);
+void GlDestroyWindow(WindowHandle window);
+
 // Tests: draw without glClipControl, folding the depth range and the row order into the
 // projection instead, as on a GL without it.
 void GlForceNoClipControl(bool on);

@@ -1,0 +1,148 @@
+#pragma once
+// Internal to the OpenGL system: the context, surfaces, textures, vertex buffers and the device.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d7/D3d7.h"
+#include "platform/d3d7/D3d7Standard.h"
+#include "platform/d3d7/GlFuncs.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/SurfacePlan.h"
+
+namespace d3d7::glimpl {
+
+struct Stats {
+  TexturingInfo texturing;
+  uint32_t liveTextures = 0;
+  uint64_t textureBytes = 0;
+};
+
+// One GL context per mode for the process. Window mode keeps it on a hidden SDL window and makes
+// it current on the game window to present; headless mode has no surface at all.
+class Context {
+ public:
+  static Context* Get(GlMode mode);  // null when no context can be made (logged once)
+
+  gl::Funcs gl;
+  GlMode mode;
+  GlInfo info;
+  Stats stats;
+  GLuint whiteTexture = 0;
+  GLint textureUnits = 1;
+  // Bumped by code that changes GL state behind the device's back (blits, clears, presents);
+  // the device then applies all its state again.
+  uint32_t generation = 1;
+
+  bool UseClipControl() const;
+  DeviceIdentifier Identifier() const;
+  std::vector<standard::DisplayMode> DisplayModes();
+  // The drawable size of a window (0 x 0 without one).
+  void WindowSize(WindowHandle window, uint32_t* width, uint32_t* height);
+  // Shows the framebuffer's w x h colour in the window, scaled to it; headless: counts only.
+  void Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t height);
+  bool SetFullScreen(WindowHandle window, bool on, uint32_t width, uint32_t height,
+                     uint32_t refresh);
+  uint32_t presents = 0;
+
+ private:
+  bool Open(GlMode mode);
+  void* eglDisplay_ = nullptr;
+  void* eglContext_ = nullptr;
+  void* sdlContext_ = nullptr;
+  void* hiddenWindow_ = nullptr;
+};
+
+// The GL texture behind a texture surface and its levels.
+struct Texture {
+  GLuint id = 0;
+  uint32_t width = 0, height = 0, levels = 1;
+  GLuint fbo = 0;  // when used as render target
+  // sampler state last given to GL
+  GLint wrapS = -1, wrapT = -1, magFilter = -1, minFilter = -1, baseLevel = -1;
+  Context* ctx = nullptr;
+  ~Texture();
+};
+
+class Surface;
+
+class Surface : public d3d7::Surface {
+ public:
+  Surface(Context* ctx, const SurfacePlan& plan, uint32_t level, WindowHandle window);
+  ~Surface() override;
+  bool Init();  // creates the GL objects; false on failure
+
+  HResult GetSurfaceDesc(SurfaceDesc* out) override;
+  HResult GetPixelFormat(PixelFormat* out) override;
+  HResult Lock(const Rect* rect, SurfaceDesc* out, uint32_t flags) override;
+  HResult Unlock(const Rect* rect) override;
+  HResult Blt(const Rect* destRect, d3d7::Surface* src, const Rect* srcRect, uint32_t flags,
+              const BltFx* fx) override;
+  HResult Flip(d3d7::Surface* target, uint32_t flags) override;
+  HResult GetAttachedSurface(const SurfaceCaps& caps, d3d7::Surface** out) override;
+  HResult AddAttachedSurface(d3d7::Surface* surface) override;
+  HResult DeleteAttachedSurface(uint32_t flags, d3d7::Surface* surface) override;
+  HResult SetClipper(Clipper* clipper) override;
+  HResult IsLost() override { return kOk; }
+  HResult Restore() override { return kOk; }
+
+  // Pixels of a rectangle as ARGB, row by row, and back.
+  void ReadArgb(const Rect& r, std::vector<uint32_t>* out);
+  void WriteArgb(const Rect& r, const uint32_t* argb);
+  bool InBounds(const Rect& r) const;
+  // Framebuffer to draw into (back buffer or render-target texture level 0); 0 when none.
+  GLuint DrawFbo();
+  void MarkGpuNewer() { gpuNewer_ = true; }
+
+  Context* ctx;
+  SurfaceKind kind;
+  SurfaceDesc desc;
+  uint32_t level;
+  std::shared_ptr<Texture> texture;  // texture kinds
+  Surface* next = nullptr;           // next mip level
+  Surface* back = nullptr;           // back buffer of a flip chain
+  Surface* z = nullptr;              // attached z-buffer
+  GLuint fbo = 0, colorTex = 0;      // back buffer
+  GLuint renderbuffer = 0;           // z-buffer
+  bool hasStencil = false;
+  WindowHandle window;
+
+ private:
+  void UploadShadow(const Rect& r);
+  void ReadBackShadow();
+  void PresentImage(const Rect& srcRect, Surface* src);
+  std::vector<uint8_t> shadow_;
+  bool locked_ = false;
+  uint32_t lockFlags_ = 0;
+  bool gpuNewer_ = false;
+  Clipper* clipper_ = nullptr;
+};
+
+class VertexBuffer : public d3d7::VertexBuffer {
+ public:
+  explicit VertexBuffer(const VertexBufferDesc& desc);
+  HResult Lock(uint32_t flags, void** data, uint32_t* size) override;
+  HResult Unlock() override;
+  HResult GetDesc(VertexBufferDesc* out) override;
+  VertexBufferDesc desc;
+  std::vector<uint8_t> data;
+  bool locked = false;
+};
+
+Clipper* NewClipper();
+
+// The OpenGL device; defined in GlDevice.cpp.
+d3d7::Device* CreateDevice(Context* ctx, Surface* target, uint16_t simultaneousTextures);
+
+// The system object of a mode.
+class System : public d3d7::System {
+ public:
+  explicit System(GlMode mode) : mode_(mode) {}
+  HResult EnumerateDrivers(EnumDriverCallback callback, void* context, uint32_t flags) override;
+  HResult CreateDirectDraw(const Guid* driver, DirectDraw** out) override;
+
+ private:
+  GlMode mode_;
+};
+
+}  // namespace d3d7::glimpl

@@ -1,0 +1,11 @@
+#pragma once
+// Writes pictures drawn by tests as PNG files for a person to look at.
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+// pixels: width x height u32 ARGB values, rows top-down. Written as RGBA. False on failure.
+bool WritePng(const std::string& path, uint32_t width, uint32_t height, const uint32_t* pixels);
+
+}  // namespace testsupport
