@@ -329,8 +329,6 @@ int Grid::invalidate_area(float x, float z, float radius) {
       int ox = static_cast<int>(c->origin_x), oy = static_cast<int>(c->origin_y);
       int x0 = std::clamp((gx0 - ox) / 8, 0, 7), x1 = std::clamp((gx1 - ox + 7) / 8, 0, 7);
       int y0 = std::clamp((gy0 - oy) / 8, 0, 7), y1 = std::clamp((gy1 - oy + 7) / 8, 0, 7);
-      if (gx0 < ox) x0 = 0;
-      if (gy0 < oy) y0 = 0;
       for (int j = y0; j <= y1; ++j)
         for (int i = x0; i <= x1; ++i) {
           GridCell* cell = c->cell(i, j);

@@ -51,8 +51,6 @@ void Grid::add_light(Particle* light) {
   // otherwise wrap to a huge index, near the high edges the square would run past the table.
   int first = std::clamp((gx0 - 3) / 8, 0, static_cast<int>(kGridCells) - 1);
   int firstRow = std::clamp((gy0 - 3) / 8, 0, static_cast<int>(kGridCells) - 1);
-  if (gx0 < 3) first = 0;
-  if (gy0 < 3) firstRow = 0;
   int n = (std::max(gx1, 0) + 7) / 8 - first + 1;
   n = std::clamp(n, 0, static_cast<int>(kGridCells) - std::max(first, firstRow));
   light->cell_x = static_cast<uint32_t>(first);

@@ -210,9 +210,9 @@ TEST_F(GridClusterFile, SeaClustersDeleteAndFailedSavesReport) {
   EXPECT_EQ(grid->save_cluster(101, 64), -1);
   // A directory that does not exist: an error, and no file.
   thePlayerTable().records[7].isle_directory = "data\\isles\\missing";
-  LogCaptureScope logs;
+  LogCapture logs;
   EXPECT_EQ(grid->save_cluster(101, 64), -2);
-  EXPECT_NE(logs.text.find("Grid::save_cluster: cannot write"), std::string::npos);
+  EXPECT_NE(logs.Text().find("Grid::save_cluster: cannot write"), std::string::npos);
   // An isle id outside the player slots keeps the mission directory.
   d->isle_id = -5;
   EXPECT_EQ(grid->save_cluster(101, 64), 0);
@@ -269,4 +269,32 @@ TEST_F(GridClusterFile, NameListsAndDeposits) {
   d->set_initial_deposits(0, 0, 0, 0);
   EXPECT_EQ(d->initial_deposits, nullptr);
   EXPECT_EQ(d->current_deposits, nullptr);
+}
+
+TEST_F(GridClusterFile, DirtyAreasAndInvalidation) {
+  MakeGrid();
+  GridCluster* land = Land(100, 64, 50);
+  land->isle_id = 6;
+  grid->ensure_cluster(102, 65);
+  // A corner in the sea cluster (102, 65): dirty, and the isle id of the nearest cluster with one.
+  grid->mark_area_dirty(102 * 64 + 10, 65 * 64 + 10, 4);
+  EXPECT_EQ(grid->get_dirty(102, 65) & 1, 1);
+  EXPECT_EQ(grid->get_dirty(100, 64), 0);
+  EXPECT_EQ(grid->get_cluster_isle(102, 65), 6);
+  EXPECT_EQ(grid->get_cluster_isle(3, 3), kNoIsle);
+  // Invalidating an area marks the cells around it and keeps the others.
+  for (int i = 0; i < 64; ++i) land->cells[i].flags &= ~(kCellHeightsDirty | kCellUvDirty);
+  SetHeight(land, 20, 20, 90);
+  float x = static_cast<float>((100 * 64 + 20) * 8 - 65536), z = static_cast<float>((64 * 64 + 20) * 8 - 65536);
+  EXPECT_EQ(grid->invalidate_area(x, z, 10.0f), 0);
+  GridCell* hit = grid->get_cell(100 * 64 + 20, 64 * 64 + 20);
+  EXPECT_TRUE(hit->flags & kCellHeightsDirty);
+  EXPECT_TRUE(hit->flags & kCellUvDirty);
+  EXPECT_FALSE(grid->get_cell(100 * 64 + 50, 64 * 64 + 50)->flags & kCellHeightsDirty);
+  // The summaries follow once the cell is refreshed.
+  hit->update_heights();
+  land->update_bounds(false);
+  EXPECT_EQ(land->max_all, 90);
+  EXPECT_EQ(land->invalidate_cells(), 0);
+  EXPECT_TRUE(grid->get_cell(100 * 64 + 50, 64 * 64 + 50)->flags & kCellHeightsDirty);
 }

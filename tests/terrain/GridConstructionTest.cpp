@@ -26,10 +26,10 @@ TEST_F(GridConstruction, BoundsOfTwoNeighbouringClusters) {
   WriteCluster("data\\isles\\a", "xcl6440", 60);
   WriteCluster("data\\isles\\a", "xcl6541", 70);
   thePlayerTable().records[3].isle_directory = "data\\isles\\a";
-  LogCaptureScope logs;
+  LogCapture logs;
   MakeGrid();
-  EXPECT_NE(logs.text.find("Grid::Grid: world size is 17x17 clusters, border is 8, move border is 2\n"), std::string::npos);
-  EXPECT_NE(logs.text.find("Grid::Grid: loaded 2 clusters\n"), std::string::npos);
+  EXPECT_NE(logs.Text().find("Grid::Grid: world size is 17x17 clusters, border is 8, move border is 2\n"), std::string::npos);
+  EXPECT_NE(logs.Text().find("Grid::Grid: loaded 2 clusters\n"), std::string::npos);
   EXPECT_EQ(grid->loaded_cluster_count(), 2);
   EXPECT_EQ(grid->bound_min_x(), 98u);
   EXPECT_EQ(grid->bound_max_x(), 103u);

@@ -11,7 +11,7 @@
 #include "services/FileLibrary.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
-#include "LogCaptureScope.h"
+#include "services/LogCapture.h"
 
 class GridFixture : public ::testing::Test {
  protected:

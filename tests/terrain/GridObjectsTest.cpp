@@ -195,7 +195,7 @@ TEST_F(GridObjects, CellsOnSegment) {
   ASSERT_EQ(grid->cells_on_segment(&a, &c, list, 128), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(list[i], grid->get_cell(100 * 64 + 8 * i, 64 * 64)) << i;
   for (int cx = 90; cx < 116; ++cx) Land(cx, 64, 10);
-  LogCaptureScope logs;
+  LogCapture logs;
   Vec3 from = {static_cast<float>(WorldOfGrid(90 * 64 + 4)), 0.0f, z};
   Vec3 to = {static_cast<float>(WorldOfGrid(90 * 64 + 4 + 199 * 8)), 0.0f, z};
   EXPECT_EQ(grid->cells_on_segment(&from, &to, list, 128), 128);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/PlayerTable.h"
 #include "platform/fs/Fs.h"
@@ -68,7 +69,8 @@ int GenerateDemoIsle() {
   int written = 0;
   {
     // An empty isle directory: the grid starts as sea and the clusters are made here.
-    Grid grid("data\\maps\\demo", "data\\maps\\demo", "default");
+    auto owned = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    Grid& grid = *owned;
     for (int cy = 0; cy < kDemoIsleH; ++cy)
       for (int cx = 0; cx < kDemoIsleW; ++cx) {
         grid.ensure_cluster(kDemoIsleX + cx, kDemoIsleY + cy);
