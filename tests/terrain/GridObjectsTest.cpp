@@ -237,3 +237,37 @@ TEST_F(GridObjects, PickObjectWithExclusion) {
   EXPECT_EQ(ScaleColor(0x804020, 2.0f), 0xFF8040u);
   EXPECT_EQ(ScaleColor(0x804020, 0.0f), 0u);
 }
+
+TEST_F(GridObjects, GeometryCachePool) {
+  GridCluster* a = grid->get_cluster_at(100, 64);
+  GridCluster* b = grid->get_cluster_at(101, 64);
+  GridCgd* ra = grid->acquire_cgd(a);
+  EXPECT_EQ(a->cgd, ra);
+  EXPECT_EQ(ra->countdown, 1);
+  // Still counting: a second cluster gets a new record.
+  GridCgd* rb = grid->acquire_cgd(b);
+  EXPECT_NE(ra, rb);
+  // Aged out: the record moves to the next cluster, whose old owner loses it.
+  grid->touch_cgd(b, 5);
+  grid->age_cgd();
+  GridCluster* c = Land(102, 64, 10);
+  EXPECT_EQ(grid->acquire_cgd(c), ra);
+  EXPECT_EQ(a->cgd, nullptr);
+  EXPECT_EQ(rb->countdown, 4);
+  // Released records are handed out first.
+  grid->release_cgd(b);
+  EXPECT_EQ(b->cgd, nullptr);
+  EXPECT_EQ(grid->acquire_cgd(a), rb);
+  // Heights refresh the cached positions of the cell's vertices.
+  GridCell* cell = a->cell(1, 2);
+  cell->update_heights();
+  const Vec3& v = rb->positions[(2 * 4 + 1) * 33 + 1 * 4 + 1];
+  EXPECT_FLOAT_EQ(v.x, static_cast<float>((100 * 64 + 10) * 8 - 65536));
+  EXPECT_FLOAT_EQ(v.y, 50.0f);
+  EXPECT_FLOAT_EQ(v.z, static_cast<float>((64 * 64 + 18) * 8 - 65536));
+  LogCapture logs;
+  grid->destroy_cgd();
+  EXPECT_NE(logs.Text().find("Grid::destroy_cgd: 2 items used\n"), std::string::npos);
+  EXPECT_EQ(a->cgd, nullptr);
+  EXPECT_EQ(c->cgd, nullptr);
+}
