@@ -1,9 +1,11 @@
 #include "render/VertexLighting.h"
 
 #include <algorithm>
-#include <vector>
+#include <cmath>
 
 #include "render/MapEnvironment.h"
+#include "render/Particle.h"
+#include "terrain/Grid.h"
 
 namespace {
 
@@ -34,13 +36,6 @@ uint32_t Pack(const float* c) {
   return out;
 }
 
-// STUB: point lights live in the grid cells (Grid::add_light, Grid::remove_light of theGrid);
-// until the grid lands they are one flat list and every light is a candidate everywhere.
-std::vector<PointLight*>& Registered() {
-  static std::vector<PointLight*> lights;
-  return lights;
-}
-
 }  // namespace
 
 void PointLight::set_radii(float inner, float outer) {
@@ -58,8 +53,7 @@ uint32_t LightVertexSun(const Vec3* n, uint32_t* out) {
   return *out = Pack(c);
 }
 
-// STUB: snow textures are a state of the grid (Grid::get_snow_textures); off until it lands.
-static bool SnowTexturesActive() { return false; }
+static bool SnowTexturesActive() { return theGrid && theGrid->get_snow_textures(); }
 
 uint32_t LightVertexPoints(const Vec3* n, const Vec3* p, uint32_t* out,
                            const PointLight* const* lights, int count, const float* tint) {
@@ -91,25 +85,30 @@ uint32_t LightVertexPointsObject(const Vec3* n, const Vec3* l, const Vec3* p, ui
   return *out = Pack(c);
 }
 
-void RegisterPointLight(PointLight* light) {
-  auto& list = Registered();
-  if (light && std::find(list.begin(), list.end(), light) == list.end()) list.push_back(light);
+void RegisterPointLight(Particle* light) {
+  if (light && theGrid) theGrid->add_light(light);
 }
 
-void UnregisterPointLight(PointLight* light) {
-  auto& list = Registered();
-  list.erase(std::remove(list.begin(), list.end(), light), list.end());
+void UnregisterPointLight(Particle* light) {
+  if (light && theGrid) theGrid->remove_light(light);
 }
 
 int GatherPointLights(float x0, float z0, float x1, float z1, const PointLight** out, int max) {
+  if (!theGrid || max <= 0) return 0;
+  // Cells are 64 world units from (-65536, -65536); the area is kept inside the grid.
+  auto cellOf = [](float w) { return std::clamp(int(std::floor((w + 65536.0f) / 64.0f)), 0, 2047); };
+  int c0 = cellOf(std::min(x0, x1)), c1 = cellOf(std::max(x0, x1));
+  int r0 = cellOf(std::min(z0, z1)), r1 = cellOf(std::max(z0, z1));
   int n = 0;
-  for (const PointLight* l : Registered()) {
-    if (n >= max) break;
-    // Lights whose outer radius cannot reach the area are left out.
-    float dx = std::max({x0 - l->position.x, 0.0f, l->position.x - x1});
-    float dz = std::max({z0 - l->position.z, 0.0f, l->position.z - z1});
-    if (dx * dx + dz * dz > l->outer_sq) continue;
-    out[n++] = l;
-  }
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) {
+      const GridCell* cell = theGrid->get_cell(unsigned(c) * 8, unsigned(r) * 8);
+      if (!cell) continue;
+      for (const Particle* l : cell->lights) {
+        if (std::find(out, out + n, l) != out + n) continue;
+        out[n++] = l;
+        if (n >= max) return n;
+      }
+    }
   return n;
 }

@@ -5,13 +5,15 @@
 
 #include "services/Vec3.h"
 
+struct Particle;
+
 // The light cache of a lit particle: what the lighting functions read of it.
 struct PointLight {
-  Vec3 position;
-  float inner_sq;
-  float outer_sq;
-  float falloff;  // 1 / (outer^2 - inner^2)
-  float colour[3];
+  Vec3 position = {0, 0, 0};
+  float inner_sq = 0.0f;
+  float outer_sq = 0.0f;
+  float falloff = 0.0f;  // 1 / (outer^2 - inner^2)
+  float colour[3] = {};
 
   // Fills the radii and the falloff; equal radii give a light without a ramp.
   void set_radii(float inner, float outer);
@@ -28,7 +30,9 @@ uint32_t LightVertexPointsObject(const Vec3* normal, const Vec3* lightDir, const
                                  uint32_t* out, const PointLight* const* lights, int count,
                                  const float* ambient, const float* diffuse);
 
-void RegisterPointLight(PointLight* light);
-void UnregisterPointLight(PointLight* light);
-// Up to max registered lights that may reach the area from (x0, z0) to (x1, z1), world units.
+// A particle that starts or stops lighting: added to or removed from the cells of theGrid.
+void RegisterPointLight(Particle* light);
+void UnregisterPointLight(Particle* light);
+// The lights registered in the grid cells under the area from (x0, z0) to (x1, z1), world
+// units: rows, then columns, each light once, at most max.
 int GatherPointLights(float x0, float z0, float x1, float z1, const PointLight** out, int max);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "CoreTestSupport.h"
 #include "core/CGameApp.h"
@@ -34,15 +35,20 @@ class RunFrameTest : public CoreTest {
     CoreTest::TearDown();
   }
   void EnterMission() {
-    theGrid = &grid;
+    MakeGrid();
     theGameState = GS_InGame;
+  }
+  // A grid of sea only: no player has an isle.
+  void MakeGrid() {
+    grid.reset();
+    grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
   }
   int Count(const std::string& line) const {
     const auto& log = StubTraceLog();
     return static_cast<int>(std::count(log.begin(), log.end(), line));
   }
   testsupport::TempProgramDir dir;
-  Grid grid;
+  std::unique_ptr<Grid> grid;
 };
 
 TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
@@ -79,7 +85,14 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
 TEST_F(RunFrameTest, InGameStepOrder) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
+  // Step 11 clears the highlight of the grid's moving objects.
+  Entity moving;
+  moving.props.SetGridMode(GRID_MODE_MOVING);
+  moving.props.flags |= kEntityFlagHighlight;
+  ASSERT_EQ(grid->add_object(&moving), 0);
   RunFrame();
+  EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
+  grid->remove_object(&moving);
   Lines expect = {"GameServer::PumpNetwork",
                   "GuiManager::Update",
                   "UpdateSpawnPoints",
@@ -89,7 +102,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "BulletList::Update",
                   "TickComputerPlayers",
                   "RefreshHudPanels",
-                  "Grid::clear_moving_highlights",
                   "SetupCamera",
                   "UpdateEntities",
                   "UpdatePlayerEconomy",
@@ -105,7 +117,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   EXPECT_EQ(renderer.clearValue, 0xFFFFFFFFu);
   // The camera 465 above a sea of height 40: the near plane is 2, the far plane the view distance.
   EXPECT_FLOAT_EQ(renderer.lastNear, 2.0f);
-  EXPECT_FLOAT_EQ(renderer.lastFar, grid.viewDistance);
+  EXPECT_FLOAT_EQ(renderer.lastFar, static_cast<float>(grid->get_view_distance()));
   EXPECT_FLOAT_EQ(theViewGlobals().cameraHeightAboveSurface, 425.0f);
 }
 
@@ -211,7 +223,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   theFrameRequests().pendingAttack = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(grid.overlayFlags, 0u);
+  EXPECT_EQ(grid->overlay_flags, 0u);
   EXPECT_FALSE(theFrameRequests().pendingAttack);
   EXPECT_EQ(Count("GameServer::OrderAttack 0"), 0);
   theGameView().selected = nullptr;
@@ -232,7 +244,7 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
 }
 
 TEST_F(RunFrameTest, LeavingMissionEnds) {
-  theGrid = &grid;
+  MakeGrid();
   // Lost, or won outside a campaign: back to the main menu.
   for (int state : {GS_MissionLost, GS_MissionWon}) {
     theGameState = state;
@@ -248,7 +260,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   Entity dying, alive;
   dying.props.destruction_time = 0.5f;
   dying.nextOfPlayer = &alive;
-  thePlayerTable().entities[2] = &dying;
+  thePlayerTable().records[2].first_entity = &dying;
   theGameState = GS_MissionWon;
   theFrameRequests().leaveMission = true;
   StubTraceClear();
@@ -259,7 +271,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
             (Lines{"UpdateEntities", "UpdateEntities", "SaveGame save\\work 1 0", "DeleteMissionSaveFiles save\\work",
                    "UnloadMission 1"}));
   EXPECT_TRUE(theMissionLoader().runScriptRequest);
-  thePlayerTable().entities[2] = nullptr;
+  thePlayerTable().records[2].first_entity = nullptr;
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
   theFramePumpActive = true;
   StubTraceClear();

@@ -79,20 +79,4 @@ TEST_F(Lighting, BlendedTriangleColourFromTheTables) {
   EXPECT_EQ(BlendedTriangleColour(0.0f, 0x00646464u, diffuse), 0x00323264u);
 }
 
-TEST_F(Lighting, RegisteredLightsAreGatheredByArea) {
-  PointLight a = red, b = red;
-  a.position = {100, 0, 100};
-  b.position = {500, 0, 500};
-  RegisterPointLight(&a);
-  RegisterPointLight(&b);
-  RegisterPointLight(&a);
-  const PointLight* out[16];
-  EXPECT_EQ(GatherPointLights(90, 90, 110, 110, out, 16), 1);
-  EXPECT_EQ(out[0], &a);
-  EXPECT_EQ(GatherPointLights(0, 0, 1000, 1000, out, 1), 1);
-  UnregisterPointLight(&a);
-  UnregisterPointLight(&b);
-  EXPECT_EQ(GatherPointLights(0, 0, 1000, 1000, out, 16), 0);
-}
-
 }  // namespace

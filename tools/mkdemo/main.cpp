@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FontGen.h"
+#include "IsleGen.h"
 #include "ModelGen.h"
 #include "TextureGen.h"
 #include "platform/fs/Fs.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   written += GenerateFonts();
   written += GenerateTextures();
   if (int n = GenerateModels(); n >= 0) written += n; else return 1;
+  if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
