@@ -12,12 +12,17 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/registry/Registry.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
+#include "render/DynamicMesh.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "scenario/UnitTemplate.h"
 #include "units/UnitBase.h"
+#include "units/UnitProjection.h"
 
 namespace {
 
@@ -119,6 +124,66 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   EXPECT_FLOAT_EQ(renderer.lastNear, 2.0f);
   EXPECT_FLOAT_EQ(renderer.lastFar, static_cast<float>(grid->get_view_distance()));
   EXPECT_FLOAT_EQ(theViewGlobals().cameraHeightAboveSurface, 425.0f);
+}
+
+// The cursor ray meets the sea and the objects of the grid along the same 680-unit segment.
+TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
+  EnterMission();
+  theFrameDriver().firstFrameDone = true;
+  // A box of half size 6 in one node, on a template with a pick sphere of radius 10.
+  DynamicMesh shape;
+  const Vec3 p[8] = {{-6, -6, -6}, {6, -6, -6}, {6, 6, -6}, {-6, 6, -6}, {-6, -6, 6}, {6, -6, 6}, {6, 6, 6}, {-6, 6, 6}};
+  const int quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+  for (const auto& q : quads) {
+    const int tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+    for (const auto& tri : tris) {
+      DynamicTriangle* t = shape.add_triangle();
+      for (int c = 0; c < 3; ++c) t->position[c] = p[tri[c]];
+    }
+  }
+  std::unique_ptr<ConstMesh> mesh(shape.get_const());
+  std::unique_ptr<ConstAnim> anim(ConstAnim::create(1));
+  int node = anim->add_node("box", ANIM_NODE_MESH, mesh.get());
+  anim->set_root(node);
+  Matrix4 id;
+  id.SetIdentity();
+  anim->set_node_matrix(node, 0, &id);
+  anim->finish();
+  UnitProjection proj(4, 10, 10);
+  UnitTemplate tmpl;
+  tmpl.class_value = 1;
+  tmpl.projection = &proj;
+
+  // Straight ahead from the camera at height 465, 100 units away.
+  Entity box;
+  box.tmpl = &tmpl;
+  box.props.x = 0.0f;
+  box.props.y = 465.0f;
+  box.props.z = 100.0f;
+  box.props.model = anim.get();
+  box.props.visibility[0] = 1;
+  box.props.SetGridMode(GRID_MODE_MOVING);
+  thePlayerTable().records[0].visibility_mask = 1;
+  ASSERT_EQ(grid->add_object(&box), 0);
+  RunFrame();
+  EXPECT_FALSE(thePickResults().cursorValid);  // level: the sea is never reached
+  EXPECT_EQ(thePickResults().underCursor, &box);
+  EXPECT_EQ(thePickResults().underCursorOther, &box);
+  // The only selected entity is left out of the second pick.
+  theGameView().selected = &box;
+  RunFrame();
+  EXPECT_EQ(thePickResults().underCursor, &box);
+  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
+  theGameView().selected = nullptr;
+  grid->remove_object(&box);
+
+  // Looking 45 degrees down, the ray meets the sea at height 40 after 425 units.
+  theGameView().tiltAngle = 0.7853982f;
+  RunFrame();
+  ASSERT_TRUE(thePickResults().cursorValid);
+  EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
+  EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
+  EXPECT_EQ(thePickResults().underCursor, nullptr);
 }
 
 TEST_F(RunFrameTest, FirstFrameAutosavesOutsideNetworkGames) {
