@@ -64,6 +64,9 @@ class GuiManager {
 
   bool mouseOverWindow = false;
   bool cursorShown = true;
+  // STUB: the cursor number the GUI shows (3: the direction choice).
+  int cursor = 0;
+  int GetCursor() const { return cursor; }
   float mouseX = 0.5f, mouseY = 0.5f;
   bool refreshFlags[2] = {false, false};
 

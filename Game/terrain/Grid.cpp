@@ -76,6 +76,10 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   texture_filter_ = 0;
   water_glint_ = 0;
   DrawLoadingScreen();
+  load_sky();
+  DrawLoadingScreen();
+  load_weather_objects();
+  DrawLoadingScreen();
   cgd_free_ = cgd_used_ = nullptr;
   DrawLoadingScreen();
   clear_texture_tables();
@@ -197,12 +201,17 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   tex_sea_env_ = GridTextureGet("data\\textures", "sea_env", 3);
   tex_sea_border_ = GridTextureGet("data\\textures", "sea_border", 3);
 
+  sky_.moons[0] = SkyAnimation("data\\objects\\sky\\Moon_01", "Moon_01.ani");
+  sky_.moons[1] = SkyAnimation("data\\objects\\sky\\Moon_02", "Moon_02.ani");
+
   // 13.
   LogGeneral("Grid::Grid: done\n");
 }
 
 Grid::~Grid() {
   LogGeneral("Grid::~Grid\n");
+  release_sky();
+  free_rays_and_fractals();
   if (vertex_buffer_ >= 0) crFreeVertexBuffer(vertex_buffer_);
   vertex_buffer_ = -1;
   free_pack_tables();

@@ -9,6 +9,8 @@
 #include "terrain/GridCgd.h"
 #include "terrain/GridCell.h"
 #include "terrain/GridCluster.h"
+#include "terrain/GridRay.h"
+#include "terrain/GridSky.h"
 #include "terrain/GridTextures.h"
 #include "terrain/GridTypes.h"
 
@@ -124,7 +126,6 @@ class Grid {
   // ---- Per-frame work and the view overlays' state ----
   // STUB: the visible object set replaces this with the visible cells and entities of the frame.
   void update_visible_set();
-  // STUB: the sky replaces this with its clouds and stars.
   void update_sky();
   // Clears the highlight bit of every moving object.
   void clear_moving_highlights();
@@ -142,6 +143,35 @@ class Grid {
   int preview_dir = 0;
   uint16_t preview_cost1 = 0, preview_cost2 = 0, preview_value = 0;
   int range_texture = -1;
+
+  // ---- Sky ----
+  void load_sky();
+  void load_weather_objects();
+  void release_sky();
+  void set_cloud_cover();
+  void render_sky();
+  GridSky& sky() { return sky_; }
+  float get_sun_cover() const { return sky_.sun_cover; }
+
+  // ---- Rays and fractals ----
+  GridRay* add_ray(const RayEndpoint* a, const RayEndpoint* b, int type, uint32_t colour, float duration, float p1,
+                   float p2, float p3);
+  int remove_ray(GridRay* ray);
+  // identity seeds the drift of a kind-1 endpoint.
+  Vec3 resolve_ray_endpoint(RayEndpoint* e, uint32_t identity);
+  void draw_rays();
+  GridRay* active_rays() const { return rays_; }
+  GridFractal* add_fractal(const char* fileA, const char* fileB, float duration, float x, float y, float z,
+                           float decay);
+  static int load_fractal_file(const char* name, std::vector<FractalTransform>* out);
+  int remove_fractal(GridFractal* fractal);
+  void draw_fractals();
+  GridFractal* active_fractals() const { return fractals_; }
+  TextureSlot dir_arrow_texture() const { return tex_dir_arrow_[0]; }
+
+  // ---- Ground quads ----
+  void draw_ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colour, int onWater, float angle,
+                        float minHeight);
 
   // ---- Geometry cache pool ----
   GridCgd* acquire_cgd(GridCluster* cluster);
@@ -246,6 +276,15 @@ class Grid {
 
   int detail_mode_ = 0;
   GridDetailSlot detail_slots_[64];
+
+  static ConstAnim* SkyAnimation(const char* dir, const char* name);
+  void free_rays_and_fractals();
+  GridSky sky_;
+  GridRay* rays_ = nullptr;
+  GridRay* free_rays_ = nullptr;
+  GridFractal* fractals_ = nullptr;
+  GridFractal* free_fractals_ = nullptr;
+  uint32_t next_identity_ = 1;
 };
 
 // The grid of the running mission; null outside a mission.

@@ -6,8 +6,6 @@
 // STUB: the visible object set replaces this.
 void Grid::update_visible_set() { StubTrace("Grid::update_visible_set"); }
 
-// STUB: the sky replaces this.
-void Grid::update_sky() { StubTrace("Grid::update_sky"); }
 
 void Grid::clear_moving_highlights() {
   for (Entity* e : moving_) e->props.flags &= ~kEntityFlagHighlight;

@@ -114,7 +114,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UserPathStep",
                   "SetupFog",
                   "Grid::update_visible_set",
-                  "Grid::update_sky",
                   "UpdateEntityEmitters",
                   "UpdateParticles",
                   "RenderGameFrame",
