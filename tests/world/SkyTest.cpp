@@ -53,7 +53,9 @@ TEST_F(SkyTest, ResetScattersThenCloudsArriveAtTheUpwindRimOnePerSixSeconds) {
   EXPECT_LE(s.top_active, 48);
   for (int i = 0; i < 48; ++i) {
     const float d = std::hypot(s.top[i].x, s.top[i].z);
-    if (i >= s.top_active) EXPECT_GT(d, 1700.0f) << i;
+    if (i >= s.top_active) {
+      EXPECT_GT(d, 1700.0f) << i;
+    }
     EXPECT_LE(std::fabs(s.top[i].x), 1700.0f);
     EXPECT_GE(s.top[i].size, 400.0f);
     EXPECT_LE(s.top[i].size, 600.0f);
