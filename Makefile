@@ -53,8 +53,10 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
-run: build
-	@echo "The game program arrives with the start-up work; there is nothing to run yet."
+# The game in its program directory build/run (data/, save/, logs/, registry/). The first run stores
+# the default display settings of the device, as OK on the setup sheet would. Ctrl+C ends it.
+run: deps build
+	cd $(RUN_DIR) && KORVANE_SETUP_DEFAULTS=1 $(XVFB) ./korvc
 
 clean:
 	rm -rf build build-san

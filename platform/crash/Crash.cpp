@@ -1,6 +1,7 @@
 #include "platform/crash/Crash.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ void OnSignal(int sig, siginfo_t* info, void*) {
   }
   // End with the signal's own action so the exit status tells what happened.
   signal(sig, SIG_DFL);
+  // The signal is blocked while its handler runs: unblock it, or raise() would only leave it pending.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
 }
@@ -53,6 +59,14 @@ bool LookupSourceLine(uintptr_t address, SourceLine* out) {
   out->file = info.dli_sname ? info.dli_sname : (info.dli_fname ? info.dli_fname : "");
   out->line = -1;
   out->displacement = info.dli_saddr ? static_cast<int>(address - reinterpret_cast<uintptr_t>(info.dli_saddr)) : 0;
+  return true;
+}
+
+bool WriteMarkerFile(const char* hostPath) {
+  if (!hostPath || !*hostPath) return false;
+  int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 

@@ -24,4 +24,7 @@ struct SourceLine {
 // Fills what the binary's symbols tell about an address; line stays -1 without line information.
 bool LookupSourceLine(uintptr_t address, SourceLine* out);
 
+// Creates (or truncates) an empty file with plain system calls; safe inside the fault handler.
+bool WriteMarkerFile(const char* hostPath);
+
 }  // namespace pcrash

@@ -26,4 +26,10 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 bool ShellOpen(const std::string& target);
 bool ShellOpenDisabled();
 
+// The directory of the running program's binary (links resolved); empty when unknown.
+std::string ExecutableDir();
+// Changes the process's current directory; false on failure.
+bool SetCurrentDir(const std::string& dir);
+std::string CurrentDir();
+
 }  // namespace pproc

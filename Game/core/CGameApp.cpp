@@ -1,0 +1,311 @@
+#include "core/CGameApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/CGameCommandLineInfo.h"
+#include "core/CoreRenderer.h"
+#include "core/CrashFilter.h"
+#include "core/DirectXCheck.h"
+#include "core/DisplaySettings.h"
+#include "core/ProgramDir.h"
+#include "core/RegistryKey.h"
+#include "core/RunFrame.h"
+#include "core/SetupSheet.h"
+#include "gui/GuiServices.h"
+#include "memguard/memguard.h"
+#include "net/GameServer.h"
+#include "platform/app/App.h"
+#include "platform/fs/Fs.h"
+#include "platform/process/Process.h"
+#include "render/StartupFonts.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "screens/ScreenServices.h"
+#include "services/CLogManager.h"
+#include "services/FileLibrary.h"
+#include "services/GameConstants.h"
+#include "services/TextDatabase.h"
+#include "sound/SoundManager.h"
+
+bool theD3DReady = false;
+bool theExitPageShown = false;
+bool theFramePumpActive = false;
+int theCrashCount = 0;
+
+CGameApp& theApp() {
+  static CGameApp app;
+  return app;
+}
+
+void HideMainWindow() { papp::ShowWindow(theApp().Window().Handle(), false); }
+void DestroyMainWindow() { theApp().Window().Destroy(); }
+void ShutdownHook() {}
+
+int GetLanguageIndex() { return CurrentLanguageIndex; }
+void SetLanguageIndex(int index) { CurrentLanguageIndex = index; }
+
+ChannelSplit SoundChannelSplit(uint32_t n) {
+  if (n == 8) return {3, 3, 2};
+  if (n == 12) return {4, 4, 4};
+  return {6, 5, 5};
+}
+
+float ReadMusicVolume() {
+  float volume = 70.0f;
+  std::vector<uint8_t> data;
+  if (pfs::ReadFile("save\\config\\music_volume", &data)) {
+    std::string text(data.begin(), data.end());
+    float v = 0.0f;
+    if (std::sscanf(text.c_str(), "%f", &v) == 1) volume = v;
+  }
+  return volume;
+}
+
+void StartupFontNames(int width, const char** normal, const char** bold) {
+  if (width < 800) {
+    *normal = "normal";
+    *bold = "normal_b";
+  } else if (width <= 1024) {
+    *normal = "normal1";
+    *bold = "normal1_b";
+  } else {
+    *normal = "normal2";
+    *bold = "normal2_b";
+  }
+}
+
+void CreateSaveDirectories() {
+  for (const char* dir : {"save", "save\\quicksave", "save\\autosave1", "save\\work", "save\\config", "save\\network",
+                          "data\\temp"})
+    pfs::MakeDir(dir);
+  for (int i = 1; i <= 10; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "save\\save%04d", i);
+    pfs::MakeDir(name);
+  }
+}
+
+namespace {
+
+std::string JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    if (i) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+void ReadLanguageSetting() {
+  RegistryKey key;
+  if (key.Open(RegRoot::CurrentUser, kSettingsKey)) {
+    key.ReadDword("Language", 0);
+    key.Close();
+  }
+  SetLanguageIndex(0);
+}
+
+void LoadFonts(int screenWidth) {
+  ClearFontSlots();
+  LogGeneral("Loading fonts.\n");
+  const char* normal = nullptr;
+  const char* bold = nullptr;
+  StartupFontNames(screenWidth, &normal, &bold);
+  LoadStartupFont(0, "menufont");
+  LoadStartupFont(3, normal);
+  LoadStartupFont(4, bold);
+  LoadStartupFont(2, "gfx");
+  LoadStartupFont(1, "normal");
+}
+
+}  // namespace
+
+bool CGameApp::InitInstance(int argc, const char* const* argv) {
+  ChangeToProgramDir();  // 1
+  papp::Init();
+  CGameCommandLineInfo cmd;  // 2
+  cmd.ParseCommandLine(argc, argv);
+  if (papp::ShiftHeld()) cmd.setupOnly = true;
+  ReadLanguageSetting();  // 3
+  LogGeneral("Initializing file system\n");  // 4
+  theFileLibrary().Mount("data\\system.fs", 0);
+  LoadGameConstants();  // 5
+  if (!theFileLibrary().FileExists("save\\config\\cursor_set"))  // 6
+    pfs::WriteFileAtomic("save\\config\\cursor_set", "Default", 7);
+  theLogManager().Init(GetLogSettingsFromConstants());  // 7
+  LogNet("\nCommandline: %s", JoinCommandLine(argc, argv).c_str());  // 8
+  memguard_set_mode((MemGuard_Enable ? 0x80000000u : 0u) | (MemGuard_LogEnable ? 0x40000000u : 0u));  // 9
+  LogGeneral("Starting application\n");  // 10
+  {
+    RegistryKey key;  // 11
+    if (key.Open(RegRoot::LocalMachine, kProductKey)) {
+      uint32_t version = 202;
+      key.WriteDword("Version", &version);
+      key.Close();
+    }
+  }
+  LogGeneral("\n----------------\nProgram version: %s\n----------------\n", "{n}build 202{p}");  // 12
+  InstallCrashFilter();  // 13
+
+  LogGeneral("Detecting DirectX version\n");  // 14
+  uint32_t version = 0, platform = 0;
+  DetectDirectXVersion(&version, &platform);
+  if (version < 0x700) {
+    char detail[64];
+    if (version == 0)
+      std::snprintf(detail, sizeof detail, "(You haven't installed DirectX)");
+    else
+      std::snprintf(detail, sizeof detail, "(you have DirectX %d.%d)", (version >> 8) & 0xFF, version & 0xFF);
+    char text[160];
+    std::snprintf(text, sizeof text, "This application requires at least DirectX 7.0\n%s", detail);
+    papp::MessageBox(text, "Fatal Error", papp::MB_OK);
+    return false;
+  }
+  theGameView().active = false;  // 15
+
+  if (!window_.Create("Korvane - The Velmira War")) {  // 16, 17
+    LogGeneral("CGameApp::InitInstance: cannot create the main window\n");
+    return false;
+  }
+  CoreRenderer& renderer = theCoreRenderer();
+  renderer.Init(papp::NativeWindow(window_.Handle()), cmd.setupOnly);  // 18
+  LogGeneral("Starting to check drivers and modes.\n");
+  LogGeneral("Drivers and modes successfully checked.\n");
+
+  if (!StartDisplay(renderer, cmd.setupOnly, ShowSetupSheet)) return false;  // 19, 20
+
+  renderer.CreateStartupVertexBuffer();  // 21
+  LogGeneral("D3D Init OK\n");
+  renderer.RequestSurfaceCheck();
+  theD3DReady = true;
+  papp::CaptureMouse(true);
+
+  LogGeneral("Reading sound settings from registry\n");  // 22
+  RegistryKey settings;
+  settings.Open(RegRoot::CurrentUser, kSettingsKey);
+  uint32_t soundDevice = settings.ReadDword("SoundDevice", 0);
+  uint32_t reverseStereo = settings.ReadDword("ReverseStereo", 0);
+  uint32_t disabledSounds = settings.ReadDword("DisabledSounds", 0);
+  uint32_t channels = settings.ReadDword("NumberOfChannels", 8);
+  uint32_t quality = settings.ReadDword("SoundQuality", 1);
+  settings.ReadDword("Language", 0);
+  SetLanguageIndex(0);
+
+  LogGeneral("Initializing text database\n");  // 23
+  LoadLanguageTexts(GetLanguageIndex());
+
+  SoundRequest request;  // 24
+  request.format.samplesPerSec = quality == 2 ? 44100 : 22050;
+  request.format.avgBytesPerSec = request.format.samplesPerSec * 4;
+  request.channels = static_cast<int>(channels);
+  LogGeneral("Initializing sound system\n");
+  if (theSoundManager().Init(window_.Handle(), static_cast<int>(soundDevice), request,
+                             static_cast<int>(disabledSounds)) == -1) {
+    papp::MessageBox("Cannot attach sound device !!!!", "Error", papp::MB_OK);
+    return false;
+  }
+  theSoundManager().SetReverseStereo(static_cast<int>(reverseStereo));
+  LogGeneral("Setting number of sound channels.\n");
+  ChannelSplit split = SoundChannelSplit(channels);
+  theSoundManager().SetEffectChannels(split.effects);
+  theSoundManager().SetChannelSplit(split.environmentLoops, split.entityLoops);
+
+  LoadFonts(renderer.ScreenWidth());  // 25
+  LoadStartupLogos();                 // 26
+  ShowPrecachingScreen(0);
+
+  theSoundManager().SetMusicVolume(static_cast<int>(ReadMusicVolume()));  // 27
+  LoadFootstepSounds();
+  InitVideoSound();
+  theSoundManager().ScanMusic();
+  theSoundManager().PlayMusic("main_menu.mp3", 4.0f, true);
+
+  papp::ShowCursor(false);  // 28
+
+  if (Prepare() != 0) {  // 29
+    LogGeneral("Prepare failed.\n");
+    ReleaseGameData();
+    DestroyMainWindow();
+    ShutdownHook();
+    return false;
+  }
+  if (GraphInit() != 0) {  // 30
+    ReleaseGameData();
+    DestroyMainWindow();
+    papp::MessageBox("Cannot load all graphics files", "Fatal Error", papp::MB_OK);
+    ShutdownHook();
+    return false;
+  }
+  ResolveHudTextKeys();  // 31
+
+  LogGeneral("Creating save directories\n");  // 32
+  CreateSaveDirectories();
+  InstallPlayerChangeHandler();  // 33
+
+  if (cmd.IsLobbyLaunch() && theGameServer().OpenSession(0, 1, 1) == 0) {  // 34
+    ShowMainMenu();
+    ShowNetMessageBox(10);
+  }
+  if (theGameServer().IsLobbySession()) {  // 35
+    BuildMainMenuHidden();
+    theGameState = GS_MainMenu;
+    uint32_t two = 2;
+    settings.WriteDword("LobbyConnectionFlag", &two);
+  } else {
+    InitMainMenu();
+    ShowMainMenu();
+    theMissionLoader().freshStart = true;
+    DeleteFilesInDir("save\\work");
+  }
+  settings.Close();
+  return true;  // 36
+}
+
+bool CGameApp::PumpMessage() {
+  papp::Message msg;
+  if (!papp::GetMessage(&msg)) return true;
+  if (msg.type == papp::MsgType::Quit) return false;
+  window_.Dispatch(msg);
+  return true;
+}
+
+int CGameApp::Run() {
+  for (;;) {
+    while (papp::PeekMessage()) {
+      if (!PumpMessage()) return ExitInstance();
+    }
+    RunFrame();
+    if (theGameView().quit) {
+      if (!theExitPageShown) {
+        LogGeneral("\nCGameApp::Run: opening downsell.htm");
+        pproc::ShellOpen("downsell.htm");
+        theExitPageShown = true;
+      }
+      papp::Message close;
+      close.type = papp::MsgType::Close;
+      papp::PostMessage(close);
+    }
+  }
+}
+
+int CGameApp::ExitInstance() {
+  LogGeneral("Ending application\n");
+  return 0;
+}
+
+bool CGameApp::PumpMessagesAndRunFrame() {
+  theFramePumpActive = true;
+  papp::Message msg;
+  while (papp::GetMessage(&msg)) {
+    if (msg.type == papp::MsgType::Quit) {
+      papp::PostQuit();  // the run loop ends on it later
+      break;
+    }
+    window_.Dispatch(msg);
+  }
+  RunFrame();
+  theFramePumpActive = false;
+  return true;
+}

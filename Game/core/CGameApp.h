@@ -1,0 +1,50 @@
+#pragma once
+// The application object: start-up, the idle-time run loop and exit.
+#include <cstdint>
+
+#include "core/COutputWindow.h"
+
+class CGameApp {
+ public:
+  // Runs once; false ends the program without entering the loop.
+  bool InitInstance(int argc, const char* const* argv);
+  // Handles pending messages; runs one frame whenever none is pending. Returns ExitInstance's code.
+  int Run();
+  int ExitInstance();
+  // For long loading work: every pending message, then one frame.
+  bool PumpMessagesAndRunFrame();
+
+  COutputWindow& Window() { return window_; }
+
+ private:
+  // One message; false for the quit message.
+  bool PumpMessage();
+  COutputWindow window_;
+};
+
+CGameApp& theApp();
+
+extern bool theD3DReady;
+extern bool theExitPageShown;
+extern bool theFramePumpActive;
+extern int theCrashCount;
+
+void HideMainWindow();
+void DestroyMainWindow();
+// Empty; called on the start-up failure paths and by the main window's close.
+void ShutdownHook();
+
+// The language index: start-up reads "Language" but always runs with index 0.
+int GetLanguageIndex();
+void SetLanguageIndex(int index);
+
+// Start-up pieces with rules of their own.
+struct ChannelSplit {
+  int effects, environmentLoops, entityLoops;
+};
+ChannelSplit SoundChannelSplit(uint32_t numberOfChannels);
+// 70 when "save\\config\\music_volume" cannot be read; its number otherwise.
+float ReadMusicVolume();
+// Font names of slots 3 and 4 by the screen width.
+void StartupFontNames(int screenWidth, const char** normal, const char** bold);
+void CreateSaveDirectories();

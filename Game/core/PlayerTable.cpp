@@ -1,0 +1,6 @@
+#include "core/PlayerTable.h"
+
+PlayerTable& thePlayerTable() {
+  static PlayerTable t;
+  return t;
+}

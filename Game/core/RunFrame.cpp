@@ -1,0 +1,543 @@
+#include "core/RunFrame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/ComputerPlayers.h"
+#include "core/CGameApp.h"
+#include "core/CoreRenderer.h"
+#include "core/EntityUpdate.h"
+#include "core/PlayerTable.h"
+#include "core/RegistryKey.h"
+#include "core/StubTrace.h"
+#include "gui/GuiServices.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "platform/process/Process.h"
+#include "render/ParticleServices.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "screens/ScreenServices.h"
+#include "services/CLogManager.h"
+#include "services/TextDatabase.h"
+#include "sound/SoundManager.h"
+#include "terrain/Grid.h"
+#include "units/GroupOrderQueue.h"
+#include "units/UnitBase.h"
+
+std::atomic<int> theGameState{GS_MainMenu};
+
+FrameClock& theFrameClock() {
+  static FrameClock c;
+  return c;
+}
+FrameDriverState& theFrameDriver() {
+  static FrameDriverState s;
+  return s;
+}
+FrameRequests& theFrameRequests() {
+  static FrameRequests r;
+  return r;
+}
+PickResults& thePickResults() {
+  static PickResults p;
+  return p;
+}
+ViewGlobals& theViewGlobals() {
+  static ViewGlobals v;
+  return v;
+}
+
+float NearPlaneForHeight(float h) {
+  if (h > 20.0f) return 2.0f;
+  float n = h * 0.1f;
+  return n < 0.1f ? 0.1f : n;
+}
+
+const char* LobbyErrorPage(int languageIndex) {
+  return languageIndex == 1 ? "https://korvane.invalid/lobby/fehler.htm" : "https://korvane.invalid/lobby/error.htm";
+}
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+constexpr uint32_t kClearAll = 0xFFFFFFFFu;
+
+bool LocalAllianceHasTurn() { return theGameStateStruct().TurnAlliance() == thePlayerTable().LocalAlliance(); }
+
+UnitBase* SelectedUnit() {
+  Entity* e = theGameView().selected;
+  return (e && e->IsUnit()) ? static_cast<UnitBase*>(e) : nullptr;
+}
+
+bool SingleSelection() {
+  Entity* e = theGameView().selected;
+  return e && !e->nextSelected;
+}
+
+void CameraSetup(float fov) {
+  CoreRenderer& r = theCoreRenderer();
+  GameView& view = theGameView();
+  int w = r.ScreenWidth(), h = r.ScreenHeight();
+  float aspect = w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 0.75f;
+  float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 40.0f;
+  float above = view.cameraPos.y - ground;
+  theViewGlobals().cameraHeightAboveSurface = above;
+  float nearPlane = NearPlaneForHeight(above);
+  float farPlane = theGrid ? theGrid->view_distance() : 1000.0f;
+  Quat q;
+  if (view.hasOrientation) {
+    q = view.orientation;
+  } else {
+    Vec3 up{0, 1, 0}, right{1, 0, 0};
+    Quat turn, tilt;
+    turn.FromAxisAngle(&up, view.turnAngle);
+    tilt.FromAxisAngle(&right, view.tiltAngle);
+    turn.Multiply(&tilt, &q);
+  }
+  r.SetupCamera(fov, aspect, nearPlane, farPlane, q, view.cameraPos);
+}
+
+void FogSetup() {
+  float d = theGrid ? theGrid->view_distance() : 1000.0f;
+  theCoreRenderer().SetupFog(d * 0.5f, d);
+}
+
+void StartLobbyHandover() {
+  FrameDriverState& fd = theFrameDriver();
+  fd.handoverStarted = true;
+  bool started = false;
+  {
+    RegistryKey key;
+    char program[260] = {}, workDir[260] = {};
+    if (key.Open(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\HWGChan.exe") &&
+        key.ReadString("", program, sizeof program) && key.ReadString("Path", workDir, sizeof workDir)) {
+      pproc::Process p;
+      started = pproc::Start(program, {"LobbyKORVC.ini"}, workDir, &p);
+    }
+  }
+  if (started) {
+    theExitPageShown = true;
+    return;
+  }
+  RegistryKey settings;
+  if (settings.Open(RegRoot::CurrentUser, kSettingsKey)) {
+    if (settings.ReadDword("LobbyConnectionFlag", 0) == 0) {
+      uint32_t one = 1;
+      settings.WriteDword("LobbyConnectionFlag", &one);
+    }
+  }
+  const char* page = LobbyErrorPage(GetLanguageIndex());
+  LogGeneral("\nRunFrame: channel client not started, opening %s", page);
+  StubTrace("ShellOpen %s", page);
+  pproc::ShellOpen(page);
+}
+
+void LobbyHandoverFrame() {
+  DrawLobbyConnectScreen();
+  FrameDriverState& fd = theFrameDriver();
+  if (theFrameClock().realTime - fd.handoverStart > 4.0f) {
+    theGameView().quit = true;
+    return;
+  }
+  if (!fd.handoverStarted) StartLobbyHandover();
+}
+
+// States 8, 9 and 13: the world runs and is drawn, without orders, input results or AI.
+void WorldFrame(int state) {
+  FrameClock& clk = theFrameClock();
+  if (state == GS_MissionWon || state == GS_MissionLost) {
+    GameView& view = theGameView();
+    float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 40.0f;
+    view.cameraPos.y = ground + 2.0f * std::sin(clk.gameTime) + theMissionLoader().endCameraHeight;
+  }
+  PickResults& pick = thePickResults();
+  pick.underCursor = nullptr;
+  pick.underCursorOther = nullptr;
+  ClearScreenBoxes();
+  ClearMapMarkers();
+  BulletList::Update(clk.gameTime);
+  CameraSetup(kHalfPi);
+  UpdateEntities(clk.gameTime);
+  UpdatePlayerEconomy(clk.gameTime);
+  FogSetup();
+  if (theGrid) theGrid->update_visible_set();
+  UpdateEntityEmitters();
+  UpdateParticles(clk.gameTime);
+  RenderGameFrame();
+
+  if ((state == GS_MissionWon || state == GS_MissionLost) && theFrameRequests().leaveMission) {
+    theFrameRequests().leaveMission = false;
+    if (state == GS_MissionLost || !IsCampaignScriptLoaded()) {
+      UnloadMission(1);
+      RestartMenuBackground();
+      theGameState = GS_MainMenu;
+      ShowMainMenu();
+      theGuiManager().ShowCursor(true);
+    } else {
+      for (Entity* list : thePlayerTable().entities)
+        for (Entity* e = list; e; e = e->nextOfPlayer)
+          if (e->props.destruction_time >= 0.0f) e->props.is_dead = 1.0f;
+      UpdateEntities(clk.gameTime);
+      SaveGame("save\\work", 1, 0);
+      DeleteMissionSaveFiles("save\\work");
+      UnloadMission(1);
+      theMissionLoader().runScriptRequest = true;
+    }
+  }
+}
+
+void FirstMissionFrame() {
+  FrameDriverState& fd = theFrameDriver();
+  fd.firstFrameDone = true;
+  EventManager::ResetForMission();
+  if (theGameServer().IsSessionActive()) return;
+  BriefingPlayer::Start();
+  BriefingPlayer::Update(theFrameClock().gameTime);
+  bool paused = theGameStateStruct().paused != 0;
+  int remaining = 0;
+  GuiTurnTimer* timer = theHud().bottomBar ? theHud().bottomBar->GetTurnTimer() : nullptr;
+  if (!paused) {
+    remaining = timer ? timer->GetRemainingSeconds() : 0;
+    SetGameClockSpeed(0.0f);
+  }
+  SaveGame("save\\autosave1", 0, 0);
+  if (!paused) {
+    if (timer) timer->Start(remaining);
+    SetGameClockSpeed(1.0f);
+  }
+}
+
+void SelectionRefresh() {
+  GameStateStruct& gs = theGameStateStruct();
+  PickResults& pick = thePickResults();
+  GuiManager& gui = theGuiManager();
+  gs.refreshBits &= ~1u;
+  pick.lastHovered = nullptr;
+  gui.refreshFlags[0] = false;
+
+  GameView& view = theGameView();
+  UnitBase* unit = SelectedUnit();
+  if (unit && LocalAllianceHasTurn() && SingleSelection() && !(unit->props.flags & kEntityFlagTurnFinished)) {
+    if (unit->props.transp_id == -1) {
+      theRangeSearchShipFlag = unit->IsWaterUnit();
+      unit->BindSharedWorkBuffers();
+      unit->ComputeMoveRange();
+      unit->DrawMoveRange(theGrid ? theGrid->rangeTexture : -1);
+      unit->FindTransporters();
+      unit->BindPlayerWorkBuffers();
+      theRangeSearchShipFlag = false;
+      if (theGrid) theGrid->place_range_overlay(unit);
+      if (view.userPathEditorActive && theGrid) theGrid->hide_range_overlay();
+    } else if (theGrid) {
+      theGrid->hide_range_overlay();
+    }
+    unit->ScanAttackTargetsHere();
+  }
+
+  HudWindows& hud = theHud();
+  if (hud.actionPopup && hud.actionPopup->IsShown()) hud.actionPopup->Show(false);
+
+  if (GuiObjectPanel* panel = hud.objectPanel) {
+    Entity* sel = view.selected;
+    bool visible = panel->IsShown();
+    if (sel && (panel->owner == sel || (visible && sel->IsBuilding()))) {
+      sel->BuildActionPanel();
+    } else if (Entity* remembered = panel->rememberedId ? theGameServer().FindEntityById(panel->rememberedId) : nullptr) {
+      remembered->BuildActionPanel();
+    } else {
+      panel->ClearContent();
+    }
+    if (visible) panel->Show(true);
+  }
+
+  FrameRequests& req = theFrameRequests();
+  if (req.pendingAttack && LocalAllianceHasTurn()) {
+    Entity* attacker = theGameServer().FindEntityById(req.attackerId);
+    Entity* target = theGameServer().FindEntityById(req.targetId);
+    if (!attacker || !target) {
+      req.pendingAttack = false;
+    } else if (!(attacker->props.flags & kEntityFlagTurnFinished)) {
+      const int(*a)[2] = attacker->props.attack;
+      if (target->props.destruction_time < 0.0f && a[0][0] >= a[0][1] && a[1][0] >= a[1][1])
+        theGameServer().OrderAttack(attacker, target, 0);
+      req.pendingAttack = false;
+    }
+  }
+  gui.refreshFlags[0] = true;
+  gui.refreshFlags[1] = true;
+}
+
+void CursorRay() {
+  GameView& view = theGameView();
+  PickResults& pick = thePickResults();
+  float mx = 0.5f, my = 0.5f;
+  theGuiManager().GetMousePosNormalized(&mx, &my);
+  // The view plane under the mouse, from the camera's axes and field of view.
+  float half = std::tan(theViewGlobals().inGameFov * 0.5f);
+  int w = theCoreRenderer().ScreenWidth(), h = theCoreRenderer().ScreenHeight();
+  float aspect = w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 0.75f;
+  float sx = (mx * 2.0f - 1.0f) * half, sy = (1.0f - my * 2.0f) * half * aspect;
+  float ct = std::cos(view.turnAngle), st = std::sin(view.turnAngle);
+  float cp = std::cos(view.tiltAngle), sp = std::sin(view.tiltAngle);
+  Vec3 fwd{st * cp, -sp, ct * cp}, right{ct, 0, -st}, up{st * sp, cp, ct * sp};
+  Vec3 d{fwd.x + right.x * sx + up.x * sy, fwd.y + right.y * sx + up.y * sy, fwd.z + right.z * sx + up.z * sy};
+  float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (len > 0.0f) d.Set(d.x / len, d.y / len, d.z / len);
+  pick.rayDir = d;
+  Vec3 end{view.cameraPos.x + 680.0f * d.x, view.cameraPos.y + 680.0f * d.y, view.cameraPos.z + 680.0f * d.z};
+  Vec3 hit{0, 0, 0};
+  if (theGrid && theGrid->segment_hit(view.cameraPos, end, &hit)) {
+    pick.cursorPoint = hit;
+    pick.cursorValid = true;
+    // Grid units are 8 world units from (-65536, -65536); the cell is the halved grid point.
+    pick.cellX = static_cast<int>((hit.x + 65536.0f) / 8.0f) / 2;
+    pick.cellZ = static_cast<int>((hit.z + 65536.0f) / 8.0f) / 2;
+  } else {
+    pick.cursorValid = false;
+  }
+  UserPathStep(view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
+}
+
+void MovePreview() {
+  if (!theGrid) return;
+  Grid& g = *theGrid;
+  GameView& view = theGameView();
+  PickResults& pick = thePickResults();
+  g.previewBit = false;
+  UnitBase* unit = SelectedUnit();
+  if (!unit) {
+    g.directionHighlight = false;
+    return;
+  }
+  bool rangeOn = (g.overlayFlags & (kGridOverlayRange | kGridOverlayRangePreview)) ==
+                 (kGridOverlayRange | kGridOverlayRangePreview);
+  if (!rangeOn || !pick.cursorValid || (unit->props.flags & kEntityFlagTurnFinished)) return;
+  g.targetBlocked = false;
+  Vec3 target = view.pathDragActive ? view.pathDragPoint : pick.cursorPoint;
+  g.targetX = static_cast<int>(target.x);
+  g.targetZ = static_cast<int>(target.z);
+  unit->BindSharedWorkBuffers();
+  theRangeSearchShipFlag = unit->IsWaterUnit();
+  ReachInfo* info = unit->GetReachInfo(g.targetX, g.targetZ);
+  if (info && info->directionMask != 0) {
+    int dir = unit->GetArrivalDir(g.targetX, g.targetZ) & 7;
+    if (g.wantedDirection != 16 && !(info->directionMask & (1u << (g.wantedDirection & 7)))) g.targetBlocked = true;
+    g.previewBit = true;
+    g.previewDir = dir;
+    g.previewCost1 = info->dir[dir].cost1;
+    g.previewCost2 = info->dir[dir].cost2;
+    g.previewValue = static_cast<uint16_t>(info->dir[dir].value & 0xFFFF);
+    view.arrivalDirBits = static_cast<uint8_t>(~info->directionMask & 0xFF);
+  }
+  theRangeSearchShipFlag = false;
+  unit->BindPlayerWorkBuffers();
+  delete info;
+}
+
+void OneMinuteWarning() {
+  FrameRequests& req = theFrameRequests();
+  GuiBottomBar* bar = theHud().bottomBar;
+  if (!req.oneMinuteWarning || !bar) return;
+  int s = bar->GetTurnTimer()->GetRemainingSeconds();
+  if (s > 58 && s <= 60) {
+    theStatusMessageLines().AddLine(theTextDatabase().GetText("war_oneminute"), -1.0f, -1.0f, -1, 1, 0);
+    theSoundManager().PlayEffect("c001.wav", 0, "data\\sounds\\voice", nullptr);
+    req.oneMinuteWarning = false;
+  }
+}
+
+void Picking() {
+  if (!theGrid) return;
+  GameView& view = theGameView();
+  PickResults& pick = thePickResults();
+  Entity* exclude = SingleSelection() ? view.selected : nullptr;
+  pick.underCursorOther = theGrid->pick_object(view.cameraPos, pick.rayDir, exclude);
+  // STUB: the map-marker fallback (nearest marker within 16 or 32 pixels) arrives with the markers.
+  pick.underCursor = theGrid->pick_object(view.cameraPos, pick.rayDir, nullptr);
+}
+
+void Hover() {
+  GameView& view = theGameView();
+  PickResults& pick = thePickResults();
+  Entity* sel = view.selected;
+  if (!sel) {
+    pick.lastHovered = nullptr;
+    return;
+  }
+  float now = theFrameClock().gameTime;
+  Entity* obj = pick.underCursorOther;
+  if (obj == pick.lastHovered || theGuiManager().IsMouseOverWindow()) return;
+  if (obj && (obj->props.owner == thePlayerTable().localPlayer || sel->nextSelected)) {
+    sel->ShowCommandMenu(obj);
+    pick.hoverTimer = -10.0f;
+    pick.lastHovered = obj;
+    return;
+  }
+  if (pick.hoverTimer == -10.0f) pick.hoverTimer = now + 4.0f;
+  if (now > pick.hoverTimer) {
+    if (!theGuiManager().IsMouseOverWindow()) sel->HideCommandMenu(pick.lastHovered);
+    pick.lastHovered = obj;
+    pick.hoverTimer = -10.0f;
+  }
+}
+
+void AutoMove() {
+  FrameRequests& req = theFrameRequests();
+  HudWindows& hud = theHud();
+  if (!req.autoMoveDialogOpen && !req.autoMove) return;
+  if (!LocalAllianceHasTurn()) {
+    if (hud.autoMoveDialog) {
+      theGuiManager().RemoveWindow(hud.autoMoveDialog, 1);
+      hud.autoMoveDialog = nullptr;
+    }
+    req.autoMoveDialogOpen = false;
+    req.autoMove = false;
+    return;
+  }
+  if (req.autoMove && theAutoMoveOrders().GetCount() > 0) {
+    if (!hud.autoMoveDialog) {
+      int h = theCoreRenderer().ScreenHeight();
+      hud.autoMoveDialog = new GuiAutoMoveDialog(4, h - 142, 132, h - 42);
+      hud.autoMoveDialog->SetStyle(0);
+      theGuiManager().AddWindow(hud.autoMoveDialog);
+      req.autoMoveDialogOpen = true;
+    }
+    theAutoMoveOrders().Update(nullptr);
+  }
+}
+
+void InGameFrame() {
+  FrameClock& clk = theFrameClock();
+  FrameDriverState& fd = theFrameDriver();
+  GameView& view = theGameView();
+  GameStateStruct& gs = theGameStateStruct();
+
+  if (!fd.firstFrameDone) FirstMissionFrame();                        // 1
+  if (theHud().notifyBar) theHud().notifyBar->Expire(clk.gameTime);  // 2
+  UpdateSpawnPoints(clk.gameTime);                                    // 3
+  CameraRecorderStep();                                               // 4
+  CameraController(clk.realDelta);
+  if (view.pathDragArmed && !view.pathDragActive && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
+      (theGrid->overlayFlags & kGridOverlayRange) && theGrid->previewBit) {
+    view.pathDragActive = true;
+    view.pathDragArmed = false;
+  }
+  if ((gs.refreshBits & 1u) && !CameraFXIsActive()) SelectionRefresh();  // 6
+  UnitBase* unit = SelectedUnit();                                         // 7
+  if (theGrid && (!LocalAllianceHasTurn() || (unit && (unit->props.flags & kEntityFlagTurnFinished))))
+    theGrid->hide_range_overlay();
+  gs.weather_frame();  // 8
+  BulletList::Update(clk.gameTime);
+  if (!gs.paused && !BriefingPlayer::IsActive()) {  // 9
+    int n = theFrameRequests().fastForward ? 10 : 1;
+    for (int i = 0; i < n; ++i) TickComputerPlayers();
+  }
+  RefreshHudPanels();                                    // 10
+  if (theGrid) theGrid->clear_moving_highlights();       // 11
+  CameraSetup(theViewGlobals().inGameFov);               // 12
+  UpdateEntities(clk.gameTime);                          // 13
+  if (theGameState != GS_InGame) return;
+  UpdatePlayerEconomy(clk.gameTime);  // 14
+  CursorRay();                        // 15
+  MovePreview();                      // 16
+  OneMinuteWarning();                 // 17
+  FogSetup();                         // 18
+  if (theGrid) {
+    theGrid->update_visible_set();
+    theGrid->update_sky();
+  }
+  UpdateEntityEmitters();
+  UpdateParticles(clk.gameTime);
+  Picking();          // 19
+  Hover();            // 20
+  RenderGameFrame();  // 21
+  if (LocalAllianceHasTurn()) theLocalGroupOrders().Update(nullptr);  // 22
+  AutoMove();                                                         // 23
+  if (view.recorderMode == 2 || view.recorderMode == 4) {             // 24
+    if (theGrid) theGrid->update_visible_set();
+    RenderGameFrame();
+    RenderGameFrame();
+    SaveScreenshot(0);
+  }
+  FrameRequests& req = theFrameRequests();
+  if (req.screenshot) {  // 25
+    req.screenshot = false;
+    if (view.active) {
+      RenderGameFrame();
+      RenderGameFrame();
+    }
+    SaveScreenshot(-1);
+  }
+  if (++fd.ambience >= 10) {  // 26
+    fd.ambience = 0;
+    theSoundManager().SelectAmbience(0);
+  }
+}
+
+}  // namespace
+
+void RunFrame() {
+  FrameClock& clk = theFrameClock();
+  MissionLoaderState& ml = theMissionLoader();
+  FrameRequests& req = theFrameRequests();
+
+  theGameServer().PumpNetwork();
+  if (ml.startRequested) {
+    ml.campaignScriptPos = 0;
+    ml.startRequested = false;
+    theGameServer().StartMission(ml.scenario.c_str(), ml.mission.c_str(),
+                                 ml.saveName.empty() ? nullptr : ml.saveName.c_str());
+    ml.saveName.clear();
+  }
+  if (req.lobbyHandover && !theFrameDriver().handoverStarted) {
+    req.lobbyHandover = false;
+    theGameState = GS_LobbyHandover;
+    theFrameDriver().handoverStart = GetRealClock();
+  }
+  if (ml.runScriptRequest && !theGameServer().IsSessionActive() && !theFramePumpActive) RunScenarioScript();
+
+  clk.prevRealTime = clk.realTime;
+  clk.prevGameTime = clk.gameTime;
+  clk.realTime = GetRealClock();
+  clk.gameTime = GetGameClock();
+  theGuiManager().Update(clk.realTime);
+  ++clk.fpsFrames;
+  if (clk.realTime - clk.fpsSampleStart > 4.0f) {
+    clk.fpsAverage = static_cast<float>(clk.fpsFrames) / (clk.realTime - clk.fpsSampleStart);
+    clk.fpsFrames = 0;
+    clk.fpsSampleStart = clk.realTime;
+  }
+  clk.realDelta = clk.realTime - clk.prevRealTime;
+  clk.gameDelta = clk.gameTime - clk.prevGameTime;
+
+  int state = theGameState;
+  theCoreRenderer().SetClearValue(state == GS_InGame ? kClearAll : 0);
+
+  switch (state) {
+    case GS_MainMenu: DrawMenuBackground(); break;
+    case GS_MenuWeather:
+      theGameStateStruct().weather_frame();
+      DrawMenuBackground();
+      UpdateSoundListener();
+      break;
+    case GS_InGame: InGameFrame(); break;
+    case GS_Cutscene: DrawCutsceneScreen(); break;
+    case GS_Statistics: DrawStatisticsScreen(); break;
+    case GS_Connecting: DrawConnectingScreen(); break;
+    case GS_LoadingMission: DrawLoadingMissionScreen(); break;
+    case GS_WaitingForPlayers: DrawWaitingForPlayersScreen(); break;
+    case GS_MissionWon:
+    case GS_MissionLost:
+    case GS_NetworkSave: WorldFrame(state); break;
+    case GS_LobbyHandover: LobbyHandoverFrame(); break;
+    case GS_Credits: DrawCreditsScreen(); break;
+    default: break;
+  }
+
+  if (theGameView().quit) {
+    theGuiManager().RemoveAllWindows();
+    theHud().ForgetAll();
+  }
+}

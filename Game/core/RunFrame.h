@@ -1,0 +1,71 @@
+#pragma once
+// The per-frame driver: the network pump, the frame clocks and the work of the top-level game
+// state, in state 2 one complete step of the running mission.
+#include <cstdint>
+
+#include "core/GameState.h"
+#include "services/Vec3.h"
+
+class Entity;
+
+void RunFrame();
+
+// The clocks of the current frame, in seconds; every part of one frame reads the same times.
+struct FrameClock {
+  float realTime = 0, prevRealTime = 0;
+  float gameTime = 0, prevGameTime = 0;
+  float realDelta = 0, gameDelta = 0;
+  float fpsSampleStart = 0;
+  int fpsFrames = 0;
+  float fpsAverage = 0;
+};
+FrameClock& theFrameClock();
+
+// The driver's own state.
+struct FrameDriverState {
+  bool firstFrameDone = false;  // the mission loader clears it for every mission
+  bool handoverStarted = false;
+  float handoverStart = 0;
+  int ambience = 0;
+};
+FrameDriverState& theFrameDriver();
+
+// Requests that other parts of the game set and the driver consumes.
+struct FrameRequests {
+  bool lobbyHandover = false;
+  bool leaveMission = false;  // a key or click on the end screen
+  bool pendingAttack = false;
+  uint32_t attackerId = 0, targetId = 0;
+  bool oneMinuteWarning = false;  // armed at each turn start
+  bool autoMove = false;
+  bool autoMoveDialogOpen = false;
+  bool screenshot = false;
+  bool fastForward = false;
+};
+FrameRequests& theFrameRequests();
+
+// What the in-game frame picks; input and HUD code read it.
+struct PickResults {
+  Entity* underCursor = nullptr;       // without exclusion
+  Entity* underCursorOther = nullptr;  // other than the only selected entity
+  Entity* lastHovered = nullptr;
+  float hoverTimer = -10.0f;
+  Vec3 rayDir{0, 0, 1};
+  Vec3 cursorPoint{0, 0, 0};
+  bool cursorValid = false;
+  int cellX = 0, cellZ = 0;
+};
+PickResults& thePickResults();
+
+// View values shared with the camera, sound and HUD code.
+struct ViewGlobals {
+  float cameraHeightAboveSurface = 465.0f;
+  float inGameFov = 1.5707964f;
+};
+ViewGlobals& theViewGlobals();
+
+// Near plane of the camera by its height above the ground.
+float NearPlaneForHeight(float heightAboveGround);
+
+// The address of the lobby error page by language index.
+const char* LobbyErrorPage(int languageIndex);

@@ -1,0 +1,11 @@
+// The game program: start-up, then the run loop until the main window closes.
+#include "core/CGameApp.h"
+#include "platform/app/App.h"
+
+int main(int argc, char** argv) {
+  CGameApp& app = theApp();
+  int code = 0;
+  if (app.InitInstance(argc, argv)) code = app.Run();
+  papp::Shutdown();
+  return code;
+}

@@ -1,0 +1,6 @@
+#include "render/CrFogState.h"
+
+CrFogState& crFogState() {
+  static CrFogState s;
+  return s;
+}

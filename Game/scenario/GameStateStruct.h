@@ -1,0 +1,15 @@
+#pragma once
+// STUB: the game session state, reduced to the fields the frame driver reads; the scenario
+// subsystem replaces it.
+#include <cstdint>
+
+struct GameStateStruct {
+  uint8_t paused = 0;
+  uint32_t refreshBits = 0;  // bit 0: refresh the selection's move range
+  uint32_t turnWord = 0;     // low 16 bits: the alliance whose turn it is
+  int viewMode = 0;
+  void weather_frame();
+  int TurnAlliance() const { return static_cast<int>(turnWord & 0xFFFF); }
+};
+
+GameStateStruct& theGameStateStruct();

@@ -1,0 +1,43 @@
+#pragma once
+// Start-up data, missions, campaign script, events, briefing, spawn points and saving: what the
+// core calls of the scenario subsystem.
+#include <string>
+
+// 0 on success.
+int Prepare();
+void ReleaseGameData();
+void UnloadMission(int mode);
+bool IsCampaignScriptLoaded();
+void RunScenarioScript();
+void SaveGame(const char* directory, int optionA, int optionB);
+void DeleteFilesInDir(const char* directory);
+void DeleteMissionSaveFiles(const char* directory);
+void SaveScreenshot(int n);
+void UpdateSpawnPoints(float gameTime);
+
+class EventManager {
+ public:
+  static void ResetForMission();
+};
+
+class BriefingPlayer {
+ public:
+  static void Start();
+  static void Update(float gameTime);
+  static bool IsActive();
+};
+
+// The mission loader's globals that the core reads and writes.
+struct MissionLoaderState {
+  // Mission start request: set by the main menu and LoadGame.
+  bool startRequested = false;
+  std::string scenario, mission, saveName;
+  int campaignScriptPos = 0;
+  bool runScriptRequest = false;
+  bool freshStart = false;       // the next mission is a fresh start, not a loaded save
+  float endCameraHeight = 0.0f;  // the camera height when the mission ended
+  // STUB: stand-ins for the campaign script's and the briefing player's own state.
+  bool campaignScriptLoaded = false;
+  bool briefingActive = false;
+};
+MissionLoaderState& theMissionLoader();

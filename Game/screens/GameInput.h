@@ -1,0 +1,8 @@
+#pragma once
+// Keyboard and mouse input of the game view, as the main window's handlers pass it on.
+void HandleGameKey(int code, int down);
+void HandleGameMouseMove(int x, int y, int dx, int dy);
+void HandleGameMouseWheel(float notches);
+void HandleGameMouseButton(int button, int down);
+void HandleGameDoubleClick(int button);
+void LogTypedChar(int ch);

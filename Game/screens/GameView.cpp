@@ -1,0 +1,50 @@
+#include "screens/GameView.h"
+
+#include <chrono>
+
+GameView& theGameView() {
+  static GameView v;
+  return v;
+}
+
+bool GameView::IsButtonHeld(int button, float seconds) const {
+  return button == 0 && leftButtonHeld && leftButtonHeldSeconds >= seconds;
+}
+
+namespace {
+struct Clocks {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  float gameBase = 0.0f;      // game time at the last rebase
+  float realAtBase = 0.0f;    // real time at the last rebase
+  float speed = 1.0f;
+  float overrideReal = -1.0f, overrideGame = -1.0f;
+};
+Clocks& C() {
+  static Clocks c;
+  return c;
+}
+float SystemSeconds() {
+  return std::chrono::duration<float>(std::chrono::steady_clock::now() - C().start).count();
+}
+}  // namespace
+
+// STUB: the game clocks of the screens subsystem replace these; the same behaviour, without its
+// time display.
+float GetRealClock() { return C().overrideReal >= 0.0f ? C().overrideReal : SystemSeconds(); }
+
+float GetGameClock() {
+  if (C().overrideGame >= 0.0f) return C().overrideGame;
+  return C().gameBase + (GetRealClock() - C().realAtBase) * C().speed;
+}
+
+void SetGameClockSpeed(float factor) {
+  float now = GetGameClock();
+  C().realAtBase = GetRealClock();
+  C().gameBase = now;
+  C().speed = factor;
+}
+
+void SetClockOverride(float realTime, float gameTime) {
+  C().overrideReal = realTime;
+  C().overrideGame = gameTime;
+}

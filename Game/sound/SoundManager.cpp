@@ -1,0 +1,39 @@
+#include "sound/SoundManager.h"
+
+#include "core/StubTrace.h"
+#include "services/CLogManager.h"
+
+SoundManager& theSoundManager() {
+  static SoundManager m;
+  return m;
+}
+
+// STUB: the sound manager over platform/audio replaces everything below; until then every sound
+// request is a trace and, where a person would miss it, a log line.
+int SoundManager::Init(papp::Window*, int device, const SoundRequest& request, int disabled) {
+  request_ = request;
+  StubTrace("SoundManager::Init %d %u %d %d", device, request.format.samplesPerSec, request.channels, disabled);
+  LogGeneral("\nSoundManager::Init: no sound output in this build, sounds are skipped");
+  return 0;
+}
+void SoundManager::SetReverseStereo(int flag) { reverseStereo_ = flag; }
+void SoundManager::SetEffectChannels(int n) { effectChannels_ = n; }
+void SoundManager::SetChannelSplit(int environmentLoops, int entityLoops) {
+  envLoops_ = environmentLoops;
+  entityLoops_ = entityLoops;
+}
+void SoundManager::SetMusicVolume(int volume) { musicVolume_ = volume; }
+void SoundManager::ScanMusic() { StubTrace("SoundManager::ScanMusic"); }
+void SoundManager::PlayMusic(const char* name, float fadeSeconds, bool loop) {
+  StubTrace("SoundManager::PlayMusic %s %.1f %d", name, static_cast<double>(fadeSeconds), loop ? 1 : 0);
+}
+void SoundManager::SelectAmbience(int mode) { StubTrace("SoundManager::SelectAmbience %d", mode); }
+int SoundManager::PlayEffect(const char* fileName, int, const char* directory, const SoundPosition*) {
+  StubTrace("SoundManager::PlayEffect %s %s", fileName ? fileName : "", directory ? directory : "");
+  return -1;
+}
+void SoundManager::Shutdown() {}
+
+void LoadFootstepSounds() { StubTrace("LoadFootstepSounds"); }
+void InitVideoSound() { StubTrace("InitVideoSound"); }
+void CloseCutsceneVideo() { StubTrace("CloseCutsceneVideo"); }

@@ -1,0 +1,62 @@
+#pragma once
+// The sound manager: effects, music, ambience and entity loop sounds over the sound library.
+#include <cstdint>
+
+namespace papp { struct Window; }
+class Entity;
+
+struct WaveFormat {
+  uint16_t formatTag = 1;  // PCM
+  uint16_t channels = 2;
+  uint32_t samplesPerSec = 22050;
+  uint32_t avgBytesPerSec = 22050 * 4;
+  uint16_t blockAlign = 4;
+  uint16_t bitsPerSample = 16;
+};
+
+struct SoundRequest {
+  int kind = 3;
+  WaveFormat format;
+  int channels = 8;
+};
+
+struct SoundPosition {
+  float sourceX = 0, sourceZ = 0, listenerX = 0, listenerZ = 0, forwardX = 0, forwardZ = 0;
+  uint32_t flags = 0;
+};
+
+class SoundManager {
+ public:
+  // -1 when the device cannot be attached.
+  int Init(papp::Window* window, int device, const SoundRequest& request, int disabled);
+  void SetReverseStereo(int flag);
+  void SetEffectChannels(int n);
+  void SetChannelSplit(int environmentLoops, int entityLoops);
+  void SetMusicVolume(int volume);
+  void ScanMusic();
+  void PlayMusic(const char* name, float fadeSeconds, bool loop);
+  void SelectAmbience(int mode);
+  int PlayEffect(const char* fileName, int flags, const char* directory, const SoundPosition* pos);
+  void Shutdown();
+
+  // Read back by start-up checks and tests.
+  int MusicVolume() const { return musicVolume_; }
+  int EffectChannels() const { return effectChannels_; }
+  int EnvironmentLoops() const { return envLoops_; }
+  int EntityLoops() const { return entityLoops_; }
+  int ReverseStereo() const { return reverseStereo_; }
+  const SoundRequest& Request() const { return request_; }
+
+ private:
+  int musicVolume_ = 0;
+  int effectChannels_ = 0, envLoops_ = 0, entityLoops_ = 0;
+  int reverseStereo_ = 0;
+  SoundRequest request_;
+};
+
+SoundManager& theSoundManager();
+
+void LoadFootstepSounds();
+void InitVideoSound();
+// The cutscene player's video is closed before the engine shuts down.
+void CloseCutsceneVideo();

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "core/CGameApp.h"
+#include "core/COutputWindow.h"
+#include "platform/app/App.h"
+#include "screens/GameView.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+papp::Message Key(papp::MsgType type, int scan, bool extended = false, bool repeat = false, uint32_t vk = 0) {
+  papp::Message m;
+  m.type = type;
+  m.keyFlags = static_cast<uint32_t>(scan) | (extended ? papp::kKeyExtended : 0) | (repeat ? papp::kKeyRepeat : 0);
+  m.virtualKey = vk;
+  return m;
+}
+
+class OutputWindowTest : public CoreTest {
+ protected:
+  COutputWindow window;
+};
+
+TEST_F(OutputWindowTest, KeysRepeatsAndCharacters) {
+  window.Dispatch(Key(papp::MsgType::KeyDown, 0x1D, true));
+  window.Dispatch(Key(papp::MsgType::KeyDown, 0x1D, true, true));  // held: repeats are dropped
+  window.Dispatch(Key(papp::MsgType::KeyUp, 0x1D, true));
+  papp::Message c;
+  c.type = papp::MsgType::Char;
+  c.charCode = 'a';
+  window.Dispatch(c);
+  c.keyFlags = papp::kKeyRepeat;
+  window.Dispatch(c);
+  EXPECT_EQ(Trace(), (Lines{"HandleGameKey 9D 1", "HandleGameKey 9D 0", "LogTypedChar 97"}));
+}
+
+TEST_F(OutputWindowTest, AltSpecialCases) {
+  // Alt+D (scan 0x20, virtual key 'D'): only the 0x20 call.
+  window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x20, false, false, 0x44));
+  // Extended scan 0x20 reaches the game as 0xA0, then as its own code.
+  window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x20, true, false, 0xAD));
+  // Alt+8 (virtual key '8') is swallowed; Alt+Tab passes.
+  window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x09, false, false, 0x38));
+  window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x0F, false, false, 0x09));
+  window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x0F, false, true, 0x09));  // repeat
+  window.Dispatch(Key(papp::MsgType::SysKeyUp, 0x20, false, true, 0x44));  // no repeat test on key-up
+  EXPECT_EQ(Trace(), (Lines{"HandleGameKey 20 1", "HandleGameKey A0 1", "HandleGameKey A0 1", "HandleGameKey 0F 1",
+                            "HandleGameKey 20 0"}));
+}
+
+TEST_F(OutputWindowTest, WheelNotches) {
+  for (int delta : {120, -240, 240, -120}) {
+    papp::Message m;
+    m.type = papp::MsgType::MouseWheel;
+    m.wheelDelta = delta;
+    window.Dispatch(m);
+  }
+  EXPECT_EQ(Trace(), (Lines{"HandleGameMouseWheel 1.0", "HandleGameMouseWheel -2.0", "HandleGameMouseWheel 2.0",
+                            "HandleGameMouseWheel -1.0"}));
+}
+
+TEST_F(OutputWindowTest, MouseClampedInWindowAndButtons) {
+  theLastCursor() = LastCursor();
+  renderer.windowed = true;
+  window.OnMouseMove(700, 500);  // beyond the right and bottom edge of 640 x 480
+  window.OnMouseMove(-5, 10);
+  window.OnNcMouseMove(3, 3);  // ignored in a window
+  renderer.windowed = false;
+  window.OnMouseMove(700, 500);  // full screen: not clamped
+  window.OnNcMouseMove(3, 4);
+  papp::Message b;
+  b.type = papp::MsgType::DoubleClick;
+  b.button = 2;
+  window.Dispatch(b);
+  b.type = papp::MsgType::ButtonDown;
+  b.button = 1;
+  window.Dispatch(b);
+  b.type = papp::MsgType::ButtonUp;
+  window.Dispatch(b);
+  EXPECT_EQ(Trace(), (Lines{"HandleGameMouseMove 639 479 639 479", "HandleGameMouseMove 0 10 -639 -469",
+                            "HandleGameMouseMove 700 500 700 490", "HandleGameMouseMove 3 4 -697 -496",
+                            "HandleGameDoubleClick 2", "HandleGameMouseButton 1 1", "HandleGameMouseButton 1 0"}));
+}
+
+TEST_F(OutputWindowTest, ActivationReleasesModifiers) {
+  window.OnActivateApp(0);
+  EXPECT_FALSE(theGameView().active);
+  EXPECT_EQ(renderer.calls, (Lines{"DisableRendering"}));
+  window.OnActivateApp(1);
+  EXPECT_TRUE(theGameView().active);
+  EXPECT_EQ(renderer.calls.back(), "RequestSurfaceCheck");
+  EXPECT_EQ(Trace(), (Lines{"HandleGameKey 38 0", "HandleGameKey B8 0", "HandleGameKey 1D 0", "HandleGameKey 9D 0",
+                            "HandleGameKey 2A 0", "HandleGameKey 36 0"}));
+}
+
+TEST_F(OutputWindowTest, PaintPresentsAndMonitorPowerStopsRendering) {
+  window.Dispatch(papp::Message{});  // Paint
+  window.OnSysCommand(papp::kSysCommandMonitorPower, 2);
+  window.OnSysCommand(0xF020, 0);  // minimise: logged only
+  EXPECT_EQ(renderer.calls, (Lines{"PresentWindowed", "DisableRendering", "RequestSurfaceCheck"}));
+}
+
+TEST_F(OutputWindowTest, CloseShutsDownInOrderOnce) {
+  setenv("KORVANE_NO_DIALOGS", "1", 1);
+  ASSERT_TRUE(papp::Init());
+  ASSERT_TRUE(window.Create("test"));
+  papp::Message m;
+  while (papp::GetMessage(&m)) {
+  }
+  window.OnClose();
+  window.OnClose();  // a repeated close after the window is gone does nothing
+  EXPECT_EQ(renderer.calls, (Lines{"FreeAllFonts", "FreeCurrentVertexBuffer", "FreeAllTextures", "Shutdown"}));
+  EXPECT_EQ(Trace({"CloseCutsceneVideo", "ReleaseGameData"}), (Lines{"CloseCutsceneVideo", "ReleaseGameData"}));
+  EXPECT_EQ(window.Handle(), nullptr);
+  bool quit = false;
+  while (papp::GetMessage(&m)) quit = quit || m.type == papp::MsgType::Quit;
+  EXPECT_TRUE(quit);
+  papp::Shutdown();
+}
+
+}  // namespace
