@@ -1,4 +1,5 @@
 #include "services/FileLibrary.h"
+#include "services/StrDup.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,24 +26,9 @@ namespace {
 constexpr int kMaxPath = 260;
 constexpr uint32_t kDiskBit = 0x80000000u;
 
-inline int FoldChar(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-int CompareNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int ca = FoldChar(static_cast<unsigned char>(*a));
-    int cb = FoldChar(static_cast<unsigned char>(*b));
-    if (ca != cb || ca == 0) return ca - cb;
-  }
-}
-
-bool EqualNoCaseN(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    int ca = FoldChar(static_cast<unsigned char>(a[i]));
-    if (ca != FoldChar(static_cast<unsigned char>(b[i]))) return false;
-    if (ca == 0) return true;
-  }
-  return true;
-}
+inline int FoldChar(unsigned char c) { return FoldAsciiCase(c); }
+int CompareNoCase(const char* a, const char* b) { return StrCmpNoCase(a, b); }
+bool EqualNoCaseN(const char* a, const char* b, size_t n) { return StrNCmpNoCase(a, b, n) == 0; }
 
 std::string Folded(const std::string& s) {
   std::string out = s;
@@ -603,26 +589,8 @@ bool FileLibrary::ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
 }
 
 bool FileLibrary::MatchWildcard(const char* pattern, const char* name) {
-  // '*' is the only special character; backtracking to the last '*' gives the same answers as
-  // trying every split recursively.
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern && FoldChar(static_cast<unsigned char>(*pattern)) == FoldChar(static_cast<unsigned char>(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == 0;
+  // '*' is the only special character here; the disk side also knows '?'.
+  return pattern && name && pfs::MatchPattern(pattern, name, false);
 }
 
 bool FileLibrary::SplitPath(const char* path, char* dir, char* name) {

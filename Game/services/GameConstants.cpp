@@ -1,4 +1,5 @@
 #include "services/GameConstants.h"
+#include "services/StrDup.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -32,15 +33,6 @@ namespace {
 constinit const GameConstantEntry kTable[] = {KORV_GAME_CONSTANTS(KORV_GC_ROW)};
 static_assert(sizeof kTable / sizeof kTable[0] == kGameConstantCount, "one row per constant");
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-}
 
 bool IsBlank(char c) {  // characters 1 to 32: spaces and control characters
   unsigned char u = static_cast<unsigned char>(c);
@@ -133,7 +125,7 @@ const GameConstantEntry* GetGameConstantsTable() { return kTable; }
 const GameConstantEntry* FindGameConstant(const char* key) {
   if (!key) return nullptr;
   for (const GameConstantEntry& e : kTable)
-    if (EqualNoCase(e.key, key)) return &e;
+    if (StrCmpNoCase(e.key, key) == 0) return &e;
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "services/TextDatabase.h"
+#include "services/StrDup.h"
 
 #include <cstring>
 
@@ -16,13 +17,6 @@ unsigned char Lower(char c) {
   return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
 }
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = Lower(*a), cb = Lower(*b);
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-}
 
 std::string LowerCopy(const char* s) {
   std::string out(s);
@@ -95,7 +89,7 @@ TextEntry* TextDatabase::Find(const char* key) const {
   if (!key) return nullptr;
   const uint32_t full = FullHash(key);
   for (TextEntry* e = buckets_[Hash(key)]; e; e = e->next)
-    if (e->fullHash == full && EqualNoCase(e->key.c_str(), key)) return e;
+    if (e->fullHash == full && StrCmpNoCase(e->key.c_str(), key) == 0) return e;
   return nullptr;
 }
 
@@ -190,7 +184,7 @@ const char* TextDatabase::GetSourceNameByIndex(int index) const {
 int TextDatabase::AddSourceName(const char* name) {
   if (!name) name = "";
   for (size_t i = 0; i < sources_.size(); ++i)
-    if (EqualNoCase(sources_[i].c_str(), name)) return static_cast<int>(i);
+    if (StrCmpNoCase(sources_[i].c_str(), name) == 0) return static_cast<int>(i);
   sources_.emplace_back(name);
   return static_cast<int>(sources_.size() - 1);
 }

@@ -4,20 +4,12 @@
 #include <vector>
 
 #include "services/CLogManager.h"
+#include "services/StrDup.h"
 #include "services/FileLibrary.h"
 #include "services/LibraryFileReader.h"
 #include "services/TextDatabase.h"
 
 namespace {
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
 }  // namespace
 
 int TextDatabase::LoadTextFile(const char* path) {
@@ -51,7 +43,7 @@ int LoadLanguageTexts(int languageIndex) {
     FileFindState* state = nullptr;
     while (theFileLibrary().FindFiles("data\\texts", pattern, &state)) {
       const char* name = FileLibrary::FindName(state);
-      if (name && !SameName(credits, name)) names.emplace_back(name);
+      if (name && StrCmpNoCase(credits, name) != 0) names.emplace_back(name);
     }
     for (const std::string& name : names) {
       std::string path = "data\\texts\\" + name;

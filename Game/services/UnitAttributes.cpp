@@ -1,4 +1,5 @@
 #include "services/UnitAttributes.h"
+#include "services/StrDup.h"
 
 namespace {
 
@@ -20,22 +21,13 @@ const AttributeRow kAttributes[kUnitAttributeCount] = {
     {"RangeMax", 36},       {"InaccProb", 37},      {"InaccRange", 38},     {"CargoSpace", 39},
 };
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
 
 }  // namespace
 
 int GetUnitAttributeIndex(const char* keyword) {
   if (!keyword) return 0;
   for (const AttributeRow& row : kAttributes)
-    if (row.keyword && EqualNoCase(row.keyword, keyword)) return row.index;
+    if (row.keyword && StrCmpNoCase(row.keyword, keyword) == 0) return row.index;
   return 0;
 }
 

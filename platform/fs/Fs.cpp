@@ -13,6 +13,10 @@
 
 namespace pfs {
 
+namespace {
+int FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
+}  // namespace
+
 struct File {
   FILE* fp;
 };
@@ -209,7 +213,7 @@ bool Rename(const char* fromGamePath, const char* toGamePath) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool MatchPattern(const char* pattern, const char* name) {
+bool MatchPattern(const char* pattern, const char* name, bool questionMark) {
   // Iterative wildcard match with single backtrack point for '*'.
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -217,7 +221,7 @@ bool MatchPattern(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' || (*pattern && ::tolower((unsigned char)*pattern) == ::tolower((unsigned char)*name))) {
+    } else if ((questionMark && *pattern == '?') || (*pattern && FoldCase(*pattern) == FoldCase(*name))) {
       ++pattern;
       ++name;
     } else if (star) {

@@ -47,8 +47,8 @@ bool Rename(const char* fromGamePath, const char* toGamePath);  // replaces the 
 // "data\\texts\\*.eng"; files or directories only. Sorted without case.
 std::vector<std::string> Enumerate(const char* gamePattern, bool directories);
 
-// '*' and '?' match, letters compared without case.
-bool MatchPattern(const char* pattern, const char* name);
+// '*' matches any run, '?' (when questionMark) any one character; ASCII letters compared without case.
+bool MatchPattern(const char* pattern, const char* name, bool questionMark = true);
 
 // Whole-file helpers. WriteFileAtomic writes a temp file beside the target, then renames it, so a
 // failed write never leaves a broken file in place of a good one.
