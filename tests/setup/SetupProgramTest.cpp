@@ -67,6 +67,8 @@ class SetupProgram : public ::testing::Test {
     fs::copy_file(runDir / "data" / "system.fs", root_ / "data" / "system.fs");
     setenv("KORVANE_REGISTRY_DIR", (root_ / "registry").c_str(), 1);
     setenv("KORVANE_NO_SHELL", "1", 1);
+    // Software GL without worker threads: fewer threads for the leak checker to stop at exit.
+    setenv("LP_NUM_THREADS", "0", 1);
     unsetenv("KORVANE_NO_DIALOGS");
     unsetenv("KORVANE_SETUP_DEFAULTS");
     unsetenv("KORVANE_UI_SCREENSHOT");
@@ -74,7 +76,8 @@ class SetupProgram : public ::testing::Test {
   }
   void TearDown() override {
     preg::SetRegistryDir("");
-    for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_NO_SHELL", "KORVANE_SETUP_DEFAULTS", "KORVANE_UI_SCREENSHOT"})
+    for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_NO_SHELL", "KORVANE_SETUP_DEFAULTS", "KORVANE_UI_SCREENSHOT",
+                          "LP_NUM_THREADS"})
       unsetenv(v);
   }
 
