@@ -12,12 +12,12 @@ using pui::ControlKind;
 // Dialog 129, 258 x 172 dialog units.
 const DialogItem kSoundsDialog[] = {
     {-1, ControlKind::GroupBox, 7, 4, 244, 162, "Sound options", true, true, 0},
-    {IDC_SND_CARD_LABEL, ControlKind::Static, 14, 18, 64, 10, "Sound card", true, true, 0},
-    {IDC_SND_CARD, ControlKind::ComboBox, 82, 16, 162, 80, nullptr, true, true, 0},
-    {IDC_SND_QUALITY_LABEL, ControlKind::Static, 14, 33, 64, 10, "Sound quality", true, true, 0},
-    {IDC_SND_QUALITY, ControlKind::ComboBox, 82, 31, 100, 60, nullptr, true, true, 0},
-    {IDC_SND_CHANNELS_LABEL, ControlKind::Static, 14, 48, 64, 10, "Number of channels", true, true, 0},
-    {IDC_SND_CHANNELS, ControlKind::ComboBox, 82, 46, 40, 60, nullptr, true, true, 0},
+    {IDC_SND_CARD_LABEL, ControlKind::Static, 14, 18, 76, 10, "Sound card", true, true, 0},
+    {IDC_SND_CARD, ControlKind::ComboBox, 92, 16, 152, 80, nullptr, true, true, 0},
+    {IDC_SND_QUALITY_LABEL, ControlKind::Static, 14, 33, 76, 10, "Sound quality", true, true, 0},
+    {IDC_SND_QUALITY, ControlKind::ComboBox, 92, 31, 100, 60, nullptr, true, true, 0},
+    {IDC_SND_CHANNELS_LABEL, ControlKind::Static, 14, 48, 76, 10, "Number of channels", true, true, 0},
+    {IDC_SND_CHANNELS, ControlKind::ComboBox, 92, 46, 40, 60, nullptr, true, true, 0},
     {IDC_SND_INFO, ControlKind::EditBox, 14, 64, 230, 64, nullptr, true, false, 0},
     {IDC_SND_REVERSE, ControlKind::CheckBox, 14, 134, 100, 10, "Reverse stereo", true, true, 0},
     {IDC_SND_DISABLE, ControlKind::CheckBox, 14, 148, 100, 10, "disable sounds", true, true, 0},

@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "SetupFixture.h"
 #include "core/CoreRenderer.h"
@@ -54,6 +56,40 @@ TEST_F(SetupSheetWindow, EnterIsOkAndTheDeviceOpensInTheSheetsWindow) {
   real.PresentWindowed();
   crShutdown();
   papp::Shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of the "Sounds" page for a person to look at, with the capability text of a device.
+TEST_F(SetupSheetWindow, SoundsPagePicture) {
+  if (!std::getenv("DISPLAY") || !papp::Init() || papp::IsHeadless()) {
+    papp::Shutdown();
+    GTEST_SKIP() << "no display";
+  }
+  papp::Window* window = papp::CreateMainWindow("Korvane - The Velmira War", 0, 0, 320, 240);
+  ASSERT_NE(window, nullptr);
+  std::string shot = testsupport::TestOutputDir("setup") + "/sounds_page.tga";
+  std::remove(shot.c_str());
+  setenv("KORVANE_UI_SCREENSHOT", shot.c_str(), 1);
+  SetupMainSheet sheet("Setup", renderer);
+  sheet.Activate(0);
+  sheet.Activate(1);
+  std::vector<pui::Page> pages = {sheet.Graphics().Controls().ToPage(), sheet.Sounds().Controls().ToPage()};
+  std::unique_ptr<pui::SheetView> view = pui::CreateSheetView();
+  ASSERT_TRUE(view->Open(window, "Setup", pages));
+  std::vector<pui::Event> events;
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(view->Frame(pages, 1, &events));
+  view->Close();
+  unsetenv("KORVANE_UI_SCREENSHOT");
+  papp::Shutdown();
+  FILE* f = std::fopen(shot.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fclose(f);
+  EXPECT_GT(size, 18 + 400 * 300 * 3);
 }
 
 }  // namespace
