@@ -1,6 +1,7 @@
 #include "core/PlayerTable.h"
 
 PlayerTable& thePlayerTable() {
-  static PlayerTable t;
+  static PlayerRecord records[PlayerTable::kPlayers];
+  static PlayerTable t{0, records, PlayerTable::kPlayers};
   return t;
 }

@@ -17,6 +17,7 @@
 #include "render/ParticleServices.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/Screenshot.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
@@ -64,7 +65,13 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr uint32_t kClearAll = 0xFFFFFFFFu;
 
-bool LocalAllianceHasTurn() { return theGameStateStruct().TurnAlliance() == thePlayerTable().LocalAlliance(); }
+int LocalAlliance() {
+  PlayerTable& players = thePlayerTable();
+  const PlayerRecord* local = players.get(players.local_player);
+  return local ? local->alliance : 0;
+}
+
+bool LocalAllianceHasTurn() { return theGameStateStruct().TurnAlliance() == LocalAlliance(); }
 
 UnitBase* SelectedUnit() {
   Entity* e = theGameView().selected;
@@ -85,7 +92,7 @@ void CameraSetup(float fov) {
   float above = view.cameraPos.y - ground;
   theViewGlobals().cameraHeightAboveSurface = above;
   float nearPlane = NearPlaneForHeight(above);
-  float farPlane = theGrid ? theGrid->view_distance() : 1000.0f;
+  float farPlane = theGrid ? static_cast<float>(theGrid->get_view_distance()) : 1000.0f;
   Quat q;
   if (view.hasOrientation) {
     q = view.orientation;
@@ -100,7 +107,7 @@ void CameraSetup(float fov) {
 }
 
 void FogSetup() {
-  float d = theGrid ? theGrid->view_distance() : 1000.0f;
+  float d = theGrid ? static_cast<float>(theGrid->get_view_distance()) : 1000.0f;
   theCoreRenderer().SetupFog(d * 0.5f, d);
 }
 
@@ -176,8 +183,9 @@ void WorldFrame(int state) {
       ShowMainMenu();
       theGuiManager().ShowCursor(true);
     } else {
-      for (Entity* list : thePlayerTable().entities)
-        for (Entity* e = list; e; e = e->nextOfPlayer)
+      PlayerTable& players = thePlayerTable();
+      for (int p = 0; p < players.count; ++p)
+        for (Entity* e = players.records[p].first_entity; e; e = e->nextOfPlayer)
           if (e->props.destruction_time >= 0.0f) e->props.is_dead = 1.0f;
       UpdateEntities(clk.gameTime);
       SaveGame("save\\work", 1, 0);
@@ -224,7 +232,7 @@ void SelectionRefresh() {
       theRangeSearchShipFlag = unit->IsWaterUnit();
       unit->BindSharedWorkBuffers();
       unit->ComputeMoveRange();
-      unit->DrawMoveRange(theGrid ? theGrid->rangeTexture : -1);
+      unit->DrawMoveRange(theGrid ? theGrid->range_texture : -1);
       unit->FindTransporters();
       unit->BindPlayerWorkBuffers();
       theRangeSearchShipFlag = false;
@@ -269,6 +277,13 @@ void SelectionRefresh() {
   gui.refreshFlags[1] = true;
 }
 
+// The cursor ray ends 680 world units from the camera.
+Vec3 CursorRayEnd() {
+  const Vec3& c = theGameView().cameraPos;
+  const Vec3& d = thePickResults().rayDir;
+  return {c.x + 680.0f * d.x, c.y + 680.0f * d.y, c.z + 680.0f * d.z};
+}
+
 void CursorRay() {
   GameView& view = theGameView();
   PickResults& pick = thePickResults();
@@ -286,9 +301,9 @@ void CursorRay() {
   float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (len > 0.0f) d.Set(d.x / len, d.y / len, d.z / len);
   pick.rayDir = d;
-  Vec3 end{view.cameraPos.x + 680.0f * d.x, view.cameraPos.y + 680.0f * d.y, view.cameraPos.z + 680.0f * d.z};
+  Vec3 end = CursorRayEnd();
   Vec3 hit{0, 0, 0};
-  if (theGrid && theGrid->segment_hit(view.cameraPos, end, &hit)) {
+  if (theGrid && theGrid->intersect_segment_water(&view.cameraPos, &end, &hit, 1.0f, nullptr)) {
     pick.cursorPoint = hit;
     pick.cursorValid = true;
     // Grid units are 8 world units from (-65536, -65536); the cell is the halved grid point.
@@ -305,30 +320,30 @@ void MovePreview() {
   Grid& g = *theGrid;
   GameView& view = theGameView();
   PickResults& pick = thePickResults();
-  g.previewBit = false;
+  g.preview_bit = false;
   UnitBase* unit = SelectedUnit();
   if (!unit) {
-    g.directionHighlight = false;
+    g.direction_highlight = false;
     return;
   }
-  bool rangeOn = (g.overlayFlags & (kGridOverlayRange | kGridOverlayRangePreview)) ==
+  bool rangeOn = (g.overlay_flags & (kGridOverlayRange | kGridOverlayRangePreview)) ==
                  (kGridOverlayRange | kGridOverlayRangePreview);
   if (!rangeOn || !pick.cursorValid || (unit->props.flags & kEntityFlagTurnFinished)) return;
-  g.targetBlocked = false;
+  g.target_blocked = false;
   Vec3 target = view.pathDragActive ? view.pathDragPoint : pick.cursorPoint;
-  g.targetX = static_cast<int>(target.x);
-  g.targetZ = static_cast<int>(target.z);
+  g.target_x = static_cast<int>(target.x);
+  g.target_z = static_cast<int>(target.z);
   unit->BindSharedWorkBuffers();
   theRangeSearchShipFlag = unit->IsWaterUnit();
-  ReachInfo* info = unit->GetReachInfo(g.targetX, g.targetZ);
+  ReachInfo* info = unit->GetReachInfo(g.target_x, g.target_z);
   if (info && info->directionMask != 0) {
-    int dir = unit->GetArrivalDir(g.targetX, g.targetZ) & 7;
-    if (g.wantedDirection != 16 && !(info->directionMask & (1u << (g.wantedDirection & 7)))) g.targetBlocked = true;
-    g.previewBit = true;
-    g.previewDir = dir;
-    g.previewCost1 = info->dir[dir].cost1;
-    g.previewCost2 = info->dir[dir].cost2;
-    g.previewValue = static_cast<uint16_t>(info->dir[dir].value & 0xFFFF);
+    int dir = unit->GetArrivalDir(g.target_x, g.target_z) & 7;
+    if (g.wanted_direction != 16 && !(info->directionMask & (1u << (g.wanted_direction & 7)))) g.target_blocked = true;
+    g.preview_bit = true;
+    g.preview_dir = dir;
+    g.preview_cost1 = info->dir[dir].cost1;
+    g.preview_cost2 = info->dir[dir].cost2;
+    g.preview_value = static_cast<uint16_t>(info->dir[dir].value & 0xFFFF);
     view.arrivalDirBits = static_cast<uint8_t>(~info->directionMask & 0xFF);
   }
   theRangeSearchShipFlag = false;
@@ -353,9 +368,11 @@ void Picking() {
   GameView& view = theGameView();
   PickResults& pick = thePickResults();
   Entity* exclude = SingleSelection() ? view.selected : nullptr;
-  pick.underCursorOther = theGrid->pick_object(view.cameraPos, pick.rayDir, exclude);
+  Vec3 end = CursorRayEnd();
+  float distance;
+  pick.underCursorOther = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, &exclude, exclude ? 1 : 0);
   // STUB: the map-marker fallback (nearest marker within 16 or 32 pixels) arrives with the markers.
-  pick.underCursor = theGrid->pick_object(view.cameraPos, pick.rayDir, nullptr);
+  pick.underCursor = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, nullptr, 0);
 }
 
 void Hover() {
@@ -369,7 +386,7 @@ void Hover() {
   float now = theFrameClock().gameTime;
   Entity* obj = pick.underCursorOther;
   if (obj == pick.lastHovered || theGuiManager().IsMouseOverWindow()) return;
-  if (obj && (obj->props.owner == thePlayerTable().localPlayer || sel->nextSelected)) {
+  if (obj && (obj->props.owner == thePlayerTable().local_player || sel->nextSelected)) {
     sel->ShowCommandMenu(obj);
     pick.hoverTimer = -10.0f;
     pick.lastHovered = obj;
@@ -420,7 +437,7 @@ void InGameFrame() {
   CameraRecorderStep();                                               // 4
   CameraController(clk.realDelta);
   if (view.pathDragArmed && !view.pathDragActive && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
-      (theGrid->overlayFlags & kGridOverlayRange) && theGrid->previewBit) {
+      (theGrid->overlay_flags & kGridOverlayRange) && theGrid->preview_bit) {
     view.pathDragActive = true;
     view.pathDragArmed = false;
   }

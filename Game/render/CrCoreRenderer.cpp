@@ -3,7 +3,8 @@
 
 #include "render/CrFogState.h"
 #include "render/CrRenderer.h"
-#include "render/StartupFonts.h"
+#include "render/Cr2D.h"
+#include "render/CrFont.h"
 #include "render/cr.h"
 #include "render/CrTexture.h"
 
@@ -57,8 +58,8 @@ class CrCoreRenderer : public CoreRenderer {
     return crSetMode(w, h, bpp, z, stencil, refresh, windowed ? 1 : 0);
   }
   bool HasD3DDevice() override { return crGetDevice() != nullptr; }
-  void SetDetailTextureCaps(bool on) override { crFogState().detailTextureCaps = on; }
-  void SetTextureDepth(int bits) override { crFogState().textureDepth = bits; }
+  void SetDetailTextureCaps(bool on) override { crDetailTextureCaps = on; }
+  void SetTextureDepth(int bits) override { crTDepth = bits; }
   void CreateStartupVertexBuffer() override {
     crSetVertexBufferSize(3000);
     int slot = crCreateVertexBuffer(0x1C2, 3000);
@@ -112,10 +113,12 @@ class CrCoreRenderer : public CoreRenderer {
     f.invRange = end > start ? 1.0f / (end - start) : 0.0f;
     f.invRangeSq = f.endSq > f.startSq ? 1.0f / (f.endSq - f.startSq) : 0.0f;
     f.scale = end > 0.0f ? (1.0f / end) * 256.0f : 0.0f;
+    crFadeRange = end;
+    crFadeScale = f.scale;
     crBuildFogTable(2.0f);
   }
 
-  void FreeAllFonts() override { FreeStartupFonts(); }
+  void FreeAllFonts() override { crFontFreeAll(); }
   void FreeCurrentVertexBuffer() override {
     crFreeVertexBuffer(crGetVertexBuffer());
     crSelectVertexBuffer(-1);

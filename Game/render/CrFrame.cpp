@@ -31,10 +31,10 @@ void crMarkLost() {
   crDeviceLost = 1;
 }
 
-// STUB: the texture statistics come from the texture table (highest count and memory).
 static void TextureHighWater(int* count, int* bytes) {
-  *count = 0;
-  *bytes = 0;
+  CrTextureStats s = crTGetStats();
+  *count = s.highestCount;
+  *bytes = s.highestMemory;
 }
 
 int crBeginFrame() {

@@ -1,23 +1,18 @@
 #include "render/StartupFonts.h"
 
-#include <string>
-
-#include "core/StubTrace.h"
+#include "render/CrFont.h"
 #include "services/CLogManager.h"
-#include "services/FileLibrary.h"
 
-// STUB: the bitmap fonts of the render layer (font files, glyph cache, crFontFreeAll) replace
-// these; until then a font is only looked for, so a missing one shows in the log.
-void ClearFontSlots() { StubTrace("ClearFontSlots"); }
+void ClearFontSlots() { crFontResetSlots(); }
 
 bool LoadStartupFont(int slot, const char* name) {
-  StubTrace("LoadStartupFont %d %s", slot, name);
-  std::string inf = std::string("data\\layout\\fonts\\") + name + ".inf";
-  if (!theFileLibrary().FileExists(inf.c_str())) {
-    LogGeneral("\nFont %s not found (slot %d)", inf.c_str(), slot);
+  if (crFontCreate(slot, "data\\layout\\fonts", name, 5, 256) != 0) {
+    LogGeneral("\nFont %s cannot be loaded (slot %d)", name, slot);
     return false;
   }
+  crFontSelect(slot);
+  crFontPreload(32, 224);
   return true;
 }
 
-void FreeStartupFonts() { StubTrace("FreeStartupFonts"); }
+void FreeStartupFonts() { crFontFreeAll(); }

@@ -48,7 +48,6 @@ void DeleteFilesInDir(const char* directory) {
 void DeleteMissionSaveFiles(const char* directory) { StubTrace("DeleteMissionSaveFiles %s", directory); }
 
 // STUB: the screenshot writer replaces this.
-void SaveScreenshot(int n) { StubTrace("SaveScreenshot %d", n); }
 
 // STUB: spawn points arrive with the scenario subsystem.
 void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }

@@ -12,7 +12,6 @@ void RunScenarioScript();
 void SaveGame(const char* directory, int optionA, int optionB);
 void DeleteFilesInDir(const char* directory);
 void DeleteMissionSaveFiles(const char* directory);
-void SaveScreenshot(int n);
 void UpdateSpawnPoints(float gameTime);
 
 class EventManager {

@@ -13,6 +13,7 @@ struct Vec3 {
     return this;
   }
   Vec3* Add(const Vec3* a, const Vec3* b) { return Set(a->x + b->x, a->y + b->y, a->z + b->z); }
+  Vec3* AddAssign(const Vec3* b) { return Set(x + b->x, y + b->y, z + b->z); }
   Vec3* Subtract(const Vec3* a, const Vec3* b) { return Set(a->x - b->x, a->y - b->y, a->z - b->z); }
   Vec3* Negate(const Vec3* a) { return Set(-a->x, -a->y, -a->z); }
   Vec3* Scale(const Vec3* a, float s) { return Set(a->x * s, a->y * s, a->z * s); }

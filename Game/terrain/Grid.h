@@ -1,41 +1,259 @@
 #pragma once
-// STUB: the terrain grid of the running mission, reduced to what the frame driver asks of it; the
-// terrain subsystem replaces it.
+// The terrain of the running mission: 256 x 256 clusters, land from the isles' cluster files and
+// sea around them, with the queries every subsystem asks of the ground.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "services/Vec3.h"
+#include "terrain/GridCgd.h"
+#include "terrain/GridCell.h"
+#include "terrain/GridCluster.h"
+#include "terrain/GridTextures.h"
+#include "terrain/GridTypes.h"
 
 class Entity;
+class ConstAnim;
+class AnimPose;
+struct Particle;
 
-// Overlay flags: bit 0 range overlay, bit 1 order impossible; the preview fields of the move
-// preview.
+// The grid's texture loads: the texture cache (crTGet), or a test's loader in its place (null puts
+// the cache back).
+using GridTextureLoader = int (*)(const char* directory, const char* name, int group);
+void SetGridTextureLoader(GridTextureLoader loader);
+int GridTextureGet(const char* directory, const char* name, int group);
+
+// Overlay flags: bit 0 range overlay, bit 1 order impossible, bit 2 the range overlay's second bit.
 constexpr uint32_t kGridOverlayRange = 1u << 0;
-constexpr uint32_t kGridOverlayRangePreview = 1u << 2;  // the second range bit
+constexpr uint32_t kGridOverlayRangePreview = 1u << 2;
 
 class Grid {
  public:
-  float height_at(float x, float z) const;
-  float view_distance() const { return viewDistance; }
-  void update_visible_set();
-  void update_sky();
-  void clear_moving_highlights();
-  // Terrain hit along the segment; true with the point.
-  bool segment_hit(const Vec3& from, const Vec3& to, Vec3* hit) const;
-  Entity* pick_object(const Vec3& from, const Vec3& dir, Entity* exclude) const;
-  void place_range_overlay(Entity* unit);
-  void hide_range_overlay() { overlayFlags &= ~(kGridOverlayRange | kGridOverlayRangePreview); }
+  Grid(const char* missionDir, const char* effectiveMissionDir, const char* tileSet);
+  ~Grid();
+  Grid(const Grid&) = delete;
+  Grid& operator=(const Grid&) = delete;
 
-  float viewDistance = 600.0f;
-  uint32_t overlayFlags = 0;
-  bool previewBit = false;
-  bool targetBlocked = false;
-  bool directionHighlight = false;
-  int wantedDirection = 16;  // 16: none
-  int targetX = 0, targetZ = 0;
-  int previewDir = 0;
-  uint16_t previewCost1 = 0, previewCost2 = 0, previewValue = 0;
-  int rangeTexture = -1;
+  // ---- Coordinates (no range checks) ----
+  void grid_to_world(int gx, int gy, int* x, int* z) const;
+  void world_to_offset(int x, int z, unsigned* ox, unsigned* oz) const;
+  void world_to_grid(int x, int z, unsigned* gx, unsigned* gy) const;
+  void grid_to_world_float(unsigned gx, unsigned gy, float* x, float* z) const;
+  void float_grid_to_world(float gx, float gy, float* x, float* z) const;
+  void world_to_grid_round(float x, float z, int* gx, int* gy) const;
+  void world_to_grid_float(float x, float z, float* gx, float* gy) const;
+  void get_world_bounds(float* minX, float* maxX, float* minZ, float* maxZ) const;
+
+  // ---- Settings ----
+  void set_view_distance(unsigned distance);
+  int get_view_distance() const { return view_distance_; }
+  void set_texture_filter(int mode) { texture_filter_ = mode; }
+  int get_texture_filter() const { return texture_filter_; }
+  void set_debug_overlay(int mode) { debug_overlay_ = mode; }
+  int get_debug_overlay() const { return debug_overlay_; }
+  void set_water_glint(int on) { water_glint_ = on; }
+  int get_water_glint() const { return water_glint_; }
+  float* get_wave_params() { return wave_params_; }
+  float* get_weather_waves() { return wave_params_; }
+  bool slope_overlay = false;
+
+  // ---- Clusters and cluster files ----
+  int load_cluster(int x, int y, const char* directory, const char* name, int isleId, bool fromSave);
+  int save_cluster(int x, int y);
+  int save_clusters();
+  int get_cluster_isle(int x, int y) const;
+  void mark_area_dirty(int gx, int gy, int radius);
+  void ensure_cluster(int x, int y);
+  int set_tile_set(const char* name);
+  int apply_detail_list(const char* path);
+  bool cluster_has_deposits(int x, int y) const;
+  uint8_t get_dirty(int x, int y) const { return dirty_[(x & 255) * 256 + (y & 255)]; }
+
+  // ---- Accessors ----
+  GridCluster* get_cluster(unsigned gx, unsigned gy) const;
+  GridCluster* get_cluster_at(int cx, int cy) const { return clusters_[cx * 256 + cy]; }
+  GridCell* get_cell(unsigned gx, unsigned gy) const;
+  GridTile* get_tile(unsigned tx, unsigned ty) const;
+  uint8_t* get_height_ptr(unsigned gx, unsigned gy) const;
+  int get_height(unsigned gx, unsigned gy) const;
+  int invalidate_area(float x, float z, float radius);
+
+  // ---- Terrain queries ----
+  float sample_height(int x, int z) const;
+  float ground_height_at(float x, float z) const;
+  float height_at(float x, float z) const;
+  float cursor_height_at(float x, float z) const;
+  Vec3* terrain_normal(Vec3* out, int x, int z) const;
+  void smooth_heights(int gx, int gy, int size);
+  int get_tile_terrain(unsigned tx, unsigned ty) const;
+  int get_tile_slope(unsigned tx, unsigned ty) const;
+  int compute_terrain_kind(unsigned gx, unsigned gy) const;
+  int intersect_segment(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance) const;
+  int intersect_segment_water(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance) const;
+  int segment_blocked(const Vec3* from, const Vec3* to) const;
+  int highest_on_segment(const Vec3* from, const Vec3* to, float length, float step, float* height,
+                         float* distance) const;
+  int clip_segment_to_square(const Vec3* from, const Vec3* to, float cx, float cz, float half, Vec3* entry,
+                             Vec3* exit) const;
+  // Bilinear height of the samples at a float grid point; with water: at least the cell's water.
+  float bilinear_height(float gx, float gy) const;
+  float smoothed_height_water(float gx, float gy) const;
+
+  // ---- Lights and objects ----
+  void add_light(Particle* light);
+  void remove_light(Particle* light);
+  int add_object(Entity* e);
+  void insert_object(Entity* e);
+  void remove_object(Entity* e);
+  int set_object_mode(Entity* e, int mode);
+  const std::vector<Entity*>& moving_objects() const { return moving_; }
+  int find_objects_at_tile(unsigned tx, unsigned ty, Entity** list, int maximum, bool withMoving) const;
+  bool tile_has_object(unsigned tx, unsigned ty, bool countTubes, bool withMoving) const;
+  bool tile_has_blocking_object(unsigned tx, unsigned ty) const;
+  bool tile_occupied(unsigned tx, unsigned ty) const;
+
+  // ---- Picking ----
+  Entity* pick_object(const Vec3* from, const Vec3* to, float* distance, int unused, Entity* const* exclude,
+                      int excludeCount);
+  Entity* pick_object_by_sphere(const Vec3* from, const Vec3* to, float* distance, float scale,
+                                Entity* const* exclude, int excludeCount);
+  int cells_on_segment(const Vec3* from, const Vec3* to, GridCell** list, int maximum) const;
+  float pick_mesh(const ConstAnim* anim, const AnimPose* pose, int frame, int node, const Vec3* from,
+                  const Vec3* direction, int* hitNode) const;
+
+  // ---- Per-frame work and the view overlays' state ----
+  // STUB: the visible object set replaces this with the visible cells and entities of the frame.
+  void update_visible_set();
+  // STUB: the sky replaces this with its clouds and stars.
+  void update_sky();
+  // Clears the highlight bit of every moving object.
+  void clear_moving_highlights();
+  // STUB: the range overlay replaces this; until then it only switches the overlay on.
+  void place_range_overlay(Entity* unit);
+  void hide_range_overlay() { overlay_flags &= ~(kGridOverlayRange | kGridOverlayRangePreview); }
+  // STUB: the view overlays (range overlay, move marker, rose) own this state and its layout; the
+  // frame driver sets and reads these fields.
+  uint32_t overlay_flags = 0;
+  bool preview_bit = false;
+  bool target_blocked = false;
+  bool direction_highlight = false;
+  int wanted_direction = 16;  // 16: none
+  int target_x = 0, target_z = 0;
+  int preview_dir = 0;
+  uint16_t preview_cost1 = 0, preview_cost2 = 0, preview_value = 0;
+  int range_texture = -1;
+
+  // ---- Geometry cache pool ----
+  GridCgd* acquire_cgd(GridCluster* cluster);
+  void age_cgd();
+  void release_cgd(GridCluster* cluster);
+  void touch_cgd(GridCluster* cluster, int countdown);
+  void destroy_cgd();
+
+  // ---- Tile sets and detail textures ----
+  PackTile* find_tile_pack(const char* name);
+  PackTile* find_atile_pack(const char* name);
+  TileTextureEntry* tile_texture_entry(const char* name);
+  AtileTextureEntry* atile_texture_entry(const char* name);
+  void clear_texture_tables();
+  void free_texture_tables();
+  void init_pack_table();
+  void free_pack_tables();
+  void set_detail_mode(int mode);
+  int get_detail_mode() const { return detail_mode_; }
+  void set_tile_detail(unsigned tx, unsigned ty, const char* name);
+  const char* get_tile_detail(unsigned tx, unsigned ty) const;
+  int get_tile_detail_index(unsigned tx, unsigned ty) const;
+  void free_detail_names();
+
+  // ---- State read by the other terrain parts ----
+  const std::string& mission_dir() const { return mission_dir_; }
+  void set_mission_dir(const char* dir) { mission_dir_ = dir ? dir : ""; }
+  const std::string& effective_mission_dir() const { return effective_dir_; }
+  const std::string& tile_set() const { return tile_set_; }
+  const std::string& tiles_dir() const { return tiles_dir_; }
+  const std::string& atiles_dir() const { return atiles_dir_; }
+  unsigned bound_min_x() const { return min_x_; }
+  unsigned bound_max_x() const { return max_x_; }
+  unsigned bound_min_y() const { return min_y_; }
+  unsigned bound_max_y() const { return max_y_; }
+  int loaded_cluster_count() const { return loaded_count_; }
+  bool get_snow_textures() const { return snow_textures_; }
+
+ private:
+  void set_directories(const char* tileSet);
+  GridCluster* new_sea_cluster(int x, int y);
+  void assign_isle_id(int x, int y);
+  void read_names(GridCluster* c, const uint8_t* data, uint32_t size, bool atiles);
+  int save_cluster_to(int x, int y, const std::string& dir, const char* name);
+  float surface_for_segment(float gx, float gy, float t) const;
+  int segment_hit(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance, bool water) const;
+  void light_cells(Particle* light, bool add);
+  struct SegmentCells {
+    GridCell** list;
+    int count;
+    int maximum;
+    GridCell* dropped;
+    void write(GridCell* cell);
+  };
+  void subdivide_segment(float ax, float ay, float bx, float by, int budget, SegmentCells* out) const;
+  bool passes_pick_filter(const Entity* e) const;
+  float pick_entity(Entity* e, const Vec3* from, const Vec3* d) const;
+  template <typename F>
+  void for_each_object_cell(const Entity* e, F f) const;
+  void move_list_remove(Entity* e);
+  void read_texture_list(const std::string& dir, const char* name, int* kind, uint16_t* mask);
+  int detail_texture_load(const char* name) const;
+
+  GridCluster* clusters_[256 * 256] = {};
+  std::vector<GridCluster*> retired_;  // replaced records the geometry cache may still point to
+  uint8_t dirty_[256 * 256] = {};
+  unsigned sea_border_[4] = {8, 8, 8, 8};
+  unsigned move_border_[4] = {2, 2, 2, 2};
+  unsigned min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
+  int loaded_count_ = 0;
+
+  std::string mission_dir_, effective_dir_, tile_set_, tiles_dir_, atiles_dir_;
+  std::string textures_text_;  // the last "__textures__" read
+
+  int view_distance_ = 1500;
+  int texture_filter_ = 0;
+  int water_glint_ = 0;
+  int debug_overlay_ = 0;
+  bool snow_textures_ = false;
+  float wave_params_[16] = {};
+
+  int vertex_buffer_ = -1;
+  int tex_steepness_ = -1, tex_brush_ = -1, tex_construction_ = -1, tex_construction_ne_ = -1;
+  int tex_water_[6] = {-1, -1, -1, -1, -1, -1};  // ocean, river, lake, shallow, frozen, water_env
+  int tex_ray_ = -1, tex_lightning_ = -1, tex_fractal_ = -1, tex_dir_arrow_[2] = {-1, -1};
+  int tex_sea_env_ = -1, tex_sea_border_ = -1;
+
+  std::vector<Entity*> moving_;  // capacity and growth 64
+
+  // Render work lists: 65536 entries of 12 bytes, the sea and the inland water lists.
+  std::vector<uint8_t> tile_work_;
+  std::vector<uint32_t> sea_list_, water_list_;
+
+  GridCgd* cgd_free_ = nullptr;
+  GridCgd* cgd_used_ = nullptr;
+
+  std::vector<PackTile> tile_packs_, atile_packs_;
+  int tile_pack_count_ = 0, atile_pack_count_ = 0;
+  std::vector<TileTextureEntry> tile_tex_;
+  std::vector<AtileTextureEntry> atile_tex_;
+  int tile_tex_count_ = 0, atile_tex_count_ = 0;
+
+  int detail_mode_ = 0;
+  GridDetailSlot detail_slots_[64];
 };
 
 // The grid of the running mission; null outside a mission.
 extern Grid* theGrid;
+
+// Cluster coordinates of a cluster file name: true only for "xcl" and four hexadecimal digits.
+bool ParseClusterFileName(const char* name, int* x, int* y);
+// grs_write: appends a cell unless it is null or repeats the last entry; logs when full.
+void grs_write(GridCell* cell, GridCell** list, int* count, int maximum);
+// Each channel of 0xRRGGBB scaled, rounded and kept at most 255; 0 for a factor not above 0.
+uint32_t ScaleColor(uint32_t color, float factor);

@@ -39,7 +39,9 @@ void CoreTest::SetUp() {
   theGameView() = GameView();
   theGameStateStruct() = GameStateStruct();
   theMissionLoader() = MissionLoaderState();
-  thePlayerTable() = PlayerTable();
+  PlayerTable& players = thePlayerTable();
+  for (int i = 0; i < players.count; ++i) players.records[i] = PlayerRecord();
+  players.local_player = 0;
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();
   theGameServer().SetSessionActive(false);

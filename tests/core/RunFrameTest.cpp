@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "CoreTestSupport.h"
 #include "core/CGameApp.h"
@@ -11,12 +12,17 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/registry/Registry.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
+#include "render/DynamicMesh.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "scenario/UnitTemplate.h"
 #include "units/UnitBase.h"
+#include "units/UnitProjection.h"
 
 namespace {
 
@@ -34,15 +40,20 @@ class RunFrameTest : public CoreTest {
     CoreTest::TearDown();
   }
   void EnterMission() {
-    theGrid = &grid;
+    MakeGrid();
     theGameState = GS_InGame;
+  }
+  // A grid of sea only: no player has an isle.
+  void MakeGrid() {
+    grid.reset();
+    grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
   }
   int Count(const std::string& line) const {
     const auto& log = StubTraceLog();
     return static_cast<int>(std::count(log.begin(), log.end(), line));
   }
   testsupport::TempProgramDir dir;
-  Grid grid;
+  std::unique_ptr<Grid> grid;
 };
 
 TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
@@ -79,7 +90,14 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
 TEST_F(RunFrameTest, InGameStepOrder) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
+  // Step 11 clears the highlight of the grid's moving objects.
+  Entity moving;
+  moving.props.SetGridMode(GRID_MODE_MOVING);
+  moving.props.flags |= kEntityFlagHighlight;
+  ASSERT_EQ(grid->add_object(&moving), 0);
   RunFrame();
+  EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
+  grid->remove_object(&moving);
   Lines expect = {"GameServer::PumpNetwork",
                   "GuiManager::Update",
                   "UpdateSpawnPoints",
@@ -89,7 +107,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "BulletList::Update",
                   "TickComputerPlayers",
                   "RefreshHudPanels",
-                  "Grid::clear_moving_highlights",
                   "SetupCamera",
                   "UpdateEntities",
                   "UpdatePlayerEconomy",
@@ -105,8 +122,68 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   EXPECT_EQ(renderer.clearValue, 0xFFFFFFFFu);
   // The camera 465 above a sea of height 40: the near plane is 2, the far plane the view distance.
   EXPECT_FLOAT_EQ(renderer.lastNear, 2.0f);
-  EXPECT_FLOAT_EQ(renderer.lastFar, grid.viewDistance);
+  EXPECT_FLOAT_EQ(renderer.lastFar, static_cast<float>(grid->get_view_distance()));
   EXPECT_FLOAT_EQ(theViewGlobals().cameraHeightAboveSurface, 425.0f);
+}
+
+// The cursor ray meets the sea and the objects of the grid along the same 680-unit segment.
+TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
+  EnterMission();
+  theFrameDriver().firstFrameDone = true;
+  // A box of half size 6 in one node, on a template with a pick sphere of radius 10.
+  DynamicMesh shape;
+  const Vec3 p[8] = {{-6, -6, -6}, {6, -6, -6}, {6, 6, -6}, {-6, 6, -6}, {-6, -6, 6}, {6, -6, 6}, {6, 6, 6}, {-6, 6, 6}};
+  const int quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+  for (const auto& q : quads) {
+    const int tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+    for (const auto& tri : tris) {
+      DynamicTriangle* t = shape.add_triangle();
+      for (int c = 0; c < 3; ++c) t->position[c] = p[tri[c]];
+    }
+  }
+  std::unique_ptr<ConstMesh> mesh(shape.get_const());
+  std::unique_ptr<ConstAnim> anim(ConstAnim::create(1));
+  int node = anim->add_node("box", ANIM_NODE_MESH, mesh.get());
+  anim->set_root(node);
+  Matrix4 id;
+  id.SetIdentity();
+  anim->set_node_matrix(node, 0, &id);
+  anim->finish();
+  UnitProjection proj(4, 10, 10);
+  UnitTemplate tmpl;
+  tmpl.class_value = 1;
+  tmpl.projection = &proj;
+
+  // Straight ahead from the camera at height 465, 100 units away.
+  Entity box;
+  box.tmpl = &tmpl;
+  box.props.x = 0.0f;
+  box.props.y = 465.0f;
+  box.props.z = 100.0f;
+  box.props.model = anim.get();
+  box.props.visibility[0] = 1;
+  box.props.SetGridMode(GRID_MODE_MOVING);
+  thePlayerTable().records[0].visibility_mask = 1;
+  ASSERT_EQ(grid->add_object(&box), 0);
+  RunFrame();
+  EXPECT_FALSE(thePickResults().cursorValid);  // level: the sea is never reached
+  EXPECT_EQ(thePickResults().underCursor, &box);
+  EXPECT_EQ(thePickResults().underCursorOther, &box);
+  // The only selected entity is left out of the second pick.
+  theGameView().selected = &box;
+  RunFrame();
+  EXPECT_EQ(thePickResults().underCursor, &box);
+  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
+  theGameView().selected = nullptr;
+  grid->remove_object(&box);
+
+  // Looking 45 degrees down, the ray meets the sea at height 40 after 425 units.
+  theGameView().tiltAngle = 0.7853982f;
+  RunFrame();
+  ASSERT_TRUE(thePickResults().cursorValid);
+  EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
+  EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
+  EXPECT_EQ(thePickResults().underCursor, nullptr);
 }
 
 TEST_F(RunFrameTest, FirstFrameAutosavesOutsideNetworkGames) {
@@ -211,7 +288,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   theFrameRequests().pendingAttack = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(grid.overlayFlags, 0u);
+  EXPECT_EQ(grid->overlay_flags, 0u);
   EXPECT_FALSE(theFrameRequests().pendingAttack);
   EXPECT_EQ(Count("GameServer::OrderAttack 0"), 0);
   theGameView().selected = nullptr;
@@ -224,17 +301,15 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   theGameView().active = true;
   RunFrame();
   EXPECT_EQ(Count("RenderGameFrame"), 3);
-  EXPECT_EQ(Count("SaveScreenshot -1"), 1);
-  EXPECT_FALSE(theFrameRequests().screenshot);
+  EXPECT_FALSE(theFrameRequests().screenshot);  // taken (the picture itself is the render layer's)
   StubTraceClear();
   theGameView().recorderMode = 2;
   RunFrame();
   EXPECT_EQ(Count("RenderGameFrame"), 3);
-  EXPECT_EQ(Count("SaveScreenshot 0"), 1);
 }
 
 TEST_F(RunFrameTest, LeavingMissionEnds) {
-  theGrid = &grid;
+  MakeGrid();
   // Lost, or won outside a campaign: back to the main menu.
   for (int state : {GS_MissionLost, GS_MissionWon}) {
     theGameState = state;
@@ -250,7 +325,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   Entity dying, alive;
   dying.props.destruction_time = 0.5f;
   dying.nextOfPlayer = &alive;
-  thePlayerTable().entities[2] = &dying;
+  thePlayerTable().records[2].first_entity = &dying;
   theGameState = GS_MissionWon;
   theFrameRequests().leaveMission = true;
   StubTraceClear();
@@ -261,7 +336,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
             (Lines{"UpdateEntities", "UpdateEntities", "SaveGame save\\work 1 0", "DeleteMissionSaveFiles save\\work",
                    "UnloadMission 1"}));
   EXPECT_TRUE(theMissionLoader().runScriptRequest);
-  thePlayerTable().entities[2] = nullptr;
+  thePlayerTable().records[2].first_entity = nullptr;
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
   theFramePumpActive = true;
   StubTraceClear();

@@ -45,6 +45,10 @@ class GameProgram : public ::testing::Test {
     setenv("KORVANE_NO_SHELL", "1", 1);
     setenv("KORVANE_NO_DIALOGS", "1", 1);
     unsetenv("KORVANE_SETUP_DEFAULTS");
+    // In the sanitizer build the GL and D-Bus libraries leave blocks without usable stacks at exit,
+    // which no suppression can name; the game's own code is leak-checked by the unit tests.
+    std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+    setenv("LSAN_OPTIONS", (lsan.empty() ? std::string("detect_leaks=0") : lsan + ":detect_leaks=0").c_str(), 1);
     preg::SetRegistryDir((root_ / "registry").string());
   }
   void TearDown() override {

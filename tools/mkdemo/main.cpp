@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "FontGen.h"
+#include "IsleGen.h"
+#include "ModelGen.h"
+#include "TextureGen.h"
 #include "platform/fs/Fs.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +27,10 @@ int main(int argc, char** argv) {
   // Generators of fonts, textures, meshes, terrain and sounds are added here as their readers
   // arrive; each writes below staging/data.
   int written = 0;
+  written += GenerateFonts();
+  written += GenerateTextures();
+  if (int n = GenerateModels(); n >= 0) written += n; else return 1;
+  if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

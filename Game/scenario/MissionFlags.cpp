@@ -1,0 +1,6 @@
+#include "scenario/MissionFlags.h"
+
+bool& theRefillMines() {
+  static bool refill = false;
+  return refill;
+}

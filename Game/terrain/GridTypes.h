@@ -1,0 +1,54 @@
+#pragma once
+// Units of the terrain: grid units of 8 world units, tiles of 2 x 2 grid units, cells of 8 x 8 and
+// clusters of 64 x 64, in a world of 256 x 256 clusters centred on 0.
+#include <cstdint>
+
+constexpr float kGridWorldSize = 131072.0f;
+constexpr int kGridWorldHalf = 65536;
+constexpr int kGridClusters = 256;
+constexpr uint32_t kGridPoints = 16384;
+constexpr uint32_t kGridTiles = 8192;
+constexpr uint32_t kGridCells = 2048;
+constexpr int kSeaLevel = 40;
+constexpr int kNoIsle = 99;
+
+// GridTile word: bits 0-1 orientation, 2-11 tile-texture index (1023 none), 12-15 flags.
+using GridTile = uint16_t;
+constexpr GridTile kTileIndexMask = 0x3FF << 2;
+constexpr GridTile kTileDiagonal = 1u << 14;  // diagonal from corner 00 to 11
+constexpr int kTileNoTexture = 1023;
+inline int TileTextureIndex(GridTile t) { return (t >> 2) & 0x3FF; }
+
+enum TerrainKind {
+  TK_Undefined = -1,
+  TK_Road = 0,
+  TK_FieldPath,
+  TK_LevelGround,
+  TK_Mud,
+  TK_Swamp,
+  TK_Snow,
+  TK_ShallowWater,
+  TK_Water,
+  TK_DeepWater,
+  TK_FrozenWater,
+  TK_Count
+};
+
+// The kind a tile acts as in each weather: sunny, cloudy, rainy, snowy.
+inline int WeatherTerrainKind(int kind, int weather) {
+  static const int8_t table[TK_Count][4] = {
+      {0, 0, 0, 0}, {1, 1, 3, 1}, {2, 2, 3, 5}, {3, 3, 3, 3}, {4, 4, 4, 2},
+      {5, 5, 5, 5}, {6, 6, 6, 5}, {7, 7, 7, 9}, {8, 8, 8, 8}, {9, 9, 9, 9},
+  };
+  if (kind < 0 || kind >= TK_Count || weather < 0 || weather > 3) return kind;
+  return table[kind][weather];
+}
+
+// Slope class 0-4 of a tile from the height range of its corners.
+inline int SlopeClass(int range) {
+  if (range <= 2) return 0;
+  if (range <= 5) return 1;
+  if (range <= 9) return 2;
+  if (range <= 14) return 3;
+  return 4;
+}

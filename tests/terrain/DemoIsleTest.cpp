@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "core/PlayerTable.h"
+#include "platform/fs/Fs.h"
+#include "services/FileLibrary.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "tools/mkdemo/IsleGen.h"
+
+// The demo isle that `make build` packs loads from the archive, and every terrain kind and slope
+// class occurs on it. A map of the kinds goes to build/test-output/terrain for a person to look at.
+TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
+  std::string oldDir = pfs::ProgramDir();
+  pfs::SetProgramDir(KORV_RUN_DIR);
+  FileLibrary& lib = theFileLibrary();
+  lib.UnmountAll();
+  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
+  EXPECT_TRUE(lib.IsArchived("data\\isles\\demo\\xcl8080"));
+  PlayerTable& players = thePlayerTable();
+  players.records[0] = PlayerRecord();
+  players.records[0].isle_directory = kDemoIsleDir;
+  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+  EXPECT_EQ(grid->loaded_cluster_count(), kDemoIsleW * kDemoIsleH);
+
+  int kinds[TK_Count] = {}, slopes[5] = {};
+  const unsigned tx0 = kDemoIsleX * 32, ty0 = kDemoIsleY * 32, tw = kDemoIsleW * 32, th = kDemoIsleH * 32;
+  std::vector<uint8_t> picture;
+  static const uint8_t kColours[TK_Count][3] = {{120, 120, 120}, {170, 140, 90}, {90, 170, 70}, {110, 80, 40},
+                                                {60, 100, 80},   {250, 250, 250}, {120, 200, 230}, {40, 110, 200},
+                                                {10, 40, 120},   {200, 230, 255}};
+  for (unsigned ty = ty0 + th; ty-- > ty0;)
+    for (unsigned tx = tx0; tx < tx0 + tw; ++tx) {
+      int k = grid->get_tile_terrain(tx, ty), s = grid->get_tile_slope(tx, ty);
+      ASSERT_GE(k, 0);
+      ASSERT_LT(k, TK_Count);
+      ASSERT_LE(s, 4);
+      ++kinds[k];
+      ++slopes[s];
+      // Shade by slope so that the hills show.
+      for (int ch = 0; ch < 3; ++ch) picture.push_back(static_cast<uint8_t>(kColours[k][ch] * (10 - s) / 10));
+    }
+  for (int k = 0; k < TK_Count; ++k) EXPECT_GT(kinds[k], 0) << "terrain kind " << k;
+  for (int s = 0; s < 5; ++s) EXPECT_GT(slopes[s], 0) << "slope class " << s;
+  std::ofstream out(testsupport::TestOutputDir("terrain") + "/demo_isle_kinds.ppm", std::ios::binary);
+  out << "P6\n" << tw << " " << th << "\n255\n";
+  out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+
+  // The peak stands high, the sea around the isle is at 40, deposits are there.
+  float px = static_cast<float>((kDemoIsleX * 64 + 150) * 8 - 65536), pz = static_cast<float>((kDemoIsleY * 64 + 58) * 8 - 65536);
+  EXPECT_GT(grid->ground_height_at(px, pz), 180.0f);
+  EXPECT_FLOAT_EQ(grid->height_at(static_cast<float>((kDemoIsleX - 3) * 512 - 65536), pz), 40.0f);
+  EXPECT_TRUE(grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY + 1) || grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY));
+  grid.reset();
+  players.records[0] = PlayerRecord();
+  lib.UnmountAll();
+  pfs::SetProgramDir(oldDir);
+}

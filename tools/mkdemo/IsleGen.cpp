@@ -1,0 +1,141 @@
+#include "tools/mkdemo/IsleGen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "core/PlayerTable.h"
+#include "platform/fs/Fs.h"
+#include "terrain/Grid.h"
+
+namespace {
+
+constexpr int kW = kDemoIsleW * 64, kH = kDemoIsleH * 64;  // grid units
+
+float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (u - cu) + (v - cv) * (v - cv)); }
+
+// The isle: a land body with a sandy coast falling into shallow and deep sea, hills in the east
+// with a snowy peak, a plateau with a frozen pond in the west and a lake in the south.
+float Height(float u, float v) {
+  float d = std::sqrt(((u - 96) / 84) * ((u - 96) / 84) + ((v - 64) / 54) * ((v - 64) / 54));
+  float h;
+  if (d < 0.78f)
+    h = 60;
+  else if (d < 1.0f)
+    h = 60 - (d - 0.78f) / 0.22f * 28;  // coast down to 32
+  else
+    h = std::max(4.0f, 32 - (d - 1.0f) * 160);  // shelf into deep water
+  if (u > 108 && d < 0.78f) h += 10 * std::sin(u / 5.0f) * std::sin(v / 4.0f) + 6;  // hills
+  float peak = Dist(u, v, 150, 58);
+  h = std::max(h, 210 - 7.5f * peak);  // the peak, steep on every side
+  float plateau = Dist(u, v, 50, 42);
+  if (plateau < 13)
+    h = 110;
+  else if (plateau < 17)
+    h = std::max(h, 110 - (plateau - 13) * 12.5f);  // cliffs
+  float lake = Dist(u, v, 88, 86);
+  if (lake < 9)
+    h = std::min(h, 22 + lake);
+  else if (lake < 13)
+    h = std::min(h, 31 + (lake - 9) * 7);
+  return std::clamp(h, 0.0f, 255.0f);
+}
+
+const char* TileName(int tu, int tv, float h, int slope) {
+  float u = tu * 2 + 1.0f, v = tv * 2 + 1.0f;
+  if (Dist(u, v, 50, 42) < 6) return "ice";
+  if (h > 140) return "snow";
+  if (slope >= 3) return "rock";
+  if (tv == 32 && tu > 16 && tu < 70) return "road";
+  if (tu == 48 && tv > 12 && tv < 32) return "path";
+  float lake = Dist(u, v, 88, 86);
+  if (lake >= 13 && lake < 18) return "mud";
+  if (Dist(u, v, 122, 96) < 7) return "swamp";
+  if (h < 62) return "sand";
+  return "grass";
+}
+
+}  // namespace
+
+int GenerateDemoIsle() {
+  if (!pfs::MakeDir("data\\isles") || !pfs::MakeDir(kDemoIsleDir)) {
+    std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", kDemoIsleDir);
+    return -1;
+  }
+  PlayerTable& players = thePlayerTable();
+  PlayerRecord saved = players.records[0];
+  players.records[0].isle_directory = kDemoIsleDir;
+  int written = 0;
+  {
+    // An empty isle directory: the grid starts as sea and the clusters are made here.
+    auto owned = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    Grid& grid = *owned;
+    for (int cy = 0; cy < kDemoIsleH; ++cy)
+      for (int cx = 0; cx < kDemoIsleW; ++cx) {
+        grid.ensure_cluster(kDemoIsleX + cx, kDemoIsleY + cy);
+        GridCluster* c = grid.get_cluster_at(kDemoIsleX + cx, kDemoIsleY + cy);
+        c->create_cells();
+        c->isle_id = 0;
+        for (int lx = 0; lx < 64; ++lx)
+          for (int ly = 0; ly < 64; ++ly)
+            c->heights[lx * 64 + ly] = static_cast<uint8_t>(Height(cx * 64 + lx + 0.5f, cy * 64 + ly + 0.5f));
+      }
+    for (int cy = 0; cy < kDemoIsleH; ++cy)
+      for (int cx = 0; cx < kDemoIsleW; ++cx) {
+        GridCluster* c = grid.get_cluster_at(kDemoIsleX + cx, kDemoIsleY + cy);
+        // Water: every cell reaching below the sea is ocean at level 40; the lake's cells hold a
+        // lake at 45; the south-west bay is shallow.
+        for (int i = 0; i < 64; ++i) {
+          GridCell& cell = c->cells[i];
+          int u0 = cx * 64 + (i % 8) * 8, v0 = cy * 64 + (i / 8) * 8;
+          float lo = 255;
+          for (int k = 0; k < 64; ++k) lo = std::min(lo, Height(u0 + k % 8 + 0.5f, v0 + k / 8 + 0.5f));
+          if (Dist(u0 + 4.0f, v0 + 4.0f, 88, 86) < 12) {
+            cell.water_level = 45;
+            cell.flags |= 2u << 2;
+          } else if (lo < 48) {
+            cell.water_level = 40;
+            if (u0 < 56 && v0 >= 88) cell.flags |= kCellWaterShallow;
+          }
+        }
+        c->update_bounds(true);
+        // Tiles from the heights; slopes read from the fresh tile classes.
+        int names[9];
+        const char* const kNames[9] = {"grass", "sand", "rock", "snow", "road", "path", "mud", "swamp", "ice"};
+        for (int n = 0; n < 9; ++n) names[n] = c->add_tile_texture(kNames[n]);
+        for (int lx = 0; lx < 32; ++lx)
+          for (int ly = 0; ly < 32; ++ly) {
+            int tu = cx * 32 + lx, tv = cy * 32 + ly;
+            unsigned tx = static_cast<unsigned>(kDemoIsleX * 32 + tu), ty = static_cast<unsigned>(kDemoIsleY * 32 + tv);
+            float h = Height(tu * 2 + 1.0f, tv * 2 + 1.0f);
+            const char* name = TileName(tu, tv, h, grid.get_tile_slope(tx, ty));
+            int index = names[std::find_if(kNames, kNames + 9, [name](const char* n) { return n == name; }) - kNames];
+            c->tiles[lx * 32 + ly] = static_cast<GridTile>(index << 2 | ((tu * 7 + tv * 3) & 3) | ((tu + tv) & 1 ? kTileDiagonal : 0));
+            uint8_t* rgb = &c->colors[(ly * 32 + lx) * 3];
+            rgb[0] = static_cast<uint8_t>(235 + (tu * 13 + tv * 7) % 21);
+            rgb[1] = static_cast<uint8_t>(235 + (tu * 5 + tv * 11) % 21);
+            rgb[2] = 240;
+          }
+        // Shore overlays along the coast, iron under the hills, aldinium under the plateau.
+        int shore = c->add_atile("shore");
+        for (int i = 0; i < 64; ++i)
+          if (c->cells[i].water_level == 40 && c->cells[i].highest > 40)
+            c->cells[i].add_atile_node(new AtileNode{nullptr, static_cast<uint32_t>((i & 3) | (i & 1) << 4) | static_cast<uint32_t>(shore) << 7});
+        for (int i = 0; i < 64; ++i) {
+          int u0 = cx * 64 + (i % 8) * 8 + 4, v0 = cy * 64 + (i / 8) * 8 + 4;
+          if (Dist(u0, v0, 130, 70) < 14) c->set_initial_deposits(i % 8, i / 8, 12, 0);
+          if (Dist(u0, v0, 50, 42) < 14) c->set_initial_deposits(i % 8, i / 8, 0, 8);
+        }
+        c->update_bounds(true);
+        if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {
+          std::fprintf(stderr, "mkdemo: cannot write cluster %d, %d\n", kDemoIsleX + cx, kDemoIsleY + cy);
+          players.records[0] = saved;
+          return -1;
+        }
+        ++written;
+      }
+  }
+  players.records[0] = saved;
+  return written;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The demo isle: a few terrain clusters written with the grid's own cluster writer into
+// "data\\isles\\demo" below the program directory. Returns the number of files written, -1 on
+// failure.
+int GenerateDemoIsle();
+
+// Where the demo isle lives and the clusters it covers.
+constexpr const char* kDemoIsleDir = "data\\isles\\demo";
+constexpr int kDemoIsleX = 0x80, kDemoIsleY = 0x80, kDemoIsleW = 3, kDemoIsleH = 2;
