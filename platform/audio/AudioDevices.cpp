@@ -67,4 +67,11 @@ uint32_t DeviceReference(const std::string& name) {
   return h ? h : 1;
 }
 
+std::string DeviceNameForReference(uint32_t reference) {
+  if (reference == 0) return std::string();
+  for (const OutputDevice& d : EnumerateOutputDevices().devices)
+    if (DeviceReference(d.name) == reference) return d.name;
+  return std::string();
+}
+
 }  // namespace paudio

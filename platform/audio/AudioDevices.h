@@ -30,6 +30,10 @@ DeviceTable EnumerateOutputDevices();
 // A stable non-zero number for a device name; 0 stays the default device.
 uint32_t DeviceReference(const std::string& name);
 
+// The name of the output device with that reference, for opening it; empty for 0 and for a
+// device that is gone (both mean the default device).
+std::string DeviceNameForReference(uint32_t reference);
+
 // Tests put a fixed table in place; null restores the machine's.
 void SetDeviceTableForTests(const DeviceTable* table);
 

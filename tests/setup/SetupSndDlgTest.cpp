@@ -32,6 +32,10 @@ TEST_F(SoundsPage, DeviceListPutsThePrimaryDriverFirst) {
   // The reference is a function of the name alone, so a stored choice survives a restart.
   EXPECT_EQ(n->reference, paudio::DeviceReference(std::string("USB Headset ") + "Mono"));
   EXPECT_EQ(paudio::DeviceReference("a"), 0xe40c292cu);  // FNV-1a: fixed across runs and builds
+  // The sound start-up turns a stored reference back into the device to open.
+  EXPECT_EQ(paudio::DeviceNameForReference(n->reference), "USB Headset Mono");
+  EXPECT_EQ(paudio::DeviceNameForReference(0), "");
+  EXPECT_EQ(paudio::DeviceNameForReference(12345), "");
 
   DSCAPS caps;
   ASSERT_EQ(list.GetCaps(0, &caps), 1);
