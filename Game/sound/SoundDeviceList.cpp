@@ -35,12 +35,12 @@ SoundDeviceList::SoundDeviceList() {
   }
   caps_ = new DeviceCaps[table.devices.size() + 1];
   DeviceCaps c{};
-  c.known = table.defaultDevice.hasSpec;
+  c.known = table.defaultDevice.hasFormat;
   if (c.known) CapsFromDevice(table.defaultDevice, table.driver, &c.caps);
   Append(0, "Primary Sound Driver", "", c);
   for (const paudio::OutputDevice& d : table.devices) {
     c = DeviceCaps{};
-    c.known = d.hasSpec;
+    c.known = d.hasFormat;
     if (c.known) CapsFromDevice(d, table.driver, &c.caps);
     Append(paudio::DeviceReference(d.name), d.name.c_str(), d.name.c_str(), c);
   }

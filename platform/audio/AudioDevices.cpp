@@ -11,12 +11,12 @@ const DeviceTable*& TestTable() {
   return t;
 }
 
-void FromSpec(const SDL_AudioSpec& spec, OutputDevice* d) {
-  d->hasSpec = true;
-  d->frequency = spec.freq;
-  d->channels = spec.channels;
-  d->bits = SDL_AUDIO_BITSIZE(spec.format);
-  d->isFloat = SDL_AUDIO_ISFLOAT(spec.format) != 0;
+void FromAudioFormat(const SDL_AudioSpec& fmt, OutputDevice* d) {
+  d->hasFormat = true;
+  d->frequency = fmt.freq;
+  d->channels = fmt.channels;
+  d->bits = SDL_AUDIO_BITSIZE(fmt.format);
+  d->isFloat = SDL_AUDIO_ISFLOAT(fmt.format) != 0;
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ DeviceTable EnumerateOutputDevices() {
     OutputDevice d;
     d.name = name;
     SDL_AudioSpec spec;
-    if (SDL_GetAudioDeviceSpec(i, 0, &spec) == 0) FromSpec(spec, &d);
+    if (SDL_GetAudioDeviceSpec(i, 0, &spec) == 0) FromAudioFormat(spec, &d);
     t.devices.push_back(d);
   }
   if (!t.devices.empty()) {
@@ -45,7 +45,7 @@ DeviceTable EnumerateOutputDevices() {
     char* name = nullptr;
     SDL_AudioSpec spec;
     if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0) {
-      FromSpec(spec, &t.defaultDevice);
+      FromAudioFormat(spec, &t.defaultDevice);
       if (name) t.defaultDevice.name = name;
     } else {
       // Drivers that cannot name their default: the first device stands for it.

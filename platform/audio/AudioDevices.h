@@ -9,7 +9,7 @@ namespace paudio {
 // What the audio system reports of one output device.
 struct OutputDevice {
   std::string name;
-  bool hasSpec = false;  // the values below are known
+  bool hasFormat = false;  // the values below are known
   int frequency = 0;     // Hz
   int channels = 0;
   int bits = 0;          // bits per sample of the device's own format

@@ -178,12 +178,15 @@ class ImGuiSheetView : public SheetView {
 
   void Handle(const SDL_Event& e, std::vector<Event>* events) {
     ImGui_ImplSDL2_ProcessEvent(&e);
-    bool close = e.type == SDL_QUIT ||
-                 (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) ||
-                 (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE);
-    if (close) events->push_back({EventType::Cancel, 0, -1, 0});
-    if (e.type == SDL_KEYDOWN && !ImGui::GetIO().WantTextInput &&
-        (e.key.keysym.scancode == SDL_SCANCODE_RETURN || e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER))
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      events->push_back({EventType::Cancel, 0, -1, 0});
+      return;
+    }
+    // Enter and Escape are the sheet's OK and Cancel, except while a list is dropped down.
+    if (e.type != SDL_KEYDOWN || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) return;
+    SDL_Scancode key = e.key.keysym.scancode;
+    if (key == SDL_SCANCODE_ESCAPE) events->push_back({EventType::Cancel, 0, -1, 0});
+    else if ((key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) && !ImGui::GetIO().WantTextInput)
       events->push_back({EventType::Ok, 0, 1, 0});
   }
 

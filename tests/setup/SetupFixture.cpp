@@ -41,7 +41,7 @@ paudio::DeviceTable TwoSoundDevices() {
   t.driver = "pulseaudio";
   paudio::OutputDevice speakers;
   speakers.name = "Built-in Audio Analog Stereo";
-  speakers.hasSpec = true;
+  speakers.hasFormat = true;
   speakers.frequency = 48000;
   speakers.channels = 2;
   speakers.bits = 32;
