@@ -363,6 +363,24 @@ void OneMinuteWarning() {
   }
 }
 
+// The nearest marked object whose squared screen distance to the mouse is below limitSq.
+Entity* NearestMarkedObject(int limitSq, const Entity* skip) {
+  const GameView& view = theGameView();
+  Entity* best = nullptr;
+  int bestSq = limitSq;
+  MapMarker m;
+  for (int i = 0; GetMapMarker(i, &m); ++i) {
+    if (!m.entity || m.entity == skip) continue;
+    int dx = m.x - view.mouseX, dy = m.y - view.mouseY;
+    int d = dx * dx + dy * dy;
+    if (d < bestSq) {
+      bestSq = d;
+      best = m.entity;
+    }
+  }
+  return best;
+}
+
 void Picking() {
   if (!theGrid) return;
   GameView& view = theGameView();
@@ -371,8 +389,9 @@ void Picking() {
   Vec3 end = CursorRayEnd();
   float distance;
   pick.underCursorOther = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, &exclude, exclude ? 1 : 0);
-  // STUB: the map-marker fallback (nearest marker within 16 or 32 pixels) arrives with the markers.
+  if (!pick.underCursorOther) pick.underCursorOther = NearestMarkedObject(256, exclude);
   pick.underCursor = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, nullptr, 0);
+  if (!pick.underCursor) pick.underCursor = NearestMarkedObject(1024, nullptr);
 }
 
 void Hover() {

@@ -23,6 +23,7 @@ struct GameView {
   Vec3 pathDragPoint{0, 0, 0};
   bool userPathEditorActive = false;
   uint8_t arrivalDirBits = 0;
+  int mouseX = 0, mouseY = 0;  // the cursor in screen pixels
   bool leftButtonHeld = false;
   float leftButtonHeldSeconds = 0.0f;
   bool IsButtonHeld(int button, float seconds) const;

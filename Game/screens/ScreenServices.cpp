@@ -1,5 +1,7 @@
 #include "screens/ScreenServices.h"
 
+#include <vector>
+
 #include "core/StubTrace.h"
 #include "render/cr.h"
 #include "services/CLogManager.h"
@@ -60,8 +62,32 @@ void DrawCreditsScreen() {
 }
 void RenderGameFrame() { StubTrace("RenderGameFrame"); }
 void ClearScreenBoxes() { StubTrace("ClearScreenBoxes"); }
-void ClearMapMarkers() { StubTrace("ClearMapMarkers"); }
-int GetMapMarkerCount() { return 0; }
+namespace {
+// STUB: the marker ring the in-game view fills while it draws object markers; the screens
+// subsystem replaces it.
+std::vector<MapMarker>& MapMarkers() {
+  static std::vector<MapMarker> markers;
+  return markers;
+}
+}  // namespace
+
+void ClearMapMarkers() {
+  StubTrace("ClearMapMarkers");
+  MapMarkers().clear();
+}
+int GetMapMarkerCount() { return static_cast<int>(MapMarkers().size()); }
+bool GetMapMarker(int index, MapMarker* out) {
+  if (index < 0 || index >= GetMapMarkerCount() || !out) return false;
+  *out = MapMarkers()[index];
+  return true;
+}
+void AddMapMarker(int x, int y, Entity* entity) {
+  MapMarker m;
+  m.x = static_cast<int16_t>(x);
+  m.y = static_cast<int16_t>(y);
+  m.entity = entity;
+  MapMarkers().push_back(m);
+}
 
 void CameraRecorderStep() { StubTrace("CameraRecorderStep"); }
 void CameraController(float) { StubTrace("CameraController"); }

@@ -1,6 +1,9 @@
 #pragma once
 // Screens of the game states, start-up screens and layouts, and the in-game view steps the frame
 // driver calls.
+#include <cstdint>
+
+class Entity;
 
 // 0 on success.
 int GraphInit();
@@ -24,6 +27,13 @@ void RenderGameFrame();
 void ClearScreenBoxes();
 void ClearMapMarkers();
 int GetMapMarkerCount();
+// A marker the view drew over an object this frame: its screen position and the object.
+struct MapMarker {
+  int16_t x = 0, y = 0;
+  Entity* entity = nullptr;
+};
+bool GetMapMarker(int index, MapMarker* out);
+void AddMapMarker(int x, int y, Entity* entity);
 
 void CameraRecorderStep();
 void CameraController(float realDelta);

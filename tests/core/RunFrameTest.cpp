@@ -18,6 +18,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "screens/ScreenServices.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "scenario/UnitTemplate.h"
@@ -184,6 +185,30 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
   EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
   EXPECT_EQ(thePickResults().underCursor, nullptr);
+}
+
+TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
+  EnterMission();
+  theFrameDriver().firstFrameDone = true;
+  Entity near, far, selected;
+  theGameView().mouseX = 100;
+  theGameView().mouseY = 100;
+  theGameView().selected = &selected;
+  ClearMapMarkers();
+  AddMapMarker(100, 100, &selected);  // the only selected one: not "other"
+  AddMapMarker(110, 110, &near);      // 200 px^2: within both limits
+  AddMapMarker(125, 100, &far);       // 625 px^2: only within the wider one
+  RunFrame();
+  EXPECT_EQ(thePickResults().underCursorOther, &near);
+  EXPECT_EQ(thePickResults().underCursor, &selected);
+  ClearMapMarkers();
+  AddMapMarker(125, 100, &far);
+  AddMapMarker(132, 100, &near);  // 1024 px^2: not below the limit
+  RunFrame();
+  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
+  EXPECT_EQ(thePickResults().underCursor, &far);
+  ClearMapMarkers();
+  theGameView().selected = nullptr;
 }
 
 TEST_F(RunFrameTest, FirstFrameAutosavesOutsideNetworkGames) {
