@@ -213,11 +213,17 @@ const SkyStar* SkyStars() {
       x = x * 214013u + 2531011u;
       return float((x >> 16) & 0x7FFF);
     };
+    // The sine table's values, computed here so that the field does not depend on the table
+    // being filled before the first use.
+    auto tsin = [](float angle) { return float(std::sin(double(SinIndex(angle)) * 2.0 * 3.141592653589793 / 1024.0)); };
+    auto tcos = [](float angle) {
+      return float(std::sin(double((SinIndex(angle) + 256) & 1023) * 2.0 * 3.141592653589793 / 1024.0));
+    };
     for (SkyStar& s : stars) {
       const float a = next() * 2.0f * kPi / 32767.0f;
       const float b = next() * kPi / 32767.0f;
       s.size = 0.5f + next() / 65534.0f;
-      s.position.Set(100.0f * TableSin(b) * TableCos(a), 100.0f * TableSin(b) * TableSin(a), 100.0f * TableCos(b));
+      s.position.Set(100.0f * tsin(b) * tcos(a), 100.0f * tsin(b) * tsin(a), 100.0f * tcos(b));
     }
     made = true;
   }
