@@ -157,20 +157,29 @@ void Grid::draw_fractals() {
     const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     Vec3 p = {0, 0, 0}, c = {0, 0, 0};
     uint32_t P = f->identity;
+    // The 4096 sprites go out as indexed lists of whole quads rather than one draw each.
+    const int perBatch = std::min(CR_INDEX_CAPACITY / 6, std::max(1, crGetVertexBufferCapacity(crGetVertexBuffer()) / 4));
+    int inBatch = 0;
     for (uint32_t k = 0; k < 4096; ++k) {
       uint32_t colour = 0xFF000000u;
       const float ch[3] = {c.x, c.y, c.z};
       for (int i = 0; i < 3; ++i)
         colour |= uint32_t(std::clamp(float(int(ch[i] * fade)), 0.0f, 255.0f)) << (16 - 8 * i);
-      crBeginPrimitive(4, prim::TriangleStrip);
-      if (crVertexPtr) {
+      if (inBatch == 0) crBeginIndexedPrimitive(4 * std::min<int>(perBatch, int(4096 - k)), prim::TriangleList);
+      if (crVertexPtr && crIndexPtr) {
         for (int v = 0; v < 4; ++v) {
           StdVertex s{corner[v].x + p.x, corner[v].y + p.y, corner[v].z + p.z, colour, 0xFF000000u, uv[v][0], uv[v][1]};
           std::memcpy(crVertexPtr, &s, sizeof s);
           crVertexPtr += sizeof s;
         }
+        const uint16_t b = uint16_t(inBatch * 4);
+        const uint16_t idx[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 2)};
+        for (uint16_t x : idx) *crIndexPtr++ = x;
       }
-      crEndPrimitive(false);
+      if (++inBatch == perBatch || k == 4095) {
+        crEndPrimitive(false);
+        inBatch = 0;
+      }
       const uint32_t i = P % uint32_t(f->count);
       const uint32_t u = k + 732121u + 6u * P;
       const uint32_t rot = k % 32u;
