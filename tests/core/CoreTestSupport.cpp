@@ -40,7 +40,10 @@ void CoreTest::SetUp() {
   theGameStateStruct() = GameStateStruct();
   theMissionLoader() = MissionLoaderState();
   PlayerTable& players = thePlayerTable();
-  for (int i = 0; i < players.count; ++i) players.records[i] = PlayerRecord();
+  for (int i = 0; i < players.count; ++i) {
+    players.records[i].Reset();
+    players.records[i].visibility_mask = 0;
+  }
   players.local_player = 0;
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();
