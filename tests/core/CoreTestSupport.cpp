@@ -40,6 +40,7 @@ void CoreTest::SetUp() {
   theGameStateStruct() = GameStateStruct();
   theMissionLoader() = MissionLoaderState();
   PlayerTable& players = thePlayerTable();
+  players.Create();  // the data release of an earlier test may have destroyed them
   for (int i = 0; i < players.count; ++i) {
     players.records[i].Reset();
     players.records[i].visibility_mask = 0;
