@@ -8,6 +8,7 @@ struct GameStateStruct {
   uint32_t refreshBits = 0;  // bit 0: refresh the selection's move range
   uint32_t turnWord = 0;     // low 16 bits: the alliance whose turn it is
   int viewMode = 0;
+  uint8_t reveal = 0;  // the mission's reveal switch: every object is drawn
   void weather_frame();
   int TurnAlliance() const { return static_cast<int>(turnWord & 0xFFFF); }
 };
