@@ -96,9 +96,12 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   moving.props.SetGridMode(GRID_MODE_MOVING);
   moving.props.flags |= kEntityFlagHighlight;
   ASSERT_EQ(grid->add_object(&moving), 0);
+  ASSERT_EQ(grid->view_range2(), 0);
   RunFrame();
   EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
   grid->remove_object(&moving);
+  // The grid's visibility update is real now and leaves no trace line; it set the view range.
+  EXPECT_GT(grid->view_range2(), 0);
   Lines expect = {"GameServer::PumpNetwork",
                   "GuiManager::Update",
                   "UpdateSpawnPoints",
@@ -113,7 +116,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdatePlayerEconomy",
                   "UserPathStep",
                   "SetupFog",
-                  "Grid::update_visible_set",
                   "Grid::update_sky",
                   "UpdateEntityEmitters",
                   "UpdateParticles",
