@@ -214,3 +214,51 @@ TEST_F(GridPacks, SnowTexturesSwitchOnceAndReloadTheVariants) {
 }
 
 }  // namespace
+
+#include "terrain/GridFileNames.h"
+#include "terrain/GridTexManager.h"
+
+namespace {
+
+TEST(GridFileNames, ExtensionNumberStrip) {
+  EXPECT_TRUE(HasExtension("a.b\\grass.tga", "tga"));
+  EXPECT_TRUE(HasExtension("grass.tgax", "tga"));
+  EXPECT_FALSE(HasExtension("grass.TGA", "tga"));
+  EXPECT_FALSE(HasExtension("grass", "tga"));
+  EXPECT_EQ(TrailingNumber("rock12"), 12);
+  EXPECT_EQ(TrailingNumber("rock"), 9999);
+  EXPECT_EQ(TrailingNumber(""), 9999);
+  char out[32];
+  EXPECT_EQ(StripExtension("a.b.c", out), out + 3);
+  EXPECT_STREQ(out, "a.b");
+  EXPECT_EQ(StripExtension("abc", out), nullptr);
+  EXPECT_STREQ(out, "abc");
+}
+
+using GridTexPool = GridDrawFixture;
+
+TEST_F(GridTexPool, FreeSlotsThenYoungUnlockedThenGrowth) {
+  LogCapture log;
+  {
+    GridTexManager m(2, 16, 0);
+    EXPECT_EQ(m.get_free(7), 0);
+    EXPECT_GE(m.get_texture(0), 0);
+    EXPECT_EQ(m.get_free(8), 1);
+    EXPECT_EQ(m.get_age(1), 20);
+    // Both at age 20: no slot is young enough, the pool grows by 32.
+    EXPECT_EQ(m.get_free(9), 2);
+    EXPECT_EQ(m.count(), 34);
+    EXPECT_NE(log.Text().find("GridTexManager::get_free(): realloc 2 -> 34"), std::string::npos);
+    for (int i = 3; i < 34; ++i) m.get_free(100 + i);
+    for (int k = 0; k < 15; ++k) m.age_all();  // every owned slot at age 5
+    m.lock(0);
+    m.bump(1);  // 8
+    EXPECT_EQ(m.get_free(50), 2);  // the youngest unlocked slot below 10 (ties: the first)
+    EXPECT_EQ(m.get_owner(2), 50);
+    m.unlock_all();
+    EXPECT_EQ(m.get_age(0), 5);
+  }
+  EXPECT_NE(log.Text().find("~GridTexManager(34, 16): used 34"), std::string::npos);
+}
+
+}  // namespace
