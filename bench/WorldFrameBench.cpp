@@ -56,7 +56,7 @@ struct World {
     crDeviceLost = 1;
     crBuildFogTable(4.0f);
     PlayerTable& players = thePlayerTable();
-    players.records[0] = PlayerRecord();
+    players.records[0].Reset();
     players.records[0].isle_directory = "data\\isles\\demo";
     grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     crSelectVertexBuffer(buffer);
@@ -100,7 +100,7 @@ struct World {
   ~World() {
     SetEntityOverlayInfo(&unit, nullptr);
     grid.reset();
-    thePlayerTable().records[0] = PlayerRecord();
+    thePlayerTable().records[0].Reset();
     crFreeVertexBuffer(crGetVertexBuffer());
     crShutdown();
     SetSystem(nullptr);

@@ -1,6 +1,9 @@
 #pragma once
 // The sound manager: effects, music, ambience and entity loop sounds over the sound library.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace papp { struct Window; }
 class Entity;
@@ -25,8 +28,24 @@ struct SoundPosition {
   uint32_t flags = 0;
 };
 
+// An environment sound source (surf, wind, birds): radii in world units, position in tiles.
+struct EnvSource {
+  uint16_t flags = 0;
+  uint16_t inner_radius = 0, outer_radius = 0;
+  int sample[4] = {-1, -1, -1, -1};
+  uint16_t x = 0, z = 0;
+};
+
 class SoundManager {
  public:
+  // STUB: the environment sources reduced to the table the grid's sound map reads; the sound
+  // subsystem replaces it with AddEnvSource, RemoveEnvSource and their samples.
+  EnvSource* GetEnvSource(int index) {
+    return index >= 0 && index < static_cast<int>(envSources.size()) ? &envSources[static_cast<size_t>(index)] : nullptr;
+  }
+  int GetEnvSourceCount() const { return static_cast<int>(envSources.size()); }
+  std::vector<EnvSource> envSources;
+
   // -1 when the device cannot be attached.
   int Init(papp::Window* window, int device, const SoundRequest& request, int disabled);
   void SetReverseStereo(int flag);
@@ -37,6 +56,8 @@ class SoundManager {
   void PlayMusic(const char* name, float fadeSeconds, bool loop);
   void SelectAmbience(int mode);
   int PlayEffect(const char* fileName, int flags, const char* directory, const SoundPosition* pos);
+  // Adds, updates or removes an entity in the loop-sound list (kinds 1 and 2).
+  void SetEntityLoop(int loopKind, Entity* entity);
   void Shutdown();
 
   // Read back by start-up checks and tests.
@@ -46,12 +67,22 @@ class SoundManager {
   int EntityLoops() const { return entityLoops_; }
   int ReverseStereo() const { return reverseStereo_; }
   const SoundRequest& Request() const { return request_; }
+  // The last effect asked for, with its placement when one was given.
+  struct EffectCall {
+    std::string file, directory;
+    bool positioned = false;
+    SoundPosition position;
+  };
+  const EffectCall& LastEffect() const { return lastEffect_; }
+  int EffectCount() const { return effectCount_; }
 
  private:
   int musicVolume_ = 0;
   int effectChannels_ = 0, envLoops_ = 0, entityLoops_ = 0;
   int reverseStereo_ = 0;
   SoundRequest request_;
+  EffectCall lastEffect_;
+  int effectCount_ = 0;
 };
 
 SoundManager& theSoundManager();

@@ -3,10 +3,6 @@
 #include "objects/Entity.h"
 #include "terrain/Grid.h"
 
-// STUB: the visible object set replaces this.
-void Grid::update_visible_set() { StubTrace("Grid::update_visible_set"); }
-
-
 void Grid::clear_moving_highlights() {
   for (Entity* e : moving_) e->props.flags &= ~kEntityFlagHighlight;
 }

@@ -158,7 +158,7 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     crBuildFogTable(4.0f);
 
     PlayerTable& players = thePlayerTable();
-    players.records[0] = PlayerRecord();
+    players.records[0].Reset();
     players.records[0].isle_directory = kDemoIsleDir;
     Scene s;
     s.grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
@@ -270,7 +270,7 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     SetEntityOverlayInfo(&s.unit, nullptr);
     view = GameView();
     s.grid.reset();
-    players.records[0] = PlayerRecord();
+    players.records[0].Reset();
     ConstAnim::release_mission();
     ConstMesh::release_mission();
     crFreeVertexBuffer(buffer);
