@@ -1,5 +1,5 @@
-// The world frame over the demo isle at 1024 x 768: sky, rays, a fractal, overlays and lens flares
-// (the passes built so far), on OpenGL headless (frames per second on llvmpipe) and on the
+// The world frame over the demo isle at 1024 x 768: sky and terrain, rays, a fractal, overlays and
+// lens flares (the passes built so far), on OpenGL headless (frames per second on llvmpipe) and on the
 // recording device (the processor's milliseconds per frame outside the GL driver).
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
@@ -120,8 +120,10 @@ struct World {
     crMatrixMode(CR_MATRIX_WORLD);
     crLoadIdentity();
     crUpdateCamera();
+    crBuildFrustum(Frustum);
     grid->update_sky();
-    grid->render_sky();
+    grid->update_visible_set();
+    grid->render_frame();
     crSetRenderState(rs::ZEnable, zbuf::True);
     grid->draw_rays();
     grid->draw_fractals();

@@ -1,5 +1,5 @@
 // The world frame on headless OpenGL over the demo isle, in the drawing order of the in-game frame:
-// sky, (terrain, objects, water), overlays, rays, fractals, user paths, range overlays, lens flares.
+// sky and terrain, (objects, water), overlays, rays, fractals, user paths, range overlays, flares.
 // Pictures at dawn, noon, dusk and night, clear and in rain, go to build/test-output/world.
 #include <gtest/gtest.h>
 
@@ -93,9 +93,13 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
   crUpdateCamera();
+  crBuildFrustum(Frustum);
+  crSetRenderState(rs::FogColor, env.far_rgb);
+  crSetRenderState(rs::FogTableMode, fogmode::None);
 
-  // The sky; the terrain passes, objects and water join here when they are built.
-  s.grid->render_sky();
+  // The sky and the terrain passes; the objects and water join here when they are built.
+  s.grid->update_visible_set();
+  EXPECT_EQ(s.grid->render_frame(), 0);
   crSetRenderState(rs::ZEnable, zbuf::True);
   // World passes.
   DrawDirectionArrows();
