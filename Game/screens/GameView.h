@@ -27,6 +27,10 @@ struct GameView {
   bool leftButtonHeld = false;
   float leftButtonHeldSeconds = 0.0f;
   bool IsButtonHeld(int button, float seconds) const;
+  // STUB: the input code of the game view sets these each frame.
+  Vec3 mouseRayOrigin{0, 0, 0}, mouseRayDir{0, -1, 0};
+  bool directionDragging = false;
+  bool markerBlocked[2] = {false, false};
 };
 
 GameView& theGameView();
