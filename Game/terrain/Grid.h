@@ -362,6 +362,8 @@ void grs_write(GridCell* cell, GridCell** list, int* count, int maximum);
 int WaterFoamAlpha(float h);
 // Repeats of a detail texture per tile from the first character of its name, kept to 1..10.
 int DetailTiling(const char* name);
+// The 16-unit lattice range of a ground overlay of the given size around a centre.
+void GroundRange(float centre, float size, int* lo, int* hi);
 // Land-shadow texel of b x b samples (b 1-4) starting at s with the given row stride.
 int LandShadowTexel(const uint8_t* s, int stride, int b);
 // The tube plan's cost: trunc(2 x length), trunc(length x 0.1), length weighted by the free share.

@@ -27,6 +27,13 @@ namespace {
 constexpr float kPi = 3.14159265f;
 }
 
+// Rounded down on both sides of the origin (truncation toward zero would add a cell west and
+// south of it), in double: in float, 15.9999 added to a coordinate of 14336 rounds up to 16.
+void GroundRange(float centre, float size, int* lo, int* hi) {
+  *lo = static_cast<int>(std::floor(static_cast<double>(centre) - size / 2.0)) & ~15;
+  *hi = static_cast<int>(std::floor(static_cast<double>(centre) + size / 2.0 + 15.9999)) & ~15;
+}
+
 void Grid::draw_ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colour, int onWater, float angle,
                             float minHeight) {
   crSetRenderState(rs::CullMode, cull::None);
@@ -43,8 +50,9 @@ void Grid::draw_ground_quad_sub(float x, float z, float sizeX, float sizeZ, uint
 // Non-square decals scale v by 1 / size z, so the texture always spans the rectangle.
 void Grid::ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colour, int onWater, float angle,
                        float minHeight, bool sub, float ua, float ub, float va, float vb) {
-  const int x0 = static_cast<int>(x - sizeX / 2) & ~15, x1 = static_cast<int>(x + sizeX / 2 + 15.9999f) & ~15;
-  const int z0 = static_cast<int>(z - sizeZ / 2) & ~15, z1 = static_cast<int>(z + sizeZ / 2 + 15.9999f) & ~15;
+  int x0, x1, z0, z1;
+  GroundRange(x, sizeX, &x0, &x1);
+  GroundRange(z, sizeZ, &z0, &z1);
   const int nx = (x1 - x0) / 16, nz = (z1 - z0) / 16;
   if (nx <= 0 || nz <= 0) return;
   const int W = nx + 1;

@@ -199,8 +199,9 @@ void Grid::draw_range_overlay() {
   crSetDepthOffset(0.03f, &saved);
 
   const float cx = static_cast<float>(range_x), cz = static_cast<float>(range_z), D = hi - lo;
-  const int x0 = static_cast<int>(cx - h) & ~15, x1 = static_cast<int>(cx + h + 15.9999f) & ~15;
-  const int z0 = static_cast<int>(cz - h) & ~15, z1 = static_cast<int>(cz + h + 15.9999f) & ~15;
+  int x0, x1, z0, z1;
+  GroundRange(cx, 2 * h, &x0, &x1);
+  GroundRange(cz, 2 * h, &z0, &z1);
   const int nx = (x1 - x0) / 16, nz = (z1 - z0) / 16, W = nx + 1;
   const float t0 = GridGameTime();
   if (nx > 0 && nz > 0 && W * (nz + 1) <= griddraw::BatchRoom() && 6 * nx * nz <= CR_INDEX_CAPACITY) {
