@@ -1,3 +1,11 @@
 #pragma once
-// Particle simulation, advanced once per world frame.
+// Particle simulation, advanced once per world frame, and the emitter operations entity code uses.
+struct EmitterNodeRecord;
+
 void UpdateParticles(float gameTime);
+// Stops emitting; running particles finish their lives.
+void StopParticleEmitter(int id);
+// The node's duration when above 0, else -1 (an emitter without end).
+float EmitterNodeDelay(const EmitterNodeRecord* record);
+// Moves the particles of every emitter that moved this frame by its move delta.
+void MoveParticlesWithEmitters();

@@ -20,6 +20,7 @@ struct GameStateStruct {
   uint32_t refreshBits = 0;  // bit 0: refresh the selection's move range
   uint32_t turnWord = 0;     // low 16 bits: the alliance whose turn it is
   int viewMode = 0;
+  int turnCounter = 0;  // the local alliance's turns since the mission started
   void weather_frame();
   // STUB: the weather timeline of the scenario subsystem fills these; until then they stay sunny.
   WeatherRecord current_weather;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "buildings/EconomyNets.h"
+#include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "render/CrDevice.h"
@@ -17,6 +18,7 @@
 #include "services/TextDatabase.h"
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
+#include "core/EngineServices.h"
 #include "terrain/GridServices.h"
 
 using namespace d3d7;
@@ -67,7 +69,7 @@ void Grid::ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colo
   int k = static_cast<int>(angle * 1024.0f / (2 * kPi));
   const float sn = crSinTable[k & 1023], cs = crSinTable[(k + 256) & 1023];
   const float left = x - sizeX / 2, bottom = z - sizeZ / 2;
-  const float t = onWater ? GridGameTime() : 0.0f;
+  const float t = onWater ? theEngineServices().GetGameTime() : 0.0f;
   for (int r0 = 0; r0 < nz; r0 += band) {
     const int rows = std::min(band, nz - r0);
     crBeginIndexedPrimitive(W * (rows + 1), prim::TriangleList);
@@ -87,8 +89,9 @@ void Grid::ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colo
         float h = sample_height(vx, vz);
         if (!sub) {
           h = std::max(h, minHeight);
-          if (onWater) h = std::max(h, static_cast<float>(kSeaLevel) + GridWaveHeight(static_cast<float>(vx),
-                                                                                        static_cast<float>(vz), t));
+          if (onWater)
+            h = std::max(h, static_cast<float>(kSeaLevel) + theEngineServices().GetWaveHeight(static_cast<float>(vx),
+                                                                                               static_cast<float>(vz), t));
         }
         PutVertex(static_cast<float>(vx), h, static_cast<float>(vz), colour, 0xFF000000u, u, v);
       }
@@ -160,10 +163,13 @@ void Grid::draw_ground_patch(float x0, float x1, float z0, float z1) {
 
 bool Grid::can_afford(const UnitTemplate* t) const {
   if (!t) return true;
-  const int player = thePlayerTable().local_player;
+  PlayerTable& players = thePlayerTable();
+  const PlayerRecord* p = players.get(players.local_player);
+  if (!p) return false;
+  // Costs 1-4 against the record's amounts 6, 5, 3 and 4, counted from the first.
   static const int kAmount[4] = {6, 5, 3, 4};
   for (int i = 0; i < 4; ++i)
-    if (t->costs[i] > GridResourceAmount(player, kAmount[i] - 1)) return false;
+    if (static_cast<float>(t->costs[i]) > p->resources[kAmount[i] - 1]) return false;
   return true;
 }
 
@@ -183,8 +189,9 @@ void Grid::render_overlays() {
   std::vector<uint8_t> map(static_cast<size_t>(nx) * static_cast<size_t>(nz), 0);
   uint32_t unusedFlags = 0;
   const bool moving = ps.tmpl && (ps.tmpl->flags & 8u);
-  const bool allowed = GridBuildPlacementMap(map.data(), thePlayerTable().local_player, gx, gz, nx, nz, ps.kind,
-                                             ps.rotation, moving, 2, &unusedFlags);
+  const bool allowed = BuildPlacementMap(map.data(), thePlayerTable().local_player, static_cast<int>(gx),
+                                         static_cast<int>(gz), nx, nz, ps.kind, ps.rotation, moving, 2,
+                                         &unusedFlags) != 0;
   const int cx = ((nx * 16 - w) >> 1) + static_cast<int>(x0 + static_cast<float>(w >> 1));
   const int cz = ((nz * 16 - d) >> 1) + static_cast<int>(z0 + static_cast<float>(d >> 1));
   const int h = static_cast<int>(height_at(static_cast<float>(cx), static_cast<float>(cz)));
@@ -222,7 +229,7 @@ void Grid::render_overlays() {
     Vec3 axis = {0, 1, 0};
     Quat q;
     q.FromAxisAngle(&axis, static_cast<float>(ps.rotation & 7) * kPi / 4);
-    int alpha = 112 - static_cast<int>(-48.0f * std::sin(2.0f * GridRealTime()));
+    int alpha = 112 - static_cast<int>(-48.0f * std::sin(2.0f * theEngineServices().GetRealTime()));
     DrawConstAnimAt(t->model, 0, &at, &q, alpha);
   }
   if (!can_afford(t)) {

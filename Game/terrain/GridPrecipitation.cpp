@@ -9,6 +9,7 @@
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
 #include "terrain/GridPrecipitation.h"
+#include "core/EngineServices.h"
 #include "terrain/GridServices.h"
 
 using namespace d3d7;
@@ -66,7 +67,7 @@ float PrecipitationWrap(float a) {
 void Grid::draw_precipitation() {
   if (tex_rain_ == -1 || tex_snow_ == -1) return;
   const GameStateStruct& gs = theGameStateStruct();
-  const float t = GridGameTime();
+  const float t = theEngineServices().GetGameTime();
   int kind = 0;
   float intensity = PrecipitationIntensity(*gs.get_current_weather(), *gs.get_next_weather_key(), t, &kind);
   const int count = static_cast<int>(intensity * kDrops);

@@ -19,6 +19,7 @@
 #include "services/TextDatabase.h"
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
+#include "core/EngineServices.h"
 #include "terrain/GridServices.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
@@ -203,7 +204,7 @@ void Grid::draw_range_overlay() {
   GroundRange(cx, 2 * h, &x0, &x1);
   GroundRange(cz, 2 * h, &z0, &z1);
   const int nx = (x1 - x0) / 16, nz = (z1 - z0) / 16, W = nx + 1;
-  const float t0 = GridGameTime();
+  const float t0 = theEngineServices().GetGameTime();
   if (nx > 0 && nz > 0 && W * (nz + 1) <= griddraw::BatchRoom() && 6 * nx * nz <= CR_INDEX_CAPACITY) {
     crBeginIndexedPrimitive(W * (nz + 1), prim::TriangleList);
     if (crVertexPtr && crIndexPtr) {

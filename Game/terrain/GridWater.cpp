@@ -10,6 +10,7 @@
 #include "scenario/GameOptions.h"
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
+#include "core/EngineServices.h"
 #include "terrain/GridServices.h"
 
 using namespace d3d7;
@@ -88,11 +89,9 @@ int WaterFoamAlpha(float h) {
   return static_cast<int>(static_cast<float>(static_cast<int>(255 * q)) * (1 - e * e));
 }
 
+// The engine services hold the one wave formula (the table sine of both crossed terms).
 float Grid::sea_height_at(float x, float z, float t) const {
-  const float* w = wave_params_;  // a1, a2, k1, k2, w1, w2
-  using griddraw::TableSin;
-  return static_cast<float>(kSeaLevel) + w[0] * TableSin(w[2] * x + w[4] * t) * TableSin(w[2] * z + w[4] * t) +
-         w[1] * TableSin(w[3] * x + w[5] * t) * TableSin(w[3] * z + w[5] * t);
+  return static_cast<float>(kSeaLevel) + theEngineServices().GetWaveHeight(x, z, t);
 }
 
 Vec3 Grid::water_normal_at(float x, float z, float t) const {
@@ -144,7 +143,7 @@ void Grid::draw_water() {
   int quality = theGameOptions().water_quality;
   if (quality < 0 || quality > 2) quality = 0;
   const bool animate = quality >= 1, reflect = quality == 2;
-  const float t = GridGameTime();
+  const float t = theEngineServices().GetGameTime();
   const int f = static_cast<int>(0.8f * t);
   float uc = 0, vc = 0, up = 0, vp = 0;
   uint32_t fadeAlpha = 0;

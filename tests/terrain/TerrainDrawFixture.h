@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
+#include "core/RunFrame.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/Cr2D.h"
 #include "render/CrTexture.h"
@@ -16,6 +17,12 @@
 #include "services/FileLibrary.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+
+// The frame clock that the drawing reads through the engine services.
+inline void SetFrameTime(float t) {
+  theFrameClock().realTime = t;
+  theFrameClock().gameTime = t;
+}
 
 class TerrainDrawFixture : public ::testing::Test {
  protected:
@@ -31,20 +38,23 @@ class TerrainDrawFixture : public ::testing::Test {
     buffer = crCreateVertexBuffer(0x1C2, 3000);
     crSelectVertexBuffer(buffer);
     crDeviceLost = 1;
-    SetClockOverride(0.0f, 0.0f);
+    SetFrameTime(0.0f);
   }
   void TearDown() override {
     grid.reset();
     SetGridTextureLoader(nullptr);
     ClearPlayers();
-    SetClockOverride(-1.0f, -1.0f);
+    SetFrameTime(0.0f);
     crFreeVertexBuffer(buffer);
     crTFreeAll();
     crShutdown();
   }
   static void ClearPlayers() {
     PlayerTable& t = thePlayerTable();
-    for (int i = 0; i < t.count; ++i) t.records[i] = PlayerRecord();
+    for (int i = 0; i < t.count; ++i) {
+      t.records[i].Reset();
+      t.records[i].visibility_mask = 0;
+    }
     t.local_player = 0;
   }
   void Begin() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
+#include "core/RunFrame.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/ConstAnim.h"
@@ -33,6 +34,11 @@
 using namespace d3d7;
 
 namespace {
+
+void SetFrameTime(float t) {
+  theFrameClock().realTime = t;
+  theFrameClock().gameTime = t;
+}
 
 constexpr int kW = 480, kH = 360;
 // World centre of the demo isle.
@@ -141,23 +147,23 @@ class Picture : public ::testing::Test {
     env.update_daytime(3000.0f);
     env.far_rgb = 0x607890;
     PlayerTable& players = thePlayerTable();
-    players.records[0] = PlayerRecord();
+    players.records[0].Reset();
     players.records[0].isle_directory = kDemoIsleDir;
     grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     float* w = grid->get_wave_params();
     w[0] = 2.5f, w[1] = 1.2f, w[2] = 0.013f, w[3] = 0.031f, w[4] = 0.9f, w[5] = 1.7f;
-    SetClockOverride(12.3f, 12.3f);
+    SetFrameTime(12.3f);
   }
   void TearDown() override {
     if (!use) return;
     grid.reset();
-    thePlayerTable().records[0] = PlayerRecord();
+    thePlayerTable().records[0].Reset();
     theGameOptions() = GameOptions();
     thePlacementState() = PlacementState();
     theGameView().selected = nullptr;
     theGameStateStruct().current_weather = WeatherRecord();
     theGameStateStruct().next_weather_key = WeatherKey();
-    SetClockOverride(-1.0f, -1.0f);
+    SetFrameTime(0.0f);
     ConstAnim::release_mission();
     ConstMesh::release_mission();
     crTFreeAll();

@@ -86,7 +86,7 @@ TEST_F(WaterDraw, LayersByQualityAndWithSnow) {
 TEST_F(WaterDraw, SeaFoamOnlyOverCellsWithGroundAndTheSeaMoves) {
   float* w = grid->get_wave_params();
   w[0] = 4, w[1] = 2, w[2] = 0.01f, w[3] = 0.03f, w[4] = 1, w[5] = 2;
-  SetClockOverride(3.0f, 3.0f);
+  SetFrameTime(3.0f);
   auto draws = DrawWater(1, false);
   ASSERT_EQ(draws.size(), 8u);
   // The empty cluster's sea square has base and cross-fade only; the land cell's has foam too.
@@ -151,7 +151,7 @@ TEST_F(PrecipitationDraw, DropsWrapAroundACameraFarFromTheOrigin) {
   gs.current_weather.type = 0;
   gs.next_weather_key.type = 2;
   gs.next_weather_key.start_time = 105.0f;
-  SetClockOverride(100.0f, 100.0f);
+  SetFrameTime(100.0f);
   const Vec3 cameras[] = {{-30000.5f, 60, 41999.25f}, {52000, 60, -17000}, {0, 60, 0}};
   for (const Vec3& cam : cameras) {
     crCameraPos = cam;
