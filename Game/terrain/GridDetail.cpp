@@ -161,11 +161,10 @@ bool Grid::update_detail_fade(GridCell* cell) {
   return true;
 }
 
-void Grid::collect_detail_tiles(GridCell* visible) {
-  std::fill(std::begin(detail_lists_), std::end(detail_lists_), nullptr);
-  if (detail_pool_.size() < 65536) detail_pool_.resize(65536);
-  size_t used = 0;
-  for (GridCell* cell = visible; cell; cell = cell->next_visible) {
+int Grid::collect_detail_tiles(TerrainDrawEntry** lists, int* counter) {
+  for (int i = 0; i < 64; ++i) lists[i] = nullptr;
+  int added = 0;
+  for (GridCell* cell = visible_cells_; cell; cell = cell->next_visible) {
     if (!update_detail_fade(cell)) continue;
     const GridCluster* c = cell->cluster;
     if (!c || !c->detail) continue;
@@ -176,26 +175,18 @@ void Grid::collect_detail_tiles(GridCell* visible) {
         const unsigned tx = cell->origin_x / 2 + static_cast<unsigned>(col);
         const unsigned ty = cell->origin_y / 2 + static_cast<unsigned>(row);
         const uint8_t slot = c->detail[(tx % 32) * 32 + (ty % 32)];
-        if (slot >= 64) continue;
-        if (used >= detail_pool_.size()) return;  // the pool is full: the rest of the frame goes without
-        DetailEntry& e = detail_pool_[used++];
+        if (slot >= 64) continue;  // 255: no detail, never drawn
+        if (*counter >= kTerrainDrawPool) return added;  // the pool is full: the rest goes without
+        TerrainDrawEntry& e = draw_pool_[static_cast<size_t>((*counter)++)];
         e.cell = cell;
-        e.flags = static_cast<uint32_t>(col) | static_cast<uint32_t>(row) << 2 | ((word & kTileDiagonal) ? 16u : 0u);
-        e.next = detail_lists_[slot];
-        detail_lists_[slot] = &e;
+        e.flags = static_cast<uint32_t>(col) | static_cast<uint32_t>(row) << 2 | ((word & kTileDiagonal) ? 16u : 0u) |
+                  static_cast<uint32_t>(slot) << 12;
+        e.next = lists[slot];
+        lists[slot] = &e;
+        ++added;
       }
   }
-}
-
-void Grid::draw_detail_pass(GridCell* visible) {
-  if (!(detail_distance_ > 0)) return;
-  collect_detail_tiles(visible);
-  switch (detail_mode_) {
-    case 1: draw_detail_tiles(); break;
-    case 2: draw_detail_bump(); break;
-    case 3: draw_detail_mode3(); break;
-    default: break;
-  }
+  return added;
 }
 
 namespace {
@@ -221,7 +212,7 @@ void PutQuadIndices(int b, bool diagonal) {
 
 }  // namespace
 
-void Grid::draw_detail_tiles() {
+void Grid::draw_detail_tiles(TerrainDrawEntry** lists) {
   crSetRenderState(rs::ZWriteEnable, 0);
   crSetRenderState(rs::FogEnable, 0);
   crSetRenderState(rs::AlphaTestEnable, 0);
@@ -236,12 +227,12 @@ void Grid::draw_detail_tiles() {
   const int perBatch = std::min(crGetVertexBufferSize() >> 4, griddraw::BatchRoom() / 4);
   for (int slot = 0; perBatch > 0 && slot < 64; ++slot) {
     const GridDetailSlot& s = detail_slots_[slot];
-    if (!detail_lists_[slot] || !s.name) continue;
+    if (!lists[slot] || !s.name) continue;
     crTBind(s.texture, 0);
     const float r = static_cast<float>(DetailTiling(s.name));
     const float uv[4][2] = {{0, 0}, {r, 0}, {r, r}, {0, r}};
     int quads = 0;
-    for (const DetailEntry* e = detail_lists_[slot]; e; e = e->next) {
+    for (const TerrainDrawEntry* e = lists[slot]; e; e = e->next) {
       const GridCgd* cgd = e->cell->cluster ? e->cell->cluster->cgd : nullptr;
       if (!cgd) continue;
       if (quads == 0) {
@@ -267,7 +258,7 @@ void Grid::draw_detail_tiles() {
   crMatrixMode(previous);
 }
 
-void Grid::draw_detail_bump() {
+void Grid::draw_detail_bump(TerrainDrawEntry** lists) {
   crSetColorOp(top::SelectArg2, ta::Texture, ta::Diffuse, 0);
   crSetAlphaOp(top::SelectArg2, ta::Texture, ta::Diffuse, 0);
   crSetTextureStageState(1, tss::TexCoordIndex, 0);
@@ -305,12 +296,12 @@ void Grid::draw_detail_bump() {
   const int perBatch = std::min(crGetVertexBufferSize() >> 4, griddraw::BatchRoom() / 4);
   for (int slot = 0; perBatch > 0 && slot < 64; ++slot) {
     const GridDetailSlot& s = detail_slots_[slot];
-    if (!detail_lists_[slot] || !s.name) continue;
+    if (!lists[slot] || !s.name) continue;
     crTBind(s.texture, 1);
     const float r = static_cast<float>(DetailTiling(s.name)) * 0.5f;
     const float uv[4][2] = {{0, 0}, {r, 0}, {r, r}, {0, r}};
     int quads = 0;
-    for (const DetailEntry* e = detail_lists_[slot]; e; e = e->next) {
+    for (const TerrainDrawEntry* e = lists[slot]; e; e = e->next) {
       const GridCgd* cgd = e->cell->cluster ? e->cell->cluster->cgd : nullptr;
       if (!cgd) continue;
       if (quads == 0) {

@@ -215,7 +215,7 @@ TEST_F(LandShadows, OffByDefaultAndFlatGroundUnderAHighSunIsLit) {
   MakeGrid();
   GridCluster* c = Land(100, 100, 50);
   Land(99, 100, 50), Land(100, 99, 50), Land(99, 99, 50);  // no sea drop at the cluster edges
-  EXPECT_EQ(grid->land_shadow_size(), 0);
+  EXPECT_EQ(grid->get_land_shadow_size(), 0);
   EXPECT_EQ(grid->get_land_shadow(c, 2, 3), -1);
   grid->step_land_shadows();
 

@@ -1,0 +1,10 @@
+// Seams of render_frame and render_grid into the drawing of other parts that is not built yet.
+// Each is the least that works: nothing drawn, passes idle.
+#include "core/StubTrace.h"
+#include "terrain/Grid.h"
+
+// STUB: the sky drawing replaces this with the clouds, stars, sun and moons.
+void Grid::render_sky() { StubTrace("Grid::render_sky"); }
+
+// STUB: the terrain queries' slope display replaces this.
+void Grid::draw_slope_overlay() { StubTrace("Grid::draw_slope_overlay"); }
