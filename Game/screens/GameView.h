@@ -49,6 +49,10 @@ struct GameView {
   const UserPath* selectedPath = nullptr;
   const UserPathPoint* selectedPoint = nullptr;
   int texPathPoint = -1, texFreePathPoint = -1, texPathDash = -1, texReturnMark = -1;
+  // STUB: the input code of the game view sets these each frame.
+  Vec3 mouseRayOrigin{0, 0, 0}, mouseRayDir{0, -1, 0};
+  bool directionDragging = false;
+  bool markerBlocked[2] = {false, false};
 };
 
 GameView& theGameView();

@@ -319,13 +319,20 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   theFrameDriver().firstFrameDone = true;
   UnitBase unit;
   unit.id = 0x00000001;
+  unit.props.x = 123.5f;
+  unit.props.z = -77.0f;
   theGameView().selected = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
-  EXPECT_EQ(Trace({"UnitBase::", "Grid::place", "Entity::Scan"}),
+  EXPECT_EQ(Trace({"UnitBase::", "Entity::Scan"}),
             (Lines{"UnitBase::BindSharedWorkBuffers", "UnitBase::ComputeMoveRange ship=0", "UnitBase::DrawMoveRange -1",
-                   "UnitBase::FindTransporters", "UnitBase::BindPlayerWorkBuffers", "Grid::place_range_overlay",
+                   "UnitBase::FindTransporters", "UnitBase::BindPlayerWorkBuffers",
                    "Entity::ScanAttackTargetsHere 00000001"}));
+  // The range overlay is on, centred on the unit.
+  ASSERT_NE(theGrid, nullptr);
+  EXPECT_TRUE(theGrid->overlay_flags & kGridOverlayRange);
+  EXPECT_EQ(theGrid->range_x, 123);
+  EXPECT_EQ(theGrid->range_z, -77);
   EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
 
   // A finished unit hides the overlay; a pending attack whose entities are gone is dropped.
