@@ -1,6 +1,7 @@
 #include "objects/Entity.h"
 
 #include "core/StubTrace.h"
+#include "render/ObjectMeshRenderer.h"
 #include "scenario/UnitTemplate.h"
 #include "units/UnitProjection.h"
 
@@ -29,3 +30,9 @@ bool Entity::IsBlocking() const {
   if (tmpl->class_value == 0 || tmpl->class_value == 1) return true;
   return tmpl->class_value == 2 && tmpl->type_id != 76;
 }
+
+void Entity::ResetNodeAnimations() {
+  if (renderer) renderer->invalidate_light(-1, 0);
+}
+
+void Entity::DrawTransparent(TransparentObject*, int) {}

@@ -8,8 +8,11 @@
 struct UnitTemplate;
 class ConstAnim;
 class AnimPose;
+class ObjectMeshRenderer;
+struct TransparentObject;
 
 constexpr uint32_t kEntityFlagPickVisited = 1u << 5;
+constexpr uint32_t kEntityFlagTextureScroll = 1u << 12;  // the materials' texture scroll runs
 constexpr uint32_t kEntityFlagHighlight = 1u << 21;
 constexpr uint32_t kEntityFlagTurnFinished = 1u << 25;
 // Bits 14-15: where the grid keeps the entity.
@@ -59,7 +62,10 @@ class Entity {
   // Recomputes the covered cell rectangle from the position and the template's footprint size.
   void UpdateFootprintCells();
   // The mesh renderer relights every node at the next draw; nothing without a renderer.
-  void ResetNodeAnimations() {}
+  void ResetNodeAnimations();
+  // STUB: the tree class draws its see-through crown here (entries the object renderer queued
+  // for type-78 objects); the game object model replaces this with the class's own drawing.
+  virtual void DrawTransparent(TransparentObject* entry, int pass);
   // Buildings, units and other objects except explosions.
   bool IsBlocking() const;
 
@@ -69,6 +75,8 @@ class Entity {
   Entity* nextOfPlayer = nullptr;
   Entity* nextSelected = nullptr;
   Entity* nextVisible = nullptr;  // the grid's visible-entity list
+  // STUB: the drawing state, created and freed by the object drawing code (null until bound).
+  ObjectMeshRenderer* renderer = nullptr;
 };
 
 // Bullets in flight.

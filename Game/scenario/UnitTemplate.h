@@ -12,4 +12,5 @@ struct UnitTemplate {
   int unit_type = 0;    // 2: air unit
   bool occupies = false;  // the occupancy flag (tile_occupied counts only these)
   const UnitProjection* projection = nullptr;
+  int model_radius = 0;  // world units, from the template's model record
 };
