@@ -93,7 +93,7 @@ void DrawEntryMesh(const TransparentObject* t) {
   const int vertices = mesh->vertex_count(), triangles = mesh->triangle_count();
   const int perTriangle = mode == TRANSP_TRI_BOTH ? 6 : mode == TRANSP_TRI_NONE ? 0 : 3;
   const int capacity = std::min(3000, crGetVertexBufferCapacity(crGetVertexBuffer()));
-  if (capacity <= 0 || vertices == 0) return;
+  if (capacity <= 0 || vertices == 0 || perTriangle == 0) return;
   uint32_t corners[6];
   if (vertices <= capacity && triangles * perTriangle <= CR_INDEX_CAPACITY) {
     crBeginIndexedPrimitive(vertices, prim::TriangleList);
@@ -106,7 +106,6 @@ void DrawEntryMesh(const TransparentObject* t) {
     crEndPrimitive(false);
     return;
   }
-  if (perTriangle == 0) return;
   const int perBatch = capacity / perTriangle;
   for (int first = 0; first < triangles && perBatch > 0; first += perBatch) {
     const int last = std::min(triangles, first + perBatch);
