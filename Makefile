@@ -53,10 +53,11 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
 
-# The game in its program directory build/run (data/, save/, logs/, registry/). The first run stores
-# the default display settings of the device, as OK on the setup sheet would. Ctrl+C ends it.
+# The game in its program directory build/run (data/, save/, logs/, registry/). The first run shows
+# the setup sheet; under a virtual display no one can see it, so it is answered with its defaults.
+# Ctrl+C ends it.
 run: deps build
-	cd $(RUN_DIR) && KORVANE_SETUP_DEFAULTS=1 $(XVFB) ./korvc
+	cd $(RUN_DIR) && $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 )$(XVFB) ./korvc
 
 clean:
 	rm -rf build build-san

@@ -1,17 +1,9 @@
 #pragma once
-// The "Setup" property sheet with its pages "Graphics" and "Sounds".
+// Start-up's door to the "Setup" property sheet.
 #include "core/DisplaySettings.h"
 
-// Modal; on OK it writes the settings and opens the device. IDOK or IDCANCEL.
+// Modal; on OK the pages write the settings and the Graphics page opens the device. IDOK or
+// IDCANCEL. Where no one can see the sheet (no display, or message boxes answered by default)
+// it answers Cancel; with KORVANE_SETUP_DEFAULTS=1 it answers OK at once on the preselections,
+// windowed, the first time in a run.
 int ShowSetupSheet(CoreRenderer& renderer, SetupReason reason);
-
-// The choices the sheet preselects when nothing is stored: the first driver with a device, its
-// first device, 640x480 (else the first mode), the first z-buffer format, 16 bits (else the first
-// depth) and the last refresh rate of at most 70 Hz.
-struct SetupDefaults {
-  int driver = -1, device = -1, mode = -1, zFormat = -1, depth = -1, refresh = -1;
-};
-SetupDefaults ChooseSetupDefaults(const std::vector<DriverView>& devices);
-// Writes the display values of the choice in the sheet's order; false when the Settings key
-// cannot be opened.
-bool WriteDisplaySettings(const std::vector<DriverView>& devices, const SetupDefaults& d, bool windowed);

@@ -91,6 +91,9 @@ class Grid {
   int intersect_segment(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance) const;
   int intersect_segment_water(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance) const;
   int segment_blocked(const Vec3* from, const Vec3* to) const;
+  // Bit 31 when the terrain stands between the point and the sun (against the shade direction);
+  // else 0 with the far end of the tested segment, its y set to 0, in end.
+  uint32_t in_terrain_shadow(const Vec3* point, Vec3* end) const;
   int highest_on_segment(const Vec3* from, const Vec3* to, float length, float step, float* height,
                          float* distance) const;
   int clip_segment_to_square(const Vec3* from, const Vec3* to, float cx, float cz, float half, Vec3* entry,

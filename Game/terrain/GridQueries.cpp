@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "objects/Entity.h"
+#include "render/MapEnvironment.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/CameraFXClass.h"
 #include "terrain/Grid.h"
@@ -198,6 +199,18 @@ int Grid::intersect_segment(const Vec3* from, const Vec3* to, Vec3* hit, float s
 
 int Grid::intersect_segment_water(const Vec3* from, const Vec3* to, Vec3* hit, float step, float* distance) const {
   return segment_hit(from, to, hit, step, distance, true);
+}
+
+uint32_t Grid::in_terrain_shadow(const Vec3* point, Vec3* end) const {
+  const Vec3& shade = theMapEnvironment().shade_dir;
+  Vec3 to{point->x - 512.0f * shade.x, point->y - 512.0f * shade.y, point->z - 512.0f * shade.z};
+  Vec3 hit;
+  if (intersect_segment(point, &to, &hit, 0.1f, nullptr)) return 0x80000000u;
+  if (end) {
+    *end = to;
+    end->y = 0.0f;
+  }
+  return 0;
 }
 
 int Grid::segment_blocked(const Vec3* from, const Vec3* to) const {

@@ -1,6 +1,8 @@
 #include "platform/app/App.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,10 +172,25 @@ bool Init() {
   return true;
 }
 
+namespace {
+
+// The OpenGL driver that the windows loaded stays mapped until the process ends: unloaded at
+// SDL_Quit, the driver's own leftovers could no longer be told apart from the program's leaks.
+int PinDriver(struct dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (name && std::strstr(name, "/dri/")) {
+    if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void Shutdown() {
   State& s = S();
   if (!s.initialised) return;
   if (s.main) DestroyWindow(s.main);
+  dl_iterate_phdr(PinDriver, nullptr);
   SDL_Quit();
   s = State();
 }

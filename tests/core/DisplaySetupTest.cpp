@@ -199,8 +199,8 @@ TEST_F(SetupLoop, StoredDetailModeAndTextureDepth) {
   EXPECT_EQ(renderer.lastSetMode[6], 1);  // windowed
 }
 
-// Until the sheet exists it answers Cancel, or OK on its defaults when asked to (first run).
-TEST_F(SetupLoop, SheetStandInStoresDefaults) {
+// Where no one can see it the sheet answers Cancel, or OK on its defaults when asked to (once).
+TEST_F(SetupLoop, UnseenSheetCancelsOrStoresDefaults) {
   unsetenv("KORVANE_SETUP_DEFAULTS");
   EXPECT_EQ(ShowSetupSheet(renderer, SetupReason::Missing), papp::IDCANCEL);
   setenv("KORVANE_SETUP_DEFAULTS", "1", 1);

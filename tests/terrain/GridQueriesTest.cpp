@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "GridFixture.h"
+#include "render/MapEnvironment.h"
 
 namespace {
 
@@ -213,4 +214,21 @@ TEST_F(GridQueries, SegmentTests) {
   SetHeight(c, 15, 30, 90);
   EXPECT_EQ(grid->highest_on_segment(&s0, &s1, 20.0f, 1.0f, &hh, &hd), 0);
   EXPECT_GT(hh, 50.0f);
+}
+
+TEST_F(GridQueries, TerrainShadowLooksTowardsTheSun) {
+  // A wall of height 120 at local x 20..21; the sun stands low in +x (light travels along -x).
+  for (int y = 20; y < 40; ++y) Block(20, y, 120);
+  MapEnvironment& env = theMapEnvironment();
+  Vec3 oldShade = env.shade_dir;
+  env.shade_dir = {-0.7071068f, -0.7071068f, 0.0f};
+  float z = WorldOfGrid(kOy + 30);
+  Vec3 behind = {WorldOfGrid(kOx + 17), 55.0f, z};  // the wall is between it and the sun
+  Vec3 end{1, 2, 3};
+  EXPECT_EQ(grid->in_terrain_shadow(&behind, &end), 0x80000000u);
+  Vec3 open = {WorldOfGrid(kOx + 40), 55.0f, z};  // nothing in the way
+  EXPECT_EQ(grid->in_terrain_shadow(&open, &end), 0u);
+  EXPECT_NEAR(end.x, open.x + 512.0f * 0.7071068f, 0.01f);
+  EXPECT_EQ(end.y, 0.0f);
+  env.shade_dir = oldShade;
 }
