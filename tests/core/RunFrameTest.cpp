@@ -74,7 +74,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {14, {}},
       {GS_NetworkSave,
        {"ClearScreenBoxes", "ClearMapMarkers", "BulletList::Update", "SetupCamera", "UpdateEntities",
-        "UpdatePlayerEconomy", "SetupFog", "UpdateEntityEmitters", "UpdateParticles", "RenderGameFrame"}},
+        "UpdatePlayerEconomy", "SetupFog", "UpdateEntityEmitters", "RenderGameFrame"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
@@ -116,7 +116,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "Grid::update_visible_set",
                   "Grid::update_sky",
                   "UpdateEntityEmitters",
-                  "UpdateParticles",
+                  // UpdateParticles runs here; it is real and leaves no stub trace.
                   "RenderGameFrame",
                   "GroupOrderQueue::Update local"};
   EXPECT_EQ(Trace(), expect);
