@@ -44,7 +44,7 @@ Matrix4 Identity() {
 
 struct ObjectDrawing : CrFake {
   std::vector<ConstMesh*> owned;
-  std::vector<uint32_t> white = std::vector<uint32_t>(4000, 0xFFFFFFFFu);
+  std::vector<uint32_t> white = std::vector<uint32_t>(5000, 0xFFFFFFFFu);
   void SetUp() override {
     OpenWithBuffer();
     ASSERT_EQ(crBeginFrame(), 0);
