@@ -1,7 +1,187 @@
 #include "core/EntityUpdate.h"
 
-#include "core/StubTrace.h"
+#include <algorithm>
+#include <cstdint>
 
-// STUB: the entity update and deletion of the game core replace these.
-void UpdateEntities(float) { StubTrace("UpdateEntities"); }
-void UpdateEntityEmitters() { StubTrace("UpdateEntityEmitters"); }
+#include "ai/TAIUnitList.h"
+#include "buildings/BuildingBase.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiServices.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "render/ParticleServices.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionServices.h"
+#include "scenario/Screenshot.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/EntityRendering.h"
+#include "screens/GameView.h"
+#include "screens/ScreenServices.h"
+#include "services/CLogManager.h"
+#include "terrain/Grid.h"
+
+namespace {
+
+constexpr int kTypeEconomyHQ = 62;
+constexpr int kTypeRocket = 45;
+constexpr int kTypeExplosion = 76;
+constexpr int kCellsPerSide = 2048;
+
+void UnlinkFromSelection(Entity* e) {
+  GameView& view = theGameView();
+  for (Entity** link = &view.selected; *link; link = &(*link)->nextSelected)
+    if (*link == e) {
+      if (GuiObjectPanel* panel = theHud().objectPanel) panel->Show(false);
+      *link = e->nextSelected;
+      e->nextSelected = nullptr;
+      return;
+    }
+}
+
+// Deletes one dead entity with every clean-up a deletion needs; true when a real object went away.
+bool DeleteEntity(Entity* e) {
+  LogGeneral("%s:%d: Deleting entity %8x\n", "EntityUpdate.cpp", __LINE__,
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(e)));
+  GameView& view = theGameView();
+  if (view.selected && view.selected->props.group_list) view.selected->props.group_list->NullEntry(e);
+  int type = e->TypeId();
+  if (type == kTypeEconomyHQ) theGameServer().OnPlayerLost(e);
+  if (e->help_tip) {
+    theGuiManager().RemoveWindow(e->help_tip, 1);
+    e->help_tip = nullptr;
+  }
+  BulletList::RemoveTarget(e);
+  PickResults& pick = thePickResults();
+  if (pick.underCursor == e) pick.underCursor = nullptr;
+  if (pick.underCursorOther == e) pick.underCursorOther = nullptr;
+  // The hover remembers the last object too; a freed one would reach HideCommandMenu.
+  if (pick.lastHovered == e) pick.lastHovered = nullptr;
+  if (view.secondMarked == e) view.secondMarked = nullptr;
+  UnlinkFromSelection(e);
+  ClearScreenBoxesOf(e);
+  ClearMapMarkersOf(e);
+  RemoveFromPlayerList(e);
+  RemoveFromCarrierList(e);
+  bool real = false;
+  if (type != kTypeExplosion && type != kTypeRocket) {
+    theGameServer().CheckPlayerEliminated(e);
+    real = true;
+  }
+  if (type != kTypeEconomyHQ) {
+    OnEntityDeleted(e);
+  } else {
+    // The headquarters skips the general clean-up (it would report the loss again), but it must
+    // not stay in the grid's cells to be drawn and picked, nor leak.
+    if (theGrid) theGrid->remove_object(e);
+    delete e;
+  }
+  return real;
+}
+
+bool HeldBack(const Entity* e) {
+  if (!e->tmpl || e->tmpl->class_value != 0) return false;
+  int state = e->IsBuilding() ? static_cast<const BuildingBase*>(e)->state : 0;
+  return state != 4 || e->props.work_state == 0;
+}
+
+void RestartAndPlace(Entity* e, float gameTime, bool holdBackBuildings) {
+  EntityProps& p = e->props;
+  if (!p.emitters.empty()) {
+    bool held = holdBackBuildings && HeldBack(e);
+    if ((p.flags & kEntityFlagAnimLooped) && !held && (p.flags & (kEntityFlagRestartOnLoop | kEntityFlagRestartOnLoopB))) {
+      p.flags &= ~kEntityFlagAnimLooped;
+      StopEntityEmitters(e);
+      StartEntityEmitters(e, gameTime);
+    }
+  }
+  PlaceEntityEmitters(e);
+}
+
+}  // namespace
+
+bool IsVisibleToMask(const Entity* e, uint32_t m) {
+  const uint32_t* v = e->props.visibility;
+  if ((m & v[VIS_SEEN]) || (m & v[VIS_DEEP_RADAR])) return true;
+  return !(m & v[VIS_RADAR]) && (m & v[VIS_HEARD]);
+}
+
+void UpdateEntities(float gameTime) {
+  PlayerTable& players = thePlayerTable();
+  const PlayerRecord* local = players.get(players.local_player);
+  uint32_t localMask = local ? static_cast<uint32_t>(local->visibility_mask) : 0u;
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+      uint32_t frame = e->props.frame;
+      if (theGameState != GS_NetworkSave) e->ProcessActions(gameTime);
+      e->Update(gameTime);
+      if (e->props.frame < frame) e->props.flags |= kEntityFlagAnimLooped;
+      bool visible = IsVisibleToMask(e, localMask);
+      if (visible != ((e->props.flags & kEntityFlagLocallyVisible) != 0)) {
+        if (visible)
+          e->props.flags |= kEntityFlagLocallyVisible;
+        else
+          e->props.flags &= ~kEntityFlagLocallyVisible;
+        e->SetNodeEffectsVisible(visible);
+        if (visible) EventManager::OnObjectVisible(e);
+      }
+    }
+    bool lostReal = false;
+    // Every deletion changes the list: start again from its head.
+    Entity* e = rec.first_entity;
+    while (e) {
+      if (e->props.is_dead == 0.0f) {
+        e = e->nextOfPlayer;
+        continue;
+      }
+      if (DeleteEntity(e)) lostReal = true;
+      e = rec.first_entity;
+    }
+    Entity* sel = theGameView().selected;
+    if (lostReal && sel && sel->IsUnit()) theGameStateStruct().refreshBits |= 1u;
+  }
+}
+
+void UpdateEntityEmitters() {
+  Grid* grid = theGrid;
+  if (grid) {
+    float gameTime = theFrameClock().gameTime;
+    const Vec3& cam = theGameView().cameraPos;
+    int gx = 0, gy = 0;
+    grid->world_to_grid_round(cam.x, cam.z, &gx, &gy);
+    int cx = gx / 8, cy = gy / 8;
+    int r = (grid->get_view_distance() + 4 * 64) / 64;
+    // The square stays inside the 2048 x 2048 cells of the world.
+    int x0 = std::max(cx - r, 0), x1 = std::min(cx + r + 1, kCellsPerSide);
+    int y0 = std::max(cy - r, 0), y1 = std::min(cy + r + 1, kCellsPerSide);
+    auto forEachObject = [&](auto f) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          GridCluster* c = grid->get_cluster_at(x / 8, y / 8);
+          GridCell* cell = c ? c->cell(x % 8, y % 8) : nullptr;
+          if (!cell) continue;
+          for (Entity* e : cell->objects) f(e);
+        }
+    };
+    forEachObject([](Entity* e) { e->props.flags &= ~kEntityFlagEmittersPlaced; });
+    forEachObject([gameTime](Entity* e) {
+      if (e->props.flags & kEntityFlagEmittersPlaced) return;
+      RestartAndPlace(e, gameTime, true);
+      e->props.flags |= kEntityFlagEmittersPlaced;
+    });
+    for (Entity* e : grid->moving_objects()) RestartAndPlace(e, gameTime, false);
+  }
+  MoveParticlesWithEmitters();
+}
+
+void CaptureFrameStep() {
+  GameView& view = theGameView();
+  if (view.recorderMode != 2 && view.recorderMode != 4) return;
+  if (theGrid) theGrid->update_visible_set();
+  RenderGameFrame();
+  RenderGameFrame();
+  SaveScreenshot(view.recorderFrame);
+  ++view.recorderFrame;
+}

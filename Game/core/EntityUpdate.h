@@ -1,4 +1,13 @@
 #pragma once
-// The per-frame update of every entity, and the placing of their effect emitters.
+// The per-frame pass over all game objects: their actions and updates, their visibility to the
+// local player, the deletion of dead entities, and the effect emitters on their model nodes.
+#include <cstdint>
+
+class Entity;
+
 void UpdateEntities(float gameTime);
 void UpdateEntityEmitters();
+// One frame capture of the camera recorder (modes 2 and 4).
+void CaptureFrameStep();
+// The visibility rule of the entity pass: seen or on deep radar, or heard while not on radar.
+bool IsVisibleToMask(const Entity* e, uint32_t localMask);

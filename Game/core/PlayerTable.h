@@ -1,26 +1,82 @@
 #pragma once
-// STUB: the player records reduced to what the terrain grid and the frame driver read; the
-// player-record work replaces it with the full record, its reset and its AI members.
+// The 13 player slots of a mission (player 10 is neutral) and the index of this machine's player.
+#include <cstdint>
 #include <string>
 
+#include "services/StringList.h"
+
 class Entity;
+class EAIController;
+class AIT;
+class GroupOrderQueue;
+
+enum PlayerControl { PLAYER_PASSIVE = 0, PLAYER_COMPUTER = 1, PLAYER_HUMAN = 2 };
+enum PlayerResource { RES_IRON = 0, RES_ALDINIUM, RES_STEEL, RES_SPECIAL_STEEL, RES_ENERGY, RES_WATER, RES_COUNT };
+
+constexpr int kNeutralPlayer = 10;
 
 struct PlayerRecord {
-  int control = 0;
+  static constexpr int kAIBufferSizes[4] = {1024, 693668, 101 * 101, 9600};
+
+  PlayerRecord();
+  ~PlayerRecord();
+  PlayerRecord(const PlayerRecord&) = delete;
+  PlayerRecord& operator=(const PlayerRecord&) = delete;
+
+  // The mission reset, on mission load and unload.
+  void Reset();
+  // The AI's work buffers; the session allocates them for each player at mission start.
+  void AllocAIBuffers();
+  void FreeAIBuffers();
+
+  int control = PLAYER_PASSIVE;
   std::string name;
   std::string isle_directory;  // "add_isle": where the grid finds the isle's cluster files
+  int unit_speed = 0;          // 0..3
+  int values_a[2] = {};
   int visibility_mask = 0;
   int alliance = 0;
+  int state_value = 0;
+  unsigned min_turn_time = 0, max_turn_time = 0;  // seconds
+  uint8_t mission_flags[4] = {};
+  float resources[RES_COUNT] = {};
+  float warning_levels[RES_COUNT] = {};
+  int counters[6] = {};
+  uint8_t low_warning_latch[RES_COUNT] = {};
+  uint8_t empty_warning_latch[RES_COUNT] = {};
+  uint8_t lost = 0;
+  StringList lists[2];
+  int next_entity_id = 1;
+  int unit_limit_count = -1;  // -1: not counted
+  EAIController* economy = nullptr;
+  AIT* tactical_ai = nullptr;
+  GroupOrderQueue* group_orders = nullptr;
   Entity* first_entity = nullptr;
+  int values_b[8] = {};
+  uint8_t* ai_buffers[4] = {};
+  int index = 0;  // the player number, for the log line of the destructor
+
+ private:
+  void SetResourceDefaults();
 };
 
 struct PlayerTable {
   static constexpr int kPlayers = 13;
   int local_player = 0;
   PlayerRecord* records = nullptr;
-  int count = 0;
+  int count = 0;  // 13 while the game data is loaded
   PlayerRecord* get(int index) { return records && index >= 0 && index < count ? &records[index] : nullptr; }
+  // Allocates and constructs the 13 records (the data preparation); does nothing when they exist.
+  void Create();
+  // Destroys the records (the data release).
+  void Destroy();
 };
 
-// 13 records from the first call on.
+// The table; its records exist from the first call on until Destroy.
 PlayerTable& thePlayerTable();
+
+// The owning player of an entity id: its top 4 bits.
+inline int PlayerOfEntityId(uint32_t id) { return static_cast<int>(id >> 28); }
+inline uint32_t MakeEntityId(int player, uint32_t counter) {
+  return (static_cast<uint32_t>(player) << 28) | (counter & 0x0FFFFFFFu);
+}

@@ -491,12 +491,7 @@ void InGameFrame() {
   RenderGameFrame();  // 21
   if (LocalAllianceHasTurn()) theLocalGroupOrders().Update(nullptr);  // 22
   AutoMove();                                                         // 23
-  if (view.recorderMode == 2 || view.recorderMode == 4) {             // 24
-    if (theGrid) theGrid->update_visible_set();
-    RenderGameFrame();
-    RenderGameFrame();
-    SaveScreenshot(0);
-  }
+  CaptureFrameStep();                                                 // 24
   FrameRequests& req = theFrameRequests();
   if (req.screenshot) {  // 25
     req.screenshot = false;

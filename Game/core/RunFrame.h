@@ -37,6 +37,7 @@ struct FrameRequests {
   bool pendingAttack = false;
   uint32_t attackerId = 0, targetId = 0;
   bool oneMinuteWarning = false;  // armed at each turn start
+  int rememberedTurnSeconds = 0;  // the turn timer's seconds when the game was paused
   bool autoMove = false;
   bool autoMoveDialogOpen = false;
   bool screenshot = false;

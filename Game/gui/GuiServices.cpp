@@ -26,6 +26,10 @@ MessageLines& theChatLines() {
   static MessageLines m(12, 16, 16);
   return m;
 }
+MessageLines& theAIMessageLines() {
+  static MessageLines m(32, 16, 16);
+  return m;
+}
 
 // STUB: the GUI toolkit and the HUD replace everything below; windows are kept but never drawn.
 void GuiTurnTimer::Start(int seconds) {

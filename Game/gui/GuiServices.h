@@ -102,6 +102,8 @@ class MessageLines {
 MessageLines& theMessageLines();
 MessageLines& theStatusMessageLines();
 MessageLines& theChatLines();
+// The 32-line panel of the tactical AI's messages.
+MessageLines& theAIMessageLines();
 
 void ResolveHudTextKeys();
 void UpdatePlayerEconomy(float gameTime);

@@ -1,6 +1,8 @@
 #include "net/GameServer.h"
 
+#include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "objects/Entity.h"
 #include "services/CLogManager.h"
 
 GameServer& theGameServer() {
@@ -18,9 +20,29 @@ void GameServer::StartMission(const char* scenario, const char* mission, const c
              mission ? mission : "");
 }
 
+// STUB: the id registry replaces this walk of the owner's list (the owner is the id's top 4 bits).
 Entity* GameServer::FindEntityById(uint32_t id) {
   StubTrace("GameServer::FindEntityById %08x", id);
+  if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
+  PlayerRecord* rec = thePlayerTable().get(PlayerOfEntityId(id));
+  for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->nextOfPlayer)
+    if (e->id == id && e->props.is_dead == 0.0f) return e;
   return nullptr;
+}
+
+void GameServer::OnPlayerLost(Entity* e) {
+  StubTrace("GameServer::OnPlayerLost %08x", e ? e->id : 0);
+  if (PlayerRecord* rec = e ? thePlayerTable().get(e->props.owner) : nullptr) rec->lost = 1;
+}
+
+void GameServer::CheckPlayerEliminated(Entity* e) { StubTrace("GameServer::CheckPlayerEliminated %08x", e ? e->id : 0); }
+
+std::vector<int> GameServer::AllianceMembers(int alliance) {
+  std::vector<int> members;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    if (players.records[p].control != PLAYER_PASSIVE && players.records[p].alliance == alliance) members.push_back(p);
+  return members;
 }
 
 void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }

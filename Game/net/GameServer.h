@@ -2,6 +2,7 @@
 // The game message layer: the network pump, mission start on all peers, entity lookup by id and
 // the order entry points.
 #include <cstdint>
+#include <vector>
 
 class Entity;
 
@@ -13,6 +14,15 @@ class GameServer {
   void OrderAttack(Entity* attacker, Entity* target, int flags);
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
+
+  // Marks the entity's owner lost; called for a deleted economy headquarters.
+  void OnPlayerLost(Entity* e);
+  // Marks the entity's owner lost when none of its units or buildings remains.
+  void CheckPlayerEliminated(Entity* e);
+  // The session's member list of an alliance.
+  std::vector<int> AllianceMembers(int alliance);
+  int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
+  int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
 
   bool IsSessionActive() const { return sessionActive_; }
   bool IsLobbySession() const { return lobbySession_; }

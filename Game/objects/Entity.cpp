@@ -1,17 +1,44 @@
 #include "objects/Entity.h"
 
 #include "core/StubTrace.h"
+#include "render/AnimPose.h"
+#include "render/ConstAnim.h"
 #include "render/ObjectMeshRenderer.h"
 #include "scenario/UnitTemplate.h"
+#include "services/GameConstants.h"
 #include "units/UnitProjection.h"
 
+Entity::Entity() {
+  props.service_energy = Max_MaitenancePerTurn;
+  props.flags = kEntityFlagLocallyVisible | 0x10u | 0x100u | kEntityFlagAnimates | kEntityFlagSwitchedOn;
+}
+
+Entity::~Entity() {
+  if (renderer) renderer->free();
+  delete renderer;
+  if (props.pose) props.pose->free();
+  delete props.pose;
+}
+
 // STUB: the game object model replaces these with the entity's own behaviour.
+void Entity::ProcessActions(float) {}
+int Entity::Update(float) { return -1; }
+void Entity::SetNodeEffectsVisible(bool visible) { StubTrace("Entity::SetNodeEffectsVisible %08x %d", id, visible ? 1 : 0); }
 void Entity::BuildActionPanel() { StubTrace("Entity::BuildActionPanel %08x", id); }
 void Entity::ShowCommandMenu(Entity* target) { StubTrace("Entity::ShowCommandMenu %08x", target ? target->id : 0); }
 void Entity::HideCommandMenu(Entity* target) { StubTrace("Entity::HideCommandMenu %08x", target ? target->id : 0); }
 void Entity::ScanAttackTargetsHere() { StubTrace("Entity::ScanAttackTargetsHere %08x", id); }
 
 void BulletList::Update(float) { StubTrace("BulletList::Update"); }
+void BulletList::RemoveTarget(Entity* e) { StubTrace("BulletList::RemoveTarget %08x", e ? e->id : 0); }
+void SightManager::RecomputeAll() { StubTrace("SightManager::RecomputeAll"); }
+
+void Entity::ResetNodeAnimations() {
+  if (!renderer || !props.model) return;
+  for (int i = 0; i < props.model->node_count(); ++i) renderer->invalidate_light(i, 0);
+}
+
+int Entity::TypeId() const { return tmpl ? tmpl->type_id : 0; }
 
 // STUB: the footprint square centred on the integer position, one world unit per footprint cell.
 void Entity::UpdateFootprintCells() {
@@ -29,10 +56,6 @@ bool Entity::IsBlocking() const {
   if (!tmpl) return false;
   if (tmpl->class_value == 0 || tmpl->class_value == 1) return true;
   return tmpl->class_value == 2 && tmpl->type_id != 76;
-}
-
-void Entity::ResetNodeAnimations() {
-  if (renderer) renderer->invalidate_light(-1, 0);
 }
 
 void Entity::DrawTransparent(TransparentObject*, int) {}

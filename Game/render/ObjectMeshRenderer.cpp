@@ -109,22 +109,22 @@ int MaterialFadeAlpha(const MeshMaterial& m, float t) {
 }
 
 void ObjectMeshRenderer::clear() {
-  entity_ = nullptr;
+  entity = nullptr;
   anim_ = nullptr;
   table_.clear();
-  relight_.clear();
+  relight.clear();
 }
 
 void ObjectMeshRenderer::free() {
   std::vector<uint32_t>().swap(table_);
-  std::vector<uint32_t>().swap(relight_);
+  std::vector<uint32_t>().swap(relight);
   anim_ = nullptr;
 }
 
-void ObjectMeshRenderer::bind(Entity* entity) {
+void ObjectMeshRenderer::bind(Entity* e) {
   free();
-  entity_ = entity;
-  anim_ = entity ? entity->props.model : nullptr;
+  entity = e;
+  anim_ = e ? e->props.model : nullptr;
   if (!anim_) return;
   const int nodes = anim_->node_count();
   size_t entries = size_t(nodes);
@@ -137,7 +137,7 @@ void ObjectMeshRenderer::bind(Entity* entity) {
     table_[size_t(i)] = mesh && mesh->vertex_count() > 0 ? at : 0;
     if (mesh) at += uint32_t(mesh->vertex_count());
   }
-  relight_.assign(size_t(nodes), 0);
+  relight.assign(size_t(nodes), 0);
 }
 
 const uint32_t* ObjectMeshRenderer::node_colours(int node) const {
@@ -146,14 +146,14 @@ const uint32_t* ObjectMeshRenderer::node_colours(int node) const {
 }
 
 uint32_t ObjectMeshRenderer::relight_counter(int node) const {
-  return node >= 0 && node < node_count() ? relight_[size_t(node)] : 0;
+  return node >= 0 && node < node_count() ? relight[size_t(node)] : 0;
 }
 
 void ObjectMeshRenderer::invalidate_light(int node, int frames) {
   // The model the entity has now: a renderer not rebound after a model change only gets its
   // own nodes lowered.
-  const ConstAnim* anim = entity_ ? entity_->props.model : nullptr;
-  if (!anim || relight_.empty()) return;
+  const ConstAnim* anim = entity ? entity->props.model : nullptr;
+  if (!anim || relight.empty()) return;
   const int nodes = std::min(anim->node_count(), node_count());
   if (node < 0 || node >= anim->node_count()) node = anim->root_node();
   if (node < 0 || node >= nodes) return;
@@ -163,21 +163,21 @@ void ObjectMeshRenderer::invalidate_light(int node, int frames) {
     int n = stack.back();
     stack.pop_back();
     if (n < 0 || n >= nodes) continue;
-    relight_[size_t(n)] = std::min(relight_[size_t(n)], limit);
+    relight[size_t(n)] = std::min(relight[size_t(n)], limit);
     for (int j = 0; j < anim->child_count(n); ++j) stack.push_back(anim->child(n, j));
   }
 }
 
 void ObjectMeshRenderer::draw() {
-  if (!entity_ || !anim_) return;
-  const EntityProps& p = entity_->props;
+  if (!entity || !anim_) return;
+  const EntityProps& p = entity->props;
   DrawState& s = S();
   Vec3 pos = {p.x, p.y, p.z}, toCamera;
   toCamera.Subtract(&pos, &crCameraPos);
   const float d = toCamera.Length();
   s.fog = uint32_t(DistanceFade(d));
 
-  const float radius = entity_->tmpl ? float(entity_->tmpl->model_radius) : 0.0f;
+  const float radius = entity->tmpl ? float(entity->tmpl->model_radius) : 0.0f;
   if (d > 0.0f) {
     int vx, vy, vw, vh;
     crGetViewport(&vx, &vy, &vw, &vh);
@@ -192,7 +192,7 @@ void ObjectMeshRenderer::draw() {
   crLoadIdentity();
   crTranslate(&pos);
   crRotate(&p.orientation);
-  if (entity_->tmpl && entity_->tmpl->type_id == kTreeType) {
+  if (entity->tmpl && entity->tmpl->type_id == kTreeType) {
     queue_transparent();
     crMatrixMode(previous);
     return;
@@ -211,12 +211,12 @@ void ObjectMeshRenderer::draw() {
   crMatrixMode(previous);
 }
 
-void ObjectMeshRenderer::relight(int node) {
+void ObjectMeshRenderer::relight_node(int node) {
   const ConstMesh* mesh = anim_->node_mesh(node);
   uint32_t* out = &table_[table_[size_t(node)]];
   const Vec3 light = ToModelSpace(&theMapEnvironment().sun_dir);
   const PointLight* lights[kMaxLights];
-  const int count = GatherEntityLights(entity_, lights);
+  const int count = GatherEntityLights(entity, lights);
   const MeshMaterial& mat = mesh->material();
   float ambient[3], diffuse[3];
   ColourTriple(mat.ambient, ambient);
@@ -235,15 +235,15 @@ void ObjectMeshRenderer::relight(int node) {
 void ObjectMeshRenderer::draw_node(int node, bool mirrored, bool force) {
   if (node < 0 || node >= node_count()) return;
   if (anim_->is_mirrored(node)) mirrored = !mirrored;
-  const Matrix4* m = anim_->node_matrix(node, int(entity_->props.frame));
+  const Matrix4* m = anim_->node_matrix(node, int(entity->props.frame));
   if (!m) return;
   crPushMatrix();
   crMultMatrix(m);
-  if (const AnimPose* pose = entity_->props.pose)
+  if (const AnimPose* pose = entity->props.pose)
     if (node < pose->node_count())
       if (const Matrix4* pm = pose->get_matrix(node)) crMultMatrix(pm);
 
-  uint32_t& counter = relight_[size_t(node)];
+  uint32_t& counter = relight[size_t(node)];
   if (force)
     counter = 0;
   else if (counter > 0)
@@ -252,7 +252,7 @@ void ObjectMeshRenderer::draw_node(int node, bool mirrored, bool force) {
   const ConstMesh* mesh = anim_->node_mesh(node);
   if (mesh && table_[size_t(node)] != 0) {
     if (counter == 0) {
-      relight(node);
+      relight_node(node);
       counter = std::min<uint32_t>(100, uint32_t(korv::rand() & 31) + uint32_t(std::max(crGetFps(), 0)) + 1);
     }
     const MeshMaterial& mat = mesh->material();
@@ -261,12 +261,12 @@ void ObjectMeshRenderer::draw_node(int node, bool mirrored, bool force) {
     uint32_t src = mat.src_blend[MESH_BLEND_MAIN], dst = mat.dst_blend[MESH_BLEND_MAIN];
     if (strncasecmp(anim_->node_name(node), "logo", 4) == 0) {
       // Owners outside the logo table get no texture.
-      texture = GetPlayerLogoTexture(entity_->props.owner);
+      texture = GetPlayerLogoTexture(entity->props.owner);
       src = blend::SrcAlpha;
       dst = blend::InvSrcAlpha;
     }
     uint32_t flags = mat.animation_flags;
-    if (!(entity_->props.flags & kEntityFlagTextureScroll)) flags &= ~uint32_t(MESH_ANIM_SCROLL);
+    if (!(entity->props.flags & kEntityFlagAnimates)) flags &= ~uint32_t(MESH_ANIM_SCROLL);
     const float t = flags ? GameTime() : 0.0f;
     int alpha = int(mat.ambient >> 24);
     if (flags & MESH_ANIM_FADE) alpha = MaterialFadeAlpha(mat, t);
@@ -339,5 +339,5 @@ void ObjectMeshRenderer::queue_transparent() {
   Vec3 at = {world->m[12], world->m[13], world->m[14]};
   o->camera.Subtract(&crCameraPos, &at);
   o->distance = o->camera.LengthSquared();
-  o->owner = entity_;
+  o->owner = entity;
 }

@@ -18,7 +18,7 @@ class ObjectMeshRenderer {
 
   void clear();
   // Takes the entity and its current model (none: stays empty); every part is lit at its first draw.
-  void bind(Entity* entity);
+  void bind(Entity* e);
   void free();
   // The node and its descendants are relit within at most `frames` draws; a node outside the
   // model means the root.
@@ -34,14 +34,16 @@ class ObjectMeshRenderer {
   uint32_t relight_counter(int node) const;
 
  private:
-  void relight(int node);
-  int node_count() const { return int(relight_.size()); }
+  void relight_node(int node);
+  int node_count() const { return int(relight.size()); }
 
-  Entity* entity_ = nullptr;
   const ConstAnim* anim_ = nullptr;
   // Per node the index of its first colour (0: no mesh), then the colours of every mesh node.
   std::vector<uint32_t> table_;
-  std::vector<uint32_t> relight_;
+
+ public:
+  Entity* entity = nullptr;
+  std::vector<uint32_t> relight;  // per node: draws left before the node is lit again
 };
 
 // The alpha of the fade cycle (material animation flag bit 0) at game time t.

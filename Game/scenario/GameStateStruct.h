@@ -8,6 +8,7 @@ struct GameStateStruct {
   uint32_t refreshBits = 0;  // bit 0: refresh the selection's move range
   uint32_t turnWord = 0;     // low 16 bits: the alliance whose turn it is
   int viewMode = 0;
+  int turnCounter = 0;  // the local alliance's turns since the mission started
   void weather_frame();
   int TurnAlliance() const { return static_cast<int>(turnWord & 0xFFFF); }
 };

@@ -1,6 +1,13 @@
 #include "scenario/MissionServices.h"
 
+#include <algorithm>
+
+#include "core/EngineServices.h"
+#include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "terrain/Grid.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
 
@@ -13,12 +20,17 @@ MissionLoaderState& theMissionLoader() {
 // to prepare until templates exist.
 int Prepare() {
   StubTrace("Prepare");
+  thePlayerTable().Create();
   LogGeneral("\nPrepare: no templates in this build");
   return 0;
 }
 
 // STUB: frees what Prepare loaded once it loads something.
-void ReleaseGameData() { StubTrace("ReleaseGameData"); }
+void ReleaseGameData() {
+  StubTrace("ReleaseGameData");
+  theEngineServices().FreeSoundRegistry();
+  thePlayerTable().Destroy();
+}
 
 // STUB: the mission loader replaces this.
 void UnloadMission(int mode) { StubTrace("UnloadMission %d", mode); }
@@ -54,6 +66,38 @@ void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }
 
 // STUB: events and the briefing player arrive with the scenario subsystem.
 void EventManager::ResetForMission() { StubTrace("EventManager::ResetForMission"); }
+void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjectVisible %08x", e ? e->id : 0); }
+void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
+void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->id : 0); }
+
+// STUB: the general clean-up of the scenario subsystem (id registry, statistics, sounds, grid
+// references) replaces this; until then it takes the entity out of the grid and frees it.
+void OnEntityDeleted(Entity* e) {
+  if (!e) return;
+  StubTrace("OnEntityDeleted %08x", e->id);
+  if (theGrid) theGrid->remove_object(e);
+  delete e;
+}
+
+int RemoveFromPlayerList(Entity* e) {
+  PlayerRecord* rec = e ? thePlayerTable().get(e->props.owner) : nullptr;
+  if (!rec) return -2;
+  for (Entity** link = &rec->first_entity; *link; link = &(*link)->nextOfPlayer)
+    if (*link == e) {
+      *link = e->nextOfPlayer;
+      e->nextOfPlayer = nullptr;
+      return 0;
+    }
+  return -2;
+}
+
+void RemoveFromCarrierList(Entity* e) {
+  if (!e || e->props.transp_id == -1) return;
+  Entity* carrier = theGameServer().FindEntityById(static_cast<uint32_t>(e->props.transp_id));
+  if (!carrier) return;
+  std::vector<Entity*>& cargo = carrier->props.cargo;
+  cargo.erase(std::remove(cargo.begin(), cargo.end(), e), cargo.end());
+}
 void BriefingPlayer::Start() { StubTrace("BriefingPlayer::Start"); }
 void BriefingPlayer::Update(float) { StubTrace("BriefingPlayer::Update"); }
 bool BriefingPlayer::IsActive() { return theMissionLoader().briefingActive; }

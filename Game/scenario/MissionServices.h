@@ -14,9 +14,21 @@ void DeleteFilesInDir(const char* directory);
 void DeleteMissionSaveFiles(const char* directory);
 void UpdateSpawnPoints(float gameTime);
 
+class Entity;
+
+// The general clean-up of a deleted entity; it also frees the entity.
+void OnEntityDeleted(Entity* e);
+// Unlinks an entity from its player's list: 0 ok, -2 not found.
+int RemoveFromPlayerList(Entity* e);
+// Unlinks it from the cargo list of its carrier.
+void RemoveFromCarrierList(Entity* e);
+
 class EventManager {
  public:
   static void ResetForMission();
+  static void OnObjectVisible(Entity* e);
+  static void OnTurn(int turn);
+  static void OnObjectDestroyed(Entity* e);
 };
 
 class BriefingPlayer {

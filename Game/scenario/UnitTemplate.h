@@ -1,16 +1,46 @@
 #pragma once
-// STUB: the per-type record, reduced to the fields the terrain grid reads; the scenario subsystem
-// replaces it with the template filled from the definition files.
+// STUB: the per-type record, reduced to the fields the core and the terrain grid read; the scenario
+// subsystem replaces it with the template filled from the definition files.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class UnitProjection;
+class ConstAnim;
+
+constexpr int kVoiceKinds = 16;
 
 struct UnitTemplate {
+  UnitTemplate() {
+    for (int& v : voice_lists) v = -1;
+  }
   const char* name = "";
   int type_id = 0;
-  int class_value = 0;  // 0 building, 1 unit, 2 other object; bit 4: ignored by tile_has_object
-  int unit_type = 0;    // 2: air unit
-  bool occupies = false;  // the occupancy flag (tile_occupied counts only these)
+  uint32_t item_id = 0;    // node in the technology tree
+  int class_value = 0;     // 0 building, 1 unit, 2 other object; bit 4: ignored by tile_has_object
+  int unit_type = 0;       // 2: air unit
+  int move_type = 10;      // 0 air .. 6 water, 10 static
+  bool occupies = false;   // the occupancy flag (tile_occupied counts only these)
   const UnitProjection* projection = nullptr;
   int model_radius = 0;  // world units, from the template's model record
+  ConstAnim* model = nullptr;   // the animated model; null: none
+  int voice_lists[kVoiceKinds];  // per voice-message kind the unit voice list, -1 none
 };
+
+// The template loader's six template lists, searched in order.
+struct TemplateLists {
+  static constexpr int kLists = 6;
+  std::vector<UnitTemplate*> lists[kLists];  // not owned
+  void Clear() {
+    for (auto& l : lists) l.clear();
+  }
+};
+TemplateLists& theTemplateLists();
+
+// STUB: finds a loaded template by name (ignoring case); the scenario subsystem loads its
+// definition on first use. flag 1 completes a template whose model is still missing.
+UnitTemplate* GetUnitTemplate(const char* name, int flag);
+
+// The unit voice lists: up to 32 lists of sound file names, read by Prepare.
+constexpr int kMaxUnitVoiceLists = 32;
+std::vector<std::vector<std::string>>& theUnitVoiceLists();

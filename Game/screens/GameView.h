@@ -12,6 +12,7 @@ struct GameView {
   bool quit = false;
   bool active = false;
   int recorderMode = 0;
+  int recorderFrame = 0;  // the camera recorder's frame counter
   Vec3 cameraPos{0.0f, 465.0f, 0.0f};
   float turnAngle = 0.0f, tiltAngle = 0.0f;
   bool hasOrientation = false;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/StubTrace.h"
+#include "objects/Entity.h"
 #include "render/cr.h"
 #include "services/CLogManager.h"
 
@@ -81,6 +82,12 @@ bool GetMapMarker(int index, MapMarker* out) {
   *out = MapMarkers()[index];
   return true;
 }
+void ClearMapMarkersOf(const Entity* entity) {
+  for (MapMarker& m : MapMarkers())
+    if (m.entity == entity) m.entity = nullptr;
+}
+// STUB: the screen boxes of the in-game view hold no entities yet.
+void ClearScreenBoxesOf(const Entity* entity) { StubTrace("ClearScreenBoxesOf %08x", entity ? entity->id : 0); }
 void AddMapMarker(int x, int y, Entity* entity) {
   MapMarker m;
   m.x = static_cast<int16_t>(x);

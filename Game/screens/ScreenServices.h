@@ -34,6 +34,9 @@ struct MapMarker {
 };
 bool GetMapMarker(int index, MapMarker* out);
 void AddMapMarker(int x, int y, Entity* entity);
+// Forget a deleted entity in every map marker and screen box.
+void ClearMapMarkersOf(const Entity* entity);
+void ClearScreenBoxesOf(const Entity* entity);
 
 void CameraRecorderStep();
 void CameraController(float realDelta);

@@ -28,10 +28,16 @@ void SoundManager::PlayMusic(const char* name, float fadeSeconds, bool loop) {
   StubTrace("SoundManager::PlayMusic %s %.1f %d", name, static_cast<double>(fadeSeconds), loop ? 1 : 0);
 }
 void SoundManager::SelectAmbience(int mode) { StubTrace("SoundManager::SelectAmbience %d", mode); }
-int SoundManager::PlayEffect(const char* fileName, int, const char* directory, const SoundPosition*) {
+int SoundManager::PlayEffect(const char* fileName, int, const char* directory, const SoundPosition* pos) {
   StubTrace("SoundManager::PlayEffect %s %s", fileName ? fileName : "", directory ? directory : "");
+  lastEffect_.file = fileName ? fileName : "";
+  lastEffect_.directory = directory ? directory : "";
+  lastEffect_.positioned = pos != nullptr;
+  lastEffect_.position = pos ? *pos : SoundPosition();
+  ++effectCount_;
   return -1;
 }
+void SoundManager::SetEntityLoop(int loopKind, Entity*) { StubTrace("SoundManager::SetEntityLoop %d", loopKind); }
 void SoundManager::Shutdown() {}
 
 void LoadFootstepSounds() { StubTrace("LoadFootstepSounds"); }

@@ -1,6 +1,7 @@
 #pragma once
 // The sound manager: effects, music, ambience and entity loop sounds over the sound library.
 #include <cstdint>
+#include <string>
 
 namespace papp { struct Window; }
 class Entity;
@@ -37,6 +38,8 @@ class SoundManager {
   void PlayMusic(const char* name, float fadeSeconds, bool loop);
   void SelectAmbience(int mode);
   int PlayEffect(const char* fileName, int flags, const char* directory, const SoundPosition* pos);
+  // Adds, updates or removes an entity in the loop-sound list (kinds 1 and 2).
+  void SetEntityLoop(int loopKind, Entity* entity);
   void Shutdown();
 
   // Read back by start-up checks and tests.
@@ -46,12 +49,22 @@ class SoundManager {
   int EntityLoops() const { return entityLoops_; }
   int ReverseStereo() const { return reverseStereo_; }
   const SoundRequest& Request() const { return request_; }
+  // The last effect asked for, with its placement when one was given.
+  struct EffectCall {
+    std::string file, directory;
+    bool positioned = false;
+    SoundPosition position;
+  };
+  const EffectCall& LastEffect() const { return lastEffect_; }
+  int EffectCount() const { return effectCount_; }
 
  private:
   int musicVolume_ = 0;
   int effectChannels_ = 0, envLoops_ = 0, entityLoops_ = 0;
   int reverseStereo_ = 0;
   SoundRequest request_;
+  EffectCall lastEffect_;
+  int effectCount_ = 0;
 };
 
 SoundManager& theSoundManager();

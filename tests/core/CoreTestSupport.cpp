@@ -40,7 +40,11 @@ void CoreTest::SetUp() {
   theGameStateStruct() = GameStateStruct();
   theMissionLoader() = MissionLoaderState();
   PlayerTable& players = thePlayerTable();
-  for (int i = 0; i < players.count; ++i) players.records[i] = PlayerRecord();
+  players.Create();  // the data release of an earlier test may have destroyed them
+  for (int i = 0; i < players.count; ++i) {
+    players.records[i].Reset();
+    players.records[i].visibility_mask = 0;
+  }
   players.local_player = 0;
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();

@@ -29,6 +29,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// An entity whose update shows in the trace.
+struct TracedEntity : Entity {
+  int Update(float) override {
+    StubTrace("Entity::Update %08x", id);
+    return -1;
+  }
+};
+
 class RunFrameTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -73,8 +81,8 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
       {GS_NetworkSave,
-       {"ClearScreenBoxes", "ClearMapMarkers", "BulletList::Update", "SetupCamera", "UpdateEntities",
-        "UpdatePlayerEconomy", "SetupFog", "UpdateEntityEmitters", "RenderGameFrame"}},
+       {"ClearScreenBoxes", "ClearMapMarkers", "BulletList::Update", "SetupCamera", "UpdatePlayerEconomy",
+        "SetupFog", "RenderGameFrame"}},  // the particle steps leave no stub trace
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
@@ -96,7 +104,13 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   moving.props.SetGridMode(GRID_MODE_MOVING);
   moving.props.flags |= kEntityFlagHighlight;
   ASSERT_EQ(grid->add_object(&moving), 0);
+  // An entity of player 0 that stays visible shows where the entity pass runs.
+  TracedEntity own;
+  own.props.visibility[VIS_SEEN] = 1;
+  thePlayerTable().records[0].visibility_mask = 1;
+  thePlayerTable().records[0].first_entity = &own;
   RunFrame();
+  thePlayerTable().records[0].first_entity = nullptr;
   EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
   grid->remove_object(&moving);
   Lines expect = {"GameServer::PumpNetwork",
@@ -109,14 +123,14 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "TickComputerPlayers",
                   "RefreshHudPanels",
                   "SetupCamera",
-                  "UpdateEntities",
+                  "Entity::Update 00000000",
                   "UpdatePlayerEconomy",
                   "UserPathStep",
                   "SetupFog",
                   "Grid::update_visible_set",
                   "Grid::update_sky",
-                  "UpdateEntityEmitters",
-                  // UpdateParticles runs here; it is real and leaves no stub trace.
+                  "PlaceEntityEmitters 00000000",
+                  // MoveParticlesWithEmitters and UpdateParticles run here; they leave no stub trace.
                   "RenderGameFrame",
                   "GroupOrderQueue::Update local"};
   EXPECT_EQ(Trace(), expect);
@@ -258,9 +272,14 @@ TEST_F(RunFrameTest, MissionEndSkipsRemainingSteps) {
     }
   } hook;
   SetCoreRenderer(&hook);
+  TracedEntity own;
+  own.props.visibility[VIS_SEEN] = 1;
+  thePlayerTable().records[0].visibility_mask = 1;
+  thePlayerTable().records[0].first_entity = &own;
   RunFrame();
+  thePlayerTable().records[0].first_entity = nullptr;
   Lines t = Trace();
-  EXPECT_EQ(t.back(), "UpdateEntities");
+  EXPECT_EQ(t.back(), "Entity::Update 00000000");
   EXPECT_EQ(Count("RenderGameFrame"), 0);
 }
 
@@ -347,21 +366,28 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   }
   // Won in a campaign: entities under destruction die, the game goes to "save\\work", the script runs.
   theMissionLoader().campaignScriptLoaded = true;
-  Entity dying, alive;
-  dying.props.destruction_time = 0.5f;
-  dying.nextOfPlayer = &alive;
-  thePlayerTable().records[2].first_entity = &dying;
+  auto* dying = new TracedEntity;
+  auto* alive = new TracedEntity;
+  dying->id = 0x20000001;
+  alive->id = 0x20000002;
+  dying->props.owner = alive->props.owner = 2;
+  dying->props.destruction_time = 0.5f;
+  dying->nextOfPlayer = alive;
+  thePlayerTable().records[2].first_entity = dying;
   theGameState = GS_MissionWon;
   theFrameRequests().leaveMission = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(dying.props.is_dead, 1.0f);
-  EXPECT_EQ(alive.props.is_dead, 0.0f);
-  EXPECT_EQ(Trace({"UpdateEntities", "SaveGame", "DeleteMission", "UnloadMission"}),
-            (Lines{"UpdateEntities", "UpdateEntities", "SaveGame save\\work 1 0", "DeleteMissionSaveFiles save\\work",
-                   "UnloadMission 1"}));
+  // The entity under destruction is deleted by the second entity pass, before the save.
+  EXPECT_EQ(thePlayerTable().records[2].first_entity, alive);
+  EXPECT_EQ(alive->props.is_dead, 0.0f);
+  EXPECT_EQ(Trace({"Entity::Update", "OnEntityDeleted", "SaveGame", "DeleteMission", "UnloadMission"}),
+            (Lines{"Entity::Update 20000001", "Entity::Update 20000002", "Entity::Update 20000001",
+                   "Entity::Update 20000002", "OnEntityDeleted 20000001", "SaveGame save\\work 1 0",
+                   "DeleteMissionSaveFiles save\\work", "UnloadMission 1"}));
   EXPECT_TRUE(theMissionLoader().runScriptRequest);
   thePlayerTable().records[2].first_entity = nullptr;
+  delete alive;
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
   theFramePumpActive = true;
   StubTraceClear();

@@ -160,7 +160,7 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   env.update_daytime(3600.0f);  // early afternoon
 
   PlayerTable& players = thePlayerTable();
-  players.records[0] = PlayerRecord();
+  players.records[0].Reset();
   players.records[0].isle_directory = kDemoIsleDir;
   auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
   theGrid = grid.get();
@@ -231,7 +231,7 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   for (auto& o : objects) o->renderer.free();
   theGrid = nullptr;
   grid.reset();
-  players.records[0] = PlayerRecord();
+  players.records[0].Reset();
   ConstAnim::release_mission();
   ConstMesh::release_mission();
   crTFreeGroup(CR_TGROUP_MISSION);

@@ -20,7 +20,7 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   EXPECT_TRUE(lib.IsArchived("data\\isles\\demo\\xcl8080"));
   PlayerTable& players = thePlayerTable();
-  players.records[0] = PlayerRecord();
+  players.records[0].Reset();
   players.records[0].isle_directory = kDemoIsleDir;
   auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
   EXPECT_EQ(grid->loaded_cluster_count(), kDemoIsleW * kDemoIsleH);
@@ -54,7 +54,7 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   EXPECT_FLOAT_EQ(grid->height_at(static_cast<float>((kDemoIsleX - 3) * 512 - 65536), pz), 40.0f);
   EXPECT_TRUE(grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY + 1) || grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY));
   grid.reset();
-  players.records[0] = PlayerRecord();
+  players.records[0].Reset();
   lib.UnmountAll();
   pfs::SetProgramDir(oldDir);
 }

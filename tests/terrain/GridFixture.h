@@ -27,7 +27,10 @@ class GridFixture : public ::testing::Test {
   }
   static void ClearPlayers() {
     PlayerTable& t = thePlayerTable();
-    for (int i = 0; i < t.count; ++i) t.records[i] = PlayerRecord();
+    for (int i = 0; i < t.count; ++i) {
+      t.records[i].Reset();
+      t.records[i].visibility_mask = 0;
+    }
     t.local_player = 0;
   }
   // Creates every directory of a game path.

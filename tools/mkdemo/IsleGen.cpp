@@ -64,7 +64,7 @@ int GenerateDemoIsle() {
     return -1;
   }
   PlayerTable& players = thePlayerTable();
-  PlayerRecord saved = players.records[0];
+  std::string saved = players.records[0].isle_directory;
   players.records[0].isle_directory = kDemoIsleDir;
   int written = 0;
   {
@@ -130,12 +130,12 @@ int GenerateDemoIsle() {
         c->update_bounds(true);
         if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {
           std::fprintf(stderr, "mkdemo: cannot write cluster %d, %d\n", kDemoIsleX + cx, kDemoIsleY + cy);
-          players.records[0] = saved;
+          players.records[0].isle_directory = saved;
           return -1;
         }
         ++written;
       }
   }
-  players.records[0] = saved;
+  players.records[0].isle_directory = saved;
   return written;
 }

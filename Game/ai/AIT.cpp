@@ -1,0 +1,7 @@
+#include "ai/AIT.h"
+
+#include "core/StubTrace.h"
+
+// STUB: the tactical AI replaces these.
+void AIT::StartTurn() { StubTrace("AIT::StartTurn"); }
+void AIT::CloseTurn() { StubTrace("AIT::CloseTurn"); }

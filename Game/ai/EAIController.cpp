@@ -1,0 +1,4 @@
+#include "ai/EAIController.h"
+
+// STUB: the economic AI frees its nets here.
+void EAIController::Release() { ++releases; }

@@ -1,0 +1,9 @@
+#include "ai/TAIUnitList.h"
+
+#include "objects/Entity.h"
+
+void TAIUnitList::NullEntry(const Entity* e) {
+  if (!e) return;
+  for (uint32_t& id : ids)
+    if (id == e->id) id = 0;
+}

@@ -1,0 +1,207 @@
+#include "core/TurnChange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "ai/AIT.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiServices.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "screens/MenuOptions.h"
+#include "services/GameConstants.h"
+#include "services/TextDatabase.h"
+#include "sound/SoundManager.h"
+#include "terrain/Grid.h"
+#include "units/GroupOrderQueue.h"
+#include "units/UnitBase.h"
+
+namespace {
+
+constexpr int kTypeAnt = 2;
+constexpr int kTypePillbox = 69;
+constexpr float kPillboxKeep = 150.0f;
+
+GuiTurnTimer* TurnTimer() { return theHud().bottomBar ? theHud().bottomBar->GetTurnTimer() : nullptr; }
+
+void AddStatusLine(const char* text) { theStatusMessageLines().AddLine(text, -1.0f, -1.0f, -1, 1, 0); }
+
+UnitBase* SelectedUnit() {
+  Entity* e = theGameView().selected;
+  return e && e->IsUnit() ? static_cast<UnitBase*>(e) : nullptr;
+}
+
+void Deselect() {
+  GameView& view = theGameView();
+  Entity* e = view.selected;
+  view.selected = nullptr;
+  while (e) {
+    Entity* next = e->nextSelected;
+    e->nextSelected = nullptr;
+    e = next;
+  }
+}
+
+void CloseTurn(PlayerRecord& rec, int player) {
+  if (player == thePlayerTable().local_player) theAutoMoveOrders().Clear();
+  if (rec.control == PLAYER_COMPUTER && rec.tactical_ai) {
+    rec.tactical_ai->ready = 0;
+    rec.tactical_ai->CloseTurn();
+    theAIMessageLines().AddLine("TAI end of turn", -1.0f, -1.0f, -1, 1, 0);
+  }
+  for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+    e->props.flags &= ~(kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn);
+    e->ClearActions();
+    if (theGrid)
+      for (Entity* c : e->props.cargo)
+        if (c) theGrid->set_object_mode(c, GRID_MODE_NONE);
+  }
+}
+
+// Energy from a reserve: at most what is missing and what the reserve holds above keep.
+void RechargeFromReserve(EntityProps& p, float& reserve, float keep) {
+  int missing = p.energy_max - p.energy;
+  int available = static_cast<int>(std::floor(reserve)) - static_cast<int>(keep);
+  int amount = std::max(0, std::min(missing, available));
+  p.energy += amount;
+  reserve -= static_cast<float>(amount);
+}
+
+void StartTurn(PlayerRecord& rec) {
+  if (rec.control == PLAYER_COMPUTER && rec.tactical_ai) {
+    theAIMessageLines().AddLine("TAI pre-start turn computing", -1.0f, -1.0f, -1, 1, 0);
+    rec.tactical_ai->StartTurn();
+    rec.tactical_ai->ready = 1;
+  }
+  bool refill = theGameServer().IsSessionActive() && theGameServer().combatMode == 2;
+  for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+    EntityProps& p = e->props;
+    p.ap = p.ap_per_turn;
+    if (refill) p.energy = p.energy_max;
+    p.flags &= ~kEntityFlagTurnFinished;
+    p.energy = std::min(p.energy + 10, p.energy_max);
+    p.flags = (p.flags & ~kEntityFlagDamagedLastTurn) | ((p.flags & kEntityFlagDamagedThisTurn) << 1);
+    p.flags &= ~kEntityFlagDamagedThisTurn;
+    p.service_energy = Max_MaitenancePerTurn;
+  }
+  float& reserve = rec.resources[RES_ENERGY];
+  for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+    EntityProps& p = e->props;
+    if (e->TypeId() == kTypeAnt && e->IsUnit() && static_cast<UnitBase*>(e)->recharge_switch)
+      RechargeFromReserve(p, reserve, 0.0f);
+    if (p.transp_id != -1) {
+      Entity* carrier = theGameServer().FindEntityById(static_cast<uint32_t>(p.transp_id));
+      if (!carrier)
+        p.transp_id = -1;
+      else if (carrier->TypeId() == kTypePillbox && carrier->props.recharge_inside)
+        RechargeFromReserve(p, reserve, kPillboxKeep);
+    }
+  }
+  GroupOrderQueue& orders = theLocalGroupOrders();
+  for (int i = 0; i < orders.GetCount(); ++i)
+    if (GroupOrder* o = orders.GetAt(i)) o->Cancel();
+}
+
+}  // namespace
+
+void AutosaveTurn() {
+  if (theGameServer().IsSessionActive()) return;
+  bool paused = theGameStateStruct().paused != 0;
+  GuiTurnTimer* timer = TurnTimer();
+  int remaining = 0;
+  if (!paused) {
+    remaining = timer ? timer->GetRemainingSeconds() : 0;
+    SetGameClockSpeed(0.0f);
+  }
+  SaveGame("save\\autosave1", 0, 0);
+  if (!paused) {
+    if (timer) timer->Start(remaining);
+    SetGameClockSpeed(1.0f);
+  }
+}
+
+void StartAllianceTurn(int alliance, int seconds, bool quiet) {
+  FrameRequests& req = theFrameRequests();
+  GameStateStruct& gs = theGameStateStruct();
+  PlayerTable& players = thePlayerTable();
+  req.pendingAttack = false;
+  const PlayerRecord* local = players.get(players.local_player);
+  bool localTurn = local && local->alliance == alliance;
+  if (!localTurn && !quiet) AutosaveTurn();
+  gs.turnWord = (gs.turnWord & ~0xFFFFu) | (static_cast<uint32_t>(alliance) & 0xFFFFu);
+
+  if (GuiBottomBar* bar = theHud().bottomBar) {
+    GuiTurnTimer* timer = bar->GetTurnTimer();
+    timer->Start(seconds);
+    if (theGrid) theGrid->hide_range_overlay();
+    req.oneMinuteWarning = false;
+    timer->SetActive(localTurn);
+    for (int p = 0; p < players.count; ++p)
+      if (players.records[p].alliance != alliance) CloseTurn(players.records[p], p);
+    for (int p = 0; p < players.count; ++p)
+      if (players.records[p].alliance == alliance) StartTurn(players.records[p]);
+    if (localTurn) {
+      ++gs.turnCounter;
+      req.oneMinuteWarning = true;
+      if (!quiet) {
+        AddStatusLine(theTextDatabase().GetText("msg_startturn"));
+        theSoundManager().PlayEffect("c028.wav", 0, "data\\sounds\\voice", nullptr);
+        char line[32];
+        std::snprintf(line, sizeof line, "- %d -", gs.turnCounter);
+        AddStatusLine(line);
+      }
+      if (SelectedUnit()) gs.refreshBits |= 1u;
+      if (!theGameServer().IsSessionActive() && !BriefingPlayer::IsActive() && theMenuOptions().autoPause &&
+          gs.turnCounter > 1) {
+        gs.paused = 1;
+        req.rememberedTurnSeconds = timer->GetRemainingSeconds();
+        bar->Show(false);
+        Deselect();
+        SetGameClockSpeed(0.0f);
+      }
+    } else {
+      EventManager::OnTurn(gs.turnCounter);
+      if (UnitBase* unit = SelectedUnit()) unit->move_order_pending = false;
+      if (!quiet) {
+        AddStatusLine(theTextDatabase().GetText("msg_endturn"));
+        theSoundManager().PlayEffect("c027.wav", 0, "data\\sounds\\voice", nullptr);
+      }
+    }
+    timer->Start(seconds);
+  }
+  SightManager::RecomputeAll();
+  EventManager::OnObjectDestroyed(nullptr);
+}
+
+int ComputeTurnTimeLimit(int alliance) {
+  if (alliance != 0 && alliance != 1) return 0;
+  PlayerTable& players = thePlayerTable();
+  unsigned result = 0;
+  bool computersOnly = true;
+  for (int p : theGameServer().AllianceMembers(alliance)) {
+    const PlayerRecord* rec = players.get(p);
+    if (!rec) continue;
+    unsigned units = 0;
+    for (const Entity* e = rec->first_entity; e; e = e->nextOfPlayer)
+      if (e->tmpl && e->tmpl->class_value == 1) ++units;
+    unsigned t = units * static_cast<unsigned>(TurnTimePerUnit);
+    t = std::max(t, rec->min_turn_time);
+    t = std::min(t, rec->max_turn_time);
+    result = std::max(result, t);
+    if (rec->control != PLAYER_COMPUTER) computersOnly = false;
+  }
+  GameServer& server = theGameServer();
+  if (server.IsSessionActive() && server.lobbyTurnMinutes > 0) return server.lobbyTurnMinutes * 60;
+  if (!computersOnly) {
+    static const int kPresets[] = {300, 600, 900, 1200, 1800};
+    int preset = theMenuOptions().turnTimePreset;
+    if (preset >= 1 && preset <= 5) return kPresets[preset - 1];
+  }
+  return static_cast<int>(result);
+}

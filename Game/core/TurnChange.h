@@ -1,0 +1,9 @@
+#pragma once
+// Play runs in turns per alliance: the turn passes to an alliance, its units are made ready and
+// the others' turn is closed.
+// Hands the turn to an alliance with a time limit; quiet suppresses the autosave, messages and voices.
+void StartAllianceTurn(int alliance, int seconds, bool quiet);
+// Saves into "save\\autosave1" (not in a network session).
+void AutosaveTurn();
+// The turn time limit in seconds for alliance 0 or 1; 0 for any other.
+int ComputeTurnTimeLimit(int alliance);

@@ -1,0 +1,6 @@
+#include "screens/MenuOptions.h"
+
+MenuOptions& theMenuOptions() {
+  static MenuOptions o;
+  return o;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// STUB: the main-menu options the core reads; the screens subsystem's menu callbacks replace it.
+struct MenuOptions {
+  bool unitMessages = true;  // "unitmsgs_cb"
+  int turnTimePreset = 0;    // 1-5, else none
+  bool autoPause = false;
+};
+MenuOptions& theMenuOptions();

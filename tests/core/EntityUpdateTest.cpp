@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "CoreTestSupport.h"
+#include "ai/TAIUnitList.h"
+#include "buildings/BuildingBase.h"
+#include "core/EntityUpdate.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiServices.h"
+#include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "screens/ScreenServices.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "units/UnitBase.h"
+#include "units/UnitProjection.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Probe : UnitBase {
+  int actions = 0, updates = 0;
+  uint32_t nextFrame = 0;
+  bool setFrame = false;
+  void ProcessActions(float) override { ++actions; }
+  int Update(float) override {
+    ++updates;
+    if (setFrame) props.frame = nextFrame;
+    return -1;
+  }
+};
+
+class EntityPass : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    for (int t : {45, 62, 76, 1}) {
+      auto tp = std::make_unique<UnitTemplate>();
+      tp->type_id = t;
+      tp->class_value = t == 62 ? 0 : 1;
+      tmpl[t] = std::move(tp);
+    }
+  }
+  void TearDown() override {
+    PlayerTable& players = thePlayerTable();
+    for (int p = 0; p < players.count; ++p) {
+      Entity* e = players.records[p].first_entity;
+      while (e) {
+        Entity* next = e->nextOfPlayer;
+        delete e;
+        e = next;
+      }
+      players.records[p].first_entity = nullptr;
+    }
+    CoreTest::TearDown();
+  }
+  // A new entity at the end of the player's list.
+  Probe* Add(int player, uint32_t counter, int type = 1) {
+    auto* e = new Probe;
+    e->id = MakeEntityId(player, counter);
+    e->props.owner = player;
+    e->tmpl = tmpl[type].get();
+    Entity** link = &thePlayerTable().records[player].first_entity;
+    while (*link) link = &(*link)->nextOfPlayer;
+    *link = e;
+    return e;
+  }
+  std::unique_ptr<UnitTemplate> tmpl[100];
+};
+
+TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
+  Probe* first = Add(1, 1);
+  Probe* dead = Add(1, 2);
+  Probe* third = Add(1, 3);
+  Probe* lastDead = Add(1, 4);
+  dead->props.is_dead = lastDead->props.is_dead = 1.0f;
+  // The dead entity is the second of a three-entity selection and under the cursor.
+  GameView& view = theGameView();
+  view.selected = first;
+  first->nextSelected = dead;
+  dead->nextSelected = third;
+  TAIUnitList group;
+  group.Add(dead->id);
+  group.Add(third->id);
+  first->props.group_list = &group;
+  GuiObjectPanel panel;
+  theHud().objectPanel = &panel;
+  thePickResults().underCursor = dead;
+  thePickResults().underCursorOther = dead;
+  thePickResults().lastHovered = dead;
+  ClearMapMarkers();
+  AddMapMarker(5, 5, dead);
+  dead->help_tip = new GuiWidget;
+  theGuiManager().AddWindow(dead->help_tip);
+  StubTraceClear();
+
+  UpdateEntities(1.0f);
+
+  EXPECT_EQ(thePlayerTable().records[1].first_entity, first);
+  EXPECT_EQ(first->nextOfPlayer, third);
+  EXPECT_EQ(third->nextOfPlayer, nullptr);
+  EXPECT_EQ(view.selected, first);
+  EXPECT_EQ(first->nextSelected, third);
+  EXPECT_FALSE(panel.IsShown());
+  EXPECT_EQ(group.ids, (std::vector<uint32_t>{0u, third->id}));
+  EXPECT_EQ(thePickResults().underCursor, nullptr);
+  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
+  EXPECT_EQ(thePickResults().lastHovered, nullptr);
+  MapMarker m;
+  ASSERT_TRUE(GetMapMarker(0, &m));
+  EXPECT_EQ(m.entity, nullptr);
+  EXPECT_EQ(Trace({"BulletList::RemoveTarget", "ClearScreenBoxesOf", "GameServer::CheckPlayerEliminated",
+                   "OnEntityDeleted", "GameServer::OnPlayerLost"}),
+            (Lines{"BulletList::RemoveTarget 10000002", "ClearScreenBoxesOf 10000002",
+                   "GameServer::CheckPlayerEliminated 10000002", "OnEntityDeleted 10000002",
+                   "BulletList::RemoveTarget 10000004", "ClearScreenBoxesOf 10000004",
+                   "GameServer::CheckPlayerEliminated 10000004", "OnEntityDeleted 10000004"}));
+  // A real object of the player went away while a unit is selected: the move range is refreshed.
+  EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
+  view.selected = nullptr;
+  first->nextSelected = nullptr;
+  theHud().objectPanel = nullptr;
+}
+
+TEST_F(EntityPass, ExplosionsAndRocketsAreNoRealLoss) {
+  Probe* selected = Add(0, 1);
+  theGameView().selected = selected;
+  Add(2, 1, 76)->props.is_dead = 1.0f;
+  Add(2, 2, 45)->props.is_dead = 1.0f;
+  UpdateEntities(1.0f);
+  EXPECT_EQ(thePlayerTable().records[2].first_entity, nullptr);
+  EXPECT_TRUE(Trace({"GameServer::CheckPlayerEliminated"}).empty());
+  EXPECT_EQ(Trace({"OnEntityDeleted"}).size(), 2u);
+  EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
+  theGameView().selected = nullptr;
+}
+
+TEST_F(EntityPass, DeadHeadquartersLosesAndLeavesTheGrid) {
+  Grid grid("data\\maps\\m", "data\\maps\\m", "default");
+  theGrid = &grid;
+  grid.ensure_cluster(128, 128);
+  grid.get_cluster_at(128, 128)->create_cells();
+  UnitProjection proj(8, 10, 8);
+  proj.fill(1);
+  tmpl[62]->projection = &proj;
+  Probe* hq = Add(3, 1, 62);
+  hq->props.world_x = 8;
+  hq->props.world_z = 8;
+  ASSERT_EQ(grid.add_object(hq), 0);
+  ASSERT_TRUE(grid.tile_has_object(4096, 4096, false, false));
+  hq->props.is_dead = 1.0f;
+  UpdateEntities(1.0f);
+  EXPECT_EQ(Trace({"GameServer::OnPlayerLost", "OnEntityDeleted"}), (Lines{"GameServer::OnPlayerLost 30000001"}));
+  EXPECT_EQ(thePlayerTable().records[3].lost, 1);
+  EXPECT_EQ(thePlayerTable().records[3].first_entity, nullptr);
+  // Not left in its cells to be drawn or picked.
+  EXPECT_FALSE(grid.tile_has_object(4096, 4096, false, false));
+  theGrid = nullptr;
+}
+
+TEST_F(EntityPass, UpdatesActionsVisibilityAndLoops) {
+  thePlayerTable().records[0].visibility_mask = 4;
+  Probe* e = Add(1, 1);
+  e->props.flags &= ~kEntityFlagLocallyVisible;
+  e->props.visibility[VIS_SEEN] = 4;
+  e->props.frame = 9;
+  e->setFrame = true;
+  e->nextFrame = 0;  // the animation starts over
+  UpdateEntities(1.0f);
+  EXPECT_EQ(e->actions, 1);
+  EXPECT_TRUE(e->props.flags & kEntityFlagAnimLooped);
+  EXPECT_TRUE(e->props.flags & kEntityFlagLocallyVisible);
+  UpdateEntities(1.0f);
+  EXPECT_EQ(Trace({"EventManager::OnObjectVisible", "Entity::SetNodeEffectsVisible"}),
+            (Lines{"Entity::SetNodeEffectsVisible 10000001 1", "EventManager::OnObjectVisible 10000001"}));
+  // In the network-save state entities update without processing their actions.
+  theGameState = GS_NetworkSave;
+  UpdateEntities(1.0f);
+  EXPECT_EQ(e->actions, 2);
+  EXPECT_EQ(e->updates, 3);
+}
+
+TEST(EntityVisibility, RadarHidesWhatIsOnlyHeard) {
+  struct Row {
+    uint32_t seen, radar, deep, heard;
+    bool visible;
+  } rows[] = {{1, 0, 0, 0, true}, {0, 0, 1, 0, true}, {0, 0, 0, 1, true},
+              {0, 1, 0, 1, false}, {0, 1, 0, 0, false}, {2, 0, 0, 2, false}};
+  for (const Row& r : rows) {
+    Entity e;
+    e.props.visibility[VIS_SEEN] = r.seen;
+    e.props.visibility[VIS_RADAR] = r.radar;
+    e.props.visibility[VIS_DEEP_RADAR] = r.deep;
+    e.props.visibility[VIS_HEARD] = r.heard;
+    EXPECT_EQ(IsVisibleToMask(&e, 1), r.visible) << r.seen << r.radar << r.deep << r.heard;
+  }
+}
+
+class EmitterPass : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
+    theGrid = grid.get();
+    for (int c : {0, 255}) {
+      grid->ensure_cluster(c, c);
+      grid->get_cluster_at(c, c)->create_cells();
+    }
+    proj.fill(1);
+    building.class_value = 0;
+    building.projection = &proj;
+    building.type_id = 57;
+  }
+  void TearDown() override {
+    theGrid = nullptr;
+    grid.reset();
+    CoreTest::TearDown();
+  }
+  // A static object with running emitters in the world cell (cx, cy).
+  void Place(Entity* e, int cx, int cy) {
+    e->tmpl = &building;
+    e->props.world_x = cx * 64 + 32 - 65536;
+    e->props.world_z = cy * 64 + 32 - 65536;
+    e->props.emitters = {7};
+    ASSERT_EQ(grid->add_object(e), 0);
+  }
+  std::unique_ptr<Grid> grid;
+  UnitProjection proj{1, 10, 4};
+  UnitTemplate building;
+};
+
+TEST_F(EmitterPass, SquareAtTheWorldEdges) {
+  BuildingBase low, high;
+  low.id = 1;
+  high.id = 2;
+  Place(&low, 0, 0);
+  Place(&high, 2047, 2047);
+  theGameView().cameraPos = {-65530.0f, 465.0f, -65530.0f};
+  StubTraceClear();
+  UpdateEntityEmitters();
+  // The pass ends with MoveParticlesWithEmitters, which is real and leaves no trace.
+  EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000001"}));
+  EXPECT_TRUE(low.props.flags & kEntityFlagEmittersPlaced);
+  theGameView().cameraPos = {65530.0f, 465.0f, 65530.0f};
+  StubTraceClear();
+  UpdateEntityEmitters();
+  EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000002"}));
+  grid->remove_object(&low);
+  grid->remove_object(&high);
+}
+
+TEST_F(EmitterPass, LoopedAnimationRestartsUnlessHeldBack) {
+  BuildingBase b;
+  b.id = 3;
+  Place(&b, 1, 1);
+  theGameView().cameraPos = {-65536.0f + 96.0f, 465.0f, -65536.0f + 96.0f};
+  b.props.flags |= kEntityFlagAnimLooped | kEntityFlagRestartOnLoopB;
+  // A building that is not working (state 4 and switched on) keeps its emitters running.
+  UpdateEntityEmitters();
+  EXPECT_TRUE(Trace({"StopEntityEmitters"}).empty());
+  EXPECT_TRUE(b.props.flags & kEntityFlagAnimLooped);
+  b.state = 4;
+  b.props.work_state = 1;
+  StubTraceClear();
+  UpdateEntityEmitters();
+  EXPECT_EQ(Trace({"StopEntityEmitters", "StartEntityEmitters", "PlaceEntityEmitters"}),
+            (Lines{"StopEntityEmitters 00000003", "StartEntityEmitters 00000003", "PlaceEntityEmitters 00000003"}));
+  EXPECT_FALSE(b.props.flags & kEntityFlagAnimLooped);
+  grid->remove_object(&b);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "ai/AIT.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "core/TurnChange.h"
+#include "gui/GuiServices.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "screens/MenuOptions.h"
+#include "units/GroupOrderQueue.h"
+#include "units/UnitBase.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TurnChange : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    theMenuOptions() = MenuOptions();
+    theGameServer().combatMode = 0;
+    theGameServer().lobbyTurnMinutes = 0;
+    unitT.class_value = 1;
+    unitT.type_id = 22;
+    antT.class_value = 1;
+    antT.type_id = 2;
+    pillboxT.class_value = 0;
+    pillboxT.type_id = 69;
+    PlayerTable& players = thePlayerTable();
+    for (int p = 0; p < 3; ++p) {
+      players.records[p].control = PLAYER_HUMAN;
+      players.records[p].alliance = p == 2 ? 1 : 0;
+      players.records[p].min_turn_time = 120;
+      players.records[p].max_turn_time = 600;
+    }
+  }
+  void TearDown() override {
+    for (int p = 0; p < thePlayerTable().count; ++p) thePlayerTable().records[p].first_entity = nullptr;
+    theHud().bottomBar = nullptr;
+    theGameServer().SetSessionActive(false);
+    CoreTest::TearDown();
+  }
+  UnitBase* Add(int player, const UnitTemplate* t) {
+    owned.push_back(std::make_unique<UnitBase>());
+    UnitBase* e = owned.back().get();
+    e->tmpl = t;
+    e->props.owner = player;
+    e->id = MakeEntityId(player, static_cast<uint32_t>(owned.size()));
+    e->nextOfPlayer = thePlayerTable().records[player].first_entity;
+    thePlayerTable().records[player].first_entity = e;
+    return e;
+  }
+  void Units(int player, int n) {
+    for (int i = 0; i < n; ++i) Add(player, &unitT);
+  }
+  UnitTemplate unitT, antT, pillboxT;
+  std::vector<std::unique_ptr<UnitBase>> owned;
+  GuiBottomBar bar;
+};
+
+TEST_F(TurnChange, TimeLimitTable) {
+  thePlayerTable().records[2].alliance = 0;
+  Units(0, 10);
+  Units(1, 40);
+  // max(clamp(200), clamp(800), clamp(0)) with the default limits 120..600.
+  EXPECT_EQ(ComputeTurnTimeLimit(0), 600);
+  thePlayerTable().records[1].first_entity = nullptr;
+  EXPECT_EQ(ComputeTurnTimeLimit(0), 200);
+  const int presets[][2] = {{1, 300}, {2, 600}, {3, 900}, {4, 1200}, {5, 1800}, {6, 200}, {0, 200}};
+  for (const auto& p : presets) {
+    theMenuOptions().turnTimePreset = p[0];
+    EXPECT_EQ(ComputeTurnTimeLimit(0), p[1]) << p[0];
+  }
+  // Computer players only: the preset does not count.
+  theMenuOptions().turnTimePreset = 5;
+  for (int p = 0; p < 3; ++p) thePlayerTable().records[p].control = PLAYER_COMPUTER;
+  EXPECT_EQ(ComputeTurnTimeLimit(0), 200);
+  // The lobby's turn time wins in a network session.
+  theGameServer().SetSessionActive(true);
+  theGameServer().lobbyTurnMinutes = 5;
+  EXPECT_EQ(ComputeTurnTimeLimit(0), 300);
+  EXPECT_EQ(ComputeTurnTimeLimit(2), 0);
+  EXPECT_EQ(ComputeTurnTimeLimit(-1), 0);
+}
+
+TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
+  theHud().bottomBar = &bar;
+  UnitBase* mine = Add(0, &unitT);
+  mine->props.ap_per_turn = 12;
+  mine->props.energy = 95;
+  mine->props.energy_max = 100;
+  mine->props.service_energy = 3.0f;
+  mine->props.flags |= kEntityFlagTurnFinished | kEntityFlagDamagedThisTurn;
+  UnitBase* theirs = Add(2, &unitT);
+  theirs->props.flags |= kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn;
+  theirs->action_count = 3;
+  thePlayerTable().records[2].control = PLAYER_COMPUTER;
+  theLocalGroupOrders().count = 2;
+
+  StartAllianceTurn(0, 300, true);
+
+  EXPECT_EQ(mine->props.ap, 12);
+  EXPECT_EQ(mine->props.energy, 100);
+  EXPECT_FALSE(mine->props.flags & kEntityFlagTurnFinished);
+  EXPECT_FALSE(mine->props.flags & kEntityFlagDamagedThisTurn);
+  EXPECT_TRUE(mine->props.flags & kEntityFlagDamagedLastTurn);
+  EXPECT_EQ(mine->props.service_energy, 40000.0f);
+  EXPECT_EQ(theirs->action_count, 0);
+  EXPECT_FALSE(theirs->props.flags & (kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn));
+  EXPECT_EQ(thePlayerTable().records[2].tactical_ai->ready, 0);
+  EXPECT_EQ(theAIMessageLines().Lines().back(), "TAI end of turn");
+  EXPECT_TRUE(theLocalGroupOrders().GetAt(0)->cancelled && theLocalGroupOrders().GetAt(1)->cancelled);
+  EXPECT_EQ(theGameStateStruct().TurnAlliance(), 0);
+  EXPECT_EQ(theGameStateStruct().turnCounter, 1);
+  EXPECT_TRUE(bar.GetTurnTimer()->active);
+  EXPECT_EQ(bar.GetTurnTimer()->remaining, 300);
+  EXPECT_EQ(Trace({"SightManager", "EventManager"}),
+            (Lines{"SightManager::RecomputeAll", "EventManager::OnObjectDestroyed 00000000"}));
+}
+
+TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
+  theHud().bottomBar = &bar;
+  PlayerRecord& rec = thePlayerTable().records[0];
+  rec.resources[RES_ENERGY] = 120.7f;
+  UnitBase* ant = Add(0, &antT);
+  ant->recharge_switch = 1;
+  ant->props.energy_max = 200;
+  ant->props.energy = 90;  // 100 missing after the turn's 10
+  StartAllianceTurn(0, 300, true);
+  EXPECT_EQ(ant->props.energy, 200);
+  EXPECT_NEAR(rec.resources[RES_ENERGY], 20.7f, 1e-4f);
+
+  // In a pillbox that recharges, 150 stay in the reserve: 120 gives nothing.
+  rec.resources[RES_ENERGY] = 120.7f;
+  UnitBase* pillbox = Add(0, &pillboxT);
+  pillbox->props.recharge_inside = 1;
+  UnitBase* inside = Add(0, &unitT);
+  inside->props.transp_id = static_cast<int>(pillbox->id);
+  inside->props.energy_max = 200;
+  inside->props.energy = 90;
+  StartAllianceTurn(0, 300, true);
+  EXPECT_EQ(inside->props.energy, 100);
+  rec.resources[RES_ENERGY] = 1000.0f;
+  inside->props.energy = 90;
+  StartAllianceTurn(0, 300, true);
+  EXPECT_EQ(inside->props.energy, 200);
+  EXPECT_EQ(rec.resources[RES_ENERGY], 900.0f);
+  // A carrier that no longer exists.
+  inside->props.transp_id = 0x0FFFFFF;
+  StartAllianceTurn(0, 300, true);
+  EXPECT_EQ(inside->props.transp_id, -1);
+}
+
+TEST_F(TurnChange, AutosaveOnlyWhenTheTurnLeavesTheLocalAlliance) {
+  theHud().bottomBar = &bar;
+  StartAllianceTurn(1, 300, false);
+  EXPECT_EQ(Trace({"SaveGame"}), (Lines{"SaveGame save\\autosave1 0 0"}));
+  EXPECT_EQ(Trace({"SoundManager::PlayEffect"}), (Lines{"SoundManager::PlayEffect c027.wav data\\sounds\\voice"}));
+  EXPECT_EQ(Trace({"EventManager::OnTurn"}), (Lines{"EventManager::OnTurn 0"}));
+  StubTraceClear();
+  StartAllianceTurn(0, 300, false);
+  EXPECT_TRUE(Trace({"SaveGame"}).empty());
+  EXPECT_EQ(theStatusMessageLines().Lines().back(), "- 1 -");
+  // Quiet: no autosave; in a network session none either.
+  StubTraceClear();
+  StartAllianceTurn(1, 300, true);
+  theGameServer().SetSessionActive(true);
+  StartAllianceTurn(1, 300, false);
+  EXPECT_TRUE(Trace({"SaveGame"}).empty());
+}
+
+TEST_F(TurnChange, AutoPauseFromTheSecondLocalTurn) {
+  theHud().bottomBar = &bar;
+  theMenuOptions().autoPause = true;
+  UnitBase* sel = Add(0, &unitT);
+  theGameView().selected = sel;
+  StartAllianceTurn(0, 300, true);
+  EXPECT_EQ(theGameStateStruct().paused, 0);
+  EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
+  StartAllianceTurn(0, 300, true);
+  EXPECT_EQ(theGameStateStruct().paused, 1);
+  EXPECT_FALSE(bar.IsShown());
+  EXPECT_EQ(theGameView().selected, nullptr);
+}
+
+}  // namespace
