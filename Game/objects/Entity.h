@@ -15,7 +15,6 @@ class GuiWidget;
 class TAIUnitList;
 
 // Flag word bits.
-constexpr uint32_t kEntityFlagDrawn = 1u << 0;            // in the terrain renderer's set this frame
 constexpr uint32_t kEntityFlagEmittersPlaced = 1u << 1;   // visited by this frame's emitter pass
 constexpr uint32_t kEntityFlagPickVisited = 1u << 5;
 constexpr uint32_t kEntityFlagSelectable = 1u << 6;

@@ -35,7 +35,6 @@ constexpr float kMinPixels = 6.0f;
 struct DrawState {
   uint32_t fog = 0;
   float detail = 0.0f;
-  float detailDistance = 0.0f;
 };
 
 DrawState& S() {
@@ -91,8 +90,7 @@ float IntervalFraction(float t, float x, float y, float period) {
 
 }  // namespace
 
-float ObjectDetailDistance() { return S().detailDistance; }
-void SetObjectDetailDistance(float distance) { S().detailDistance = distance; }
+float ObjectDetailDistance() { return theGrid ? float(theGrid->get_detail_distance()) : 0.0f; }
 
 int MaterialFadeAlpha(const MeshMaterial& m, float t) {
   const float P = m.fade[0], A = m.fade[1], B = m.fade[2], C = m.fade[3], E = m.fade[4];

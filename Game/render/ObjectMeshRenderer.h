@@ -49,7 +49,5 @@ class ObjectMeshRenderer {
 // The alpha of the fade cycle (material animation flag bit 0) at game time t.
 int MaterialFadeAlpha(const MeshMaterial& m, float t);
 
-// STUB: the terrain detail textures replace this with Grid::get_detail_distance of theGrid; until
-// then it is the value last set (0: no detail layer on objects).
+// The terrain's detail distance (Grid::get_detail_distance of theGrid), 0 without a grid.
 float ObjectDetailDistance();
-void SetObjectDetailDistance(float distance);

@@ -9,6 +9,7 @@ struct GameStateStruct {
   uint32_t turnWord = 0;     // low 16 bits: the alliance whose turn it is
   int viewMode = 0;
   int turnCounter = 0;  // the local alliance's turns since the mission started
+  uint8_t reveal = 0;  // the mission's reveal switch: every object is drawn
   void weather_frame();
   int TurnAlliance() const { return static_cast<int>(turnWord & 0xFFFF); }
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The sound manager: effects, music, ambience and entity loop sounds over the sound library.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace papp { struct Window; }
 class Entity;
@@ -26,8 +28,24 @@ struct SoundPosition {
   uint32_t flags = 0;
 };
 
+// An environment sound source (surf, wind, birds): radii in world units, position in tiles.
+struct EnvSource {
+  uint16_t flags = 0;
+  uint16_t inner_radius = 0, outer_radius = 0;
+  int sample[4] = {-1, -1, -1, -1};
+  uint16_t x = 0, z = 0;
+};
+
 class SoundManager {
  public:
+  // STUB: the environment sources reduced to the table the grid's sound map reads; the sound
+  // subsystem replaces it with AddEnvSource, RemoveEnvSource and their samples.
+  EnvSource* GetEnvSource(int index) {
+    return index >= 0 && index < static_cast<int>(envSources.size()) ? &envSources[static_cast<size_t>(index)] : nullptr;
+  }
+  int GetEnvSourceCount() const { return static_cast<int>(envSources.size()); }
+  std::vector<EnvSource> envSources;
+
   // -1 when the device cannot be attached.
   int Init(papp::Window* window, int device, const SoundRequest& request, int disabled);
   void SetReverseStereo(int flag);

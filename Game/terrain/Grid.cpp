@@ -96,9 +96,9 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   // 4.
   textures_text_.clear();
   init_pack_table();
-  tile_work_.assign(65536u * 12u, 0);
-  sea_list_.reserve(1024);
-  water_list_.reserve(1024);
+  draw_pool_.assign(kTerrainDrawPool, TerrainDrawEntry{nullptr, nullptr, 0});
+  sea_list_.reserve(kWaterListSize);
+  water_list_.reserve(kWaterListSize);
 
   // 5.
   LogGeneral("Grid::Grid: loading clusters\n");
@@ -192,8 +192,9 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   tex_dir_arrow_[0] = GridTextureGet("data\\textures", "dir_arrow", 3);
   tex_dir_arrow_[1] = GridTextureGet("data\\textures", "dir_arrow", 3);
 
-  // 12. Isle textures and the moons arrive with the terrain drawing and the sky.
+  // 12. The moons arrive with the sky.
   set_view_distance(static_cast<unsigned>(GetViewDistanceSetting()));
+  init_isles();
   tex_sea_env_ = GridTextureGet("data\\textures", "sea_env", 3);
   tex_sea_border_ = GridTextureGet("data\\textures", "sea_border", 3);
 
@@ -205,8 +206,9 @@ Grid::~Grid() {
   LogGeneral("Grid::~Grid\n");
   if (vertex_buffer_ >= 0) crFreeVertexBuffer(vertex_buffer_);
   vertex_buffer_ = -1;
+  free_isles();
   free_pack_tables();
-  tile_work_.clear();
+  draw_pool_.clear();
   sea_list_.clear();
   water_list_.clear();
   free_detail_names();

@@ -13,6 +13,7 @@
 #include "terrain/GridTypes.h"
 
 class Entity;
+struct Plane;
 class ConstAnim;
 class AnimPose;
 struct Particle;
@@ -22,6 +23,23 @@ struct Particle;
 using GridTextureLoader = int (*)(const char* directory, const char* name, int group);
 void SetGridTextureLoader(GridTextureLoader loader);
 int GridTextureGet(const char* directory, const char* name, int group);
+
+// Entity flag bits of the visible object set.
+constexpr uint32_t kEntityFlagVisibleVisited = 1u << 0;  // tested in this frame's pass
+constexpr uint32_t kEntityFlagVisibleListed = 1u << 21;  // entered the visible list this frame
+constexpr uint32_t kEntityFlagDrawn = 1u << 23;          // in view and visible to the local side
+constexpr uint32_t kEntityFlagVisibleBit24 = 1u << 24;   // cleared by every visibility test
+
+// One sorted tile of a terrain pass: bits 0-1 column, 2-3 row, 4 diagonal, 5-8 atile layer,
+// 9-10 atile rotation, 11 atile mirror, 12-25 atile record or detail texture.
+struct TerrainDrawEntry {
+  TerrainDrawEntry* next;
+  GridCell* cell;
+  uint32_t flags;
+};
+constexpr int kTerrainDrawPool = 65536;
+constexpr int kMaxTexturePacks = 256;
+constexpr int kWaterListSize = 1024;
 
 // Overlay flags: bit 0 range overlay, bit 1 order impossible, bit 2 the range overlay's second bit.
 constexpr uint32_t kGridOverlayRange = 1u << 0;
@@ -124,9 +142,70 @@ class Grid {
   float pick_mesh(const ConstAnim* anim, const AnimPose* pose, int frame, int node, const Vec3* from,
                   const Vec3* direction, int* hitNode) const;
 
-  // ---- Per-frame work and the view overlays' state ----
-  // STUB: the visible object set replaces this with the visible cells and entities of the frame.
+  // ---- Visible cells, the geometry cache and the visible object set ----
   void update_visible_set();
+  int select_visible_cluster(GridCluster* cluster);
+  int select_visible(GridCluster* cluster, int x, int y, int level);
+  int is_object_visible(Entity* e);
+  // 1 when any corner of the box lies on the front side of the plane.
+  static int box_in_front(const Plane* plane, float x, float z, float half, float y0, float y1);
+  GridCell* visible_cells() const { return visible_cells_; }
+  Entity* visible_objects() const { return visible_objects_; }
+  const std::vector<uint32_t>& sea_list() const { return sea_list_; }
+  const std::vector<uint32_t>& water_list() const { return water_list_; }
+  int grid_time() const { return grid_time_; }
+  int camera_grid_x() const { return camera_gx_; }
+  int camera_grid_y() const { return camera_gy_; }
+  int camera_height() const { return camera_height_; }
+  int view_range2() const { return view_range2_; }
+  // Tests set the range and camera without a frame (update_visible_set sets them per frame).
+  void set_view_state(int gx, int gy, int height, int range2, int time) {
+    camera_gx_ = gx;
+    camera_gy_ = gy;
+    camera_height_ = height;
+    view_range2_ = range2;
+    grid_time_ = time;
+  }
+  void set_tile_color(unsigned tx, unsigned ty, uint8_t* rgb);
+  void get_tile_color(unsigned tx, unsigned ty, uint8_t* rgb) const;
+  void sample_tile_color(float x, float z, uint8_t* rgb) const;
+
+  // ---- Render entry and terrain tile passes ----
+  int render_frame();
+  void render_grid();
+  int collect_base_tiles(TerrainDrawEntry** lists, int* counter);
+  void draw_base_tiles(TerrainDrawEntry** lists);
+  int collect_atiles(TerrainDrawEntry** lists, int* counter);
+  void draw_atiles(TerrainDrawEntry** lists);
+  void draw_land_shadows();
+  void draw_debug_overlay();
+  void draw_texture_test(GridCell* cell);
+  void update_cell_fog(GridCell* cell);
+  // The four corner (u, v) pairs of a tile image in its pack; one static buffer.
+  static const float* get_pack_tile_uv(int rotation, int mirror, const PackTile* tile);
+  TerrainDrawEntry* draw_pool() { return draw_pool_.data(); }
+
+  // ---- Passes of the other terrain and world drawing (GridDrawSeams.cpp until they arrive) ----
+  void render_sky();
+  void draw_slope_overlay();
+  void pick_rose();
+  void draw_tube_plan();
+  void step_land_shadows();
+  int get_land_shadow_size() const;
+  int get_land_shadow(GridCluster* cluster, int cx, int cy);
+  int get_detail_distance() const;
+  int collect_detail_tiles(TerrainDrawEntry** lists, int* counter);
+  void draw_detail_tiles(TerrainDrawEntry** lists);
+  void draw_detail_bump(TerrainDrawEntry** lists);
+  void draw_detail_mode3(TerrainDrawEntry** lists);
+
+  // ---- Environment-sound map ----
+  void add_env_sound_source(int index);
+  void rebuild_env_sound_map(int tx, int ty, int radius);
+  void renumber_env_sound_source(int oldIndex, int newIndex);
+  static int compare_sound_distance(const void* a, const void* b);
+
+  // ---- Per-frame work and the view overlays' state ----
   // STUB: the sky replaces this with its clouds and stars.
   void update_sky();
   // Clears the highlight bit of every moving object.
@@ -162,6 +241,18 @@ class Grid {
   void free_texture_tables();
   void init_pack_table();
   void free_pack_tables();
+  int get_pack_count() const { return pack_count_; }
+  int get_pack_texture(int pack) const { return pack >= 0 && pack < pack_count_ ? pack_textures_[pack] : -1; }
+  int get_tile_pack_count() const { return tile_pack_count_; }
+  int get_atile_pack_count() const { return atile_pack_count_; }
+  const PackTile* get_tile_pack(int i) const { return i >= 0 && i < tile_pack_count_ ? &tile_packs_[static_cast<size_t>(i)] : nullptr; }
+  const PackTile* get_atile_pack(int i) const { return i >= 0 && i < atile_pack_count_ ? &atile_packs_[static_cast<size_t>(i)] : nullptr; }
+  void init_isles();
+  int get_isle_count() const { return static_cast<int>(isles_.size()); }
+  const GridIsle* get_isle(int index) const;
+  void free_isles();
+  void render_isle_texture(int index);
+  void set_snow_textures(bool on);
   void set_detail_mode(int mode);
   int get_detail_mode() const { return detail_mode_; }
   void set_tile_detail(unsigned tx, unsigned ty, const char* name);
@@ -206,6 +297,8 @@ class Grid {
   void for_each_object_cell(const Entity* e, F f) const;
   void move_list_remove(Entity* e);
   void read_texture_list(const std::string& dir, const char* name, int* kind, uint16_t* mask);
+  void read_pack_index(const std::string& dir, std::vector<PackTile>& table, int* count, int* kb, int* files);
+  void store_env_list(unsigned tx, unsigned ty, const int16_t* list);
   int detail_texture_load(const char* name) const;
 
   GridCluster* clusters_[256 * 256] = {};
@@ -234,9 +327,21 @@ class Grid {
 
   std::vector<Entity*> moving_;  // capacity and growth 64
 
-  // Render work lists: 65536 entries of 12 bytes, the sea and the inland water lists.
-  std::vector<uint8_t> tile_work_;
+  // Render work lists: the pool of the terrain passes, the sea and the inland water lists.
+  std::vector<TerrainDrawEntry> draw_pool_;
   std::vector<uint32_t> sea_list_, water_list_;
+  bool pool_full_logged_ = false, packs_logged_ = false;
+
+  // Per-frame view state.
+  GridCell* visible_cells_ = nullptr;
+  Entity* visible_objects_ = nullptr;
+  int grid_time_ = 0;
+  int camera_gx_ = 0, camera_gy_ = 0, camera_height_ = 0;
+  int view_range2_ = 0;
+
+  int pack_textures_[kMaxTexturePacks] = {};
+  int pack_count_ = 0;
+  std::vector<GridIsle> isles_;
 
   GridCgd* cgd_free_ = nullptr;
   GridCgd* cgd_used_ = nullptr;

@@ -37,6 +37,13 @@ class GridCell {
 
   // Height bounds, tile classes and vertex positions from the samples.
   void update_heights();
+  // Brings the cell's part of its cluster's geometry cache up to date.
+  void refresh();
+  void build_normals();
+  void build_colors();
+  void build_uv_codes();
+  // Bilinear height at (a, b) inside the cell, both 0..1.
+  float interpolate_height(float a, float b) const;
   void invalidate_colors() { flags |= kCellColorsDirty; }
   void invalidate_normals() { flags |= kCellNormalsDirty | kCellColorsDirty; }
   void invalidate_heights() {

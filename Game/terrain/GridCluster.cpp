@@ -13,7 +13,12 @@ GridCluster::GridCluster() {
   }
 }
 
-GridCluster::~GridCluster() { release(); }
+GridCluster::~GridCluster() {
+  release();
+  // The sound map outlives a reload of the cluster's data, so only the record's end frees it.
+  delete[] sound_map;
+  delete[] sound_lists;
+}
 
 void GridCluster::create_cells() {
   if (cells) return;

@@ -11,11 +11,22 @@ struct PackTile;
 struct TileTextureEntry;
 struct AtileTextureEntry;
 
-// Movement bits of a cell, written by the tactical AI's terrain survey.
+// Movement bits of a cell, written by the tactical AI's terrain survey: the bit of movement type
+// m in weather w is m + offset(w); bits 30 and 31 belong to other users.
 struct GridCellPassMask {
   uint32_t bits = 0;
   uint16_t flags = 0;
-  bool get_bit(int n) const { return (bits >> n) & 1u; }
+  static int weather_offset(int w) { return w == 0 || w == 1 ? 0 : w == 2 ? 10 : w == 3 ? 20 : w; }
+  void set_bit(int m, int value, int w) {
+    int n = m + weather_offset(w);
+    if (n < 0 || n > 29) return;
+    bits &= ~(1u << n);
+    if (value == 1) bits |= 1u << n;
+  }
+  int get_bit(int m, int w) const {
+    int n = m + weather_offset(w);
+    return n >= 0 && n < 32 ? static_cast<int>((bits >> n) & 1u) : 0;
+  }
 };
 
 struct GridNameEntry {
@@ -86,6 +97,11 @@ class GridCluster {
   uint8_t min_all = 0, max_all = 0;
   uint8_t min_quarter[4] = {}, max_quarter[4] = {};  // index qx * 2 + qy
   uint8_t min_group[16] = {}, max_group[16] = {};    // index gx * 4 + gy
+  // Environment-sound map: list index per tile (32 x 32, 255 none) and up to 127 lists of 8.
+  static constexpr int kMaxSoundLists = 127;
+  uint8_t* sound_map = nullptr;
+  int16_t* sound_lists = nullptr;  // kMaxSoundLists x 8
+  int sound_list_count = 0;
   uint8_t* initial_deposits = nullptr;  // 64 x (iron, aldinium), units of 100
   float* current_deposits = nullptr;    // 64 x (iron, aldinium)
 

@@ -3,9 +3,6 @@
 #include "objects/Entity.h"
 #include "terrain/Grid.h"
 
-// STUB: the visible object set replaces this.
-void Grid::update_visible_set() { StubTrace("Grid::update_visible_set"); }
-
 // STUB: the sky replaces this.
 void Grid::update_sky() { StubTrace("Grid::update_sky"); }
 

@@ -1,9 +1,12 @@
 // Texture tables of the tile sets ("__textures__"), the pack tables and the shared detail table.
 #include "terrain/GridTextures.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "render/CrDevice.h"
+#include "render/CrTexture.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/StrDup.h"
@@ -61,6 +64,8 @@ bool ParseTextureListLine(const char* text, const char* name, int* kind, uint16_
       if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
       match = a == b;
     }
+    // The whole name field must match: "rock" is not the line of "rock2".
+    if (match && !IsFieldEnd(line[n])) match = false;
     if (match) {
       const char* p = line;
       const char* fields[5] = {};
@@ -151,13 +156,112 @@ void Grid::free_texture_tables() {
 
 // ---- Pack tables ----
 
-// STUB: the tile-pack reader of the terrain drawing (pack index "__vorlig_tiles__", pack textures
-// through crTGet) replaces this; until then both tables stay empty and no tile has a PackTile.
+namespace {
+
+// The next non-empty line of the text at *p (at most 259 characters), false at the end.
+bool NextLine(const char** p, std::string* line) {
+  const char* s = *p;
+  while (*s == '\r' || *s == '\n') ++s;
+  if (!*s) {
+    *p = s;
+    return false;
+  }
+  const char* e = s;
+  while (*e && *e != '\r' && *e != '\n') ++e;
+  size_t n = static_cast<size_t>(e - s);
+  line->assign(s, n > 259 ? 259 : n);
+  *p = e;
+  return true;
+}
+
+int Log2Columns(int columns) {
+  switch (columns) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void Grid::read_pack_index(const std::string& dir, std::vector<PackTile>& table, int* count, int* kb, int* files) {
+  std::string path = dir + "\\__vorlig_tiles__";
+  std::vector<uint8_t> bytes;
+  if (!theFileLibrary().ReadWholeFile(path.c_str(), &bytes) || bytes.empty()) return;
+  bytes.push_back(0);
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  std::string line;
+  while (NextLine(&p, &line)) {
+    // 1. "[name]"
+    size_t close = line.find(']');
+    std::string packName = line.size() > 1 ? line.substr(1, close == std::string::npos ? std::string::npos : close - 1) : "";
+    // 2. "%dx%d;%dx%d"
+    if (!NextLine(&p, &line)) break;
+    int columns = 0, rows = 0, w = 0, h = 0;
+    if (std::sscanf(line.c_str(), "%dx%d;%dx%d", &columns, &rows, &w, &h) != 4) break;
+    int code = Log2Columns(columns);
+    if (code < 0 || rows < 1 || rows > columns) {
+      LogGeneral("Grid::init_pack_table: \"%s\": pack \"%s\" has a grid of %dx%d images, stopped\n", path.c_str(),
+                 packName.c_str(), columns, rows);
+      break;
+    }
+    if (pack_count_ >= kMaxTexturePacks) {
+      LogGeneral("Grid::init_pack_table: more than %d texture packs, \"%s\" and the rest of \"%s\" skipped\n",
+                 kMaxTexturePacks, packName.c_str(), path.c_str());
+      break;
+    }
+    // 3. Two lines per image, row by row.
+    bool truncated = false;
+    for (int i = 0; i < columns * rows; ++i) {
+      std::string numbers, name;
+      if (!NextLine(&p, &numbers) || !NextLine(&p, &name)) {
+        truncated = true;
+        break;
+      }
+      int bits = 0;
+      unsigned extra = 0xFFFFFFFFu;
+      std::sscanf(numbers.c_str(), "%d %x", &bits, &extra);
+      size_t end = 0;
+      while (end < name.size() && static_cast<unsigned char>(name[end]) >= '!') ++end;
+      name.resize(end);
+      if (*count >= kMaxPackTiles) {
+        LogGeneral("Grid::init_pack_table: \"%s\" holds more than %d images, \"%s\" skipped\n", path.c_str(),
+                   kMaxPackTiles, name.c_str());
+        continue;
+      }
+      PackTile& t = table[static_cast<size_t>((*count)++)];
+      t.name = StrDup(name.c_str());
+      t.pack = pack_count_;
+      int column = i % columns, row = i / columns;
+      t.placement = static_cast<uint32_t>(code) | static_cast<uint32_t>(column + columns * row) << 2 |
+                    static_cast<uint32_t>((bits >> 0) & 3) << 12 | static_cast<uint32_t>((bits >> 2) & 1) << 14;
+      t.extra = extra;
+    }
+    int slot = GridTextureGet(dir.c_str(), packName.c_str(), 1);
+    pack_textures_[pack_count_++] = slot;
+    if (const TextureEntry* e = crTGetEntry(slot)) {
+      if (e->surface && crGetDevice()) crGetDevice()->PreLoad(e->surface);
+      *kb += e->memory / 1024;
+    }
+    ++*files;
+    if (truncated) break;
+  }
+}
+
 void Grid::init_pack_table() {
   LogGeneral("Grid::init_pack_table: start\n");
   free_pack_tables();
   tile_packs_.assign(kMaxPackTiles, PackTile());
   atile_packs_.assign(kMaxPackTiles, PackTile());
+  for (int& t : pack_textures_) t = -1;
+  int kb = 0, files = 0;
+  read_pack_index(tiles_dir_, tile_packs_, &tile_pack_count_, &kb, &files);
+  LogGeneral(" tiles: %d kB, %d files, %d tiles\n", kb, files, tile_pack_count_);
+  kb = files = 0;
+  read_pack_index(atiles_dir_, atile_packs_, &atile_pack_count_, &kb, &files);
+  LogGeneral("atiles: %d kB, %d files, %d tiles\n", kb, files, atile_pack_count_);
   LogGeneral("Grid::init_pack_table: end\n");
 }
 
@@ -167,6 +271,7 @@ void Grid::free_pack_tables() {
   tile_packs_.clear();
   atile_packs_.clear();
   tile_pack_count_ = atile_pack_count_ = 0;
+  pack_count_ = 0;
 }
 
 PackTile* Grid::find_tile_pack(const char* name) {

@@ -21,6 +21,12 @@ struct AtileTextureEntry {
   int kind = 0;
 };
 
+// One connected land mass and its map texture (-1 when larger than 8 x 8 clusters).
+struct GridIsle {
+  int min_x = 0, min_y = 0, width = 0, height = 0;
+  int texture = -1;
+};
+
 // Detail texture slot of the grid's shared table.
 struct GridDetailSlot {
   int texture = -1;
@@ -28,7 +34,7 @@ struct GridDetailSlot {
   int count = -1;
 };
 
-// Reads the fields of the line of a "__textures__" text that begins with name (ignoring case):
+// Reads the fields of the line of a "__textures__" text whose name field is name (ignoring case):
 // the terrain kind (-1 for a word that is no kind) and, when mask is given, the 16 mask words.
 // False when no line begins with the name.
 bool ParseTextureListLine(const char* text, const char* name, int* kind, uint16_t* mask);

@@ -109,10 +109,13 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   own.props.visibility[VIS_SEEN] = 1;
   thePlayerTable().records[0].visibility_mask = 1;
   thePlayerTable().records[0].first_entity = &own;
+  ASSERT_EQ(grid->view_range2(), 0);
   RunFrame();
   thePlayerTable().records[0].first_entity = nullptr;
   EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
   grid->remove_object(&moving);
+  // The grid's visibility update is real now and leaves no trace line; it set the view range.
+  EXPECT_GT(grid->view_range2(), 0);
   Lines expect = {"GameServer::PumpNetwork",
                   "GuiManager::Update",
                   "UpdateSpawnPoints",
@@ -127,7 +130,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdatePlayerEconomy",
                   "UserPathStep",
                   "SetupFog",
-                  "Grid::update_visible_set",
                   "Grid::update_sky",
                   "PlaceEntityEmitters 00000000",
                   // MoveParticlesWithEmitters and UpdateParticles run here; they leave no stub trace.

@@ -8,6 +8,7 @@
 #include "ModelGen.h"
 #include "ParticleGen.h"
 #include "TextureGen.h"
+#include "TileGen.h"
 #include "platform/fs/Fs.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   written += GenerateTextures();
   if (int n = GenerateModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
+  if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
   if (int n = GenerateParticleTextures(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;

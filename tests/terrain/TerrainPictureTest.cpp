@@ -1,0 +1,141 @@
+// The demo isle drawn by the terrain passes on headless OpenGL from three cameras; the pictures
+// go to build/test-output/terrain.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/PlayerTable.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "platform/fs/Fs.h"
+#include "services/FileLibrary.h"
+#include "support/PngWriter.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "tests/terrain/TerrainCamera.h"
+#include "tools/mkdemo/IsleGen.h"
+#include "tools/mkdemo/TileGen.h"
+
+using namespace d3d7;
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+constexpr uint32_t kClear = 0x00203040;
+
+std::vector<uint32_t> DrawTerrain(Grid* grid, Vec3 eye, Vec3 target) {
+  crSetClearColor(kClear);
+  EXPECT_EQ(crBeginFrame(), 0);
+  crSetRenderState(rs::FogColor, kClear);
+  crSetRenderState(rs::FogTableMode, fogmode::None);
+  terraintest::SetTerrainCamera(eye, target, float(grid->get_view_distance()));
+  grid->update_visible_set();
+  EXPECT_NE(grid->visible_cells(), nullptr);
+  EXPECT_EQ(grid->render_frame(), 0);
+  EXPECT_EQ(crEndFrame(false), 0);
+  std::vector<uint32_t> px(size_t(kW) * kH);
+  Surface* back = crGetBackBuffer();
+  SurfaceDesc desc;
+  EXPECT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
+  for (int y = 0; y < kH; ++y)
+    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, kW * 4);
+  back->Unlock(nullptr);
+  for (uint32_t& p : px) p |= 0xFF000000u;
+  return px;
+}
+
+// A grass tile whose neighbours are grass too, as a world point on the ground.
+bool FindGrass(const Grid& grid, Vec3* out) {
+  const unsigned tx0 = kDemoIsleX * 32, ty0 = kDemoIsleY * 32;
+  for (unsigned ty = ty0 + 2; ty < ty0 + kDemoIsleH * 32 - 2; ++ty)
+    for (unsigned tx = tx0 + kDemoIsleW * 16; tx < tx0 + kDemoIsleW * 32 - 2; ++tx) {
+      bool all = true;
+      for (int j = -2; j <= 2 && all; ++j)
+        for (int i = -2; i <= 2 && all; ++i) {
+          const GridTile* t = grid.get_tile(tx + unsigned(i), ty + unsigned(j));
+          const GridCluster* c = grid.get_cluster(2 * (tx + unsigned(i)), 2 * (ty + unsigned(j)));
+          const char* name = t && c ? c->get_tile_texture_name(TileTextureIndex(*t)) : nullptr;
+          all = name && std::strcmp(name, "grass") == 0;
+        }
+      if (!all) continue;
+      float x = float(int(tx) * 16 - 65536 + 8), z = float(int(ty) * 16 - 65536 + 8);
+      out->Set(x, grid.ground_height_at(x, z), z);
+      return true;
+    }
+  return false;
+}
+
+TEST(TerrainPicture, DemoIsleFromThreeCameras) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  FileLibrary& lib = theFileLibrary();
+  lib.UnmountAll();
+  std::string archive = std::string(KORV_RUN_DIR) + "/data/system.fs";
+  ASSERT_EQ(lib.MountHostFile(archive.c_str(), 0), 1) << "run `make build` first";
+  ScopedSystem use(GlSystem(GlMode::Headless));
+  ASSERT_EQ(crInit(nullptr, false), 0);
+  DDDeviceInfo* drv = crGetDeviceList();
+  ASSERT_TRUE(drv && drv->devices);
+  crSelectDevice(drv, drv->devices);
+  ASSERT_EQ(crSetMode(kW, kH, 32, 24, 8, 0, 1), 0);
+  crSetVertexBufferSize(3000);
+  ASSERT_GE(crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)), 0);
+  crDeviceLost = 1;
+  terraintest::NoonLight();
+
+  PlayerTable& players = thePlayerTable();
+  players.records[0].Reset();
+  players.records[0].isle_directory = kDemoIsleDir;
+  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+  EXPECT_EQ(grid->get_pack_count(), 4);
+  EXPECT_EQ(grid->get_isle_count(), 1);
+  grid->set_view_distance(2500);
+
+  std::string out = testsupport::TestOutputDir("terrain");
+  // High overview.
+  Vec3 grass;
+  ASSERT_TRUE(FindGrass(*grid, &grass));
+  std::vector<uint32_t> high = DrawTerrain(grid.get(), {768, 1300, -450}, {768, 40, 560});
+  testsupport::WritePng(out + "/terrain_overview.png", kW, kH, high.data());
+  Vec3 eyeSpace, clip;
+  float w = 0;
+  crMatrixMode(CR_MATRIX_VIEW);
+  crTransformPoint(&grass, &eyeSpace);
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crProjectPoint(&eyeSpace, &clip, &w);
+  crMatrixMode(CR_MATRIX_WORLD);
+  int sx = int((clip.x / w + 1) * 0.5f * kW), sy = int((1 - clip.y / w) * 0.5f * kH);
+  ASSERT_TRUE(sx >= 0 && sx < kW && sy >= 0 && sy < kH) << sx << "," << sy;
+  uint32_t p = high[size_t(sy) * kW + size_t(sx)];
+  int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+  EXPECT_GT(g, r) << std::hex << p;
+  EXPECT_GT(g, b) << std::hex << p;
+  EXPECT_GT(g, 60) << std::hex << p;
+  EXPECT_EQ(high[0] & 0xFFFFFFu, kClear) << "the sky corner";
+
+  // Low along the coast, and the snowy peak.
+  std::vector<uint32_t> coast = DrawTerrain(grid.get(), {-120, 95, 160}, {700, 55, 560});
+  testsupport::WritePng(out + "/terrain_coast.png", kW, kH, coast.data());
+  std::vector<uint32_t> peak = DrawTerrain(grid.get(), {760, 300, 140}, {1200, 180, 464});
+  testsupport::WritePng(out + "/terrain_peak.png", kW, kH, peak.data());
+  int covered = 0;
+  for (uint32_t q : peak) covered += (q & 0xFFFFFFu) != kClear;
+  EXPECT_GT(covered, kW * kH / 3);
+  // With the snow textures the ground turns white.
+  grid->set_snow_textures(true);
+  std::vector<uint32_t> snow = DrawTerrain(grid.get(), {768, 1300, -450}, {768, 40, 560});
+  testsupport::WritePng(out + "/terrain_overview_snow.png", kW, kH, snow.data());
+  uint32_t s = snow[size_t(sy) * kW + size_t(sx)];
+  EXPECT_GT(int(s & 255), b + 40) << std::hex << s;
+
+  grid.reset();
+  players.records[0].Reset();
+  crFreeVertexBuffer(crGetVertexBuffer());
+  crShutdown();
+  lib.UnmountAll();
+}
+
+}  // namespace
