@@ -22,6 +22,7 @@ struct UnitTemplate {
   int move_type = 10;      // 0 air .. 6 water, 10 static
   bool occupies = false;   // the occupancy flag (tile_occupied counts only these)
   const UnitProjection* projection = nullptr;
+  int model_radius = 0;  // world units, from the template's model record
   ConstAnim* model = nullptr;   // the animated model; null: none
   int size = 0;                 // the move marker's size value
   uint32_t flags = 0;           // bit 3: moving objects block the placement
