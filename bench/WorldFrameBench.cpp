@@ -1,5 +1,6 @@
-// The world frame over the demo isle at 1024 x 768: sky and terrain, rays, a fractal, overlays and
-// lens flares (the passes built so far), on OpenGL headless (frames per second on llvmpipe) and on the
+// The world frame over the demo isle at 1024 x 768 in the in-game drawing order: sky and terrain,
+// demo objects with their effects, water, overlays, transparent objects, rays, a fractal, particles,
+// rain and lens flares, on OpenGL headless (frames per second on llvmpipe) and on the
 // recording device (the processor's milliseconds per frame outside the GL driver).
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
@@ -16,7 +18,17 @@
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
+#include "core/EntityUpdate.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
 #include "render/Cr2D.h"
+#include "render/CrTexture.h"
+#include "render/DrawRecords.h"
+#include "render/ObjectMeshRenderer.h"
+#include "render/Particle.h"
+#include "render/ParticleEmitter.h"
+#include "render/TransparentObject.h"
+#include "scenario/UnitTemplate.h"
 #include "render/CrTextureCache.h"
 #include "render/LensFlares.h"
 #include "render/LineOverlays.h"
@@ -38,10 +50,18 @@ std::string RunDir() {
   return std::filesystem::absolute(env && *env ? env : "build/run").string();
 }
 
+struct SceneObject {
+  Entity entity;
+  ObjectMeshRenderer renderer;
+  std::vector<int> emitters;  // per node, -1 none
+};
+
 struct World {
   bool ok = false;
   std::unique_ptr<Grid> grid;
   Entity unit;
+  UnitTemplate unitTmpl, buildingTmpl;
+  std::vector<std::unique_ptr<SceneObject>> objects;
   explicit World(System* system) {
     pfs::SetProgramDir(RunDir());
     if (theFileLibrary().Mount("data\\system.fs", 0) != 1) return;
@@ -95,18 +115,70 @@ struct World {
     info.halfAngle = 0.6f;
     info.arcRadius = 50.0f;
     SetEntityOverlayInfo(&unit, &info);
+
+    thePlayerTable().records[0].visibility_mask = 1;
+    thePlayerTable().local_player = 0;
+    SetParticleDir("data\\particles\\");
+    ConstAnim* tank = ConstAnim::get_mission("data\\units\\demo_tank", "demo_tank.ani");
+    ConstAnim* factory = ConstAnim::get_mission("data\\buildings\\demo_factory", "demo_factory.ani");
+    if (!tank || !factory) return;
+    unitTmpl.model_radius = 40;
+    buildingTmpl.model_radius = 70;
+    for (int i = 0; i < 8; ++i) {
+      ConstAnim* anim = i == 7 ? factory : tank;
+      auto o = std::make_unique<SceneObject>();
+      Entity& en = o->entity;
+      en.tmpl = anim == tank ? &unitTmpl : &buildingTmpl;
+      en.props.model = anim;
+      en.props.x = x - 60.0f + 20.0f * float(i);
+      en.props.z = z + 30.0f * float(i % 3) - 30.0f;
+      en.props.y = grid->height_at(en.props.x, en.props.z);
+      Vec3 yAxis = {0, 1, 0};
+      en.props.orientation.FromAxisAngle(&yAxis, 0.7f * float(i));
+      en.props.SetGridMode(GRID_MODE_MOVING);
+      for (uint32_t& v : en.props.visibility) v = 0xFFFFFFFFu;
+      grid->add_object(&en);
+      o->emitters.assign(size_t(anim->node_count()), -1);
+      for (int n = 0; n < anim->node_count(); ++n)
+        if (const EmitterNodeRecord* rec = anim->node_emitter(n)) o->emitters[size_t(n)] = CreateNodeEmitter(0.0f, rec);
+      o->renderer.bind(&en);
+      objects.push_back(std::move(o));
+    }
     ok = true;
   }
   ~World() {
     SetEntityOverlayInfo(&unit, nullptr);
+    DestroyAllParticleEmitters();
+    for (auto& o : objects) {
+      grid->remove_object(&o->entity);
+      o->renderer.free();
+    }
     grid.reset();
     thePlayerTable().records[0].Reset();
+    ConstAnim::release_mission();
+    ConstMesh::release_mission();
+    crTFreeGroup(CR_TGROUP_MISSION);
     crFreeVertexBuffer(crGetVertexBuffer());
     crShutdown();
     SetSystem(nullptr);
     theFileLibrary().UnmountAll();
   }
+  // Emitters follow their nodes; the entity emitter placement does not place them yet.
+  void PlaceEmitters() {
+    for (auto& o : objects) {
+      const ConstAnim* anim = o->entity.props.model;
+      for (int i = 0; i < anim->node_count(); ++i) {
+        if (o->emitters[size_t(i)] < 0) continue;
+        Vec3 at;
+        anim->node_position(&at, &o->entity.props.orientation, i, 0, nullptr);
+        MoveParticleEmitter(o->emitters[size_t(i)], at.x + o->entity.props.x, at.y + o->entity.props.y,
+                            at.z + o->entity.props.z);
+      }
+    }
+  }
   void Frame() {
+    FrameClock& clk = theFrameClock();
+    clk.gameTime += clk.gameDelta;
     crBeginFrame();
     crSetViewport(0, 0, kW, kH);
     const Vec3 eye = theGameView().cameraPos;
@@ -121,14 +193,31 @@ struct World {
     crLoadIdentity();
     crUpdateCamera();
     crBuildFrustum(Frustum);
-    grid->update_sky();
+    PlaceEmitters();
     grid->update_visible_set();
+    grid->update_sky();
+    UpdateEntityEmitters();
+    UpdateParticles(clk.gameTime);
     grid->render_frame();
     crSetRenderState(rs::ZEnable, zbuf::True);
-    grid->draw_rays();
-    grid->draw_fractals();
+    ClearTransparentObjects();
+    for (Entity* e = grid->visible_objects(); e; e = e->nextVisible)
+      for (auto& o : objects)
+        if (&o->entity == e) o->renderer.draw();
+    FlushDrawRecords();
+    FlushDrawRecordsEnv();
+    grid->draw_water();
+    grid->draw_range_overlay();
+    grid->draw_move_marker();
     DrawUserPaths();
     DrawUnitRangeOverlays(&unit);
+    DrawTransparentObjects();
+    grid->draw_rays();
+    grid->draw_fractals();
+    DrawParticles();
+    grid->draw_markers();
+    grid->draw_rose();
+    grid->draw_precipitation();
     DrawLensFlares();
     crEndFrame(false);
   }

@@ -1,5 +1,6 @@
 // The world frame on headless OpenGL over the demo isle, in the drawing order of the in-game frame:
-// sky and terrain, (objects, water), overlays, rays, fractals, user paths, range overlays, flares.
+// sky and terrain, the demo objects, water, range overlay and move marker, line overlays,
+// transparent objects, rays, fractals, particles, markers, rose, precipitation and lens flares.
 // Pictures at dawn, noon, dusk and night, clear and in rain, go to build/test-output/world.
 #include <gtest/gtest.h>
 
@@ -20,7 +21,15 @@
 #include "platform/fs/Fs.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
+#include "core/EntityUpdate.h"
 #include "render/Cr2D.h"
+#include "render/DrawRecords.h"
+#include "render/ObjectMeshRenderer.h"
+#include "render/Particle.h"
+#include "render/ParticleEmitter.h"
+#include "render/TransparentObject.h"
+#include "scenario/UnitTemplate.h"
+#include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
 #include "render/LensFlares.h"
 #include "render/LineOverlays.h"
@@ -41,8 +50,16 @@ namespace {
 
 constexpr int kW = 480, kH = 360;
 
+// A demo model in the grid with its renderer and the emitters on its nodes.
+struct SceneObject {
+  Entity entity;
+  ObjectMeshRenderer renderer;
+  std::vector<int> emitters;  // per node, -1 none
+};
+
 struct Scene {
   std::unique_ptr<Grid> grid;
+  std::vector<std::unique_ptr<SceneObject>> objects;
   Entity unit;
   UserPath path;
   UserPathPoint points[3];
@@ -52,9 +69,31 @@ struct Scene {
 uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
 int Sum(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
 
+// Emitters follow their nodes; the entity emitter placement does not place them yet.
+void PlaceEmitters(SceneObject& o) {
+  const ConstAnim* anim = o.entity.props.model;
+  for (int i = 0; i < anim->node_count(); ++i) {
+    if (o.emitters[size_t(i)] < 0) continue;
+    Vec3 at;
+    anim->node_position(&at, &o.entity.props.orientation, i, 0, nullptr);
+    MoveParticleEmitter(o.emitters[size_t(i)], at.x + o.entity.props.x, at.y + o.entity.props.y,
+                        at.z + o.entity.props.z);
+  }
+}
+
+// The frame's updates after the entities: visible set, sky, entity emitters, particles.
+void UpdateWorld(Scene& s, float time) {
+  for (auto& o : s.objects) PlaceEmitters(*o);
+  s.grid->update_visible_set();
+  s.grid->update_sky();
+  UpdateEntityEmitters();
+  UpdateParticles(time);
+}
+
 // One world frame with the camera looking towards the sun's side; returns the pixels and the
 // screen point of the sun (or -1 when it is behind).
-std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int* sunY) {
+std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int* sunY, bool objects = true,
+                                bool water = true) {
   MapEnvironment& env = theMapEnvironment();
   env.update_daytime(time);
   GameStateStruct& gs = theGameStateStruct();
@@ -67,7 +106,6 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   clk.realTime = time;
   korv::srand(11);
   s.grid->sky().reset = 1;
-  s.grid->update_sky();
 
   // Look along the sun's horizontal direction, 15 degrees up (or towards the moons at night).
   Vec3 d = env.sun_dir;
@@ -97,17 +135,43 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   crSetRenderState(rs::FogColor, env.far_rgb);
   crSetRenderState(rs::FogTableMode, fogmode::None);
 
-  // The sky and the terrain passes; the objects and water join here when they are built.
-  s.grid->update_visible_set();
+  // Two seconds of effects up to the picture's moment, then the frame's updates.
+  for (int k = 20; k > 0; --k) {
+    clk.gameTime = time - 0.1f * float(k);
+    for (auto& o : s.objects) PlaceEmitters(*o);
+    UpdateEntityEmitters();
+    UpdateParticles(clk.gameTime);
+  }
+  clk.gameTime = time;
+  UpdateWorld(s, time);
+
+  // Sky, terrain passes, overlays and the visible moving objects.
   EXPECT_EQ(s.grid->render_frame(), 0);
   crSetRenderState(rs::ZEnable, zbuf::True);
+  // The objects.
+  ClearTransparentObjects();
+  for (Entity* e = s.grid->visible_objects(); objects && e; e = e->nextVisible)
+    for (auto& o : s.objects)
+      if (&o->entity == e) o->renderer.draw();
+  FlushDrawRecords();
+  FlushDrawRecordsEnv();
+  // Water, range overlay and move marker.
+  if (water) s.grid->draw_water();
+  s.grid->draw_range_overlay();
+  s.grid->draw_move_marker();
   // World passes.
   DrawDirectionArrows();
   DrawSelectionBox();
-  s.grid->draw_rays();
-  s.grid->draw_fractals();
   DrawUserPaths();
   DrawUnitRangeOverlays(&s.unit);
+  DrawTransparentObjects();
+  s.grid->draw_rays();
+  s.grid->draw_fractals();
+  DrawParticles();
+  // Markers, rose, precipitation, lens flares.
+  s.grid->draw_markers();
+  s.grid->draw_rose();
+  if (rain) s.grid->draw_precipitation();
   DrawLensFlares();
 
   Vec3 sunPoint = {eye.x + env.sun_dir.x * 1000.0f, eye.y + env.sun_dir.y * 1000.0f, eye.z + env.sun_dir.z * 1000.0f};
@@ -164,6 +228,8 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     PlayerTable& players = thePlayerTable();
     players.records[0].Reset();
     players.records[0].isle_directory = kDemoIsleDir;
+    players.records[0].visibility_mask = 1;
+    players.local_player = 0;
     Scene s;
     s.grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     crSelectVertexBuffer(buffer);
@@ -232,6 +298,40 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     ui.arcRadius = 50.0f;
     SetEntityOverlayInfo(&s.unit, &ui);
 
+    // Three demo tanks and the demo factory in front of the isle's middle, moving objects of the
+    // grid, with the emitters on their model nodes.
+    SetParticleDir("data\\particles\\");
+    ConstAnim* tank = ConstAnim::get_mission("data\\units\\demo_tank", "demo_tank.ani");
+    ConstAnim* factory = ConstAnim::get_mission("data\\buildings\\demo_factory", "demo_factory.ani");
+    ASSERT_TRUE(tank && factory);
+    UnitTemplate unitTmpl, buildingTmpl;
+    unitTmpl.model_radius = 40;
+    buildingTmpl.model_radius = 70;
+    struct Place {
+      ConstAnim* anim;
+      float dx, dz, turn;
+    } places[] = {{tank, -30, -20, 0.5f}, {tank, 30, 10, 2.2f}, {tank, -10, 40, -0.7f}, {factory, 60, 70, 0.3f}};
+    for (const Place& p : places) {
+      auto o = std::make_unique<SceneObject>();
+      Entity& en = o->entity;
+      en.tmpl = p.anim == tank ? &unitTmpl : &buildingTmpl;
+      en.props.model = p.anim;
+      en.props.x = gx + p.dx;
+      en.props.z = gz + p.dz;
+      en.props.y = s.grid->height_at(en.props.x, en.props.z);
+      Vec3 yAxis = {0, 1, 0};
+      en.props.orientation.FromAxisAngle(&yAxis, p.turn);
+      en.props.SetGridMode(GRID_MODE_MOVING);
+      for (uint32_t& v : en.props.visibility) v = 0xFFFFFFFFu;
+      EXPECT_EQ(s.grid->add_object(&en), 0);
+      o->emitters.assign(size_t(p.anim->node_count()), -1);
+      for (int i = 0; i < p.anim->node_count(); ++i)
+        if (const EmitterNodeRecord* rec = p.anim->node_emitter(i)) o->emitters[size_t(i)] = CreateNodeEmitter(0.0f, rec);
+      o->renderer.bind(&en);
+      s.objects.push_back(std::move(o));
+    }
+    ASSERT_EQ(s.grid->moving_objects().size(), 4u);
+
     struct Shot {
       const char* name;
       float time;
@@ -270,13 +370,34 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
         wet += Sum(At(pics[4], x, y));
       }
     EXPECT_LT(wet, clear);
+    // The dawn frame without the objects, and without the water: the objects cover a good patch
+    // of the foreground, and the sea a wide band below the horizon.
+    int sx, sy;
+    const std::vector<uint32_t> bare = DrawWorld(s, shots[0].time, false, &sx, &sy, false, true);
+    const std::vector<uint32_t> dry = DrawWorld(s, shots[0].time, false, &sx, &sy, true, false);
+    int objectPixels = 0, waterPixels = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t p = At(pics[0], x, y);
+        if (p != At(bare, x, y)) ++objectPixels;
+        if (p != At(dry, x, y)) ++waterPixels;
+      }
+    std::printf("object pixels %d, water pixels %d\n", objectPixels, waterPixels);
+    EXPECT_GT(objectPixels, 1500);
+    EXPECT_GT(waterPixels, 5000);
 
     SetEntityOverlayInfo(&s.unit, nullptr);
     view = GameView();
+    DestroyAllParticleEmitters();
+    for (auto& o : s.objects) {
+      s.grid->remove_object(&o->entity);
+      o->renderer.free();
+    }
     s.grid.reset();
     players.records[0].Reset();
     ConstAnim::release_mission();
     ConstMesh::release_mission();
+    crTFreeGroup(CR_TGROUP_MISSION);
     crFreeVertexBuffer(buffer);
     crShutdown();
   }
