@@ -209,12 +209,12 @@ struct World {
     grid->draw_water();
     grid->draw_range_overlay();
     grid->draw_move_marker();
-    DrawUserPaths();
-    DrawUnitRangeOverlays(&unit);
     DrawTransparentObjects();
     grid->draw_rays();
     grid->draw_fractals();
+    DrawUserPaths();
     DrawParticles();
+    DrawUnitRangeOverlays(&unit);
     grid->draw_markers();
     grid->draw_rose();
     grid->draw_precipitation();

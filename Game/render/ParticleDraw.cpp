@@ -5,23 +5,9 @@
 #include "render/Cr2D.h"
 #include "render/CrTransform.h"
 #include "render/Particle.h"
+#include "terrain/Grid.h"
 
 using namespace d3d7;
-
-namespace {
-
-// STUB: the ground decals replace this with Grid::draw_ground_quad of theGrid (a quad laid on the
-// terrain under the point); until then a flat quad at the particle's height.
-void DrawGroundQuad(const Particle* p, float x, float z, float width, float height, uint32_t colour, int onWater,
-                    float angle, float minHeight) {
-  (void)onWater;
-  (void)angle;
-  const Vec3 at = {x, minHeight + 0.2f, z};
-  const Vec3 up = {0.0f, 1.0f, 0.0f};
-  crDrawQuadAcross(&at, width, height, p->texture, colour, &up, p->src_blend, p->dst_blend);
-}
-
-}  // namespace
 
 void DrawParticles() {
   crSetRenderState(rs::ZWriteEnable, 0);
@@ -54,7 +40,9 @@ void DrawParticles() {
         crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
         crSetTextureStageState(0, tss::MipFilter, mipfilter::None);
         crTBind(p->texture, 0);
-        DrawGroundQuad(p, p->position.x, p->position.z, p->width, p->height, p->argb, 1, p->angle, p->position.y);
+        if (theGrid)
+          theGrid->draw_ground_quad(p->position.x, p->position.z, p->width, p->height, p->argb, 1, p->angle,
+                                    p->position.y);
         break;
       case 2:
         crDrawQuadAlong(pos, p->width, p->height, p->texture, p->argb, &p->direction, p->src_blend, p->dst_blend);

@@ -79,9 +79,6 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   setup_land_shadows(0, 0, 0, 0);
   texture_filter_ = 0;
   water_glint_ = 0;
-  // STUB: the sky's load_weather_objects takes over these two loads.
-  tex_rain_ = GridTextureGet("data\\textures", "rain", 3);
-  tex_snow_ = GridTextureGet("data\\textures", "snow", 3);
   set_detail_mode(static_cast<int>(theDisplayOptions().detailTextures));
   DrawLoadingScreen();
   load_sky();

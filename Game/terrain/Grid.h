@@ -452,7 +452,6 @@ class Grid {
   float detail_distance_ = 0.0f, detail_distance2_ = 0.0f, detail_scale_ = 0.0f;
   int tex_embm_env_ = -1;
 
-  int tex_rain_ = -1, tex_snow_ = -1;
 
   struct LandShadowTexture {
     int slot = -1;

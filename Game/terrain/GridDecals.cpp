@@ -19,7 +19,7 @@
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
 #include "core/EngineServices.h"
-#include "terrain/GridServices.h"
+#include "render/LineOverlays.h"
 
 using namespace d3d7;
 using griddraw::PutIndex;
@@ -255,6 +255,6 @@ void Grid::draw_tube_plan() {
     grid_to_world_float(static_cast<unsigned>(s.x0) * 2, static_cast<unsigned>(s.y0) * 2, &ax, &az);
     grid_to_world_float(static_cast<unsigned>(s.x1) * 2, static_cast<unsigned>(s.y1) * 2, &bx, &bz);
     Vec3 a = {ax + 8, 0, az + 8}, b = {bx + 8, 0, bz + 8};
-    GridDrawTerrainLine(&a, &b, colour, colour);
+    DrawTerrainLine(a.x, a.z, b.x, b.z, colour, colour);
   }
 }

@@ -10,7 +10,6 @@
 #include "terrain/GridDraw.h"
 #include "terrain/GridPrecipitation.h"
 #include "core/EngineServices.h"
-#include "terrain/GridServices.h"
 
 using namespace d3d7;
 
@@ -65,7 +64,7 @@ float PrecipitationWrap(float a) {
 }
 
 void Grid::draw_precipitation() {
-  if (tex_rain_ == -1 || tex_snow_ == -1) return;
+  if (sky_.rain_texture == -1 || sky_.snow_texture == -1) return;
   const GameStateStruct& gs = theGameStateStruct();
   const float t = theEngineServices().GetGameTime();
   int kind = 0;
@@ -98,7 +97,7 @@ void Grid::draw_precipitation() {
   crMatrixMode(previous);
 
   const bool snow = kind == 3;
-  crTBind(snow ? tex_snow_ : tex_rain_, 0);
+  crTBind(snow ? sky_.snow_texture : sky_.rain_texture, 0);
   const int rate = snow ? 160 : 3200;
   const int fall = static_cast<int>(static_cast<float>(rate) * t);
   Vec3 up, right, forward;

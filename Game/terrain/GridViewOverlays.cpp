@@ -20,7 +20,6 @@
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
 #include "core/EngineServices.h"
-#include "terrain/GridServices.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 

@@ -11,7 +11,6 @@
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
 #include "core/EngineServices.h"
-#include "terrain/GridServices.h"
 
 using namespace d3d7;
 using griddraw::PutIndex;

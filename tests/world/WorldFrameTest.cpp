@@ -162,12 +162,12 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   // World passes.
   DrawDirectionArrows();
   DrawSelectionBox();
-  DrawUserPaths();
-  DrawUnitRangeOverlays(&s.unit);
   DrawTransparentObjects();
   s.grid->draw_rays();
   s.grid->draw_fractals();
+  DrawUserPaths();
   DrawParticles();
+  DrawUnitRangeOverlays(&s.unit);
   // Markers, rose, precipitation, lens flares.
   s.grid->draw_markers();
   s.grid->draw_rose();
