@@ -6,9 +6,6 @@
 // STUB: the sky drawing replaces this with the clouds, stars, sun and moons.
 void Grid::render_sky() { StubTrace("Grid::render_sky"); }
 
-// STUB: the terrain queries' slope display replaces this.
-void Grid::draw_slope_overlay() { StubTrace("Grid::draw_slope_overlay"); }
-
 // STUB: the direction rose replaces this.
 void Grid::pick_rose() { StubTrace("Grid::pick_rose"); }
 
