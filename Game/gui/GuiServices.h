@@ -61,6 +61,12 @@ class GuiManager {
   void GetMousePosNormalized(float* x, float* y) const;
   bool IsMouseOverWindow() const { return mouseOverWindow; }
   void ShowCursor(bool show) { cursorShown = show; }
+  // STUB: the cursor slots of the GUI toolkit replace these fields (cursor 3: the direction choice).
+  int GetCursor() const { return cursorIndex; }
+  int GetCursorSize() const { return cursorSize; }
+  int cursorIndex = 0;
+  int cursorSize = 32;
+  int mousePixelX = 0, mousePixelY = 0;
 
   bool mouseOverWindow = false;
   bool cursorShown = true;

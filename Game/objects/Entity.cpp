@@ -57,3 +57,5 @@ bool Entity::IsBlocking() const {
   if (tmpl->class_value == 0 || tmpl->class_value == 1) return true;
   return tmpl->class_value == 2 && tmpl->type_id != 76;
 }
+
+void Entity::DrawTransparent(TransparentObject*, int) {}

@@ -10,6 +10,7 @@ struct UnitTemplate;
 class ConstAnim;
 class AnimPose;
 class ObjectMeshRenderer;
+struct TransparentObject;
 class GuiWidget;
 class TAIUnitList;
 
@@ -110,6 +111,9 @@ class Entity {
   void UpdateFootprintCells();
   // The mesh renderer relights every node at the next draw; nothing without a renderer.
   void ResetNodeAnimations();
+  // STUB: the tree class draws its see-through crown here (entries the object renderer queued
+  // for type-78 objects); the game object model replaces this with the class's own drawing.
+  virtual void DrawTransparent(TransparentObject* entry, int pass);
   // Buildings, units and other objects except explosions.
   bool IsBlocking() const;
   int TypeId() const;

@@ -153,5 +153,5 @@ void crDrawQuadFacing(const Vec3* pos, float a, float b, TextureSlot texture, ui
   Vec3 u, v;
   u.Scale(&up, a * 0.5f);
   v.Scale(&right, b * 0.5f);
-  Emit(pos, u, v, texture, colour, srcBlend, destBlend, cull::CCW, &spin);
+  Emit(pos, u, v, texture, colour, srcBlend, destBlend, cull::None, &spin);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Particle simulation, advanced once per world frame, and the emitter operations entity code uses.
+// Particle simulation, advanced once per world frame, and the emitter operations entity code uses
+// (the whole emitter interface is in render/ParticleEmitter.h).
 struct EmitterNodeRecord;
 
 void UpdateParticles(float gameTime);

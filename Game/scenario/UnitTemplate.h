@@ -22,7 +22,11 @@ struct UnitTemplate {
   int move_type = 10;      // 0 air .. 6 water, 10 static
   bool occupies = false;   // the occupancy flag (tile_occupied counts only these)
   const UnitProjection* projection = nullptr;
+  int model_radius = 0;  // world units, from the template's model record
   ConstAnim* model = nullptr;   // the animated model; null: none
+  int size = 0;                 // the move marker's size value
+  uint32_t flags = 0;           // bit 3: moving objects block the placement
+  uint32_t costs[4] = {};       // compared with resource amounts 6, 5, 3 and 4
   int voice_lists[kVoiceKinds];  // per voice-message kind the unit voice list, -1 none
 };
 

@@ -2,9 +2,11 @@
 // STUB: the in-game view and control state, reduced to what the core reads and writes; the
 // screens, camera and input subsystem replaces it.
 #include <cstdint>
+#include <vector>
 
 #include "services/Quat.h"
 #include "services/Vec3.h"
+#include "screens/UserPath.h"
 
 class Entity;
 
@@ -28,6 +30,29 @@ struct GameView {
   bool leftButtonHeld = false;
   float leftButtonHeldSeconds = 0.0f;
   bool IsButtonHeld(int button, float seconds) const;
+
+  // STUB: the overlay state of the view's input code (drags, options, direction choice, user
+  // paths) that the world overlays read.
+  int cameraMode = 0;  // the sky's horizon clip only when 0
+  bool selectionDrag = false;
+  Vec3 dragStart{0, 0, 0}, dragCurrent{0, 0, 0};  // screen fractions in mode 0, else terrain
+  int unitSelectionMode = 0;
+  bool unitRangeOption = false;
+  uint8_t altLeft = 0, altRight = 0;  // keyboard state bytes, bit 7 held
+  bool directionChoice = false;
+  Vec3 directionCentre{0, 0, 0};
+  uint32_t directionWord = 0;  // bits 0-2 chosen direction, 3-10 marks
+  std::vector<UserPath*> userPaths;
+  UserPath* editedPath = nullptr;
+  int pathMode = 0;  // 0 none, 1 drawing
+  bool pathDisplay = false;
+  const UserPath* selectedPath = nullptr;
+  const UserPathPoint* selectedPoint = nullptr;
+  int texPathPoint = -1, texFreePathPoint = -1, texPathDash = -1, texReturnMark = -1;
+  // STUB: the input code of the game view sets these each frame.
+  Vec3 mouseRayOrigin{0, 0, 0}, mouseRayDir{0, -1, 0};
+  bool directionDragging = false;
+  bool markerBlocked[2] = {false, false};
 };
 
 GameView& theGameView();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/DisplaySettings.h"
 #include "core/PlayerTable.h"
+#include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
 #include "render/CrVertexBuffer.h"
 #include "screens/LoadingScreen.h"
@@ -73,8 +75,18 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   // 2. The sky, weather objects, water mode, land shadows and render lists belong to the terrain
   // drawing; their set-up joins this sequence with it.
   LogGeneral("Grid::Grid: general initialization\n");
+  clear_land_shadows();
+  setup_land_shadows(0, 0, 0, 0);
   texture_filter_ = 0;
   water_glint_ = 0;
+  // STUB: the sky's load_weather_objects takes over these two loads.
+  tex_rain_ = GridTextureGet("data\\textures", "rain", 3);
+  tex_snow_ = GridTextureGet("data\\textures", "snow", 3);
+  set_detail_mode(static_cast<int>(theDisplayOptions().detailTextures));
+  DrawLoadingScreen();
+  load_sky();
+  DrawLoadingScreen();
+  load_weather_objects();
   DrawLoadingScreen();
   cgd_free_ = cgd_used_ = nullptr;
   DrawLoadingScreen();
@@ -184,19 +196,25 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
 
   // 11. The direction rose and the water textures are the terrain drawing's.
   LogGeneral("Grid::Grid: render engine initialization\n");
+  load_rose("data\\layout\\dirrose");
   static const char* const kWater[6] = {"ocean", "river", "lake", "shallow", "frozen", "water_env"};
   for (int i = 0; i < 6; ++i) tex_water_[i] = GridTextureGet("data\\textures", kWater[i], 3);
   tex_ray_ = GridTextureGet("data\\textures", "ray", 3);
   tex_lightning_ = GridTextureGet("data\\textures", "lightning", 3);
   tex_fractal_ = GridTextureGet("data\\textures", "fractal", 3);
+  crTMaxMipLevels = 0;
   tex_dir_arrow_[0] = GridTextureGet("data\\textures", "dir_arrow", 3);
   tex_dir_arrow_[1] = GridTextureGet("data\\textures", "dir_arrow", 3);
+  crTMaxMipLevels = -1;
+  range_texture = crTCreate(128, 128, 32, CR_TGROUP_MISSION, CR_TKIND_ALPHA, 0, 1, -1);
 
-  // 12. The moons arrive with the sky.
+  // 12.
   set_view_distance(static_cast<unsigned>(GetViewDistanceSetting()));
   init_isles();
   tex_sea_env_ = GridTextureGet("data\\textures", "sea_env", 3);
   tex_sea_border_ = GridTextureGet("data\\textures", "sea_border", 3);
+  sky_.moons[0] = SkyAnimation("data\\objects\\sky\\Moon_01", "Moon_01.ani");
+  sky_.moons[1] = SkyAnimation("data\\objects\\sky\\Moon_02", "Moon_02.ani");
 
   // 13.
   LogGeneral("Grid::Grid: done\n");
@@ -204,6 +222,8 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
 
 Grid::~Grid() {
   LogGeneral("Grid::~Grid\n");
+  release_sky();
+  free_rays_and_fractals();
   if (vertex_buffer_ >= 0) crFreeVertexBuffer(vertex_buffer_);
   vertex_buffer_ = -1;
   free_isles();
@@ -211,6 +231,9 @@ Grid::~Grid() {
   draw_pool_.clear();
   sea_list_.clear();
   water_list_.clear();
+  free_land_shadows();
+  if (range_texture >= 0) crTFree(range_texture);
+  range_texture = -1;
   free_detail_names();
   destroy_cgd();
   free_texture_tables();

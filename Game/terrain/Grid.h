@@ -9,12 +9,15 @@
 #include "terrain/GridCgd.h"
 #include "terrain/GridCell.h"
 #include "terrain/GridCluster.h"
+#include "terrain/GridRay.h"
+#include "terrain/GridSky.h"
 #include "terrain/GridTextures.h"
 #include "terrain/GridTypes.h"
 
 class Entity;
 struct Plane;
 class ConstAnim;
+struct UnitTemplate;
 class AnimPose;
 struct Particle;
 
@@ -189,19 +192,8 @@ class Grid {
   static const float* get_pack_tile_uv(int rotation, int mirror, const PackTile* tile);
   TerrainDrawEntry* draw_pool() { return draw_pool_.data(); }
 
-  // ---- Passes of the other terrain and world drawing (GridDrawSeams.cpp until they arrive) ----
-  void render_sky();
+  // ---- The steepness display around the cursor ----
   void draw_slope_overlay();
-  void pick_rose();
-  void draw_tube_plan();
-  void step_land_shadows();
-  int get_land_shadow_size() const;
-  int get_land_shadow(GridCluster* cluster, int cx, int cy);
-  int get_detail_distance() const;
-  int collect_detail_tiles(TerrainDrawEntry** lists, int* counter);
-  void draw_detail_tiles(TerrainDrawEntry** lists);
-  void draw_detail_bump(TerrainDrawEntry** lists);
-  void draw_detail_mode3(TerrainDrawEntry** lists);
 
   // ---- Environment-sound map ----
   void add_env_sound_source(int index);
@@ -210,11 +202,10 @@ class Grid {
   static int compare_sound_distance(const void* a, const void* b);
 
   // ---- Per-frame work and the view overlays' state ----
-  // STUB: the sky replaces this with its clouds and stars.
   void update_sky();
   // Clears the highlight bit of every moving object.
   void clear_moving_highlights();
-  // STUB: the range overlay replaces this; until then it only switches the overlay on.
+  // Switches the range overlay on, centred on the unit.
   void place_range_overlay(Entity* unit);
   void hide_range_overlay() { overlay_flags &= ~(kGridOverlayRange | kGridOverlayRangePreview); }
   // STUB: the view overlays (range overlay, move marker, rose) own this state and its layout; the
@@ -228,6 +219,31 @@ class Grid {
   int preview_dir = 0;
   uint16_t preview_cost1 = 0, preview_cost2 = 0, preview_value = 0;
   int range_texture = -1;
+
+  // ---- Sky ----
+  void load_sky();
+  void load_weather_objects();
+  void release_sky();
+  void set_cloud_cover();
+  void render_sky();
+  GridSky& sky() { return sky_; }
+  float get_sun_cover() const { return sky_.sun_cover; }
+
+  // ---- Rays and fractals ----
+  GridRay* add_ray(const RayEndpoint* a, const RayEndpoint* b, int type, uint32_t colour, float duration, float p1,
+                   float p2, float p3);
+  int remove_ray(GridRay* ray);
+  // identity seeds the drift of a kind-1 endpoint.
+  Vec3 resolve_ray_endpoint(RayEndpoint* e, uint32_t identity);
+  void draw_rays();
+  GridRay* active_rays() const { return rays_; }
+  GridFractal* add_fractal(const char* fileA, const char* fileB, float duration, float x, float y, float z,
+                           float decay);
+  static int load_fractal_file(const char* name, std::vector<FractalTransform>* out);
+  int remove_fractal(GridFractal* fractal);
+  void draw_fractals();
+  GridFractal* active_fractals() const { return fractals_; }
+  TextureSlot dir_arrow_texture() const { return tex_dir_arrow_[0]; }
 
   // ---- Geometry cache pool ----
   GridCgd* acquire_cgd(GridCluster* cluster);
@@ -263,6 +279,76 @@ class Grid {
   const char* get_tile_detail(unsigned tx, unsigned ty) const;
   int get_tile_detail_index(unsigned tx, unsigned ty) const;
   void free_detail_names();
+
+  // ---- Detail pass ----
+  void set_detail_distance(float d);
+  float get_detail_distance() const { return detail_distance_; }
+  // 255 at the camera, falling linearly to 0 at the detail distance.
+  int detail_fade_at(const Vec3* p) const;
+  bool update_detail_fade(GridCell* cell);
+  // The detail pass of render_grid: entries of the draw pool, one list per detail slot.
+  int collect_detail_tiles(TerrainDrawEntry** lists, int* counter);
+  void draw_detail_tiles(TerrainDrawEntry** lists);
+  void draw_detail_bump(TerrainDrawEntry** lists);
+  void draw_detail_mode3(TerrainDrawEntry**) {}
+  const GridDetailSlot& detail_slot(int i) const { return detail_slots_[i & 63]; }
+
+  // ---- Water surfaces ----
+  void draw_water();
+  // The sea surface: 40 plus the two crossed wave terms.
+  float sea_height_at(float x, float z, float t) const;
+  uint32_t water_glint_at(float x, float z, float y, float t, bool useWaves) const;
+  Vec3 water_normal_at(float x, float z, float t) const;
+  // The water lists of the visible-cell selection: bits 0-10 cell column, 11-21 row, 22-23 kind,
+  // 24-31 level.
+  std::vector<uint32_t>& sea_list() { return sea_list_; }
+  std::vector<uint32_t>& water_list() { return water_list_; }
+
+  // ---- Precipitation ----
+  void draw_precipitation();
+
+  // ---- Land-shadow cache ----
+  void setup_land_shadows(int size, int samples, int count, int budget);
+  void free_land_shadows();
+  void clear_land_shadows();
+  int get_land_shadow(GridCluster* cluster, int cellX, int cellY);
+  void step_land_shadows();
+  void rebuild_land_shadows(float x, float z, float radius);
+  int point_shadow(float x, float z) const;
+  int get_land_shadow_size() const { return shadow_size_; }
+  int land_shadow_samples() const { return shadow_samples_; }
+
+  // ---- Ground decals and the placement preview ----
+  void draw_ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colour, int onWater, float angle,
+                        float minHeight);
+  void draw_ground_quad_sub(float x, float z, float sizeX, float sizeZ, uint32_t colour, float ua, float ub,
+                            float va, float vb);
+  void draw_ground_ring(const Vec3* centre, float radius, uint32_t colour, float v);
+  void draw_ground_patch(float x0, float x1, float z0, float z1);
+  void render_overlays();
+  bool can_afford(const UnitTemplate* t) const;
+  void draw_tube_plan();
+
+  // ---- Direction rose, move marker, range overlay, tube cost label ----
+  int load_rose(const char* dir);
+  void show_rose(float x, float z);
+  void hide_rose() { rose_flags &= ~kRoseShown; }
+  void pick_rose();
+  void draw_rose();
+  void draw_move_marker();
+  void draw_range_overlay();
+  void draw_markers();
+  void draw_overlay_hook() {}
+  void add_terrain_line(const Vec3* from, const Vec3* to, uint32_t colour);
+  void draw_cell_lattice(const GridCell* cell);
+  void draw_height_line(float x0, float z0, float x1, float z1);
+  static constexpr uint32_t kRoseShown = 1u << 18;
+  ConstAnim* rose = nullptr;
+  Vec3 rose_pos{0, 0, 0};
+  uint32_t rose_flags = 16u << 8;  // bits 0-3 unavailable, 8-12 under the mouse, 13-17 chosen - 8
+  uint32_t marker_flags = 0;       // bits 0 and 1 show, 2-4 direction
+  int marker_x = 0, marker_z = 0;
+  int range_x = 0, range_z = 0;
 
   // ---- State read by the other terrain parts ----
   const std::string& mission_dir() const { return mission_dir_; }
@@ -358,6 +444,36 @@ class Grid {
 
   int detail_mode_ = 0;
   GridDetailSlot detail_slots_[64];
+
+  static ConstAnim* SkyAnimation(const char* dir, const char* name);
+  void free_rays_and_fractals();
+  GridSky sky_;
+  GridRay* rays_ = nullptr;
+  GridRay* free_rays_ = nullptr;
+  GridFractal* fractals_ = nullptr;
+  GridFractal* free_fractals_ = nullptr;
+  uint32_t next_identity_ = 1;
+  float detail_distance_ = 0.0f, detail_distance2_ = 0.0f, detail_scale_ = 0.0f;
+  int tex_embm_env_ = -1;
+
+  int tex_rain_ = -1, tex_snow_ = -1;
+
+  struct LandShadowTexture {
+    int slot = -1;
+    GridCluster* owner = nullptr;
+    int age = 0;
+    uint8_t lit[64] = {};  // cell x * 8 + cell y
+  };
+  void build_shadow_cell(int texture, int cellX, int cellY);
+  int shadow_ground(int fx, int fz) const;
+  int shadow_size_ = 0, shadow_samples_ = 0, shadow_count_ = 0, shadow_budget_ = 0;
+  std::vector<LandShadowTexture> shadow_tex_;
+  std::vector<uint8_t> shadow_buffer_;
+  int shadow_cursor_tex_ = 0, shadow_cursor_x_ = 0, shadow_cursor_y_ = 0, shadow_replace_ = 0;
+
+  void rose_node(int node);
+  void ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colour, int onWater, float angle,
+                   float minHeight, bool sub, float ua, float ub, float va, float vb);
 };
 
 // The grid of the running mission; null outside a mission.
@@ -367,5 +483,15 @@ extern Grid* theGrid;
 bool ParseClusterFileName(const char* name, int* x, int* y);
 // grs_write: appends a cell unless it is null or repeats the last entry; logs when full.
 void grs_write(GridCell* cell, GridCell** list, int* count, int maximum);
+// Alpha of the shore foam over ground height h: 0 above 35 and at 0, strongest between.
+int WaterFoamAlpha(float h);
+// Repeats of a detail texture per tile from the first character of its name, kept to 1..10.
+int DetailTiling(const char* name);
+// The 16-unit lattice range of a ground overlay of the given size around a centre.
+void GroundRange(float centre, float size, int* lo, int* hi);
+// Land-shadow texel of b x b samples (b 1-4) starting at s with the given row stride.
+int LandShadowTexel(const uint8_t* s, int stride, int b);
+// The tube plan's cost: trunc(2 x length), trunc(length x 0.1), length weighted by the free share.
+void TubePlanCost(int* energy, int* steel);
 // Each channel of 0xRRGGBB scaled, rounded and kept at most 255; 0 for a factor not above 0.
 uint32_t ScaleColor(uint32_t color, float factor);

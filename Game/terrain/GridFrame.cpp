@@ -3,15 +3,14 @@
 #include "objects/Entity.h"
 #include "terrain/Grid.h"
 
-// STUB: the sky replaces this.
-void Grid::update_sky() { StubTrace("Grid::update_sky"); }
-
 void Grid::clear_moving_highlights() {
   for (Entity* e : moving_) e->props.flags &= ~kEntityFlagHighlight;
 }
 
-// STUB: the range overlay replaces this; it switches the overlay on without drawing it.
-void Grid::place_range_overlay(Entity*) {
-  StubTrace("Grid::place_range_overlay");
+// The range texture already holds the unit's reach; the overlay is laid around the unit.
+void Grid::place_range_overlay(Entity* unit) {
+  if (!unit) return;
+  range_x = static_cast<int>(unit->props.x);
+  range_z = static_cast<int>(unit->props.z);
   overlay_flags |= kGridOverlayRange | kGridOverlayRangePreview;
 }

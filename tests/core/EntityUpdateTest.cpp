@@ -244,8 +244,8 @@ TEST_F(EmitterPass, SquareAtTheWorldEdges) {
   theGameView().cameraPos = {-65530.0f, 465.0f, -65530.0f};
   StubTraceClear();
   UpdateEntityEmitters();
-  EXPECT_EQ(Trace({"PlaceEntityEmitters", "MoveParticles"}),
-            (Lines{"PlaceEntityEmitters 00000001", "MoveParticlesWithEmitters"}));
+  // The pass ends with MoveParticlesWithEmitters, which is real and leaves no trace.
+  EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000001"}));
   EXPECT_TRUE(low.props.flags & kEntityFlagEmittersPlaced);
   theGameView().cameraPos = {65530.0f, 465.0f, 65530.0f};
   StubTraceClear();

@@ -82,7 +82,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {14, {}},
       {GS_NetworkSave,
        {"ClearScreenBoxes", "ClearMapMarkers", "BulletList::Update", "SetupCamera", "UpdatePlayerEconomy",
-        "SetupFog", "MoveParticlesWithEmitters", "UpdateParticles", "RenderGameFrame"}},
+        "SetupFog", "RenderGameFrame"}},  // the particle steps leave no stub trace
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
@@ -130,10 +130,8 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdatePlayerEconomy",
                   "UserPathStep",
                   "SetupFog",
-                  "Grid::update_sky",
                   "PlaceEntityEmitters 00000000",
-                  "MoveParticlesWithEmitters",
-                  "UpdateParticles",
+                  // MoveParticlesWithEmitters and UpdateParticles run here; they leave no stub trace.
                   "RenderGameFrame",
                   "GroupOrderQueue::Update local"};
   EXPECT_EQ(Trace(), expect);
@@ -320,13 +318,20 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   theFrameDriver().firstFrameDone = true;
   UnitBase unit;
   unit.id = 0x00000001;
+  unit.props.x = 123.5f;
+  unit.props.z = -77.0f;
   theGameView().selected = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
-  EXPECT_EQ(Trace({"UnitBase::", "Grid::place", "Entity::Scan"}),
+  EXPECT_EQ(Trace({"UnitBase::", "Entity::Scan"}),
             (Lines{"UnitBase::BindSharedWorkBuffers", "UnitBase::ComputeMoveRange ship=0", "UnitBase::DrawMoveRange -1",
-                   "UnitBase::FindTransporters", "UnitBase::BindPlayerWorkBuffers", "Grid::place_range_overlay",
+                   "UnitBase::FindTransporters", "UnitBase::BindPlayerWorkBuffers",
                    "Entity::ScanAttackTargetsHere 00000001"}));
+  // The range overlay is on, centred on the unit.
+  ASSERT_NE(theGrid, nullptr);
+  EXPECT_TRUE(theGrid->overlay_flags & kGridOverlayRange);
+  EXPECT_EQ(theGrid->range_x, 123);
+  EXPECT_EQ(theGrid->range_z, -77);
   EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
 
   // A finished unit hides the overlay; a pending attack whose entities are gone is dropped.

@@ -114,7 +114,9 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   EXPECT_GT(g, r) << std::hex << p;
   EXPECT_GT(g, b) << std::hex << p;
   EXPECT_GT(g, 60) << std::hex << p;
-  EXPECT_EQ(high[0] & 0xFFFFFFu, kClear) << "the sky corner";
+  // The sky corner shows the sky, bluer than red.
+  EXPECT_NE(high[0] & 0xFFFFFFu, kClear) << "the sky corner";
+  EXPECT_GT(high[0] & 0xFF, (high[0] >> 16) & 0xFF) << std::hex << high[0];
 
   // Low along the coast, and the snowy peak.
   std::vector<uint32_t> coast = DrawTerrain(grid.get(), {-120, 95, 160}, {700, 55, 560});

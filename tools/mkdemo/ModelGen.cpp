@@ -1,6 +1,8 @@
 // Small procedural models (boxes and cylinders) for the demo data set.
 #include "ModelGen.h"
 
+#include "ParticleGen.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +95,13 @@ void SaveMesh(Writer& w, DynamicMesh& m, const char* node) {
   m.clear();
 }
 
+void SaveEmitter(Writer& w, const char* node, DemoEffect effect) {
+  if (WriteDemoEmitterNode(w.dir.c_str(), node, effect))
+    ++w.files;
+  else
+    w.failed = true;
+}
+
 // The node file of an empty node: a chunk file of type 258 and nothing in it.
 void SaveEmpty(Writer& w, const char* node) {
   ChunkFileWriter file(w.dir.c_str(), (std::string(node) + ".msh").c_str());
@@ -179,6 +188,8 @@ void Vehicle(Writer& w) {
   SaveMesh(w, m, "logo01");
   SaveEmpty(w, "_shot01");
   SaveEmpty(w, "Target");
+  SaveEmitter(w, "smoke_exhaust", DEMO_SMOKE);
+  SaveEmitter(w, "fire_engine", DEMO_FIRE);
 
   ConstAnim* a = ConstAnim::create(1);
   Matrix4 id;
@@ -194,6 +205,8 @@ void Vehicle(Writer& w) {
   Node(a, "_shot01", ANIM_NODE_EMPTY, At(26, 0, 0), barrel);
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 10), hull);
   Node(a, "logo01", ANIM_NODE_MESH, id, hull);
+  Node(a, "smoke_exhaust", ANIM_NODE_EMITTER, At(-22, 7, 16), hull);
+  Node(a, "fire_engine", ANIM_NODE_EMITTER, At(-15, -5, 16), hull);
   SaveAnim(w, a, "demo_tank.ani");
 }
 
@@ -216,6 +229,8 @@ void Building(Writer& w) {
   Box(m, {-1.5f, -14, -1}, {1.5f, 14, 1});
   SaveMesh(w, m, "fan");
   SaveEmpty(w, "Target");
+  SaveEmitter(w, "smoke_chimney", DEMO_SMOKE);
+  SaveEmitter(w, "sparks_forge", DEMO_SPARKS);
 
   const int frames = 8;
   ConstAnim* a = ConstAnim::create(frames);
@@ -235,6 +250,8 @@ void Building(Writer& w) {
     a->set_node_matrix(fan, f, &m2);
   }
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 12), base);
+  Node(a, "smoke_chimney", ANIM_NODE_EMITTER, At(0, 0, 44), tower);
+  Node(a, "sparks_forge", ANIM_NODE_EMITTER, At(-24, -33, 8), base);
   SaveAnim(w, a, "demo_factory.ani");
 }
 

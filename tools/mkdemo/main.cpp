@@ -6,6 +6,9 @@
 #include "FontGen.h"
 #include "IsleGen.h"
 #include "ModelGen.h"
+#include "SkyGen.h"
+#include "TerrainExtrasGen.h"
+#include "ParticleGen.h"
 #include "TextureGen.h"
 #include "TileGen.h"
 #include "platform/fs/Fs.h"
@@ -33,6 +36,9 @@ int main(int argc, char** argv) {
   if (int n = GenerateModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSky(); n >= 0) written += n; else return 1;
+  if (int n = GenerateTerrainExtras(); n >= 0) written += n; else return 1;
+  if (int n = GenerateParticleTextures(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

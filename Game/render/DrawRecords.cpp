@@ -1,0 +1,278 @@
+#include "render/DrawRecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d7/D3d7Types.h"
+#include "render/ConstMesh.h"
+#include "render/CrTransform.h"
+#include "render/CrVertexBuffer.h"
+#include "services/CLogManager.h"
+#include "terrain/Grid.h"
+
+using namespace d3d7;
+
+namespace {
+
+struct RecordSet {
+  uint16_t heads[DRAW_RECORD_BUCKETS];
+  std::vector<DrawRecord> records;
+  int count = 0;
+  bool warned = false;
+  RecordSet() {
+    std::fill(std::begin(heads), std::end(heads), uint16_t(DRAW_RECORD_END));
+    records.resize(1024);
+  }
+};
+
+struct Records {
+  RecordSet base, detail;
+  int requests = 0;
+};
+
+Records& R() {
+  static Records r;
+  return r;
+}
+
+DrawRecord* Alloc(RecordSet& set, TextureSlot texture) {
+  if (texture < 0 || texture >= DRAW_RECORD_BUCKETS) return nullptr;
+  if (set.count >= DRAW_RECORD_LIMIT) {
+    // A longer list would need a link that collides with the end marker.
+    if (!set.warned) LogGeneral("\nAllocDrawRecord: more than %d records in one frame, parts dropped", int(DRAW_RECORD_LIMIT));
+    set.warned = true;
+    return nullptr;
+  }
+  if (size_t(set.count) >= set.records.size()) {
+    size_t grown = set.records.size() + set.records.size() / 2;
+    set.records.resize(std::min<size_t>(grown, DRAW_RECORD_LIMIT));
+  }
+  DrawRecord* r = &set.records[size_t(set.count)];
+  *r = DrawRecord{};
+  r->state = set.heads[texture];
+  set.heads[texture] = uint16_t(set.count++);
+  return r;
+}
+
+// Triangle corners in the record's winding: both windings for two-sided parts.
+int Corners(const DrawRecord& r, const MeshTriangle& t, uint32_t out[6]) {
+  const uint32_t a = t.index[0], b = t.index[1], c = t.index[2];
+  if (r.mesh->material().two_sided) {
+    out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c;
+    return 6;
+  }
+  if (r.mirrored()) {
+    out[0] = a, out[1] = c, out[2] = b;
+    return 3;
+  }
+  out[0] = a, out[1] = b, out[2] = c;
+  return 3;
+}
+
+int IndicesOf(const DrawRecord& r) {
+  return r.mesh->triangle_count() * (r.mesh->material().two_sided ? 6 : 3);
+}
+
+void TexCoords(const DrawRecord& r, const MeshVertex& v, float* u, float* w) {
+  if (r.pass & DRAW_RECORD_SCROLL) {
+    *u = v.u * r.u_scale + r.u_offset;
+    *w = v.v * r.v_scale + r.v_offset;
+  } else {
+    *u = v.u;
+    *w = v.v;
+  }
+}
+
+// The vertex writers of the three passes.
+struct BaseWriter {
+  static constexpr uint32_t kSize = sizeof(StdVertex);
+  void operator()(const DrawRecord& r, int i) const {
+    const MeshVertex& mv = r.mesh->vertex(i);
+    StdVertex v;
+    Vec3 p = {mv.x, mv.y, mv.z}, w;
+    Matrix4::TransformPoint(&r.world, &p, &w);
+    v.x = w.x, v.y = w.y, v.z = w.z;
+    v.diffuse = r.colours ? r.colours[i] : 0xFFFFFFFFu;
+    v.specular = r.fog() << 24;
+    TexCoords(r, mv, &v.u, &v.v);
+    std::memcpy(crVertexPtr, &v, sizeof v);
+    crVertexPtr += sizeof v;
+  }
+};
+
+uint32_t DetailColour(const DrawRecord& r) { return (r.pass & 0xFF) << 24 | 0x808080u; }
+
+struct DetailWriter {
+  static constexpr uint32_t kSize = sizeof(StdVertex);
+  void operator()(const DrawRecord& r, int i) const {
+    const MeshVertex& mv = r.mesh->vertex(i);
+    StdVertex v;
+    Vec3 p = {mv.x, mv.y, mv.z}, w;
+    Matrix4::TransformPoint(&r.world, &p, &w);
+    v.x = w.x, v.y = w.y, v.z = w.z;
+    v.diffuse = DetailColour(r);
+    // The record's fog level (255): the detail layer is not fogged.
+    v.specular = r.fog() << 24;
+    float u, t;
+    TexCoords(r, mv, &u, &t);
+    if (!(r.pass & DRAW_RECORD_SCROLL)) u *= r.u_scale, t *= r.v_scale;
+    v.u = u, v.v = t;
+    std::memcpy(crVertexPtr, &v, sizeof v);
+    crVertexPtr += sizeof v;
+  }
+};
+
+struct BumpWriter {
+  static constexpr uint32_t kSize = sizeof(TerrainVertex);
+  void operator()(const DrawRecord& r, int i) const {
+    const MeshVertex& mv = r.mesh->vertex(i);
+    TerrainVertex v;
+    Vec3 p = {mv.x, mv.y, mv.z}, w, n = {mv.nx, mv.ny, mv.nz}, wn;
+    Matrix4::TransformPoint(&r.world, &p, &w);
+    crMatrixTransformVector(&r.world, &n, &wn);
+    v.x = w.x, v.y = w.y, v.z = w.z;
+    v.diffuse = DetailColour(r);
+    float u, t;
+    TexCoords(r, mv, &u, &t);
+    if (!(r.pass & DRAW_RECORD_SCROLL)) u *= r.u_scale, t *= r.v_scale;
+    v.u1 = u, v.v1 = t;
+    Vec3 e;
+    e.Subtract(&w, &crCameraPos)->Normalize();
+    const float k = 2.0f * wn.Dot(&e);
+    v.u2 = wn.x * k - e.x + 0.5f;
+    v.v2 = wn.z * k - e.z + 0.5f;
+    std::memcpy(crVertexPtr, &v, sizeof v);
+    crVertexPtr += sizeof v;
+  }
+};
+
+// A part too large for one batch: drawn alone in pieces of whole triangles, corners written out.
+template <typename W>
+void DrawSplit(const DrawRecord& r, TextureSlot texture, int stage, int capacity, W write) {
+  const int per = r.mesh->material().two_sided ? 6 : 3;
+  const int perBatch = capacity / per;
+  const int triangles = r.mesh->triangle_count();
+  uint32_t corners[6];
+  for (int first = 0; first < triangles && perBatch > 0; first += perBatch) {
+    const int last = std::min(triangles, first + perBatch);
+    crBeginPrimitive((last - first) * per, prim::TriangleList);
+    if (!crVertexPtr) return;
+    for (int t = first; t < last; ++t) {
+      int n = Corners(r, r.mesh->triangle(t), corners);
+      for (int c = 0; c < n; ++c) write(r, int(corners[c]));
+    }
+    crUnlockBatch();
+    crTBind(texture, stage);
+    crDrawBatch(prim::TriangleList, 0, (last - first) * per);
+    crEndPrimitive(false);
+  }
+}
+
+template <typename W>
+void DrawBatch(RecordSet& set, const std::vector<uint32_t>& batch, int vertices, TextureSlot texture, int stage,
+               W write) {
+  crBeginIndexedPrimitive(vertices, prim::TriangleList);
+  if (!crVertexPtr) return;
+  for (uint32_t k : batch) {
+    const DrawRecord& r = set.records[k];
+    for (int i = 0; i < r.mesh->vertex_count(); ++i) write(r, i);
+  }
+  crUnlockBatch();
+  crTBind(texture, stage);
+  uint32_t base = 0, corners[6];
+  for (uint32_t k : batch) {
+    const DrawRecord& r = set.records[k];
+    if (crIndexPtr)
+      for (int t = 0; t < r.mesh->triangle_count(); ++t) {
+        int n = Corners(r, r.mesh->triangle(t), corners);
+        for (int c = 0; c < n; ++c) *crIndexPtr++ = uint16_t(base + corners[c]);
+      }
+    base += uint32_t(r.mesh->vertex_count());
+  }
+  crDrawBatch(prim::TriangleList, 0, vertices);
+  crEndPrimitive(false);
+}
+
+template <typename W>
+void Flush(RecordSet& set, int stage, W write) {
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  const int capacity = std::min(int(DRAW_BATCH_VERTICES), crGetVertexBufferCapacity(crGetVertexBuffer()));
+  std::vector<uint32_t> batch;
+  batch.reserve(DRAW_BATCH_RECORDS);
+  for (int slot = 0; slot < DRAW_RECORD_BUCKETS; ++slot) {
+    uint32_t k = set.heads[slot];
+    set.heads[slot] = DRAW_RECORD_END;
+    int vertices = 0, indices = 0;
+    batch.clear();
+    for (; k != DRAW_RECORD_END && k < uint32_t(set.count); k = set.records[k].state & DRAW_RECORD_LINK_MASK) {
+      const DrawRecord& r = set.records[k];
+      if (!r.mesh || r.mesh->vertex_count() == 0) continue;
+      const int rv = r.mesh->vertex_count(), ri = IndicesOf(r);
+      if (rv > capacity || ri > CR_INDEX_CAPACITY) {
+        if (capacity > 0) DrawSplit(r, slot, stage, capacity, write);
+        continue;
+      }
+      if (!batch.empty() && (vertices + rv > capacity || indices + ri > CR_INDEX_CAPACITY ||
+                             int(batch.size()) >= DRAW_BATCH_RECORDS)) {
+        DrawBatch(set, batch, vertices, slot, stage, write);
+        batch.clear();
+        vertices = indices = 0;
+      }
+      batch.push_back(k);
+      vertices += rv;
+      indices += ri;
+    }
+    if (!batch.empty()) DrawBatch(set, batch, vertices, slot, stage, write);
+  }
+  set.count = 0;
+  set.warned = false;
+}
+
+}  // namespace
+
+DrawRecord* AllocDrawRecord(TextureSlot texture) {
+  ++R().requests;
+  return Alloc(R().base, texture);
+}
+
+DrawRecord* AllocDetailRecord(TextureSlot texture) { return Alloc(R().detail, texture); }
+
+void FlushDrawRecords() { Flush(R().base, 0, BaseWriter{}); }
+
+void FlushDrawRecordsEnv() {
+  // Environment bump: the detail texture goes to stage 1 over terrain vertices.
+  if (theGrid && theGrid->get_detail_mode() == 2)
+    Flush(R().detail, 1, BumpWriter{});
+  else
+    Flush(R().detail, 0, DetailWriter{});
+}
+
+int ResetDrawRecords() {
+  int n = R().requests;
+  R().requests = 0;
+  return n;
+}
+
+int GetDrawRecordCount() { return R().base.count; }
+int GetDetailRecordCount() { return R().detail.count; }
+
+uint32_t GetDrawRecordHead(TextureSlot texture, bool detail) {
+  if (texture < 0 || texture >= DRAW_RECORD_BUCKETS) return DRAW_RECORD_END;
+  return (detail ? R().detail : R().base).heads[texture];
+}
+
+const DrawRecord* GetDrawRecord(uint32_t index, bool detail) {
+  RecordSet& set = detail ? R().detail : R().base;
+  return index < uint32_t(set.count) ? &set.records[index] : nullptr;
+}
+
+void FreeDrawRecords() {
+  for (RecordSet* set : {&R().base, &R().detail}) {
+    std::fill(std::begin(set->heads), std::end(set->heads), uint16_t(DRAW_RECORD_END));
+    set->count = 0;
+    std::vector<DrawRecord>().swap(set->records);
+    set->records.resize(1024);
+  }
+}

@@ -1,0 +1,369 @@
+#include "render/LineOverlays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiServices.h"
+#include "objects/Entity.h"
+#include "objects/EntityOverlayInfo.h"
+#include "render/Cr2D.h"
+#include "render/cr.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "terrain/Grid.h"
+
+using namespace d3d7;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void Put(float x, float y, float z, uint32_t diffuse, float u = 0.0f, float v = 0.0f) {
+  StdVertex s{x, y, z, diffuse, 0xFF000000u, u, v};
+  std::memcpy(crVertexPtr, &s, sizeof s);
+  crVertexPtr += sizeof s;
+}
+
+float TableSin(float a) { return crSinTable[int(a * 1024.0f / (2.0f * kPi)) & 1023]; }
+float TableCos(float a) { return crSinTable[(int(a * 1024.0f / (2.0f * kPi)) + 256) & 1023]; }
+
+float Fade(float x, float y, float z) {
+  Vec3 p = {x, y, z}, d;
+  const float dist = d.Subtract(&p, &crCameraPos)->Length();
+  if (!(crFadeRange > 0.0f) || dist > crFadeRange) return 0.0f;
+  return float(crFadeTable[std::min(255, int(dist * 256.0f / crFadeRange))]) / 255.0f;
+}
+
+float Ground(float x, float z) { return theGrid ? theGrid->height_at(x, z) : float(kSeaLevel); }
+
+void TerrainArc(float cx, float cz, float r, float from, float to, int n, uint32_t colour) {
+  for (int i = 0; i < n; ++i) {
+    const float a0 = from + (to - from) * float(i) / float(n), a1 = from + (to - from) * float(i + 1) / float(n);
+    DrawTerrainLine(cx + r * TableCos(a0), cz + r * TableSin(a0), cx + r * TableCos(a1), cz + r * TableSin(a1),
+                    colour, colour);
+  }
+}
+
+// A shape first faint through the terrain, then in its colour where it is seen.
+template <typename F>
+void Twice(uint32_t grey, uint32_t colour, F draw) {
+  crSetRenderState(rs::ZEnable, zbuf::False);
+  draw(0x10000000u | (grey & 0xFFFFFFu));
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  draw(0x20000000u | (colour & 0xFFFFFFu));
+}
+
+bool LocalAllianceHasTurn() {
+  PlayerTable& t = thePlayerTable();
+  const PlayerRecord* local = t.get(t.local_player);
+  return local && local->alliance == theGameStateStruct().TurnAlliance();
+}
+
+}  // namespace
+
+uint32_t LineColour(uint32_t colour) {
+  const uint32_t s = (colour >> 24) & 0x3F;
+  const uint32_t alpha = s ? 4 * s : 64;
+  return alpha << 24 | (colour & 0xFFFFFFu);
+}
+
+int OverlaySegments(float base, float factor, float radius) {
+  return std::clamp(int(base + std::trunc(factor * radius)), 12, 100);
+}
+
+uint32_t HalveAlpha(uint32_t c) { return (c & 0x00FFFFFFu) | ((c >> 1) & 0x7F000000u); }
+
+void DrawLine3D(const Vec3* a, const Vec3* b, uint32_t colourA, uint32_t colourB) {
+  crSetBlend(blend::SrcAlpha, blend::InvSrcAlpha);
+  crTBind(-1, 0);
+  crBeginPrimitive(2, prim::LineList);
+  if (crVertexPtr) {
+    Put(a->x, a->y, a->z, LineColour(colourA));
+    Put(b->x, b->y, b->z, LineColour(colourB));
+  }
+  crEndPrimitive(false);
+  crSetBlend(blend::One, blend::Zero);
+}
+
+void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour, uint32_t) {
+  const float dx = x1 - x0, dz = z1 - z0;
+  const int n = int(std::sqrt(dx * dx + dz * dz)) + 1;
+  if (n > 1500) return;
+  const uint32_t c = LineColour(colour);
+  crSetBlend(blend::SrcAlpha, blend::InvSrcAlpha);
+  crTBind(-1, 0);
+  crBeginPrimitive(n + 1, prim::LineStrip);
+  if (crVertexPtr) {
+    for (int i = 0; i <= n; ++i) {
+      const float t = float(i) / float(n), x = x0 + dx * t, z = z0 + dz * t;
+      Put(x, Ground(x, z) + 0.25f, z, c);
+    }
+  }
+  crEndPrimitive(false);
+  crSetBlend(blend::One, blend::Zero);
+}
+
+void DrawSelectionBox() {
+  const GameView& view = theGameView();
+  if (!view.selectionDrag) return;
+  Vec3 d;
+  d.Subtract(&view.dragCurrent, &view.dragStart);
+  const int mode = view.unitSelectionMode;
+  if ((mode == 1 || mode == 2) && d.Length() < 1.0f) return;
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crSetRenderMode(1);
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  crSetRenderState(rs::ZWriteEnable, 0);
+  const uint32_t colour = 0x8000FFFFu;
+  const Vec3& S = view.dragStart;
+  const Vec3& C = view.dragCurrent;
+  if (mode == 0) {
+    Vec3 corner, xSpan, ySpan, up, right, forward;
+    crGetViewPlane(&corner, &xSpan, &ySpan);
+    crGetCameraAxes(&up, &right, &forward);
+    const float x0 = std::min(S.x, C.x), x1 = std::max(S.x, C.x);
+    const float y0 = std::min(1.0f - S.y, 1.0f - C.y), y1 = std::max(1.0f - S.y, 1.0f - C.y);
+    const float pts[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    crTBind(-1, 0);
+    crBeginPrimitive(5, prim::LineStrip);
+    if (crVertexPtr)
+      for (const auto& p : pts)
+        Put(corner.x + forward.x * 0.01f + xSpan.x * p[0] + ySpan.x * p[1],
+            corner.y + forward.y * 0.01f + xSpan.y * p[0] + ySpan.y * p[1],
+            corner.z + forward.z * 0.01f + xSpan.z * p[0] + ySpan.z * p[1], colour);
+    crEndPrimitive(false);
+  } else if (mode == 1) {
+    const float r = d.Length();
+    const int n = std::min(100, 10 + int(kPi * r / 2.0f));
+    TerrainArc(S.x, S.z, r, 0.0f, 2.0f * kPi, n, colour);
+  } else if (mode == 2) {
+    Vec3 up, right, forward;
+    crGetCameraAxes(&up, &right, &forward);
+    Vec3 h = {right.x, 0.0f, right.z};
+    h.Normalize();
+    const float a = d.x * h.x + d.z * h.z;
+    const float px[4] = {S.x, S.x + a * h.x, C.x, C.x - a * h.x};
+    const float pz[4] = {S.z, S.z + a * h.z, C.z, C.z - a * h.z};
+    for (int i = 0; i < 4; ++i) DrawTerrainLine(px[i], pz[i], px[(i + 1) & 3], pz[(i + 1) & 3], colour, colour);
+  }
+}
+
+void DrawUnitRangeOverlays(const Entity* e) {
+  const GameView& view = theGameView();
+  if (!e || !theGuiManager().cursorShown || BriefingPlayer::IsActive()) return;
+  if (!view.unitRangeOption && !(view.altLeft & 0x80) && !(view.altRight & 0x80)) return;
+  EntityOverlayInfo info;
+  if (!GetEntityOverlayInfo(e, &info)) return;
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crSetRenderMode(1);
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  crSetRenderState(rs::ZWriteEnable, 0);
+
+  // Group lines.
+  if (e->props.owner == thePlayerTable().local_player && !info.moving && LocalAllianceHasTurn()) {
+    const Vec3 from = {info.position.x, info.position.y + info.height, info.position.z};
+    for (Entity* m : info.group) {
+      EntityOverlayInfo mi;
+      if (!m || m == e || !GetEntityOverlayInfo(m, &mi)) continue;
+      if (mi.cls == EOC_UnitScrap && info.cls != EOC_UnitMagpie) continue;
+      const Vec3 to = {mi.position.x, mi.position.y + mi.height, mi.position.z};
+      DrawLine3D(&from, &to, 0x20FF0000u, 0x20FF0000u);
+    }
+  }
+
+  Matrix4 saved;
+  crSetDepthOffset(0.1f, &saved);
+  const Vec3 c = info.moving ? info.position : info.mapPosition;
+  float minR = info.minWeaponRange, maxR = info.maxWeaponRange;
+  switch (info.cls) {
+    case EOC_UnitAnt:
+    case EOC_UnitSpider:
+      minR = -1.0f;
+      maxR = info.serviceRange;
+      break;
+    case EOC_UnitMagpie:
+      minR = -1.0f;
+      maxR = 80.0f;
+      break;
+    case EOC_BSmallAirport:
+      minR = -1.0f;
+      maxR = 60.0f;
+      break;
+    default:
+      break;
+  }
+  if (maxR > 1.0f && maxR < 800.0f) {
+    if (minR >= 0.0f) {
+      const int n = OverlaySegments(6.0f, kPi / 4.0f, minR);
+      Twice(0x808080u, 0xFF0000u, [&](uint32_t col) { TerrainArc(c.x, c.z, minR, 0.0f, 2.0f * kPi, n, col); });
+    }
+    const int n = OverlaySegments(0.0f, 2.0f * kPi / 8.0f, maxR);
+    Twice(0x808080u, 0xFFFF00u, [&](uint32_t col) { TerrainArc(c.x, c.z, maxR, 0.0f, 2.0f * kPi, n, col); });
+  }
+  const float h = (info.mobility == 1 && info.moving) ? info.pathHeading : info.heading;
+  const float a = info.halfAngle, R = info.arcRadius;
+  if (a > -0.01f) {
+    if (std::fabs(a - kPi) > 0.01f)
+      Twice(0x808080u, 0xFF00FFu, [&](uint32_t col) {
+        DrawTerrainLine(c.x, c.z, c.x + R * TableCos(h - a), c.z + R * TableSin(h - a), col, col);
+        DrawTerrainLine(c.x, c.z, c.x + R * TableCos(h + a), c.z + R * TableSin(h + a), col, col);
+      });
+    const int n = OverlaySegments(0.0f, a / 2.0f, R);
+    Twice(0x808080u, 0xFF00FFu, [&](uint32_t col) { TerrainArc(c.x, c.z, R, h - a, h + a, n, col); });
+  }
+  if (info.secondRadius > 1.0f) {
+    const float r2 = info.secondRadius;
+    const int n = OverlaySegments(6.0f, kPi / 4.0f, r2);
+    Twice(0x404040u, 0xFFFFFFu, [&](uint32_t col) { TerrainArc(c.x, c.z, r2, 0.0f, 2.0f * kPi, n, col); });
+  }
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crLoadMatrix(&saved);
+  crMatrixMode(CR_MATRIX_WORLD);
+}
+
+namespace {
+
+void PathStates() {
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crSetRenderMode(1);
+  crSetRenderState(rs::CullMode, cull::CCW);
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  crSetRenderState(rs::ZWriteEnable, 0);
+  crSetRenderState(rs::FogEnable, 0);
+  crSetTextureStageState(0, tss::TexCoordIndex, 0);
+  crSetTexAddress(address::Clamp, address::Clamp, 0);
+  crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
+  crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
+  crSetTextureStageState(0, tss::MipFilter, mipfilter::None);
+  crSetAlphaTest(cmp::Greater, 0);
+}
+
+void PathFiltersBack() {
+  crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
+  crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
+  crSetTextureStageState(0, tss::MipFilter, mipfilter::Point);
+}
+
+}  // namespace
+
+void DrawDirectionArrows() {
+  const GameView& view = theGameView();
+  if (!view.directionChoice || !view.selected || theGuiManager().GetCursor() != 3 || !theGrid) return;
+  EntityOverlayInfo info;
+  GetEntityOverlayInfo(view.selected, &info);
+  PathStates();
+  crTBind(theGrid->dir_arrow_texture(), 0);
+  const float s = info.footprint, d = std::max(s, 12.0f), q = std::clamp(2.0f * s, 16.0f, 64.0f);
+  const uint32_t chosen = view.directionWord & 7u, marks = (view.directionWord >> 3) & 0xFFu;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const float angle = float(i) * kPi / 4.0f;
+    uint32_t colour;
+    if (marks & (1u << i))
+      colour = i == chosen ? 0xFFFF0000u : 0xFF800000u;
+    else
+      colour = i == chosen ? 0xFF00FF00u : 0xFF008000u;
+    theGrid->draw_ground_quad(view.directionCentre.x + d * std::cos(angle), view.directionCentre.z + d * std::sin(angle),
+                              q, q, colour, 1, angle - kPi / 2.0f, 0.0f);
+  }
+  PathFiltersBack();
+}
+
+void DrawUserPaths() {
+  const GameView& view = theGameView();
+  if (view.pathMode == 0 && !view.pathDisplay) return;
+  PathStates();
+  for (const UserPath* p : view.userPaths) DrawUserPath(p, 64.0f, 0.5f, 0);
+  if (view.pathMode == 1 && view.editedPath) DrawUserPath(view.editedPath, 32.0f, 1.0f, 1);
+  crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
+  crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
+  crSetTextureStageState(0, tss::MipFilter, mipfilter::Point);
+}
+
+void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t editing) {
+  if (!path || !theGrid || path->points.empty() || !(spacing > 0.0f)) return;
+  const GameView& view = theGameView();
+  const float now = theFrameClock().gameTime;
+  const float phase = std::fmod(now * speed, 4.0f) * spacing - 4.0f * spacing;
+  uint32_t pointColour = 0xA000FFFFu, dashColour = 0x8000FFFFu;
+  if (path == view.selectedPath)
+    pointColour = dashColour = 0xFF80FFFFu;
+  else if (editing) {
+    pointColour = 0xA0A0A0FFu;
+    dashColour = 0x80A0A0FFu;
+  }
+  const bool halve = view.pathMode == 0;
+  if (halve) {
+    pointColour = HalveAlpha(pointColour);
+    dashColour = HalveAlpha(dashColour);
+  }
+  const size_t n = path->points.size();
+  std::vector<float> f(n, 0.0f);
+  for (size_t i = 0; i < n; ++i) {
+    const UserPathPoint* p = path->points[i];
+    f[i] = p ? Fade(p->x, theGrid->height_at(p->x, p->z), p->z) : 0.0f;
+  }
+  auto angleOf = [&](size_t i) {
+    const UserPathPoint* a = path->points[i];
+    const UserPathPoint* b = path->points[i + 1];
+    return std::atan2(b->z - a->z, b->x - a->x);
+  };
+  float run = 0.0f;  // the path length before the current segment
+  for (size_t i = 0; i < n; ++i) {
+    const UserPathPoint* p = path->points[i];
+    if (!p) return;
+    float g = kPi / 2.0f;
+    if (i + 1 < n && path->points[i + 1]) {
+      const UserPathPoint* q = path->points[i + 1];
+      const float dx = q->x - p->x, dz = q->z - p->z, L = std::sqrt(dx * dx + dz * dz);
+      g = angleOf(i);
+      if ((f[i] > 0.0f || f[i + 1] > 0.0f || L > 200.0f) && L > 0.0f) {
+        crTBind(view.texPathDash, 0);
+        // Dashes lie at phase + k x spacing along the whole path.
+        float at = phase + std::ceil((run - phase) / spacing) * spacing;
+        for (; at <= run + L; at += spacing) {
+          const float t = (at - run) / L;
+          if (t < 0.0f) continue;
+          const float x = p->x + dx * t, z = p->z + dz * t;
+          const float fade = L > 200.0f ? Fade(x, theGrid->height_at(x, z), z) : (1.0f - t) * f[i] + t * f[i + 1];
+          const uint32_t alpha = uint32_t(float(dashColour >> 24) * fade);
+          if (alpha == 0) continue;
+          theGrid->draw_ground_quad(x, z, 8.0f, 8.0f, alpha << 24 | (dashColour & 0xFFFFFFu), 1, g - kPi / 2.0f, 0.0f);
+        }
+      }
+      run += L;
+    } else if (i > 0 && path->points[i - 1]) {
+      g = angleOf(i - 1);
+    }
+    if (f[i] <= 0.0f) continue;
+    uint32_t colour;
+    bool fixed = true;
+    switch (p->flags & 0x7F) {
+      case 3: colour = 0xFFFF0000u; break;
+      case 1: colour = 0xFF0000FFu; break;
+      case 2: colour = 0xFF00FF00u; break;
+      default:
+        if (p == view.selectedPoint) {
+          colour = 0xFFFFFFFFu;
+        } else {
+          colour = pointColour;
+          fixed = false;
+        }
+        break;
+    }
+    if (fixed && halve) colour = HalveAlpha(colour);
+    const uint32_t alpha = uint32_t(float(colour >> 24) * f[i]);
+    crTBind(p->group == -1 ? view.texFreePathPoint : view.texPathPoint, 0);
+    theGrid->draw_ground_quad(p->x, p->z, p->size, p->size, alpha << 24 | (colour & 0xFFFFFFu), 1, g, 0.0f);
+    if (p->flags & 0x80) {
+      crTBind(view.texReturnMark, 0);
+      theGrid->draw_ground_quad(p->x, p->z, p->size, p->size, alpha << 24 | 0xFFFFFFu, 1, g, 0.0f);
+    }
+  }
+}

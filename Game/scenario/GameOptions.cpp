@@ -1,0 +1,6 @@
+#include "scenario/GameOptions.h"
+
+GameOptions& theGameOptions() {
+  static GameOptions o;
+  return o;
+}

@@ -1,0 +1,6 @@
+#include "screens/PlacementState.h"
+
+PlacementState& thePlacementState() {
+  static PlacementState s;
+  return s;
+}

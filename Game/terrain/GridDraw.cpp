@@ -1,0 +1,33 @@
+#include "terrain/GridDraw.h"
+
+#include "render/CrDevice.h"
+#include "render/CrFrame.h"
+#include "render/CrTransform.h"
+
+namespace griddraw {
+
+void WorldIdentity() {
+  int previous = crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crMatrixMode(previous);
+}
+
+void Filters(uint32_t minFilter, uint32_t magFilter, uint32_t mipFilter) {
+  crSetTextureStageState(0, d3d7::tss::MinFilter, minFilter);
+  crSetTextureStageState(0, d3d7::tss::MagFilter, magFilter);
+  crSetTextureStageState(0, d3d7::tss::MipFilter, mipFilter);
+}
+
+void Address(uint32_t mode) { crSetTexAddress(mode, mode, 0); }
+
+int BatchRoom() {
+  int room = crGetVertexBufferCapacity(crGetVertexBuffer());
+  return room > 0 ? room : 0;
+}
+
+float TableSin(float angle) {
+  int k = static_cast<int>(angle * 1024.0f / 6.2831853f);
+  return crSinTable[k & 1023];
+}
+
+}  // namespace griddraw
