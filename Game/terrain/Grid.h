@@ -144,6 +144,10 @@ class Grid {
   int cells_on_segment(const Vec3* from, const Vec3* to, GridCell** list, int maximum) const;
   float pick_mesh(const ConstAnim* anim, const AnimPose* pose, int frame, int node, const Vec3* from,
                   const Vec3* direction, int* hitNode) const;
+  // The nearest hit of the ray o + t d (t in 0..1) on the visible cells' surface: 1 with the point
+  // and its distance from o in world units, else 0 with both untouched.
+  int pick_visible_terrain(float ox, float oy, float oz, float dx, float dy, float dz, Vec3* point,
+                           float* distance) const;
 
   // ---- Visible cells, the geometry cache and the visible object set ----
   void update_visible_set();
@@ -188,7 +192,7 @@ class Grid {
   static const float* get_pack_tile_uv(int rotation, int mirror, const PackTile* tile);
   TerrainDrawEntry* draw_pool() { return draw_pool_.data(); }
 
-  // ---- Passes of the other terrain and world drawing (GridDrawSeams.cpp until they arrive) ----
+  // ---- The steepness display around the cursor ----
   void draw_slope_overlay();
 
   // ---- Environment-sound map ----
