@@ -17,6 +17,7 @@
 #include "render/cr.h"
 #include "services/FileLibrary.h"
 #include "support/PngWriter.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 
 using namespace d3d7;
@@ -72,20 +73,10 @@ TEST(ModelPicture, DemoVehicleAtNoonAndAtNight) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;
-  FileLibrary& lib = theFileLibrary();
-  lib.UnmountAll();
-  std::string archive = std::string(KORV_RUN_DIR) + "/data/system.fs";
-  ASSERT_EQ(lib.MountHostFile(archive.c_str(), 0), 1) << "run `make build` first";
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
 
-  ASSERT_EQ(crInit(nullptr, false), 0);
-  DDDeviceInfo* drv = crGetDeviceList();
-  ASSERT_TRUE(drv && drv->devices);
-  crSelectDevice(drv, drv->devices);
-  ASSERT_EQ(crSetMode(kW, kH, 32, 24, 8, 0, 1), 0);
-  crSetVertexBufferSize(3000);
-  ASSERT_GE(crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)), 0);
-  crDeviceLost = 1;
+  ASSERT_TRUE(testsupport::StartHeadlessDevice(kW, kH));
   crBuildFogTable(4.0f);
   crFadeRange = 4096.0f;
   crFadeScale = 256.0f / 4096.0f;
@@ -120,7 +111,7 @@ TEST(ModelPicture, DemoVehicleAtNoonAndAtNight) {
   ConstMesh::release_mission();
   crFreeVertexBuffer(crGetVertexBuffer());
   crShutdown();
-  lib.UnmountAll();
+  theFileLibrary().UnmountAll();
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
 #include "support/PngWriter.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "tools/mkdemo/IsleGen.h"
@@ -143,14 +144,7 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_EQ(crInit(nullptr, false), 0);
-  DDDeviceInfo* drv = crGetDeviceList();
-  ASSERT_TRUE(drv && drv->devices);
-  crSelectDevice(drv, drv->devices);
-  ASSERT_EQ(crSetMode(kW, kH, 32, 24, 8, 0, 1), 0);
-  crSetVertexBufferSize(3000);
-  ASSERT_GE(crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)), 0);
-  crDeviceLost = 1;
+  ASSERT_TRUE(testsupport::StartHeadlessDevice(kW, kH));
   crBuildFogTable(4.0f);
   crFadeRange = 4096.0f;
   crFadeScale = 256.0f / 4096.0f;

@@ -26,6 +26,7 @@
 #include "screens/PlacementState.h"
 #include "services/FileLibrary.h"
 #include "support/PngWriter.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "tools/mkdemo/IsleGen.h"
@@ -124,10 +125,7 @@ class Picture : public ::testing::Test {
   void SetUp() override {
     GlInfo info;
     if (!QueryGlInfo(GlMode::Headless, &info)) GTEST_SKIP() << "no headless OpenGL context";
-    FileLibrary& lib = theFileLibrary();
-    lib.UnmountAll();
-    std::string archive = std::string(KORV_RUN_DIR) + "/data/system.fs";
-    ASSERT_EQ(lib.MountHostFile(archive.c_str(), 0), 1) << "run `make build` first";
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
     use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
     ASSERT_EQ(crInit(nullptr, false), 0);
     DDDeviceInfo* drv = crGetDeviceList();

@@ -12,6 +12,7 @@
 #include "platform/fs/Fs.h"
 #include "services/FileLibrary.h"
 #include "support/PngWriter.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "tests/terrain/TerrainCamera.h"
@@ -71,19 +72,9 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;
-  FileLibrary& lib = theFileLibrary();
-  lib.UnmountAll();
-  std::string archive = std::string(KORV_RUN_DIR) + "/data/system.fs";
-  ASSERT_EQ(lib.MountHostFile(archive.c_str(), 0), 1) << "run `make build` first";
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_EQ(crInit(nullptr, false), 0);
-  DDDeviceInfo* drv = crGetDeviceList();
-  ASSERT_TRUE(drv && drv->devices);
-  crSelectDevice(drv, drv->devices);
-  ASSERT_EQ(crSetMode(kW, kH, 32, 24, 8, 0, 1), 0);
-  crSetVertexBufferSize(3000);
-  ASSERT_GE(crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)), 0);
-  crDeviceLost = 1;
+  ASSERT_TRUE(testsupport::StartHeadlessDevice(kW, kH));
   terraintest::NoonLight();
 
   PlayerTable& players = thePlayerTable();
@@ -137,7 +128,7 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   players.records[0].Reset();
   crFreeVertexBuffer(crGetVertexBuffer());
   crShutdown();
-  lib.UnmountAll();
+  theFileLibrary().UnmountAll();
 }
 
 }  // namespace
