@@ -382,6 +382,8 @@ class Grid {
   };
   void subdivide_segment(float ax, float ay, float bx, float by, int budget, SegmentCells* out) const;
   bool passes_pick_filter(const Entity* e) const;
+  std::vector<Entity*> cell_pick_candidates(const Vec3* from, const Vec3* to, Entity* const* exclude,
+                                            int excludeCount);
   float pick_entity(Entity* e, const Vec3* from, const Vec3* d) const;
   template <typename F>
   void for_each_object_cell(const Entity* e, F f) const;

@@ -1,6 +1,7 @@
 // Picking: the cells along a segment, the nearest object hit by a ray and the ray against a
 // model's triangles.
 #include <algorithm>
+#include <vector>
 #include <cfloat>
 #include <cmath>
 
@@ -110,6 +111,33 @@ float Grid::pick_entity(Entity* e, const Vec3* from, const Vec3* d) const {
   return r;
 }
 
+// The objects of the cells along the segment that a pick may consider, each once: objects on a
+// path, being destroyed, filtered out or excluded are marked visited first and so passed over.
+std::vector<Entity*> Grid::cell_pick_candidates(const Vec3* from, const Vec3* to, Entity* const* exclude,
+                                                int excludeCount) {
+  auto excluded = [exclude, excludeCount](const Entity* e) {
+    return exclude && std::find(exclude, exclude + std::max(excludeCount, 0), e) != exclude + std::max(excludeCount, 0);
+  };
+  GridCell* cells[kPickCells];
+  int n = cells_on_segment(from, to, cells, kPickCells);
+  for (int i = 0; i < n; ++i)
+    for (Entity* e : cells[i]->objects) {
+      bool skip = e->props.path || e->props.BeingDestroyed() || !passes_pick_filter(e) || excluded(e);
+      if (skip)
+        e->props.flags |= kEntityFlagPickVisited;
+      else
+        e->props.flags &= ~kEntityFlagPickVisited;
+    }
+  std::vector<Entity*> out;
+  for (int i = 0; i < n; ++i)
+    for (Entity* e : cells[i]->objects) {
+      if (e->props.flags & kEntityFlagPickVisited) continue;
+      e->props.flags |= kEntityFlagPickVisited;
+      out.push_back(e);
+    }
+  return out;
+}
+
 Entity* Grid::pick_object(const Vec3* from, const Vec3* to, float* distance, int, Entity* const* exclude,
                           int excludeCount) {
   float best = 1e30f;
@@ -130,27 +158,8 @@ Entity* Grid::pick_object(const Vec3* from, const Vec3* to, float* distance, int
     if (!passes_pick_filter(e) || excluded(e) || !e->IsBlocking()) continue;
     consider(e);
   }
-  GridCell* cells[kPickCells];
-  int n = cells_on_segment(from, to, cells, kPickCells);
-  for (int i = 0; i < n; ++i)
-    for (Entity* e : cells[i]->objects) {
-      bool skip = e->props.path || e->props.BeingDestroyed() || !passes_pick_filter(e) || excluded(e);
-      if (skip)
-        e->props.flags |= kEntityFlagPickVisited;
-      else
-        e->props.flags &= ~kEntityFlagPickVisited;
-    }
-  for (int i = 0; i < n; ++i)
-    for (Entity* e : cells[i]->objects) {
-      if (e->props.flags & kEntityFlagPickVisited) continue;
-      e->props.flags |= kEntityFlagPickVisited;
-      consider(e);
-    }
-  if (!bestEntity) {
-    *distance = 1e20f;
-    return nullptr;
-  }
-  *distance = best;
+  for (Entity* e : cell_pick_candidates(from, to, exclude, excludeCount)) consider(e);
+  *distance = bestEntity ? best : 1e20f;
   return bestEntity;
 }
 
@@ -171,30 +180,8 @@ Entity* Grid::pick_object_by_sphere(const Vec3* from, const Vec3* to, float* dis
   };
   for (Entity* e : moving_)
     if (passes_pick_filter(e)) consider(e);
-  auto excluded = [exclude, excludeCount](const Entity* e) {
-    return exclude && std::find(exclude, exclude + std::max(excludeCount, 0), e) != exclude + std::max(excludeCount, 0);
-  };
-  GridCell* cells[kPickCells];
-  int n = cells_on_segment(from, to, cells, kPickCells);
-  for (int i = 0; i < n; ++i)
-    for (Entity* e : cells[i]->objects) {
-      bool skip = e->props.path || e->props.BeingDestroyed() || !passes_pick_filter(e) || excluded(e);
-      if (skip)
-        e->props.flags |= kEntityFlagPickVisited;
-      else
-        e->props.flags &= ~kEntityFlagPickVisited;
-    }
-  for (int i = 0; i < n; ++i)
-    for (Entity* e : cells[i]->objects) {
-      if (e->props.flags & kEntityFlagPickVisited) continue;
-      e->props.flags |= kEntityFlagPickVisited;
-      consider(e);
-    }
-  if (!bestEntity) {
-    *distance = 1e20f;
-    return nullptr;
-  }
-  *distance = best;
+  for (Entity* e : cell_pick_candidates(from, to, exclude, excludeCount)) consider(e);
+  *distance = bestEntity ? best : 1e20f;
   return bestEntity;
 }
 
