@@ -382,6 +382,7 @@ class Grid {
   };
   void subdivide_segment(float ax, float ay, float bx, float by, int budget, SegmentCells* out) const;
   bool passes_pick_filter(const Entity* e) const;
+  void set_additive_effect_state(int texture);
   std::vector<Entity*> cell_pick_candidates(const Vec3* from, const Vec3* to, Entity* const* exclude,
                                             int excludeCount);
   float pick_entity(Entity* e, const Vec3* from, const Vec3* d) const;

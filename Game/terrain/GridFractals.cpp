@@ -119,16 +119,7 @@ int Grid::remove_fractal(GridFractal* fractal) {
 }
 
 void Grid::draw_fractals() {
-  crMatrixMode(CR_MATRIX_WORLD);
-  crLoadIdentity();
-  crSetRenderMode(1);
-  crSetBlend(blend::One, blend::One);
-  crSetAlphaTest(cmp::Greater, 0);
-  crSetRenderState(rs::ZEnable, zbuf::True);
-  crSetRenderState(rs::ZWriteEnable, 0);
-  crSetRenderState(rs::CullMode, cull::None);
-  crSetTexAddress(address::Wrap, address::Wrap, 0);
-  crTBind(tex_fractal_, 0);
+  set_additive_effect_state(tex_fractal_);
   Vec3 U, R, F;
   crGetCameraAxes(&U, &R, &F);
   const float now = theFrameClock().gameTime;

@@ -192,7 +192,8 @@ Vec3 Grid::resolve_ray_endpoint(RayEndpoint* e, uint32_t identity) {
   return {c[0], c[1], c[2]};
 }
 
-void Grid::draw_rays() {
+// Rays and fractals: world space, additive, depth-tested without depth writes, both faces.
+void Grid::set_additive_effect_state(int texture) {
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
   crSetRenderMode(1);
@@ -202,7 +203,11 @@ void Grid::draw_rays() {
   crSetRenderState(rs::ZWriteEnable, 0);
   crSetRenderState(rs::CullMode, cull::None);
   crSetTexAddress(address::Wrap, address::Wrap, 0);
-  crTBind(tex_ray_, 0);
+  crTBind(texture, 0);
+}
+
+void Grid::draw_rays() {
+  set_additive_effect_state(tex_ray_);
 
   const float r = std::fmod(theFrameClock().realTime / 5.0f, 10.0f);
   const float s0 = r, s1 = 10.0f - r;
