@@ -18,6 +18,7 @@
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
+#include "support/ProcessWait.h"
 
 namespace fs = std::filesystem;
 
@@ -84,22 +85,9 @@ class SetupProgram : public ::testing::Test {
   bool Start(const std::vector<std::string>& args) {
     return pproc::Start((root_ / "korvc").string(), args, root_.string(), &proc_);
   }
-  int WaitEnd(int timeoutMs) {
-    int code = pproc::Wait(&proc_, timeoutMs);
-    if (code == -2) {
-      kill(proc_.pid, SIGKILL);
-      pproc::Wait(&proc_, 5000);
-    }
-    return code;
-  }
+  int WaitEnd(int timeoutMs) { return testsupport::WaitOrKill(&proc_, timeoutMs); }
   bool WaitForPath(const fs::path& p, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-      if (fs::exists(p)) return true;
-      if (!pproc::IsRunning(proc_)) return fs::exists(p);
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return testsupport::WaitForPathWhileRunning(proc_, p.string(), timeoutMs);
   }
   bool StoredDword(const char* name, uint32_t* v) {
     return preg::GetDword(preg::Root::CurrentUser, kSettingsKey, name, v);
