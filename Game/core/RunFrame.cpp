@@ -320,27 +320,28 @@ void MovePreview() {
   Grid& g = *theGrid;
   GameView& view = theGameView();
   PickResults& pick = thePickResults();
-  g.preview_bit = false;
+  g.marker_flags &= ~kGridMarkerPreview;
   UnitBase* unit = SelectedUnit();
   if (!unit) {
-    g.direction_highlight = false;
+    // Nothing to give a direction to: the rose goes.
+    g.hide_rose();
     return;
   }
-  bool rangeOn = (g.overlay_flags & (kGridOverlayRange | kGridOverlayRangePreview)) ==
-                 (kGridOverlayRange | kGridOverlayRangePreview);
-  if (!rangeOn || !pick.cursorValid || (unit->props.flags & kEntityFlagTurnFinished)) return;
-  g.target_blocked = false;
+  if (!g.range_overlay_on() || !pick.cursorValid || (unit->props.flags & kEntityFlagTurnFinished)) return;
+  g.overlay_flags &= ~kGridOverlayBlocked;
   Vec3 target = view.pathDragActive ? view.pathDragPoint : pick.cursorPoint;
-  g.target_x = static_cast<int>(target.x);
-  g.target_z = static_cast<int>(target.z);
+  g.marker_x = static_cast<int>(target.x);
+  g.marker_z = static_cast<int>(target.z);
   unit->BindSharedWorkBuffers();
   theRangeSearchShipFlag = unit->IsWaterUnit();
-  ReachInfo* info = unit->GetReachInfo(g.target_x, g.target_z);
+  ReachInfo* info = unit->GetReachInfo(g.marker_x, g.marker_z);
   if (info && info->directionMask != 0) {
-    int dir = unit->GetArrivalDir(g.target_x, g.target_z) & 7;
-    if (g.wanted_direction != 16 && !(info->directionMask & (1u << (g.wanted_direction & 7)))) g.target_blocked = true;
-    g.preview_bit = true;
-    g.preview_dir = dir;
+    int dir = unit->GetArrivalDir(g.marker_x, g.marker_z) & 7;
+    // The rose part under the mouse is the wanted arrival direction (16: none).
+    uint32_t wanted = (g.rose_flags >> 8) & 31;
+    if (wanted != 16 && !(info->directionMask & (1u << (wanted & 7)))) g.overlay_flags |= kGridOverlayBlocked;
+    g.marker_flags = (g.marker_flags & ~(7u << kGridMarkerDirShift)) | kGridMarkerPreview |
+                     static_cast<uint32_t>(dir) << kGridMarkerDirShift;
     g.preview_cost1 = info->dir[dir].cost1;
     g.preview_cost2 = info->dir[dir].cost2;
     g.preview_value = static_cast<uint16_t>(info->dir[dir].value & 0xFFFF);
@@ -456,7 +457,7 @@ void InGameFrame() {
   CameraRecorderStep();                                               // 4
   CameraController(clk.realDelta);
   if (view.pathDragArmed && !view.pathDragActive && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
-      (theGrid->overlay_flags & kGridOverlayRange) && theGrid->preview_bit) {
+      (theGrid->marker_flags & kGridMarkerShown) == kGridMarkerShown) {
     view.pathDragActive = true;
     view.pathDragArmed = false;
   }

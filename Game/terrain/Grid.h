@@ -44,9 +44,15 @@ constexpr int kTerrainDrawPool = 65536;
 constexpr int kMaxTexturePacks = 256;
 constexpr int kWaterListSize = 1024;
 
-// Overlay flags: bit 0 range overlay, bit 1 order impossible, bit 2 the range overlay's second bit.
+// Overlay flags: bit 0 range overlay on, bit 1 the order at the marker is not possible.
 constexpr uint32_t kGridOverlayRange = 1u << 0;
-constexpr uint32_t kGridOverlayRangePreview = 1u << 2;
+constexpr uint32_t kGridOverlayBlocked = 1u << 1;
+// Marker flags: bit 0 the range is shown, bit 1 a move preview exists (both show the marker),
+// bits 2-4 the preview's arrival direction.
+constexpr uint32_t kGridMarkerRange = 1u << 0;
+constexpr uint32_t kGridMarkerPreview = 1u << 1;
+constexpr uint32_t kGridMarkerShown = kGridMarkerRange | kGridMarkerPreview;
+constexpr int kGridMarkerDirShift = 2;
 
 class Grid {
  public:
@@ -207,18 +213,14 @@ class Grid {
   void clear_moving_highlights();
   // Switches the range overlay on, centred on the unit.
   void place_range_overlay(Entity* unit);
-  void hide_range_overlay() { overlay_flags &= ~(kGridOverlayRange | kGridOverlayRangePreview); }
-  // STUB: the view overlays (range overlay, move marker, rose) own this state and its layout; the
-  // frame driver sets and reads these fields.
-  uint32_t overlay_flags = 0;
-  bool preview_bit = false;
-  bool target_blocked = false;
-  bool direction_highlight = false;
-  int wanted_direction = 16;  // 16: none
-  int target_x = 0, target_z = 0;
-  int preview_dir = 0;
+  void hide_range_overlay() {
+    overlay_flags &= ~kGridOverlayRange;
+    marker_flags &= ~kGridMarkerRange;
+  }
+  // Both range bits: the overlay's and the marker's.
+  bool range_overlay_on() const { return (overlay_flags & kGridOverlayRange) && (marker_flags & kGridMarkerRange); }
+  // The move preview's costs at the target, for the chosen arrival direction.
   uint16_t preview_cost1 = 0, preview_cost2 = 0, preview_value = 0;
-  int range_texture = -1;
 
   // ---- Sky ----
   void load_sky();
@@ -346,9 +348,11 @@ class Grid {
   ConstAnim* rose = nullptr;
   Vec3 rose_pos{0, 0, 0};
   uint32_t rose_flags = 16u << 8;  // bits 0-3 unavailable, 8-12 under the mouse, 13-17 chosen - 8
-  uint32_t marker_flags = 0;       // bits 0 and 1 show, 2-4 direction
-  int marker_x = 0, marker_z = 0;
+  uint32_t overlay_flags = 0;      // kGridOverlay...
+  uint32_t marker_flags = 0;       // kGridMarker...
+  int marker_x = 0, marker_z = 0;  // the move target
   int range_x = 0, range_z = 0;
+  int range_texture = -1;          // 128 x 128, painted by the selected unit's range display
 
   // ---- State read by the other terrain parts ----
   const std::string& mission_dir() const { return mission_dir_; }

@@ -12,5 +12,6 @@ void Grid::place_range_overlay(Entity* unit) {
   if (!unit) return;
   range_x = static_cast<int>(unit->props.x);
   range_z = static_cast<int>(unit->props.z);
-  overlay_flags |= kGridOverlayRange | kGridOverlayRangePreview;
+  overlay_flags |= kGridOverlayRange;
+  marker_flags |= kGridMarkerRange;
 }

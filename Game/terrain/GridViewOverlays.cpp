@@ -134,7 +134,7 @@ void Grid::rose_node(int node) {
 void Grid::draw_move_marker() {
   const GameView& view = theGameView();
   if (view.directionDragging || view.markerBlocked[0] || view.markerBlocked[1]) return;
-  if ((marker_flags & 3u) != 3u || theGuiManager().GetCursor() != 3) return;
+  if ((marker_flags & kGridMarkerShown) != kGridMarkerShown || theGuiManager().GetCursor() != 3) return;
   griddraw::WorldIdentity();
   crSetRenderMode(1);
   crSetRenderState(rs::CullMode, cull::CCW);
@@ -153,9 +153,9 @@ void Grid::draw_move_marker() {
   int step = t ? AttackInterface::GetPlacementStep(t) : 1;
   if (step == 0) step = 1;
   const int x = marker_x / step * step, z = marker_z / step * step;
-  const int direction = static_cast<int>((marker_flags >> 2) & 7);
+  const int direction = static_cast<int>((marker_flags >> kGridMarkerDirShift) & 7);
   uint32_t colour = 0xFF00FF00u;
-  if (overlay_flags & 2u) {
+  if (overlay_flags & kGridOverlayBlocked) {
     colour = 0xFFFF0000u;
   } else if (t && t->unit_type == 2) {
     auto* aircraft = dynamic_cast<AircraftUnit*>(selected);

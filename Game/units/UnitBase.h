@@ -24,8 +24,8 @@ class UnitBase : public Entity {
   void FindTransporters();
   void BindPlayerWorkBuffers();
   // Newly allocated or null; the caller frees it.
-  ReachInfo* GetReachInfo(int x, int z);
-  int GetArrivalDir(int x, int z);  // 0..7, 200 unreachable
+  virtual ReachInfo* GetReachInfo(int x, int z);
+  virtual int GetArrivalDir(int x, int z);  // 0..7, 200 unreachable
   uint8_t recharge_switch = 0;  // UnitAnt: recharge from the owner's energy reserve at turn start
   bool move_order_pending = false;  // the move-order state of a selected unit
 };

@@ -329,7 +329,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
                    "Entity::ScanAttackTargetsHere 00000001"}));
   // The range overlay is on, centred on the unit.
   ASSERT_NE(theGrid, nullptr);
-  EXPECT_TRUE(theGrid->overlay_flags & kGridOverlayRange);
+  EXPECT_TRUE(theGrid->range_overlay_on());
   EXPECT_EQ(theGrid->range_x, 123);
   EXPECT_EQ(theGrid->range_z, -77);
   EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
@@ -340,10 +340,76 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   theFrameRequests().pendingAttack = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(grid->overlay_flags, 0u);
+  EXPECT_FALSE(grid->range_overlay_on());
   EXPECT_FALSE(theFrameRequests().pendingAttack);
   EXPECT_EQ(Count("GameServer::OrderAttack 0"), 0);
   theGameView().selected = nullptr;
+}
+
+// A unit that can reach every target from directions 1 and 3 and arrives from 3.
+struct ReachingUnit : UnitBase {
+  ReachInfo* GetReachInfo(int x, int z) override {
+    StubTrace("UnitBase::GetReachInfo %d %d", x, z);
+    auto* info = new ReachInfo;
+    info->directionMask = (1u << 1) | (1u << 3);
+    info->dir[3] = {12, 34, 0x12345678u};
+    return info;
+  }
+  int GetArrivalDir(int, int) override { return 3; }
+};
+
+TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
+  EnterMission();
+  theFrameDriver().firstFrameDone = true;
+  theGameView().tiltAngle = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
+  ReachingUnit unit;
+  theGameView().selected = &unit;
+  theGameStateStruct().refreshBits = 1;
+  RunFrame();
+  Grid& g = *theGrid;
+  ASSERT_TRUE(g.range_overlay_on());
+  EXPECT_EQ(Count("UnitBase::GetReachInfo 0 425"), 1);
+  EXPECT_EQ(g.marker_x, 0);
+  EXPECT_EQ(g.marker_z, 425);
+  EXPECT_EQ(g.marker_flags, kGridMarkerRange | kGridMarkerPreview | 3u << kGridMarkerDirShift);
+  EXPECT_EQ(g.preview_cost1, 12);
+  EXPECT_EQ(g.preview_cost2, 34);
+  EXPECT_EQ(g.preview_value, 0x5678);
+  EXPECT_EQ(theGameView().arrivalDirBits, 0xF5);
+
+  // The rose part under the mouse is the wanted direction: one the unit cannot arrive from makes
+  // the order impossible.
+  struct Row {
+    uint32_t underMouse;
+    bool blocked;
+  } rows[] = {{16, false}, {1, false}, {3, false}, {2, true}, {8 + 7, true}};
+  for (const Row& r : rows) {
+    g.rose_flags = (g.rose_flags & ~(31u << 8)) | r.underMouse << 8;
+    RunFrame();
+    EXPECT_EQ((g.overlay_flags & kGridOverlayBlocked) != 0, r.blocked) << r.underMouse;
+  }
+
+  // A held button starts the path drag only while the marker shows.
+  theGameView().pathDragArmed = true;
+  theGameView().leftButtonHeld = true;
+  theGameView().leftButtonHeldSeconds = 1.0f;
+  g.marker_flags &= ~kGridMarkerPreview;
+  RunFrame();  // the preview is made again after the drag check
+  EXPECT_FALSE(theGameView().pathDragActive);
+  RunFrame();
+  EXPECT_TRUE(theGameView().pathDragActive);
+  theGameView().pathDragActive = false;
+
+  // Hiding the overlay takes the marker's range bit too; no preview is made without it.
+  g.hide_range_overlay();
+  RunFrame();
+  EXPECT_EQ(g.marker_flags & (kGridMarkerRange | kGridMarkerPreview), 0u);
+
+  // With nothing selected the rose goes.
+  g.show_rose(0, 0);
+  theGameView().selected = nullptr;
+  RunFrame();
+  EXPECT_EQ(g.rose_flags & Grid::kRoseShown, 0u);
 }
 
 TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {

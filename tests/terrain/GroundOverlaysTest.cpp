@@ -1,4 +1,4 @@
-// Ground decals, the placement footprint, the tube cost, detail slots and the land-shadow cache.
+// Ground decals, the placement footprint, the move marker, the tube cost, detail slots and the land-shadow cache.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -6,9 +6,12 @@
 
 #include "TerrainDrawFixture.h"
 #include "buildings/EconomyNets.h"
+#include "gui/GuiServices.h"
 #include "render/MapEnvironment.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
 #include "screens/PlacementState.h"
+#include "units/AircraftUnit.h"
 
 namespace {
 
@@ -123,6 +126,51 @@ TEST_F(GroundQuad, FootprintTilesWithRotation) {
     EXPECT_EQ(zs.size(), c.rows) << int(c.rotation);
   }
   ps = PlacementState();
+}
+
+TEST_F(GroundQuad, MoveMarkerShowsWithBothBitsAndColoursTheOrder) {
+  UnitTemplate t;
+  t.unit_type = 2;
+  t.size = 12;  // twice 12 is 24 units
+  AircraftUnit plane;
+  plane.tmpl = &t;
+  theGameView().selected = &plane;
+  theGuiManager().cursorIndex = 3;
+  grid->marker_x = static_cast<int>(WX(100 * 64)) + 8;
+  grid->marker_z = grid->marker_x;
+  struct Case {
+    uint32_t markerFlags, overlayFlags;
+    bool landing;
+    uint32_t colour;  // 0: not drawn
+  } cases[] = {
+      {kGridMarkerRange, 0, true, 0},
+      {kGridMarkerPreview, 0, true, 0},
+      {kGridMarkerShown, 0, true, 0xFF00FF00u},
+      {kGridMarkerShown, kGridOverlayBlocked, false, 0xFFFF0000u},
+      {kGridMarkerShown, 0, false, 0xFFFFFF00u},  // the aircraft cannot land here
+  };
+  for (const Case& c : cases) {
+    grid->marker_flags = c.markerFlags;
+    grid->overlay_flags = c.overlayFlags;
+    plane.landingAllowed = c.landing;
+    Begin();
+    grid->draw_move_marker();
+    End();
+    auto d = Draws();
+    if (c.colour == 0) {
+      EXPECT_TRUE(d.empty()) << c.markerFlags;
+      continue;
+    }
+    ASSERT_FALSE(d.empty());
+    auto v = Vertices(d[0]);
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v[0].diffuse, c.colour);
+    float x0 = v[0].x, x1 = v[0].x;
+    for (const StdVertex& p : v) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    EXPECT_GE(x1 - x0, 24.0f);
+  }
+  theGameView().selected = nullptr;
+  theGuiManager().cursorIndex = 0;
 }
 
 TEST(TubeCost, DiagonalAndStraightSegments) {
