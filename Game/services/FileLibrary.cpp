@@ -628,15 +628,22 @@ void FileLibrary::FindClose(FileFindState** state) {
   *state = nullptr;
 }
 
+namespace {
+// The search state of the first call of a search; later calls continue it.
+FileFindState* BeginFind(const char* directory, const char* pattern, FileFindState** state) {
+  if (!*state) {
+    *state = new FileFindState;
+    (*state)->directory = directory ? directory : "";
+    (*state)->pattern = pattern ? pattern : "*";
+  }
+  return *state;
+}
+}  // namespace
+
 bool FileLibrary::FindFiles(const char* directory, const char* pattern, FileFindState** state) {
   if (!state) return false;
   Impl* im = impl_;
-  FileFindState* st = *state;
-  if (!st) {
-    st = *state = new FileFindState;
-    st->directory = directory ? directory : "";
-    st->pattern = pattern ? pattern : "*";
-  }
+  FileFindState* st = BeginFind(directory, pattern, state);
   Impl::Dir* d = FindDir(im, st->directory.c_str());
   if (!st->diskPhase) {
     if (d) {
@@ -664,12 +671,7 @@ bool FileLibrary::FindFiles(const char* directory, const char* pattern, FileFind
 bool FileLibrary::FindDirs(const char* directory, const char* pattern, FileFindState** state) {
   if (!state) return false;
   Impl* im = impl_;
-  FileFindState* st = *state;
-  if (!st) {
-    st = *state = new FileFindState;
-    st->directory = directory ? directory : "";
-    st->pattern = pattern ? pattern : "*";
-  }
+  FileFindState* st = BeginFind(directory, pattern, state);
   const std::string& base = st->directory;
   if (!st->diskPhase) {
     while (st->next < im->dirs.size()) {

@@ -327,6 +327,8 @@ class Grid {
                             float va, float vb);
   void draw_ground_ring(const Vec3* centre, float radius, uint32_t colour, float v);
   void draw_ground_patch(float x0, float x1, float z0, float z1);
+  // Indices of a lattice of 16-unit quads from (x0, z0), each split along its tile's diagonal.
+  void put_lattice_indices(int x0, int z0, int columns, int rows) const;
   void render_overlays();
   bool can_afford(const UnitTemplate* t) const;
   void draw_tube_plan();

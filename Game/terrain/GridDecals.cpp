@@ -95,24 +95,29 @@ void Grid::ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colo
         }
         PutVertex(static_cast<float>(vx), h, static_cast<float>(vz), colour, 0xFF000000u, u, v);
       }
-    for (int j = 0; j < rows; ++j)
-      for (int i = 0; i < nx; ++i) {
-        const int a = j * W + i;
-        const GridTile* tile = get_tile(static_cast<unsigned>(x0 + 16 * i + kGridWorldHalf) / 16,
-                                        static_cast<unsigned>(z0 + 16 * (r0 + j) + kGridWorldHalf) / 16);
-        if (!tile || (*tile & kTileDiagonal)) {
-          PutIndex(a), PutIndex(a + 1), PutIndex(a + W + 1);
-          PutIndex(a), PutIndex(a + W + 1), PutIndex(a + W);
-        } else {
-          PutIndex(a), PutIndex(a + 1), PutIndex(a + W);
-          PutIndex(a + 1), PutIndex(a + W + 1), PutIndex(a + W);
-        }
-      }
+    put_lattice_indices(x0, z0 + 16 * r0, nx, rows);
     crEndPrimitive(false);
   }
   int previous = crMatrixMode(CR_MATRIX_PROJECTION);
   crLoadMatrix(&saved);
   crMatrixMode(previous);
+}
+
+void Grid::put_lattice_indices(int x0, int z0, int columns, int rows) const {
+  const int W = columns + 1;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const int a = j * W + i;
+      const GridTile* tile = get_tile(static_cast<unsigned>(x0 + 16 * i + kGridWorldHalf) / 16,
+                                      static_cast<unsigned>(z0 + 16 * j + kGridWorldHalf) / 16);
+      if (!tile || (*tile & kTileDiagonal)) {
+        PutIndex(a), PutIndex(a + 1), PutIndex(a + W + 1);
+        PutIndex(a), PutIndex(a + W + 1), PutIndex(a + W);
+      } else {
+        PutIndex(a), PutIndex(a + 1), PutIndex(a + W);
+        PutIndex(a + 1), PutIndex(a + W + 1), PutIndex(a + W);
+      }
+    }
 }
 
 void Grid::draw_ground_ring(const Vec3* centre, float radius, uint32_t colour, float v) {

@@ -210,6 +210,39 @@ void PutQuadIndices(int b, bool diagonal) {
   }
 }
 
+// Each slot's tiles as indexed quads in batches that fit the buffers; emit writes the vertex of a
+// tile corner from its position, colour and detail coordinates.
+template <class Emit>
+void DrawDetailQuads(TerrainDrawEntry** lists, const GridDetailSlot* slots, int stage, float tilingScale, Emit emit) {
+  const int perBatch = std::min(crGetVertexBufferSize() >> 4, griddraw::BatchRoom() / 4);
+  for (int slot = 0; perBatch > 0 && slot < 64; ++slot) {
+    const GridDetailSlot& s = slots[slot];
+    if (!lists[slot] || !s.name) continue;
+    crTBind(s.texture, stage);
+    const float r = static_cast<float>(DetailTiling(s.name)) * tilingScale;
+    const float uv[4][2] = {{0, 0}, {r, 0}, {r, r}, {0, r}};
+    int quads = 0;
+    for (const TerrainDrawEntry* e = lists[slot]; e; e = e->next) {
+      const GridCgd* cgd = e->cell->cluster ? e->cell->cluster->cgd : nullptr;
+      if (!cgd) continue;
+      if (quads == 0) {
+        crBeginIndexedPrimitive(perBatch * 4, prim::TriangleList);
+        if (!crVertexPtr || !crIndexPtr) return;
+      }
+      for (int k = 0; k < 4; ++k) {
+        const int v = TileVertex(e->cell, e->flags, k);
+        emit(cgd->positions[v], static_cast<uint32_t>(cgd->detail_fade[v]) << 24 | 0x808080u, uv[k][0], uv[k][1]);
+      }
+      PutQuadIndices(quads * 4, (e->flags & 16u) != 0);
+      if (++quads == perBatch) {
+        crEndPrimitive(false);
+        quads = 0;
+      }
+    }
+    if (quads > 0) crEndPrimitive(false);
+  }
+}
+
 }  // namespace
 
 void Grid::draw_detail_tiles(TerrainDrawEntry** lists) {
@@ -224,35 +257,9 @@ void Grid::draw_detail_tiles(TerrainDrawEntry** lists) {
   crSetBlend(blend::DestColor, blend::SrcColor);
   crSetColorOp(top::BlendDiffuseAlpha, ta::Texture, ta::Diffuse, 0);
   griddraw::Filters(texfilter::Linear, texfilter::Linear, mipfilter::Point);
-  const int perBatch = std::min(crGetVertexBufferSize() >> 4, griddraw::BatchRoom() / 4);
-  for (int slot = 0; perBatch > 0 && slot < 64; ++slot) {
-    const GridDetailSlot& s = detail_slots_[slot];
-    if (!lists[slot] || !s.name) continue;
-    crTBind(s.texture, 0);
-    const float r = static_cast<float>(DetailTiling(s.name));
-    const float uv[4][2] = {{0, 0}, {r, 0}, {r, r}, {0, r}};
-    int quads = 0;
-    for (const TerrainDrawEntry* e = lists[slot]; e; e = e->next) {
-      const GridCgd* cgd = e->cell->cluster ? e->cell->cluster->cgd : nullptr;
-      if (!cgd) continue;
-      if (quads == 0) {
-        crBeginIndexedPrimitive(perBatch * 4, prim::TriangleList);
-        if (!crVertexPtr || !crIndexPtr) return;
-      }
-      for (int k = 0; k < 4; ++k) {
-        const int v = TileVertex(e->cell, e->flags, k);
-        const Vec3& p = cgd->positions[v];
-        griddraw::PutVertex(p.x, p.y, p.z, static_cast<uint32_t>(cgd->detail_fade[v]) << 24 | 0x808080u, 0xFF000000u,
-                            uv[k][0], uv[k][1]);
-      }
-      PutQuadIndices(quads * 4, (e->flags & 16u) != 0);
-      if (++quads == perBatch) {
-        crEndPrimitive(false);
-        quads = 0;
-      }
-    }
-    if (quads > 0) crEndPrimitive(false);
-  }
+  DrawDetailQuads(lists, detail_slots_, 0, 1.0f, [](const Vec3& p, uint32_t colour, float u, float v) {
+    griddraw::PutVertex(p.x, p.y, p.z, colour, 0xFF000000u, u, v);
+  });
   int previous = crMatrixMode(CR_MATRIX_PROJECTION);
   crLoadMatrix(&saved);
   crMatrixMode(previous);
@@ -293,37 +300,11 @@ void Grid::draw_detail_bump(TerrainDrawEntry** lists) {
   crSelectVertexBuffer(vertex_buffer_);
   const Vec3& sun = theMapEnvironment().sun_dir;
   const float su = 0.5f - sun.x, sv = 0.5f - sun.z;
-  const int perBatch = std::min(crGetVertexBufferSize() >> 4, griddraw::BatchRoom() / 4);
-  for (int slot = 0; perBatch > 0 && slot < 64; ++slot) {
-    const GridDetailSlot& s = detail_slots_[slot];
-    if (!lists[slot] || !s.name) continue;
-    crTBind(s.texture, 1);
-    const float r = static_cast<float>(DetailTiling(s.name)) * 0.5f;
-    const float uv[4][2] = {{0, 0}, {r, 0}, {r, r}, {0, r}};
-    int quads = 0;
-    for (const TerrainDrawEntry* e = lists[slot]; e; e = e->next) {
-      const GridCgd* cgd = e->cell->cluster ? e->cell->cluster->cgd : nullptr;
-      if (!cgd) continue;
-      if (quads == 0) {
-        crBeginIndexedPrimitive(perBatch * 4, prim::TriangleList);
-        if (!crVertexPtr || !crIndexPtr) break;
-      }
-      for (int k = 0; k < 4; ++k) {
-        const int v = TileVertex(e->cell, e->flags, k);
-        const Vec3& p = cgd->positions[v];
-        TerrainVertex out = {p.x, p.y, p.z, static_cast<uint32_t>(cgd->detail_fade[v]) << 24 | 0x808080u,
-                             uv[k][0], uv[k][1], su, sv};
-        std::memcpy(crVertexPtr, &out, sizeof out);
-        crVertexPtr += sizeof out;
-      }
-      PutQuadIndices(quads * 4, (e->flags & 16u) != 0);
-      if (++quads == perBatch) {
-        crEndPrimitive(false);
-        quads = 0;
-      }
-    }
-    if (quads > 0) crEndPrimitive(false);
-  }
+  DrawDetailQuads(lists, detail_slots_, 1, 0.5f, [su, sv](const Vec3& p, uint32_t colour, float u, float v) {
+    TerrainVertex out = {p.x, p.y, p.z, colour, u, v, su, sv};
+    std::memcpy(crVertexPtr, &out, sizeof out);
+    crVertexPtr += sizeof out;
+  });
   int previous = crMatrixMode(CR_MATRIX_PROJECTION);
   crLoadMatrix(&saved);
   crMatrixMode(previous);

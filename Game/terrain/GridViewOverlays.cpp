@@ -24,7 +24,6 @@
 #include "units/AttackInterface.h"
 
 using namespace d3d7;
-using griddraw::PutIndex;
 using griddraw::PutVertex;
 
 namespace {
@@ -220,19 +219,7 @@ void Grid::draw_range_overlay() {
           const float v = lo + D * (1 - (fz - cz + h - r / 2) / (2 * h));
           PutVertex(fx, y, fz, fog << 24 | 0xFFFFFFu, fog << 24, u, v);
         }
-      for (int j = 0; j < nz; ++j)
-        for (int i = 0; i < nx; ++i) {
-          const int a = j * W + i;
-          const GridTile* tile = get_tile(static_cast<unsigned>(x0 + 16 * i + kGridWorldHalf) / 16,
-                                          static_cast<unsigned>(z0 + 16 * j + kGridWorldHalf) / 16);
-          if (!tile || (*tile & kTileDiagonal)) {
-            PutIndex(a), PutIndex(a + 1), PutIndex(a + W + 1);
-            PutIndex(a), PutIndex(a + W + 1), PutIndex(a + W);
-          } else {
-            PutIndex(a), PutIndex(a + 1), PutIndex(a + W);
-            PutIndex(a + 1), PutIndex(a + W + 1), PutIndex(a + W);
-          }
-        }
+      put_lattice_indices(x0, z0, nx, nz);
     }
     crEndPrimitive(false);
   }
