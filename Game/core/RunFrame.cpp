@@ -10,6 +10,7 @@
 #include "core/PlayerTable.h"
 #include "core/RegistryKey.h"
 #include "core/StubTrace.h"
+#include "core/TurnChange.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -203,18 +204,7 @@ void FirstMissionFrame() {
   if (theGameServer().IsSessionActive()) return;
   BriefingPlayer::Start();
   BriefingPlayer::Update(theFrameClock().gameTime);
-  bool paused = theGameStateStruct().paused != 0;
-  int remaining = 0;
-  GuiTurnTimer* timer = theHud().bottomBar ? theHud().bottomBar->GetTurnTimer() : nullptr;
-  if (!paused) {
-    remaining = timer ? timer->GetRemainingSeconds() : 0;
-    SetGameClockSpeed(0.0f);
-  }
-  SaveGame("save\\autosave1", 0, 0);
-  if (!paused) {
-    if (timer) timer->Start(remaining);
-    SetGameClockSpeed(1.0f);
-  }
+  AutosaveTurn();
 }
 
 void SelectionRefresh() {

@@ -20,16 +20,6 @@ namespace {
 
 bool IsLogo(const ConstMesh* mesh) { return strncasecmp(mesh->name(), "logo", 4) == 0; }
 
-// The world direction in the current matrix's model space (not normalised).
-Vec3 ToModelSpace(const Vec3* world) {
-  crPushMatrix();
-  crInvertRotation();
-  Vec3 out;
-  crTransformPoint(world, &out);
-  crPopMatrix();
-  return out;
-}
-
 void PutVertex(const MeshVertex& v, uint32_t colour, uint32_t second) {
   StdVertex out = {v.x, v.y, v.z, colour, second, v.u, v.v};
   std::memcpy(crVertexPtr, &out, sizeof out);
@@ -43,6 +33,16 @@ int BlendedBatchTriangles() {
 }
 
 }  // namespace
+
+// The world direction in the current matrix's model space (not normalised).
+Vec3 ToModelSpace(const Vec3* world) {
+  crPushMatrix();
+  crInvertRotation();
+  Vec3 out;
+  crTransformPoint(world, &out);
+  crPopMatrix();
+  return out;
+}
 
 int DistanceFade(float d) {
   if (d > crFadeRange) return 0;

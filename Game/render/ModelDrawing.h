@@ -31,3 +31,5 @@ void DrawConstAnimNode(const ConstAnim* anim, int node, bool mirrored, int frame
 uint32_t BlendedTriangleColour(float d, uint32_t ambient, uint32_t diffuse);
 // The fade value of an object at distance d from the camera.
 int DistanceFade(float d);
+// The world direction in the current matrix's model space (not normalised).
+Vec3 ToModelSpace(const Vec3* world);

@@ -44,16 +44,6 @@ DrawState& S() {
 
 float GameTime() { return theFrameClock().gameTime; }
 
-// The world direction in the current matrix's model space, not normalised.
-Vec3 ToModelSpace(const Vec3* world) {
-  crPushMatrix();
-  crInvertRotation();
-  Vec3 out;
-  crTransformPoint(world, &out);
-  crPopMatrix();
-  return out;
-}
-
 // The point lights of the grid cells under the entity's cell rectangle, row by row, each once.
 int GatherEntityLights(const Entity* e, const PointLight** out) {
   if (!theGrid) return 0;
