@@ -11,6 +11,7 @@
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/cr.h"
+#include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 
@@ -83,15 +84,7 @@ TEST(CrGl, TriangleAnd2DRectangleHeadless) {
   EXPECT_EQ(crGetFrameTriangles(), 4);
   ASSERT_EQ(crEndFrame(false), 0);
 
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  ASSERT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  ASSERT_EQ(desc.pixelFormat.bitCount, 32u);
-  std::vector<uint32_t> px(640 * 480);
-  for (uint32_t y = 0; y < 480; ++y)
-    std::memcpy(&px[y * 640], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, 640 * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
+  std::vector<uint32_t> px = testsupport::ReadBackBuffer(640, 480);
   testsupport::WritePng(testsupport::TestOutputDir("render") + "/cr_gl_frame.png", 640, 480,
                         px.data());
 

@@ -19,6 +19,7 @@
 #include "scenario/Screenshot.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
+#include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 
@@ -118,15 +119,7 @@ TEST(CrTextGl, DemoFontsMarkupFramesAndBuiltInText) {
   crTextSelectFont(0);
   ASSERT_EQ(crEndFrame(false), 0);
 
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  ASSERT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  std::vector<uint32_t> px(size_t(kW) * kH);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch,
-                size_t(kW) * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
+  std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
   testsupport::WritePng(testsupport::TestOutputDir("render") + "/cr_text_screen.png", kW, kH,
                         px.data());
   auto at = [&](int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; };

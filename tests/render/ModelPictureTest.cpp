@@ -56,15 +56,7 @@ std::vector<uint32_t> DrawVehicle(const ConstAnim* anim, float time) {
   EXPECT_GT(crGetDeferredCount(), 0);
   EXPECT_EQ(crEndFrame(false), 0);
 
-  std::vector<uint32_t> px(size_t(kW) * kH);
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  EXPECT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, kW * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
-  return px;
+  return testsupport::ReadBackBuffer(kW, kH);
 }
 
 int Brightness(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }

@@ -85,15 +85,7 @@ void DrawTerrain(const Grid& grid) {
 }
 
 std::vector<uint32_t> ReadBack() {
-  std::vector<uint32_t> px(size_t(kW) * kH);
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  EXPECT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, kW * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
-  return px;
+  return testsupport::ReadBackBuffer(kW, kH);
 }
 
 // Places every running emitter of an object at its node, the work of the frame's placement.

@@ -1,5 +1,7 @@
 #include "support/DemoDevice.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "render/cr.h"
@@ -24,6 +26,27 @@ bool StartHeadlessDevice(int width, int height) {
   if (crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)) < 0) return false;
   crDeviceLost = 1;
   return true;
+}
+
+std::vector<uint32_t> ReadBackBuffer(int width, int height) {
+  std::vector<uint32_t> px(size_t(width) * size_t(height));
+  d3d7::Surface* back = crGetBackBuffer();
+  d3d7::SurfaceDesc desc;
+  if (!back || back->Lock(nullptr, &desc, d3d7::lock::ReadOnly | d3d7::lock::Wait) != d3d7::kOk) {
+    std::fprintf(stderr, "ReadBackBuffer: the back buffer cannot be locked\n");
+    return px;
+  }
+  if (desc.pixelFormat.bitCount != 32) {
+    std::fprintf(stderr, "ReadBackBuffer: the back buffer has %u bits per pixel\n", desc.pixelFormat.bitCount);
+    back->Unlock(nullptr);
+    return px;
+  }
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&px[size_t(y) * size_t(width)], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch,
+                size_t(width) * 4);
+  back->Unlock(nullptr);
+  for (uint32_t& p : px) p |= 0xFF000000u;
+  return px;
 }
 
 }  // namespace testsupport

@@ -1,5 +1,8 @@
 #pragma once
 // Shared set-up of the picture tests: the demo archive of `make build` and a headless device.
+#include <cstdint>
+#include <vector>
+
 namespace testsupport {
 
 // Unmounts everything and mounts build/run/data/system.fs; false when it is missing.
@@ -9,5 +12,9 @@ bool MountDemoArchive();
 // width x height with a 24/8 depth buffer, and a selected StdVertex buffer of 3000 vertices.
 // The surfaces are checked on the first frame, as start-up asks.
 bool StartHeadlessDevice(int width, int height);
+
+// The back buffer's width x height pixels, rows top-down, alpha forced opaque for pictures;
+// all black (and a line on stderr) when it cannot be locked or is not 32-bit.
+std::vector<uint32_t> ReadBackBuffer(int width, int height);
 
 }  // namespace testsupport

@@ -103,15 +103,7 @@ void FillWater(Grid& g, float x0, float z0, int cells64) {
 }
 
 std::vector<uint32_t> ReadBack() {
-  std::vector<uint32_t> px(size_t(kW) * kH);
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  EXPECT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * size_t(desc.pitch), kW * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
-  return px;
+  return testsupport::ReadBackBuffer(kW, kH);
 }
 
 int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {

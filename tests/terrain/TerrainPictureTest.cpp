@@ -36,15 +36,7 @@ std::vector<uint32_t> DrawTerrain(Grid* grid, Vec3 eye, Vec3 target) {
   EXPECT_NE(grid->visible_cells(), nullptr);
   EXPECT_EQ(grid->render_frame(), 0);
   EXPECT_EQ(crEndFrame(false), 0);
-  std::vector<uint32_t> px(size_t(kW) * kH);
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  EXPECT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, kW * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
-  return px;
+  return testsupport::ReadBackBuffer(kW, kH);
 }
 
 // A grass tile whose neighbours are grass too, as a world point on the ground.

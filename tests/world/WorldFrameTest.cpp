@@ -39,6 +39,7 @@
 #include "screens/GameView.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
+#include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -193,15 +194,7 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   }
   EXPECT_EQ(crEndFrame(false), 0);
 
-  std::vector<uint32_t> px(size_t(kW) * kH);
-  Surface* back = crGetBackBuffer();
-  SurfaceDesc desc;
-  EXPECT_EQ(back->Lock(nullptr, &desc, lock::ReadOnly | lock::Wait), kOk);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(&px[size_t(y) * kW], static_cast<uint8_t*>(desc.surface) + size_t(y) * desc.pitch, kW * 4);
-  back->Unlock(nullptr);
-  for (uint32_t& p : px) p |= 0xFF000000u;
-  return px;
+  return testsupport::ReadBackBuffer(kW, kH);
 }
 
 TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
