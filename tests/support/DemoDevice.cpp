@@ -16,16 +16,17 @@ bool MountDemoArchive() {
   return lib.MountHostFile(archive.c_str(), 0) == 1;
 }
 
-bool StartHeadlessDevice(int width, int height) {
-  if (crInit(nullptr, false) != 0) return false;
+int StartHeadlessDevice(int width, int height) {
+  if (crInit(nullptr, false) != 0) return -1;
   DDDeviceInfo* drv = crGetDeviceList();
-  if (!drv || !drv->devices) return false;
+  if (!drv || !drv->devices) return -1;
   crSelectDevice(drv, drv->devices);
-  if (crSetMode(width, height, 32, 24, 8, 0, 1) != 0) return false;
+  if (crSetMode(width, height, 32, 24, 8, 0, 1) != 0) return -1;
   crSetVertexBufferSize(3000);
-  if (crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)) < 0) return false;
+  const int buffer = crCreateVertexBuffer(0x1C2, 3000);
+  if (crSelectVertexBuffer(buffer) < 0) return -1;
   crDeviceLost = 1;
-  return true;
+  return buffer;
 }
 
 std::vector<uint32_t> ReadBackBuffer(int width, int height) {

@@ -9,9 +9,10 @@ namespace testsupport {
 bool MountDemoArchive();
 
 // With the headless GL system in use: crInit, the first device, a windowed 32-bit mode of
-// width x height with a 24/8 depth buffer, and a selected StdVertex buffer of 3000 vertices.
-// The surfaces are checked on the first frame, as start-up asks.
-bool StartHeadlessDevice(int width, int height);
+// width x height with a 24/8 depth buffer, and a selected StdVertex buffer of 3000 vertices,
+// whose slot it returns (-1 on failure). The surfaces are checked on the first frame, as
+// start-up asks.
+int StartHeadlessDevice(int width, int height);
 
 // The back buffer's width x height pixels, rows top-down, alpha forced opaque for pictures;
 // all black (and a line on stderr) when it cannot be locked or is not 32-bit.

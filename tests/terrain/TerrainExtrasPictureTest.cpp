@@ -119,15 +119,8 @@ class Picture : public ::testing::Test {
     if (!QueryGlInfo(GlMode::Headless, &info)) GTEST_SKIP() << "no headless OpenGL context";
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
     use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
-    ASSERT_EQ(crInit(nullptr, false), 0);
-    DDDeviceInfo* drv = crGetDeviceList();
-    ASSERT_TRUE(drv && drv->devices);
-    crSelectDevice(drv, drv->devices);
-    ASSERT_EQ(crSetMode(kW, kH, 32, 24, 8, 0, 1), 0);
-    crSetVertexBufferSize(3000);
-    buffer = crCreateVertexBuffer(0x1C2, 3000);
-    ASSERT_GE(crSelectVertexBuffer(buffer), 0);
-    crDeviceLost = 1;
+    buffer = testsupport::StartHeadlessDevice(kW, kH);
+    ASSERT_GE(buffer, 0);
     crBuildFogTable(4.0f);
     crFadeRange = 3000.0f;
     crFadeScale = 256.0f / 3000.0f;

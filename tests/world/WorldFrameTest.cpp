@@ -207,15 +207,8 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   {
     ScopedSystem use(GlSystem(GlMode::Headless));
-    ASSERT_EQ(crInit(nullptr, false), 0);
-    DDDeviceInfo* drv = crGetDeviceList();
-    ASSERT_TRUE(drv && drv->devices);
-    crSelectDevice(drv, drv->devices);
-    ASSERT_EQ(crSetMode(kW, kH, 32, 24, 8, 0, 1), 0);
-    crSetVertexBufferSize(3000);
-    const int buffer = crCreateVertexBuffer(0x1C2, 3000);
-    ASSERT_GE(crSelectVertexBuffer(buffer), 0);
-    crDeviceLost = 1;
+    const int buffer = testsupport::StartHeadlessDevice(kW, kH);
+    ASSERT_GE(buffer, 0);
     crBuildFogTable(4.0f);
 
     PlayerTable& players = thePlayerTable();
