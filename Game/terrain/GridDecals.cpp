@@ -6,9 +6,7 @@
 #include "buildings/EconomyNets.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
-#include "gui/GuiServices.h"
 #include "render/CrDevice.h"
-#include "render/CrFont.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
 #include "render/ModelDrawing.h"
@@ -237,17 +235,7 @@ void Grid::render_overlays() {
     int alpha = 112 - static_cast<int>(-48.0f * std::sin(2.0f * theEngineServices().GetRealTime()));
     DrawConstAnimAt(t->model, 0, &at, &q, alpha);
   }
-  if (!can_afford(t)) {
-    const char* text = theTextDatabase().GetText("war_nocreatres");
-    GuiManager& gui = theGuiManager();
-    crBegin2D();
-    crFontSelect(3);
-    crFontSetColor(0xFFFFFFFFu);
-    crFontSetScale(1, 1, 0);
-    crSetRenderMode(3);
-    crFontPrint(gui.mousePixelX, gui.mousePixelY + gui.GetCursorSize(), text ? text : "", -1);
-    crEnd2D();
-  }
+  if (!can_afford(t)) griddraw::CursorLabel(theTextDatabase().GetText("war_nocreatres"));
 }
 
 void Grid::draw_tube_plan() {

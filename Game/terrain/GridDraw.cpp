@@ -1,6 +1,8 @@
 #include "terrain/GridDraw.h"
 
+#include "gui/GuiServices.h"
 #include "render/CrDevice.h"
+#include "render/CrFont.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
 
@@ -23,6 +25,17 @@ void Address(uint32_t mode) { crSetTexAddress(mode, mode, 0); }
 int BatchRoom() {
   int room = crGetVertexBufferCapacity(crGetVertexBuffer());
   return room > 0 ? room : 0;
+}
+
+void CursorLabel(const char* text) {
+  GuiManager& gui = theGuiManager();
+  crBegin2D();
+  crFontSelect(3);
+  crFontSetColor(0xFFFFFFFFu);
+  crFontSetScale(1, 1, 0);
+  crSetRenderMode(3);
+  crFontPrint(gui.mousePixelX, gui.mousePixelY + gui.GetCursorSize(), text ? text : "", -1);
+  crEnd2D();
 }
 
 float TableSin(float angle) {

@@ -24,6 +24,8 @@ void Filters(uint32_t minFilter, uint32_t magFilter, uint32_t mipFilter);
 void Address(uint32_t mode);
 // Vertices one batch of the selected vertex buffer holds.
 int BatchRoom();
+// White text of font 3 in 2D just below the mouse cursor.
+void CursorLabel(const char* text);
 // The sine table at trunc(angle x 1024 / 2 pi) AND 1023.
 float TableSin(float angle);
 

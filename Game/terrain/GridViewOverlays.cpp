@@ -9,7 +9,6 @@
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
 #include "render/CrDevice.h"
-#include "render/CrFont.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
 #include "render/ModelDrawing.h"
@@ -258,14 +257,7 @@ void Grid::draw_markers() {
   const char* s = texts.GetText("bm_steel");
   char line[256];
   std::snprintf(line, sizeof line, "%s: %d\n%s: %d\n", e ? e : "", energy, s ? s : "", steel);
-  GuiManager& gui = theGuiManager();
-  crBegin2D();
-  crFontSelect(3);
-  crFontSetColor(0xFFFFFFFFu);
-  crFontSetScale(1, 1, 0);
-  crSetRenderMode(3);
-  crFontPrint(gui.mousePixelX, gui.mousePixelY + gui.GetCursorSize(), line, -1);
-  crEnd2D();
+  griddraw::CursorLabel(line);
 }
 
 void Grid::add_terrain_line(const Vec3* from, const Vec3* to, uint32_t colour) {

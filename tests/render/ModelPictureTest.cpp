@@ -68,7 +68,7 @@ TEST(ModelPicture, DemoVehicleAtNoonAndAtNight) {
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
 
-  ASSERT_GE(testsupport::StartHeadlessDevice(kW, kH), 0);
+  ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
   crBuildFogTable(4.0f);
   crFadeRange = 4096.0f;
   crFadeScale = 256.0f / 4096.0f;

@@ -136,7 +136,7 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_GE(testsupport::StartHeadlessDevice(kW, kH), 0);
+  ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
   crBuildFogTable(4.0f);
   crFadeRange = 4096.0f;
   crFadeScale = 256.0f / 4096.0f;

@@ -16,8 +16,8 @@ bool MountDemoArchive() {
   return lib.MountHostFile(archive.c_str(), 0) == 1;
 }
 
-int StartHeadlessDevice(int width, int height) {
-  if (crInit(nullptr, false) != 0) return -1;
+int StartDevice(int width, int height, d3d7::WindowHandle window) {
+  if (crInit(window, false) != 0) return -1;
   DDDeviceInfo* drv = crGetDeviceList();
   if (!drv || !drv->devices) return -1;
   crSelectDevice(drv, drv->devices);

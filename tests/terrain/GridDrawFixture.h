@@ -7,6 +7,7 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/CrTexture.h"
 #include "render/cr.h"
+#include "support/DemoDevice.h"
 #include "tests/terrain/GridFixture.h"
 
 class GridDrawFixture : public GridFixture {
@@ -14,14 +15,7 @@ class GridDrawFixture : public GridFixture {
   void SetUp() override {
     GridFixture::SetUp();
     use = std::make_unique<d3d7::ScopedSystem>(&fake);
-    crInit(reinterpret_cast<d3d7::WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    ASSERT_TRUE(drv && drv->devices);
-    crSelectDevice(drv, drv->devices);
-    ASSERT_EQ(crSetMode(640, 480, 32, 24, 8, 0, 1), 0);
-    crSetVertexBufferSize(3000);
-    ASSERT_GE(crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)), 0);
-    crDeviceLost = 1;
+    ASSERT_GE(testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234)), 0);
     SetGridTextureLoader(&MakeTexture);
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "render/cr.h"
 #include "screens/GameView.h"
 #include "services/FileLibrary.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 
@@ -29,15 +30,8 @@ class TerrainDrawFixture : public ::testing::Test {
   void SetUp() override {
     theFileLibrary().UnmountAll();
     ClearPlayers();
-    crInit(reinterpret_cast<d3d7::WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    ASSERT_TRUE(drv && drv->devices);
-    crSelectDevice(drv, drv->devices);
-    ASSERT_EQ(crSetMode(640, 480, 32, 24, 8, 0, 1), 0);
-    crSetVertexBufferSize(3000);
-    buffer = crCreateVertexBuffer(0x1C2, 3000);
-    crSelectVertexBuffer(buffer);
-    crDeviceLost = 1;
+    buffer = testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234));
+    ASSERT_GE(buffer, 0);
     SetFrameTime(0.0f);
   }
   void TearDown() override {

@@ -119,7 +119,7 @@ class Picture : public ::testing::Test {
     if (!QueryGlInfo(GlMode::Headless, &info)) GTEST_SKIP() << "no headless OpenGL context";
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
     use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
-    buffer = testsupport::StartHeadlessDevice(kW, kH);
+    buffer = testsupport::StartDevice(kW, kH);
     ASSERT_GE(buffer, 0);
     crBuildFogTable(4.0f);
     crFadeRange = 3000.0f;

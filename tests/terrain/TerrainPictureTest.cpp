@@ -66,7 +66,7 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_GE(testsupport::StartHeadlessDevice(kW, kH), 0);
+  ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
   terraintest::NoonLight();
 
   PlayerTable& players = thePlayerTable();

@@ -10,6 +10,7 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/Cr2D.h"
 #include "render/cr.h"
+#include "support/DemoDevice.h"
 #include "scenario/GameStateStruct.h"
 #include "terrain/GridFixture.h"
 
@@ -17,14 +18,7 @@ class WorldFixture : public GridFixture {
  protected:
   void SetUp() override {
     GridFixture::SetUp();
-    crInit(reinterpret_cast<d3d7::WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    ASSERT_TRUE(drv && drv->devices);
-    crSelectDevice(drv, drv->devices);
-    ASSERT_EQ(crSetMode(640, 480, 32, 24, 8, 0, 1), 0);
-    crSetVertexBufferSize(3000);
-    crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000));
-    crDeviceLost = 1;
+    ASSERT_GE(testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234)), 0);
     crBuildFogTable(4.0f);
     crFadeRange = 1500.0f;
     crFadeScale = 256.0f / 1500.0f;

@@ -207,7 +207,7 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   {
     ScopedSystem use(GlSystem(GlMode::Headless));
-    const int buffer = testsupport::StartHeadlessDevice(kW, kH);
+    const int buffer = testsupport::StartDevice(kW, kH);
     ASSERT_GE(buffer, 0);
     crBuildFogTable(4.0f);
 
