@@ -110,9 +110,10 @@ int TgaImage::Load(const char* path) {
   }
 
   if (!(h.descriptor & TgaHeader::kTopDown)) {
-    size_t row = static_cast<size_t>(h.width) * (h.bitsPerPixel / 8);
+    const size_t row = static_cast<size_t>(h.width) * (h.bitsPerPixel / 8);
     std::vector<uint8_t> tmp(row);
-    for (int i = 0; i < h.height / 2; ++i) {
+    // A picture of width 0 has no bytes to move.
+    for (int i = 0; row > 0 && i < h.height / 2; ++i) {
       uint8_t* a = pixels + row * static_cast<size_t>(i);
       uint8_t* b = pixels + row * static_cast<size_t>(h.height - 1 - i);
       std::memcpy(tmp.data(), a, row);

@@ -67,6 +67,15 @@ TEST(TgaImage, LoadsDepthsAndFlipsBottomUpRows) {
   }
 }
 
+TEST(TgaImage, EmptyBottomUpPictureLoadsTopDown) {
+  TempProgramDir dir;
+  dir.WriteFile("data/empty.tga", MakeTga(2, 24, 0, 5, false));
+  TgaImage img;
+  ASSERT_EQ(img.Load("data\\empty.tga"), TgaImage::kOk);
+  EXPECT_EQ(img.PixelBytes(), 0u);
+  EXPECT_TRUE(img.Header().descriptor & TgaHeader::kTopDown);
+}
+
 TEST(TgaImage, RefusedFilesAreNotLoaded) {
   TempProgramDir dir;
   std::vector<uint8_t> shortPixels = MakeTga(2, 24, 4, 4, true);
