@@ -1,0 +1,335 @@
+// The render layer's readers of outside data fed damaged copies of good files (the demo's, or
+// ones the project's writers make): meshes, animations, fonts, textures, the image library, FXT1
+// textures and the device cache. Each load returns, loaded or refused; the sanitizer build is
+// where an overflow shows.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CrFakeFixture.h"
+#include "render/CharCache.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
+#include "render/CrDevice.h"
+#include "render/CrFont.h"
+#include "render/CrTextureCache.h"
+#include "render/FxtFile.h"
+#include "render/ImageFile.h"
+#include "render/LensFlares.h"
+#include "services/FileLibrary.h"
+#include "services/TgaImage.h"
+#include "support/CorruptInput.h"
+#include "support/DemoDevice.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::CorruptPlan;
+using testsupport::ForEachCorruption;
+
+struct CorruptInput : crtest::CrFake {
+  void SetUp() override { OpenWithBuffer(); }
+  void TearDown() override {
+    crFontFreeAll();
+    ConstAnim::release(0);
+    ConstMesh::release(0);
+    ConstMesh::release(1);
+    crTFreeAll();
+    theFileLibrary().UnmountAll();
+    CrFake::TearDown();
+  }
+  // Copies the demo archive's files below a game directory as loose files; false when the
+  // archive is missing. Nothing stays mounted.
+  bool CopyDemoDir(const std::string& gameDir) {
+    if (!testsupport::MountDemoArchive()) return false;
+    FileLibrary& lib = theFileLibrary();
+    int copied = 0;
+    for (const FileLibrary::EntryInfo& e : lib.ListEntries()) {
+      if (e.path.compare(0, gameDir.size() + 1, gameDir + "\\") != 0) continue;
+      Bytes bytes;
+      if (!lib.ReadWholeFile(e.path.c_str(), &bytes)) continue;
+      std::string host = e.path;
+      for (char& c : host)
+        if (c == '\\') c = '/';
+      dir.WriteFile(host, bytes);
+      ++copied;
+    }
+    lib.UnmountAll();
+    return copied > 0;
+  }
+  static Bytes Read(const testsupport::TempProgramDir& d, const std::string& rel) {
+    const std::string s = d.ReadFile(rel);
+    return Bytes(s.begin(), s.end());
+  }
+};
+
+TEST_F(CorruptInput, Meshes) {
+  ASSERT_TRUE(CopyDemoDir("data\\units\\demo_tank")) << "the demo archive is missing";
+  const Bytes good = Read(dir, "data/units/demo_tank/hull.msh");
+  ForEachCorruption(good, testsupport::ChunkFilePlan(good), [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("data/units/demo_tank/broken.msh", bytes);
+    ConstMesh mesh("data\\units\\demo_tank", "broken.msh", false);
+    if (!mesh.is_loaded()) return;
+    for (int t = 0; t < mesh.triangle_count(); ++t) {
+      for (int c = 0; c < 3; ++c) ASSERT_LT(mesh.tri_index(t, c), uint32_t(mesh.vertex_count()));
+      EXPECT_LT(mesh.tri_group(t), mesh.group_count());
+    }
+  });
+}
+
+TEST_F(CorruptInput, Animations) {
+  ASSERT_TRUE(CopyDemoDir("data\\units\\demo_tank")) << "the demo archive is missing";
+  const Bytes good = Read(dir, "data/units/demo_tank/demo_tank.ani");
+  CorruptPlan plan = testsupport::ChunkFilePlan(good);
+  plan.randomCopies = 200;
+  ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("data/units/demo_tank/broken.ani", bytes);
+    {
+      ConstAnim anim("data\\units\\demo_tank", "broken.ani", false);
+      if (!anim.is_loaded()) {
+        EXPECT_EQ(anim.node_count(), 0);
+      } else {
+        const int frames = std::min(anim.frame_count(), 64);
+        for (int i = 0; i < anim.node_count(); ++i) {
+          anim.node_object(i);
+          anim.is_mirrored(i);
+          for (int a = 0; a < 3; ++a) anim.rest_axis(i, a);
+          for (int f = 0; f < frames; ++f) anim.node_matrix(i, f);
+        }
+        Vec3 at;
+        for (int i = 0; i < anim.node_count(); ++i) anim.node_position(&at, nullptr, i, 0, nullptr);
+      }
+    }
+    ConstMesh::release(0);
+  });
+}
+
+// Glyphs load on first use, a disk read per row: every eighth one is asked for, and each whose
+// metrics record differs from the good file's.
+void LoadFont(const std::string& what, const Bytes& good, const Bytes& inf) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(crFontCreate(3, "data\\layout\\fonts", "broken", 2, 256), 0);
+  CharCache* font = crFontGet(3);
+  ASSERT_NE(font, nullptr);
+  for (int i = 0; i < font->glyph_count(); ++i) {
+    const size_t at = 5 + size_t(i) * 4;
+    const bool changed = at + 4 > good.size() || at + 4 > inf.size() || std::memcmp(&good[at], &inf[at], 4) != 0;
+    if (i % 8 != 0 && i + 1 != font->glyph_count() && !changed) continue;
+    TextureSlot page;
+    float l, r, t, b;
+    font->get_glyph(font->first_code() + i, &page, &l, &r, &t, &b);
+  }
+  crFontFreeAll();
+}
+
+TEST_F(CorruptInput, FontMetrics) {
+  ASSERT_TRUE(CopyDemoDir("data\\layout\\fonts")) << "the demo archive is missing";
+  const Bytes inf = Read(dir, "data/layout/fonts/normal.inf");
+  dir.WriteFile("data/layout/fonts/broken.tga", Read(dir, "data/layout/fonts/normal.tga"));
+  CorruptPlan plan;
+  plan.fields = {{0, 24}};
+  plan.randomCopies = 100;
+  ForEachCorruption(inf, plan, [&](const Bytes& bytes, const std::string& what) {
+    dir.WriteFile("data/layout/fonts/broken.inf", bytes);
+    LoadFont(what, inf, bytes);
+  });
+}
+
+TEST_F(CorruptInput, FontImages) {
+  ASSERT_TRUE(CopyDemoDir("data\\layout\\fonts")) << "the demo archive is missing";
+  const Bytes tga = Read(dir, "data/layout/fonts/normal.tga"), inf = Read(dir, "data/layout/fonts/normal.inf");
+  dir.WriteFile("data/layout/fonts/broken.inf", inf);
+  // Behind its header the image is plain data that glyph reads seek into.
+  CorruptPlan plan;
+  plan.fields = {{0, 20}};
+  plan.boundaries = {18};
+  plan.randomBelow = 18;
+  plan.randomFields = 8;
+  plan.randomCopies = 40;
+  ForEachCorruption(tga, plan, [&](const Bytes& bytes, const std::string& what) {
+    dir.WriteFile("data/layout/fonts/broken.tga", bytes);
+    LoadFont(what, inf, inf);
+  });
+}
+
+// A small TGA of the given depth from the project's writer, with a varied picture.
+Bytes MakeTga(const testsupport::TempProgramDir& d, int bits, int width, int height) {
+  TgaHeader h;
+  h.imageType = bits == 8 ? 3 : 2;
+  h.width = uint16_t(width);
+  h.height = uint16_t(height);
+  h.bitsPerPixel = uint8_t(bits);
+  TgaImage img;
+  img.Create(h);
+  for (size_t i = 0; i < img.PixelBytes(); ++i) img.Pixels()[i] = uint8_t(i * 37 + 11);
+  img.Save("made.tga");
+  const std::string s = d.ReadFile("made.tga");
+  return Bytes(s.begin(), s.end());
+}
+
+TEST_F(CorruptInput, Textures) {
+  CorruptPlan plan;
+  plan.fields = {{0, 20}};
+  plan.boundaries = {18};
+  plan.randomCopies = 100;
+  const struct {
+    int bits, width, height;
+  } pictures[] = {{8, 16, 8}, {24, 8, 8}, {32, 8, 48}};
+  for (const auto& p : pictures) {
+    const Bytes good = MakeTga(dir, p.bits, p.width, p.height);
+    ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+      SCOPED_TRACE(std::to_string(p.bits) + " bits: " + what);
+      dir.WriteFile("data/t/b.tga", bytes);
+      for (TextureSlot s : {crTCreateTga("data\\t\\b.tga", 1, -1), crTCreateEnv("data\\t\\b.tga", 1, -1),
+                            crTCreateBumpmap("data\\t", "b", 1, 0, 2.0f, -1),
+                            crTCreateBumpmap("data\\t", "b", 1, 1, 2.0f, -1)})
+        if (s >= 0) crTFree(s);
+    });
+  }
+}
+
+TEST_F(CorruptInput, FxtTextures) {
+  std::vector<uint32_t> argb(32 * 16);
+  for (size_t i = 0; i < argb.size(); ++i) argb[i] = uint32_t(i * 0x01030507u) | (i % 3 ? 0xFF000000u : 0);
+  Bytes good;
+  Fxt1EncodeCxet(32, 16, argb.data(), &good);
+  CorruptPlan plan;
+  plan.fields = {{0, 16 + 64}};
+  plan.boundaries = {16};
+  ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    uint32_t w = 0, h = 0;
+    int kind = 0;
+    std::vector<uint32_t> pixels;
+    if (Fxt1DecodeCxet(bytes.data(), bytes.size(), &w, &h, &pixels, &kind) == 0)
+      EXPECT_EQ(pixels.size(), size_t(w) * h);
+    else
+      EXPECT_TRUE(pixels.empty());
+    if (FxtImage* image = FxtImage::parse(bytes.data(), bytes.size())) {
+      uint32_t texels[32];
+      for (uint32_t y = 0; y < std::min<uint32_t>(image->height, 64); y += 4)
+        for (uint32_t x = 0; x < std::min<uint32_t>(image->width, 64); x += 8)
+          FxtImage::decode_block_at(image, x, y, texels);
+      FxtImage::free(image);
+    }
+  });
+  // The texture loader's path from a disk file.
+  plan.randomCopies = 60;
+  ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("b.fxt", bytes);
+    const TextureSlot s = crTCreateFxt("b.fxt", 1, -1);
+    if (s >= 0) crTFree(s);
+  });
+}
+
+// The six formats of the image library, each made whole here.
+Bytes ImageOf(int type) {
+  ImageInfo info;
+  info.width = 8;
+  info.height = 4;
+  info.size = 8 * 4 * 4;
+  info.field1 = 1;
+  std::vector<uint8_t> texels(info.size);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 29 + 3);
+  Bytes out;
+  auto put16 = [&out](uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  switch (type) {
+    case kImageSbi:
+    case kImagePpm:
+    case kImageTga: {
+      ImageStream sink(&out);
+      info.type = type;
+      if (type == kImageSbi) {
+        info.field2 = 5;
+        info.field3 = 6;
+        info.field4 = 5;
+      }
+      ImageWrite(&sink, &info, type, texels.data());
+      return out;
+    }
+    case kImage3df: {
+      const std::string head = "3DF v1.1\nargb1555\nlod range: 4 16\naspect ratio: 1 2\n";
+      out.assign(head.begin(), head.end());
+      for (int i = 0; i < (16 * 8 + 8 * 4 + 4 * 2) * 2; ++i) out.push_back(uint8_t(i * 7));
+      return out;
+    }
+    case kImageRgt: {
+      out = {218, 1, 0, 4, 0, 0};  // flags in the 4th byte: "rgb"
+      put16(8);
+      put16(4);
+      out.resize(12, 0);
+      out.insert(out.end(), texels.begin(), texels.end());
+      return out;
+    }
+    default: {  // SRLE: 4-byte texels, runs and literals
+      out = {'E', 'L', 'R', 'S'};
+      put16(8);
+      put16(4);
+      out.push_back(32);
+      out.push_back(0);
+      for (int run = 0; run < 4; ++run) {
+        out.push_back(uint8_t(128 | 3));
+        out.insert(out.end(), {1, 2, 3, uint8_t(run)});
+        out.push_back(3);
+        for (int k = 0; k < 4 * 4; ++k) out.push_back(uint8_t(k * 13 + run));
+      }
+      return out;
+    }
+  }
+}
+
+TEST_F(CorruptInput, ImageLibrary) {
+  for (int type : {kImageSbi, kImagePpm, kImage3df, kImageRgt, kImageTga, kImageSrle}) {
+    const Bytes good = ImageOf(type);
+    {
+      ImageInfo info;
+      ImageStream in(good.data(), good.size());
+      ASSERT_TRUE(ImageReadInfo(&in, &info) && ImageReadData(&in, &info)) << type << ImageLastError();
+    }
+    CorruptPlan plan;
+    plan.fields = {{0, 64}};
+    plan.randomCopies = 150;
+    ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+      SCOPED_TRACE(std::to_string(type) + ": " + what);
+      ImageInfo info;
+      ImageStream in(bytes.data(), bytes.size());
+      if (ImageReadInfo(&in, &info)) ImageReadData(&in, &info);
+    });
+  }
+}
+
+TEST_F(CorruptInput, DeviceCache) {
+  const std::string s = dir.ReadFile("cr_cache.bin");
+  const Bytes good(s.begin(), s.end());
+  ASSERT_GT(good.size(), 8u);
+  CorruptPlan plan;
+  plan.fields = {{0, 16}, {8 + 920 + 1072 - 16, 8 + 920 + 1072 + 16}};
+  plan.randomCopies = 150;
+  ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("broken.bin", bytes);
+    if (crReadDeviceCache("broken.bin") != 0) {
+      EXPECT_EQ(crGetDeviceList(), nullptr);
+    }
+  });
+}
+
+TEST_F(CorruptInput, LensFlareDefinition) {
+  ASSERT_TRUE(CopyDemoDir("data\\textures\\lensflare")) << "the demo archive is missing";
+  const Bytes good = Read(dir, "data/textures/lensflare/def");
+  ForEachCorruption(good, CorruptPlan(), [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("data/textures/lensflare/def", bytes);
+    LoadLensFlares();
+    ASSERT_LE(GetLensFlareCount(), kLensFlareMax);
+    for (int i = 0; i < GetLensFlareCount(); ++i) EXPECT_LE(GetLensFlareTable()[i].texture, 4);
+  });
+}
+
+}  // namespace
