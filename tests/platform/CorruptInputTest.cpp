@@ -1,10 +1,12 @@
-// The registry's text files fed damaged copies of a good one: every read returns, found or not,
-// and a write after it leaves a file that reads again.
+// The registry's text files fed damaged copies of a good one: every read returns, found or not
+// (the stored display settings too), and a write after it leaves a file that reads again.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/DisplaySettings.h"
+#include "core/RegistryKey.h"
 #include "platform/registry/Registry.h"
 #include "support/CorruptInput.h"
 #include "support/TestSupport.h"
@@ -18,10 +20,12 @@ TEST(CorruptInput, RegistryFiles) {
   testsupport::TempProgramDir dir;
   const std::string regDir = dir.path() + "/registry";
   preg::SetRegistryDir(regDir);
-  const char* const kKeys[] = {"Software\\Harwick\\Korvane\\Settings", "Software\\Harwick\\Korvane\\Sound"};
+  const char* const kKeys[] = {kSettingsKey, "Software\\Harwick\\Korvane\\Sound"};
   for (const char* key : kKeys) ASSERT_TRUE(preg::CreateKey(Root::CurrentUser, key));
   ASSERT_TRUE(preg::SetDword(Root::CurrentUser, kKeys[0], "RunWindowed", 1));
   ASSERT_TRUE(preg::SetString(Root::CurrentUser, kKeys[0], "GraphicsMode", "640x480 \"q\" \\ end\n"));
+  ASSERT_TRUE(preg::SetString(Root::CurrentUser, kKeys[0], "Direct3DDevice", std::string(200, 'd')));
+  ASSERT_TRUE(preg::SetDword(Root::CurrentUser, kKeys[0], "ZBuffer", 24));
   const uint8_t raw[5] = {0, 0xFF, 7, 0x20, 0x7F};
   ASSERT_TRUE(preg::SetValue(Root::CurrentUser, kKeys[1], "Blob", preg::kTypeBinary, raw, sizeof raw));
   ASSERT_TRUE(preg::SetDword(Root::CurrentUser, kKeys[1], "Volume", 0x7FFFFFFF));
@@ -45,6 +49,8 @@ TEST(CorruptInput, RegistryFiles) {
         preg::GetString(Root::CurrentUser, key, name, &s);
       }
     }
+    StoredDisplaySettings settings;
+    ReadDisplaySettings(&settings);
     ASSERT_TRUE(preg::CreateKey(Root::CurrentUser, kKeys[0]));
     ASSERT_TRUE(preg::SetDword(Root::CurrentUser, kKeys[0], "Written", 5));
     preg::SetRegistryDir(regDir);
