@@ -263,6 +263,11 @@ int CreateParticleEmitter(float startTime, const ParticleEmitterParams* params, 
                           int entryCount, const ParticleKey* keys, int keyCount) {
   if (!params || !entries || !keys || entryCount <= 0 || keyCount <= 0) return -1;
   if (!EntriesValid(entries, entryCount, keyCount)) return -1;
+  if (params->count > kEmitterMaxCount || params->rate > kEmitterMaxRate) {
+    LogGeneral("\nCreateParticleEmitter: %d particles at %g per second, more than %d at %g, emitter refused",
+               params->count, double(params->rate), kEmitterMaxCount, double(kEmitterMaxRate));
+    return -1;
+  }
   auto* e = new ParticleEmitter;
   e->params = *params;
   // Names from a file need not be terminated.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "render/ConstAnim.h"
@@ -178,6 +179,13 @@ TEST_F(Emitters, DefinitionsAreCheckedAtCreation) {
   EXPECT_EQ(CreateParticleEmitter(0, &params, bad.data(), 1, keys.data(), 1), -1);
   bad = {{13, 0, 0, 0, 0}};
   EXPECT_EQ(CreateParticleEmitter(0, &params, bad.data(), 1, keys.data(), 1), -1);
+  // A count or rate no effect has (a damaged file) would release millions of particles at once.
+  for (auto [count, rate] : {std::pair{kEmitterMaxCount + 1, 30.0f}, std::pair{0, 1e30f}}) {
+    ParticleEmitterParams huge = params;
+    huge.count = count;
+    huge.rate = rate;
+    EXPECT_EQ(CreateParticleEmitter(0, &huge, entries.data(), 1, keys.data(), 1), -1) << count << " " << rate;
+  }
   // Unterminated names are cut; no frames means no texture.
   std::memset(params.texture_name, 'x', sizeof params.texture_name);
   std::memset(params.texture_folder, 'y', sizeof params.texture_folder);
