@@ -16,6 +16,8 @@
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
 #include "render/LensFlares.h"
+#include "render/Particle.h"
+#include "render/ParticleEmitter.h"
 #include "services/FileLibrary.h"
 #include "services/TgaImage.h"
 #include "support/CorruptInput.h"
@@ -101,6 +103,33 @@ TEST_F(CorruptInput, Animations) {
         Vec3 at;
         for (int i = 0; i < anim.node_count(); ++i) anim.node_position(&at, nullptr, i, 0, nullptr);
       }
+    }
+    ConstMesh::release(0);
+  });
+}
+
+// Emitter nodes are the particle definitions: a damaged one loads with its animation and then
+// runs for a few seconds of emission.
+TEST_F(CorruptInput, EmitterNodes) {
+  ASSERT_TRUE(CopyDemoDir("data\\units\\demo_tank")) << "the demo archive is missing";
+  const Bytes good = Read(dir, "data/units/demo_tank/fire_engine.msh");
+  CorruptPlan plan = testsupport::ChunkFilePlan(good);
+  plan.randomCopies = 120;
+  ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("data/units/demo_tank/fire_engine.msh", bytes);
+    {
+      ConstAnim anim("data\\units\\demo_tank", "demo_tank.ani", false);
+      for (int i = 0; i < anim.node_count(); ++i) {
+        const EmitterNodeRecord* node = anim.node_emitter(i);
+        if (!node) continue;
+        EmitterNodeFlag80(node);
+        EmitterNodeDelay(node);
+        const int id = CreateNodeEmitter(0.0f, node);
+        if (id > 0) MoveParticleEmitter(id, 1.0f, 2.0f, 3.0f);
+      }
+      for (float t : {0.1f, 0.5f, 1.0f, 3.0f, 8.0f}) UpdateParticles(t);
+      DestroyAllParticleEmitters();
     }
     ConstMesh::release(0);
   });
