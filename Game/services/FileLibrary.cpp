@@ -344,7 +344,9 @@ int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
     bool ok = static_cast<uint64_t>(d.offset) + d.stored <= dirOffset && d.stored <= INT_MAX && d.unpacked <= INT_MAX &&
               r.dirIndex >= -1 && r.dirIndex < static_cast<int>(dirCount) && d.method <= 3;
     if (ok && d.method == 0) ok = d.stored == d.unpacked;
-    if (ok && d.method == 1) ok = d.unpacked <= static_cast<uint64_t>(d.stored) * 9;
+    // LZSS gives at most 144 bytes for 17, so no honest packed entry grows more than ninefold;
+    // blocks sharing one packed run could otherwise claim 2048 times their size.
+    if (ok && d.method >= 1) ok = d.unpacked <= static_cast<uint64_t>(d.stored) * 9;
     if (ok && d.method >= 2) {
       uint64_t B = static_cast<uint64_t>(BlockSizeOf(d.method));
       ok = 8 * ((d.unpacked + B - 1) / B) <= d.stored;

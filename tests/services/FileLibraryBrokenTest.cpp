@@ -86,6 +86,12 @@ TEST(FileLibraryBroken, BrokenArchivesFailCleanly) {
        },
        1, true},
       {"method-1 size claims more", [=](Bytes& b) { PutU32(&b, ent + 60 + 8, 600); }, 1, true},
+      {"blocked size claims more than ninefold",
+       [=](Bytes& b) {
+         // The block table still fits the blob; only the LZSS ratio shows the claim is false.
+         PutU32(&b, ent + 40 + 8, GetU32(b, ent + 40 + 4) * 9 + 16384);
+       },
+       6, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
