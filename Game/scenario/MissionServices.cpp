@@ -21,7 +21,7 @@ MissionLoaderState& theMissionLoader() {
 int Prepare() {
   StubTrace("Prepare");
   thePlayerTable().Create();
-  LogGeneral("\nPrepare: no templates in this build");
+  LogGeneral("Prepare: no templates in this build\n");
   return 0;
 }
 

@@ -18,7 +18,7 @@ void PresentEmptyFrame() {
 // screens draw an empty frame and the main menu is empty.
 int GraphInit() {
   StubTrace("GraphInit");
-  LogGeneral("\nGraphInit: no screen layouts in this build");
+  LogGeneral("GraphInit: no screen layouts in this build\n");
   return 0;
 }
 void InitMainMenu() { StubTrace("InitMainMenu"); }
