@@ -130,11 +130,8 @@ std::vector<uint32_t> DrawScene(const Grid& grid, std::vector<std::unique_ptr<Sc
 TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
-  std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
-  FileLibrary& lib = theFileLibrary();
-  lib.UnmountAll();
-  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
+  testsupport::TempProgramDir dir;  // what the renderer writes (its device cache) stays out of the tree
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   ScopedSystem use(GlSystem(GlMode::Headless));
   ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
   crBuildFogTable(4.0f);
@@ -223,8 +220,7 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   crTFreeGroup(CR_TGROUP_MISSION);
   crFreeVertexBuffer(crGetVertexBuffer());
   crShutdown();
-  lib.UnmountAll();
-  pfs::SetProgramDir(oldDir);
+  theFileLibrary().UnmountAll();
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
 TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  // Fractal files are read from the disk of the program directory, not from the archive.
   std::string oldDir = pfs::ProgramDir();
   pfs::SetProgramDir(KORV_RUN_DIR);
   FileLibrary& lib = theFileLibrary();
