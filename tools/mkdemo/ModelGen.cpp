@@ -1,5 +1,6 @@
 // Small procedural models (boxes and cylinders) for the demo data set.
 #include "ModelGen.h"
+#include "TgaWriter.h"
 
 #include "ParticleGen.h"
 
@@ -124,25 +125,7 @@ void SaveAnim(Writer& w, ConstAnim* a, const char* name) {
 // A 32 x 32 picture; pixel(x, y) gives 0xAARRGGBB.
 template <typename F>
 void SaveTexture(Writer& w, const char* name, int bits, F pixel) {
-  TgaHeader h;
-  h.imageType = 2;
-  h.width = 32;
-  h.height = 32;
-  h.bitsPerPixel = uint8_t(bits);
-  h.descriptor = TgaHeader::kTopDown | (bits == 32 ? 8 : 0);
-  TgaImage img;
-  img.Create(h);
-  uint8_t* p = img.Pixels();
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      uint32_t c = pixel(x, y);
-      *p++ = uint8_t(c);
-      *p++ = uint8_t(c >> 8);
-      *p++ = uint8_t(c >> 16);
-      if (bits == 32) *p++ = uint8_t(c >> 24);
-    }
-  std::string path = w.dir + "\\" + name;
-  if (img.Save(path.c_str()) == TgaImage::kOk)
+  if (mkdemo::WriteTga(w.dir + "\\" + name, 32, 32, bits, pixel))
     ++w.files;
   else
     w.failed = true;

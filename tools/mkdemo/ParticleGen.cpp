@@ -1,5 +1,6 @@
 // Emitter definitions and particle textures of the demo data set.
 #include "ParticleGen.h"
+#include "TgaWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,24 +103,7 @@ void Sparks(ParticleEmitterParams* p, Curves* c) {
 // A 32 x 32 picture with alpha; pixel(x, y) gives 0xAARRGGBB.
 template <typename Fn>
 bool SaveTexture(const std::string& dir, const std::string& name, Fn pixel) {
-  TgaHeader h;
-  h.imageType = 2;
-  h.width = 32;
-  h.height = 32;
-  h.bitsPerPixel = 32;
-  h.descriptor = TgaHeader::kTopDown | 8;
-  TgaImage img;
-  img.Create(h);
-  uint8_t* p = img.Pixels();
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      uint32_t c = pixel(x, y);
-      *p++ = uint8_t(c);
-      *p++ = uint8_t(c >> 8);
-      *p++ = uint8_t(c >> 16);
-      *p++ = uint8_t(c >> 24);
-    }
-  return img.Save((dir + "\\" + name + ".tga").c_str()) == TgaImage::kOk;
+  return mkdemo::WriteTga(dir + "\\" + name + ".tga", 32, 32, 32, pixel);
 }
 
 // Distance from the centre, 0 at the middle and 1 at the inscribed circle.

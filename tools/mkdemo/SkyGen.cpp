@@ -1,4 +1,5 @@
 #include "SkyGen.h"
+#include "TgaWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,25 +23,10 @@ struct Out {
 // A 32-bit picture of size n; pixel(u, v) with u, v in -1..1 gives 0xAARRGGBB.
 template <typename F>
 void Picture(Out& o, const std::string& path, int n, F pixel) {
-  TgaHeader h;
-  h.imageType = 2;
-  h.width = uint16_t(n);
-  h.height = uint16_t(n);
-  h.bitsPerPixel = 32;
-  h.descriptor = TgaHeader::kTopDown | 8;
-  TgaImage img;
-  img.Create(h);
-  uint8_t* p = img.Pixels();
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float u = (float(x) + 0.5f) / float(n) * 2.0f - 1.0f, v = (float(y) + 0.5f) / float(n) * 2.0f - 1.0f;
-      uint32_t c = pixel(u, v);
-      *p++ = uint8_t(c);
-      *p++ = uint8_t(c >> 8);
-      *p++ = uint8_t(c >> 16);
-      *p++ = uint8_t(c >> 24);
-    }
-  if (img.Save(path.c_str()) == TgaImage::kOk)
+  auto at = [&](int x, int y) {
+    return pixel((float(x) + 0.5f) / float(n) * 2.0f - 1.0f, (float(y) + 0.5f) / float(n) * 2.0f - 1.0f);
+  };
+  if (mkdemo::WriteTga(path, n, n, 32, at))
     ++o.files;
   else
     o.failed = true;

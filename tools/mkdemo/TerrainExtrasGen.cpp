@@ -1,6 +1,7 @@
 // Procedural water, ice, foam, rain and snow, decal, marker and detail textures, and the direction
 // rose ("ruza.ani") with eight arrows and a centre disc.
 #include "TerrainExtrasGen.h"
+#include "TgaWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,28 +21,7 @@ constexpr float kPi = 3.14159265f;
 
 template <class F>
 int Tga(const std::string& path, int size, int bits, F pixel) {
-  TgaHeader h;
-  h.imageType = 2;
-  h.width = uint16_t(size);
-  h.height = uint16_t(size);
-  h.bitsPerPixel = uint8_t(bits);
-  h.descriptor = TgaHeader::kTopDown | (bits == 32 ? 8 : 0);
-  TgaImage img;
-  img.Create(h);
-  uint8_t* p = img.Pixels();
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      uint32_t c = pixel(x, y);
-      *p++ = uint8_t(c);
-      *p++ = uint8_t(c >> 8);
-      *p++ = uint8_t(c >> 16);
-      if (bits == 32) *p++ = uint8_t(c >> 24);
-    }
-  if (img.Save(path.c_str()) != TgaImage::kOk) {
-    std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
-    return -1;
-  }
-  return 1;
+  return mkdemo::WriteTga(path, size, size, bits, pixel) ? 1 : -1;
 }
 
 uint32_t Rgb(float r, float g, float b, int a = 255) {

@@ -1,4 +1,5 @@
 #include "TextureGen.h"
+#include "TgaWriter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,31 +9,9 @@
 
 namespace {
 
-// pixel(x, y) -> ARGB; written as a 24- or 32-bit TGA with rows top-down.
 template <class F>
 bool Write(const char* path, int w, int h, int bits, F pixel) {
-  TgaHeader hd;
-  hd.imageType = 2;
-  hd.width = uint16_t(w);
-  hd.height = uint16_t(h);
-  hd.bitsPerPixel = uint8_t(bits);
-  hd.descriptor = TgaHeader::kTopDown | (bits == 32 ? 8 : 0);
-  TgaImage img;
-  img.Create(hd);
-  uint8_t* p = img.Pixels();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = pixel(x, y);
-      *p++ = uint8_t(c);
-      *p++ = uint8_t(c >> 8);
-      *p++ = uint8_t(c >> 16);
-      if (bits == 32) *p++ = uint8_t(c >> 24);
-    }
-  if (img.Save(path) != TgaImage::kOk) {
-    std::fprintf(stderr, "mkdemo: cannot write %s\n", path);
-    return false;
-  }
-  return true;
+  return mkdemo::WriteTga(path, w, h, bits, pixel);
 }
 
 uint32_t Checker(int x, int y) {

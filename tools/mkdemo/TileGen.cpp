@@ -1,4 +1,5 @@
 #include "tools/mkdemo/TileGen.h"
+#include "TgaWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -76,31 +77,11 @@ uint32_t Texel(const Image& im, int x, int y, int n, bool snow, uint32_t seed) {
 
 bool WritePack(const std::string& dir, const Pack& p, bool snow, bool alpha) {
   const int size = 256, n = size / p.columns;
-  TgaHeader hd;
-  hd.imageType = 2;
-  hd.width = uint16_t(size);
-  hd.height = uint16_t(size);
-  hd.bitsPerPixel = uint8_t(alpha ? 32 : 24);
-  hd.descriptor = TgaHeader::kTopDown | (alpha ? 8 : 0);
-  TgaImage img;
-  img.Create(hd);
-  uint8_t* px = img.Pixels();
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      int i = (y / n) * p.columns + x / n;
-      const Image& im = p.images[size_t(i)];
-      uint32_t c = Texel(im, x % n, y % n, n, snow, uint32_t(i * 31 + 7));
-      *px++ = uint8_t(c);
-      *px++ = uint8_t(c >> 8);
-      *px++ = uint8_t(c >> 16);
-      if (alpha) *px++ = uint8_t(c >> 24);
-    }
   std::string path = dir + "\\" + p.name + (snow ? "_s" : "") + ".tga";
-  if (img.Save(path.c_str()) != TgaImage::kOk) {
-    std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  return mkdemo::WriteTga(path, size, size, alpha ? 32 : 24, [&](int x, int y) {
+    int i = (y / n) * p.columns + x / n;
+    return Texel(p.images[size_t(i)], x % n, y % n, n, snow, uint32_t(i * 31 + 7));
+  });
 }
 
 // The pack index: "[name]", "CxR;WxH", then per image "bits extra" and the name.
