@@ -45,7 +45,9 @@ data: compile
 
 build: compile data
 
+# The benchmarks are compiled (not run) with the tests so that they keep up with the code.
 test: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(XVFB) ctest --output-on-failure -j $(JOBS)
 

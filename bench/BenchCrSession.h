@@ -9,6 +9,7 @@
 #include "platform/fs/Fs.h"
 #include "render/Cr2D.h"
 #include "render/cr.h"
+#include "tests/support/DemoDevice.h"
 
 struct BenchCrSession {
   d3d7::RecordingSystem fake;
@@ -20,14 +21,7 @@ struct BenchCrSession {
     dir = tmpl;
     pfs::SetProgramDir(dir);
     d3d7::SetSystem(&fake);
-    crInit(reinterpret_cast<d3d7::WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    if (!drv || !drv->devices) return;
-    crSelectDevice(drv, drv->devices);
-    if (crSetMode(640, 480, 32, 24, 8, 0, 1) != 0) return;
-    crSetVertexBufferSize(3000);
-    crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000));
-    crDeviceLost = 1;
+    if (testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234)) < 0) return;
     crBuildFogTable(4.0f);
     crFadeRange = 4096.0f;
     crFadeScale = 256.0f / 4096.0f;

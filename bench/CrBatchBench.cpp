@@ -15,6 +15,7 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
 #include "render/cr.h"
+#include "tests/support/DemoDevice.h"
 
 using namespace d3d7;
 
@@ -32,14 +33,7 @@ struct Session {
     dir = tmpl;
     pfs::SetProgramDir(dir);
     SetSystem(system);
-    crInit(reinterpret_cast<WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    if (!drv || !drv->devices) return;
-    crSelectDevice(drv, drv->devices);
-    if (crSetMode(640, 480, 32, 24, 8, 0, 1) != 0) return;
-    crSetVertexBufferSize(kBatchVertices);
-    crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, kBatchVertices));
-    crDeviceLost = 1;
+    if (testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234)) < 0) return;
     crSetRenderMode(0);
     crTBind(-1, 0);
     ok = true;

@@ -17,6 +17,7 @@
 #include "render/CrTexture.h"
 #include "render/cr.h"
 #include "services/TgaImage.h"
+#include "tests/support/DemoDevice.h"
 
 using namespace d3d7;
 
@@ -53,14 +54,7 @@ struct Session {
     WriteFont("plain", 7);
     WriteFont("bold", 8);
     SetSystem(system);
-    crInit(reinterpret_cast<WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    if (!drv || !drv->devices) return;
-    crSelectDevice(drv, drv->devices);
-    if (crSetMode(640, 480, 32, 24, 8, 0, 1) != 0) return;
-    crSetVertexBufferSize(3000);
-    crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000));
-    crDeviceLost = 1;
+    if (testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234)) < 0) return;
     crFontResetSlots();
     crFontCreate(3, "data", "plain", 5, 256);
     crFontCreate(4, "data", "bold", 5, 256);

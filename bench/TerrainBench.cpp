@@ -16,6 +16,7 @@
 #include "platform/fs/Fs.h"
 #include "services/FileLibrary.h"
 #include "terrain/Grid.h"
+#include "tests/support/DemoDevice.h"
 #include "tests/terrain/TerrainCamera.h"
 #include "tools/mkdemo/IsleGen.h"
 
@@ -42,14 +43,7 @@ struct Scene {
   std::unique_ptr<Grid> grid;
   bool ok = false;
   Scene(d3d7::System* system, d3d7::WindowHandle window) : use(system) {
-    if (!MountDemo() || crInit(window, false) != 0) return;
-    DDDeviceInfo* drv = crGetDeviceList();
-    if (!drv || !drv->devices) return;
-    crSelectDevice(drv, drv->devices);
-    if (crSetMode(1024, 768, 32, 24, 8, 0, 1) != 0) return;
-    crSetVertexBufferSize(3000);
-    crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000));
-    crDeviceLost = 1;
+    if (!MountDemo() || testsupport::StartDevice(1024, 768, window) < 0) return;
     terraintest::NoonLight();
     thePlayerTable().records[0].isle_directory = kDemoIsleDir;
     grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");

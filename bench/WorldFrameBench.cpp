@@ -38,6 +38,7 @@
 #include "screens/GameView.h"
 #include "services/FileLibrary.h"
 #include "terrain/Grid.h"
+#include "tests/support/DemoDevice.h"
 
 using namespace d3d7;
 
@@ -66,14 +67,8 @@ struct World {
     pfs::SetProgramDir(RunDir());
     if (theFileLibrary().Mount("data\\system.fs", 0) != 1) return;
     SetSystem(system);
-    crInit(reinterpret_cast<WindowHandle>(0x1234), false);
-    DDDeviceInfo* drv = crGetDeviceList();
-    if (!drv || !drv->devices) return;
-    crSelectDevice(drv, drv->devices);
-    if (crSetMode(kW, kH, 32, 24, 8, 0, 1) != 0) return;
-    crSetVertexBufferSize(3000);
-    const int buffer = crCreateVertexBuffer(0x1C2, 3000);
-    crDeviceLost = 1;
+    const int buffer = testsupport::StartDevice(kW, kH, reinterpret_cast<WindowHandle>(0x1234));
+    if (buffer < 0) return;
     crBuildFogTable(4.0f);
     PlayerTable& players = thePlayerTable();
     players.records[0].Reset();

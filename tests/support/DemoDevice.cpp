@@ -16,19 +16,6 @@ bool MountDemoArchive() {
   return lib.MountHostFile(archive.c_str(), 0) == 1;
 }
 
-int StartDevice(int width, int height, d3d7::WindowHandle window) {
-  if (crInit(window, false) != 0) return -1;
-  DDDeviceInfo* drv = crGetDeviceList();
-  if (!drv || !drv->devices) return -1;
-  crSelectDevice(drv, drv->devices);
-  if (crSetMode(width, height, 32, 24, 8, 0, 1) != 0) return -1;
-  crSetVertexBufferSize(3000);
-  const int buffer = crCreateVertexBuffer(0x1C2, 3000);
-  if (crSelectVertexBuffer(buffer) < 0) return -1;
-  crDeviceLost = 1;
-  return buffer;
-}
-
 std::vector<uint32_t> ReadBackBuffer(int width, int height) {
   std::vector<uint32_t> px(size_t(width) * size_t(height));
   d3d7::Surface* back = crGetBackBuffer();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/d3d7/D3d7.h"
+#include "render/cr.h"
 
 namespace testsupport {
 
@@ -14,7 +15,19 @@ bool MountDemoArchive();
 // first device, a windowed 32-bit mode of width x height with a 24/8 depth buffer, and a selected
 // StdVertex buffer of 3000 vertices, whose slot it returns (-1 on failure). The surfaces are
 // checked on the first frame, as start-up asks.
-int StartDevice(int width, int height, d3d7::WindowHandle window = nullptr);
+// Header-only so that benchmarks use it too.
+inline int StartDevice(int width, int height, d3d7::WindowHandle window = nullptr) {
+  if (crInit(window, false) != 0) return -1;
+  DDDeviceInfo* drv = crGetDeviceList();
+  if (!drv || !drv->devices) return -1;
+  crSelectDevice(drv, drv->devices);
+  if (crSetMode(width, height, 32, 24, 8, 0, 1) != 0) return -1;
+  crSetVertexBufferSize(3000);
+  const int buffer = crCreateVertexBuffer(0x1C2, 3000);
+  if (crSelectVertexBuffer(buffer) < 0) return -1;
+  crDeviceLost = 1;
+  return buffer;
+}
 
 // The back buffer's width x height pixels, rows top-down, alpha forced opaque for pictures;
 // all black (and a line on stderr) when it cannot be locked or is not 32-bit.
