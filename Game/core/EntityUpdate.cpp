@@ -40,8 +40,10 @@ void UnlinkFromSelection(Entity* e) {
     }
 }
 
-// Deletes one dead entity with every clean-up a deletion needs; true when a real object went away.
-bool DeleteEntity(Entity* e) {
+enum class Deleted { Other, Real, NotInList };
+
+// Deletes one dead entity of the player's list being walked, with every clean-up a deletion needs.
+Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
   LogGeneral("%s:%d: Deleting entity %8x\n", "EntityUpdate.cpp", __LINE__,
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(e)));
   GameView& view = theGameView();
@@ -62,12 +64,18 @@ bool DeleteEntity(Entity* e) {
   UnlinkFromSelection(e);
   ClearScreenBoxesOf(e);
   ClearMapMarkersOf(e);
-  RemoveFromPlayerList(e);
+  // Out of the list being walked, not the owner's: an owner changed without moving the entity (or
+  // one outside the table from a damaged save) would leave it linked here once freed.
+  if (!list.UnlinkEntity(e)) {
+    LogGeneral("%s:%d: entity %8x left the list of player %d during its deletion, not deleted\n",
+               "EntityUpdate.cpp", __LINE__, static_cast<unsigned>(reinterpret_cast<uintptr_t>(e)), player);
+    return Deleted::NotInList;
+  }
   RemoveFromCarrierList(e);
-  bool real = false;
+  Deleted result = Deleted::Other;
   if (type != kTypeExplosion && type != kTypeRocket) {
     theGameServer().CheckPlayerEliminated(e);
-    real = true;
+    result = Deleted::Real;
   }
   if (type != kTypeEconomyHQ) {
     OnEntityDeleted(e);
@@ -77,7 +85,7 @@ bool DeleteEntity(Entity* e) {
     if (theGrid) theGrid->remove_object(e);
     delete e;
   }
-  return real;
+  return result;
 }
 
 bool HeldBack(const Entity* e) {
@@ -136,7 +144,9 @@ void UpdateEntities(float gameTime) {
         e = e->nextOfPlayer;
         continue;
       }
-      if (DeleteEntity(e)) lostReal = true;
+      Deleted d = DeleteEntity(e, rec, p);
+      if (d == Deleted::NotInList) break;  // the list changed under the pass: leave it for the next frame
+      if (d == Deleted::Real) lostReal = true;
       e = rec.first_entity;
     }
     Entity* sel = theGameView().selected;

@@ -4,6 +4,7 @@
 
 #include "ai/AIT.h"
 #include "ai/EAIController.h"
+#include "objects/Entity.h"
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "units/GroupOrderQueue.h"
@@ -55,6 +56,16 @@ void PlayerRecord::Reset() {
     l.Clear();
     l.SetAllowDuplicates(false);
   }
+}
+
+bool PlayerRecord::UnlinkEntity(Entity* e) {
+  for (Entity** link = &first_entity; *link; link = &(*link)->nextOfPlayer)
+    if (*link == e) {
+      *link = e->nextOfPlayer;
+      e->nextOfPlayer = nullptr;
+      return true;
+    }
+  return false;
 }
 
 void PlayerRecord::AllocAIBuffers() {

@@ -28,6 +28,8 @@ struct PlayerRecord {
   // The AI's work buffers; the session allocates them for each player at mission start.
   void AllocAIBuffers();
   void FreeAIBuffers();
+  // Takes an entity out of this record's list, whatever its owner says; false when it is not in it.
+  bool UnlinkEntity(Entity* e);
 
   int control = PLAYER_PASSIVE;
   std::string name;

@@ -81,14 +81,7 @@ void OnEntityDeleted(Entity* e) {
 
 int RemoveFromPlayerList(Entity* e) {
   PlayerRecord* rec = e ? thePlayerTable().get(e->props.owner) : nullptr;
-  if (!rec) return -2;
-  for (Entity** link = &rec->first_entity; *link; link = &(*link)->nextOfPlayer)
-    if (*link == e) {
-      *link = e->nextOfPlayer;
-      e->nextOfPlayer = nullptr;
-      return 0;
-    }
-  return -2;
+  return rec && rec->UnlinkEntity(e) ? 0 : -2;
 }
 
 void RemoveFromCarrierList(Entity* e) {

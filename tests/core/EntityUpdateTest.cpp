@@ -13,6 +13,7 @@
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "services/LogCapture.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "support/TestSupport.h"
@@ -126,6 +127,52 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   view.selected = nullptr;
   first->nextSelected = nullptr;
   theHud().objectPanel = nullptr;
+}
+
+// The pass unlinks a dead entity from the list it walks, whatever its owner says (an owner changed
+// without moving the entity, or one outside the table from a damaged save), and deletes it once.
+TEST_F(EntityPass, DeadEntityInAnotherPlayersListIsDeletedOnce) {
+  Probe* ownerOf3 = Add(3, 1);
+  Probe* moved = Add(2, 1);
+  Probe* living = Add(2, 2);
+  Probe* past = Add(2, 3);
+  Probe* negative = Add(2, 4);
+  moved->props.owner = 3;
+  past->props.owner = 13;
+  negative->props.owner = -1;
+  for (Probe* e : {moved, past, negative}) e->props.is_dead = 1.0f;
+  UpdateEntities(1.0f);
+  EXPECT_EQ(thePlayerTable().records[2].first_entity, living);
+  EXPECT_EQ(living->nextOfPlayer, nullptr);
+  EXPECT_EQ(thePlayerTable().records[3].first_entity, ownerOf3);
+  EXPECT_EQ(ownerOf3->nextOfPlayer, nullptr);
+  EXPECT_EQ(Trace({"OnEntityDeleted"}),
+            (Lines{"OnEntityDeleted 20000001", "OnEntityDeleted 20000003", "OnEntityDeleted 20000004"}));
+}
+
+// Should a clean-up step take the entity out of the list itself, the pass neither frees it (who
+// holds it now is not known) nor walks on through a list that changed under it.
+TEST_F(EntityPass, EntityLeavingTheListDuringItsDeletionIsNotFreed) {
+  testsupport::TempProgramDir dir;
+  struct UnlinkingTip : GuiWidget {
+    Entity* entity = nullptr;
+    ~UnlinkingTip() override { thePlayerTable().records[2].UnlinkEntity(entity); }
+  };
+  Probe* dead = Add(2, 1);
+  Probe* later = Add(2, 2);
+  dead->props.is_dead = later->props.is_dead = 1.0f;
+  auto* tip = new UnlinkingTip;
+  tip->entity = dead;
+  dead->help_tip = tip;
+  theGuiManager().AddWindow(tip);
+  LogCapture log;
+  UpdateEntities(1.0f);
+  EXPECT_EQ(log.Count("left the list of player 2 during its deletion, not deleted"), 1);
+  EXPECT_TRUE(Trace({"OnEntityDeleted"}).empty());
+  EXPECT_EQ(thePlayerTable().records[2].first_entity, later);
+  delete dead;
+  UpdateEntities(1.0f);
+  EXPECT_EQ(Trace({"OnEntityDeleted"}), (Lines{"OnEntityDeleted 20000002"}));
 }
 
 TEST_F(EntityPass, ExplosionsAndRocketsAreNoRealLoss) {
