@@ -63,6 +63,9 @@ class CoreRenderer {
   // camera vectors and frustum.
   virtual void SetupCamera(float fov, float aspect, float nearPlane, float farPlane, const Quat& view,
                            const Vec3& position) = 0;
+  // The near plane of the camera last set up: screen point (u, v) in 0..1, v growing up the
+  // screen, lies at corner + u x span + v y span. Picking casts its rays through it.
+  virtual void GetViewPlane(Vec3* corner, Vec3* xSpan, Vec3* ySpan) = 0;
   virtual void SetupFog(float start, float end) = 0;
 
   // Shut-down, in the order the main window's close calls them.
@@ -71,6 +74,11 @@ class CoreRenderer {
   virtual void FreeAllTextures() = 0;     // crTFreeGroup(-1)
   virtual void Shutdown() = 0;            // crShutdown
 };
+
+// The part of SetupCamera that needs no device: projection, view rotation and translation, and the
+// camera record. A recording renderer calls it too, so that picking sees the camera it was given.
+void LoadCameraTransforms(float fov, float aspect, float nearPlane, float farPlane, const Quat& view,
+                          const Vec3& position);
 
 CoreRenderer& theCoreRenderer();
 // Tests put a recording renderer in place; null restores the game's own.

@@ -279,18 +279,13 @@ void CursorRay() {
   PickResults& pick = thePickResults();
   float mx = 0.5f, my = 0.5f;
   theGuiManager().GetMousePosNormalized(&mx, &my);
-  // The view plane under the mouse, from the camera's axes and field of view.
-  float half = std::tan(theViewGlobals().inGameFov * 0.5f);
-  int w = theCoreRenderer().ScreenWidth(), h = theCoreRenderer().ScreenHeight();
-  float aspect = w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 0.75f;
-  float sx = (mx * 2.0f - 1.0f) * half, sy = (1.0f - my * 2.0f) * half * aspect;
-  float ct = std::cos(view.turnAngle), st = std::sin(view.turnAngle);
-  float cp = std::cos(view.tiltAngle), sp = std::sin(view.tiltAngle);
-  Vec3 fwd{st * cp, -sp, ct * cp}, right{ct, 0, -st}, up{st * sp, cp, ct * sp};
-  Vec3 d{fwd.x + right.x * sx + up.x * sy, fwd.y + right.y * sx + up.y * sy, fwd.z + right.z * sx + up.z * sy};
-  float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (len > 0.0f) d.Set(d.x / len, d.y / len, d.z / len);
-  pick.rayDir = d;
+  // Through the renderer's view plane, so that the ray follows the camera the picture was drawn
+  // with, whatever set its orientation. The plane's v grows up the screen, the mouse's y down.
+  Vec3 corner, xSpan, ySpan;
+  theCoreRenderer().GetViewPlane(&corner, &xSpan, &ySpan);
+  Vec3 u, v, d;
+  d.Add(&corner, u.Scale(&xSpan, mx))->AddAssign(v.Scale(&ySpan, 1.0f - my));
+  pick.rayDir = *d.Subtract(&d, &view.cameraPos)->Normalize();
   Vec3 end = CursorRayEnd();
   Vec3 hit{0, 0, 0};
   if (theGrid && theGrid->intersect_segment_water(&view.cameraPos, &end, &hit, 1.0f, nullptr)) {

@@ -90,19 +90,10 @@ class CrCoreRenderer : public CoreRenderer {
   void SetupCamera(float fov, float aspect, float nearPlane, float farPlane, const Quat& view,
                    const Vec3& position) override {
     crSetViewport(-1, -1, -1, -1);
-    crMatrixMode(CR_MATRIX_PROJECTION);
-    crLoadIdentity();
-    crPerspective(fov, aspect, nearPlane, farPlane);
-    crMatrixMode(CR_MATRIX_WORLD);
-    crLoadIdentity();
-    crMatrixMode(CR_MATRIX_VIEW);
-    crLoadIdentity();
-    crRotate(&view);
-    Vec3 back{-position.x, -position.y, -position.z};
-    crTranslate(&back);
-    crUpdateCamera();
+    LoadCameraTransforms(fov, aspect, nearPlane, farPlane, view, position);
     crBuildFrustum(Frustum);
   }
+  void GetViewPlane(Vec3* corner, Vec3* xSpan, Vec3* ySpan) override { crGetViewPlane(corner, xSpan, ySpan); }
 
   void SetupFog(float start, float end) override {
     CrFogState& f = crFogState();
@@ -126,6 +117,25 @@ class CrCoreRenderer : public CoreRenderer {
   void FreeAllTextures() override { crTFreeAll(); }
   void Shutdown() override { crShutdown(); }
 };
+
+}  // namespace
+
+void LoadCameraTransforms(float fov, float aspect, float nearPlane, float farPlane, const Quat& view,
+                          const Vec3& position) {
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crLoadIdentity();
+  crPerspective(fov, aspect, nearPlane, farPlane);
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crMatrixMode(CR_MATRIX_VIEW);
+  crLoadIdentity();
+  crRotate(&view);
+  Vec3 back{-position.x, -position.y, -position.z};
+  crTranslate(&back);
+  crUpdateCamera();
+}
+
+namespace {
 
 CoreRenderer*& Override() {
   static CoreRenderer* r = nullptr;

@@ -48,6 +48,7 @@ void CoreTest::SetUp() {
   players.local_player = 0;
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();
+  theGuiManager().mouseX = theGuiManager().mouseY = 0.5f;
   theGameServer().SetSessionActive(false);
   theLocalGroupOrders().Clear();
   theAutoMoveOrders().Clear();

@@ -8,6 +8,7 @@
 #include "core/CoreRenderer.h"
 #include "core/GameState.h"
 #include "core/StubTrace.h"
+#include "render/CrTransform.h"
 
 class FakeCoreRenderer : public CoreRenderer {
  public:
@@ -55,12 +56,14 @@ class FakeCoreRenderer : public CoreRenderer {
   void SetClearValue(uint32_t v) override { clearValue = v; }
   void PresentWindowed() override { calls.push_back("PresentWindowed"); }
   float lastNear = 0, lastFar = 0, lastFov = 0;
-  void SetupCamera(float fov, float, float n, float f, const Quat&, const Vec3&) override {
+  void SetupCamera(float fov, float aspect, float n, float f, const Quat& view, const Vec3& position) override {
     lastFov = fov;
     lastNear = n;
     lastFar = f;
+    LoadCameraTransforms(fov, aspect, n, f, view, position);
     StubTrace("SetupCamera");
   }
+  void GetViewPlane(Vec3* corner, Vec3* xSpan, Vec3* ySpan) override { crGetViewPlane(corner, xSpan, ySpan); }
   void SetupFog(float, float) override { StubTrace("SetupFog"); }
   void FreeAllFonts() override { calls.push_back("FreeAllFonts"); }
   void FreeCurrentVertexBuffer() override { calls.push_back("FreeCurrentVertexBuffer"); }

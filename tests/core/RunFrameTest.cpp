@@ -11,6 +11,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "platform/d3d7/RecordingSystem.h"
 #include "platform/registry/Registry.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
@@ -19,6 +20,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "scenario/UnitTemplate.h"
@@ -200,6 +202,67 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
   EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
   EXPECT_EQ(thePickResults().underCursor, nullptr);
+}
+
+// The cursor ray goes through the camera the picture is drawn with, also when the camera's
+// orientation is a quaternion of its own rather than the view's turn and tilt: the cursor's world
+// point, taken through the frame's view, projection and screen mapping, lands on the mouse.
+class RunFrameOnDevice : public RunFrameTest {
+ protected:
+  void SetUp() override {
+    RunFrameTest::SetUp();
+    ASSERT_GE(testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234)), 0);
+    SetCoreRenderer(nullptr);  // the render layer's own camera
+  }
+  void TearDown() override {
+    crFreeVertexBuffer(crGetVertexBuffer());
+    crShutdown();
+    RunFrameTest::TearDown();
+  }
+  d3d7::RecordingSystem device;
+  d3d7::ScopedSystem use{&device};
+};
+
+TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
+  EnterMission();
+  theFrameDriver().firstFrameDone = true;
+  // Turned, looking steeply down and rolled: no turn and tilt angles give this camera, and the
+  // view's own angles (0, level) would miss the sea altogether.
+  const Vec3 yAxis{0, 1, 0}, xAxis{1, 0, 0}, zAxis{0, 0, 1};
+  Quat turn, tilt, roll, turnTilt;
+  turn.FromAxisAngle(&yAxis, 0.5f);
+  tilt.FromAxisAngle(&xAxis, 1.2f);
+  roll.FromAxisAngle(&zAxis, 0.35f);
+  turn.Multiply(&tilt, &turnTilt)->Multiply(&roll, &theGameView().orientation);
+  theGameView().hasOrientation = true;
+
+  const float mice[][2] = {{0.5f, 0.5f}, {0.2f, 0.3f}, {0.85f, 0.75f}};
+  for (const auto& m : mice) {
+    SCOPED_TRACE(testing::Message() << m[0] << " " << m[1]);
+    theGuiManager().mouseX = m[0];
+    theGuiManager().mouseY = m[1];
+    RunFrame();
+    const PickResults& pick = thePickResults();
+    ASSERT_TRUE(pick.cursorValid);
+    EXPECT_NEAR(pick.cursorPoint.y, 40.0f, 0.5f);  // the sea
+    Matrix4 viewProj, all;
+    crMatrixMode(CR_MATRIX_VIEW);
+    const Matrix4 viewM = *crGetMatrix();
+    crMatrixMode(CR_MATRIX_PROJECTION);
+    crMatrixMultiply(&viewM, crGetMatrix(), &viewProj);
+    crMatrixMode(0);
+    crLoadIdentity();
+    crMultScreenMapping();
+    crMatrixMultiply(&viewProj, crGetMatrix(), &all);
+    crLoadMatrix(&all);
+    Vec3 pixel;
+    float w = 0.0f;
+    crProjectPoint(&pick.cursorPoint, &pixel, &w);
+    crMatrixMode(CR_MATRIX_WORLD);
+    ASSERT_GT(w, 0.0f);
+    EXPECT_NEAR(pixel.x / w, m[0] * 640.0f, 0.5f);
+    EXPECT_NEAR(pixel.y / w, m[1] * 480.0f, 0.5f);
+  }
 }
 
 TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
