@@ -322,9 +322,10 @@ void MovePreview() {
   ReachInfo* info = unit->GetReachInfo(g.marker_x, g.marker_z);
   if (info && info->directionMask != 0) {
     int dir = unit->GetArrivalDir(g.marker_x, g.marker_z) & 7;
-    // The rose part under the mouse is the wanted arrival direction (16: none).
+    // The rose part under the mouse is the wanted arrival direction. Only parts 0-7 are directions:
+    // the toggles 8-15 and none (16) want none, and cannot block the move.
     uint32_t wanted = (g.rose_flags >> 8) & 31;
-    if (wanted != 16 && !(info->directionMask & (1u << (wanted & 7)))) g.overlay_flags |= kGridOverlayBlocked;
+    if (wanted < 8 && !(info->directionMask & (1u << wanted))) g.overlay_flags |= kGridOverlayBlocked;
     g.marker_flags = (g.marker_flags & ~(7u << kGridMarkerDirShift)) | kGridMarkerPreview |
                      static_cast<uint32_t>(dir) << kGridMarkerDirShift;
     g.preview_cost1 = info->dir[dir].cost1;

@@ -441,11 +441,13 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   EXPECT_EQ(theGameView().arrivalDirBits, 0xF5);
 
   // The rose part under the mouse is the wanted direction: one the unit cannot arrive from makes
-  // the order impossible.
+  // the order impossible. Parts 8-15 are toggles, no directions: whatever their low bits, they
+  // block nothing, nor does any other part number.
   struct Row {
     uint32_t underMouse;
     bool blocked;
-  } rows[] = {{16, false}, {1, false}, {3, false}, {2, true}, {8 + 7, true}};
+  } rows[] = {{16, false}, {1, false}, {3, false}, {0, true}, {2, true}, {7, true},
+              {8, false}, {8 + 2, false}, {8 + 7, false}, {8 + 3, false}, {17, false}, {31, false}};
   for (const Row& r : rows) {
     g.rose_flags = (g.rose_flags & ~(31u << 8)) | r.underMouse << 8;
     RunFrame();
