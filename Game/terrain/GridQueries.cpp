@@ -155,7 +155,10 @@ int Grid::segment_hit(const Vec3* from, const Vec3* to, Vec3* hit, float step, f
   if (!water && d2 < 1.0f) return from->y <= surface(ax, ay, from->y) ? 1 : 0;
   float len = std::sqrt(d2);
   if (!(step > 0.0f)) step = 1.0f;
-  int n = static_cast<int>(len / step) + 1;
+  // The mouse ray may look straight down: its steps also count the fall in grid units, or a steep
+  // segment would be judged by a point or two high above the ground.
+  float span = water ? std::max(len, std::fabs(to->y - from->y) / 8.0f) : len;
+  int n = static_cast<int>(span / step) + 1;
   float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n), sh = (to->y - from->y) / static_cast<float>(n);
   float px = ax, py = ay, ph = from->y;
   float ux = ax, uy = ay, uh = from->y;  // the last point above the surface

@@ -263,6 +263,14 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
     EXPECT_NEAR(pixel.x / w, m[0] * 640.0f, 0.5f);
     EXPECT_NEAR(pixel.y / w, m[1] * 480.0f, 0.5f);
   }
+  // Looking straight down, the middle of the screen finds the sea right under the camera.
+  theGameView().orientation.FromAxisAngle(&xAxis, 1.5707964f);
+  theGuiManager().mouseX = theGuiManager().mouseY = 0.5f;
+  RunFrame();
+  ASSERT_TRUE(thePickResults().cursorValid);
+  EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
+  EXPECT_NEAR(thePickResults().cursorPoint.y, 40.0f, 0.5f);
+  EXPECT_NEAR(thePickResults().cursorPoint.z, 0.0f, 0.01f);
 }
 
 TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {

@@ -189,6 +189,13 @@ TEST_F(GridQueries, SegmentTests) {
   EXPECT_EQ(grid->intersect_segment(&high, &high2, &hit, 1.0f, nullptr), 0);
   Vec3 shortEnd = {x + 4.0f, 0.0f, z};
   EXPECT_EQ(grid->intersect_segment(&high, &shortEnd, &hit, 1.0f, nullptr), 0);
+  // Straight down, as the mouse ray of a camera looking down: the water variant's steps count the
+  // fall, so the ground far below the start is found; the plain test decides at the start.
+  Vec3 v0 = {x, 400.0f, z}, v1 = {x + 1.0f, -200.0f, z};
+  ASSERT_EQ(grid->intersect_segment_water(&v0, &v1, &hit, 1.0f, nullptr), 1);
+  EXPECT_NEAR(hit.y, 50.0f, 0.5f);
+  EXPECT_NEAR(hit.x, x, 1.0f);
+  EXPECT_EQ(grid->intersect_segment(&v0, &v1, &hit, 1.0f, nullptr), 0);
   // The water variant counts the cell's water level.
   grid->get_cell(kOx + 30, kOy + 30)->water_level = 80;
   Vec3 w0 = {x, 100.0f, z}, w1 = {x + 400.0f, 40.0f, z};
