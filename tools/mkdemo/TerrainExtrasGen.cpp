@@ -99,8 +99,9 @@ int Textures() {
   }));
   // Detail textures: mid grey leaves the terrain unchanged under the doubled product. The bump
   // variants ("_embm", read with the environment bump setting) hold the same pattern as heights.
+  // Patterns of a few texels that survive the smaller mip levels, repeating over 64 texels.
   auto grass = [](int x, int y) {
-    float v = 128 + 30 * std::sin(float(x * 5 + y * 3)) * std::cos(float(x * 2 - y * 7));
+    float v = 128 + 18 * Ripple(x, y, 7, 3) + 10 * std::sin(2 * kPi / 64 * float(11 * x + 5 * y));
     return Rgb(v, v, v);
   };
   auto rock = [](int x, int y) {
