@@ -4,12 +4,12 @@
 #include <fstream>
 #include <memory>
 
-#include "core/DisplaySettings.h"
 #include "core/PlayerTable.h"
 #include "platform/fs/Fs.h"
 #include "services/FileLibrary.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "tests/terrain/DemoIsleGrid.h"
 #include "tools/mkdemo/IsleGen.h"
 
 namespace {
@@ -29,15 +29,8 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   EXPECT_TRUE(lib.IsArchived("data\\isles\\demo\\xcl8080"));
-  PlayerTable& players = thePlayerTable();
-  players.records[0].Reset();
-  players.records[0].isle_directory = kDemoIsleDir;
-  DisplayOptions& options = theDisplayOptions();
-  const uint32_t oldDetail = options.detailTextures;
-  options.detailTextures = 1;
   SetGridTextureLoader(&DetailStandIn);
-  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
-  options.detailTextures = oldDetail;
+  auto grid = terraintest::MakeDemoIsleGrid(1);
   SetGridTextureLoader(nullptr);
   EXPECT_EQ(grid->loaded_cluster_count(), kDemoIsleW * kDemoIsleH);
   int detailed = 0;
@@ -82,7 +75,7 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   EXPECT_FLOAT_EQ(grid->height_at(static_cast<float>((kDemoIsleX - 3) * 512 - 65536), pz), 40.0f);
   EXPECT_TRUE(grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY + 1) || grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY));
   grid.reset();
-  players.records[0].Reset();
+  thePlayerTable().records[0].Reset();
   lib.UnmountAll();
   pfs::SetProgramDir(oldDir);
 }

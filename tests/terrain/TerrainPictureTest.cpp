@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/DisplaySettings.h"
 #include "core/PlayerTable.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
@@ -18,6 +17,7 @@
 #include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "tests/terrain/DemoIsleGrid.h"
 #include "tests/terrain/TerrainCamera.h"
 #include "tools/mkdemo/IsleGen.h"
 #include "tools/mkdemo/TileGen.h"
@@ -80,19 +80,34 @@ bool ScreenPoint(const Vec3& p, int* sx, int* sy) {
 
 int Channel(uint32_t p, int c) { return int((p >> (8 * c)) & 255); }
 
-TEST(TerrainPicture, DemoIsleFromThreeCameras) {
-  GlInfo info;
-  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+// Headless OpenGL over the mounted demo archive at noon.
+class TerrainPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GlInfo info;
+    ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
+    ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
+    terraintest::NoonLight();
+  }
+  void TearDown() override {
+    grid.reset();
+    thePlayerTable().records[0].Reset();
+    if (use) {
+      crFreeVertexBuffer(crGetVertexBuffer());
+      crShutdown();
+    }
+    use.reset();
+    theFileLibrary().UnmountAll();
+  }
   testsupport::TempProgramDir dir;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
-  terraintest::NoonLight();
+  std::unique_ptr<ScopedSystem> use;
+  std::unique_ptr<Grid> grid;
+};
 
-  PlayerTable& players = thePlayerTable();
-  players.records[0].Reset();
-  players.records[0].isle_directory = kDemoIsleDir;
-  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+TEST_F(TerrainPicture, DemoIsleFromThreeCameras) {
+  grid = terraintest::MakeDemoIsleGrid();
   EXPECT_EQ(grid->get_pack_count(), 4);
   EXPECT_EQ(grid->get_isle_count(), 1);
   grid->set_view_distance(2500);
@@ -128,33 +143,12 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   testsupport::WritePng(out + "/terrain_overview_snow.png", kW, kH, snow.data());
   uint32_t s = snow[size_t(sy) * kW + size_t(sx)];
   EXPECT_GT(int(s & 255), b + 40) << std::hex << s;
-
-  grid.reset();
-  players.records[0].Reset();
-  crFreeVertexBuffer(crGetVertexBuffer());
-  crShutdown();
-  theFileLibrary().UnmountAll();
 }
 
 // Close over grass with detail mode 1: the detail texture roughens the ground near the camera
 // without changing its mean brightness (mid grey is neutral), and leaves the far ground as it was.
-TEST(TerrainPicture, DetailTexturesNearTheCamera) {
-  GlInfo info;
-  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
-  testsupport::TempProgramDir dir;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
-  terraintest::NoonLight();
-
-  PlayerTable& players = thePlayerTable();
-  players.records[0].Reset();
-  players.records[0].isle_directory = kDemoIsleDir;
-  DisplayOptions& options = theDisplayOptions();
-  const uint32_t oldDetail = options.detailTextures;
-  options.detailTextures = 1;
-  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
-  options.detailTextures = oldDetail;
+TEST_F(TerrainPicture, DetailTexturesNearTheCamera) {
+  grid = terraintest::MakeDemoIsleGrid(1);
   ASSERT_EQ(grid->get_detail_mode(), 1);
   grid->set_view_distance(2500);
   Vec3 grass;
@@ -195,12 +189,6 @@ TEST(TerrainPicture, DetailTexturesNearTheCamera) {
   int farChanged = 0;
   for (size_t i = 0; i < size_t(kW) * 8; ++i) farChanged += detail[i] != plain[i];
   EXPECT_EQ(farChanged, 0);
-
-  grid.reset();
-  players.records[0].Reset();
-  crFreeVertexBuffer(crGetVertexBuffer());
-  crShutdown();
-  theFileLibrary().UnmountAll();
 }
 
 }  // namespace
