@@ -13,8 +13,10 @@
 #include "render/cr.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "terrain/Grid.h"
+#include "units/UnitProjection.h"
 
 using namespace d3d7;
 
@@ -365,5 +367,110 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
       crTBind(view.texReturnMark, 0);
       theGrid->draw_ground_quad(p->x, p->z, p->size, p->size, alpha << 24 | 0xFFFFFFu, 1, g, 0.0f);
     }
+  }
+}
+
+// ---- Development overlays ----
+
+namespace {
+
+uint32_t& DebugBits() {
+  static uint32_t bits = 0;
+  return bits;
+}
+
+void NoLine(const Vec3*, const Vec3*, uint32_t, uint32_t) {}
+
+DebugLineRoutine& DebugLine() {
+  static DebugLineRoutine routine = &NoLine;
+  return routine;
+}
+
+// The cursor's terrain point, when there is one inside the world.
+bool CursorPoint(float* x, float* z) {
+  const PickResults& pick = thePickResults();
+  if (!theGrid || !pick.cursorValid) return false;
+  *x = pick.cursorPoint.x;
+  *z = pick.cursorPoint.z;
+  const float half = float(kGridWorldHalf);
+  return std::isfinite(*x) && std::isfinite(*z) && *x >= -half && *x < half && *z >= -half && *z < half;
+}
+
+void TerrainSquare(float x0, float z0, float size, uint32_t colour) {
+  const float x1 = x0 + size, z1 = z0 + size;
+  DrawTerrainLine(x0, z0, x1, z0, colour, colour);
+  DrawTerrainLine(x1, z0, x1, z1, colour, colour);
+  DrawTerrainLine(x1, z1, x0, z1, colour, colour);
+  DrawTerrainLine(x0, z1, x0, z0, colour, colour);
+}
+
+}  // namespace
+
+void SetLineOverlayDebug(uint32_t bits) { DebugBits() = bits; }
+uint32_t GetLineOverlayDebug() { return DebugBits(); }
+void SetDebugLineRoutine(DebugLineRoutine routine) { DebugLine() = routine ? routine : &NoLine; }
+
+uint32_t TileObjectCountColour(int count) {
+  static const uint32_t kColours[4] = {0x2000FF00u, 0x20FFFF00u, 0x20FF8000u, 0x20FF0000u};
+  return kColours[std::clamp(count, 0, 3)];
+}
+
+void DrawDebugCellBox() {
+  float px, pz;
+  if (!(DebugBits() & kLineDebugCellBox) || !CursorPoint(&px, &pz)) return;
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crSetRenderState(rs::ZEnable, zbuf::False);
+  crSetRenderState(rs::ZWriteEnable, 0);
+  const DebugLineRoutine line = DebugLine();
+  unsigned gx, gy;
+  theGrid->world_to_grid(int(std::floor(px)), int(std::floor(pz)), &gx, &gy);
+  if (const GridCell* cell = theGrid->get_cell(gx, gy)) {
+    const float x0 = float(int(cell->origin_x) * 8 - kGridWorldHalf), z0 = float(int(cell->origin_y) * 8 - kGridWorldHalf);
+    const float corners[4][2] = {{x0, z0}, {x0 + 64.0f, z0}, {x0 + 64.0f, z0 + 64.0f}, {x0, z0 + 64.0f}};
+    const float ys[2] = {float(cell->lowest), float(cell->top)};
+    const uint32_t white = 0xFFFFFFFFu;
+    for (int k = 0; k < 4; ++k) {
+      const float* c = corners[k];
+      const float* n = corners[(k + 1) & 3];
+      for (float y : ys) {
+        const Vec3 a = {c[0], y, c[1]}, b = {n[0], y, n[1]};
+        line(&a, &b, white, white);
+      }
+      const Vec3 lo = {c[0], ys[0], c[1]}, hi = {c[0], ys[1], c[1]};
+      line(&lo, &hi, white, white);
+    }
+  }
+  // The three heights the grid answers at the point: ground, surface with water, cursor.
+  const float heights[3] = {theGrid->ground_height_at(px, pz), theGrid->height_at(px, pz),
+                            theGrid->cursor_height_at(px, pz)};
+  const uint32_t colours[3] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u};
+  for (int m = 0; m < 3; ++m) {
+    const Vec3 a = {px - 8.0f, heights[m], pz}, b = {px + 8.0f, heights[m], pz};
+    line(&a, &b, colours[m], colours[m]);
+  }
+}
+
+void DrawDebugTileObjects() {
+  float px, pz;
+  if (!(DebugBits() & kLineDebugTileObjects) || !CursorPoint(&px, &pz)) return;
+  const int ox = int(std::floor(px)) + kGridWorldHalf, oz = int(std::floor(pz)) + kGridWorldHalf;  // 0 .. 131071
+  const unsigned tx = unsigned(ox) >> 4, ty = unsigned(oz) >> 4;
+  Entity* found[16];
+  const int count = theGrid->find_objects_at_tile(tx, ty, found, 16, true);
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crSetRenderMode(1);
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  crSetRenderState(rs::ZWriteEnable, 0);
+  const uint32_t colour = TileObjectCountColour(count);
+  TerrainSquare(float((ox & ~15) - kGridWorldHalf), float((oz & ~15) - kGridWorldHalf), 16.0f, colour);
+  TerrainSquare(float((ox & ~63) - kGridWorldHalf), float((oz & ~63) - kGridWorldHalf), 64.0f, colour);
+  for (int i = 0; i < count; ++i) {
+    const Entity* e = found[i];
+    const int size = std::max(3, UnitProjection::get_size(e->tmpl ? e->tmpl->projection : nullptr));
+    const float x = float(e->props.world_x), z = float(e->props.world_z), h = float(size) / 2.0f;
+    DrawTerrainLine(x - h, z, x + h, z, 0x40FFFFFFu, 0x40FFFFFFu);
+    DrawTerrainLine(x, z - h, x, z + h, 0x40FFFFFFu, 0x40FFFFFFu);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -8,10 +9,19 @@
 #include "services/FileLibrary.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "tests/terrain/DemoIsleGrid.h"
 #include "tools/mkdemo/IsleGen.h"
 
+namespace {
+// No device: the detail names are taken without their textures.
+int DetailStandIn(const char* directory, const char*, int) {
+  return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 7 : -1;
+}
+}  // namespace
+
 // The demo isle that `make build` packs loads from the archive, and every terrain kind and slope
-// class occurs on it. A map of the kinds goes to build/test-output/terrain for a person to look at.
+// class occurs on it; grass and rock tiles carry their detail textures. A map of the kinds goes to
+// build/test-output/terrain for a person to look at.
 TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   std::string oldDir = pfs::ProgramDir();
   pfs::SetProgramDir(KORV_RUN_DIR);
@@ -19,11 +29,11 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   EXPECT_TRUE(lib.IsArchived("data\\isles\\demo\\xcl8080"));
-  PlayerTable& players = thePlayerTable();
-  players.records[0].Reset();
-  players.records[0].isle_directory = kDemoIsleDir;
-  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+  SetGridTextureLoader(&DetailStandIn);
+  auto grid = terraintest::MakeDemoIsleGrid(1);
+  SetGridTextureLoader(nullptr);
   EXPECT_EQ(grid->loaded_cluster_count(), kDemoIsleW * kDemoIsleH);
+  int detailed = 0;
 
   int kinds[TK_Count] = {}, slopes[5] = {};
   const unsigned tx0 = kDemoIsleX * 32, ty0 = kDemoIsleY * 32, tw = kDemoIsleW * 32, th = kDemoIsleH * 32;
@@ -39,11 +49,22 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
       ASSERT_LE(s, 4);
       ++kinds[k];
       ++slopes[s];
+      const GridCluster* c = grid->get_cluster(2 * tx, 2 * ty);
+      const char* name = c->get_tile_texture_name(TileTextureIndex(*grid->get_tile(tx, ty)));
+      ASSERT_NE(name, nullptr);
+      const char* detail = grid->get_tile_detail(tx, ty);
+      const char* want = std::strcmp(name, "grass") == 0 ? "0grass" : std::strcmp(name, "rock") == 0 ? "2rock" : nullptr;
+      if (want)
+        EXPECT_STREQ(detail, want) << tx << " " << ty;
+      else
+        EXPECT_EQ(detail, nullptr) << name;
+      detailed += detail != nullptr;
       // Shade by slope so that the hills show.
       for (int ch = 0; ch < 3; ++ch) picture.push_back(static_cast<uint8_t>(kColours[k][ch] * (10 - s) / 10));
     }
   for (int k = 0; k < TK_Count; ++k) EXPECT_GT(kinds[k], 0) << "terrain kind " << k;
   for (int s = 0; s < 5; ++s) EXPECT_GT(slopes[s], 0) << "slope class " << s;
+  EXPECT_GT(detailed, 0);
   std::ofstream out(testsupport::TestOutputDir("terrain") + "/demo_isle_kinds.ppm", std::ios::binary);
   out << "P6\n" << tw << " " << th << "\n255\n";
   out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
@@ -54,7 +75,7 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   EXPECT_FLOAT_EQ(grid->height_at(static_cast<float>((kDemoIsleX - 3) * 512 - 65536), pz), 40.0f);
   EXPECT_TRUE(grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY + 1) || grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY));
   grid.reset();
-  players.records[0].Reset();
+  thePlayerTable().records[0].Reset();
   lib.UnmountAll();
   pfs::SetProgramDir(oldDir);
 }

@@ -2,11 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
 
 #include "GridDrawFixture.h"
 #include "platform/d3d7/D3d7Types.h"
+#include "render/CrTexture.h"
+#include "render/CrTextureCache.h"
+#include "render/CrVertexBuffer.h"
+#include "render/MapEnvironment.h"
 #include "sound/SoundManager.h"
 #include "tests/terrain/TerrainCamera.h"
+#include "tools/mkdemo/TgaWriter.h"
 
 namespace {
 
@@ -132,6 +140,190 @@ TEST_F(GridPasses, AtilesPlacedTwiceDrawInTwoLayersNearerEachTime) {
   ASSERT_EQ(nearPlanes.size(), 2u);
   EXPECT_NEAR(nearPlanes[0] - nearPlanes[1], 0.003f, 1e-3f);
   EXPECT_GT(nearPlanes[0], 4.0f);
+}
+
+// ---- Detail pass ----
+
+// Grass land at 50 in cluster (100, 100) with detail mode 1; the camera stands 80 units above it,
+// 70 units before the centre of cell (2, 3), and looks along +x 40 degrees down, so that the
+// corners of cells (2, 3) and (3, 3) lie within the detail distance and cell (4, 3) beyond it.
+class DetailPass : public GridDrawFixture {
+ protected:
+  void SetUp() override {
+    GridDrawFixture::SetUp();
+    WriteDemoPacks();
+  }
+  void TearDown() override {
+    crDetailTextureCaps = false;
+    theMapEnvironment().sun_dir = sun;
+    GridDrawFixture::TearDown();
+  }
+  // Details: near cell rows 0-1 and the first tile of row 2 "0grass" (9 tiles), row 3 columns 1-3
+  // "2rock" (3 tiles); all of the far cell "0grass".
+  void Build(int mode) {
+    MakeGrid();
+    grid->set_detail_mode(mode);
+    ASSERT_EQ(grid->get_detail_mode(), mode);
+    Land(100, 100, 50);
+    TiledCluster(this, grid.get(), 0);
+    const unsigned nx = (100 * 64 + 16) / 2, fx = (100 * 64 + 32) / 2, y = (100 * 64 + 24) / 2;
+    for (unsigned row = 0; row < 4; ++row)
+      for (unsigned col = 0; col < 4; ++col) {
+        const char* name = row < 2 || (row == 2 && col == 0) ? "0grass" : row == 3 && col > 0 ? "2rock" : nullptr;
+        grid->set_tile_detail(nx + col, y + row, name);
+        grid->set_tile_detail(fx + col, y + row, "0grass");
+      }
+    grass = grid->get_tile_detail_index(nx, y);
+    rock = grid->get_tile_detail_index(nx + 3, y + 3);
+    ASSERT_LT(grass, 64);
+    ASSERT_LT(rock, 64);
+    const float cx = W(100 * 64 + 16) + 32, cz = W(100 * 64 + 24) + 32;
+    const Vec3 eye = {cx - 70, 130, cz};
+    terraintest::SetTerrainCamera(eye, {eye.x + std::cos(0.7f), eye.y - std::sin(0.7f), eye.z}, 4000);
+    grid->update_visible_set();
+    near = grid->get_cell(100 * 64 + 16, 100 * 64 + 24);
+    far = grid->get_cell(100 * 64 + 32, 100 * 64 + 24);
+    bool nearSeen = false, farSeen = false;
+    for (GridCell* c = grid->visible_cells(); c; c = c->next_visible) nearSeen |= c == near, farSeen |= c == far;
+    ASSERT_TRUE(nearSeen && farSeen) << "both detailed cells are in view";
+  }
+  int Collect() {
+    counter = 0;
+    return grid->collect_detail_tiles(lists, &counter);
+  }
+  static int Length(const TerrainDrawEntry* e) {
+    int n = 0;
+    for (; e; e = e->next) ++n;
+    return n;
+  }
+  // The last value of a render state before the first draw since the last clear.
+  int64_t StateAtFirstDraw(uint32_t state) const {
+    int64_t v = -1;
+    for (const Call& c : fake.calls()) {
+      if (c.method.rfind("Device::Draw", 0) == 0) break;
+      if (c.method == "Device::SetRenderState" && c.args.size() >= 2 && c.args[0] == state) v = c.args[1];
+    }
+    return v;
+  }
+  // The draws since the last clear with the texture bound on a stage when each was made.
+  std::vector<std::pair<const Call*, int64_t>> DrawsWithTexture(int64_t stage) const {
+    std::vector<std::pair<const Call*, int64_t>> out;
+    int64_t bound = 0;
+    for (const Call& c : fake.calls()) {
+      if (c.method == "Device::SetTexture" && c.args.size() >= 2 && c.args[0] == stage) bound = c.args[1];
+      if (c.method == "Device::DrawIndexedPrimitiveVB") out.emplace_back(&c, bound);
+    }
+    return out;
+  }
+  int64_t SurfaceOf(int slot) const { return RecordingId(crTGetSurface(grid->detail_slot(slot).texture)); }
+
+  TerrainDrawEntry* lists[64] = {};
+  int counter = 0;
+  const Vec3 sun = theMapEnvironment().sun_dir;
+  int grass = 255, rock = 255;
+  GridCell *near = nullptr, *far = nullptr;
+};
+
+TEST_F(DetailPass, EntriesPerSlotOnlyForCellsWithACornerInReach) {
+  ASSERT_NO_FATAL_FAILURE(Build(1));
+  EXPECT_EQ(Collect(), 12);
+  EXPECT_EQ(counter, 12);
+  EXPECT_EQ(Length(lists[grass]), 9);
+  EXPECT_EQ(Length(lists[rock]), 3);
+  for (int slot : {grass, rock})
+    for (const TerrainDrawEntry* e = lists[slot]; e; e = e->next) {
+      EXPECT_EQ(e->cell, near);
+      EXPECT_EQ(e->flags >> 12, uint32_t(slot));
+    }
+  std::set<uint32_t> rockTiles;
+  for (const TerrainDrawEntry* e = lists[rock]; e; e = e->next) rockTiles.insert(e->flags & 15);
+  EXPECT_EQ(rockTiles, (std::set<uint32_t>{1 | 3 << 2, 2 | 3 << 2, 3 | 3 << 2}));
+
+  // Straight above the cell's centre at 135: the centre is within 140, its corners (142) are not.
+  const float cx = W(100 * 64 + 16) + 32, cz = W(100 * 64 + 24) + 32;
+  terraintest::SetTerrainCamera({cx, 185, cz - 0.01f}, {cx, 0, cz}, 4000);
+  grid->update_visible_set();
+  bool seen = false;
+  for (GridCell* c = grid->visible_cells(); c; c = c->next_visible) seen |= c == near;
+  ASSERT_TRUE(seen);
+  const Vec3 centre = {cx, 50, cz};
+  EXPECT_GT(grid->detail_fade_at(&centre), 0);
+  EXPECT_EQ(Collect(), 0);
+}
+
+TEST_F(DetailPass, MultipliedDrawTilesByTheNamesFirstCharacter) {
+  ASSERT_NO_FATAL_FAILURE(Build(1));
+  Collect();
+  fake.ClearCalls();
+  grid->draw_detail_tiles(lists);
+  EXPECT_EQ(StateAtFirstDraw(rs::AlphaBlendEnable), 1);
+  EXPECT_EQ(StateAtFirstDraw(rs::SrcBlend), int64_t(blend::DestColor));
+  EXPECT_EQ(StateAtFirstDraw(rs::DestBlend), int64_t(blend::SrcColor));
+  EXPECT_EQ(StateAtFirstDraw(rs::ZWriteEnable), 0);
+  auto draws = DrawsWithTexture(0);
+  ASSERT_EQ(draws.size(), 2u);  // one batch per slot, slot order
+  struct Want {
+    int slot, quads;
+    float r;  // "0grass" once per tile, "2rock" three times
+  } want[2] = {{grass, 9, 1.0f}, {rock, 3, 3.0f}};
+  for (int k = 0; k < 2; ++k) {
+    const Call* d = draws[size_t(k)].first;
+    EXPECT_EQ(draws[size_t(k)].second, SurfaceOf(want[k].slot));
+    std::vector<StdVertex> v(d->vertices.size() / sizeof(StdVertex));
+    std::memcpy(v.data(), d->vertices.data(), v.size() * sizeof(StdVertex));
+    ASSERT_EQ(v.size(), size_t(want[k].quads) * 4);
+    EXPECT_EQ(d->indices.size(), size_t(want[k].quads) * 6);
+    const float r = want[k].r, uv[4][2] = {{0, 0}, {r, 0}, {r, r}, {0, r}};
+    for (size_t i = 0; i < v.size(); ++i) {
+      EXPECT_FLOAT_EQ(v[i].u, uv[i % 4][0]) << k << " " << i;
+      EXPECT_FLOAT_EQ(v[i].v, uv[i % 4][1]) << k << " " << i;
+      EXPECT_EQ(v[i].diffuse & 0xFFFFFFu, 0x808080u);
+      EXPECT_GT(v[i].diffuse >> 24, 0u);  // faded in: every corner of the near cell is in reach
+      EXPECT_FLOAT_EQ(v[i].y, 50.0f);
+    }
+    // Corner 1 lies one tile (16 units) along x from corner 0, corner 3 one tile along z.
+    EXPECT_FLOAT_EQ(v[1].x - v[0].x, 16.0f);
+    EXPECT_FLOAT_EQ(v[3].z - v[0].z, 16.0f);
+  }
+}
+
+TEST_F(DetailPass, BumpDrawOnTheGridsBufferWithHalfTilingAndTheSun) {
+  // The device layer has no bump surface formats: the bump maps wait in the texture cache under
+  // their names as plain textures, where the bump loader looks first.
+  MakeDirs("data\\tiles\\detail");
+  for (const char* name : {"0grass_embm", "2rock_embm"}) {
+    ASSERT_TRUE(mkdemo::WriteTga(std::string("data\\tiles\\detail\\") + name + ".tga", 8, 8, 24,
+                                 [](int x, int y) { return uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8; }));
+    ASSERT_GE(crTGet("data\\tiles\\detail", name, 1), 0);
+  }
+  crDetailTextureCaps = true;
+  ASSERT_NO_FATAL_FAILURE(Build(2));
+  theMapEnvironment().sun_dir = {0.25f, 0.8f, -0.5f};
+  Collect();
+  const int buffer = crGetVertexBuffer();
+  fake.ClearCalls();
+  grid->draw_detail_bump(lists);
+  EXPECT_EQ(crGetVertexBuffer(), buffer);
+  EXPECT_EQ(StateAtFirstDraw(rs::SrcBlend), int64_t(blend::DestColor));
+  EXPECT_EQ(StateAtFirstDraw(rs::DestBlend), int64_t(blend::SrcColor));
+  auto draws = DrawsWithTexture(1);
+  ASSERT_EQ(draws.size(), 2u);
+  const float half[2] = {0.5f, 1.5f};
+  const int slots[2] = {grass, rock};
+  for (int k = 0; k < 2; ++k) {
+    const Call* d = draws[size_t(k)].first;
+    EXPECT_EQ(draws[size_t(k)].second, SurfaceOf(slots[k]));
+    std::vector<TerrainVertex> v(d->vertices.size() / sizeof(TerrainVertex));
+    std::memcpy(v.data(), d->vertices.data(), v.size() * sizeof(TerrainVertex));
+    ASSERT_EQ(v.size() * sizeof(TerrainVertex), d->vertices.size());
+    ASSERT_FALSE(v.empty());
+    EXPECT_FLOAT_EQ(v[2].u1, half[k]);
+    EXPECT_FLOAT_EQ(v[2].v1, half[k]);
+    for (const TerrainVertex& t : v) {
+      EXPECT_FLOAT_EQ(t.u2, 0.25f);
+      EXPECT_FLOAT_EQ(t.v2, 1.0f);
+    }
+  }
 }
 
 // ---- Environment-sound map ----

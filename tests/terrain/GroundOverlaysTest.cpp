@@ -1,4 +1,5 @@
-// Ground decals, the placement footprint, the move marker, the tube cost, detail slots and the land-shadow cache.
+// Ground decals, the placement footprint, the move marker, the direction rose's pick, the tube
+// cost, detail slots and the land-shadow cache.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -7,6 +8,8 @@
 #include "TerrainDrawFixture.h"
 #include "buildings/EconomyNets.h"
 #include "gui/GuiServices.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
 #include "render/MapEnvironment.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
@@ -171,6 +174,69 @@ TEST_F(GroundQuad, MoveMarkerShowsWithBothBitsAndColoursTheOrder) {
   }
   theGameView().selected = nullptr;
   theGuiManager().cursorIndex = 0;
+}
+
+// The demo rose ("data\\layout\\dirrose\\ruza.ani"): arrows 0-7 from radius 0.55 to 1 at heading
+// k x 45 degrees, a centre disc of radius 0.3 as node 8, drawn 20 times its model size.
+class RosePick : public TerrainDrawFixture {
+ protected:
+  void SetUp() override {
+    TerrainDrawFixture::SetUp();
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    MakeGrid();
+    ASSERT_NE(grid->rose, nullptr);
+  }
+  void TearDown() override {
+    theGameView() = GameView();
+    TerrainDrawFixture::TearDown();
+    ConstAnim::release_mission();
+    ConstMesh::release_mission();
+    theFileLibrary().UnmountAll();
+  }
+  // A ray straight down through the point (dx, dz) from the rose's centre.
+  void PointAt(float dx, float dz) {
+    GameView& view = theGameView();
+    view.mouseRayOrigin = {grid->rose_pos.x + dx, grid->rose_pos.y + 50.0f, grid->rose_pos.z + dz};
+    view.mouseRayDir = {0.0f, -100.0f, 0.0f};
+  }
+  uint32_t Part() const { return (grid->rose_flags >> 8) & 31; }
+};
+
+TEST_F(RosePick, DirectionTogglesAndMisses) {
+  EXPECT_EQ(Part(), 16u);
+  grid->show_rose(WX(100 * 64), WX(100 * 64));
+  const float kPi = 3.14159265f;
+  auto arrow = [&](int k, float* dx, float* dz) {
+    *dx = 14.0f * std::sin(float(k) * kPi / 4);  // radius 0.7 of the model, along the arrow
+    *dz = 14.0f * std::cos(float(k) * kPi / 4);
+  };
+  struct Case {
+    int arrow;  // -1: at (dx, dz)
+    float dx, dz;
+    uint32_t part;
+  } cases[] = {
+      {2, 0, 0, 2},        // a direction
+      {7, 0, 0, 7},
+      {-1, 0, 0, 8},       // the centre disc, a toggle part
+      {-1, 30, 30, 16},    // beside the rose: none
+      {5, 0, 0, 5},
+      {-1, 0, 40, 16},     // beyond the tip of arrow 0
+  };
+  for (const Case& c : cases) {
+    float dx = c.dx, dz = c.dz;
+    if (c.arrow >= 0) arrow(c.arrow, &dx, &dz);
+    PointAt(dx, dz);
+    grid->pick_rose();
+    EXPECT_EQ(Part(), c.part) << c.arrow << " " << dx << " " << dz;
+    EXPECT_TRUE(grid->rose_flags & Grid::kRoseShown);
+  }
+  // A hidden rose keeps its part under the mouse.
+  PointAt(0, 0);
+  grid->pick_rose();
+  grid->hide_rose();
+  PointAt(30, 30);
+  grid->pick_rose();
+  EXPECT_EQ(Part(), 8u);
 }
 
 TEST(TubeCost, DiagonalAndStraightSegments) {

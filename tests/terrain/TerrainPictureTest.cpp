@@ -1,7 +1,9 @@
-// The demo isle drawn by the terrain passes on headless OpenGL from three cameras; the pictures
-// go to build/test-output/terrain.
+// The demo isle drawn by the terrain passes on headless OpenGL from three cameras, and close up
+// with its detail textures; the pictures go to build/test-output/terrain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "tests/terrain/DemoIsleGrid.h"
 #include "tests/terrain/TerrainCamera.h"
 #include "tools/mkdemo/IsleGen.h"
 #include "tools/mkdemo/TileGen.h"
@@ -60,19 +63,51 @@ bool FindGrass(const Grid& grid, Vec3* out) {
   return false;
 }
 
-TEST(TerrainPicture, DemoIsleFromThreeCameras) {
-  GlInfo info;
-  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
-  testsupport::TempProgramDir dir;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  ScopedSystem use(GlSystem(GlMode::Headless));
-  ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
-  terraintest::NoonLight();
+// The screen pixel of a world point under the current camera; false when off the screen.
+bool ScreenPoint(const Vec3& p, int* sx, int* sy) {
+  Vec3 eyeSpace, clip;
+  float w = 0;
+  crMatrixMode(CR_MATRIX_VIEW);
+  crTransformPoint(&p, &eyeSpace);
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crProjectPoint(&eyeSpace, &clip, &w);
+  crMatrixMode(CR_MATRIX_WORLD);
+  if (w <= 0) return false;
+  *sx = int((clip.x / w + 1) * 0.5f * kW);
+  *sy = int((1 - clip.y / w) * 0.5f * kH);
+  return *sx >= 0 && *sx < kW && *sy >= 0 && *sy < kH;
+}
 
-  PlayerTable& players = thePlayerTable();
-  players.records[0].Reset();
-  players.records[0].isle_directory = kDemoIsleDir;
-  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+int Channel(uint32_t p, int c) { return int((p >> (8 * c)) & 255); }
+
+// Headless OpenGL over the mounted demo archive at noon.
+class TerrainPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GlInfo info;
+    ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
+    ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
+    terraintest::NoonLight();
+  }
+  void TearDown() override {
+    grid.reset();
+    thePlayerTable().records[0].Reset();
+    if (use) {
+      crFreeVertexBuffer(crGetVertexBuffer());
+      crShutdown();
+    }
+    use.reset();
+    theFileLibrary().UnmountAll();
+  }
+  testsupport::TempProgramDir dir;
+  std::unique_ptr<ScopedSystem> use;
+  std::unique_ptr<Grid> grid;
+};
+
+TEST_F(TerrainPicture, DemoIsleFromThreeCameras) {
+  grid = terraintest::MakeDemoIsleGrid();
   EXPECT_EQ(grid->get_pack_count(), 4);
   EXPECT_EQ(grid->get_isle_count(), 1);
   grid->set_view_distance(2500);
@@ -83,15 +118,8 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   ASSERT_TRUE(FindGrass(*grid, &grass));
   std::vector<uint32_t> high = DrawTerrain(grid.get(), {768, 1300, -450}, {768, 40, 560});
   testsupport::WritePng(out + "/terrain_overview.png", kW, kH, high.data());
-  Vec3 eyeSpace, clip;
-  float w = 0;
-  crMatrixMode(CR_MATRIX_VIEW);
-  crTransformPoint(&grass, &eyeSpace);
-  crMatrixMode(CR_MATRIX_PROJECTION);
-  crProjectPoint(&eyeSpace, &clip, &w);
-  crMatrixMode(CR_MATRIX_WORLD);
-  int sx = int((clip.x / w + 1) * 0.5f * kW), sy = int((1 - clip.y / w) * 0.5f * kH);
-  ASSERT_TRUE(sx >= 0 && sx < kW && sy >= 0 && sy < kH) << sx << "," << sy;
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(ScreenPoint(grass, &sx, &sy)) << sx << "," << sy;
   uint32_t p = high[size_t(sy) * kW + size_t(sx)];
   int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
   EXPECT_GT(g, r) << std::hex << p;
@@ -115,12 +143,52 @@ TEST(TerrainPicture, DemoIsleFromThreeCameras) {
   testsupport::WritePng(out + "/terrain_overview_snow.png", kW, kH, snow.data());
   uint32_t s = snow[size_t(sy) * kW + size_t(sx)];
   EXPECT_GT(int(s & 255), b + 40) << std::hex << s;
+}
 
-  grid.reset();
-  players.records[0].Reset();
-  crFreeVertexBuffer(crGetVertexBuffer());
-  crShutdown();
-  theFileLibrary().UnmountAll();
+// Close over grass with detail mode 1: the detail texture roughens the ground near the camera
+// without changing its mean brightness (mid grey is neutral), and leaves the far ground as it was.
+TEST_F(TerrainPicture, DetailTexturesNearTheCamera) {
+  grid = terraintest::MakeDemoIsleGrid(1);
+  ASSERT_EQ(grid->get_detail_mode(), 1);
+  grid->set_view_distance(2500);
+  Vec3 grass;
+  ASSERT_TRUE(FindGrass(*grid, &grass));
+  const unsigned gtx = unsigned(int(grass.x) + 65536) / 16, gty = unsigned(int(grass.z) + 65536) / 16;
+  ASSERT_STREQ(grid->get_tile_detail(gtx, gty), "0grass");
+  ASSERT_GE(grid->detail_slot(grid->get_tile_detail_index(gtx, gty)).texture, 0);
+
+  const Vec3 eye = {grass.x - 50, grass.y + 35, grass.z - 50};
+  std::vector<uint32_t> detail = DrawTerrain(grid.get(), eye, grass);
+  grid->set_detail_distance(0);  // the pass is skipped, the tiles keep their details
+  std::vector<uint32_t> plain = DrawTerrain(grid.get(), eye, grass);
+  grid->set_detail_distance(140);
+  std::string out = testsupport::TestOutputDir("terrain");
+  testsupport::WritePng(out + "/terrain_detail.png", kW, kH, detail.data());
+  testsupport::WritePng(out + "/terrain_detail_off.png", kW, kH, plain.data());
+
+  // Around the grass point (about 80 units away): many pixels change, the mean hardly.
+  int sx = 0, sy = 0;
+  ASSERT_TRUE(ScreenPoint(grass, &sx, &sy));
+  int changed = 0, n = 0;
+  long sumDetail = 0, sumPlain = 0;
+  for (int y = sy - 30; y <= sy + 30; ++y)
+    for (int x = sx - 30; x <= sx + 30; ++x) {
+      const uint32_t a = detail[size_t(y) * kW + size_t(x)], b = plain[size_t(y) * kW + size_t(x)];
+      int most = 0;
+      for (int c = 0; c < 3; ++c) {
+        most = std::max(most, std::abs(Channel(a, c) - Channel(b, c)));
+        sumDetail += Channel(a, c);
+        sumPlain += Channel(b, c);
+      }
+      changed += most > 6;
+      ++n;
+    }
+  EXPECT_GT(changed, n / 5) << "the detail texture shows near the camera";
+  EXPECT_NEAR(double(sumDetail) / double(sumPlain), 1.0, 0.05);
+  // The top rows show ground well beyond the detail distance: unchanged.
+  int farChanged = 0;
+  for (size_t i = 0; i < size_t(kW) * 8; ++i) farChanged += detail[i] != plain[i];
+  EXPECT_EQ(farChanged, 0);
 }
 
 }  // namespace

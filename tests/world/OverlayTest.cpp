@@ -1,12 +1,16 @@
-// Line colours, terrain lines, the selection box, range overlays and user paths.
+// Line colours, terrain lines, the selection box, range overlays, user paths and the development
+// overlays around the cursor.
 #include <cmath>
+#include <memory>
 
 #include "WorldFixture.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
 #include "objects/EntityOverlayInfo.h"
 #include "render/LineOverlays.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "units/UnitProjection.h"
 
 namespace {
 
@@ -152,6 +156,166 @@ TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {
   EXPECT_EQ(draws(8.0f), 5 + 2);
   view.pathDisplay = false;
   EXPECT_EQ(draws(0.0f), 0);
+}
+
+// ---- Development overlays ----
+
+class DebugOverlayTest : public OverlayTest {
+ protected:
+  void SetUp() override {
+    OverlayTest::SetUp();
+    land = Land(128, 128, 90);  // world x and z 0..512
+    PickResults& pick = thePickResults();
+    pick.cursorPoint = {100.5f, 90.0f, 100.5f};
+    pick.cursorValid = true;
+  }
+  void TearDown() override {
+    SetLineOverlayDebug(0);
+    SetDebugLineRoutine(nullptr);
+    thePickResults() = PickResults();
+    OverlayTest::TearDown();
+  }
+  // The last value the device got for a render state since the last clear, -1 for none.
+  int64_t LastState(uint32_t state) const {
+    int64_t v = -1;
+    for (const d3d7::Call* c : fake.Find("Device::SetRenderState"))
+      if (c->args.size() >= 2 && c->args[0] == state) v = c->args[1];
+    return v;
+  }
+  std::vector<std::vector<StdVertex>> Lines() const {
+    std::vector<std::vector<StdVertex>> out;
+    for (const d3d7::Call& c : fake.calls()) {
+      if (c.method.rfind("Device::Draw", 0) != 0) continue;
+      out.emplace_back(c.vertices.size() / sizeof(StdVertex));
+      std::memcpy(out.back().data(), c.vertices.data(), out.back().size() * sizeof(StdVertex));
+    }
+    return out;
+  }
+  GridCluster* land = nullptr;
+};
+
+struct Line {
+  Vec3 a, b;
+  uint32_t colour;
+};
+std::vector<Line> recorded;
+void RecordLine(const Vec3* a, const Vec3* b, uint32_t colour, uint32_t) { recorded.push_back({*a, *b, colour}); }
+
+TEST_F(DebugOverlayTest, CellBoxTurnsDepthOffAndGoesThroughTheEmptyLineRoutine) {
+  // One sample of the cell under the cursor (x and z 64..128) stands at 120.
+  land->heights[12 * 64 + 12] = 120;
+  land->update_bounds(true);
+  crSetRenderState(d3d7::rs::ZEnable, d3d7::zbuf::True);
+  crSetRenderState(d3d7::rs::ZWriteEnable, 1);
+  fake.ClearCalls();
+  DrawDebugCellBox();
+  EXPECT_TRUE(fake.calls().empty()) << "off by default";
+
+  SetLineOverlayDebug(kLineDebugCellBox);
+  DrawDebugCellBox();
+  EXPECT_EQ(LastState(d3d7::rs::ZEnable), int64_t(d3d7::zbuf::False));
+  EXPECT_EQ(LastState(d3d7::rs::ZWriteEnable), 0);
+  EXPECT_EQ(Draws(), 0);
+
+  // What reaches the line routine: the box's 12 edges, then the three marks at the point.
+  recorded.clear();
+  SetDebugLineRoutine(&RecordLine);
+  DrawDebugCellBox();
+  ASSERT_EQ(recorded.size(), 15u);
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  int vertical = 0;
+  for (int i = 0; i < 12; ++i) {
+    const Line& l = recorded[size_t(i)];
+    for (const Vec3* p : {&l.a, &l.b}) {
+      const float c[3] = {p->x, p->y, p->z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+    vertical += l.a.x == l.b.x && l.a.z == l.b.z;
+  }
+  EXPECT_EQ(vertical, 4);
+  EXPECT_FLOAT_EQ(lo[0], 64.0f);
+  EXPECT_FLOAT_EQ(hi[0], 128.0f);
+  EXPECT_FLOAT_EQ(lo[2], 64.0f);
+  EXPECT_FLOAT_EQ(hi[2], 128.0f);
+  EXPECT_FLOAT_EQ(lo[1], 90.0f);
+  EXPECT_FLOAT_EQ(hi[1], 120.0f);
+  const float marks[3] = {grid->ground_height_at(100.5f, 100.5f), grid->height_at(100.5f, 100.5f),
+                          grid->cursor_height_at(100.5f, 100.5f)};
+  for (int m = 0; m < 3; ++m) {
+    const Line& l = recorded[size_t(12 + m)];
+    EXPECT_FLOAT_EQ(l.a.y, marks[m]);
+    EXPECT_FLOAT_EQ(l.b.y, marks[m]);
+    EXPECT_LT(l.a.x, 100.5f);
+    EXPECT_GT(l.b.x, 100.5f);
+  }
+  EXPECT_GT(marks[0], 90.0f);  // the raised sample lifts the ground there
+
+  // Over the open sea there is no cell: only the marks. No cursor point: nothing.
+  recorded.clear();
+  thePickResults().cursorPoint = {-3000.0f, 40.0f, 100.0f};
+  DrawDebugCellBox();
+  EXPECT_EQ(recorded.size(), 3u);
+  recorded.clear();
+  thePickResults().cursorValid = false;
+  DrawDebugCellBox();
+  EXPECT_TRUE(recorded.empty());
+
+  // DrawLine3D plugged in shows it.
+  thePickResults().cursorValid = true;
+  thePickResults().cursorPoint = {100.5f, 90.0f, 100.5f};
+  SetDebugLineRoutine(&DrawLine3D);
+  fake.ClearCalls();
+  DrawDebugCellBox();
+  EXPECT_EQ(Draws(), 15);
+}
+
+TEST_F(DebugOverlayTest, TileSquaresColouredByObjectCountWithACrossPerObject) {
+  UnitProjection big(16, 10, 12), tiny(1, 1, 1);
+  big.fill(1);
+  tiny.fill(1);
+  UnitTemplate bigT, tinyT;
+  bigT.projection = &big;
+  tinyT.projection = &tiny;
+  std::vector<std::unique_ptr<Entity>> objects;
+  auto add = [&](const UnitTemplate* t) {
+    objects.push_back(std::make_unique<Entity>());
+    Entity* e = objects.back().get();
+    e->tmpl = t;
+    e->props.world_x = e->props.world_z = 104;  // inside the cursor's tile (96..112)
+    e->props.SetGridMode(GRID_MODE_MOVING);
+    grid->add_object(e);
+  };
+  SetLineOverlayDebug(kLineDebugTileObjects);
+  struct Case {
+    int objects;       // in the tile, the first one tiny
+    uint32_t colour;   // of the squares
+  } cases[] = {{0, 0x8000FF00u}, {1, 0x80FFFF00u}, {2, 0x80FF8000u}, {3, 0x80FF0000u}, {17, 0x80FF0000u}};
+  for (const Case& c : cases) {
+    while (int(objects.size()) < c.objects) add(objects.empty() ? &tinyT : &bigT);
+    fake.ClearCalls();
+    DrawDebugTileObjects();
+    auto lines = Lines();
+    const int crosses = std::min(c.objects, 16);
+    ASSERT_EQ(lines.size(), size_t(8 + 2 * crosses)) << c.objects;
+    // The tile square from its corner (96, 96), then the cell square from (64, 64).
+    EXPECT_FLOAT_EQ(lines[0][0].x, 96.0f);
+    EXPECT_FLOAT_EQ(lines[0][0].z, 96.0f);
+    EXPECT_EQ(lines[0].size(), 18u);
+    EXPECT_FLOAT_EQ(lines[4][0].x, 64.0f);
+    EXPECT_FLOAT_EQ(lines[4][0].z, 64.0f);
+    EXPECT_EQ(lines[4].size(), 66u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(lines[size_t(i)][0].diffuse, c.colour) << c.objects;
+    for (int i = 8; i < 8 + 2 * crosses; ++i) {
+      EXPECT_EQ(lines[size_t(i)][0].diffuse, 0x40FFFFFFu);
+      // A 1-unit footprint still gets a cross of 3 (4 steps); 16 units take 17.
+      EXPECT_EQ(lines[size_t(i)].size(), i < 10 ? 5u : 18u) << i;
+    }
+  }
+  SetLineOverlayDebug(kLineDebugCellBox);
+  fake.ClearCalls();
+  DrawDebugTileObjects();
+  EXPECT_EQ(Draws(), 0);
+  for (auto& o : objects) grid->remove_object(o.get());
 }
 
 }  // namespace

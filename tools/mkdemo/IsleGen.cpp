@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/PlayerTable.h"
@@ -56,6 +57,18 @@ const char* TileName(int tu, int tv, float h, int slope) {
   return "grass";
 }
 
+// Detail textures of the tile kinds that have one; TerrainExtrasGen writes them.
+const char* DetailName(const char* tileName) {
+  if (std::strcmp(tileName, "grass") == 0) return "0grass";
+  if (std::strcmp(tileName, "rock") == 0) return "2rock";
+  return nullptr;
+}
+
+// No device here: the grid only needs to accept the detail names it writes into the clusters.
+int DetailStandIn(const char* directory, const char*, int) {
+  return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 int GenerateDemoIsle() {
@@ -71,6 +84,8 @@ int GenerateDemoIsle() {
     // An empty isle directory: the grid starts as sea and the clusters are made here.
     auto owned = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     Grid& grid = *owned;
+    SetGridTextureLoader(&DetailStandIn);
+    grid.set_detail_mode(1);
     for (int cy = 0; cy < kDemoIsleH; ++cy)
       for (int cx = 0; cx < kDemoIsleW; ++cx) {
         grid.ensure_cluster(kDemoIsleX + cx, kDemoIsleY + cy);
@@ -112,6 +127,7 @@ int GenerateDemoIsle() {
             const char* name = TileName(tu, tv, h, grid.get_tile_slope(tx, ty));
             int index = names[std::find_if(kNames, kNames + 9, [name](const char* n) { return n == name; }) - kNames];
             c->tiles[lx * 32 + ly] = static_cast<GridTile>(index << 2 | ((tu * 7 + tv * 3) & 3) | ((tu + tv) & 1 ? kTileDiagonal : 0));
+            grid.set_tile_detail(tx, ty, DetailName(name));
             uint8_t* rgb = &c->colors[(ly * 32 + lx) * 3];
             rgb[0] = static_cast<uint8_t>(235 + (tu * 13 + tv * 7) % 21);
             rgb[1] = static_cast<uint8_t>(235 + (tu * 5 + tv * 11) % 21);
@@ -130,12 +146,14 @@ int GenerateDemoIsle() {
         c->update_bounds(true);
         if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {
           std::fprintf(stderr, "mkdemo: cannot write cluster %d, %d\n", kDemoIsleX + cx, kDemoIsleY + cy);
+          SetGridTextureLoader(nullptr);
           players.records[0].isle_directory = saved;
           return -1;
         }
         ++written;
       }
   }
+  SetGridTextureLoader(nullptr);
   players.records[0].isle_directory = saved;
   return written;
 }

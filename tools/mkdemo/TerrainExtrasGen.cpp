@@ -97,15 +97,21 @@ int Textures() {
     int a = int(255 * std::fmax(0.0f, 1 - dy * dy / 200)) * (x % 8 < 5 ? 1 : 0);
     return uint32_t(a) << 24 | 0xFFFFFFu;
   }));
-  // Detail textures: mid grey leaves the terrain unchanged under the doubled product.
-  add(Tga(d + "0grass.tga", 64, 24, [](int x, int y) {
-    float v = 128 + 30 * std::sin(float(x * 5 + y * 3)) * std::cos(float(x * 2 - y * 7));
+  // Detail textures: mid grey leaves the terrain unchanged under the doubled product. The bump
+  // variants ("_embm", read with the environment bump setting) hold the same pattern as heights.
+  // Patterns of a few texels that survive the smaller mip levels, repeating over 64 texels.
+  auto grass = [](int x, int y) {
+    float v = 128 + 18 * Ripple(x, y, 7, 3) + 10 * std::sin(2 * kPi / 64 * float(11 * x + 5 * y));
     return Rgb(v, v, v);
-  }));
-  add(Tga(d + "2rock.tga", 64, 24, [](int x, int y) {
+  };
+  auto rock = [](int x, int y) {
     float v = 128 + 24 * Ripple(x, y, 5, 3);
     return Rgb(v, v, v);
-  }));
+  };
+  add(Tga(d + "0grass.tga", 64, 24, grass));
+  add(Tga(d + "0grass_embm.tga", 64, 24, grass));
+  add(Tga(d + "2rock.tga", 64, 24, rock));
+  add(Tga(d + "2rock_embm.tga", 64, 24, rock));
   return n;
 }
 
