@@ -14,6 +14,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 using namespace d3d7;
@@ -28,14 +29,14 @@ void Put(float x, float y, float z, uint32_t diffuse, float u = 0.0f, float v = 
   crVertexPtr += sizeof s;
 }
 
-float TableSin(float a) { return crSinTable[int(a * 1024.0f / (2.0f * kPi)) & 1023]; }
-float TableCos(float a) { return crSinTable[(int(a * 1024.0f / (2.0f * kPi)) + 256) & 1023]; }
+float TableSin(float a) { return crSinTable[TruncWrap(a * 1024.0f / (2.0f * kPi)) & 1023]; }
+float TableCos(float a) { return crSinTable[(TruncWrap(a * 1024.0f / (2.0f * kPi)) + 256) & 1023]; }
 
 float Fade(float x, float y, float z) {
   Vec3 p = {x, y, z}, d;
   const float dist = d.Subtract(&p, &crCameraPos)->Length();
   if (!(crFadeRange > 0.0f) || dist > crFadeRange) return 0.0f;
-  return float(crFadeTable[std::min(255, int(dist * 256.0f / crFadeRange))]) / 255.0f;
+  return float(crFadeTable[TruncToRange(dist * 256.0f / crFadeRange, 0, 255)]) / 255.0f;
 }
 
 float Ground(float x, float z) { return theGrid ? theGrid->height_at(x, z) : float(kSeaLevel); }
