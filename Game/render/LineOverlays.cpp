@@ -73,7 +73,7 @@ uint32_t LineColour(uint32_t colour) {
 }
 
 int OverlaySegments(float base, float factor, float radius) {
-  return std::clamp(int(base + std::trunc(factor * radius)), 12, 100);
+  return TruncToRange(base + std::trunc(factor * radius), 12, 100);
 }
 
 uint32_t HalveAlpha(uint32_t c) { return (c & 0x00FFFFFFu) | ((c >> 1) & 0x7F000000u); }
@@ -92,7 +92,7 @@ void DrawLine3D(const Vec3* a, const Vec3* b, uint32_t colourA, uint32_t colourB
 
 void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour, uint32_t) {
   const float dx = x1 - x0, dz = z1 - z0;
-  const int n = int(std::sqrt(dx * dx + dz * dz)) + 1;
+  const int n = TruncToRange(std::sqrt(dx * dx + dz * dz), 0, 1500) + 1;
   if (n > 1500) return;
   const uint32_t c = LineColour(colour);
   crSetBlend(blend::SrcAlpha, blend::InvSrcAlpha);
@@ -140,7 +140,7 @@ void DrawSelectionBox() {
     crEndPrimitive(false);
   } else if (mode == 1) {
     const float r = d.Length();
-    const int n = std::min(100, 10 + int(kPi * r / 2.0f));
+    const int n = 10 + TruncToRange(kPi * r / 2.0f, 0, 90);
     TerrainArc(S.x, S.z, r, 0.0f, 2.0f * kPi, n, colour);
   } else if (mode == 2) {
     Vec3 up, right, forward;
