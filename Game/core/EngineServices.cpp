@@ -23,6 +23,7 @@
 #include "screens/MenuOptions.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundRef.h"
 #include "terrain/Grid.h"
@@ -253,13 +254,7 @@ float EngineServices::GetWaveHeight(float x, float z, float t) {
   const float* w = theGrid->get_wave_params();
   const float a1 = w[0], a2 = w[1], k1 = w[2], k2 = w[3], w1 = w[4], w2 = w[5];
   const float s = 1024.0f / 6.2831855f;
-  auto S = [s](float angle) {
-    float v = angle * s;
-    // Far outside the int range the low ten bits are lost anyway; keep the conversion defined.
-    if (!(std::fabs(v) < 2147483520.0f)) v = std::fmod(v, 1024.0f);
-    int32_t i = static_cast<int32_t>(v);
-    return crSinTable[static_cast<uint32_t>(i) & 1023u];
-  };
+  auto S = [s](float angle) { return crSinTable[static_cast<uint32_t>(TruncWrap(angle * s)) & 1023u]; };
   float t1 = w1 * t, t2 = w2 * t;
   return a1 * S(k1 * x + t1) * S(k1 * z + t1) + a2 * S(k2 * x + t2) * S(k2 * z + t2);
 }

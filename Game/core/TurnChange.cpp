@@ -1,6 +1,7 @@
 #include "core/TurnChange.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "screens/GameView.h"
 #include "screens/MenuOptions.h"
 #include "services/GameConstants.h"
+#include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
@@ -67,7 +69,8 @@ void CloseTurn(PlayerRecord& rec, int player) {
 // Energy from a reserve: at most what is missing and what the reserve holds above keep.
 void RechargeFromReserve(EntityProps& p, float& reserve, float keep) {
   int missing = p.energy_max - p.energy;
-  int available = static_cast<int>(std::floor(reserve)) - static_cast<int>(keep);
+  // The reserve comes from saves and the network: it may be anything.
+  int available = TruncToRange(static_cast<double>(std::floor(reserve)) - std::trunc(keep), 0, INT_MAX);
   int amount = std::max(0, std::min(missing, available));
   p.energy += amount;
   reserve -= static_cast<float>(amount);

@@ -7,6 +7,7 @@
 #include "render/CrDevice.h"
 #include "render/CrTransform.h"
 #include "render/CrVertexBuffer.h"
+#include "services/NumberUtils.h"
 #include "services/Quat.h"
 
 using namespace d3d7;
@@ -146,7 +147,7 @@ void crDrawQuadFacing(const Vec3* pos, float a, float b, TextureSlot texture, ui
   if (!colour) return;
   Vec3 up, right, forward;
   crGetCameraAxes(&up, &right, &forward);
-  const int index = int(angle * 1024.0f / (2.0f * float(M_PI)) * 0.5f);
+  const int index = TruncWrap(angle * 1024.0f / (2.0f * float(M_PI)) * 0.5f);
   const float s = crSinTable[index & 1023], c = crSinTable[(index + 256) & 1023];
   Quat spin;
   spin.SetScaledAxis(&forward, s, c);

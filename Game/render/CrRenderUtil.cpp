@@ -3,6 +3,7 @@
 
 #include "render/Cr2D.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 
 namespace {
 // The roots of |origin + t dir - centre|^2 = radius^2; false when there are none.
@@ -41,7 +42,8 @@ int crRaySphereSpan(const Vec3* centre, float radius, const Vec3* origin, const 
 
 void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t add[3],
                       float factor) {
-  const uint32_t f = factor > 0.0f ? uint32_t(factor * 255.0f) : 0;
+  // From 65535 on every channel saturates anyway.
+  const uint32_t f = uint32_t(TruncToRange(factor * 255.0f, 0, 65535));
   for (int i = 0; i < 3; ++i) {
     uint32_t v = factor > 0.0f ? base[i] + ((add[i] * f) >> 8) : base[i];
     out[i] = v > 255 ? 255 : v;

@@ -15,6 +15,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 #include "units/UnitProjection.h"
 
@@ -30,14 +31,14 @@ void Put(float x, float y, float z, uint32_t diffuse, float u = 0.0f, float v = 
   crVertexPtr += sizeof s;
 }
 
-float TableSin(float a) { return crSinTable[int(a * 1024.0f / (2.0f * kPi)) & 1023]; }
-float TableCos(float a) { return crSinTable[(int(a * 1024.0f / (2.0f * kPi)) + 256) & 1023]; }
+float TableSin(float a) { return crSinTable[TruncWrap(a * 1024.0f / (2.0f * kPi)) & 1023]; }
+float TableCos(float a) { return crSinTable[(TruncWrap(a * 1024.0f / (2.0f * kPi)) + 256) & 1023]; }
 
 float Fade(float x, float y, float z) {
   Vec3 p = {x, y, z}, d;
   const float dist = d.Subtract(&p, &crCameraPos)->Length();
   if (!(crFadeRange > 0.0f) || dist > crFadeRange) return 0.0f;
-  return float(crFadeTable[std::min(255, int(dist * 256.0f / crFadeRange))]) / 255.0f;
+  return float(crFadeTable[TruncToRange(dist * 256.0f / crFadeRange, 0, 255)]) / 255.0f;
 }
 
 float Ground(float x, float z) { return theGrid ? theGrid->height_at(x, z) : float(kSeaLevel); }
@@ -74,7 +75,7 @@ uint32_t LineColour(uint32_t colour) {
 }
 
 int OverlaySegments(float base, float factor, float radius) {
-  return std::clamp(int(base + std::trunc(factor * radius)), 12, 100);
+  return TruncToRange(base + std::trunc(factor * radius), 12, 100);
 }
 
 uint32_t HalveAlpha(uint32_t c) { return (c & 0x00FFFFFFu) | ((c >> 1) & 0x7F000000u); }
@@ -93,7 +94,7 @@ void DrawLine3D(const Vec3* a, const Vec3* b, uint32_t colourA, uint32_t colourB
 
 void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour, uint32_t) {
   const float dx = x1 - x0, dz = z1 - z0;
-  const int n = int(std::sqrt(dx * dx + dz * dz)) + 1;
+  const int n = TruncToRange(std::sqrt(dx * dx + dz * dz), 0, 1500) + 1;
   if (n > 1500) return;
   const uint32_t c = LineColour(colour);
   crSetBlend(blend::SrcAlpha, blend::InvSrcAlpha);
@@ -141,7 +142,7 @@ void DrawSelectionBox() {
     crEndPrimitive(false);
   } else if (mode == 1) {
     const float r = d.Length();
-    const int n = std::min(100, 10 + int(kPi * r / 2.0f));
+    const int n = 10 + TruncToRange(kPi * r / 2.0f, 0, 90);
     TerrainArc(S.x, S.z, r, 0.0f, 2.0f * kPi, n, colour);
   } else if (mode == 2) {
     Vec3 up, right, forward;

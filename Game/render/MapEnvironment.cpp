@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "services/NumberUtils.h"
 #include "services/Quat.h"
 
 MapEnvironment& theMapEnvironment() {
@@ -45,10 +46,7 @@ Vec3 PathDirection(float a, float shift, float rot, Matrix4* matrix) {
   return dir;
 }
 
-uint8_t Byte(float v) {
-  if (!(v > 0.0f)) return 0;
-  return v >= 255.0f ? 255 : uint8_t(v);
-}
+uint8_t Byte(float v) { return uint8_t(TruncToRange(v, 0, 255)); }
 
 }  // namespace
 
@@ -155,7 +153,7 @@ void MapEnvironment::update_daytime(float time) {
   } else if (tod < t1) {
     float f = (tod - t0) / (t1 - t0);  // t1 > t0 here
     daylight = f;
-    shadow_now = uint8_t(edge * f);
+    shadow_now = Byte(edge * f);
     if (f < 0.5f) {
       Lerp3(sun_light, sun_light_night, sun_light_sunrise, 2.0f * f);
       Lerp3(farMix, far_color[0], far_color[1], 2.0f * f);
@@ -171,13 +169,13 @@ void MapEnvironment::update_daytime(float time) {
     // A day of no length is only this one instant: take it as noon.
     float f = t2 > t1 ? (tod - t1) / (t2 - t1) : 0.5f;
     float k = 1.0f - 2.0f * std::fabs(f - 0.5f);
-    shadow_now = uint8_t((1.0f - k) * edge + k * noon);
+    shadow_now = Byte((1.0f - k) * edge + k * noon);
     std::memcpy(sun_light, sun_light_day, sizeof sun_light);
     object_ambient = object_ambient_scale[1];
   } else {
     float f = (tod - t2) / (t3 - t2);  // t3 > t2 here
     daylight = 1.0f - f;
-    shadow_now = uint8_t(edge * (1.0f - f));
+    shadow_now = Byte(edge * (1.0f - f));
     if (f < 0.5f) {
       Lerp3(sun_light, sun_light_day, sun_light_sunset, 2.0f * f);
       Lerp3(farMix, far_color[2], far_color[3], 2.0f * f);

@@ -13,6 +13,7 @@
 #include "render/Cr2D.h"
 #include "render/CrTexture.h"
 #include "render/MapEnvironment.h"
+#include "services/NumberUtils.h"
 
 using namespace d3d7;
 
@@ -47,8 +48,7 @@ Vec3 ToModelSpace(const Vec3* world) {
 int DistanceFade(float d) {
   if (d > crFadeRange) return 0;
   // d equal to the range would index one past the table.
-  int index = std::clamp(int(d * crFadeScale), 0, 255);
-  return crFadeTable[index];
+  return crFadeTable[TruncToRange(d * crFadeScale, 0, 255)];
 }
 
 uint32_t BlendedTriangleColour(float d, uint32_t ambient, uint32_t diffuse) {

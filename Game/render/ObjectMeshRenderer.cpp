@@ -21,6 +21,7 @@
 #include "scenario/UnitTemplate.h"
 #include "render/AnimPose.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 using namespace d3d7;
@@ -90,9 +91,10 @@ int MaterialFadeAlpha(const MeshMaterial& m, float t) {
   const float tp = std::fmod(t, P) < 0.0f ? std::fmod(t, P) + P : std::fmod(t, P);
   const bool visible = E >= A ? (A < tp && tp <= E) : (tp < E || tp >= A);
   if (!visible) return 0;
-  if (InInterval(tp, A, B)) return int(float(alpha) * IntervalFraction(tp, A, B, P) + 0.5f);
+  // Fade times from the file need not lie in order: the fraction may leave 0..1.
+  if (InInterval(tp, A, B)) return TruncToRange(float(alpha) * IntervalFraction(tp, A, B, P) + 0.5f, 0, 255);
   if (InInterval(tp, B, C)) return alpha;
-  if (InInterval(tp, C, E)) return int(float(alpha) * (1.0f - IntervalFraction(tp, C, E, P)) + 0.5f);
+  if (InInterval(tp, C, E)) return TruncToRange(float(alpha) * (1.0f - IntervalFraction(tp, C, E, P)) + 0.5f, 0, 255);
   return 255;
 }
 

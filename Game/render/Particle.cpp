@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "services/CLogManager.h"
+#include "services/NumberUtils.h"
 
 Vec3 theWindDirection = {1.0f, 0.0f, 0.0f};
 float theWindStrength = 0.0f;
@@ -173,7 +174,8 @@ void Particle::Update(float t) {
           c = 0;
           for (int sh = 0; sh < 24; sh += 8) {
             const int from = int((k0.value >> sh) & 0xFF), to = int((c1 >> sh) & 0xFF);
-            c |= (uint32_t(from + int(f * float(to - from))) & 0xFF) << sh;
+            // Keys close in time make f huge: only the low byte of the step counts.
+            c |= ((uint32_t(from) + uint32_t(TruncWrap(f * float(to - from)))) & 0xFF) << sh;
           }
         }
         if (p.type == 0)
@@ -195,7 +197,7 @@ void Particle::Update(float t) {
         if (between) v += f * (keys[size_t(k) + 1].fvalue() - v);
         switch (p.type) {
           case 1:
-            argb = (argb & 0xFFFFFFu) | uint32_t(std::clamp(int(v * 255.0f), 0, 255)) << 24;
+            argb = (argb & 0xFFFFFFu) | uint32_t(TruncToRange(v * 255.0f, 0, 255)) << 24;
             break;
           case 2:
             angle = v;
@@ -227,10 +229,10 @@ void Particle::Update(float t) {
             width = height = v;
             break;
           case 14:
-            if (!(hook_mask & 1)) ParticleHookA(int(v));
+            if (!(hook_mask & 1)) ParticleHookA(TruncToInt(v));
             break;
           case 15:
-            if (!(hook_mask & 2)) ParticleHookB(int(v));
+            if (!(hook_mask & 2)) ParticleHookB(TruncToInt(v));
             break;
           default:
             break;
@@ -276,7 +278,7 @@ void Particle::Update(float t) {
   const int frames = int(e->frames.size());
   if (frames > 1) {
     // A zero lifetime spreads the frames over nothing: the first frame shows.
-    frame = frame_time > 0.0f ? int(std::min(age / frame_time, 1e9f)) : 0;
+    frame = frame_time > 0.0f ? TruncToRange(age / frame_time, -1000000000, 1000000000) : 0;
     if (e->params.frame_time == 0.0f) frame = std::min(frame, frames - 1);
     frame %= frames;
     if (frame < 0) frame += frames;

@@ -11,12 +11,15 @@
 #include "render/Particle.h"
 #include "services/CLogManager.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 // A long frame releases only the particles of its last seconds.
 constexpr float kMaxParticleAge = 4.0f;
+// Bound of the counts worked out from times: room left for the sums that follow.
+constexpr int kHalfInt = INT_MAX / 2;
 
 struct Registry {
   ParticleEmitter* buckets[EMITTER_BUCKETS] = {};
@@ -71,6 +74,35 @@ bool EntriesValid(const ParticleParamEntry* entries, int entryCount, int keyCoun
   return true;
 }
 
+// Numbers that are not finite have no meaning in a definition and reach integer conversions
+// (colour steps, alpha, counts): such a definition is refused.
+bool NumbersFinite(const ParticleEmitterParams& p, const ParticleParamEntry* entries, int entryCount,
+                   const ParticleKey* keys) {
+  const float* fields[] = {&p.mode_value,  &p.duration,    &p.start_delay, &p.rate,        &p.direction.x,
+                           &p.direction.y, &p.direction.z, &p.axis_a.x,    &p.axis_a.y,    &p.axis_a.z,
+                           &p.axis_b.x,    &p.axis_b.y,    &p.axis_b.z,    &p.position.x,  &p.position.y,
+                           &p.position.z,  &p.extent_a,    &p.extent_b,    &p.spread_a,    &p.spread_b,
+                           &p.spin_step,   &p.spin_random, &p.frame_time,  &p.lifetime,    &p.lifetime_random};
+  for (const float* f : fields)
+    if (!std::isfinite(*f)) {
+      LogGeneral("\nCreateParticleEmitter: parameter at offset %d is not a finite number, emitter refused",
+                 int(reinterpret_cast<const char*>(f) - reinterpret_cast<const char*>(&p)));
+      return false;
+    }
+  for (int i = 0; i < entryCount; ++i) {
+    const ParticleParamEntry& e = entries[i];
+    // Unknown types are never evaluated; colours and switches hold bits, not floats.
+    if (e.type >= PARTICLE_PARAM_TYPES) continue;
+    const bool floats = e.type != 0 && e.type != 8 && e.type != 11 && e.type != 12;
+    for (int k = e.first; k < e.first + e.count; ++k)
+      if (!std::isfinite(keys[k].time) || (floats && !std::isfinite(keys[k].fvalue()))) {
+        LogGeneral("\nCreateParticleEmitter: key %d of entry %d is not a finite number, emitter refused", k, i);
+        return false;
+      }
+  }
+  return true;
+}
+
 void Stop(ParticleEmitter* e) {
   if (!e->stopped()) --e->references;
   e->state |= 1;
@@ -119,11 +151,11 @@ int CountToRelease(ParticleEmitter* e, float t) {
   }
   if (D > 0.0f && N > 0) {
     if (e->emitted >= N) return EndCycle(e, t);
-    n = int(std::min(float(N + 1) * e->elapsed / D, float(INT_MAX / 2)));
+    n = TruncToRange(float(N + 1) * e->elapsed / D, -kHalfInt, kHalfInt);
     n = std::min(n, N - e->emitted);
     e->emitted += n;
   } else if (R > 0.0f) {
-    n = int(std::min(e->elapsed * R, float(INT_MAX / 2)));
+    n = TruncToRange(e->elapsed * R, -kHalfInt, kHalfInt);
     if (N > 0) {
       if (e->emitted >= N) return EndCycle(e, t);
       n = std::min(n, N - e->emitted);
@@ -242,7 +274,7 @@ void ParticleKey::set_fvalue(float v) { std::memcpy(&value, &v, 4); }
 
 float RandomSpread(float x) {
   if (!(x > 0.0f)) return 0.0f;
-  const int k = int(std::min(100.0f * x, float(INT_MAX / 2)));
+  const int k = TruncToRange(100.0f * x, 0, kHalfInt);
   if (k == 0) return 0.0f;
   const int r = korv::rand();
   const float v = float(r % k) / 100.0f;
@@ -263,6 +295,7 @@ int CreateParticleEmitter(float startTime, const ParticleEmitterParams* params, 
                           int entryCount, const ParticleKey* keys, int keyCount) {
   if (!params || !entries || !keys || entryCount <= 0 || keyCount <= 0) return -1;
   if (!EntriesValid(entries, entryCount, keyCount)) return -1;
+  if (!NumbersFinite(*params, entries, entryCount, keys)) return -1;
   if (params->count > kEmitterMaxCount || params->rate > kEmitterMaxRate) {
     LogGeneral("\nCreateParticleEmitter: %d particles at %g per second, more than %d at %g, emitter refused",
                params->count, double(params->rate), kEmitterMaxCount, double(kEmitterMaxRate));

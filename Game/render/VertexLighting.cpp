@@ -5,6 +5,7 @@
 
 #include "render/MapEnvironment.h"
 #include "render/Particle.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -96,7 +97,7 @@ void UnregisterPointLight(Particle* light) {
 int GatherPointLights(float x0, float z0, float x1, float z1, const PointLight** out, int max) {
   if (!theGrid || max <= 0) return 0;
   // Cells are 64 world units from (-65536, -65536); the area is kept inside the grid.
-  auto cellOf = [](float w) { return std::clamp(int(std::floor((w + 65536.0f) / 64.0f)), 0, 2047); };
+  auto cellOf = [](float w) { return TruncToRange(std::floor((w + 65536.0f) / 64.0f), 0, 2047); };
   int c0 = cellOf(std::min(x0, x1)), c1 = cellOf(std::max(x0, x1));
   int r0 = cellOf(std::min(z0, z1)), r1 = cellOf(std::max(z0, z1));
   int n = 0;

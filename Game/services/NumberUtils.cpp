@@ -1,19 +1,28 @@
 #include "services/NumberUtils.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
-// Truncation toward zero without the undefined behaviour of an out-of-range cast.
-int TruncClamp(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
 // In float arithmetic x + (1 - 2^-23) rounds up to x + 1 for x >= 2, so the sum is taken in double.
 constexpr double kAlmostOne = 1.0 - 1.0 / 8388608.0;
 }  // namespace
+
+int TruncToRange(double v, int lo, int hi) {
+  if (!(v == v)) return lo > 0 ? lo : hi < 0 ? hi : 0;
+  if (v <= static_cast<double>(lo)) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<int>(v);
+}
+
+int TruncToInt(double v) { return TruncToRange(v, INT_MIN, INT_MAX); }
+
+int TruncWrap(double v) {
+  if (!std::isfinite(v)) return 0;
+  // Exact: the remainder of an integer-valued double by 2^32 is below 2^32 in magnitude.
+  const double low = std::fmod(std::trunc(v), 4294967296.0);
+  return static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(low)));
+}
 
 uint32_t NextPowerOfTwo(uint32_t n) {
   if (n > 0x80000000u) return 0;
@@ -23,11 +32,11 @@ uint32_t NextPowerOfTwo(uint32_t n) {
 }
 
 int FloorTrunc(float x) {
-  return x >= 0.0f ? TruncClamp(x) : TruncClamp(static_cast<double>(x) - kAlmostOne);
+  return x >= 0.0f ? TruncToInt(x) : TruncToInt(static_cast<double>(x) - kAlmostOne);
 }
 
 int CeilTrunc(float x) {
-  return x >= 0.0f ? TruncClamp(static_cast<double>(x) + kAlmostOne) : TruncClamp(x);
+  return x >= 0.0f ? TruncToInt(static_cast<double>(x) + kAlmostOne) : TruncToInt(x);
 }
 
 uint32_t ReverseBits32(uint32_t v) {
@@ -39,7 +48,7 @@ uint32_t ReverseBits32(uint32_t v) {
 }
 
 uint32_t PackUnitVector24(float x, float y, float z) {
-  auto byte = [](float c) { return static_cast<uint32_t>(TruncClamp(static_cast<double>(c) * 127.0)) & 0xFFu; };
+  auto byte = [](float c) { return static_cast<uint32_t>(TruncToInt(static_cast<double>(c) * 127.0)) & 0xFFu; };
   return (byte(x) << 16) | (byte(y) << 8) | byte(z);
 }
 

@@ -2,6 +2,16 @@
 // Small number and colour helpers.
 #include <cstdint>
 
+// Float-to-int conversions for values that come from files or are computed from them: a plain
+// cast of NaN, an infinity or a number beyond the target's range is undefined.
+// Truncation toward zero, clamped to [lo, hi]; NaN gives the value of the range nearest 0.
+int TruncToRange(double v, int lo, int hi);
+// The same over the whole int range.
+int TruncToInt(double v);
+// The low 32 bits of the truncated value, for indices masked into a table (an angle into the sine
+// table); 0 for NaN and infinities.
+int TruncWrap(double v);
+
 // Smallest power of two >= n (1 for n <= 1); 0 when none fits in 32 bits.
 uint32_t NextPowerOfTwo(uint32_t n);
 

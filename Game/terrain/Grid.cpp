@@ -286,8 +286,8 @@ void Grid::float_grid_to_world(float gx, float gy, float* x, float* z) const {
 }
 
 void Grid::world_to_grid_round(float x, float z, int* gx, int* gy) const {
-  *gx = static_cast<int>((16384.0f / kGridWorldSize) * (x + kGridWorldSize / 2.0f) + 0.5f);
-  *gy = static_cast<int>((16384.0f / kGridWorldSize) * (z + kGridWorldSize / 2.0f) + 0.5f);
+  *gx = GridCoord((16384.0f / kGridWorldSize) * (x + kGridWorldSize / 2.0f) + 0.5f);
+  *gy = GridCoord((16384.0f / kGridWorldSize) * (z + kGridWorldSize / 2.0f) + 0.5f);
 }
 
 void Grid::world_to_grid_float(float x, float z, float* gx, float* gy) const {

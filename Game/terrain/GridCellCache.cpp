@@ -183,7 +183,7 @@ void Grid::sample_tile_color(float x, float z, uint8_t* rgb) const {
   float gx, gy;
   world_to_grid_float(x, z, &gx, &gy);
   const float tx = gx / 2.0f - 0.5f, ty = gy / 2.0f - 0.5f;
-  const int i = static_cast<int>(tx), j = static_cast<int>(ty);
+  const int i = GridCoord(tx), j = GridCoord(ty);
   const float fx = tx - static_cast<float>(i), fz = ty - static_cast<float>(j);
   uint8_t c00[3], c10[3], c01[3], c11[3];
   get_tile_color(static_cast<unsigned>(i), static_cast<unsigned>(j), c00);
@@ -192,6 +192,6 @@ void Grid::sample_tile_color(float x, float z, uint8_t* rgb) const {
   get_tile_color(static_cast<unsigned>(i + 1), static_cast<unsigned>(j + 1), c11);
   for (int k = 0; k < 3; ++k) {
     const float v = (1 - fz) * ((1 - fx) * c00[k] + fx * c10[k]) + fz * ((1 - fx) * c01[k] + fx * c11[k]);
-    rgb[k] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+    rgb[k] = static_cast<uint8_t>(TruncToRange(v, 0, 255));
   }
 }

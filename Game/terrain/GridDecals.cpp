@@ -30,8 +30,8 @@ constexpr float kPi = 3.14159265f;
 // Rounded down on both sides of the origin (truncation toward zero would add a cell west and
 // south of it), in double: in float, 15.9999 added to a coordinate of 14336 rounds up to 16.
 void GroundRange(float centre, float size, int* lo, int* hi) {
-  *lo = static_cast<int>(std::floor(static_cast<double>(centre) - size / 2.0)) & ~15;
-  *hi = static_cast<int>(std::floor(static_cast<double>(centre) + size / 2.0 + 15.9999)) & ~15;
+  *lo = GridCoord(std::floor(static_cast<double>(centre) - size / 2.0)) & ~15;
+  *hi = GridCoord(std::floor(static_cast<double>(centre) + size / 2.0 + 15.9999)) & ~15;
 }
 
 void Grid::draw_ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colour, int onWater, float angle,
@@ -64,7 +64,7 @@ void Grid::ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colo
   }
   Matrix4 saved;
   crSetDepthOffset(sub ? 0.03f : 0.02f, &saved);
-  int k = static_cast<int>(angle * 1024.0f / (2 * kPi));
+  int k = TruncWrap(angle * 1024.0f / (2 * kPi));
   const float sn = crSinTable[k & 1023], cs = crSinTable[(k + 256) & 1023];
   const float left = x - sizeX / 2, bottom = z - sizeZ / 2;
   const float t = onWater ? theEngineServices().GetGameTime() : 0.0f;
@@ -125,7 +125,7 @@ void Grid::draw_ground_ring(const Vec3* centre, float radius, uint32_t colour, f
   crSetRenderState(rs::CullMode, cull::CW);
   griddraw::Address(address::Wrap);
   crTBind(tex_brush_, 0);
-  const int n = std::min(std::max(8, 3 * static_cast<int>(radius + 0.5f)), griddraw::BatchRoom());
+  const int n = std::min(std::max(8, 3 * GridCoord(radius + 0.5f)), griddraw::BatchRoom());
   if (n < 2) return;
   crBeginPrimitive(n, prim::LineStrip);
   if (!crVertexPtr) return;
@@ -143,10 +143,11 @@ void Grid::draw_ground_patch(float x0, float x1, float z0, float z1) {
   crSetRenderState(rs::ZEnable, zbuf::False);
   crSetRenderState(rs::ZWriteEnable, 0);
   crSetRenderState(rs::CullMode, cull::CW);
-  const int gx0 = static_cast<int>(std::floor(x0 / 16)) * 16, gx1 = static_cast<int>(std::ceil(x1 / 16)) * 16;
-  const int gz0 = static_cast<int>(std::floor(z0 / 16)) * 16, gz1 = static_cast<int>(std::ceil(z1 / 16)) * 16;
+  const int gx0 = GridCoord(std::floor(x0 / 16) * 16), gx1 = GridCoord(std::ceil(x1 / 16) * 16);
+  const int gz0 = GridCoord(std::floor(z0 / 16) * 16), gz1 = GridCoord(std::ceil(z1 / 16) * 16);
   const int nx = (gx1 - gx0) / 16, nz = (gz1 - gz0) / 16, W = nx + 1;
-  if (nx <= 0 || nz <= 0 || W * (nz + 1) > griddraw::BatchRoom() || 6 * nx * nz > CR_INDEX_CAPACITY) return;
+  if (nx <= 0 || nz <= 0 || int64_t(W) * (nz + 1) > griddraw::BatchRoom() || 6 * int64_t(nx) * nz > CR_INDEX_CAPACITY)
+    return;
   crBeginIndexedPrimitive(W * (nz + 1), prim::TriangleList);
   if (!crVertexPtr || !crIndexPtr) return;
   for (int j = 0; j <= nz; ++j)

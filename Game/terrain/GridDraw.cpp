@@ -5,6 +5,7 @@
 #include "render/CrFont.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
+#include "services/NumberUtils.h"
 
 namespace griddraw {
 
@@ -39,7 +40,7 @@ void CursorLabel(const char* text) {
 }
 
 float TableSin(float angle) {
-  int k = static_cast<int>(angle * 1024.0f / 6.2831853f);
+  int k = TruncWrap(angle * 1024.0f / 6.2831853f);
   return crSinTable[k & 1023];
 }
 

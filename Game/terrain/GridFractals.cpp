@@ -10,6 +10,7 @@
 #include "render/Cr2D.h"
 #include "render/cr.h"
 #include "services/CLogManager.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 using namespace d3d7;
@@ -34,6 +35,8 @@ bool ReadMap(const std::string& text, size_t* pos, Matrix4* m) {
     float v[4];
     if (!NextLine(text, pos, &line) || std::sscanf(line.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4)
       return false;
+    // "%f" takes "nan" and "inf" too: no map is made of them.
+    if (!std::all_of(v, v + 4, [](float f) { return std::isfinite(f); })) return false;
     for (int row = 0; row < 4; ++row) m->m[row * 4 + j] = v[row];
   }
   return true;
@@ -43,7 +46,7 @@ float Fade(float x, float y, float z) {
   Vec3 p = {x, y, z}, d;
   const float dist = d.Subtract(&p, &crCameraPos)->Length();
   if (!(crFadeRange > 0.0f) || dist > crFadeRange) return 0.0f;
-  return float(crFadeTable[std::min(255, int(dist * 256.0f / crFadeRange))]) / 255.0f;
+  return float(crFadeTable[TruncToRange(dist * 256.0f / crFadeRange, 0, 255)]) / 255.0f;
 }
 
 void Retire(GridFractal* f) {
@@ -155,7 +158,7 @@ void Grid::draw_fractals() {
       uint32_t colour = 0xFF000000u;
       const float ch[3] = {c.x, c.y, c.z};
       for (int i = 0; i < 3; ++i)
-        colour |= uint32_t(std::clamp(float(int(ch[i] * fade)), 0.0f, 255.0f)) << (16 - 8 * i);
+        colour |= uint32_t(TruncToRange(ch[i] * fade, 0, 255)) << (16 - 8 * i);
       if (inBatch == 0) crBeginIndexedPrimitive(4 * std::min<int>(perBatch, int(4096 - k)), prim::TriangleList);
       if (crVertexPtr && crIndexPtr) {
         for (int v = 0; v < 4; ++v) {

@@ -11,6 +11,9 @@
 
 namespace {
 
+// One component of the sun direction as a fixed-point step; a unit vector's stays within the scale.
+int SunStep(float c, int scale) { return TruncToRange(static_cast<float>(scale) * c, -scale, scale); }
+
 // w[i] = trunc(i x 65536 / 63 + 0.5): linear interpolation in 64ths.
 const int* Weights() {
   static const int* table = [] {
@@ -195,8 +198,7 @@ void Grid::build_shadow_cell(int texture, int cellX, int cellY) {
   const int startX = static_cast<int>(t.owner->origin_x) * 1024 + cellX * 8 * 1024 - spacing;
   const int startZ = static_cast<int>(t.owner->origin_y) * 1024 + cellY * 8 * 1024 - spacing;
   const Vec3& sun = theMapEnvironment().sun_dir;
-  const int sx = static_cast<int>(2048.0f * sun.x), sz = static_cast<int>(2048.0f * sun.z);
-  const int sy = static_cast<int>(16384.0f * sun.y);
+  const int sx = SunStep(sun.x, 2048), sz = SunStep(sun.z, 2048), sy = SunStep(sun.y, 16384);
   bool lit = true;
   for (int j = 0; j < side; ++j)
     for (int i = 0; i < side; ++i) {
@@ -229,7 +231,7 @@ void Grid::build_shadow_cell(int texture, int cellX, int cellY) {
 int Grid::point_shadow(float x, float z) const {
   float gx, gz;
   world_to_grid_float(x, z, &gx, &gz);
-  int px = static_cast<int>(gx * 1024.0f), pz = static_cast<int>(gz * 1024.0f);
+  int px = GridCoord(gx * 1024.0f), pz = GridCoord(gz * 1024.0f);
   auto ground = [this](int fx, int fz) {
     const unsigned i = static_cast<unsigned>(fx >> 10), j = static_cast<unsigned>(fz >> 10);
     const int kx = (fx >> 4) & 63, kz = (fz >> 4) & 63;
@@ -238,8 +240,7 @@ int Grid::point_shadow(float x, float z) const {
     return Lerp64(a, b, kz);
   };
   const MapEnvironment& env = theMapEnvironment();
-  const int sx = static_cast<int>(1024.0f * env.sun_dir.x), sz = static_cast<int>(1024.0f * env.sun_dir.z);
-  const int sy = static_cast<int>(8192.0f * env.sun_dir.y);
+  const int sx = SunStep(env.sun_dir.x, 1024), sz = SunStep(env.sun_dir.z, 1024), sy = SunStep(env.sun_dir.y, 8192);
   int h = ground(px, pz) + 256;
   for (int i = 0; i < 32; ++i) {
     if (h < ground(px, pz)) {

@@ -44,7 +44,7 @@ uint32_t ScaleColor(uint32_t color, float factor) {
 
 void Grid::subdivide_segment(float ax, float ay, float bx, float by, int budget, SegmentCells* out) const {
   for (int i = 0; i < budget; ++i) {
-    int iax = static_cast<int>(ax), iay = static_cast<int>(ay), ibx = static_cast<int>(bx), iby = static_cast<int>(by);
+    int iax = GridCoord(ax), iay = GridCoord(ay), ibx = GridCoord(bx), iby = GridCoord(by);
     GridCell* a = get_cell(static_cast<unsigned>(iax), static_cast<unsigned>(iay));
     GridCell* b = get_cell(static_cast<unsigned>(ibx), static_cast<unsigned>(iby));
     if (a == b) {
@@ -57,7 +57,7 @@ void Grid::subdivide_segment(float ax, float ay, float bx, float by, int budget,
       return;
     }
     float mx = (ax + bx) * 0.5f, my = (ay + by) * 0.5f;
-    int imx = static_cast<int>(mx), imy = static_cast<int>(my);
+    int imx = GridCoord(mx), imy = GridCoord(my);
     if (imx != iax || imy != iay) subdivide_segment(ax, ay, mx, my, budget - i - 1, out);
     if (ibx == imx && iby == imy) return;
     ax = mx;

@@ -18,7 +18,7 @@ float Grid::sample_height(int x, int z) const {
 }
 
 float Grid::ground_height_at(float x, float z) const {
-  int X = static_cast<int>(x) & ~15, Z = static_cast<int>(z) & ~15;
+  int X = GridCoord(x) & ~15, Z = GridCoord(z) & ~15;
   const GridTile* t = get_tile(static_cast<unsigned>(X + kGridWorldHalf) / 16, static_cast<unsigned>(Z + kGridWorldHalf) / 16);
   if (!t) return 0.0f;
   float fx = (x - static_cast<float>(X)) / 16.0f, fz = (z - static_cast<float>(Z)) / 16.0f;
@@ -61,7 +61,7 @@ float Grid::cursor_height_at(float x, float z) const {
     if (std::fabs(u) >= n + 2 && std::fabs(v) >= n + 2) continue;
     int rot = (8 - e->props.direction) & 7;
     float fu = std::floor(u), fv = std::floor(v);
-    int col = static_cast<int>(fu) + n / 2, row = n / 2 - static_cast<int>(fv);
+    int col = GridCoord(fu) + n / 2, row = n / 2 - GridCoord(fv);
     float a = u - fu, b = v - fv;
     float v00 = static_cast<float>(UnitProjection::get_value(t->projection, rot, col, row));
     float v10 = static_cast<float>(UnitProjection::get_value(t->projection, rot, col + 1, row));
@@ -118,7 +118,7 @@ int Grid::compute_terrain_kind(unsigned gx, unsigned gy) const {
 // ---- Segment tests ----
 
 float Grid::bilinear_height(float gx, float gy) const {
-  int i = static_cast<int>(gx - 0.5f), j = static_cast<int>(gy - 0.5f);
+  int i = GridCoord(gx - 0.5f), j = GridCoord(gy - 0.5f);
   float fx = gx - 0.5f - static_cast<float>(i), fy = gy - 0.5f - static_cast<float>(j);
   unsigned ui = static_cast<unsigned>(i), uj = static_cast<unsigned>(j);
   return (1 - fy) * ((1 - fx) * get_height(ui, uj) + fx * get_height(ui + 1, uj)) +
@@ -127,7 +127,7 @@ float Grid::bilinear_height(float gx, float gy) const {
 
 float Grid::smoothed_height_water(float gx, float gy) const {
   float h = bilinear_height(gx, gy);
-  int i = static_cast<int>(gx - 0.5f), j = static_cast<int>(gy - 0.5f);
+  int i = GridCoord(gx - 0.5f), j = GridCoord(gy - 0.5f);
   const GridCell* c = get_cell(static_cast<unsigned>(i), static_cast<unsigned>(j));
   float w = c ? static_cast<float>(c->water_level) : static_cast<float>(kSeaLevel);
   return std::max(h, w);
@@ -135,7 +135,7 @@ float Grid::smoothed_height_water(float gx, float gy) const {
 
 // The drawn surface, or the bilinear value when the test height is above the four samples.
 float Grid::surface_for_segment(float gx, float gy, float t) const {
-  int i = static_cast<int>(gx - 0.5f), j = static_cast<int>(gy - 0.5f);
+  int i = GridCoord(gx - 0.5f), j = GridCoord(gy - 0.5f);
   unsigned ui = static_cast<unsigned>(i), uj = static_cast<unsigned>(j);
   int m = std::max({get_height(ui, uj), get_height(ui + 1, uj), get_height(ui, uj + 1), get_height(ui + 1, uj + 1)});
   if (t > static_cast<float>(m)) return bilinear_height(gx, gy);
@@ -158,7 +158,7 @@ int Grid::segment_hit(const Vec3* from, const Vec3* to, Vec3* hit, float step, f
   // The mouse ray may look straight down: its steps also count the fall in grid units, or a steep
   // segment would be judged by a point or two high above the ground.
   float span = water ? std::max(len, std::fabs(to->y - from->y) / 8.0f) : len;
-  int n = static_cast<int>(span / step) + 1;
+  int n = GridCoord(span / step) + 1;
   float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n), sh = (to->y - from->y) / static_cast<float>(n);
   float px = ax, py = ay, ph = from->y;
   float ux = ax, uy = ay, uh = from->y;  // the last point above the surface
@@ -223,7 +223,7 @@ int Grid::segment_blocked(const Vec3* from, const Vec3* to) const {
   float dx = bx - ax, dy = by - ay, d2 = dx * dx + dy * dy;
   if (d2 < 1.0f) return from->y <= bilinear_height(ax, ay) ? 1 : 0;
   float len = std::sqrt(d2);
-  int n = static_cast<int>(len / 8.0f + 0.9999f);
+  int n = GridCoord(len / 8.0f + 0.9999f);
   float sx = dx / static_cast<float>(n), sy = dy / static_cast<float>(n), sh = (to->y - from->y) / static_cast<float>(n);
   float px = ax, py = ay, ph = from->y;
   for (int i = 0; i < n; ++i) {
@@ -240,7 +240,7 @@ int Grid::highest_on_segment(const Vec3* from, const Vec3* to, float length, flo
   float ax, ay, bx, by;
   world_to_grid_float(from->x, from->z, &ax, &ay);
   world_to_grid_float(to->x, to->z, &bx, &by);
-  int n = step > 0.0f ? static_cast<int>(length / step + 0.9999f) : 0;
+  int n = step > 0.0f ? GridCoord(length / step + 0.9999f) : 0;
   float best = -1e10f;
   int bestIndex = 0;
   float sx = n > 0 ? (bx - ax) / static_cast<float>(n) : 0.0f, sy = n > 0 ? (by - ay) / static_cast<float>(n) : 0.0f;

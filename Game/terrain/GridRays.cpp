@@ -11,6 +11,7 @@
 #include "scenario/GameStateStruct.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 using namespace d3d7;
@@ -29,8 +30,7 @@ void Put(const Vec3& p, uint32_t diffuse, float u, float v) {
 uint32_t RoundScaled(uint32_t rgb, float f) {
   uint32_t out = 0xFF000000u;
   for (int sh = 16; sh >= 0; sh -= 8) {
-    float v = std::floor(float((rgb >> sh) & 0xFF) * f + 0.5f);
-    out |= uint32_t(std::clamp(v, 0.0f, 255.0f)) << sh;
+    out |= uint32_t(TruncToRange(std::floor(float((rgb >> sh) & 0xFF) * f + 0.5f), 0, 255)) << sh;
   }
   return out;
 }
@@ -39,8 +39,7 @@ uint32_t RoundScaled(uint32_t rgb, float f) {
 uint32_t TruncScaled(uint32_t rgb, float f) {
   uint32_t out = 0xFF000000u;
   for (int sh = 16; sh >= 0; sh -= 8) {
-    float v = float((rgb >> sh) & 0xFF) * f;
-    out |= uint32_t(std::clamp(v, 0.0f, 255.0f)) << sh;
+    out |= uint32_t(TruncToRange(float((rgb >> sh) & 0xFF) * f, 0, 255)) << sh;
   }
   return out;
 }
@@ -70,7 +69,7 @@ float Fade(const Vec3& p) {
   Vec3 d;
   const float dist = d.Subtract(&p, &crCameraPos)->Length();
   if (!(crFadeRange > 0.0f) || dist > crFadeRange) return 0.0f;
-  const int i = std::min(255, int(dist * 256.0f / crFadeRange));
+  const int i = TruncToRange(dist * 256.0f / crFadeRange, 0, 255);
   return float(crFadeTable[i]) / 255.0f;
 }
 
@@ -268,7 +267,8 @@ void Grid::draw_rays() {
       }
     } else if (type >= 2 && type <= 5) {
       crTBind(tex_lightning_, 0);
-      const int n = std::min(200, (int(L) >> (type - 2)) + 1);
+      // Node offsets from the model may put the ends anywhere: 2^16 already gives the 200.
+      const int n = std::min(200, (TruncToRange(L, 0, 1 << 16) >> (type - 2)) + 1);
       static const float kOffsets[7] = {-2.0f, -1.5f, -1.0f, 0.0f, 1.0f, 1.5f, 2.0f};
       uint32_t seed = ray->identity + uint32_t(int(15.0f * now));
       crBeginPrimitive(2 * (n + 1), prim::TriangleStrip);

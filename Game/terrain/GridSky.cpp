@@ -17,6 +17,7 @@
 #include "scenario/GameStateStruct.h"
 #include "screens/GameView.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 using namespace d3d7;
@@ -31,7 +32,7 @@ constexpr float kCloudFade = 1500.0f;
 
 float RandomFraction() { return float(korv::rand()) / 32767.0f; }
 
-int SinIndex(float angle) { return int(angle * 1024.0f / (2.0f * kPi)) & 1023; }
+int SinIndex(float angle) { return TruncWrap(angle * 1024.0f / (2.0f * kPi)) & 1023; }
 float TableSin(float angle) { return crSinTable[SinIndex(angle)]; }
 float TableCos(float angle) { return crSinTable[(SinIndex(angle) + 256) & 1023]; }
 
@@ -179,12 +180,12 @@ std::vector<Vec3>& HemisphereDirections() {
 uint32_t SkyColourForDirection(const Vec3* direction, const float sunward[3], const float away[3]) {
   const float f = (theMapEnvironment().sun_dir.Dot(direction) + 1.0f) * 0.5f;
   uint32_t c[3];
-  for (int i = 0; i < 3; ++i) c[i] = uint32_t(std::max(0.0f, f * sunward[i] + (1.0f - f) * away[i])) & 0xFF;
+  for (int i = 0; i < 3; ++i) c[i] = uint32_t(TruncToRange(f * sunward[i] + (1.0f - f) * away[i], 0, 255));
   return c[0] << 16 | c[1] << 8 | c[2];
 }
 
 uint32_t SkyGreyForDirection(const Vec3* normal) {
-  const uint32_t g = uint32_t(std::max(0.0f, (theMapEnvironment().sun_dir.Dot(normal) + 1.0f) * 0.5f * 255.0f)) & 0xFF;
+  const uint32_t g = uint32_t(TruncToRange((theMapEnvironment().sun_dir.Dot(normal) + 1.0f) * 0.5f * 255.0f, 0, 255));
   return g << 16 | g << 8 | g;
 }
 
@@ -429,7 +430,7 @@ void Grid::render_sky() {
   }
 
   // 5. Stars.
-  const int a = std::min(255, int(255.0f * (1.0f - D)));
+  const int a = TruncToRange(255.0f * (1.0f - D), 0, 255);
   if (a > 0) {
     crSetRenderMode(1);
     crSetRenderState(rs::CullMode, cull::None);
@@ -507,7 +508,7 @@ void Grid::render_sky() {
     Vec3 light, toSun;
     light.Subtract(toSun.Scale(&sun, 10000.0f), moonPos[i])->Normalize();
     MoonContext ctx;
-    const uint32_t grey = uint32_t(16.0f * (1.0f - D));
+    const uint32_t grey = uint32_t(TruncToRange(16.0f * (1.0f - D), 0, 16));
     for (int c = 0; c < 3; ++c) {
       ctx.base[c] = grey;
       ctx.added[c] = 240;

@@ -3,6 +3,8 @@
 // clusters of 64 x 64, in a world of 256 x 256 clusters centred on 0.
 #include <cstdint>
 
+#include "services/NumberUtils.h"
+
 constexpr float kGridWorldSize = 131072.0f;
 constexpr int kGridWorldHalf = 65536;
 constexpr int kGridClusters = 256;
@@ -18,6 +20,12 @@ constexpr GridTile kTileIndexMask = 0x3FF << 2;
 constexpr GridTile kTileDiagonal = 1u << 14;  // diagonal from corner 00 to 11
 constexpr int kTileNoTexture = 1023;
 inline int TileTextureIndex(GridTile t) { return (t >> 2) & 0x3FF; }
+
+// A world or grid coordinate truncated to an int. Positions reach the grid from files (models,
+// particles, saves): outside +-2^28 they are far off the world either way, and the bound leaves
+// room for the offsets and sums that follow. NaN gives 0.
+constexpr int kGridCoordLimit = 1 << 28;
+inline int GridCoord(double v) { return TruncToRange(v, -kGridCoordLimit, kGridCoordLimit); }
 
 enum TerrainKind {
   TK_Undefined = -1,

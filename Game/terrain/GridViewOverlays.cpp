@@ -263,7 +263,7 @@ void Grid::draw_markers() {
 void Grid::add_terrain_line(const Vec3* from, const Vec3* to, uint32_t colour) {
   if (!crVertexPtr) return;
   const float dx = to->x - from->x, dz = to->z - from->z;
-  const int n = static_cast<int>(std::sqrt(dx * dx + dz * dz)) + 1;
+  const int n = GridCoord(std::sqrt(dx * dx + dz * dz)) + 1;
   for (int k = 0; k < n; ++k) {
     const float a = static_cast<float>(k) / static_cast<float>(n), b = static_cast<float>(k + 1) / static_cast<float>(n);
     const float ax = from->x + a * dx, az = from->z + a * dz, bx = from->x + b * dx, bz = from->z + b * dz;
@@ -295,7 +295,7 @@ void Grid::draw_height_line(float x0, float z0, float x1, float z1) {
   crTBind(-1, 0);
   crBeginPrimitive(2, prim::LineList);
   if (!crVertexPtr) return;
-  PutVertex(x0, sample_height(static_cast<int>(x0), static_cast<int>(z0)) + 2, z0, 0xFFFF0000u, 0xFF000000u, 0, 0);
-  PutVertex(x1, sample_height(static_cast<int>(x1), static_cast<int>(z1)) + 2, z1, 0xFFFF0000u, 0xFF000000u, 0, 0);
+  PutVertex(x0, sample_height(GridCoord(x0), GridCoord(z0)) + 2, z0, 0xFFFF0000u, 0xFF000000u, 0, 0);
+  PutVertex(x1, sample_height(GridCoord(x1), GridCoord(z1)) + 2, z1, 0xFFFF0000u, 0xFF000000u, 0, 0);
   crEndPrimitive(false);
 }

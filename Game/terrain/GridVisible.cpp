@@ -32,7 +32,7 @@ void Grid::update_visible_set() {
   // 1.
   grid_time_ = static_cast<int>(GetRealClock() * 256.0f);
   world_to_grid_round(crCameraPos.x, crCameraPos.z, &camera_gx_, &camera_gy_);
-  camera_height_ = static_cast<int>(crCameraPos.y);
+  camera_height_ = GridCoord(crCameraPos.y);
   // 2.
   const int v = get_view_distance();
   const int r = ((v + 7) >> 3) + 32;

@@ -154,7 +154,7 @@ void Grid::draw_water() {
     float w = 1 - (0.8f * t - static_cast<float>(f));
     fadeAlpha = static_cast<uint32_t>(255.0f * (w * (2 - w)));
   }
-  const int reflectAlpha = static_cast<int>(env.daylight * 96.0f);
+  const int reflectAlpha = TruncToRange(env.daylight * 96.0f, 0, 96);
   const uint32_t far = env.far_rgb & 0xFFFFFF;
   const float inlandScroll = std::fmod(t, 5.0f) * -0.2f, seaScroll = std::fmod(t, 5.0f) * 0.2f;
 
@@ -183,7 +183,7 @@ void Grid::draw_water() {
     if (snow_textures_) {
       crTBind(tex_water_[4], 0);
       Blend(false, blend::One, blend::Zero);
-      uint32_t g = 128u + static_cast<uint32_t>(127.0f * env.daylight);
+      uint32_t g = 128u + static_cast<uint32_t>(TruncToRange(127.0f * env.daylight, 0, 127));
       uint32_t grey = 0xFF000000u | g << 16 | g << 8 | g;
       DrawLayer(s, [&](int, int, float, float, float* y, uint32_t* d, float*, float*) {
         flat(y);

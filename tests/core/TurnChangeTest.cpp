@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -154,6 +156,13 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
   StartAllianceTurn(0, 300, true);
   EXPECT_EQ(inside->props.energy, 200);
   EXPECT_EQ(rec.resources[RES_ENERGY], 900.0f);
+  // A reserve from a damaged save: past the int range it fills up, no number gives nothing.
+  for (auto [reserve, energy] : {std::pair{3e38f, 200}, std::pair{std::nanf(""), 100}, std::pair{-HUGE_VALF, 100}}) {
+    rec.resources[RES_ENERGY] = reserve;
+    inside->props.energy = 90;
+    StartAllianceTurn(0, 300, true);
+    EXPECT_EQ(inside->props.energy, energy) << reserve;
+  }
   // A carrier that no longer exists.
   inside->props.transp_id = 0x0FFFFFF;
   StartAllianceTurn(0, 300, true);

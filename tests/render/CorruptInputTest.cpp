@@ -2,6 +2,7 @@
 // ones the project's writers make): meshes, animations, fonts, textures, the image library, FXT1
 // textures and the device cache. Each load returns, loaded or refused; the sanitizer build is
 // where an overflow shows.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "render/Particle.h"
 #include "render/ParticleEmitter.h"
 #include "services/FileLibrary.h"
+#include "services/LogCapture.h"
 #include "services/TgaImage.h"
 #include "support/CorruptInput.h"
 #include "support/DemoDevice.h"
@@ -133,6 +135,50 @@ TEST_F(CorruptInput, EmitterNodes) {
     }
     ConstMesh::release(0);
   });
+}
+
+// Two damaged copies of the demo factory's smoke: a key time that is not a number is refused when
+// the emitter is created; an alpha key of -5.8e25 is a number, and its particles stay transparent.
+TEST_F(CorruptInput, EmitterKeysBeyondNumbers) {
+  ASSERT_TRUE(CopyDemoDir("data\\buildings\\demo_factory")) << "the demo archive is missing";
+  const Bytes good = Read(dir, "data/buildings/demo_factory/smoke_chimney.msh");
+  const struct { size_t offset; float value; bool made; } cases[] = {{412, std::nanf(""), false}, {392, -5.8e25f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Bytes bytes = good;
+    ASSERT_GE(bytes.size(), c.offset + 4);
+    std::memcpy(&bytes[c.offset], &c.value, 4);
+    dir.WriteFile("data/buildings/demo_factory/smoke_chimney.msh", bytes);
+    LogCapture log;
+    {
+      ConstAnim anim("data\\buildings\\demo_factory", "demo_factory.ani", false);
+      ASSERT_TRUE(anim.is_loaded());
+      int smoke = 0, others = 0;
+      for (int i = 0; i < anim.node_count(); ++i) {
+        const EmitterNodeRecord* node = anim.node_emitter(i);
+        if (!node) continue;
+        const int id = CreateNodeEmitter(0.0f, node);
+        if (id > 0) MoveParticleEmitter(id, 1.0f, 2.0f, 3.0f);
+        (std::strcmp(anim.node_name(i), "smoke_chimney") == 0 ? smoke : others) = id;
+      }
+      EXPECT_EQ(smoke > 0, c.made);
+      EXPECT_GT(others, 0);  // the forge's sparks are whole
+      EXPECT_EQ(log.Count("is not a finite number, emitter refused"), c.made ? 0 : 1) << log.Text();
+      const ParticleEmitter* smokeEmitter = FindParticleEmitter(smoke);
+      int smokeSeen = 0;
+      for (float t = 0.1f; t <= 8.0f; t += 0.5f) {
+        UpdateParticles(t);
+        for (Particle* p = GetParticleList(); p; p = p->next) {
+          if (p->emitter != smokeEmitter) continue;
+          ++smokeSeen;
+          EXPECT_EQ(p->argb >> 24, 0u) << t;
+        }
+      }
+      EXPECT_EQ(smokeSeen > 0, c.made);
+      DestroyAllParticleEmitters();
+    }
+    ConstMesh::release(0);
+  }
 }
 
 // Glyphs load on first use, a disk read per row: every eighth one is asked for, and each whose

@@ -165,6 +165,14 @@ TEST(RenderHelpers, RaysAndColours) {
   EXPECT_EQ(out[1], 109u);
   crColorAddScaled(out, base, add, -1.0f);
   EXPECT_EQ(out[1], 10u);
+  // Factors from unnormalised or broken model normals: large ones saturate, NaN adds nothing.
+  const uint32_t black[3] = {0, 0, 0}, one[3] = {1, 1, 0};
+  const struct { float factor; uint32_t want; } factors[] = {{100.0f, 99}, {1e30f, 255}, {std::nanf(""), 0}};
+  for (const auto& c : factors) {
+    crColorAddScaled(out, black, one, c.factor);
+    EXPECT_EQ(out[0], c.want) << c.factor;
+    EXPECT_EQ(out[2], 0u) << c.factor;
+  }
 }
 
 // The built-in screen text.

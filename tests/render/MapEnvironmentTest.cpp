@@ -105,6 +105,10 @@ TEST(MapEnvironment, TablesSaturateAndDegenerateSettingsStayFinite) {
   EXPECT_EQ(env.light_table[200][0], 255);
   EXPECT_EQ(env.light_table[200][1], 200);
   EXPECT_EQ(env.object_ambient_table[255], 255);
+  // A phase time that is no number (a damaged map file) makes the dusk fraction NaN: no shadow.
+  env.times[3] = std::nanf("");
+  env.update_daytime(At(9000.0f));
+  EXPECT_EQ(env.shadow_now, 0);
 
   // Every phase boundary at one instant, no night ramp, and a day of no length.
   MapEnvironment& flat = Env();

@@ -1,5 +1,6 @@
 // Hierarchy drawing on the recording device: the blended style's batches and colours, hidden
 // subtrees, logo parts, mirrored winding and the per-vertex style's colour function.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -112,6 +113,7 @@ TEST_F(Drawing, BlendedStyleSplitsLargeMeshesAndLightsEachTriangle) {
   EXPECT_EQ(v[0].diffuse >> 24, 0u);
   EXPECT_EQ(DistanceFade(crFadeRange), crFadeTable[255]);  // the last entry, not one past it
   EXPECT_EQ(DistanceFade(crFadeRange + 0.5f), 0);
+  EXPECT_EQ(DistanceFade(std::nanf("")), crFadeTable[0]);  // an object at a broken position
   delete a;
 }
 

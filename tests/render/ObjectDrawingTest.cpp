@@ -1,5 +1,6 @@
 // Draw-record buckets and their batches, the fade cycle, the object renderer's routing of parts,
 // and the transparent objects' colours and order, on the recording device.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -194,6 +195,13 @@ TEST(FadeCycle, WrappedFadeInPlateauAndOutside) {
   EXPECT_EQ(MaterialFadeAlpha(m, 8.0f), 0);
   m.fade[0] = 0.0f;  // no period: no cycle
   EXPECT_EQ(MaterialFadeAlpha(m, 8.0f), 200);
+  // Fade times out of order or not numbers (a damaged mesh) still give an alpha of 0..255.
+  const float wild[5] = {10, 8, -1.99f, 4, 6};
+  std::memcpy(m.fade, wild, sizeof wild);
+  EXPECT_EQ(MaterialFadeAlpha(m, 9.0f), 255);
+  const float broken[5] = {10, 1, std::nanf(""), 5, 7};
+  std::memcpy(m.fade, broken, sizeof broken);
+  EXPECT_EQ(MaterialFadeAlpha(m, 2.0f), 0);
 }
 
 // An entity with a three-part model: an opaque hull, a see-through glass and a logo.

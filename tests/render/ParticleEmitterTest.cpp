@@ -186,6 +186,30 @@ TEST_F(Emitters, DefinitionsAreCheckedAtCreation) {
     huge.rate = rate;
     EXPECT_EQ(CreateParticleEmitter(0, &huge, entries.data(), 1, keys.data(), 1), -1) << count << " " << rate;
   }
+  // Numbers that are not finite: in the block, in a key time, in a float key's value. A colour
+  // key holds bits, whatever float they would spell.
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  using Field = float ParticleEmitterParams::*;
+  const struct { Field field; float block; uint32_t type; float time, value; bool made; } numbers[] = {
+      {&ParticleEmitterParams::lifetime, nan, 13, 0.0f, 1.0f, false},
+      {&ParticleEmitterParams::rate, inf, 13, 0.0f, 1.0f, false},
+      {&ParticleEmitterParams::spread_b, -inf, 13, 0.0f, 1.0f, false},
+      {&ParticleEmitterParams::frame_time, nan, 13, 0.0f, 1.0f, false},
+      {nullptr, 0, 13, nan, 1.0f, false},
+      {nullptr, 0, 0, -inf, 1.0f, false},
+      {nullptr, 0, 1, 0.0f, nan, false},
+      {nullptr, 0, 13, 0.0f, -inf, false},
+      {nullptr, 0, 0, 0.0f, nan, true},
+      {nullptr, 0, 11, 0.0f, inf, true}};
+  for (const auto& c : numbers) {
+    ParticleEmitterParams p = params;
+    if (c.field) p.*c.field = c.block;
+    ParticleParamEntry e = {c.type, 0, 1, 0, 0};
+    ParticleKey k = {c.time, 0, 0.0f};
+    k.set_fvalue(c.value);
+    EXPECT_EQ(CreateParticleEmitter(0, &p, &e, 1, &k, 1) > 0, c.made)
+        << "type " << c.type << ", time " << c.time << ", value " << c.value << ", block " << c.block;
+  }
   // Unterminated names are cut; no frames means no texture.
   std::memset(params.texture_name, 'x', sizeof params.texture_name);
   std::memset(params.texture_folder, 'y', sizeof params.texture_folder);

@@ -155,4 +155,30 @@ TEST_F(Particles, RandomPartsVaryFloatCurvesButNotColours) {
   EXPECT_EQ(b->argb & 0xFFFFFFu, 0x123456u);
 }
 
+// Finite numbers far outside a curve's sense give defined results: alpha clamped to 0..255, and a
+// colour step made huge by two keys one float step apart keeps the low byte of the true step.
+TEST_F(Particles, HugeKeyValuesAreClampedBeforeConversion) {
+  const struct { std::vector<ParticleKey> keys; uint32_t alpha; } alphas[] = {
+      {{Key(0.0f, 1e30f)}, 255}, {{Key(0.0f, -5.8e25f), Key(1.0f, 0.0f)}, 0}, {{Key(0.0f, 3e38f)}, 255}};
+  for (const auto& c : alphas) {
+    entries.clear();
+    keys.clear();
+    Entry(1, c.keys);
+    Entry(14, {Key(0.0f, 3e38f)});
+    Entry(15, {Key(0.0f, -3e38f)});
+    Particle* p = Spawn();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->argb >> 24, c.alpha) << c.keys[0].fvalue();
+  }
+  entries.clear();
+  keys.clear();
+  const float t0 = 0.9f, t1 = std::nextafter(t0, 1.0f);
+  Entry(0, {{t0, 0x000000, 0}, {t1, 0x0000FF, 0}});
+  Particle* p = Spawn();  // a = 0: f = -0.9 / (t1 - t0), about -1.5e7, times 255 beyond the int range
+  ASSERT_NE(p, nullptr);
+  const float step = (0.0f - t0) / (t1 - t0) * 255.0f;
+  ASSERT_LT(step, -2147483648.0f);
+  EXPECT_EQ(p->argb & 0xFFFFFFu, uint32_t(int64_t(step)) & 0xFFu);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -117,6 +118,25 @@ TEST(NumberUtils, NextPowerOfTwo) {
   const struct { uint32_t n, want; } cases[] = {{0, 1}, {1, 1}, {2, 2}, {5, 8}, {64, 64}, {65, 128},
                                                 {0x80000000u, 0x80000000u}, {0x80000001u, 0}};
   for (const auto& c : cases) EXPECT_EQ(NextPowerOfTwo(c.n), c.want) << c.n;
+}
+
+// Conversions of numbers from files: defined for NaN, infinities and numbers past the range.
+TEST(NumberUtils, ClampedAndWrappedConversions) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct { double v; int lo, hi, want; } ranged[] = {
+      {2.9, 0, 255, 2},     {-2.9, -10, 10, -2}, {300.0, 0, 255, 255}, {-5.8e25 * 255, 0, 255, 0},
+      {nan, 0, 255, 0},     {nan, 5, 9, 5},      {nan, -9, -5, -5},    {inf, 0, 255, 255},
+      {-inf, -7, 7, -7},    {254.999, 0, 255, 254}};
+  for (const auto& c : ranged) EXPECT_EQ(TruncToRange(c.v, c.lo, c.hi), c.want) << c.v << " in " << c.lo << ".." << c.hi;
+  const struct { double v; int want; } whole[] = {
+      {1e10, 2147483647}, {-1e10, -2147483647 - 1}, {nan, 0}, {-inf, -2147483647 - 1}, {-3.7, -3}};
+  for (const auto& c : whole) EXPECT_EQ(TruncToInt(c.v), c.want) << c.v;
+  // The low bits of the truncated value: what a mask into a table expects from any angle.
+  const struct { double v; int want; } wrapped[] = {
+      {1027.5, 1027}, {-1.5, -1}, {4294967296.0 + 5.0, 5}, {2147483648.0, -2147483647 - 1},
+      {-4294967296.0 * 3 - 2.0, -2}, {1e30, int(uint32_t(std::fmod(1e30, 4294967296.0)))}, {nan, 0}, {inf, 0}};
+  for (const auto& c : wrapped) EXPECT_EQ(TruncWrap(c.v), c.want) << c.v;
+  EXPECT_EQ(TruncWrap(1e30) & 1023, int(std::fmod(1e30, 1024.0)));
 }
 
 TEST(NumberUtils, FloorCeilBitsAndColours) {

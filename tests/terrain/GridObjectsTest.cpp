@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "GridFixture.h"
@@ -216,6 +217,10 @@ TEST_F(GridObjects, RegisteredLightsAreGatheredFromTheCells) {
   EXPECT_EQ(out[0], &a);
   EXPECT_EQ(GatherPointLights(x - 100, z - 100, x + 500, z + 100, out, 16), 2);
   EXPECT_EQ(GatherPointLights(x - 100, z - 100, x + 500, z + 100, out, 1), 1);
+  // Areas from broken positions: an infinite one holds every cell, a NaN one the first.
+  const float inf = HUGE_VALF, nan = std::nanf("");
+  EXPECT_EQ(GatherPointLights(-inf, -inf, inf, inf, out, 16), 2);
+  EXPECT_EQ(GatherPointLights(nan, nan, nan, nan, out, 16), 0);
   UnregisterPointLight(&a);
   UnregisterPointLight(&b);
   EXPECT_EQ(GatherPointLights(x - 100, z - 100, x + 500, z + 100, out, 16), 0);

@@ -155,6 +155,12 @@ TEST_F(GridQueries, WaterAndDefaultsOutsideTheTerrain) {
   EXPECT_FLOAT_EQ(grid->height_at(fx, fz), 40.0f);
   EXPECT_FLOAT_EQ(grid->cursor_height_at(fx, fz), 80.0f);
   EXPECT_EQ(grid->get_tile_terrain(5, 5), TK_DeepWater);
+  // Points from broken data, far off the world: the same defaults.
+  for (float far : {HUGE_VALF, -HUGE_VALF, 1e30f, -3e9f}) {
+    EXPECT_FLOAT_EQ(grid->ground_height_at(far, fz), 0.0f) << far;
+    EXPECT_FLOAT_EQ(grid->height_at(fx, far), 40.0f) << far;
+    EXPECT_FLOAT_EQ(grid->cursor_height_at(far, far), 80.0f) << far;
+  }
   EXPECT_EQ(grid->get_tile_slope(5, 5), 0);
   EXPECT_EQ(grid->compute_terrain_kind((kCx + 1) * 64, kOy), TK_DeepWater);
   EXPECT_EQ(grid->get_height(16384, 0), 0);

@@ -69,6 +69,21 @@ TEST_F(GroundQuad, RangesFollowTheSixteenUnitLattice) {
   EXPECT_FLOAT_EQ(v[3].v, 0.0f);
 }
 
+// Decal particles pass their file-made numbers here: sizes and places off the world draw nothing,
+// any angle turns the quad.
+TEST_F(GroundQuad, NumbersFromParticlesOffTheWorld) {
+  const float x0 = WX(100 * 64) + 8, inf = HUGE_VALF, nan = std::nanf("");
+  const struct { float x, size, angle; bool drawn; } cases[] = {
+      {x0, 16, 3e38f, true}, {x0, 16, -inf, true}, {x0, 16, nan, true}, {x0, inf, 0, false},
+      {x0, 1e30f, 0, false}, {nan, 16, 0, false},  {1e30f, 16, 0, false}, {x0, -inf, 0, false}};
+  for (const auto& c : cases) {
+    Begin();
+    grid->draw_ground_quad(c.x, x0, c.size, c.size, 0xFF112233u, 1, c.angle, 0);
+    End();
+    EXPECT_EQ(Draws().size(), c.drawn ? 1u : 0u) << c.x << " " << c.size << " " << c.angle;
+  }
+}
+
 TEST_F(GroundQuad, DiagonalsFollowTheTileAndHeightsHaveFloors) {
   const float x0 = WX(100 * 64);
   GridTile* t = grid->get_tile(100 * 32, 100 * 32);
@@ -351,6 +366,14 @@ TEST_F(LandShadows, OffByDefaultAndFlatGroundUnderAHighSunIsLit) {
   EXPECT_GE(grid->get_land_shadow(c, 4, 2), 0);
   EXPECT_EQ(grid->get_land_shadow(c, 0, 2), -1);  // far from the wall: lit
   EXPECT_GT(grid->point_shadow(WX(100 * 64 + 36), WX(100 * 64 + 20)), -1);
+  // A sun direction that is no direction (a damaged map's angles) and points off the world.
+  env.sun_dir = {std::nanf(""), HUGE_VALF, -1e30f};
+  grid->setup_land_shadows(64, 2, 2, 64);
+  grid->get_land_shadow(c, 0, 0);
+  grid->step_land_shadows();
+  EXPECT_GT(grid->point_shadow(WX(100 * 64 + 36), WX(100 * 64 + 20)), -1);
+  EXPECT_GT(grid->point_shadow(1e30f, -HUGE_VALF), -1);
+  env.sun_dir = {0, 1, 0};
   grid->free_land_shadows();
 }
 

@@ -28,6 +28,10 @@ TEST(LineColours, AlphaStepsAndHalving) {
   EXPECT_EQ(OverlaySegments(6.0f, 3.14159265f / 4.0f, 1.0f), 12);
   EXPECT_EQ(OverlaySegments(0.0f, 6.2831853f / 8.0f, 2000.0f), 100);
   EXPECT_EQ(OverlaySegments(0.0f, 6.2831853f / 8.0f, 100.0f), 78);
+  // Radii from damaged data stay within the bounds.
+  EXPECT_EQ(OverlaySegments(0.0f, 1.0f, HUGE_VALF), 100);
+  EXPECT_EQ(OverlaySegments(0.0f, 1.0f, -3e38f), 12);
+  EXPECT_EQ(OverlaySegments(0.0f, 1.0f, std::nanf("")), 12);
 }
 
 class OverlayTest : public WorldFixture {
@@ -67,6 +71,8 @@ TEST_F(OverlayTest, TerrainLinesFollowTheGroundInUnitSteps) {
   EXPECT_EQ(Drawn().size(), 1501u);
   fake.ClearCalls();
   DrawTerrainLine(0, 0, 1500.0f, 0, 0, 0);
+  EXPECT_EQ(Draws(), 0);
+  DrawTerrainLine(0, 0, 3e38f, 3e38f, 0, 0);  // a path point from a damaged save
   EXPECT_EQ(Draws(), 0);
 }
 

@@ -136,6 +136,13 @@ TEST_F(RayTest, ShapesOfTheTypes) {
   grid->draw_rays();
   EXPECT_EQ(Drawn().size(), 4u);
   grid->remove_ray(r);
+  // An end thrown off the world (a broken node offset): a long ray has at most 200 segments.
+  fake.ClearCalls();
+  b = Point(3e38f, 100, 50);
+  r = grid->add_ray(&a, &b, 2, 0xFFFFFF, -1.0f, 0, 1, 1);
+  grid->draw_rays();
+  EXPECT_EQ(Drawn().size(), 2u * 201u);
+  grid->remove_ray(r);
   fake.ClearCalls();
   // Type 9 with an arc of 128: the middle sample stands 16 above the straight line.
   a = Point(-50, 100, 100);
@@ -207,6 +214,29 @@ TEST_F(FractalTest, FilesFillColumnsAndBadOnesGiveNothing) {
   EXPECT_EQ(Grid::load_fractal_file("short.frc", &t), 0);
   WriteFile("huge.frc", "2000000000\nx\n");
   EXPECT_EQ(Grid::load_fractal_file("huge.frc", &t), 0);
+  // "%f" reads "nan" and "inf": the transforms end before the first map holding one.
+  for (const char* word : {"nan", "-inf", "infinity"}) {
+    std::string text = Halving(2);
+    text.replace(text.rfind("0.5 0 0 100"), 3, word);
+    WriteFile("bad.frc", text);
+    LogCapture log;
+    EXPECT_EQ(Grid::load_fractal_file("bad.frc", &t), 1) << word;
+    EXPECT_EQ(log.Count("ends after 1 of 2 transforms"), 1) << word;
+  }
+}
+
+// A colour map that grows past every float: bright sprites saturate, those past infinity are black.
+TEST_F(FractalTest, DivergingColoursStayColours) {
+  WriteFile("g.frc", "1\nx\n0.5 0 0 0\n0 0.5 0 0\n0 0 0.5 0\n10 0 0 100\n0 10 0 100\n0 0 10 100\n");
+  SetClock(2.0f, 0.0f);
+  GridFractal* f = grid->add_fractal("g.frc", "g.frc", 1.0f, 10.0f, 100.0f, 60.0f, -1.0f);
+  ASSERT_EQ(f->count, 1);
+  grid->draw_fractals();
+  std::vector<StdVertex> v = Drawn();
+  ASSERT_EQ(v.size(), 4u * 4096u);
+  EXPECT_EQ(v[4 * 10].diffuse & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(v[4 * 4000].diffuse & 0xFFFFFFu, 0u);
+  EXPECT_EQ(grid->remove_fractal(f), 0);
 }
 
 TEST_F(FractalTest, DrawsFourThousandSpritesFromItsPositionAndRetires) {

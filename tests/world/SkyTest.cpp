@@ -144,6 +144,12 @@ TEST(SkyShapes, DomeHeightAndColours) {
   EXPECT_EQ(SkyColourForDirection(&down, sw, aw), 0x3686C1u);
   EXPECT_EQ(SkyColourForDirection(&side, sw, aw), uint32_t(105 << 16 | 145 << 8 | 220));
   EXPECT_EQ(SkyGreyForDirection(&up), 0xFFFFFFu);
+  // Directions from a damaged model's vertices: the colours saturate, NaN gives black.
+  Vec3 far = {0, 1e30f, 0}, below = {0, -1e30f, 0}, broken = {std::nanf(""), 0, 0};
+  EXPECT_EQ(SkyGreyForDirection(&far), 0xFFFFFFu);
+  EXPECT_EQ(SkyGreyForDirection(&broken), 0u);
+  EXPECT_EQ(SkyColourForDirection(&far, sw, aw), 0xFFFFFFu);
+  EXPECT_EQ(SkyColourForDirection(&below, sw, aw), 0u);
 }
 
 TEST_F(SkyTest, NightShowsStarsAndDayNone) {
@@ -162,10 +168,12 @@ TEST_F(SkyTest, NightShowsStarsAndDayNone) {
   EXPECT_EQ(stars, 1);
   // The haze rings are the far colour; nothing of the sky is left lit at night.
   for (const StdVertex& v : Drawn()) EXPECT_TRUE((v.diffuse & 0xFFFFFF) == 0x203040 || (v.diffuse & 0xFFFFFF) == 0xFFFFFF || (v.diffuse & 0xFFFFFF) == 0);
-  env.daylight = 1.0f;
-  fake.ClearCalls();
-  grid->render_sky();
-  for (const d3d7::Call* c : fake.Find("Device::DrawIndexedPrimitiveVB")) EXPECT_NE(c->indices.size(), 1800u);
+  for (float day : {1.0f, std::nanf("")}) {
+    env.daylight = day;
+    fake.ClearCalls();
+    grid->render_sky();
+    for (const d3d7::Call* c : fake.Find("Device::DrawIndexedPrimitiveVB")) EXPECT_NE(c->indices.size(), 1800u) << day;
+  }
   crEndFrame(false);
 }
 
