@@ -98,6 +98,10 @@ bool NumbersFinite(const ParticleEmitterParams& p, const ParticleParamEntry* ent
       if (!std::isfinite(keys[k].time) || (floats && !std::isfinite(keys[k].fvalue()))) {
         LogGeneral("\nCreateParticleEmitter: key %d of entry %d is not a finite number, emitter refused", k, i);
         return false;
+      } else if (floats && std::fabs(keys[k].fvalue()) > kEmitterMaxKeyValue) {
+        LogGeneral("\nCreateParticleEmitter: key %d of entry %d is %g, out of range, emitter refused", k, i,
+                   double(keys[k].fvalue()));
+        return false;
       }
   }
   return true;

@@ -121,6 +121,8 @@ enum { EMITTER_BUCKETS = 128, EMITTER_MAX_FRAMES = 1000 };
 // Beyond these a definition is damaged: one frame would release millions of particles.
 constexpr int32_t kEmitterMaxCount = 100000;
 constexpr float kEmitterMaxRate = 10000.0f;
+// No effect keys a size, speed or alpha anywhere near this; a larger one is a damaged file.
+constexpr float kEmitterMaxKeyValue = 1.0e9f;
 
 int CreateNodeEmitter(float startTime, const EmitterNodeRecord* node);
 int CreateParticleEmitter(float startTime, const ParticleEmitterParams* params, const ParticleParamEntry* entries,

@@ -142,7 +142,10 @@ TEST_F(CorruptInput, EmitterNodes) {
 TEST_F(CorruptInput, EmitterKeysBeyondNumbers) {
   ASSERT_TRUE(CopyDemoDir("data\\buildings\\demo_factory")) << "the demo archive is missing";
   const Bytes good = Read(dir, "data/buildings/demo_factory/smoke_chimney.msh");
-  const struct { size_t offset; float value; bool made; } cases[] = {{412, std::nanf(""), false}, {392, -5.8e25f, true}};
+  const struct { size_t offset; float value; const char* refusal; } cases[] = {
+      {412, std::nanf(""), "is not a finite number, emitter refused"},
+      {392, -5.8e25f, "out of range, emitter refused"},
+      {392, 0.25f, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     Bytes bytes = good;
@@ -161,9 +164,13 @@ TEST_F(CorruptInput, EmitterKeysBeyondNumbers) {
         if (id > 0) MoveParticleEmitter(id, 1.0f, 2.0f, 3.0f);
         (std::strcmp(anim.node_name(i), "smoke_chimney") == 0 ? smoke : others) = id;
       }
-      EXPECT_EQ(smoke > 0, c.made);
+      const bool made = c.refusal == nullptr;
+      EXPECT_EQ(smoke > 0, made);
       EXPECT_GT(others, 0);  // the forge's sparks are whole
-      EXPECT_EQ(log.Count("is not a finite number, emitter refused"), c.made ? 0 : 1) << log.Text();
+      EXPECT_EQ(log.Count("emitter refused"), made ? 0 : 1) << log.Text();
+      if (!made) {
+        EXPECT_EQ(log.Count(c.refusal), 1) << log.Text();
+      }
       const ParticleEmitter* smokeEmitter = FindParticleEmitter(smoke);
       int smokeSeen = 0;
       for (float t = 0.1f; t <= 8.0f; t += 0.5f) {
@@ -171,10 +178,9 @@ TEST_F(CorruptInput, EmitterKeysBeyondNumbers) {
         for (Particle* p = GetParticleList(); p; p = p->next) {
           if (p->emitter != smokeEmitter) continue;
           ++smokeSeen;
-          EXPECT_EQ(p->argb >> 24, 0u) << t;
         }
       }
-      EXPECT_EQ(smokeSeen > 0, c.made);
+      EXPECT_EQ(smokeSeen > 0, made);
       DestroyAllParticleEmitters();
     }
     ConstMesh::release(0);

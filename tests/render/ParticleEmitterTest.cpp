@@ -186,8 +186,8 @@ TEST_F(Emitters, DefinitionsAreCheckedAtCreation) {
     huge.rate = rate;
     EXPECT_EQ(CreateParticleEmitter(0, &huge, entries.data(), 1, keys.data(), 1), -1) << count << " " << rate;
   }
-  // Numbers that are not finite: in the block, in a key time, in a float key's value. A colour
-  // key holds bits, whatever float they would spell.
+  // Numbers that are not finite: in the block, in a key time, in a float key's value; a float key
+  // beyond any effect's range. A colour key holds bits, whatever float they would spell.
   const float nan = std::nanf(""), inf = HUGE_VALF;
   using Field = float ParticleEmitterParams::*;
   const struct { Field field; float block; uint32_t type; float time, value; bool made; } numbers[] = {
@@ -199,6 +199,8 @@ TEST_F(Emitters, DefinitionsAreCheckedAtCreation) {
       {nullptr, 0, 0, -inf, 1.0f, false},
       {nullptr, 0, 1, 0.0f, nan, false},
       {nullptr, 0, 13, 0.0f, -inf, false},
+      {nullptr, 0, 1, 0.0f, -5.8e25f, false},
+      {nullptr, 0, 13, 0.0f, kEmitterMaxKeyValue, true},
       {nullptr, 0, 0, 0.0f, nan, true},
       {nullptr, 0, 11, 0.0f, inf, true}};
   for (const auto& c : numbers) {

@@ -155,17 +155,20 @@ TEST_F(Particles, RandomPartsVaryFloatCurvesButNotColours) {
   EXPECT_EQ(b->argb & 0xFFFFFFu, 0x123456u);
 }
 
-// Finite numbers far outside a curve's sense give defined results: alpha clamped to 0..255, and a
-// colour step made huge by two keys one float step apart keeps the low byte of the true step.
+// The largest numbers an emitter accepts, far outside a curve's sense, give defined results: alpha
+// clamped to 0..255, and a colour step made huge by two keys one float step apart keeps the low
+// byte of the true step.
 TEST_F(Particles, HugeKeyValuesAreClampedBeforeConversion) {
   const struct { std::vector<ParticleKey> keys; uint32_t alpha; } alphas[] = {
-      {{Key(0.0f, 1e30f)}, 255}, {{Key(0.0f, -5.8e25f), Key(1.0f, 0.0f)}, 0}, {{Key(0.0f, 3e38f)}, 255}};
+      {{Key(0.0f, kEmitterMaxKeyValue)}, 255},
+      {{Key(0.0f, -kEmitterMaxKeyValue), Key(1.0f, 0.0f)}, 0},
+      {{Key(0.0f, 1e7f)}, 255}};
   for (const auto& c : alphas) {
     entries.clear();
     keys.clear();
     Entry(1, c.keys);
-    Entry(14, {Key(0.0f, 3e38f)});
-    Entry(15, {Key(0.0f, -3e38f)});
+    Entry(14, {Key(0.0f, kEmitterMaxKeyValue)});
+    Entry(15, {Key(0.0f, -kEmitterMaxKeyValue)});
     Particle* p = Spawn();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->argb >> 24, c.alpha) << c.keys[0].fvalue();
