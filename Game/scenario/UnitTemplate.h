@@ -21,6 +21,14 @@ struct UnitTemplate {
   int unit_type = 0;       // 2: air unit
   int move_type = 10;      // 0 air .. 6 water, 10 static
   bool occupies = false;   // the occupancy flag (tile_occupied counts only these)
+  // Extents of the type in world units, derived from its footprint map when the template loads.
+  struct Footprint {
+    int length = 0;         // along the facing (the map's width)
+    int width = 0;          // across the facing (the map's depth)
+    int height = 0;         // model height
+    int size = 0;           // model size value: the largest of the three
+    int height_offset = 0;  // added to the ground height along a planned path
+  } footprint;
   const UnitProjection* projection = nullptr;
   int model_radius = 0;  // world units, from the template's model record
   ConstAnim* model = nullptr;   // the animated model; null: none
