@@ -65,9 +65,9 @@ void BM_DrawRecords500Objects(benchmark::State& state) {
   for (int i = 0; i < 500; ++i) {
     auto e = std::make_unique<Entity>();
     e->tmpl = &tmpl;
-    e->props.model = anim;
-    e->props.x = float(i % 25) * 40.0f - 500.0f;
-    e->props.z = float(i / 25) * 40.0f;
+    e->props.mesh = anim;
+    e->props.anim_position.x = float(i % 25) * 40.0f - 500.0f;
+    e->props.anim_position.z = float(i / 25) * 40.0f;
     auto r = std::make_unique<ObjectMeshRenderer>();
     r->bind(e.get());
     entities.push_back(std::move(e));

@@ -101,10 +101,10 @@ struct World {
     GameView& view = theGameView();
     view.cameraPos = {x - 300.0f, 160.0f, z};
     view.unitRangeOption = true;
-    unit.props.x = x;
-    unit.props.z = z - 40.0f;
+    unit.props.anim_position.x = x;
+    unit.props.anim_position.z = z - 40.0f;
     EntityOverlayInfo info;
-    info.position = info.mapPosition = {unit.props.x, y, unit.props.z};
+    info.position = info.mapPosition = {unit.props.anim_position.x, y, unit.props.anim_position.z};
     info.minWeaponRange = 15.0f;
     info.maxWeaponRange = 70.0f;
     info.halfAngle = 0.6f;
@@ -124,14 +124,14 @@ struct World {
       auto o = std::make_unique<SceneObject>();
       Entity& en = o->entity;
       en.tmpl = anim == tank ? &unitTmpl : &buildingTmpl;
-      en.props.model = anim;
-      en.props.x = x - 60.0f + 20.0f * float(i);
-      en.props.z = z + 30.0f * float(i % 3) - 30.0f;
-      en.props.y = grid->height_at(en.props.x, en.props.z);
+      en.props.mesh = anim;
+      en.props.anim_position.x = x - 60.0f + 20.0f * float(i);
+      en.props.anim_position.z = z + 30.0f * float(i % 3) - 30.0f;
+      en.props.anim_position.y = grid->height_at(en.props.anim_position.x, en.props.anim_position.z);
       Vec3 yAxis = {0, 1, 0};
       en.props.orientation.FromAxisAngle(&yAxis, 0.7f * float(i));
       en.props.SetGridMode(GRID_MODE_MOVING);
-      for (uint32_t& v : en.props.visibility) v = 0xFFFFFFFFu;
+      en.props.seen_mask = en.props.radar_mask = en.props.deep_radar_mask = en.props.heard_mask = 0xFFFFFFFFu;
       grid->add_object(&en);
       o->emitters.assign(size_t(anim->node_count()), -1);
       for (int n = 0; n < anim->node_count(); ++n)
@@ -161,13 +161,13 @@ struct World {
   // Emitters follow their nodes; the entity emitter placement does not place them yet.
   void PlaceEmitters() {
     for (auto& o : objects) {
-      const ConstAnim* anim = o->entity.props.model;
+      const ConstAnim* anim = o->entity.props.mesh;
       for (int i = 0; i < anim->node_count(); ++i) {
         if (o->emitters[size_t(i)] < 0) continue;
         Vec3 at;
         anim->node_position(&at, &o->entity.props.orientation, i, 0, nullptr);
-        MoveParticleEmitter(o->emitters[size_t(i)], at.x + o->entity.props.x, at.y + o->entity.props.y,
-                            at.z + o->entity.props.z);
+        const Vec3& e = o->entity.props.anim_position;
+        MoveParticleEmitter(o->emitters[size_t(i)], at.x + e.x, at.y + e.y, at.z + e.z);
       }
     }
   }

@@ -5,5 +5,5 @@
 void TAIUnitList::NullEntry(const Entity* e) {
   if (!e) return;
   for (uint32_t& id : ids)
-    if (id == e->id) id = 0;
+    if (id == e->props.id) id = 0;
 }

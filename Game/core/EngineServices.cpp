@@ -147,13 +147,13 @@ void EngineServices::PlaySoundRefAt(const SoundRef* ref, const Vec3* position) {
 
 int EngineServices::PlaySoundRefAtEntity(const SoundRef* ref, const Entity* entity) {
   if (!ref) return 0;
-  SoundPosition* pos = entity ? PlaceSound(entity->props.x, entity->props.z, 0) : nullptr;
+  SoundPosition* pos = entity ? PlaceSound(entity->props.anim_position.x, entity->props.anim_position.z, 0) : nullptr;
   return theSoundManager().PlayEffect(ref->file_name.c_str(), 0, ref->directory.c_str(), pos);
 }
 
 int EngineServices::PlaySoundAtEntity(const char* name, const char* dir, const Entity* entity) {
   // Without an entity the sound plays without a position.
-  SoundPosition* pos = entity ? PlaceSound(entity->props.x, entity->props.z, 0) : nullptr;
+  SoundPosition* pos = entity ? PlaceSound(entity->props.anim_position.x, entity->props.anim_position.z, 0) : nullptr;
   return theSoundManager().PlayEffect(name, 0, dir, pos);
 }
 
@@ -166,7 +166,7 @@ int EngineServices::PlayRandomSound(SoundRef* const* list, unsigned count, const
   unsigned r = static_cast<unsigned>(korv::rand());
   const SoundRef* ref = list[r % count];
   if (!ref) return 0;
-  SoundPosition* pos = entity ? PlaceSound(entity->props.x, entity->props.z, 1) : nullptr;
+  SoundPosition* pos = entity ? PlaceSound(entity->props.anim_position.x, entity->props.anim_position.z, 1) : nullptr;
   return theSoundManager().PlayEffect(ref->file_name.c_str(), 0, ref->directory.c_str(), pos);
 }
 
@@ -182,7 +182,8 @@ void EngineServices::PlayUnitSound(int kind, const Entity* entity) {
   if (c <= 0) return;
   int r = korv::rand();
   const std::string& file = list[static_cast<size_t>(r % c)];
-  theSoundManager().PlayEffect(file.c_str(), 0, "data\\sounds\\units", PlaceSound(entity->props.x, entity->props.z, 1));
+  const Vec3& at = entity->props.anim_position;
+  theSoundManager().PlayEffect(file.c_str(), 0, "data\\sounds\\units", PlaceSound(at.x, at.z, 1));
 }
 
 float EngineServices::GetGameTime() { return theFrameClock().gameTime; }
@@ -190,8 +191,8 @@ float EngineServices::GetGameTimeDelta() { return theFrameClock().gameDelta; }
 float EngineServices::GetRealTime() { return theFrameClock().realTime; }
 
 void EngineServices::SetEntityFrame(Entity* entity, uint32_t frame) {
-  if (!entity || !entity->props.model || !entity->renderer || frame == entity->props.frame) return;
-  const ConstAnim* anim = entity->props.model;
+  if (!entity || !entity->props.mesh || !entity->renderer || frame == entity->props.frame) return;
+  const ConstAnim* anim = entity->props.mesh;
   int allowance = RelightAllowance(crGetFps());
   int current = static_cast<int>(entity->props.frame), next = static_cast<int>(frame);
   for (int i = 0; i < anim->node_count(); ++i)
@@ -200,7 +201,7 @@ void EngineServices::SetEntityFrame(Entity* entity, uint32_t frame) {
 }
 
 void EngineServices::SetEntityModel(Entity* entity, ConstAnim* model) {
-  if (!entity || !model || model == entity->props.model) return;
+  if (!entity || !model || model == entity->props.mesh) return;
   entity->UnbindMeshNodes();
   EntityProps& p = entity->props;
   if (!p.node_effects.empty()) {
@@ -214,7 +215,7 @@ void EngineServices::SetEntityModel(Entity* entity, ConstAnim* model) {
     p.pose = nullptr;
   }
   DestroyEntityRenderer(entity);
-  p.model = model;
+  p.mesh = model;
   p.pose = new AnimPose();
   p.pose->init(model);
   CreateEntityRenderer(entity);
@@ -227,16 +228,16 @@ void EngineServices::SetEntityModel(Entity* entity, ConstAnim* model) {
 
 void EngineServices::SetEntityPosition(Entity* entity, const Vec3* position) {
   if (!entity || !position) return;
-  entity->props.x = position->x;
-  entity->props.y = position->y;
-  entity->props.z = position->z;
+  entity->props.anim_position.x = position->x;
+  entity->props.anim_position.y = position->y;
+  entity->props.anim_position.z = position->z;
 }
 
 void EngineServices::SetEntityOrientation(Entity* entity, const Quat* q) {
   if (!entity || !q || !HasQuatChanged(&entity->props.orientation, q)) return;
   entity->props.orientation = *q;
-  if (entity->props.model && entity->renderer)
-    for (int i = 0; i < entity->props.model->node_count(); ++i) entity->renderer->invalidate_light(i, 0);
+  if (entity->props.mesh && entity->renderer)
+    for (int i = 0; i < entity->props.mesh->node_count(); ++i) entity->renderer->invalidate_light(i, 0);
 }
 
 int EngineServices::GetZero(int, int32_t* out) {

@@ -71,7 +71,7 @@ Entity* FindEconomyHQ(int player) {
 Entity* FindEntityOfType(int typeId, int player, Entity* start) {
   PlayerRecord* rec = thePlayerTable().get(player);
   Entity* e = start ? start : (rec ? rec->first_entity : nullptr);
-  for (; e; e = e->nextOfPlayer)
+  for (; e; e = e->next)
     if (e->TypeId() == typeId) return e;
   return nullptr;
 }
@@ -116,7 +116,7 @@ float GetTemplateEmitterTimeByName(const char* name) {
 void FlagBusyAcademies() {
   PlayerTable& players = thePlayerTable();
   for (int p = 0; p < players.count; ++p)
-    for (Entity* e = players.records[p].first_entity; e; e = e->nextOfPlayer)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next)
       if (e->TypeId() == kTypeAcademy && !e->props.creations.empty() && e->IsBuilding())
         static_cast<BuildingBase*>(e)->busy = 1;
 }

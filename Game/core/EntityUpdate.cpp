@@ -31,11 +31,11 @@ constexpr int kCellsPerSide = 2048;
 
 void UnlinkFromSelection(Entity* e) {
   GameView& view = theGameView();
-  for (Entity** link = &view.selected; *link; link = &(*link)->nextSelected)
+  for (Entity** link = &view.selected; *link; link = &(*link)->next_selected)
     if (*link == e) {
       if (GuiObjectPanel* panel = theHud().objectPanel) panel->Show(false);
-      *link = e->nextSelected;
-      e->nextSelected = nullptr;
+      *link = e->next_selected;
+      e->next_selected = nullptr;
       return;
     }
 }
@@ -47,7 +47,7 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
   LogGeneral("%s:%d: Deleting entity %8x\n", "EntityUpdate.cpp", __LINE__,
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(e)));
   GameView& view = theGameView();
-  if (view.selected && view.selected->props.group_list) view.selected->props.group_list->NullEntry(e);
+  if (view.selected && view.selected->props.attackable_list) view.selected->props.attackable_list->NullEntry(e);
   int type = e->TypeId();
   if (type == kTypeEconomyHQ) theGameServer().OnPlayerLost(e);
   if (e->help_tip) {
@@ -110,9 +110,9 @@ void RestartAndPlace(Entity* e, float gameTime, bool holdBackBuildings) {
 }  // namespace
 
 bool IsVisibleToMask(const Entity* e, uint32_t m) {
-  const uint32_t* v = e->props.visibility;
-  if ((m & v[VIS_SEEN]) || (m & v[VIS_DEEP_RADAR])) return true;
-  return !(m & v[VIS_RADAR]) && (m & v[VIS_HEARD]);
+  const EntityProps& v = e->props;
+  if ((m & v.seen_mask) || (m & v.deep_radar_mask)) return true;
+  return !(m & v.radar_mask) && (m & v.heard_mask);
 }
 
 void UpdateEntities(float gameTime) {
@@ -121,7 +121,7 @@ void UpdateEntities(float gameTime) {
   uint32_t localMask = local ? static_cast<uint32_t>(local->visibility_mask) : 0u;
   for (int p = 0; p < players.count; ++p) {
     PlayerRecord& rec = players.records[p];
-    for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+    for (Entity* e = rec.first_entity; e; e = e->next) {
       uint32_t frame = e->props.frame;
       if (theGameState != GS_NetworkSave) e->ProcessActions(gameTime);
       e->Update(gameTime);
@@ -141,7 +141,7 @@ void UpdateEntities(float gameTime) {
     Entity* e = rec.first_entity;
     while (e) {
       if (e->props.is_dead == 0.0f) {
-        e = e->nextOfPlayer;
+        e = e->next;
         continue;
       }
       Deleted d = DeleteEntity(e, rec, p);

@@ -59,10 +59,10 @@ void PlayerRecord::Reset() {
 }
 
 bool PlayerRecord::UnlinkEntity(Entity* e) {
-  for (Entity** link = &first_entity; *link; link = &(*link)->nextOfPlayer)
+  for (Entity** link = &first_entity; *link; link = &(*link)->next)
     if (*link == e) {
-      *link = e->nextOfPlayer;
-      e->nextOfPlayer = nullptr;
+      *link = e->next;
+      e->next = nullptr;
       return true;
     }
   return false;

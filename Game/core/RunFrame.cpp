@@ -81,7 +81,7 @@ UnitBase* SelectedUnit() {
 
 bool SingleSelection() {
   Entity* e = theGameView().selected;
-  return e && !e->nextSelected;
+  return e && !e->next_selected;
 }
 
 void CameraSetup(float fov) {
@@ -186,7 +186,7 @@ void WorldFrame(int state) {
     } else {
       PlayerTable& players = thePlayerTable();
       for (int p = 0; p < players.count; ++p)
-        for (Entity* e = players.records[p].first_entity; e; e = e->nextOfPlayer)
+        for (Entity* e = players.records[p].first_entity; e; e = e->next)
           if (e->props.destruction_time >= 0.0f) e->props.is_dead = 1.0f;
       UpdateEntities(clk.gameTime);
       SaveGame("save\\work", 1, 0);
@@ -217,7 +217,7 @@ void SelectionRefresh() {
 
   GameView& view = theGameView();
   UnitBase* unit = SelectedUnit();
-  if (unit && LocalAllianceHasTurn() && SingleSelection() && !(unit->props.flags & kEntityFlagTurnFinished)) {
+  if (unit && LocalAllianceHasTurn() && SingleSelection() && !(unit->props.flags & kEntityFlagUnitIsActive)) {
     if (unit->props.transp_id == -1) {
       theRangeSearchShipFlag = unit->IsWaterUnit();
       unit->BindSharedWorkBuffers();
@@ -256,9 +256,9 @@ void SelectionRefresh() {
     Entity* target = theGameServer().FindEntityById(req.targetId);
     if (!attacker || !target) {
       req.pendingAttack = false;
-    } else if (!(attacker->props.flags & kEntityFlagTurnFinished)) {
-      const int(*a)[2] = attacker->props.attack;
-      if (target->props.destruction_time < 0.0f && a[0][0] >= a[0][1] && a[1][0] >= a[1][1])
+    } else if (!(attacker->props.flags & kEntityFlagUnitIsActive)) {
+      const EntityProps& a = attacker->props;
+      if (target->props.destruction_time < 0.0f && a.ap >= a.ap_per_attack && a.energy >= a.energy_per_attack)
         theGameServer().OrderAttack(attacker, target, 0);
       req.pendingAttack = false;
     }
@@ -312,7 +312,7 @@ void MovePreview() {
     g.hide_rose();
     return;
   }
-  if (!g.range_overlay_on() || !pick.cursorValid || (unit->props.flags & kEntityFlagTurnFinished)) return;
+  if (!g.range_overlay_on() || !pick.cursorValid || (unit->props.flags & kEntityFlagUnitIsActive)) return;
   g.overlay_flags &= ~kGridOverlayBlocked;
   Vec3 target = view.pathDragActive ? view.pathDragPoint : pick.cursorPoint;
   g.marker_x = static_cast<int>(target.x);
@@ -392,7 +392,7 @@ void Hover() {
   float now = theFrameClock().gameTime;
   Entity* obj = pick.underCursorOther;
   if (obj == pick.lastHovered || theGuiManager().IsMouseOverWindow()) return;
-  if (obj && (obj->props.owner == thePlayerTable().local_player || sel->nextSelected)) {
+  if (obj && (obj->props.owner == thePlayerTable().local_player || sel->next_selected)) {
     sel->ShowCommandMenu(obj);
     pick.hoverTimer = -10.0f;
     pick.lastHovered = obj;
@@ -449,7 +449,7 @@ void InGameFrame() {
   }
   if ((gs.refreshBits & 1u) && !CameraFXIsActive()) SelectionRefresh();  // 6
   UnitBase* unit = SelectedUnit();                                         // 7
-  if (theGrid && (!LocalAllianceHasTurn() || (unit && (unit->props.flags & kEntityFlagTurnFinished))))
+  if (theGrid && (!LocalAllianceHasTurn() || (unit && (unit->props.flags & kEntityFlagUnitIsActive))))
     theGrid->hide_range_overlay();
   gs.weather_frame();  // 8
   BulletList::Update(clk.gameTime);

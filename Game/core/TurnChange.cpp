@@ -44,8 +44,8 @@ void Deselect() {
   Entity* e = view.selected;
   view.selected = nullptr;
   while (e) {
-    Entity* next = e->nextSelected;
-    e->nextSelected = nullptr;
+    Entity* next = e->next_selected;
+    e->next_selected = nullptr;
     e = next;
   }
 }
@@ -57,7 +57,7 @@ void CloseTurn(PlayerRecord& rec, int player) {
     rec.tactical_ai->CloseTurn();
     theAIMessageLines().AddLine("TAI end of turn", -1.0f, -1.0f, -1, 1, 0);
   }
-  for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+  for (Entity* e = rec.first_entity; e; e = e->next) {
     e->props.flags &= ~(kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn);
     e->ClearActions();
     if (theGrid)
@@ -83,18 +83,18 @@ void StartTurn(PlayerRecord& rec) {
     rec.tactical_ai->ready = 1;
   }
   bool refill = theGameServer().IsSessionActive() && theGameServer().combatMode == 2;
-  for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+  for (Entity* e = rec.first_entity; e; e = e->next) {
     EntityProps& p = e->props;
     p.ap = p.ap_per_turn;
     if (refill) p.energy = p.energy_max;
-    p.flags &= ~kEntityFlagTurnFinished;
+    p.flags &= ~kEntityFlagUnitIsActive;
     p.energy = std::min(p.energy + 10, p.energy_max);
     p.flags = (p.flags & ~kEntityFlagDamagedLastTurn) | ((p.flags & kEntityFlagDamagedThisTurn) << 1);
     p.flags &= ~kEntityFlagDamagedThisTurn;
     p.service_energy = Max_MaitenancePerTurn;
   }
   float& reserve = rec.resources[RES_ENERGY];
-  for (Entity* e = rec.first_entity; e; e = e->nextOfPlayer) {
+  for (Entity* e = rec.first_entity; e; e = e->next) {
     EntityProps& p = e->props;
     if (e->TypeId() == kTypeAnt && e->IsUnit() && static_cast<UnitBase*>(e)->recharge_switch)
       RechargeFromReserve(p, reserve, 0.0f);
@@ -191,7 +191,7 @@ int ComputeTurnTimeLimit(int alliance) {
     const PlayerRecord* rec = players.get(p);
     if (!rec) continue;
     unsigned units = 0;
-    for (const Entity* e = rec->first_entity; e; e = e->nextOfPlayer)
+    for (const Entity* e = rec->first_entity; e; e = e->next)
       if (e->tmpl && e->tmpl->class_value == 1) ++units;
     unsigned t = units * static_cast<unsigned>(TurnTimePerUnit);
     t = std::max(t, rec->min_turn_time);

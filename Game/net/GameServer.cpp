@@ -25,17 +25,17 @@ Entity* GameServer::FindEntityById(uint32_t id) {
   StubTrace("GameServer::FindEntityById %08x", id);
   if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
   PlayerRecord* rec = thePlayerTable().get(PlayerOfEntityId(id));
-  for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->nextOfPlayer)
-    if (e->id == id && e->props.is_dead == 0.0f) return e;
+  for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
+    if (e->props.id == id && e->props.is_dead == 0.0f) return e;
   return nullptr;
 }
 
 void GameServer::OnPlayerLost(Entity* e) {
-  StubTrace("GameServer::OnPlayerLost %08x", e ? e->id : 0);
+  StubTrace("GameServer::OnPlayerLost %08x", e ? e->props.id : 0);
   if (PlayerRecord* rec = e ? thePlayerTable().get(e->props.owner) : nullptr) rec->lost = 1;
 }
 
-void GameServer::CheckPlayerEliminated(Entity* e) { StubTrace("GameServer::CheckPlayerEliminated %08x", e ? e->id : 0); }
+void GameServer::CheckPlayerEliminated(Entity* e) { StubTrace("GameServer::CheckPlayerEliminated %08x", e ? e->props.id : 0); }
 
 std::vector<int> GameServer::AllianceMembers(int alliance) {
   std::vector<int> members;

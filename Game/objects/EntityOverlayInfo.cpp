@@ -20,7 +20,7 @@ bool GetEntityOverlayInfo(const Entity* e, EntityOverlayInfo* out) {
     return true;
   }
   *out = EntityOverlayInfo();
-  out->position = {e->props.x, e->props.y, e->props.z};
+  out->position = e->props.anim_position;
   out->mapPosition = out->position;
   out->moving = e->props.path != nullptr;
   out->heading = float(e->props.direction & 7) * 0.78539816f;

@@ -470,7 +470,7 @@ void DrawDebugTileObjects() {
   for (int i = 0; i < count; ++i) {
     const Entity* e = found[i];
     const int size = std::max(3, UnitProjection::get_size(e->tmpl ? e->tmpl->projection : nullptr));
-    const float x = float(e->props.world_x), z = float(e->props.world_z), h = float(size) / 2.0f;
+    const float x = float(e->props.x), z = float(e->props.y), h = float(size) / 2.0f;
     DrawTerrainLine(x - h, z, x + h, z, 0x40FFFFFFu, 0x40FFFFFFu);
     DrawTerrainLine(x, z - h, x, z + h, 0x40FFFFFFu, 0x40FFFFFFu);
   }

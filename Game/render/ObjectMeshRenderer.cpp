@@ -114,7 +114,7 @@ void ObjectMeshRenderer::free() {
 void ObjectMeshRenderer::bind(Entity* e) {
   free();
   entity = e;
-  anim_ = e ? e->props.model : nullptr;
+  anim_ = e ? e->props.mesh : nullptr;
   if (!anim_) return;
   const int nodes = anim_->node_count();
   size_t entries = size_t(nodes);
@@ -142,7 +142,7 @@ uint32_t ObjectMeshRenderer::relight_counter(int node) const {
 void ObjectMeshRenderer::invalidate_light(int node, int frames) {
   // The model the entity has now: a renderer not rebound after a model change only gets its
   // own nodes lowered.
-  const ConstAnim* anim = entity ? entity->props.model : nullptr;
+  const ConstAnim* anim = entity ? entity->props.mesh : nullptr;
   if (!anim || relight.empty()) return;
   const int nodes = std::min(anim->node_count(), node_count());
   if (node < 0 || node >= anim->node_count()) node = anim->root_node();
@@ -162,7 +162,7 @@ void ObjectMeshRenderer::draw() {
   if (!entity || !anim_) return;
   const EntityProps& p = entity->props;
   DrawState& s = S();
-  Vec3 pos = {p.x, p.y, p.z}, toCamera;
+  Vec3 pos = p.anim_position, toCamera;
   toCamera.Subtract(&pos, &crCameraPos);
   const float d = toCamera.Length();
   s.fog = uint32_t(DistanceFade(d));

@@ -66,15 +66,15 @@ void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }
 
 // STUB: events and the briefing player arrive with the scenario subsystem.
 void EventManager::ResetForMission() { StubTrace("EventManager::ResetForMission"); }
-void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjectVisible %08x", e ? e->id : 0); }
+void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjectVisible %08x", e ? e->props.id : 0); }
 void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
-void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->id : 0); }
+void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0); }
 
 // STUB: the general clean-up of the scenario subsystem (id registry, statistics, sounds, grid
 // references) replaces this; until then it takes the entity out of the grid and frees it.
 void OnEntityDeleted(Entity* e) {
   if (!e) return;
-  StubTrace("OnEntityDeleted %08x", e->id);
+  StubTrace("OnEntityDeleted %08x", e->props.id);
   if (theGrid) theGrid->remove_object(e);
   delete e;
 }

@@ -20,6 +20,6 @@ void DestroyEntityRenderer(Entity* e) {
 }
 
 // STUB: the emitter handling of the in-game view replaces these.
-void StartEntityEmitters(Entity* e, float) { StubTrace("StartEntityEmitters %08x", e ? e->id : 0); }
-void StopEntityEmitters(Entity* e) { StubTrace("StopEntityEmitters %08x", e ? e->id : 0); }
-void PlaceEntityEmitters(Entity* e) { StubTrace("PlaceEntityEmitters %08x", e ? e->id : 0); }
+void StartEntityEmitters(Entity* e, float) { StubTrace("StartEntityEmitters %08x", e ? e->props.id : 0); }
+void StopEntityEmitters(Entity* e) { StubTrace("StopEntityEmitters %08x", e ? e->props.id : 0); }
+void PlaceEntityEmitters(Entity* e) { StubTrace("PlaceEntityEmitters %08x", e ? e->props.id : 0); }

@@ -87,7 +87,7 @@ void ClearMapMarkersOf(const Entity* entity) {
     if (m.entity == entity) m.entity = nullptr;
 }
 // STUB: the screen boxes of the in-game view hold no entities yet.
-void ClearScreenBoxesOf(const Entity* entity) { StubTrace("ClearScreenBoxesOf %08x", entity ? entity->id : 0); }
+void ClearScreenBoxesOf(const Entity* entity) { StubTrace("ClearScreenBoxesOf %08x", entity ? entity->props.id : 0); }
 void AddMapMarker(int x, int y, Entity* entity) {
   MapMarker m;
   m.x = static_cast<int16_t>(x);

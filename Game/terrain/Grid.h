@@ -27,12 +27,6 @@ using GridTextureLoader = int (*)(const char* directory, const char* name, int g
 void SetGridTextureLoader(GridTextureLoader loader);
 int GridTextureGet(const char* directory, const char* name, int group);
 
-// Entity flag bits of the visible object set.
-constexpr uint32_t kEntityFlagVisibleVisited = 1u << 0;  // tested in this frame's pass
-constexpr uint32_t kEntityFlagVisibleListed = 1u << 21;  // entered the visible list this frame
-constexpr uint32_t kEntityFlagDrawn = 1u << 23;          // in view and visible to the local side
-constexpr uint32_t kEntityFlagVisibleBit24 = 1u << 24;   // cleared by every visibility test
-
 // One sorted tile of a terrain pass: bits 0-1 column, 2-3 row, 4 diagonal, 5-8 atile layer,
 // 9-10 atile rotation, 11 atile mirror, 12-25 atile record or detail texture.
 struct TerrainDrawEntry {

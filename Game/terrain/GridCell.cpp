@@ -153,7 +153,7 @@ int GridCell::remove_atile(int col, int r) {
 void GridCell::compute_object_top() {
   int t = 0;
   for (const Entity* e : objects) {
-    int h = (e->tmpl && e->tmpl->projection ? e->tmpl->projection->height() : 0) + GridCoord(e->props.y);
+    int h = (e->tmpl && e->tmpl->projection ? e->tmpl->projection->height() : 0) + GridCoord(e->props.anim_position.y);
     t = std::max(t, std::min(h, 255));
   }
   object_top = static_cast<uint8_t>(t);

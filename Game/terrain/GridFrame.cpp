@@ -10,8 +10,8 @@ void Grid::clear_moving_highlights() {
 // The range texture already holds the unit's reach; the overlay is laid around the unit.
 void Grid::place_range_overlay(Entity* unit) {
   if (!unit) return;
-  range_x = GridCoord(unit->props.x);
-  range_z = GridCoord(unit->props.z);
+  range_x = GridCoord(unit->props.anim_position.x);
+  range_z = GridCoord(unit->props.anim_position.z);
   overlay_flags |= kGridOverlayRange;
   marker_flags |= kGridMarkerRange;
 }

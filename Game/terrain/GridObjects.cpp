@@ -34,7 +34,7 @@ void Grid::light_cells(Particle* light, bool add) {
           cell->lights.pop_back();
         }
       }
-      for (Entity* e : cell->objects) e->ResetNodeAnimations();
+      for (Entity* e : cell->objects) e->RelightAllNodes();
       cell->invalidate_colors();
     }
 }
@@ -151,7 +151,7 @@ bool FootprintCovers(const Entity* e, int rotation, int wx, int wz, int lo, int 
   const UnitProjection* p = e->tmpl ? e->tmpl->projection : nullptr;
   int s = UnitProjection::get_size(p);
   if (s <= 0) return false;
-  int c0 = s / 2 + wx - e->props.world_x, r0 = s / 2 + wz - e->props.world_z;
+  int c0 = s / 2 + wx - e->props.x, r0 = s / 2 + wz - e->props.y;
   for (int r = std::max(lo, -r0); r <= hi && r0 + r < s; ++r)
     for (int c = std::max(lo, -c0); c <= hi && c0 + c < s; ++c)
       if (UnitProjection::get_value(p, rotation, c0 + c, r0 + r)) return true;

@@ -86,17 +86,17 @@ bool Grid::passes_pick_filter(const Entity* e) const {
   PlayerTable& players = thePlayerTable();
   const PlayerRecord* local = players.get(players.local_player);
   uint32_t m = local ? static_cast<uint32_t>(local->visibility_mask) : 0;
-  const uint32_t* v = e->props.visibility;
-  return (m & v[0]) || (m & v[3]) || (!(m & v[2]) && (m & v[1]));
+  const EntityProps& v = e->props;
+  return (m & v.seen_mask) || (m & v.heard_mask) || (!(m & v.deep_radar_mask) && (m & v.radar_mask));
 }
 
 // The ray parameter of the entity's model hit, FLT_MAX when the sphere or the model is missed.
 float Grid::pick_entity(Entity* e, const Vec3* from, const Vec3* d) const {
   const UnitProjection* p = e->tmpl ? e->tmpl->projection : nullptr;
-  Vec3 centre = {e->props.x, e->props.y, e->props.z};
+  Vec3 centre = e->props.anim_position;
   float t;
   if (!crRaySphereHit(&centre, static_cast<float>(p ? p->radius() : 0), from, d, &t)) return FLT_MAX;
-  const ConstAnim* anim = e->props.model;
+  const ConstAnim* anim = e->props.mesh;
   if (!anim || e->props.frame >= static_cast<uint32_t>(anim->frame_count()) || anim->root_node() < 0) return FLT_MAX;
   int previous = crMatrixMode(CR_MATRIX_WORLD);
   crPushMatrix();
@@ -171,7 +171,7 @@ Entity* Grid::pick_object_by_sphere(const Vec3* from, const Vec3* to, float* dis
   d.Subtract(to, from);
   auto consider = [&](Entity* e) {
     const UnitProjection* p = e->tmpl ? e->tmpl->projection : nullptr;
-    Vec3 centre = {e->props.x, e->props.y, e->props.z};
+    Vec3 centre = e->props.anim_position;
     float t;
     if (crRaySphereHit(&centre, static_cast<float>(p ? p->radius() : 0) * scale, from, &d, &t) && t < best) {
       best = t;

@@ -56,8 +56,8 @@ float Grid::cursor_height_at(float x, float z) const {
     const UnitTemplate* t = e->tmpl;
     if (!t || t->unit_type == 2 || t->type_id == 76 || e->props.BeingDestroyed()) continue;
     int n = UnitProjection::get_size(t->projection);
-    float u = (x - static_cast<float>(e->props.world_x)) * 0.75f;
-    float v = (z - static_cast<float>(e->props.world_z)) * 0.75f;
+    float u = (x - static_cast<float>(e->props.x)) * 0.75f;
+    float v = (z - static_cast<float>(e->props.y)) * 0.75f;
     if (std::fabs(u) >= n + 2 && std::fabs(v) >= n + 2) continue;
     int rot = (8 - e->props.direction) & 7;
     float fu = std::floor(u), fv = std::floor(v);

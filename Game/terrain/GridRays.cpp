@@ -44,12 +44,12 @@ uint32_t TruncScaled(uint32_t rgb, float f) {
   return out;
 }
 
-Vec3 EntityPosition(const Entity* e) { return {e->props.x, e->props.y, e->props.z}; }
+Vec3 EntityPosition(const Entity* e) { return e->props.anim_position; }
 
 // The entity position plus a model node's offset; the position alone without model or node.
 Vec3 NodePoint(const Entity* e, int node) {
   Vec3 p = EntityPosition(e);
-  const ConstAnim* m = e->props.model;
+  const ConstAnim* m = e->props.mesh;
   if (!m || node < 0 || node >= m->node_count()) return p;
   Vec3 off;
   m->node_position(&off, &e->props.orientation, node, int(e->props.frame), e->props.pose);
@@ -60,7 +60,7 @@ Vec3 ComputeObjectPoint(const RayEndpoint* e) {
   const Entity* ent = e->object.entity;
   if (!ent) return {0, 0, 0};
   int node = e->object.node;
-  if (node < 0) node = ent->props.model ? ent->props.model->find_node("target") : -1;
+  if (node < 0) node = ent->props.mesh ? ent->props.mesh->find_node("target") : -1;
   return NodePoint(ent, node);
 }
 

@@ -131,7 +131,7 @@ int Grid::render_frame() {
   // 7. Moving objects join the static ones update_visible_set listed.
   for (Entity* e : moving_)
     if (is_object_visible(e)) {
-      e->props.flags |= kEntityFlagVisibleListed;
+      e->props.flags |= kEntityFlagHighlight;
       e->nextVisible = visible_objects_;
       visible_objects_ = e;
     }

@@ -60,7 +60,7 @@ void Grid::update_visible_set() {
       if (is_object_visible(e)) {
         e->nextVisible = visible_objects_;
         visible_objects_ = e;
-        e->props.flags |= kEntityFlagVisibleListed;
+        e->props.flags |= kEntityFlagHighlight;
       }
     }
   // 6.
@@ -150,10 +150,10 @@ int Grid::is_object_visible(Entity* e) {
   PlayerTable& players = thePlayerTable();
   const PlayerRecord* local = players.get(players.local_player);
   const uint32_t m = local ? static_cast<uint32_t>(local->visibility_mask) : 0;
-  const uint32_t* v = e->props.visibility;
-  const bool seen = (v[0] & m) || (v[3] & m) || (!(v[2] & m) && (v[1] & m));
+  const EntityProps& v = e->props;
+  const bool seen = (v.seen_mask & m) || (v.heard_mask & m) || (!(v.deep_radar_mask & m) && (v.radar_mask & m));
   // 2.
-  Vec3 p = {e->props.x, e->props.y, e->props.z};
+  Vec3 p = e->props.anim_position;
   const UnitProjection* proj = e->tmpl ? e->tmpl->projection : nullptr;
   const int R = proj ? proj->radius() : 0, H = proj ? proj->height() : 0;
   // 3.

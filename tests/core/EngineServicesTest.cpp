@@ -63,8 +63,8 @@ TEST_F(SoundRegistry, PlayingFillsTheSharedPosition) {
   EngineServices& es = theEngineServices();
   SoundManager& sm = theSoundManager();
   Entity e;
-  e.props.x = 100.0f;
-  e.props.z = -200.0f;
+  e.props.anim_position.x = 100.0f;
+  e.props.anim_position.z = -200.0f;
   SoundRef* ref = es.GetSound(6, "data\\sounds", "shot");
   es.PlaySoundRefAtEntity(ref, &e);
   EXPECT_EQ(sm.LastEffect().file, "shot");
@@ -194,7 +194,7 @@ TEST(EngineServices, WaveHeightAndSmallOperations) {
   EXPECT_FALSE(HasVec3Changed(&p, &p2));
   Entity e;
   es.SetEntityPosition(&e, &p);
-  EXPECT_EQ(e.props.y, 2.0f);
+  EXPECT_EQ(e.props.anim_position.y, 2.0f);
   es.SetEntityPosition(nullptr, &p);
 }
 

@@ -53,7 +53,7 @@ class EntityPass : public CoreTest {
     for (int p = 0; p < players.count; ++p) {
       Entity* e = players.records[p].first_entity;
       while (e) {
-        Entity* next = e->nextOfPlayer;
+        Entity* next = e->next;
         delete e;
         e = next;
       }
@@ -64,11 +64,11 @@ class EntityPass : public CoreTest {
   // A new entity at the end of the player's list.
   Probe* Add(int player, uint32_t counter, int type = 1) {
     auto* e = new Probe;
-    e->id = MakeEntityId(player, counter);
+    e->props.id = MakeEntityId(player, counter);
     e->props.owner = player;
     e->tmpl = tmpl[type].get();
     Entity** link = &thePlayerTable().records[player].first_entity;
-    while (*link) link = &(*link)->nextOfPlayer;
+    while (*link) link = &(*link)->next;
     *link = e;
     return e;
   }
@@ -84,12 +84,12 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   // The dead entity is the second of a three-entity selection and under the cursor.
   GameView& view = theGameView();
   view.selected = first;
-  first->nextSelected = dead;
-  dead->nextSelected = third;
+  first->next_selected = dead;
+  dead->next_selected = third;
   TAIUnitList group;
-  group.Add(dead->id);
-  group.Add(third->id);
-  first->props.group_list = &group;
+  group.Add(dead->props.id);
+  group.Add(third->props.id);
+  first->props.attackable_list = &group;
   GuiObjectPanel panel;
   theHud().objectPanel = &panel;
   thePickResults().underCursor = dead;
@@ -104,12 +104,12 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   UpdateEntities(1.0f);
 
   EXPECT_EQ(thePlayerTable().records[1].first_entity, first);
-  EXPECT_EQ(first->nextOfPlayer, third);
-  EXPECT_EQ(third->nextOfPlayer, nullptr);
+  EXPECT_EQ(first->next, third);
+  EXPECT_EQ(third->next, nullptr);
   EXPECT_EQ(view.selected, first);
-  EXPECT_EQ(first->nextSelected, third);
+  EXPECT_EQ(first->next_selected, third);
   EXPECT_FALSE(panel.IsShown());
-  EXPECT_EQ(group.ids, (std::vector<uint32_t>{0u, third->id}));
+  EXPECT_EQ(group.ids, (std::vector<uint32_t>{0u, third->props.id}));
   EXPECT_EQ(thePickResults().underCursor, nullptr);
   EXPECT_EQ(thePickResults().underCursorOther, nullptr);
   EXPECT_EQ(thePickResults().lastHovered, nullptr);
@@ -125,7 +125,7 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   // A real object of the player went away while a unit is selected: the move range is refreshed.
   EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
   view.selected = nullptr;
-  first->nextSelected = nullptr;
+  first->next_selected = nullptr;
   theHud().objectPanel = nullptr;
 }
 
@@ -143,9 +143,9 @@ TEST_F(EntityPass, DeadEntityInAnotherPlayersListIsDeletedOnce) {
   for (Probe* e : {moved, past, negative}) e->props.is_dead = 1.0f;
   UpdateEntities(1.0f);
   EXPECT_EQ(thePlayerTable().records[2].first_entity, living);
-  EXPECT_EQ(living->nextOfPlayer, nullptr);
+  EXPECT_EQ(living->next, nullptr);
   EXPECT_EQ(thePlayerTable().records[3].first_entity, ownerOf3);
-  EXPECT_EQ(ownerOf3->nextOfPlayer, nullptr);
+  EXPECT_EQ(ownerOf3->next, nullptr);
   EXPECT_EQ(Trace({"OnEntityDeleted"}),
             (Lines{"OnEntityDeleted 20000001", "OnEntityDeleted 20000003", "OnEntityDeleted 20000004"}));
 }
@@ -197,8 +197,8 @@ TEST_F(EntityPass, DeadHeadquartersLosesAndLeavesTheGrid) {
   proj.fill(1);
   tmpl[62]->projection = &proj;
   Probe* hq = Add(3, 1, 62);
-  hq->props.world_x = 8;
-  hq->props.world_z = 8;
+  hq->props.x = 8;
+  hq->props.y = 8;
   ASSERT_EQ(grid.add_object(hq), 0);
   ASSERT_TRUE(grid.tile_has_object(4096, 4096, false, false));
   hq->props.is_dead = 1.0f;
@@ -215,7 +215,7 @@ TEST_F(EntityPass, UpdatesActionsVisibilityAndLoops) {
   thePlayerTable().records[0].visibility_mask = 4;
   Probe* e = Add(1, 1);
   e->props.flags &= ~kEntityFlagLocallyVisible;
-  e->props.visibility[VIS_SEEN] = 4;
+  e->props.seen_mask = 4;
   e->props.frame = 9;
   e->setFrame = true;
   e->nextFrame = 0;  // the animation starts over
@@ -241,10 +241,10 @@ TEST(EntityVisibility, RadarHidesWhatIsOnlyHeard) {
               {0, 1, 0, 1, false}, {0, 1, 0, 0, false}, {2, 0, 0, 2, false}};
   for (const Row& r : rows) {
     Entity e;
-    e.props.visibility[VIS_SEEN] = r.seen;
-    e.props.visibility[VIS_RADAR] = r.radar;
-    e.props.visibility[VIS_DEEP_RADAR] = r.deep;
-    e.props.visibility[VIS_HEARD] = r.heard;
+    e.props.seen_mask = r.seen;
+    e.props.radar_mask = r.radar;
+    e.props.deep_radar_mask = r.deep;
+    e.props.heard_mask = r.heard;
     EXPECT_EQ(IsVisibleToMask(&e, 1), r.visible) << r.seen << r.radar << r.deep << r.heard;
   }
 }
@@ -272,8 +272,8 @@ class EmitterPass : public CoreTest {
   // A static object with running emitters in the world cell (cx, cy).
   void Place(Entity* e, int cx, int cy) {
     e->tmpl = &building;
-    e->props.world_x = cx * 64 + 32 - 65536;
-    e->props.world_z = cy * 64 + 32 - 65536;
+    e->props.x = cx * 64 + 32 - 65536;
+    e->props.y = cy * 64 + 32 - 65536;
     e->props.emitters = {7};
     ASSERT_EQ(grid->add_object(e), 0);
   }
@@ -284,8 +284,8 @@ class EmitterPass : public CoreTest {
 
 TEST_F(EmitterPass, SquareAtTheWorldEdges) {
   BuildingBase low, high;
-  low.id = 1;
-  high.id = 2;
+  low.props.id = 1;
+  high.props.id = 2;
   Place(&low, 0, 0);
   Place(&high, 2047, 2047);
   theGameView().cameraPos = {-65530.0f, 465.0f, -65530.0f};
@@ -304,7 +304,7 @@ TEST_F(EmitterPass, SquareAtTheWorldEdges) {
 
 TEST_F(EmitterPass, LoopedAnimationRestartsUnlessHeldBack) {
   BuildingBase b;
-  b.id = 3;
+  b.props.id = 3;
   Place(&b, 1, 1);
   theGameView().cameraPos = {-65536.0f + 96.0f, 465.0f, -65536.0f + 96.0f};
   b.props.flags |= kEntityFlagAnimLooped | kEntityFlagRestartOnLoopB;

@@ -161,8 +161,8 @@ TEST_F(TemplateLookups, EntitiesOfATypeAndBusyAcademies) {
   idle.tmpl = &a;
   busy.tmpl = &a;
   busy.props.creations.push_back({&b, 1});
-  hq.nextOfPlayer = &idle;
-  idle.nextOfPlayer = &busy;
+  hq.next = &idle;
+  idle.next = &busy;
   players.records[5].first_entity = &hq;
   EXPECT_EQ(FindEconomyHQ(5), &hq);
   EXPECT_EQ(FindEconomyHQ(0x7000005), &hq);  // the low 24 bits only

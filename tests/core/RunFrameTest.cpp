@@ -34,7 +34,7 @@ using Lines = std::vector<std::string>;
 // An entity whose update shows in the trace.
 struct TracedEntity : Entity {
   int Update(float) override {
-    StubTrace("Entity::Update %08x", id);
+    StubTrace("Entity::Update %08x", props.id);
     return -1;
   }
 };
@@ -108,7 +108,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   ASSERT_EQ(grid->add_object(&moving), 0);
   // An entity of player 0 that stays visible shows where the entity pass runs.
   TracedEntity own;
-  own.props.visibility[VIS_SEEN] = 1;
+  own.props.seen_mask = 1;
   thePlayerTable().records[0].visibility_mask = 1;
   thePlayerTable().records[0].first_entity = &own;
   ASSERT_EQ(grid->view_range2(), 0);
@@ -175,11 +175,11 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   // Straight ahead from the camera at height 465, 100 units away.
   Entity box;
   box.tmpl = &tmpl;
-  box.props.x = 0.0f;
-  box.props.y = 465.0f;
-  box.props.z = 100.0f;
-  box.props.model = anim.get();
-  box.props.visibility[0] = 1;
+  box.props.anim_position.x = 0.0f;
+  box.props.anim_position.y = 465.0f;
+  box.props.anim_position.z = 100.0f;
+  box.props.mesh = anim.get();
+  box.props.seen_mask = 1;
   box.props.SetGridMode(GRID_MODE_MOVING);
   thePlayerTable().records[0].visibility_mask = 1;
   ASSERT_EQ(grid->add_object(&box), 0);
@@ -345,7 +345,7 @@ TEST_F(RunFrameTest, MissionEndSkipsRemainingSteps) {
   } hook;
   SetCoreRenderer(&hook);
   TracedEntity own;
-  own.props.visibility[VIS_SEEN] = 1;
+  own.props.seen_mask = 1;
   thePlayerTable().records[0].visibility_mask = 1;
   thePlayerTable().records[0].first_entity = &own;
   RunFrame();
@@ -388,9 +388,9 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
   UnitBase unit;
-  unit.id = 0x00000001;
-  unit.props.x = 123.5f;
-  unit.props.z = -77.0f;
+  unit.props.id = 0x00000001;
+  unit.props.anim_position.x = 123.5f;
+  unit.props.anim_position.z = -77.0f;
   theGameView().selected = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
@@ -406,7 +406,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
 
   // A finished unit hides the overlay; a pending attack whose entities are gone is dropped.
-  unit.props.flags |= kEntityFlagTurnFinished;
+  unit.props.flags |= kEntityFlagUnitIsActive;
   theGameStateStruct().refreshBits = 1;
   theFrameRequests().pendingAttack = true;
   StubTraceClear();
@@ -515,11 +515,11 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   theMissionLoader().campaignScriptLoaded = true;
   auto* dying = new TracedEntity;
   auto* alive = new TracedEntity;
-  dying->id = 0x20000001;
-  alive->id = 0x20000002;
+  dying->props.id = 0x20000001;
+  alive->props.id = 0x20000002;
   dying->props.owner = alive->props.owner = 2;
   dying->props.destruction_time = 0.5f;
-  dying->nextOfPlayer = alive;
+  dying->next = alive;
   thePlayerTable().records[2].first_entity = dying;
   theGameState = GS_MissionWon;
   theFrameRequests().leaveMission = true;

@@ -56,8 +56,8 @@ class TurnChange : public CoreTest {
     UnitBase* e = owned.back().get();
     e->tmpl = t;
     e->props.owner = player;
-    e->id = MakeEntityId(player, static_cast<uint32_t>(owned.size()));
-    e->nextOfPlayer = thePlayerTable().records[player].first_entity;
+    e->props.id = MakeEntityId(player, static_cast<uint32_t>(owned.size()));
+    e->next = thePlayerTable().records[player].first_entity;
     thePlayerTable().records[player].first_entity = e;
     return e;
   }
@@ -101,7 +101,7 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   mine->props.energy = 95;
   mine->props.energy_max = 100;
   mine->props.service_energy = 3.0f;
-  mine->props.flags |= kEntityFlagTurnFinished | kEntityFlagDamagedThisTurn;
+  mine->props.flags |= kEntityFlagUnitIsActive | kEntityFlagDamagedThisTurn;
   UnitBase* theirs = Add(2, &unitT);
   theirs->props.flags |= kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn;
   theirs->action_count = 3;
@@ -112,7 +112,7 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
 
   EXPECT_EQ(mine->props.ap, 12);
   EXPECT_EQ(mine->props.energy, 100);
-  EXPECT_FALSE(mine->props.flags & kEntityFlagTurnFinished);
+  EXPECT_FALSE(mine->props.flags & kEntityFlagUnitIsActive);
   EXPECT_FALSE(mine->props.flags & kEntityFlagDamagedThisTurn);
   EXPECT_TRUE(mine->props.flags & kEntityFlagDamagedLastTurn);
   EXPECT_EQ(mine->props.service_energy, 40000.0f);
@@ -146,7 +146,7 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
   UnitBase* pillbox = Add(0, &pillboxT);
   pillbox->props.recharge_inside = 1;
   UnitBase* inside = Add(0, &unitT);
-  inside->props.transp_id = static_cast<int>(pillbox->id);
+  inside->props.transp_id = static_cast<int>(pillbox->props.id);
   inside->props.energy_max = 200;
   inside->props.energy = 90;
   StartAllianceTurn(0, 300, true);

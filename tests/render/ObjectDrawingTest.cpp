@@ -231,9 +231,9 @@ struct RendererScene : ObjectDrawing {
     anim->finish();
     tmpl.model_radius = 30;
     entity.tmpl = &tmpl;
-    entity.props.model = anim;
+    entity.props.mesh = anim;
     entity.props.owner = 3;
-    entity.props.x = 10;
+    entity.props.anim_position.x = 10;
     SetPlayerLogoTexture(3, 21);
   }
   void TearDown() override {
@@ -275,10 +275,10 @@ TEST_F(RendererScene, PartsGoToBucketsOrTheTransparentList) {
 
 TEST_F(RendererScene, SmallFarTreesAndModellessObjects) {
   renderer.bind(&entity);
-  entity.props.x = 6000;  // 30 units of radius far away are below 6 pixels
+  entity.props.anim_position.x = 6000;  // 30 units of radius far away are below 6 pixels
   renderer.draw();
   EXPECT_EQ(GetDrawRecordCount() + GetTransparentObjectCount(), 0);
-  entity.props.x = 10;
+  entity.props.anim_position.x = 10;
   tmpl.type_id = 78;
   renderer.draw();
   ASSERT_EQ(GetTransparentObjectCount(), 1);

@@ -90,13 +90,13 @@ std::vector<uint32_t> ReadBack() {
 
 // Places every running emitter of an object at its node, the work of the frame's placement.
 void PlaceEmitters(SceneObject& o) {
-  const ConstAnim* anim = o.entity.props.model;
+  const ConstAnim* anim = o.entity.props.mesh;
   for (int i = 0; i < anim->node_count(); ++i) {
     if (o.emitters[size_t(i)] < 0) continue;
     Vec3 at;
     anim->node_position(&at, &o.entity.props.orientation, i, 0, nullptr);
-    MoveParticleEmitter(o.emitters[size_t(i)], at.x + o.entity.props.x, at.y + o.entity.props.y,
-                        at.z + o.entity.props.z);
+    const Vec3& e = o.entity.props.anim_position;
+    MoveParticleEmitter(o.emitters[size_t(i)], at.x + e.x, at.y + e.y, at.z + e.z);
   }
 }
 
@@ -168,10 +168,10 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
     auto o = std::make_unique<SceneObject>();
     Entity& e = o->entity;
     e.tmpl = p.anim == tank ? &unitTmpl : &buildingTmpl;
-    e.props.model = p.anim;
-    e.props.x = p.x;
-    e.props.z = p.z;
-    e.props.y = grid->height_at(p.x, p.z);
+    e.props.mesh = p.anim;
+    e.props.anim_position.x = p.x;
+    e.props.anim_position.z = p.z;
+    e.props.anim_position.y = grid->height_at(p.x, p.z);
     Vec3 yAxis = {0, 1, 0};
     e.props.orientation.FromAxisAngle(&yAxis, p.turn);
     e.props.cell_x0 = int(p.x - 48 + 65536) / 64, e.props.cell_x1 = int(p.x + 48 + 65536) / 64;

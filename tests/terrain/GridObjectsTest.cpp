@@ -58,13 +58,13 @@ class GridObjects : public GridFixture {
   Entity* Make(int x, int z, int mode) {
     auto e = std::make_unique<Entity>();
     e->tmpl = &tmpl;
-    e->props.world_x = x;
-    e->props.world_z = z;
-    e->props.x = static_cast<float>(x);
-    e->props.y = 50.0f;
-    e->props.z = static_cast<float>(z);
-    e->props.visibility[0] = 1;
-    e->props.model = box.anim.get();
+    e->props.x = x;
+    e->props.y = z;
+    e->props.anim_position.x = static_cast<float>(x);
+    e->props.anim_position.y = 50.0f;
+    e->props.anim_position.z = static_cast<float>(z);
+    e->props.seen_mask = 1;
+    e->props.mesh = box.anim.get();
     e->props.SetGridMode(mode);
     entities.push_back(std::move(e));
     return entities.back().get();
@@ -268,14 +268,14 @@ TEST_F(GridObjects, PickObjectWithExclusion) {
   EXPECT_EQ(grid->pick_object(&from, &to, &d, 0, ex3, 3), nullptr);
   EXPECT_FLOAT_EQ(d, 1e20f);
   // Not seen by the local player, or being destroyed: not picked.
-  nearE->props.visibility[0] = 0;
+  nearE->props.seen_mask = 0;
   farE->props.destruction_time = 0.0f;
   EXPECT_EQ(grid->pick_object(&from, &to, &d, 0, nullptr, 0), moving);
   // A ray that passes above every box.
   Vec3 hi0 = {from.x, 80.0f, z0}, hi1 = {to.x, 80.0f, z0};
   EXPECT_EQ(grid->pick_object(&hi0, &hi1, &d, 0, nullptr, 0), nullptr);
   // The sphere pick counts the scaled radius only.
-  nearE->props.visibility[0] = 1;
+  nearE->props.seen_mask = 1;
   EXPECT_EQ(grid->pick_object_by_sphere(&from, &to, &d, 1.0f, nullptr, 0), nearE);
   EXPECT_NEAR(d, 28.0f / 400.0f, 1e-4f);
   EXPECT_EQ(ScaleColor(0x804020, 2.0f), 0xFF8040u);

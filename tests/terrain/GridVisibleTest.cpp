@@ -132,9 +132,9 @@ struct TestObject {
   TestObject(int r, int h, float x, float y, float z) : projection(1, h, r) {
     tmpl.projection = &projection;
     e.tmpl = &tmpl;
-    e.props.x = x;
-    e.props.y = y;
-    e.props.z = z;
+    e.props.anim_position.x = x;
+    e.props.anim_position.y = y;
+    e.props.anim_position.z = z;
   }
 };
 
@@ -155,28 +155,28 @@ TEST_F(GridVisible, ObjectsBySideAndRadarAndTerrain) {
   } cases[] = {{1, 0, 0, 0, 1}, {0, 0, 0, 1, 1}, {0, 1, 0, 0, 1}, {0, 0, 1, 0, 0}, {0, 1, 1, 0, 0}, {0, 0, 0, 0, 0}, {2, 2, 0, 2, 0}};
   TestObject front(10, 10, W(ox + 32), 50, W(oy + 8));
   for (const Case& k : cases) {
-    front.e.props.visibility[0] = k.seen;
-    front.e.props.visibility[1] = k.radar;
-    front.e.props.visibility[2] = k.deep;
-    front.e.props.visibility[3] = k.heard;
+    front.e.props.seen_mask = k.seen;
+    front.e.props.radar_mask = k.radar;
+    front.e.props.deep_radar_mask = k.deep;
+    front.e.props.heard_mask = k.heard;
     front.e.props.flags = kEntityFlagVisibleBit24;
     EXPECT_EQ(grid->is_object_visible(&front.e), k.expected) << k.seen << k.radar << k.deep << k.heard;
     EXPECT_EQ((front.e.props.flags & kEntityFlagDrawn) != 0, k.expected == 1);
     EXPECT_FALSE(front.e.props.flags & kEntityFlagVisibleBit24);
   }
   theGameStateStruct().reveal = 1;
-  front.e.props.visibility[0] = 0;
+  front.e.props.seen_mask = 0;
   EXPECT_EQ(grid->is_object_visible(&front.e), 1);
   theGameStateStruct().reveal = 0;
   // Behind the wall: a small object is drawn, a large one is not.
   TestObject small(40, 5, W(ox + 32), 50, W(oy + 50));
   TestObject large(41, 5, W(ox + 32), 50, W(oy + 50));
-  small.e.props.visibility[0] = large.e.props.visibility[0] = 1;
+  small.e.props.seen_mask = large.e.props.seen_mask = 1;
   EXPECT_EQ(grid->is_object_visible(&small.e), 1);
   EXPECT_EQ(grid->is_object_visible(&large.e), 0);
   // Behind the camera: outside the frustum.
   TestObject behind(10, 10, W(ox + 32), 50, W(oy - 200));
-  behind.e.props.visibility[0] = 1;
+  behind.e.props.seen_mask = 1;
   EXPECT_EQ(grid->is_object_visible(&behind.e), 0);
 }
 
@@ -186,7 +186,7 @@ TEST_F(GridVisible, AnObjectInTwoVisibleCellsIsListedOnce) {
   const int ox = 100 * 64, oy = 100 * 64;
   thePlayerTable().records[0].visibility_mask = 1;
   TestObject o(10, 10, W(ox + 8), 50, W(oy + 4));
-  o.e.props.visibility[0] = 1;
+  o.e.props.seen_mask = 1;
   c->cell(0, 0)->objects.push_back(&o.e);
   c->cell(1, 0)->objects.push_back(&o.e);
   terraintest::SetTerrainCamera({W(ox + 32), 400, W(oy - 100)}, {W(ox + 32), 50, W(oy + 32)}, 2000);
@@ -196,7 +196,7 @@ TEST_F(GridVisible, AnObjectInTwoVisibleCellsIsListedOnce) {
   for (Entity* e = grid->visible_objects(); e; e = e->nextVisible) ++n;
   EXPECT_EQ(n, 1);
   EXPECT_EQ(grid->visible_objects(), &o.e);
-  EXPECT_TRUE(o.e.props.flags & kEntityFlagVisibleListed);
+  EXPECT_TRUE(o.e.props.flags & kEntityFlagHighlight);
   c->cell(0, 0)->objects.clear();
   c->cell(1, 0)->objects.clear();
 }

@@ -96,8 +96,8 @@ class DemoPlacement : public ::testing::Test {
     t->projection = &proj;
     auto e = std::make_unique<Entity>();
     e->tmpl = t.get();
-    e->props.world_x = tx * 16 + 8 - 65536;
-    e->props.world_z = ty * 16 + 8 - 65536;
+    e->props.x = tx * 16 + 8 - 65536;
+    e->props.y = ty * 16 + 8 - 65536;
     EXPECT_EQ(grid->add_object(e.get()), 0);
     templates.push_back(std::move(t));
     objects.push_back(std::move(e));

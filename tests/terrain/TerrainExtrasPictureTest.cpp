@@ -253,8 +253,8 @@ TEST_F(Picture, PlacementPreviewAndRangeOverlay) {
   tank.move_type = 1;
   UnitBase unit;
   unit.tmpl = &tank;
-  unit.props.x = kCx - 150;
-  unit.props.z = kCz - 170;
+  unit.props.anim_position.x = kCx - 150;
+  unit.props.anim_position.z = kCz - 170;
   theGameView().selected = &unit;
   grid->place_range_overlay(&unit);
   auto range = Frame("extras_range.png", [this] {

@@ -287,7 +287,7 @@ TEST_F(DebugOverlayTest, TileSquaresColouredByObjectCountWithACrossPerObject) {
     objects.push_back(std::make_unique<Entity>());
     Entity* e = objects.back().get();
     e->tmpl = t;
-    e->props.world_x = e->props.world_z = 104;  // inside the cursor's tile (96..112)
+    e->props.x = e->props.y = 104;  // inside the cursor's tile (96..112)
     e->props.SetGridMode(GRID_MODE_MOVING);
     grid->add_object(e);
   };

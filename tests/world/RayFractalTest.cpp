@@ -93,9 +93,9 @@ TEST_F(RayTest, DriftingEndpointsWalkUnlessPaused) {
 TEST_F(RayTest, ObjectEndpointsFollowInStepsOrOnce) {
   Entity ent;
   ent.props.owner = 2;
-  ent.props.x = 10;
-  ent.props.y = 50;
-  ent.props.z = 20;
+  ent.props.anim_position.x = 10;
+  ent.props.anim_position.y = 50;
+  ent.props.anim_position.z = 20;
   RayEndpoint e;
   e.kind = 2;
   e.object.entity = &ent;
@@ -105,16 +105,16 @@ TEST_F(RayTest, ObjectEndpointsFollowInStepsOrOnce) {
   SetClock(1.0f, 0.0f);
   EXPECT_FLOAT_EQ(grid->resolve_ray_endpoint(&e, 0).x, 10.0f);
   EXPECT_FLOAT_EQ(e.object.refresh, 1.2f);
-  ent.props.x = 30;
+  ent.props.anim_position.x = 30;
   SetClock(1.1f, 0.0f);
   EXPECT_FLOAT_EQ(grid->resolve_ray_endpoint(&e, 0).x, 10.0f);  // cached until 1.2
   SetClock(1.2f, 0.0f);
   EXPECT_FLOAT_EQ(grid->resolve_ray_endpoint(&e, 0).x, 30.0f);
   e.object.flags = kRayResolveOnce;
-  ent.props.x = 40;
+  ent.props.anim_position.x = 40;
   EXPECT_FLOAT_EQ(grid->resolve_ray_endpoint(&e, 0).x, 40.0f);
   EXPECT_EQ(e.object.flags, 0u);
-  ent.props.x = 50;
+  ent.props.anim_position.x = 50;
   EXPECT_FLOAT_EQ(grid->resolve_ray_endpoint(&e, 0).x, 40.0f);
   // Colour 0 takes the owner's colour.
   RayEndpoint b = Point(0, 0, 0);

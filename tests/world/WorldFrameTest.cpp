@@ -72,13 +72,13 @@ int Sum(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(
 
 // Emitters follow their nodes; the entity emitter placement does not place them yet.
 void PlaceEmitters(SceneObject& o) {
-  const ConstAnim* anim = o.entity.props.model;
+  const ConstAnim* anim = o.entity.props.mesh;
   for (int i = 0; i < anim->node_count(); ++i) {
     if (o.emitters[size_t(i)] < 0) continue;
     Vec3 at;
     anim->node_position(&at, &o.entity.props.orientation, i, 0, nullptr);
-    MoveParticleEmitter(o.emitters[size_t(i)], at.x + o.entity.props.x, at.y + o.entity.props.y,
-                        at.z + o.entity.props.z);
+    const Vec3& e = o.entity.props.anim_position;
+    MoveParticleEmitter(o.emitters[size_t(i)], at.x + e.x, at.y + e.y, at.z + e.z);
   }
 }
 
@@ -274,11 +274,11 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
       s.path.points.push_back(&s.points[i]);
     }
     view.userPaths = {&s.path};
-    s.unit.props.x = gx + 40;
-    s.unit.props.z = gz - 40;
-    s.unit.props.y = s.grid->height_at(gx + 40, gz - 40);
+    s.unit.props.anim_position.x = gx + 40;
+    s.unit.props.anim_position.z = gz - 40;
+    s.unit.props.anim_position.y = s.grid->height_at(gx + 40, gz - 40);
     EntityOverlayInfo ui;
-    ui.position = ui.mapPosition = {s.unit.props.x, s.unit.props.y, s.unit.props.z};
+    ui.position = ui.mapPosition = s.unit.props.anim_position;
     ui.minWeaponRange = 15.0f;
     ui.maxWeaponRange = 70.0f;
     ui.halfAngle = 0.6f;
@@ -302,14 +302,14 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
       auto o = std::make_unique<SceneObject>();
       Entity& en = o->entity;
       en.tmpl = p.anim == tank ? &unitTmpl : &buildingTmpl;
-      en.props.model = p.anim;
-      en.props.x = gx + p.dx;
-      en.props.z = gz + p.dz;
-      en.props.y = s.grid->height_at(en.props.x, en.props.z);
+      en.props.mesh = p.anim;
+      en.props.anim_position.x = gx + p.dx;
+      en.props.anim_position.z = gz + p.dz;
+      en.props.anim_position.y = s.grid->height_at(en.props.anim_position.x, en.props.anim_position.z);
       Vec3 yAxis = {0, 1, 0};
       en.props.orientation.FromAxisAngle(&yAxis, p.turn);
       en.props.SetGridMode(GRID_MODE_MOVING);
-      for (uint32_t& v : en.props.visibility) v = 0xFFFFFFFFu;
+      en.props.seen_mask = en.props.radar_mask = en.props.deep_radar_mask = en.props.heard_mask = 0xFFFFFFFFu;
       EXPECT_EQ(s.grid->add_object(&en), 0);
       o->emitters.assign(size_t(p.anim->node_count()), -1);
       for (int i = 0; i < p.anim->node_count(); ++i)
