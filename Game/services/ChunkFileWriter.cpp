@@ -79,18 +79,17 @@ int ChunkFileWriter::Finish() {
       PutU32(r + 8, c.size);
       r += chunkfile::kRecordSize;
     }
-    ok = pfs::Write(file_, directory.data(), directory.size()) == directory.size() && pfs::Flush(file_);
+    ok = pfs::Write(file_, directory.data(), directory.size()) == directory.size();
   }
   if (!ok) {
     LogGeneral("\nCannot write chunk file %s", path_.c_str());
     Drop();
     return -1;
   }
-  pfs::Close(file_);
+  pfs::File* f = file_;
   file_ = nullptr;
-  if (!pfs::Rename(tempPath_.c_str(), path_.c_str())) {
+  if (!pfs::Commit(f, tempPath_.c_str(), path_.c_str())) {
     LogGeneral("\nCannot replace chunk file %s", path_.c_str());
-    pfs::Delete(tempPath_.c_str());
     return -1;
   }
   return 0;

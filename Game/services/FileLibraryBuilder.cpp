@@ -242,9 +242,7 @@ int FileLibrary::BuildLibrary(const char* archivePath, int userValue, const char
   if (dirOffset < 0 || dirOffset > UINT32_MAX) return abandon(kBuildDiskFull);
   PutU32(&dirBlock, static_cast<uint32_t>(dirOffset));
   if (!WriteAll(f, dirBlock.data(), dirBlock.size()) || !pfs::Flush(f)) return abandon(kBuildDiskFull);
-  pfs::Close(f);
-  if (!pfs::RenameHost(temp, target)) {
-    pfs::DeleteHost(temp);
+  if (!pfs::CommitHost(f, temp, target)) {
     OnBuildMessage(kErrorTitle, Format("Error Creating File Library file: \"%s\"", archivePath).c_str(), false);
     return kBuildNotCreated;
   }
