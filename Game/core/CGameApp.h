@@ -43,8 +43,16 @@ struct ChannelSplit {
   int effects, environmentLoops, entityLoops;
 };
 ChannelSplit SoundChannelSplit(uint32_t numberOfChannels);
-// 70 when "save\\config\\music_volume" cannot be read; its number otherwise.
+// 70 when "save\\config\\music_volume" cannot be read or holds no finite number; its number,
+// held to 0-100, otherwise.
 float ReadMusicVolume();
+
+// A start-up that fails says why on stderr, in one line (the first reason only), and the program
+// ends with a non-zero status. Ending after the setup sheet, or on Cancel, is no failure.
+void FailStartup(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The program's exit status when InitInstance returned false: 0, or 1 after FailStartup.
+int StartupExitCode();
+void ClearStartupFailure();  // tests
 // Font names of slots 3 and 4 by the screen width.
 void StartupFontNames(int screenWidth, const char** normal, const char** bold);
 void CreateSaveDirectories();

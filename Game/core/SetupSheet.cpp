@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CGameApp.h"
 #include "core/SetupMainSheet.h"
 #include "platform/app/App.h"
 #include "platform/ui/SheetUi.h"
@@ -16,6 +17,7 @@ int ShowSetupSheet(CoreRenderer& renderer, SetupReason reason) {
     static bool answered = false;
     if (answered) {
       LogGeneral("\nSetup: the default settings were not accepted; cancelled");
+      FailStartup("the default display settings were not accepted");
       return papp::IDCANCEL;
     }
     answered = true;
@@ -24,6 +26,7 @@ int ShowSetupSheet(CoreRenderer& renderer, SetupReason reason) {
   }
   if (papp::IsHeadless()) {
     LogGeneral("\nSetup: no display to show the setup sheet on; cancelled");
+    FailStartup("no display to show the setup sheet on");
     return papp::IDCANCEL;
   }
   std::unique_ptr<pui::SheetView> view = pui::CreateSheetView();

@@ -2,6 +2,7 @@
 #include "services/StrDup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -280,25 +281,34 @@ int FileLibrary::Mount(const char* archivePath, int flags) {
   std::string host;
   if (!archivePath || !pfs::Resolve(archivePath, &host)) {
     LogGeneral("\nFileLibrary: archive \"%s\" not found", archivePath ? archivePath : "");
+    impl_->mountError = "not found";
     return 6;
   }
   return MountResolved(host, flags);
 }
 
 int FileLibrary::MountHostFile(const char* hostPath, int flags) {
-  if (!hostPath) return 6;
+  if (!hostPath) {
+    impl_->mountError = "not found";
+    return 6;
+  }
   return MountResolved(hostPath, flags);
 }
+
+const std::string& FileLibrary::MountError() const { return impl_->mountError; }
 
 int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
   Impl* im = impl_;
   const char* shown = hostPath.c_str();
+  im->mountError.clear();
   pfs::File* f = pfs::OpenHost(hostPath, pfs::Mode::Read);
   if (!f) {
+    im->mountError = std::string("cannot be opened: ") + std::strerror(errno);
     LogGeneral("\nFileLibrary: cannot open archive \"%s\"", shown);
     return 6;
   }
   auto fail = [&](int code, const char* why) {
+    im->mountError = why;
     LogGeneral("\nFileLibrary: archive \"%s\" refused: %s", shown, why);
     pfs::Close(f);
     return code;
@@ -352,6 +362,7 @@ int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
       ok = 8 * ((d.unpacked + B - 1) / B) <= d.stored;
     }
     if (!ok) {
+      im->mountError = "bad entry \"" + fileNames[i] + "\"";
       LogGeneral("\nFileLibrary: archive \"%s\" refused: bad entry %zu \"%s\"", shown, i, fileNames[i].c_str());
       pfs::Close(f);
       return 6;

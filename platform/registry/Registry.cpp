@@ -235,8 +235,9 @@ bool KeepDamaged(const std::string& file) {
 
 // A change that could not be stored: the hive is read again from the file, which is as it was.
 bool Failed(Root root, const std::string& file, int err) {
-  WriteError() = file + ": " + std::strerror(err);
-  Say("Registry: cannot write " + WriteError() + "\n");
+  std::string error = file + ": " + std::strerror(err);
+  if (error != WriteError()) Say("Registry: cannot write " + error + "\n");  // once for a run of them
+  WriteError() = error;
   HiveOf(root).loaded = false;
   errno = err;
   return false;
