@@ -344,7 +344,7 @@ int CGameApp::Run() {
     RunFrame();
     if (theGameView().quit) {
       if (!theExitPageShown) {
-        LogGeneral("\nCGameApp::Run: opening downsell.htm");
+        LogGeneral("CGameApp::Run: opening downsell.htm\n");
         pproc::ShellOpen("downsell.htm");
         theExitPageShown = true;
       }

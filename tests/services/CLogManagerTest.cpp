@@ -124,8 +124,8 @@ TEST_F(LogFixture, MemGuardTracksAndReports) {
 TEST_F(LogFixture, LinesBeforeInitAreHeldUntilTheChannelsOpen) {
   LogGeneral("dropped before holding\n");
   theLogManager().HoldEarlyLines();
-  LogGeneral("\nFileLibrary: archive \"x\" not found");
   LogGeneral("Initializing file system\n");
+  LogGeneral("FileLibrary: archive \"x\" not found\n");
   LogEai("eai early\n");
   LogSettings s;
   s.Log_DisableEai = 1;
@@ -136,7 +136,7 @@ TEST_F(LogFixture, LinesBeforeInitAreHeldUntilTheChannelsOpen) {
   LogGeneral("after close\n");  // dropped again: holding ended with Init
   std::string general = dir.ReadFile("logs/log.log");
   size_t open = general.find("\n[Open]  ");
-  size_t early = general.find("\nFileLibrary: archive \"x\" not foundInitializing file system\n");
+  size_t early = general.find("Initializing file system\nFileLibrary: archive \"x\" not found\n");
   size_t late = general.find("Starting application\n");
   ASSERT_NE(open, std::string::npos) << general;
   ASSERT_NE(early, std::string::npos) << general;
