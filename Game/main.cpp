@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   CGameApp& app = theApp();
-  int code = app.InitInstance(argc, argv) ? app.Run() : StartupExitCode();
+  int code = app.InitInstance(argc, argv) ? app.Run() : app.EndWithoutRun();
   papp::Shutdown();
   return code;
 }

@@ -360,6 +360,14 @@ int CGameApp::ExitInstance() {
   return 0;
 }
 
+int CGameApp::EndWithoutRun() {
+  // Software GL can hang in the display's close while a context is still alive.
+  CoreRenderer& r = theCoreRenderer();
+  r.FreeAllFonts();
+  r.Shutdown();
+  return StartupExitCode();
+}
+
 bool CGameApp::PumpMessagesAndRunFrame() {
   theFramePumpActive = true;
   papp::Message msg;

@@ -11,6 +11,10 @@ class CGameApp {
   // Handles pending messages; runs one frame whenever none is pending. Returns ExitInstance's code.
   int Run();
   int ExitInstance();
+  // After InitInstance returned false: releases the render device (the setup sheet or a step that
+  // failed later may have opened one) before the platform closes the display, as the main window's
+  // close does; returns the exit status.
+  int EndWithoutRun();
   // For long loading work: every pending message, then one frame.
   bool PumpMessagesAndRunFrame();
 

@@ -82,6 +82,13 @@ class GameProgram : public ::testing::Test {
   }
   bool Shell(const std::string& script) { return pproc::Start("/bin/bash", {"-c", script}, root_.string(), &proc_); }
   std::string Stderr() { return ReadText(root_ / "stderr.txt"); }
+  // Starts the game, waits for the end of start-up (the save directories are made last), then ends
+  // it with SIGTERM. The exit status; *started tells whether start-up was seen to end.
+  int RunThroughStartup(bool* started) {
+    *started = Start() && WaitForPath(root_ / "save" / "save0010", testsupport::kStartupTimeoutMs);
+    kill(proc_.pid, SIGTERM);
+    return WaitEnd(testsupport::kEndTimeoutMs);
+  }
   std::string Log() { return ReadText(root_ / "logs" / "log.log"); }
 
   int WaitEnd(int timeoutMs) { return testsupport::WaitOrKill(&proc_, timeoutMs); }
@@ -205,10 +212,8 @@ TEST_F(GameProgram, ABrokenArchiveIsNamedAndEndsStartup) {
 TEST_F(GameProgram, UnwritableLogsAreToldOnceOnStderr) {
   StoreDisplaySettings();
   std::ofstream(root_ / "logs") << "a file where the logs folder belongs";
-  ASSERT_TRUE(Start());
-  bool started = WaitForPath(root_ / "save" / "save0010", testsupport::kStartupTimeoutMs);
-  kill(proc_.pid, SIGTERM);
-  int code = WaitEnd(testsupport::kEndTimeoutMs);
+  bool started = false;
+  int code = RunThroughStartup(&started);
   ASSERT_TRUE(started) << Stderr();
   EXPECT_EQ(code, 0);
   std::string err = Stderr();
@@ -223,10 +228,8 @@ TEST_F(GameProgram, AnUnreadableRegistryFileIsKept) {
   std::ofstream(root_ / "registry" / "HKCU.reg", std::ios::binary) << garbage;
   preg::SetRegistryDir((root_ / "registry").string());
   setenv("KORVANE_SETUP_DEFAULTS", "1", 1);
-  ASSERT_TRUE(Start());
-  bool started = WaitForPath(root_ / "save" / "save0010", testsupport::kStartupTimeoutMs);
-  kill(proc_.pid, SIGTERM);
-  int code = WaitEnd(testsupport::kEndTimeoutMs);
+  bool started = false;
+  int code = RunThroughStartup(&started);
   ASSERT_TRUE(started) << Stderr();
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadText(root_ / "registry" / "HKCU.reg.bad"), garbage);
