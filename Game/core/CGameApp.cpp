@@ -221,7 +221,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     char text[160];
     std::snprintf(text, sizeof text, "This application requires at least DirectX 7.0\n%s", detail);
     papp::MessageBox(text, "Fatal Error", papp::MB_OK);
-    FailStartup("%s", text);
+    FailStartup("this application requires at least DirectX 7.0 %s", detail);
     return false;
   }
   theGameView().active = false;  // 15
