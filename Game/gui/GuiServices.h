@@ -87,6 +87,9 @@ struct HudWindows {
   GuiObjectPanel* objectPanel = nullptr;
   GuiWidget* goalsWindow = nullptr;
   GuiWidget* actionPopup = nullptr;
+  // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
+  // toolkit's HUD rebuilds its panels on it.
+  bool refreshRequest = false;
   void ForgetAll() { *this = HudWindows(); }
 };
 HudWindows& theHud();

@@ -47,6 +47,10 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
 
 void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }
 
+void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
+  StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
+}
+
 int GameServer::OpenSession(int, int, int lobbySession) {
   StubTrace("GameServer::OpenSession %d", lobbySession);
   LogNet("\nGameServer::OpenSession: no network session in this build");

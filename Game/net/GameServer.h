@@ -12,6 +12,8 @@ class GameServer {
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
   void OrderAttack(Entity* attacker, Entity* target, int flags);
+  // Sends a text parameter of an entity (kind 0: its name) to the peers.
+  void ChangeEntityString(uint32_t id, int kind, const char* text);
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
 

@@ -1,61 +1,113 @@
 #include "objects/Entity.h"
 
+#include "ai/TAIGroup.h"
+#include "ai/TAIUnitList.h"
+#include "core/EngineServices.h"
+#include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "gui/GuiServices.h"
+#include "net/GameServer.h"
 #include "render/AnimPose.h"
-#include "render/ConstAnim.h"
-#include "render/ObjectMeshRenderer.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/EntityRendering.h"
+#include "screens/GameView.h"
 #include "services/GameConstants.h"
-#include "units/UnitProjection.h"
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr int kTypeExplosion = 76;
+}  // namespace
+
+EntityProps::EntityProps() : service_energy(Max_MaitenancePerTurn) {}
+
+EntityProps::~EntityProps() {
+  if (pose) {
+    pose->free();
+    delete pose;
+  }
+}
+
+void EntityProps::SetName(const char* text) { name = text ? text : ""; }
+void EntityProps::SetEventName(const char* text) { event_name = text ? text : ""; }
+void EntityProps::SetAiScript(const char* text) { ai_script = text ? text : ""; }
 
 Entity::Entity() {
-  props.service_energy = Max_MaitenancePerTurn;
-  props.flags = kEntityFlagLocallyVisible | 0x10u | 0x100u | kEntityFlagAnimates | kEntityFlagSwitchedOn;
+  props.attackable_list = std::make_unique<TAIUnitList>();
+  props.seen_list = std::make_unique<TAIUnitList>(TAIUnitList::kWithValues);
+  props.heard_list = std::make_unique<TAIUnitList>(TAIUnitList::kWithValues);
+  props.exposure_list = std::make_unique<TAIUnitList>(TAIUnitList::kWithValues);
+  props.transporter_list = std::make_unique<TAIUnitList>();
+  props.flags |= kEntityFlagLocallyVisible | kEntityFlagThreat | kEntityFlagTurnsToFire | kEntityFlagAnimates;
+  props.flags &= ~(kEntityFlagStopAnimAtCycleEnd | kEntityFlagAttackable | kEntityFlagRestartOnLoop |
+                   kEntityFlagRestartOnLoopB);
+  SetSelectable(false);
+  props.alive = 1;
+  props.sight_half_angle = kPi / 3.0f;
+  props.sight_cos = 0.5f;
 }
 
 Entity::~Entity() {
-  if (renderer) renderer->free();
-  delete renderer;
-  if (props.pose) props.pose->free();
-  delete props.pose;
+  DestroyEntityRenderer(this);
+  for (int p = 0; p < kEntityPlayers; ++p) {
+    if (!props.ai_groups[p]) continue;
+    props.ai_groups[p]->RemoveUnit(this);
+    props.ai_group_bits &= static_cast<uint16_t>(~(1u << p));
+    props.ai_groups[p] = nullptr;
+  }
+  // The core unlinks an entity from the selection before deleting it; a head still pointing here
+  // would be left dangling.
+  GameView& view = theGameView();
+  if (view.selected == this) view.selected = nullptr;
+  if (help_tip) {
+    theGuiManager().RemoveWindow(help_tip, 1);
+    help_tip = nullptr;
+  }
 }
 
-// STUB: the game object model replaces these with the entity's own behaviour.
-void Entity::ProcessActions(float) {}
-int Entity::Update(float) { return -1; }
-void Entity::SetNodeEffectsVisible(bool visible) { StubTrace("Entity::SetNodeEffectsVisible %08x %d", props.id, visible ? 1 : 0); }
-void Entity::BuildActionPanel() { StubTrace("Entity::BuildActionPanel %08x", props.id); }
-void Entity::ShowCommandMenu(Entity* target) { StubTrace("Entity::ShowCommandMenu %08x", target ? target->props.id : 0); }
-void Entity::HideCommandMenu(Entity* target) { StubTrace("Entity::HideCommandMenu %08x", target ? target->props.id : 0); }
-void Entity::ScanAttackTargetsHere() { StubTrace("Entity::ScanAttackTargetsHere %08x", props.id); }
-
-void BulletList::Update(float) { StubTrace("BulletList::Update"); }
-void BulletList::RemoveTarget(Entity* e) { StubTrace("BulletList::RemoveTarget %08x", e ? e->props.id : 0); }
-void SightManager::RecomputeAll() { StubTrace("SightManager::RecomputeAll"); }
-
-void Entity::RelightAllNodes() {
-  if (!renderer || !props.mesh) return;
-  for (int i = 0; i < props.mesh->node_count(); ++i) renderer->invalidate_light(i, 0);
+uint32_t TakeEntityId(int player, uint32_t handed) {
+  PlayerTable& players = thePlayerTable();
+  if (handed != 0xFFFFFFFFu) {
+    // Later ids of that player must not repeat it.
+    if (PlayerRecord* rec = players.get(PlayerOfEntityId(handed))) {
+      const int low = static_cast<int>(handed & 0x0FFFFFFFu);
+      if (rec->next_entity_id <= low) rec->next_entity_id = low + 1;
+    }
+    return handed;
+  }
+  PlayerRecord* rec = players.get(player);
+  if (!rec) return 0xFFFFFFFFu;
+  return MakeEntityId(player, static_cast<uint32_t>(rec->next_entity_id++));
 }
+
+int Entity::Update(float now) {
+  DestructionProgress progress;
+  UpdateDestruction(now, &progress);
+  if (tmpl && tmpl->model) {
+    EngineServices& services = theEngineServices();
+    services.SetEntityModel(this, tmpl->model);
+    services.SetEntityFrame(this, 0);
+  }
+  if (sending_out && SendAllOutStep()) sending_out = 0;
+  return -1;
+}
+
+void Entity::OnNameEdited(const char* text) {
+  props.SetName(text);
+  theHud().refreshRequest = true;
+  GameServer& server = theGameServer();
+  if (server.IsSessionActive()) server.ChangeEntityString(props.id, 0, props.name.c_str());
+}
+
+bool Entity::CanTurnOnOff() { return true; }
+void Entity::DoWork(float) {}
+int Entity::ReservedOperation() { return 0; }
 
 int Entity::TypeId() const { return tmpl ? tmpl->type_id : 0; }
-
-// STUB: the footprint square centred on the integer position, one world unit per footprint cell.
-void Entity::UpdateFootprintCells() {
-  int s = tmpl ? UnitProjection::get_size(tmpl->projection) : 0;
-  int x0 = props.x - s / 2, z0 = props.y - s / 2;
-  int x1 = x0 + (s > 0 ? s - 1 : 0), z1 = z0 + (s > 0 ? s - 1 : 0);
-  // 64 world units to a cell; the world starts at -65536.
-  props.cell_x0 = (x0 + 65536) >> 6;
-  props.cell_x1 = (x1 + 65536) >> 6;
-  props.cell_y0 = (z0 + 65536) >> 6;
-  props.cell_y1 = (z1 + 65536) >> 6;
-}
 
 bool Entity::IsBlocking() const {
   if (!tmpl) return false;
   if (tmpl->class_value == 0 || tmpl->class_value == 1) return true;
-  return tmpl->class_value == 2 && tmpl->type_id != 76;
+  return tmpl->class_value == 2 && tmpl->type_id != kTypeExplosion;
 }
 
 void Entity::DrawTransparent(TransparentObject*, int) {}

@@ -22,7 +22,7 @@ bool GetEntityOverlayInfo(const Entity* e, EntityOverlayInfo* out) {
   *out = EntityOverlayInfo();
   out->position = e->props.anim_position;
   out->mapPosition = out->position;
-  out->moving = e->props.path != nullptr;
+  out->moving = e->IsMoving();
   out->heading = float(e->props.direction & 7) * 0.78539816f;
   return true;
 }

@@ -122,7 +122,7 @@ std::vector<Entity*> Grid::cell_pick_candidates(const Vec3* from, const Vec3* to
   int n = cells_on_segment(from, to, cells, kPickCells);
   for (int i = 0; i < n; ++i)
     for (Entity* e : cells[i]->objects) {
-      bool skip = e->props.path || e->props.BeingDestroyed() || !passes_pick_filter(e) || excluded(e);
+      bool skip = e->IsMoving() || e->props.BeingDestroyed() || !passes_pick_filter(e) || excluded(e);
       if (skip)
         e->props.flags |= kEntityFlagPickVisited;
       else

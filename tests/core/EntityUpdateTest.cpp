@@ -11,6 +11,8 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "render/ConstAnim.h"
+#include "render/ParticleEmitter.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "services/LogCapture.h"
@@ -86,10 +88,9 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   view.selected = first;
   first->next_selected = dead;
   dead->next_selected = third;
-  TAIUnitList group;
+  TAIUnitList& group = *first->props.attackable_list;
   group.Add(dead);
   group.Add(third);
-  first->props.attackable_list = &group;
   GuiObjectPanel panel;
   theHud().objectPanel = &panel;
   thePickResults().underCursor = dead;
@@ -221,13 +222,26 @@ TEST_F(EntityPass, UpdatesActionsVisibilityAndLoops) {
   e->props.frame = 9;
   e->setFrame = true;
   e->nextFrame = 0;  // the animation starts over
+  // A hidden smoke emitter on its model shows once the entity becomes visible.
+  std::unique_ptr<ConstAnim> anim(ConstAnim::create(1));
+  anim->add_node("_smoke01", ANIM_NODE_EMITTER, nullptr);
+  ParticleEmitterParams params = {};
+  ParticleParamEntry entry = {13, 0, 1, 0, 0};
+  ParticleKey key = {0.0f, 0, 0.0f};
+  const int emitter = CreateParticleEmitter(0.0f, &params, &entry, 1, &key, 1);
+  ASSERT_GT(emitter, 0);
+  SetParticleEmitterVisible(emitter, 0);
+  e->props.mesh = anim.get();
+  e->props.node_effects = {emitter};
   UpdateEntities(1.0f);
   EXPECT_EQ(e->actions, 1);
   EXPECT_TRUE(e->props.flags & kEntityFlagAnimLooped);
   EXPECT_TRUE(e->props.flags & kEntityFlagLocallyVisible);
+  EXPECT_EQ(IsParticleEmitterVisible(emitter), 1);
   UpdateEntities(1.0f);
-  EXPECT_EQ(Trace({"EventManager::OnObjectVisible", "Entity::SetNodeEffectsVisible"}),
-            (Lines{"Entity::SetNodeEffectsVisible 10000001 1", "EventManager::OnObjectVisible 10000001"}));
+  EXPECT_EQ(Trace({"EventManager::OnObjectVisible"}), (Lines{"EventManager::OnObjectVisible 10000001"}));
+  e->props.mesh = nullptr;
+  DestroyAllParticleEmitters();
   // In the network-save state entities update without processing their actions.
   theGameState = GS_NetworkSave;
   UpdateEntities(1.0f);

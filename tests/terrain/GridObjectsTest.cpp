@@ -51,6 +51,7 @@ class GridObjects : public GridFixture {
     proj.fill(1);
     tmpl.class_value = 0;
     tmpl.projection = &proj;
+    tmpl.footprint.length = tmpl.footprint.width = 16;
     tmpl.occupies = true;
     thePlayerTable().records[0].visibility_mask = 1;
   }
@@ -143,7 +144,8 @@ TEST_F(GridObjects, ObjectsOnTiles) {
   EXPECT_TRUE(grid->tile_has_object(tx, ty, false, false));
   EXPECT_TRUE(grid->tile_has_blocking_object(tx, ty));
   EXPECT_TRUE(grid->tile_occupied(tx, ty));
-  tmpl.type_id = 72;  // a tube centre: not counted unless asked, not blocking, not occupying
+  tmpl.type_id = 72;  // a selectable tube centre: not counted unless asked, not blocking, not occupying
+  e->SetSelectable(true);
   EXPECT_FALSE(grid->tile_has_object(tx, ty, false, false));
   EXPECT_TRUE(grid->tile_has_object(tx, ty, true, false));
   EXPECT_FALSE(grid->tile_has_blocking_object(tx, ty));

@@ -1,0 +1,7 @@
+#include "ai/TAIGroup.h"
+
+#include "core/StubTrace.h"
+#include "objects/Entity.h"
+
+// STUB: the tactical AI's group replaces this; until then a group holds nothing to drop.
+void TAIGroup::RemoveUnit(Entity* e) { StubTrace("TAIGroup::RemoveUnit %08x", e ? e->props.id : 0); }
