@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/DirectionTables.h"
 #include "objects/EntityFlags.h"
 #include "services/Quat.h"
 #include "services/Vec3.h"
@@ -173,19 +174,6 @@ struct EntityProps {
   void SetEventName(const char* text);
   void SetAiScript(const char* text);
 };
-
-// The direction tables: angle(d) = d x pi/4; the facing pairs (sin, cos) of d x 45 degrees with
-// exact unit values; the unit vectors (cos, sin). A local footprint offset (u, t) of an entity
-// facing d lies at the ground offset (u cos + t sin, t cos - u sin).
-struct SinCos {
-  float sin, cos;
-};
-struct DirVector {
-  float x, y;
-};
-const float* theDirectionAngles();
-const SinCos* FacingSinCos();
-const DirVector* theDirectionVectors();
 
 class Entity {
  public:

@@ -266,7 +266,7 @@ void DrawDirectionArrows() {
   const float s = info.footprint, d = std::max(s, 12.0f), q = std::clamp(2.0f * s, 16.0f, 64.0f);
   const uint32_t chosen = view.directionWord & 7u, marks = (view.directionWord >> 3) & 0xFFu;
   for (uint32_t i = 0; i < 8; ++i) {
-    const float angle = float(i) * kPi / 4.0f;
+    const float angle = theDirectionAngles()[i];
     uint32_t colour;
     if (marks & (1u << i))
       colour = i == chosen ? 0xFFFF0000u : 0xFF800000u;

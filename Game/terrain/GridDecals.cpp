@@ -6,6 +6,7 @@
 #include "buildings/EconomyNets.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
+#include "objects/DirectionTables.h"
 #include "render/CrDevice.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
@@ -232,7 +233,7 @@ void Grid::render_overlays() {
     Vec3 at = {static_cast<float>(cx), static_cast<float>(h), static_cast<float>(cz)};
     Vec3 axis = {0, 1, 0};
     Quat q;
-    q.FromAxisAngle(&axis, static_cast<float>(ps.rotation & 7) * kPi / 4);
+    q.FromAxisAngle(&axis, theDirectionAngles()[ps.rotation & 7]);
     int alpha = 112 - static_cast<int>(-48.0f * std::sin(2.0f * theEngineServices().GetRealTime()));
     DrawConstAnimAt(t->model, 0, &at, &q, alpha);
   }

@@ -6,6 +6,7 @@
 
 #include "buildings/EconomyNets.h"
 #include "gui/GuiServices.h"
+#include "objects/DirectionTables.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
 #include "render/CrDevice.h"
@@ -159,7 +160,7 @@ void Grid::draw_move_marker() {
     auto* aircraft = dynamic_cast<AircraftUnit*>(selected);
     if (aircraft && !aircraft->CheckLandingPlace(x, z, direction)) colour = 0xFFFFFF00u;
   }
-  const float angle = static_cast<float>(direction) * kPi / 4 - kPi / 2;
+  const float angle = theDirectionAngles()[direction] - kPi / 2;
   draw_ground_quad(static_cast<float>(x), static_cast<float>(z), size, size, colour, 1, angle, 0);
   griddraw::Filters(texfilter::Linear, texfilter::Linear, mipfilter::Point);
 }
