@@ -10,6 +10,7 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
+#include "objects/Detection.h"
 #include "objects/Entity.h"
 #include "render/ParticleServices.h"
 #include "scenario/GameStateStruct.h"
@@ -109,12 +110,6 @@ void RestartAndPlace(Entity* e, float gameTime, bool holdBackBuildings) {
 
 }  // namespace
 
-bool IsVisibleToMask(const Entity* e, uint32_t m) {
-  const EntityProps& v = e->props;
-  if ((m & v.seen_mask) || (m & v.deep_radar_mask)) return true;
-  return !(m & v.radar_mask) && (m & v.heard_mask);
-}
-
 void UpdateEntities(float gameTime) {
   PlayerTable& players = thePlayerTable();
   const PlayerRecord* local = players.get(players.local_player);
@@ -126,7 +121,7 @@ void UpdateEntities(float gameTime) {
       if (theGameState != GS_NetworkSave) e->ProcessActions(gameTime);
       e->Update(gameTime);
       if (e->props.frame < frame) e->props.flags |= kEntityFlagAnimLooped;
-      bool visible = IsVisibleToMask(e, localMask);
+      bool visible = IsDetectedBy(e, localMask);
       if (visible != ((e->props.flags & kEntityFlagLocallyVisible) != 0)) {
         if (visible)
           e->props.flags |= kEntityFlagLocallyVisible;

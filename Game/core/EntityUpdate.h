@@ -9,5 +9,3 @@ void UpdateEntities(float gameTime);
 void UpdateEntityEmitters();
 // One frame capture of the camera recorder (modes 2 and 4).
 void CaptureFrameStep();
-// The visibility rule of the entity pass: seen or on deep radar, or heard while not on radar.
-bool IsVisibleToMask(const Entity* e, uint32_t localMask);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/PlayerTable.h"
+#include "objects/Detection.h"
 #include "objects/Entity.h"
 #include "render/AnimPose.h"
 #include "render/ConstAnim.h"
@@ -86,8 +87,7 @@ bool Grid::passes_pick_filter(const Entity* e) const {
   PlayerTable& players = thePlayerTable();
   const PlayerRecord* local = players.get(players.local_player);
   uint32_t m = local ? static_cast<uint32_t>(local->visibility_mask) : 0;
-  const EntityProps& v = e->props;
-  return (m & v.seen_mask) || (m & v.heard_mask) || (!(m & v.deep_radar_mask) && (m & v.radar_mask));
+  return IsDetectedBy(e, m);
 }
 
 // The ray parameter of the entity's model hit, FLT_MAX when the sphere or the model is missed.

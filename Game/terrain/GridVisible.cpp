@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/PlayerTable.h"
+#include "objects/Detection.h"
 #include "objects/Entity.h"
 #include "render/CrTransform.h"
 #include "scenario/GameStateStruct.h"
@@ -150,8 +151,7 @@ int Grid::is_object_visible(Entity* e) {
   PlayerTable& players = thePlayerTable();
   const PlayerRecord* local = players.get(players.local_player);
   const uint32_t m = local ? static_cast<uint32_t>(local->visibility_mask) : 0;
-  const EntityProps& v = e->props;
-  const bool seen = (v.seen_mask & m) || (v.heard_mask & m) || (!(v.deep_radar_mask & m) && (v.radar_mask & m));
+  const bool seen = IsDetectedBy(e, m);
   // 2.
   Vec3 p = e->props.anim_position;
   const UnitProjection* proj = e->tmpl ? e->tmpl->projection : nullptr;

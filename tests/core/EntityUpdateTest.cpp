@@ -10,6 +10,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
+#include "objects/Detection.h"
 #include "objects/Entity.h"
 #include "render/ConstAnim.h"
 #include "render/ParticleEmitter.h"
@@ -249,19 +250,29 @@ TEST_F(EntityPass, UpdatesActionsVisibilityAndLoops) {
   EXPECT_EQ(e->updates, 3);
 }
 
-TEST(EntityVisibility, RadarHidesWhatIsOnlyHeard) {
+// Seen, heard, or on ordinary radar while no deep radar of the side covers it; the pass keeps the
+// local side's flag by that rule.
+TEST_F(EntityPass, DetectionRuleSetsTheLocalFlag) {
+  const uint32_t side = 0x5;  // players 0 and 2
+  thePlayerTable().records[0].visibility_mask = int(side);
   struct Row {
     uint32_t seen, radar, deep, heard;
-    bool visible;
-  } rows[] = {{1, 0, 0, 0, true}, {0, 0, 1, 0, true}, {0, 0, 0, 1, true},
-              {0, 1, 0, 1, false}, {0, 1, 0, 0, false}, {2, 0, 0, 2, false}};
+    bool detected;
+  } rows[] = {
+      {1, 0, 0, 0, true},  {0, 0, 0, 4, true},  {0, 4, 0, 0, true},   {0, 1, 4, 0, false},
+      {0, 0, 1, 0, false}, {0, 1, 0, 1, true},  {4, 1, 1, 0, true},   {0, 1, 1, 4, true},
+      {2, 2, 0, 2, false}, {0, 0, 0, 0, false}, {0, 2, 1, 0, false},  {0, 1, 2, 0, true},
+  };
+  Probe* e = Add(1, 1);
   for (const Row& r : rows) {
-    Entity e;
-    e.props.seen_mask = r.seen;
-    e.props.radar_mask = r.radar;
-    e.props.deep_radar_mask = r.deep;
-    e.props.heard_mask = r.heard;
-    EXPECT_EQ(IsVisibleToMask(&e, 1), r.visible) << r.seen << r.radar << r.deep << r.heard;
+    e->props.seen_mask = r.seen;
+    e->props.radar_mask = r.radar;
+    e->props.deep_radar_mask = r.deep;
+    e->props.heard_mask = r.heard;
+    SCOPED_TRACE(::testing::Message() << r.seen << " " << r.radar << " " << r.deep << " " << r.heard);
+    EXPECT_EQ(IsDetectedBy(e, side), r.detected);
+    UpdateEntities(1.0f);
+    EXPECT_EQ((e->props.flags & kEntityFlagLocallyVisible) != 0, r.detected);
   }
 }
 
