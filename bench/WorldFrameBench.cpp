@@ -14,7 +14,6 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
-#include "objects/EntityOverlayInfo.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
@@ -103,13 +102,14 @@ struct World {
     view.unitRangeOption = true;
     unit.props.anim_position.x = x;
     unit.props.anim_position.z = z - 40.0f;
-    EntityOverlayInfo info;
-    info.position = info.mapPosition = {unit.props.anim_position.x, y, unit.props.anim_position.z};
-    info.minWeaponRange = 15.0f;
-    info.maxWeaponRange = 70.0f;
-    info.halfAngle = 0.6f;
-    info.arcRadius = 50.0f;
-    SetEntityOverlayInfo(&unit, &info);
+    unit.props.anim_position.y = y;
+    unit.props.x = int(x);
+    unit.props.y = int(z - 40.0f);
+    unit.props.height = int(y);
+    unit.props.range_min = 15;
+    unit.props.range_max = 70;
+    unit.props.sight_half_angle = 0.6f;
+    unit.props.sight_range = 50;
 
     thePlayerTable().records[0].visibility_mask = 1;
     thePlayerTable().local_player = 0;
@@ -142,7 +142,6 @@ struct World {
     ok = true;
   }
   ~World() {
-    SetEntityOverlayInfo(&unit, nullptr);
     DestroyAllParticleEmitters();
     for (auto& o : objects) {
       grid->remove_object(&o->entity);

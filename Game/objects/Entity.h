@@ -292,7 +292,7 @@ class Entity {
   virtual bool IsScrapCollector();
   virtual bool CanTakeScrapFrom(Entity* scrap);
   virtual bool IsServiceUnit();
-  virtual int GetServiceRange();
+  virtual int GetServiceRange() const;
   virtual int GetServiceFlags();
   virtual int GetRepairAPCost();
   virtual int GetRechargeAPCost();

@@ -48,7 +48,7 @@ bool Entity::HasDeepRadar() { return false; }
 bool Entity::IsScrapCollector() { return false; }
 bool Entity::CanTakeScrapFrom(Entity*) { return false; }
 bool Entity::IsServiceUnit() { return TypeId() == 2 || TypeId() == 36; }
-int Entity::GetServiceRange() { return 0; }
+int Entity::GetServiceRange() const { return 0; }
 int Entity::GetServiceFlags() { return 0; }
 int Entity::GetRepairAPCost() { return 0; }
 int Entity::GetRechargeAPCost() { return 0; }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
-#include "objects/EntityOverlayInfo.h"
 #include "render/Cr2D.h"
 #include "render/cr.h"
 #include "scenario/GameStateStruct.h"
@@ -156,12 +156,31 @@ void DrawSelectionBox() {
   }
 }
 
+namespace {
+
+constexpr int kTypeAnt = 2, kTypeMagpie = 23, kTypeSpider = 36, kTypeScrap = 46, kTypeSmallAirport = 71;
+
+float ModelHeight(const Entity* e) { return e->tmpl ? float(e->tmpl->footprint.height) : 0.0f; }
+
+// The heading of the entity's path move at this frame.
+// STUB: "Unit planning: path search, the range map, unit paths and path movement" replaces the
+// facing with the yaw of UnitBase::PathMoveStep.
+float PathHeading(const Entity* e) { return theDirectionAngles()[e->props.direction & 7]; }
+
+// The members the group lines join: the group list (a magpie's carried list).
+// STUB: "Service units, the service arm, scrap collection and towers" gives a UnitMagpie its
+// UnitMagpie::scrap_list here.
+const TAIUnitList* GroupList(const Entity* e) { return e->props.attackable_list.get(); }
+
+}  // namespace
+
 void DrawUnitRangeOverlays(const Entity* e) {
   const GameView& view = theGameView();
   if (!e || !theGuiManager().cursorShown || BriefingPlayer::IsActive()) return;
   if (!view.unitRangeOption && !(view.altLeft & 0x80) && !(view.altRight & 0x80)) return;
-  EntityOverlayInfo info;
-  if (!GetEntityOverlayInfo(e, &info)) return;
+  const EntityProps& p = e->props;
+  const int type = e->TypeId();
+  const bool moving = e->IsMoving();
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
   crSetRenderMode(1);
@@ -169,32 +188,34 @@ void DrawUnitRangeOverlays(const Entity* e) {
   crSetRenderState(rs::ZWriteEnable, 0);
 
   // Group lines.
-  if (e->props.owner == thePlayerTable().local_player && !info.moving && LocalAllianceHasTurn()) {
-    const Vec3 from = {info.position.x, info.position.y + info.height, info.position.z};
-    for (Entity* m : info.group) {
-      EntityOverlayInfo mi;
-      if (!m || m == e || !GetEntityOverlayInfo(m, &mi)) continue;
-      if (mi.cls == EOC_UnitScrap && info.cls != EOC_UnitMagpie) continue;
-      const Vec3 to = {mi.position.x, mi.position.y + mi.height, mi.position.z};
+  const TAIUnitList* group = GroupList(e);
+  if (group && p.owner == thePlayerTable().local_player && !moving && LocalAllianceHasTurn()) {
+    const Vec3 from = {p.anim_position.x, p.anim_position.y + ModelHeight(e), p.anim_position.z};
+    for (uint16_t i = 0; i < group->Count(); ++i) {
+      const Entity* m = group->Get(i);
+      if (!m || m == e) continue;
+      if (m->TypeId() == kTypeScrap && type != kTypeMagpie) continue;
+      const Vec3 to = {m->props.anim_position.x, m->props.anim_position.y + ModelHeight(m), m->props.anim_position.z};
       DrawLine3D(&from, &to, 0x20FF0000u, 0x20FF0000u);
     }
   }
 
   Matrix4 saved;
   crSetDepthOffset(0.1f, &saved);
-  const Vec3 c = info.moving ? info.position : info.mapPosition;
-  float minR = info.minWeaponRange, maxR = info.maxWeaponRange;
-  switch (info.cls) {
-    case EOC_UnitAnt:
-    case EOC_UnitSpider:
+  const Vec3 mapPosition = {float(p.x), float(p.height), float(p.y)};
+  const Vec3 c = moving ? p.anim_position : mapPosition;
+  float minR = float(p.range_min), maxR = float(p.range_max);
+  switch (type) {
+    case kTypeAnt:
+    case kTypeSpider:
       minR = -1.0f;
-      maxR = info.serviceRange;
+      maxR = float(e->GetServiceRange());
       break;
-    case EOC_UnitMagpie:
+    case kTypeMagpie:
       minR = -1.0f;
       maxR = 80.0f;
       break;
-    case EOC_BSmallAirport:
+    case kTypeSmallAirport:
       minR = -1.0f;
       maxR = 60.0f;
       break;
@@ -209,8 +230,10 @@ void DrawUnitRangeOverlays(const Entity* e) {
     const int n = OverlaySegments(0.0f, 2.0f * kPi / 8.0f, maxR);
     Twice(0x808080u, 0xFFFF00u, [&](uint32_t col) { TerrainArc(c.x, c.z, maxR, 0.0f, 2.0f * kPi, n, col); });
   }
-  const float h = (info.mobility == 1 && info.moving) ? info.pathHeading : info.heading;
-  const float a = info.halfAngle, R = info.arcRadius;
+  // Units follow their path's heading while they move.
+  const bool unit = e->tmpl && e->tmpl->class_value == 1;
+  const float h = unit && moving ? PathHeading(e) : theDirectionAngles()[p.direction & 7];
+  const float a = p.sight_half_angle, R = float(p.sight_range);
   if (a > -0.01f) {
     if (std::fabs(a - kPi) > 0.01f)
       Twice(0x808080u, 0xFF00FFu, [&](uint32_t col) {
@@ -220,8 +243,8 @@ void DrawUnitRangeOverlays(const Entity* e) {
     const int n = OverlaySegments(0.0f, a / 2.0f, R);
     Twice(0x808080u, 0xFF00FFu, [&](uint32_t col) { TerrainArc(c.x, c.z, R, h - a, h + a, n, col); });
   }
-  if (info.secondRadius > 1.0f) {
-    const float r2 = info.secondRadius;
+  if (p.radar_range > 1) {
+    const float r2 = float(p.radar_range);
     const int n = OverlaySegments(6.0f, kPi / 4.0f, r2);
     Twice(0x404040u, 0xFFFFFFu, [&](uint32_t col) { TerrainArc(c.x, c.z, r2, 0.0f, 2.0f * kPi, n, col); });
   }
@@ -259,11 +282,10 @@ void PathFiltersBack() {
 void DrawDirectionArrows() {
   const GameView& view = theGameView();
   if (!view.directionChoice || !view.selected || theGuiManager().GetCursor() != 3 || !theGrid) return;
-  EntityOverlayInfo info;
-  GetEntityOverlayInfo(view.selected, &info);
+  const UnitTemplate* t = view.selected->tmpl;
   PathStates();
   crTBind(theGrid->dir_arrow_texture(), 0);
-  const float s = info.footprint, d = std::max(s, 12.0f), q = std::clamp(2.0f * s, 16.0f, 64.0f);
+  const float s = t ? float(t->footprint.size) : 0.0f, d = std::max(s, 12.0f), q = std::clamp(2.0f * s, 16.0f, 64.0f);
   const uint32_t chosen = view.directionWord & 7u, marks = (view.directionWord >> 3) & 0xFFu;
   for (uint32_t i = 0; i < 8; ++i) {
     const float angle = theDirectionAngles()[i];

@@ -4,9 +4,10 @@
 #include <memory>
 
 #include "WorldFixture.h"
+#include "ai/TAIUnitList.h"
+#include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
-#include "objects/EntityOverlayInfo.h"
 #include "render/LineOverlays.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
@@ -106,13 +107,11 @@ TEST_F(OverlayTest, SelectionBoxByMode) {
 
 TEST_F(OverlayTest, RangeCirclesOnlyBetweenOneAndEightHundred) {
   Entity e;
-  EntityOverlayInfo info;
-  info.maxWeaponRange = 900.0f;
-  info.minWeaponRange = 10.0f;
-  info.halfAngle = 3.14159265f;  // a full circle: no edge lines
-  info.arcRadius = 40.0f;
-  info.secondRadius = 0.0f;
-  SetEntityOverlayInfo(&e, &info);
+  e.props.range_max = 900;
+  e.props.range_min = 10;
+  e.props.sight_half_angle = 3.14159265f;  // a full circle: no edge lines
+  e.props.sight_range = 40;
+  e.props.radar_range = 0;
   GameView& view = theGameView();
   DrawUnitRangeOverlays(&e);
   EXPECT_EQ(Draws(), 0);  // the option is off and no Alt key is held
@@ -121,9 +120,8 @@ TEST_F(OverlayTest, RangeCirclesOnlyBetweenOneAndEightHundred) {
   // Only the arc: n = trunc(pi x 40 / 2) = 62 segments, twice.
   EXPECT_EQ(Draws(), 2 * 62);
   fake.ClearCalls();
-  info.maxWeaponRange = 100.0f;
-  info.halfAngle = -1.0f;
-  SetEntityOverlayInfo(&e, &info);
+  e.props.range_max = 100;
+  e.props.sight_half_angle = -1.0f;
   DrawUnitRangeOverlays(&e);
   // Min circle 6 + trunc(pi x 10 / 4) = 13, max circle 78, each twice.
   EXPECT_EQ(Draws(), 2 * (13 + 78));
@@ -132,7 +130,46 @@ TEST_F(OverlayTest, RangeCirclesOnlyBetweenOneAndEightHundred) {
   DrawUnitRangeOverlays(&e);
   theGuiManager().cursorShown = true;
   EXPECT_EQ(Draws(), 0);
-  SetEntityOverlayInfo(&e, nullptr);
+}
+
+// A service unit whose service reach is 100.
+struct ServiceUnit : Entity {
+  int GetServiceRange() const override { return 100; }
+};
+
+TEST_F(OverlayTest, GroupLinesAndServiceRangesFromTheEntity) {
+  theGameView().unitRangeOption = true;
+  UnitTemplate unitType, antType, scrapType;
+  unitType.class_value = antType.class_value = scrapType.class_value = 1;
+  antType.type_id = 2;
+  scrapType.type_id = 46;
+  ServiceUnit ant;
+  ant.tmpl = &antType;
+  ant.props.range_min = 10;
+  ant.props.range_max = 30;
+  ant.props.sight_half_angle = -1.0f;
+  // Group members resolve by id from their owners' lists; scrap piles get no line.
+  Entity member, scrap;
+  member.tmpl = &unitType;
+  scrap.tmpl = &scrapType;
+  member.props.id = MakeEntityId(0, 1);
+  scrap.props.id = MakeEntityId(11, 1);
+  member.props.owner = 0;
+  scrap.props.owner = 11;
+  thePlayerTable().records[0].first_entity = &member;
+  thePlayerTable().records[11].first_entity = &scrap;
+  ant.props.attackable_list->Add(&member);
+  ant.props.attackable_list->Add(&scrap);
+  DrawUnitRangeOverlays(&ant);
+  // One group line, then no minimum circle and the service reach as the maximum: 78, twice.
+  EXPECT_EQ(Draws(), 1 + 2 * 78);
+  // No group lines while it moves.
+  fake.ClearCalls();
+  ant.props.keyframes.resize(2);
+  DrawUnitRangeOverlays(&ant);
+  EXPECT_EQ(Draws(), 2 * 78);
+  thePlayerTable().records[0].first_entity = nullptr;
+  thePlayerTable().records[11].first_entity = nullptr;
 }
 
 TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {

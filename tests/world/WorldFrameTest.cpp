@@ -15,7 +15,6 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
-#include "objects/EntityOverlayInfo.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
@@ -277,13 +276,13 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     s.unit.props.anim_position.x = gx + 40;
     s.unit.props.anim_position.z = gz - 40;
     s.unit.props.anim_position.y = s.grid->height_at(gx + 40, gz - 40);
-    EntityOverlayInfo ui;
-    ui.position = ui.mapPosition = s.unit.props.anim_position;
-    ui.minWeaponRange = 15.0f;
-    ui.maxWeaponRange = 70.0f;
-    ui.halfAngle = 0.6f;
-    ui.arcRadius = 50.0f;
-    SetEntityOverlayInfo(&s.unit, &ui);
+    s.unit.props.x = int(s.unit.props.anim_position.x);
+    s.unit.props.y = int(s.unit.props.anim_position.z);
+    s.unit.props.height = int(s.unit.props.anim_position.y);
+    s.unit.props.range_min = 15;
+    s.unit.props.range_max = 70;
+    s.unit.props.sight_half_angle = 0.6f;
+    s.unit.props.sight_range = 50;
 
     // Three demo tanks and the demo factory in front of the isle's middle, moving objects of the
     // grid, with the emitters on their model nodes.
@@ -373,7 +372,6 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     EXPECT_GT(objectPixels, 1500);
     EXPECT_GT(waterPixels, 5000);
 
-    SetEntityOverlayInfo(&s.unit, nullptr);
     view = GameView();
     DestroyAllParticleEmitters();
     for (auto& o : s.objects) {
