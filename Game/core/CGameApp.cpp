@@ -19,6 +19,8 @@
 #include "gui/GuiServices.h"
 #include "memguard/memguard.h"
 #include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
 #include "platform/app/App.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
@@ -32,6 +34,7 @@
 #include "services/GameConstants.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
+#include "units/UnitClasses.h"
 
 bool theD3DReady = false;
 bool theExitPageShown = false;
@@ -287,6 +290,10 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
 
   papp::ShowCursor(false);  // 28
 
+  // The factory knows every class before the first template names one.
+  Entity::InitDirectionTables();
+  RegisterObjectClasses();
+  RegisterUnitClasses();
   if (Prepare() != 0) {  // 29
     LogGeneral("Prepare failed.\n");
     ReleaseGameData();

@@ -65,18 +65,13 @@ Entity::~Entity() {
 }
 
 uint32_t TakeEntityId(int player, uint32_t handed) {
-  PlayerTable& players = thePlayerTable();
-  if (handed != 0xFFFFFFFFu) {
-    // Later ids of that player must not repeat it.
-    if (PlayerRecord* rec = players.get(PlayerOfEntityId(handed))) {
-      const int low = static_cast<int>(handed & 0x0FFFFFFFu);
-      if (rec->next_entity_id <= low) rec->next_entity_id = low + 1;
-    }
-    return handed;
-  }
-  PlayerRecord* rec = players.get(player);
-  if (!rec) return 0xFFFFFFFFu;
-  return MakeEntityId(player, static_cast<uint32_t>(rec->next_entity_id++));
+  PlayerRecord* rec = thePlayerTable().get(player);
+  if (!rec) return kNoEntityId;
+  if (handed == kNoEntityId) return MakeEntityId(player, static_cast<uint32_t>(rec->next_entity_id++));
+  // Later ids of the player must not repeat a kept one.
+  const int low = static_cast<int>(handed & 0x0FFFFFFFu);
+  if (PlayerOfEntityId(handed) == player && low >= rec->next_entity_id) rec->next_entity_id = low + 1;
+  return handed;
 }
 
 int Entity::Update(float now) {

@@ -26,6 +26,7 @@ struct DefCommand;
 class Entity;
 
 constexpr int kEntityPlayers = 13;
+constexpr uint32_t kNoEntityId = 0xFFFFFFFFu;  // -1
 constexpr int kActionSlots = 16;
 
 // One entry of the creation queue: what is built and how many.
@@ -384,8 +385,9 @@ class Entity {
   Entity* nextVisible = nullptr;  // the grid's visible-entity list
 };
 
-// The id for a new entity of the player: the next of its counter, or the handed id (not -1)
-// kept and the counter of that id's player raised past it.
+// The id for a new entity of the player: the next of its counter, or the handed id kept, with the
+// counter raised past it when it is one of the player's ids. kNoEntityId for a player that does
+// not exist.
 uint32_t TakeEntityId(int player, uint32_t handed);
 
 // Bullets in flight.

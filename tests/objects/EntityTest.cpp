@@ -85,16 +85,18 @@ TEST_F(EntityRoot, ConstructedEntityHasItsStartValues) {
 TEST_F(EntityRoot, IdsCarryTheOwnerAndRaiseTheCounterPastHandedIds) {
   PlayerRecord& rec = thePlayerTable().records[3];
   rec.next_entity_id = 5;
-  const uint32_t first = TakeEntityId(3, 0xFFFFFFFFu);
+  const uint32_t first = TakeEntityId(3, kNoEntityId);
   EXPECT_EQ(first >> 28, 3u);
   EXPECT_EQ(first & 0x0FFFFFFFu, 5u);
   // A saved or network id is kept; later new ids do not repeat it.
   EXPECT_EQ(TakeEntityId(3, MakeEntityId(3, 10)), MakeEntityId(3, 10));
-  EXPECT_EQ(TakeEntityId(3, 0xFFFFFFFFu), MakeEntityId(3, 11));
-  // An older id does not lower the counter.
+  EXPECT_EQ(TakeEntityId(3, kNoEntityId), MakeEntityId(3, 11));
+  // An older id does not lower the counter, nor does another player's id raise it.
   EXPECT_EQ(TakeEntityId(3, MakeEntityId(3, 2)), MakeEntityId(3, 2));
-  EXPECT_EQ(TakeEntityId(3, 0xFFFFFFFFu), MakeEntityId(3, 12));
-  EXPECT_EQ(TakeEntityId(13, 0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(TakeEntityId(3, MakeEntityId(4, 40)), MakeEntityId(4, 40));
+  EXPECT_EQ(TakeEntityId(3, kNoEntityId), MakeEntityId(3, 12));
+  EXPECT_EQ(thePlayerTable().records[4].next_entity_id, 1);
+  EXPECT_EQ(TakeEntityId(13, kNoEntityId), kNoEntityId);
 }
 
 TEST_F(EntityRoot, DestructionLeavesGroupsAndClearsOnlyItsOwnSelectionHead) {

@@ -1,0 +1,15 @@
+#pragma once
+// Entities of a mission come from here: a template name becomes a registered entity of a player,
+// and a created entity is put into the world.
+#include <cstdint>
+
+class Entity;
+
+// A new entity of the template for the player, in the player's list; id kNoEntityId (-1) asks for
+// a new id. Null when there is no such template, class or player.
+Entity* CreateUnit(const char* templateName, int player, uint32_t id);
+// Binds the model, enters the grid and stands the entity on the ground at its position.
+void InitUnit(Entity* e);
+// Puts the entity into the player's list and makes it its owner: mines and pumping stations
+// first, every other entity behind them.
+void AddToPlayerList(Entity* e, int player);

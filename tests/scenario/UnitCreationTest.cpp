@@ -1,0 +1,90 @@
+// Entities made from template names: class, owner list, ids and who sees them at first.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/PlayerTable.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "scenario/UnitCreation.h"
+#include "scenario/UnitTemplate.h"
+
+namespace {
+
+class UnitCreation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlayerTable& players = thePlayerTable();
+    players.Create();
+    for (int i = 0; i < players.count; ++i) players.records[i].Reset();
+    players.local_player = 0;
+    theGameServer().SetSessionActive(false);
+    Template(tank, "tank", 1, 33);
+    Template(mine, "ore_mine", 0, 48);
+    Template(rocket, "_rocket", 1, 45);
+    Template(tree, "tree01", 2, 78);
+  }
+  void TearDown() override {
+    PlayerTable& players = thePlayerTable();
+    for (int p = 0; p < players.count; ++p) {
+      for (Entity* e = players.records[p].first_entity; e;) {
+        Entity* next = e->next;
+        delete e;
+        e = next;
+      }
+      players.records[p].first_entity = nullptr;
+    }
+    theTemplateLists().Clear();
+  }
+  static void Template(UnitTemplate& t, const char* name, int kind, int type) {
+    t.name = name;
+    t.class_value = kind;
+    t.type_id = type;
+    theTemplateLists().lists[kind].push_back(&t);
+  }
+  UnitTemplate tank, mine, rocket, tree;
+};
+
+TEST_F(UnitCreation, ClassListIdsAndFirstSight) {
+  EXPECT_EQ(CreateUnit("nothing", 2, kNoEntityId), nullptr);
+  EXPECT_EQ(CreateUnit("tank", 13, kNoEntityId), nullptr);
+  PlayerRecord& rec = thePlayerTable().records[2];
+  rec.next_entity_id = 5;
+  rec.unit_limit_count = 9;
+  Entity* a = CreateUnit("TANK", 2, kNoEntityId);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->IsUnit());
+  EXPECT_EQ(a->tmpl, &tank);
+  EXPECT_EQ(a->props.owner, 2);
+  EXPECT_EQ(a->props.id, MakeEntityId(2, 5));
+  EXPECT_EQ(a->props.seen_mask, 1u << 2);
+  EXPECT_EQ(rec.unit_limit_count, -1);
+  EXPECT_EQ(a->is_local, 0);
+  // A saved id is kept and raises the counter; an id in use gets a new one.
+  Entity* b = CreateUnit("tank", 2, MakeEntityId(2, 10));
+  EXPECT_EQ(b->props.id, MakeEntityId(2, 10));
+  Entity* c = CreateUnit("tank", 2, MakeEntityId(2, 10));
+  EXPECT_EQ(c->props.id, MakeEntityId(2, 11));
+  // Mines lead the list; buildings are seen by everybody.
+  Entity* m = CreateUnit("ore_mine", 2, kNoEntityId);
+  EXPECT_TRUE(m->IsBuilding());
+  EXPECT_EQ(rec.first_entity, m);
+  EXPECT_EQ(m->next, c);  // the others go in front, behind the mines
+  EXPECT_EQ(m->props.seen_mask, 0xFFFFFFFFu);
+  EXPECT_EQ(theGameServer().FindEntityById(b->props.id), b);
+
+  struct Sight {
+    const char* name;
+    int player;
+    uint32_t mask;
+  } sights[] = {{"tank", 10, 0xFFFFFFFFu}, {"tank", 11, 1u << 11}, {"_rocket", 11, 0xFFFFFFFFu},
+                {"tree01", 11, 0xFFFFFFFFu}, {"tree01", 4, 1u << 4}, {"tank", 0, 1u}};
+  for (const Sight& s : sights) {
+    Entity* e = CreateUnit(s.name, s.player, kNoEntityId);
+    ASSERT_NE(e, nullptr) << s.name;
+    EXPECT_EQ(e->props.seen_mask, s.mask) << s.name << " " << s.player;
+  }
+  EXPECT_EQ(thePlayerTable().records[0].first_entity->is_local, 1);
+}
+
+}  // namespace
