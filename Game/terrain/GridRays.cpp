@@ -56,10 +56,16 @@ Vec3 NodePoint(const Entity* e, int node) {
   return *p.AddAssign(&off);
 }
 
-Vec3 ComputeObjectPoint(const RayEndpoint* e) {
+// Without a node index the entity's aiming point: resolved once through the entity's own walk of
+// its model, followed as the first "target" node.
+Vec3 ComputeObjectPoint(const RayEndpoint* e, bool once) {
   const Entity* ent = e->object.entity;
   if (!ent) return {0, 0, 0};
   int node = e->object.node;
+  if (node < 0 && once) {
+    Vec3 p;
+    return *ent->GetTargetPoint(&p);
+  }
   if (node < 0) node = ent->props.mesh ? ent->props.mesh->find_node("target") : -1;
   return NodePoint(ent, node);
 }
@@ -172,10 +178,10 @@ Vec3 Grid::resolve_ray_endpoint(RayEndpoint* e, uint32_t identity) {
   }
   if (e->kind != 2) return {0, 0, 0};
   float* c = e->object.cached;
-  bool compute = false;
+  bool compute = false, once = false;
   if (e->object.flags & kRayResolveOnce) {
     e->object.flags &= ~kRayResolveOnce;
-    compute = true;
+    compute = once = true;
   } else if (e->object.flags & kRayFollow) {
     if (e->object.refresh <= -1.0f || now >= e->object.refresh) {
       compute = true;
@@ -183,7 +189,7 @@ Vec3 Grid::resolve_ray_endpoint(RayEndpoint* e, uint32_t identity) {
     }
   }
   if (compute) {
-    Vec3 p = ComputeObjectPoint(e);
+    Vec3 p = ComputeObjectPoint(e, once);
     c[0] = p.x;
     c[1] = p.y;
     c[2] = p.z;
