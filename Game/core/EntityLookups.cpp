@@ -60,7 +60,7 @@ uint32_t GetTechnologyItemId(const char* name) {
 UnitTemplate* FindTemplateByItemId(uint32_t itemId, int list) {
   if (list < 0 || list >= TemplateLists::kLists) return nullptr;
   for (UnitTemplate* t : theTemplateLists().lists[list])
-    if (t && t->item_id == itemId && !(t->name && strcasecmp(t->name, "Variz2") == 0)) return t;
+    if (t && t->item_id == itemId && strcasecmp(t->name.c_str(), "Variz2") != 0) return t;
   return nullptr;
 }
 
@@ -96,7 +96,7 @@ bool GetIsleCenter(int isleId, Vec3* out) {
 }
 
 float GetTemplateEmitterTime(const UnitTemplate* tmpl) {
-  const ConstAnim* anim = tmpl ? tmpl->model : nullptr;
+  const ConstAnim* anim = tmpl ? tmpl->FirstModel() : nullptr;
   if (!anim) return -1.0f;
   float result = -1.0f;
   for (int i = 0; i < anim->node_count(); ++i) {

@@ -127,7 +127,7 @@ int GetTemplateTypeByName(const char* templateName) {
   if (!templateName) return 0;
   for (const auto& list : theTemplateLists().lists)
     for (const UnitTemplate* t : list)
-      if (t && t->name && strcasecmp(t->name, templateName) == 0) return t->type_id;
+      if (t && strcasecmp(t->name.c_str(), templateName) == 0) return t->type_id;
   return 0;
 }
 

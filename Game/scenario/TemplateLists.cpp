@@ -17,6 +17,6 @@ UnitTemplate* GetUnitTemplate(const char* name, int) {
   if (!name || !*name) return nullptr;
   for (auto& list : theTemplateLists().lists)
     for (UnitTemplate* t : list)
-      if (t && t->name && strcasecmp(t->name, name) == 0) return t;
+      if (t && strcasecmp(t->name.c_str(), name) == 0) return t;
   return nullptr;
 }

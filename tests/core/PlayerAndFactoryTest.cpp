@@ -184,7 +184,7 @@ TEST_F(TemplateLookups, LongestEmitterTime) {
     auto* rec = const_cast<EmitterNodeRecord*>(anim->node_emitter(node));
     std::memcpy(rec->params + 16, &d, sizeof d);
   };
-  a.model = anim.get();
+  a.state_anims = {anim.get()};
   setDuration(e1, 0.5f);
   setDuration(e2, 2.0f);
   EXPECT_EQ(GetTemplateEmitterTime(&a), 2.0f);
@@ -193,7 +193,7 @@ TEST_F(TemplateLookups, LongestEmitterTime) {
   EXPECT_EQ(GetTemplateEmitterTime(&a), -1.0f);
   EXPECT_EQ(GetTemplateEmitterTime(&b), -1.0f);  // no model
   EXPECT_EQ(GetTemplateEmitterTimeByName("Gamma"), -1.0f);
-  a.model = nullptr;
+  a.state_anims.clear();
 }
 
 }  // namespace

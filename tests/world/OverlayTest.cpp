@@ -10,7 +10,7 @@
 #include "render/LineOverlays.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "units/UnitProjection.h"
+#include "support/TemplateFixture.h"
 
 namespace {
 
@@ -276,12 +276,9 @@ TEST_F(DebugOverlayTest, CellBoxTurnsDepthOffAndGoesThroughTheEmptyLineRoutine) 
 }
 
 TEST_F(DebugOverlayTest, TileSquaresColouredByObjectCountWithACrossPerObject) {
-  UnitProjection big(16, 10, 12), tiny(1, 1, 1);
-  big.fill(1);
-  tiny.fill(1);
   UnitTemplate bigT, tinyT;
-  bigT.projection = &big;
-  tinyT.projection = &tiny;
+  testsupport::GiveFootprint(&bigT, 16, 1);
+  testsupport::GiveFootprint(&tinyT, 1, 1);
   std::vector<std::unique_ptr<Entity>> objects;
   auto add = [&](const UnitTemplate* t) {
     objects.push_back(std::make_unique<Entity>());
