@@ -42,7 +42,7 @@ int Entity::TypeId() const { return tmpl ? tmpl->type_id : 0; }
 
 // STUB: the footprint square centred on the integer position, one world unit per footprint cell.
 void Entity::UpdateFootprintCells() {
-  int s = tmpl ? UnitProjection::get_size(tmpl->projection.get()) : 0;
+  int s = tmpl && tmpl->projection ? tmpl->projection->get_size() : 0;
   int x0 = props.world_x - s / 2, z0 = props.world_z - s / 2;
   int x1 = x0 + (s > 0 ? s - 1 : 0), z1 = z0 + (s > 0 ? s - 1 : 0);
   // 64 world units to a cell; the world starts at -65536.

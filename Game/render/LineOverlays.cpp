@@ -469,7 +469,7 @@ void DrawDebugTileObjects() {
   TerrainSquare(float((ox & ~63) - kGridWorldHalf), float((oz & ~63) - kGridWorldHalf), 64.0f, colour);
   for (int i = 0; i < count; ++i) {
     const Entity* e = found[i];
-    const int size = std::max(3, UnitProjection::get_size(e->tmpl ? e->tmpl->projection.get() : nullptr));
+    const int size = std::max(3, e->tmpl && e->tmpl->projection ? e->tmpl->projection->get_size() : 0);
     const float x = float(e->props.world_x), z = float(e->props.world_z), h = float(size) / 2.0f;
     DrawTerrainLine(x - h, z, x + h, z, 0x40FFFFFFu, 0x40FFFFFFu);
     DrawTerrainLine(x, z - h, x, z + h, 0x40FFFFFFu, 0x40FFFFFFu);

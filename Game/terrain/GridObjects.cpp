@@ -149,12 +149,12 @@ namespace {
 // Whether the footprint covers a point (wx + c, wz + r) for c and r in [lo, hi].
 bool FootprintCovers(const Entity* e, int rotation, int wx, int wz, int lo, int hi) {
   const UnitProjection* p = e->tmpl ? e->tmpl->projection.get() : nullptr;
-  int s = UnitProjection::get_size(p);
+  int s = p ? p->get_size() : 0;
   if (s <= 0) return false;
   int c0 = s / 2 + wx - e->props.world_x, r0 = s / 2 + wz - e->props.world_z;
   for (int r = std::max(lo, -r0); r <= hi && r0 + r < s; ++r)
     for (int c = std::max(lo, -c0); c <= hi && c0 + c < s; ++c)
-      if (UnitProjection::get_value(p, rotation, c0 + c, r0 + r)) return true;
+      if (p->get_value(rotation, c0 + c, r0 + r)) return true;
   return false;
 }
 
