@@ -225,7 +225,7 @@ void Grid::render_overlays() {
 
   UnitTemplate* t = ps.tmpl;
   // The preview needs the model, which only a complete load brings.
-  if (t && !t->FirstModel() && !t->name.empty()) GetUnitTemplate(t->name.c_str(), 1);
+  if (t && !t->FirstModel() && !t->name.empty()) GetUnitTemplate(t->name.c_str(), true);
   if (allowed && t && t->FirstModel()) {
     Vec3 at = {static_cast<float>(cx), static_cast<float>(h), static_cast<float>(cz)};
     Vec3 axis = {0, 1, 0};

@@ -125,9 +125,11 @@ class TemplateLookups : public ::testing::Test {
     variz.name = "VARIZ2";
     variz.item_id = 0x2000095;
     theTemplateLists().Clear();
-    theTemplateLists().lists[1] = {&a};
-    theTemplateLists().lists[0] = {&b};
-    theTemplateLists().lists[2] = {&variz, &radar};
+    TemplateLists& lists = theTemplateLists();
+    lists.Push(1, &a);
+    lists.Push(0, &b);
+    lists.Push(2, &radar);
+    lists.Push(2, &variz);
   }
   void TearDown() override { theTemplateLists().Clear(); }
   UnitTemplate a, b, radar, variz;
@@ -146,7 +148,7 @@ TEST_F(TemplateLookups, ListsAreSearchedInOrder) {
   EXPECT_EQ(FindTemplateByItemId(0x2000095, 2), &radar);
   EXPECT_EQ(FindTechnologyTemplate(0x2000095), &radar);
   EXPECT_EQ(FindTechnologyTemplate(0x20000A0), nullptr);
-  theTemplateLists().lists[2] = {&variz};
+  variz.next = nullptr;
   EXPECT_EQ(FindTemplateByItemId(0x2000095, 2), nullptr);  // never "Variz2"
   EXPECT_EQ(FindTemplateByItemId(0x2000095, 6), nullptr);
 }
