@@ -7,6 +7,7 @@
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "objects/Entity.h"
+#include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "services/GameRandom.h"
 #include "services/LogCapture.h"
@@ -346,6 +347,25 @@ TEST_F(Templates, UnloadAndStepFrames) {
     EXPECT_EQ(s.PassedStepFrame(c.frame, &last), c.passed) << c.frame << " from " << c.last;
     EXPECT_EQ(last, c.frame);
   }
+}
+
+TEST_F(Templates, PrepareRegistersLoadsAndReleaseDeletes) {
+  Def("units", "tank", "UnitNashorn", "parent \"BHeavyWeaponFactory\";");
+  Def("buildings", "heavy", "BHeavyWeaponFactory", "");
+  Def("objects", "rock", "UnattackableObject", "");
+  Def("editor/helpers", "flag", "GeneralHelper", "");
+  Def("technologies", "Radar", "Technology", "");
+  ASSERT_EQ(Prepare(), 0);
+  EXPECT_EQ(log.Count("LoadObjectDefinition: data\\editor\\helpers\\\n"), 1);
+  EXPECT_EQ(GetUnitTemplate("tank", false), GetUnitTemplate("heavy", false)->children.at(0));
+  EXPECT_EQ(GetUnitTemplate("radar", false)->load_state, TEMPLATE_KEYWORDS_READ);
+  // Objects and helpers are read on first use only.
+  EXPECT_EQ(theTemplateLists().heads[TEMPLATE_OBJECT]->load_state, TEMPLATE_REGISTERED);
+  EXPECT_EQ(theTemplateLists().heads[TEMPLATE_HELPER]->load_state, TEMPLATE_REGISTERED);
+  ReleaseGameData();
+  EXPECT_EQ(log.Count("Deleting UnitTemplate "), 5);
+  EXPECT_EQ(log.Count("Deleting UnitTemplate rock\n"), 1);
+  for (UnitTemplate* h : theTemplateLists().heads) EXPECT_EQ(h, nullptr);
 }
 
 }  // namespace
