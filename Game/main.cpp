@@ -4,8 +4,7 @@
 
 int main(int argc, char** argv) {
   CGameApp& app = theApp();
-  int code = 0;
-  if (app.InitInstance(argc, argv)) code = app.Run();
+  int code = app.InitInstance(argc, argv) ? app.Run() : app.EndWithoutRun();
   papp::Shutdown();
   return code;
 }

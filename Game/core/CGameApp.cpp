@@ -1,5 +1,8 @@
 #include "core/CGameApp.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +22,7 @@
 #include "platform/app/App.h"
 #include "platform/fs/Fs.h"
 #include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
 #include "render/StartupFonts.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -53,15 +57,39 @@ ChannelSplit SoundChannelSplit(uint32_t n) {
 }
 
 float ReadMusicVolume() {
-  float volume = 70.0f;
+  const float kDefault = 70.0f;
   std::vector<uint8_t> data;
-  if (pfs::ReadFile("save\\config\\music_volume", &data)) {
-    std::string text(data.begin(), data.end());
-    float v = 0.0f;
-    if (std::sscanf(text.c_str(), "%f", &v) == 1) volume = v;
+  if (!pfs::ReadFile("save\\config\\music_volume", &data)) return kDefault;
+  std::string text(data.begin(), data.end());
+  float v = 0.0f;
+  // The caller truncates to int, which is undefined for "nan", "inf" or "1e30".
+  if (std::sscanf(text.c_str(), "%f", &v) != 1 || !std::isfinite(v)) {
+    LogGeneral("save\\config\\music_volume holds no volume, %d is used\n", int(kDefault));
+    return kDefault;
   }
-  return volume;
+  return v < 0.0f ? 0.0f : v > 100.0f ? 100.0f : v;
 }
+
+namespace {
+int& StartupExit() {
+  static int code = 0;
+  return code;
+}
+}  // namespace
+
+void FailStartup(const char* format, ...) {
+  if (StartupExit() != 0) return;  // the first reason is the one that counts
+  StartupExit() = 1;
+  char reason[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s: start-up failed: %s\n", program_invocation_short_name, reason);
+}
+
+int StartupExitCode() { return StartupExit(); }
+void ClearStartupFailure() { StartupExit() = 0; }
 
 void StartupFontNames(int width, const char** normal, const char** bold) {
   if (width < 800) {
@@ -107,22 +135,49 @@ void ReadLanguageSetting() {
   SetLanguageIndex(0);
 }
 
-void LoadFonts(int screenWidth) {
+// False when a font could not be loaded.
+bool LoadFonts(int screenWidth) {
   ClearFontSlots();
   LogGeneral("Loading fonts.\n");
   const char* normal = nullptr;
   const char* bold = nullptr;
   StartupFontNames(screenWidth, &normal, &bold);
-  LoadStartupFont(0, "menufont");
-  LoadStartupFont(3, normal);
-  LoadStartupFont(4, bold);
-  LoadStartupFont(2, "gfx");
-  LoadStartupFont(1, "normal");
+  bool ok = LoadStartupFont(0, "menufont");
+  ok = LoadStartupFont(3, normal) && ok;
+  ok = LoadStartupFont(4, bold) && ok;
+  ok = LoadStartupFont(2, "gfx") && ok;
+  ok = LoadStartupFont(1, "normal") && ok;
+  return ok;
+}
+
+const char kArchive[] = "data\\system.fs";
+
+// Registry lines (an unreadable file kept, a failed write) go to the general log.
+void RegistryLogLine(const char* line) { LogGeneral("%s", line); }
+
+// Without the archive, loose files may still stand in for it; when they do not hold what start-up
+// itself reads, the game cannot run and the player is told where to look.
+bool ArchiveMissingAtStartup(const char* what) {
+  const std::string& why = theFileLibrary().MountError();
+  LogGeneral("Cannot load the %s: the archive %s cannot be used (%s)\n", what, kArchive, why.c_str());
+  DestroyMainWindow();
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Cannot load the %s of the game.\nThe archive %s is missing or damaged (%s).\n\n"
+                "Please install the game again.",
+                what, kArchive, why.c_str());
+  papp::MessageBox(text, "Fatal Error", papp::MB_OK);
+  ShutdownHook();
+  FailStartup("cannot load the %s: %s: %s", what, kArchive, why.c_str());
+  return false;
 }
 
 }  // namespace
 
 bool CGameApp::InitInstance(int argc, const char* const* argv) {
+  // What start-up logs before the channels open (step 7) is written once they are.
+  theLogManager().HoldEarlyLines();
+  preg::SetLogSink(RegistryLogLine);
   ChangeToProgramDir();  // 1
   papp::Init();
   CGameCommandLineInfo cmd;  // 2
@@ -130,7 +185,12 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   if (papp::ShiftHeld()) cmd.setupOnly = true;
   ReadLanguageSetting();  // 3
   LogGeneral("Initializing file system\n");  // 4
-  theFileLibrary().Mount("data\\system.fs", 0);
+  const bool archiveMounted = theFileLibrary().Mount(kArchive, 0) == 1;
+  if (!archiveMounted) {
+    const char* why = theFileLibrary().MountError().c_str();
+    LogGeneral("The archive %s cannot be used (%s); loose files stand in for it\n", kArchive, why);
+    std::fprintf(stderr, "%s: cannot mount the archive %s: %s\n", program_invocation_short_name, kArchive, why);
+  }
   LoadGameConstants();  // 5
   if (!theFileLibrary().FileExists("save\\config\\cursor_set"))  // 6
     pfs::WriteFileAtomic("save\\config\\cursor_set", "Default", 7);
@@ -161,12 +221,14 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     char text[160];
     std::snprintf(text, sizeof text, "This application requires at least DirectX 7.0\n%s", detail);
     papp::MessageBox(text, "Fatal Error", papp::MB_OK);
+    FailStartup("this application requires at least DirectX 7.0 %s", detail);
     return false;
   }
   theGameView().active = false;  // 15
 
   if (!window_.Create("Korvane - The Velmira War")) {  // 16, 17
     LogGeneral("CGameApp::InitInstance: cannot create the main window\n");
+    FailStartup("cannot create the main window");
     return false;
   }
   CoreRenderer& renderer = theCoreRenderer();
@@ -194,7 +256,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   SetLanguageIndex(0);
 
   LogGeneral("Initializing text database\n");  // 23
-  LoadLanguageTexts(GetLanguageIndex());
+  if (LoadLanguageTexts(GetLanguageIndex()) == 0 && !archiveMounted) return ArchiveMissingAtStartup("texts");
 
   SoundRequest request;  // 24
   request.format.samplesPerSec = quality == 2 ? 44100 : 22050;
@@ -204,6 +266,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   if (theSoundManager().Init(window_.Handle(), static_cast<int>(soundDevice), request,
                              static_cast<int>(disabledSounds)) == -1) {
     papp::MessageBox("Cannot attach sound device !!!!", "Error", papp::MB_OK);
+    FailStartup("cannot attach the sound device");
     return false;
   }
   theSoundManager().SetReverseStereo(static_cast<int>(reverseStereo));
@@ -212,7 +275,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   theSoundManager().SetEffectChannels(split.effects);
   theSoundManager().SetChannelSplit(split.environmentLoops, split.entityLoops);
 
-  LoadFonts(renderer.ScreenWidth());  // 25
+  if (!LoadFonts(renderer.ScreenWidth()) && !archiveMounted) return ArchiveMissingAtStartup("fonts");  // 25
   LoadStartupLogos();                 // 26
   ShowPrecachingScreen(0);
 
@@ -229,6 +292,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     ReleaseGameData();
     DestroyMainWindow();
     ShutdownHook();
+    FailStartup("the game data cannot be prepared");
     return false;
   }
   if (GraphInit() != 0) {  // 30
@@ -236,6 +300,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     DestroyMainWindow();
     papp::MessageBox("Cannot load all graphics files", "Fatal Error", papp::MB_OK);
     ShutdownHook();
+    FailStartup("cannot load all graphics files");
     return false;
   }
   ResolveHudTextKeys();  // 31
@@ -279,7 +344,7 @@ int CGameApp::Run() {
     RunFrame();
     if (theGameView().quit) {
       if (!theExitPageShown) {
-        LogGeneral("\nCGameApp::Run: opening downsell.htm");
+        LogGeneral("CGameApp::Run: opening downsell.htm\n");
         pproc::ShellOpen("downsell.htm");
         theExitPageShown = true;
       }
@@ -293,6 +358,14 @@ int CGameApp::Run() {
 int CGameApp::ExitInstance() {
   LogGeneral("Ending application\n");
   return 0;
+}
+
+int CGameApp::EndWithoutRun() {
+  // Software GL can hang in the display's close while a context is still alive.
+  CoreRenderer& r = theCoreRenderer();
+  r.FreeAllFonts();
+  r.Shutdown();
+  return StartupExitCode();
 }
 
 bool CGameApp::PumpMessagesAndRunFrame() {

@@ -11,6 +11,10 @@ class CGameApp {
   // Handles pending messages; runs one frame whenever none is pending. Returns ExitInstance's code.
   int Run();
   int ExitInstance();
+  // After InitInstance returned false: releases the render device (the setup sheet or a step that
+  // failed later may have opened one) before the platform closes the display, as the main window's
+  // close does; returns the exit status.
+  int EndWithoutRun();
   // For long loading work: every pending message, then one frame.
   bool PumpMessagesAndRunFrame();
 
@@ -43,8 +47,16 @@ struct ChannelSplit {
   int effects, environmentLoops, entityLoops;
 };
 ChannelSplit SoundChannelSplit(uint32_t numberOfChannels);
-// 70 when "save\\config\\music_volume" cannot be read; its number otherwise.
+// 70 when "save\\config\\music_volume" cannot be read or holds no finite number; its number,
+// held to 0-100, otherwise.
 float ReadMusicVolume();
+
+// A start-up that fails says why on stderr, in one line (the first reason only), and the program
+// ends with a non-zero status. Ending after the setup sheet, or on Cancel, is no failure.
+void FailStartup(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The program's exit status when InitInstance returned false: 0, or 1 after FailStartup.
+int StartupExitCode();
+void ClearStartupFailure();  // tests
 // Font names of slots 3 and 4 by the screen width.
 void StartupFontNames(int screenWidth, const char** normal, const char** bold);
 void CreateSaveDirectories();

@@ -7,6 +7,7 @@
 #include "core/CGameApp.h"
 #include "core/RegistryKey.h"
 #include "platform/app/App.h"
+#include "platform/registry/Registry.h"
 #include "services/CLogManager.h"
 
 DisplayOptions& theDisplayOptions() {
@@ -137,12 +138,24 @@ bool StartDisplay(CoreRenderer& renderer, bool setupOnly, SetupSheetFn sheet) {
           "such program please, close it.",
           "Fatal Error", papp::MB_OK);
       LogGeneral("No 3D acceleration available\n");
+      FailStartup("no 3D acceleration available");
       return false;
     }
+    preg::ClearLastWriteError();
     int answer = sheet(renderer, reason);
     if (answer != papp::IDOK) {
       DestroyMainWindow();
       ShutdownHook();
+      return false;
+    }
+    // Settings that cannot be stored (a full disk) would bring the sheet back at every start.
+    const std::string unstored = preg::LastWriteError();
+    if (!unstored.empty()) {
+      LogGeneral("Setup: the settings cannot be stored (%s)\n", unstored.c_str());
+      DestroyMainWindow();
+      papp::MessageBox(("The settings cannot be stored:\n" + unstored).c_str(), "Fatal Error", papp::MB_OK);
+      ShutdownHook();
+      FailStartup("the settings cannot be stored: cannot write %s", unstored.c_str());
       return false;
     }
     if (renderer.HasD3DDevice()) {

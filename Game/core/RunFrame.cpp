@@ -137,7 +137,7 @@ void StartLobbyHandover() {
     }
   }
   const char* page = LobbyErrorPage(GetLanguageIndex());
-  LogGeneral("\nRunFrame: channel client not started, opening %s", page);
+  LogGeneral("RunFrame: channel client not started, opening %s\n", page);
   StubTrace("ShellOpen %s", page);
   pproc::ShellOpen(page);
 }

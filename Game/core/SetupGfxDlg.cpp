@@ -303,7 +303,7 @@ void SetupGfxDlg::OnOK() {
                       dev->zFormats[z].stencilBits, rate, runWindowed_);
     o.detailTextures = ResolveDetailTextures(o.detailTextures, *dev);
   } else {
-    LogGeneral("\nSetupGfxDlg::OnOK: no complete device choice, no device opened");
+    LogGeneral("SetupGfxDlg::OnOK: no complete device choice, no device opened\n");
     if (o.detailTextures == 2) o.detailTextures = 0;
   }
   renderer_.SetDetailTextureCaps(o.detailTextures == 2);

@@ -59,7 +59,7 @@ int SetupMainSheet::DoModal(pui::SheetView* view) {
   Activate(0);
   std::vector<pui::Page> pages = {gfx_.Controls().ToPage(), snd_.Controls().ToPage()};
   if (!view || !view->Open(papp::MainWindow(), caption_, pages)) {
-    LogGeneral("\nSetupMainSheet::DoModal: the sheet cannot be shown");
+    LogGeneral("SetupMainSheet::DoModal: the sheet cannot be shown\n");
     return papp::IDCANCEL;
   }
   std::vector<pui::Event> events;
@@ -67,7 +67,7 @@ int SetupMainSheet::DoModal(pui::SheetView* view) {
     pages = {gfx_.Controls().ToPage(), snd_.Controls().ToPage()};
     events.clear();
     if (!view->Frame(pages, active_, &events)) {
-      LogGeneral("\nSetupMainSheet::DoModal: drawing failed");
+      LogGeneral("SetupMainSheet::DoModal: drawing failed\n");
       view->Close();
       return papp::IDCANCEL;
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CGameApp.h"
 #include "core/SetupMainSheet.h"
 #include "platform/app/App.h"
 #include "platform/ui/SheetUi.h"
@@ -15,15 +16,17 @@ int ShowSetupSheet(CoreRenderer& renderer, SetupReason reason) {
     // Once only: a device that refuses the defaults would bring the sheet back for ever.
     static bool answered = false;
     if (answered) {
-      LogGeneral("\nSetup: the default settings were not accepted; cancelled");
+      LogGeneral("Setup: the default settings were not accepted; cancelled\n");
+      FailStartup("the default display settings were not accepted");
       return papp::IDCANCEL;
     }
     answered = true;
-    LogGeneral("\nSetup: answered with the default settings (reason %d)", static_cast<int>(reason));
+    LogGeneral("Setup: answered with the default settings (reason %d)\n", static_cast<int>(reason));
     return sheet.AnswerWithDefaults();
   }
   if (papp::IsHeadless()) {
-    LogGeneral("\nSetup: no display to show the setup sheet on; cancelled");
+    LogGeneral("Setup: no display to show the setup sheet on; cancelled\n");
+    FailStartup("no display to show the setup sheet on");
     return papp::IDCANCEL;
   }
   std::unique_ptr<pui::SheetView> view = pui::CreateSheetView();

@@ -16,7 +16,7 @@ void GameServer::PumpNetwork() { StubTrace("GameServer::PumpNetwork"); }
 void GameServer::StartMission(const char* scenario, const char* mission, const char* saveName) {
   StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
             saveName ? saveName : "-");
-  LogGeneral("\nGameServer::StartMission: missions cannot be loaded yet (%s %s)", scenario ? scenario : "",
+  LogGeneral("GameServer::StartMission: missions cannot be loaded yet (%s %s)\n", scenario ? scenario : "",
              mission ? mission : "");
 }
 
@@ -57,5 +57,5 @@ void InstallPlayerChangeHandler() { StubTrace("InstallPlayerChangeHandler"); }
 
 void ShowNetMessageBox(int index) {
   StubTrace("ShowNetMessageBox %d", index);
-  LogGeneral("\nShowNetMessageBox: %d", index);
+  LogGeneral("ShowNetMessageBox: %d\n", index);
 }

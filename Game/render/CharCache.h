@@ -35,6 +35,8 @@ class CharCache {
   int page_count() const { return int(pages_.size()); }
   TextureSlot page_slot(int page) const;
   bool image_open() const { return file_ != -1; }
+  // False for a font whose files were missing or unreadable: it draws nothing.
+  bool loaded() const { return iconFont_ ? ownsIcon_ : !glyphs_.empty() && file_ != -1; }
 
  private:
   struct Glyph {

@@ -54,7 +54,7 @@ bool EnsureCapacity(size_t needed) {
   size_t capacity = (needed + kGrowStep - 1) / kGrowStep * kGrowStep;
   auto* grown = static_cast<uint8_t*>(std::realloc(d.storage, capacity));
   if (!grown) {
-    LogGeneral("\ncrEndDeferred: out of memory for %zu bytes of deferred vertices", capacity);
+    LogGeneral("crEndDeferred: out of memory for %zu bytes of deferred vertices\n", capacity);
     return false;
   }
   d.storage = grown;
@@ -121,7 +121,7 @@ void DrawVertices(uint32_t type, const uint8_t* data, int count, int capacity) {
       break;
     }
     default:
-      LogGeneral("\ncrFlushDeferred: %d vertices of type %u do not fit the buffer", count, type);
+      LogGeneral("crFlushDeferred: %d vertices of type %u do not fit the buffer\n", count, type);
       break;
   }
 }
@@ -154,7 +154,7 @@ void crEndDeferred() {
   if (n == 0) return;
   size_t size = size_t(n) * sizeof(StdVertex);
   if (size > d.capacity - d.used) {
-    LogGeneral("\ncrEndDeferred: %d vertices overran the deferred storage, batch dropped", n);
+    LogGeneral("crEndDeferred: %d vertices overran the deferred storage, batch dropped\n", n);
     return;
   }
   Record rec;

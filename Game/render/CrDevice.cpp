@@ -266,12 +266,12 @@ int OpenDevice(int width, int height, int bpp, int zBits, int stencilBits, int r
   ReleaseDeviceObjects();
   if (Failed(DirectDrawCreateEx(r.selectedDriver->guidPtr, &r.directDraw)) || !r.directDraw) {
     r.directDraw = nullptr;
-    LogGeneral("\ncrSetMode: DirectDraw object not created");
+    LogGeneral("crSetMode: DirectDraw object not created\n");
     return -2;
   }
   if (Failed(r.directDraw->QueryDirect3D(&r.direct3D)) || !r.direct3D) {
     r.direct3D = nullptr;
-    LogGeneral("\ncrSetMode: Direct3D interface not available");
+    LogGeneral("crSetMode: Direct3D interface not available\n");
     return -3;
   }
   r.selectedDriver->caps = DriverCaps();
@@ -356,7 +356,7 @@ int crSetMode(int width, int height, int bpp, int zBits, int stencilBits, int re
   if (code != 0) {
     // Leave nothing half open: start-up tests the device to see success.
     ReleaseDeviceObjects();
-    LogGeneral("\ncrSetMode: %dx%dx%d %s failed with %d", width, height, bpp,
+    LogGeneral("crSetMode: %dx%dx%d %s failed with %d\n", width, height, bpp,
                windowed ? "windowed" : "full screen", code);
     return code;
   }

@@ -242,7 +242,7 @@ int crWriteDeviceCache(const char* path) {
   w.U32(n);
   for (const DDDeviceInfo* d = crR().deviceList; d; d = d->next) WriteDriver(&w, d);
   if (!pfs::WriteFileAtomic(path, w.bytes().data(), w.bytes().size())) {
-    LogGeneral("\ncrWriteDeviceCache: cannot write %s", path);
+    LogGeneral("crWriteDeviceCache: cannot write %s\n", path);
     return -1;
   }
   return 0;

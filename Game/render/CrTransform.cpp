@@ -117,7 +117,7 @@ void crPushMatrix() {
   Transforms& t = T();
   // A push fills the top entry and the one above it, so 63 pushes fill the stack.
   if (t.depth >= CR_MATRIX_STACK - 1) {
-    LogGeneral("\ncrPushMatrix: matrix stack full (%d entries), push ignored", t.depth);
+    LogGeneral("crPushMatrix: matrix stack full (%d entries), push ignored\n", t.depth);
     return;
   }
   const Matrix4& cur = *crGetMatrix();
@@ -129,7 +129,7 @@ void crPushMatrix() {
 void crPopMatrix() {
   Transforms& t = T();
   if (t.depth <= 0) {
-    LogGeneral("\ncrPopMatrix: matrix stack empty, pop ignored");
+    LogGeneral("crPopMatrix: matrix stack empty, pop ignored\n");
     return;
   }
   --t.depth;

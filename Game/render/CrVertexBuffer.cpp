@@ -102,7 +102,7 @@ void OpenBatch(int count, uint32_t type) {
   b.scratch = false;
   if (count < 0) count = 0;
   if (count > s.capacity) {
-    LogGeneral("\ncrBeginPrimitive: %d vertices do not fit a buffer of %d, batch skipped", count,
+    LogGeneral("crBeginPrimitive: %d vertices do not fit a buffer of %d, batch skipped\n", count,
                int(s.capacity));
     UseScratch(count);
   } else {
@@ -113,7 +113,7 @@ void OpenBatch(int count, uint32_t type) {
     uint32_t size = 0;
     HResult hr = s.buffer->Lock(flags, &data, &size);
     if (Failed(hr) || !data) {
-      LogGeneral("\ncrBeginPrimitive: vertex buffer lock failed (%s), batch skipped",
+      LogGeneral("crBeginPrimitive: vertex buffer lock failed (%s), batch skipped\n",
                  ErrorName(hr));
       UseScratch(count);
     } else {
@@ -136,7 +136,7 @@ void DrawPass(uint32_t type, int first, int count, bool allowFixedList) {
   if (b.indexStart) {
     long indexCount = crIndexPtr - b.indexStart;
     if (indexCount < 0 || indexCount > CR_INDEX_CAPACITY) {
-      LogGeneral("\ncrDrawBatch: %ld indices exceed the index array, draw skipped", indexCount);
+      LogGeneral("crDrawBatch: %ld indices exceed the index array, draw skipped\n", indexCount);
       return;
     }
     if (device)
@@ -199,7 +199,7 @@ int crCreateVertexBuffer(uint32_t fvf, int count) {
   if (slot < 0) return -1;
   // The used count and capacity are 16-bit.
   if (count <= 0 || count > 0xFFFF) {
-    LogGeneral("\ncrCreateVertexBuffer: bad vertex count %d", count);
+    LogGeneral("crCreateVertexBuffer: bad vertex count %d\n", count);
     return -2;
   }
   VertexBuffer* buffer = nullptr;
@@ -262,7 +262,7 @@ void crUnlockBatch() {
   long written = b.vertexSize ? long(crVertexPtr - b.start) / long(b.vertexSize) : 0;
   if (written < 0) written = 0;
   if (written > b.room) {
-    LogGeneral("\ncrUnlockBatch: %ld vertices written into room for %d, batch skipped", written,
+    LogGeneral("crUnlockBatch: %ld vertices written into room for %d, batch skipped\n", written,
                b.room);
     b.scratch = true;
     written = 0;
@@ -334,7 +334,7 @@ void crRecreateVertexBuffers() {
     if (s.buffer) s.buffer->Release();
     s.buffer = nullptr;
     if (Failed(CreateBuffer(s.fvf, s.capacity, &s.buffer)) || !s.buffer) {
-      LogGeneral("\ncrBeginFrame: vertex buffer %d could not be created again", i);
+      LogGeneral("crBeginFrame: vertex buffer %d could not be created again\n", i);
       s = Slot();
       continue;
     }

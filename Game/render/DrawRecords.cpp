@@ -40,7 +40,7 @@ DrawRecord* Alloc(RecordSet& set, TextureSlot texture) {
   if (texture < 0 || texture >= DRAW_RECORD_BUCKETS) return nullptr;
   if (set.count >= DRAW_RECORD_LIMIT) {
     // A longer list would need a link that collides with the end marker.
-    if (!set.warned) LogGeneral("\nAllocDrawRecord: more than %d records in one frame, parts dropped", int(DRAW_RECORD_LIMIT));
+    if (!set.warned) LogGeneral("AllocDrawRecord: more than %d records in one frame, parts dropped\n", int(DRAW_RECORD_LIMIT));
     set.warned = true;
     return nullptr;
   }

@@ -49,22 +49,22 @@ int Fxt1DecodeCxet(const uint8_t* data, size_t size, uint32_t* width, uint32_t* 
   pixels->clear();
   CxetHeader h;
   if (!ReadHeader(data, size, &h)) {
-    LogGeneral("\nFxt1: file of %zu bytes is shorter than its header", size);
+    LogGeneral("Fxt1: file of %zu bytes is shorter than its header\n", size);
     return -1;
   }
   if (std::memcmp(data, "CXET", 4) != 0) {
-    LogGeneral("\nFxt1: not a CXET file");
+    LogGeneral("Fxt1: not a CXET file\n");
     return -2;
   }
   if (h.width > kCxetMaxSide || h.height > kCxetMaxSide) {
-    LogGeneral("\nFxt1: size %ux%u exceeds %u", h.width, h.height, kCxetMaxSide);
+    LogGeneral("Fxt1: size %ux%u exceeds %u\n", h.width, h.height, kCxetMaxSide);
     return -1;
   }
   Fxt1Image image;
   image.width = h.width;
   image.height = h.height;
   if (Fxt1ReadBlocks(&image, data + kCxetHeaderSize, size - kCxetHeaderSize) != 0) {
-    LogGeneral("\nFxt1: %ux%u needs %zu blocks, the file holds %zu", h.width, h.height,
+    LogGeneral("Fxt1: %ux%u needs %zu blocks, the file holds %zu\n", h.width, h.height,
                BlockCount(h.width, h.height), (size - kCxetHeaderSize) / kFxt1BlockBytes);
     return -1;
   }
@@ -80,11 +80,11 @@ int Fxt1ReadFile(const char* path, uint32_t* width, uint32_t* height,
   pixels->clear();
   std::vector<uint8_t> file;
   if (!pfs::ReadFile(path, &file)) {
-    LogGeneral("\nFxt1ReadFile: cannot open %s", path);
+    LogGeneral("Fxt1ReadFile: cannot open %s\n", path);
     return -1;
   }
   int rc = Fxt1DecodeCxet(file.data(), file.size(), width, height, pixels, alphaKind);
-  if (rc != 0) LogGeneral("\nFxt1ReadFile: %s is bad (%d)", path, rc);
+  if (rc != 0) LogGeneral("Fxt1ReadFile: %s is bad (%d)\n", path, rc);
   return rc;
 }
 
@@ -119,7 +119,7 @@ int Fxt1WriteFile(const char* path, uint32_t width, uint32_t height, const uint3
   std::vector<uint8_t> file;
   Fxt1EncodeCxet(width, height, pixels, &file);
   if (!pfs::WriteFileAtomic(path, file.data(), file.size())) {
-    LogGeneral("\nFxt1WriteFile: cannot create %s", path);
+    LogGeneral("Fxt1WriteFile: cannot create %s\n", path);
     return -1;
   }
   return 0;
@@ -151,13 +151,13 @@ int TgaToCxet(const char* tgaPath, const char* texturePath) {
   TgaImage tga;
   TgaInfo info;
   if (tga.Load(tgaPath) != 0 || tga.GetInfo(&info) != 0 || !info.pixels) {
-    LogGeneral("\nTgaToCxet: cannot load %s", tgaPath);
+    LogGeneral("TgaToCxet: cannot load %s\n", tgaPath);
     return -1;
   }
   std::vector<uint32_t> argb;
   if (!TgaPixelsToArgb(info.bitsPerPixel, info.width, info.height, info.pixels, tga.PixelBytes(),
                        &argb)) {
-    LogGeneral("\nTgaToCxet: %s has %d bits per pixel", tgaPath, info.bitsPerPixel);
+    LogGeneral("TgaToCxet: %s has %d bits per pixel\n", tgaPath, info.bitsPerPixel);
     return -1;
   }
   return Fxt1WriteFile(texturePath, info.width, info.height, argb.data());
@@ -184,7 +184,7 @@ FxtImage* FxtImage::load(const char* dir, const char* name) {
   std::vector<uint8_t> file;
   if (!pfs::ReadFile(path.c_str(), &file)) return nullptr;
   FxtImage* image = parse(file.data(), file.size());
-  if (!image) LogGeneral("\nFxtImage: %s is bad", path.c_str());
+  if (!image) LogGeneral("FxtImage: %s is bad\n", path.c_str());
   return image;
 }
 

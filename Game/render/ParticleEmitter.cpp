@@ -66,7 +66,7 @@ bool EntriesValid(const ParticleParamEntry* entries, int entryCount, int keyCoun
   for (int i = 0; i < entryCount; ++i) {
     const ParticleParamEntry& p = entries[i];
     if (p.count < 1 || int(p.first) + int(p.count) > keyCount) {
-      LogGeneral("\nCreateParticleEmitter: entry %d uses keys %d..%d of %d, emitter refused", i, int(p.first),
+      LogGeneral("CreateParticleEmitter: entry %d uses keys %d..%d of %d, emitter refused\n", i, int(p.first),
                  int(p.first) + int(p.count) - 1, keyCount);
       return false;
     }
@@ -85,7 +85,7 @@ bool NumbersFinite(const ParticleEmitterParams& p, const ParticleParamEntry* ent
                            &p.spin_step,   &p.spin_random, &p.frame_time,  &p.lifetime,    &p.lifetime_random};
   for (const float* f : fields)
     if (!std::isfinite(*f)) {
-      LogGeneral("\nCreateParticleEmitter: parameter at offset %d is not a finite number, emitter refused",
+      LogGeneral("CreateParticleEmitter: parameter at offset %d is not a finite number, emitter refused\n",
                  int(reinterpret_cast<const char*>(f) - reinterpret_cast<const char*>(&p)));
       return false;
     }
@@ -96,10 +96,10 @@ bool NumbersFinite(const ParticleEmitterParams& p, const ParticleParamEntry* ent
     const bool floats = e.type != 0 && e.type != 8 && e.type != 11 && e.type != 12;
     for (int k = e.first; k < e.first + e.count; ++k)
       if (!std::isfinite(keys[k].time) || (floats && !std::isfinite(keys[k].fvalue()))) {
-        LogGeneral("\nCreateParticleEmitter: key %d of entry %d is not a finite number, emitter refused", k, i);
+        LogGeneral("CreateParticleEmitter: key %d of entry %d is not a finite number, emitter refused\n", k, i);
         return false;
       } else if (floats && std::fabs(keys[k].fvalue()) > kEmitterMaxKeyValue) {
-        LogGeneral("\nCreateParticleEmitter: key %d of entry %d is %g, out of range, emitter refused", k, i,
+        LogGeneral("CreateParticleEmitter: key %d of entry %d is %g, out of range, emitter refused\n", k, i,
                    double(keys[k].fvalue()));
         return false;
       }
@@ -301,7 +301,7 @@ int CreateParticleEmitter(float startTime, const ParticleEmitterParams* params, 
   if (!EntriesValid(entries, entryCount, keyCount)) return -1;
   if (!NumbersFinite(*params, entries, entryCount, keys)) return -1;
   if (params->count > kEmitterMaxCount || params->rate > kEmitterMaxRate) {
-    LogGeneral("\nCreateParticleEmitter: %d particles at %g per second, more than %d at %g, emitter refused",
+    LogGeneral("CreateParticleEmitter: %d particles at %g per second, more than %d at %g, emitter refused\n",
                params->count, double(params->rate), kEmitterMaxCount, double(kEmitterMaxRate));
     return -1;
   }
@@ -322,7 +322,7 @@ int CreateParticleEmitter(float startTime, const ParticleEmitterParams* params, 
 
   int frames = e->params.frame_count;
   if (frames > EMITTER_MAX_FRAMES) {
-    LogGeneral("\nCreateParticleEmitter: %d texture frames, only %d loaded", frames, int(EMITTER_MAX_FRAMES));
+    LogGeneral("CreateParticleEmitter: %d texture frames, only %d loaded\n", frames, int(EMITTER_MAX_FRAMES));
     frames = EMITTER_MAX_FRAMES;
   }
   if (frames > 0) {

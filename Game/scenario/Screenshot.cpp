@@ -23,7 +23,7 @@ int SaveScreenshot(int frame) {
   int width = 0, height = 0;
   crGetScreenSize(&width, &height);
   if (width <= 0 || height <= 0 || crLockScreen() != 0) {
-    LogGeneral("\nSaveScreenshot: the screen cannot be read for %s", name);
+    LogGeneral("SaveScreenshot: the screen cannot be read for %s\n", name);
     return -3;
   }
   TgaHeader h;

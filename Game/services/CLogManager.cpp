@@ -1,5 +1,6 @@
 #include "services/CLogManager.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -42,8 +43,11 @@ CLogManager::CLogManager() {
 CLogManager::~CLogManager() { CloseAll(); }
 
 void CLogManager::Init(const LogSettings& s) {
+  failureReported_ = false;
   pfs::MakeDir("logs");
-  for (int i = 0; i < 7; ++i) OpenAt(i, kChannelFiles[i]);
+  for (int i = 0; i < 7; ++i) {
+    if (OpenAt(i, kChannelFiles[i]) < 0) ReportFileFailure("cannot create", kChannelFiles[i], errno);
+  }
   const struct { int ch; int disableLog, disableTrace; } flags[] = {
       {ChGeneral, s.Log_DisableGeneral, s.Trace_DisableGeneral}, {ChEai, s.Log_DisableEai, s.Trace_DisableEai},
       {ChTai, s.Log_DisableTai, s.Trace_DisableTai},             {ChNet, s.Log_DisableNet, s.Trace_DisableNet},
@@ -56,6 +60,24 @@ void CLogManager::Init(const LogSettings& s) {
   SetToFile(ChHeap, s.MemGuard_LogEnable != 0);
   SetToDebugger(ChHeap, false);
   SetFlush(ChHeap, true);
+
+  holding_ = false;
+  std::vector<HeldLine> held;
+  held.swap(held_);
+  heldBytes_ = 0;
+  for (const HeldLine& line : held) Print(line.channel, "%s", line.text.c_str());
+  if (droppedBytes_ > 0)
+    Print(ChGeneral, "CLogManager: %zu bytes of the lines written before the logs opened are lost\n", droppedBytes_);
+  droppedBytes_ = 0;
+}
+
+void CLogManager::HoldEarlyLines() { holding_ = true; }
+
+void CLogManager::ReportFileFailure(const char* what, const std::string& name, int err) {
+  if (failureReported_) return;
+  failureReported_ = true;
+  std::fprintf(stderr, "%s: %s the log file logs\\%s: %s\n", program_invocation_short_name, what, name.c_str(),
+               std::strerror(err));
 }
 
 int CLogManager::OpenChannel(const char* name) {
@@ -72,6 +94,7 @@ int CLogManager::OpenAt(int channel, const char* name) {
   if (!f) return -1;
   channels_[channel] = Channel{};
   channels_[channel].file = f;
+  channels_[channel].name = name;
   Marker(channel, "\n[Open]  ");
   return channel;
 }
@@ -87,7 +110,8 @@ void CLogManager::Marker(int channel, const char* text) {
 int CLogManager::CloseChannel(int channel) {
   if (!IsOpen(channel)) return -1;
   Marker(channel, "\n[Close]  ");
-  pfs::Close(channels_[channel].file);
+  errno = 0;
+  if (!pfs::Close(channels_[channel].file)) ReportFileFailure("cannot write", channels_[channel].name, errno);
   channels_[channel].file = nullptr;
   return 0;
 }
@@ -127,13 +151,25 @@ void CLogManager::WriteTime(int channel) {
 }
 
 void CLogManager::Write(int channel, const char* format, va_list args) {
-  if (!IsOpen(channel) || !format) return;
+  if (!format || !Valid(channel)) return;
+  if (!IsOpen(channel)) {
+    if (!holding_) return;
+    std::string text = FormatAll(format, args);
+    if (heldBytes_ + text.size() > kHeldBytes) {
+      droppedBytes_ += text.size();
+    } else {
+      heldBytes_ += text.size();
+      held_.push_back({channel, std::move(text)});
+    }
+    return;
+  }
   Channel& ch = channels_[channel];
   bool toFile = ch.toFile || force_;
   bool toDebugger = ch.toDebugger || force_;
   if (!toFile && !toDebugger) return;
   std::string text = FormatAll(format, args);
-  if (toFile) pfs::Write(ch.file, text.data(), text.size());
+  if (toFile && pfs::Write(ch.file, text.data(), text.size()) != text.size())
+    ReportFileFailure("cannot write", ch.name, errno);
   if (toDebugger) {
     if (text.size() > kDebugBufferSize - 1) {
       Print(ChFatal, "CLogManager::Write: buffer overflow (%d)\n", static_cast<int>(text.size()));
@@ -145,7 +181,7 @@ void CLogManager::Write(int channel, const char* format, va_list args) {
       std::fputs(text.c_str(), stderr);
     }
   }
-  if (ch.flush) pfs::Flush(ch.file);
+  if (ch.flush && !pfs::Flush(ch.file)) ReportFileFailure("cannot write", ch.name, errno);
 }
 
 void CLogManager::Print(int channel, const char* format, ...) {

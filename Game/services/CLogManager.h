@@ -4,6 +4,8 @@
 // formats with "\n".
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace pfs { struct File; }
 
@@ -28,8 +30,12 @@ class CLogManager {
   CLogManager& operator=(const CLogManager&) = delete;
 
   // Creates "logs" and opens the seven channel files, each on its own fixed channel: a file that
-  // cannot be created leaves only its channel without a file.
+  // cannot be created leaves only its channel without a file. Then writes the held lines.
   void Init(const LogSettings& settings = LogSettings());
+  // From now until Init, lines for channels that are not open yet are kept (up to kHeldBytes) and
+  // written once their channel opens, so that what start-up says before the logs open is not lost.
+  void HoldEarlyLines();
+  static constexpr size_t kHeldBytes = 64 * 1024;
   int OpenChannel(const char* name);
   int CloseChannel(int channel);
   void CloseAll();
@@ -49,11 +55,14 @@ class CLogManager {
  private:
   struct Channel {
     pfs::File* file = nullptr;
+    std::string name;
     bool toFile = true;
     bool toDebugger = true;
     bool flush = false;
   };
   int OpenAt(int channel, const char* name);
+  // A log file that cannot be created or written is told once on stderr; the game goes on.
+  void ReportFileFailure(const char* what, const std::string& name, int err);
   void Marker(int channel, const char* text);
   static bool Valid(int channel) { return channel >= 0 && channel < kChannels; }
 
@@ -61,6 +70,15 @@ class CLogManager {
   bool force_ = false;
   bool debuggerOutput_ = false;
   void (*debuggerSink_)(const char*) = nullptr;
+  struct HeldLine {
+    int channel;
+    std::string text;
+  };
+  bool holding_ = false;
+  std::vector<HeldLine> held_;
+  size_t heldBytes_ = 0;
+  size_t droppedBytes_ = 0;
+  bool failureReported_ = false;
 };
 
 CLogManager& theLogManager();

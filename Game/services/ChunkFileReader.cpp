@@ -13,7 +13,7 @@ ChunkFileReader::ChunkFileReader(const char* directory, const char* name) {
     path += name;
   }
   if (path.size() > chunkfile::kMaxPath) {
-    LogGeneral("\nChunk file path too long: %.255s...", path.c_str());
+    LogGeneral("Chunk file path too long: %.255s...\n", path.c_str());
     return;
   }
   Open(path);
@@ -58,7 +58,7 @@ void ChunkFileReader::Open(const std::string& path) {
   const uint32_t dirOffset = GetU32(header + 12);
   if (fileSize < chunkfile::kHeaderSize || static_cast<int64_t>(dirOffset) + 4 > fileSize ||
       library.Seek(handle_, static_cast<int>(dirOffset), 0) < 0) {
-    LogGeneral("\nChunk file %s: directory offset %u outside the file", path.c_str(), dirOffset);
+    LogGeneral("Chunk file %s: directory offset %u outside the file\n", path.c_str(), dirOffset);
     Fail();
     return;
   }
@@ -70,13 +70,13 @@ void ChunkFileReader::Open(const std::string& path) {
   const uint32_t count = GetU32(countBytes);
   const int64_t room = (fileSize - dirOffset - 4) / chunkfile::kRecordSize;
   if (count > room) {
-    LogGeneral("\nChunk file %s: directory of %u chunks cut short", path.c_str(), count);
+    LogGeneral("Chunk file %s: directory of %u chunks cut short\n", path.c_str(), count);
     Fail();
     return;
   }
   std::vector<uint8_t> records(static_cast<size_t>(count) * chunkfile::kRecordSize);
   if (count > 0 && !ReadFully(records.data(), static_cast<uint32_t>(records.size()))) {
-    LogGeneral("\nChunk file %s: directory cut short", path.c_str());
+    LogGeneral("Chunk file %s: directory cut short\n", path.c_str());
     Fail();
     return;
   }
@@ -88,7 +88,7 @@ void ChunkFileReader::Open(const std::string& path) {
     e.offset = GetU32(r + 4);
     e.size = GetU32(r + 8);
     if (static_cast<int64_t>(e.offset) + e.size > fileSize) {
-      LogGeneral("\nChunk file %s: chunk %u (id 0x%x) outside the file", path.c_str(), i, e.id);
+      LogGeneral("Chunk file %s: chunk %u (id 0x%x) outside the file\n", path.c_str(), i, e.id);
       Fail();
       return;
     }

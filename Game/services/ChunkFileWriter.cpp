@@ -13,19 +13,19 @@ ChunkFileWriter::ChunkFileWriter(const char* directory, const char* name) {
     path += name;
   }
   if (path.size() > chunkfile::kMaxPath) {
-    LogGeneral("\nChunk file path too long: %.255s...", path.c_str());
+    LogGeneral("Chunk file path too long: %.255s...\n", path.c_str());
     return;
   }
   path_ = path;
   tempPath_ = path + ".tmp";
   file_ = pfs::Open(tempPath_.c_str(), pfs::Mode::Write);
   if (!file_) {
-    LogGeneral("\nCannot create chunk file %s", path_.c_str());
+    LogGeneral("Cannot create chunk file %s\n", path_.c_str());
     return;
   }
   const uint8_t placeholder[chunkfile::kHeaderSize] = {};
   if (pfs::Write(file_, placeholder, sizeof placeholder) != sizeof placeholder) {
-    LogGeneral("\nCannot write chunk file %s", path_.c_str());
+    LogGeneral("Cannot write chunk file %s\n", path_.c_str());
     Drop();
   }
 }
@@ -47,7 +47,7 @@ int ChunkFileWriter::WriteChunk(uint32_t id, uint32_t size, const void* data) {
   // Offsets are 32 bits in the directory.
   const bool fits = offset >= 0 && offset + static_cast<int64_t>(size) <= 0xFFFFFFFFll;
   if (!fits || (size > 0 && (!data || pfs::Write(file_, data, size) != size))) {
-    LogGeneral("\nCannot write chunk 0x%x of %s", id, path_.c_str());
+    LogGeneral("Cannot write chunk 0x%x of %s\n", id, path_.c_str());
     Drop();
     return -3;
   }
@@ -79,18 +79,17 @@ int ChunkFileWriter::Finish() {
       PutU32(r + 8, c.size);
       r += chunkfile::kRecordSize;
     }
-    ok = pfs::Write(file_, directory.data(), directory.size()) == directory.size() && pfs::Flush(file_);
+    ok = pfs::Write(file_, directory.data(), directory.size()) == directory.size();
   }
   if (!ok) {
-    LogGeneral("\nCannot write chunk file %s", path_.c_str());
+    LogGeneral("Cannot write chunk file %s\n", path_.c_str());
     Drop();
     return -1;
   }
-  pfs::Close(file_);
+  pfs::File* f = file_;
   file_ = nullptr;
-  if (!pfs::Rename(tempPath_.c_str(), path_.c_str())) {
-    LogGeneral("\nCannot replace chunk file %s", path_.c_str());
-    pfs::Delete(tempPath_.c_str());
+  if (!pfs::Commit(f, tempPath_.c_str(), path_.c_str())) {
+    LogGeneral("Cannot replace chunk file %s\n", path_.c_str());
     return -1;
   }
   return 0;

@@ -2,6 +2,7 @@
 #include "services/StrDup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -110,7 +111,7 @@ pfs::File* ArchiveFile(Impl* im, int a) {
   }
   pfs::File* f = pfs::OpenHost(ar.hostPath, pfs::Mode::Read);
   if (!f) {
-    LogGeneral("\nFileLibrary: cannot reopen archive \"%s\"", ar.hostPath.c_str());
+    LogGeneral("FileLibrary: cannot reopen archive \"%s\"\n", ar.hostPath.c_str());
     return nullptr;
   }
   size_t idx;
@@ -177,7 +178,7 @@ int LoadBlock(Impl* im, Impl::OpenFile* of, int64_t j, uint8_t* dest) {
     uint64_t tableBytes = 8 * ((static_cast<uint64_t>(length) + B - 1) / B);
     if (compOffset < tableBytes || static_cast<uint64_t>(compOffset) + compLength > e.stored ||
         compLength > static_cast<uint32_t>(LzssCodec::MaxEncodedSize(static_cast<int>(B)))) {
-      LogGeneral("\nFileLibrary: block %lld of an archived file has a bad table record", static_cast<long long>(j));
+      LogGeneral("FileLibrary: block %lld of an archived file has a bad table record\n", static_cast<long long>(j));
       return -1;
     }
   }
@@ -185,7 +186,7 @@ int LoadBlock(Impl* im, Impl::OpenFile* of, int64_t j, uint8_t* dest) {
   if (pfs::ReadAt(f, static_cast<int64_t>(e.offset) + compOffset, im->scratch.data(), compLength) != compLength) return -1;
   int got = im->codec.DecodeBuffer(dest, im->scratch.data(), static_cast<int>(compLength), want);
   if (got != want) {
-    LogGeneral("\nFileLibrary: a packed block decodes to %d bytes, not %d", got, want);
+    LogGeneral("FileLibrary: a packed block decodes to %d bytes, not %d\n", got, want);
     return -1;
   }
   return want;
@@ -279,27 +280,36 @@ void FileLibrary::SetPreferArchive(bool prefer) { impl_->looseWins = !prefer; }
 int FileLibrary::Mount(const char* archivePath, int flags) {
   std::string host;
   if (!archivePath || !pfs::Resolve(archivePath, &host)) {
-    LogGeneral("\nFileLibrary: archive \"%s\" not found", archivePath ? archivePath : "");
+    LogGeneral("FileLibrary: archive \"%s\" not found\n", archivePath ? archivePath : "");
+    impl_->mountError = "not found";
     return 6;
   }
   return MountResolved(host, flags);
 }
 
 int FileLibrary::MountHostFile(const char* hostPath, int flags) {
-  if (!hostPath) return 6;
+  if (!hostPath) {
+    impl_->mountError = "not found";
+    return 6;
+  }
   return MountResolved(hostPath, flags);
 }
+
+const std::string& FileLibrary::MountError() const { return impl_->mountError; }
 
 int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
   Impl* im = impl_;
   const char* shown = hostPath.c_str();
+  im->mountError.clear();
   pfs::File* f = pfs::OpenHost(hostPath, pfs::Mode::Read);
   if (!f) {
-    LogGeneral("\nFileLibrary: cannot open archive \"%s\"", shown);
+    im->mountError = std::string("cannot be opened: ") + std::strerror(errno);
+    LogGeneral("FileLibrary: cannot open archive \"%s\"\n", shown);
     return 6;
   }
   auto fail = [&](int code, const char* why) {
-    LogGeneral("\nFileLibrary: archive \"%s\" refused: %s", shown, why);
+    im->mountError = why;
+    LogGeneral("FileLibrary: archive \"%s\" refused: %s\n", shown, why);
     pfs::Close(f);
     return code;
   };
@@ -352,7 +362,8 @@ int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
       ok = 8 * ((d.unpacked + B - 1) / B) <= d.stored;
     }
     if (!ok) {
-      LogGeneral("\nFileLibrary: archive \"%s\" refused: bad entry %zu \"%s\"", shown, i, fileNames[i].c_str());
+      im->mountError = "bad entry \"" + fileNames[i] + "\"";
+      LogGeneral("FileLibrary: archive \"%s\" refused: bad entry %zu \"%s\"\n", shown, i, fileNames[i].c_str());
       pfs::Close(f);
       return 6;
     }

@@ -23,6 +23,8 @@ class FileLibrary {
   int Mount(const char* archivePath, int flags);
   // Mount of an archive named by a host path (tools).
   int MountHostFile(const char* hostPath, int flags);
+  // Why the last mount failed ("not found", "too short for a trailer", ...); empty after a mount.
+  const std::string& MountError() const;
   void UnmountAll();
   void SetPreferArchive(bool prefer);
 

@@ -70,7 +70,7 @@ bool FileLibrary::OnBuildProgress(const BuildProgress&) { return true; }
 void FileLibrary::OnBuildEnd() {}
 
 bool FileLibrary::OnBuildMessage(const char* title, const char* text, bool okCancel) {
-  LogGeneral("\n%s: %s", title, text);
+  LogGeneral("%s: %s\n", title, text);
   int answer = papp::MessageBox(text, title, okCancel ? papp::MB_OKCANCEL : papp::MB_OK);
   return answer == papp::IDOK;
 }
@@ -206,11 +206,11 @@ int FileLibrary::BuildLibrary(const char* archivePath, int userValue, const char
     int64_t offset = pfs::Tell(f);
     int rc = AddFile(ff.sourcePath.c_str(), f, chunkSize, ff.method, &progress);
     if (rc != kBuildOk) {
-      if (rc == kBuildSourceUnreadable) LogGeneral("\nFileLibrary: cannot read \"%s\"", ff.sourcePath.c_str());
+      if (rc == kBuildSourceUnreadable) LogGeneral("FileLibrary: cannot read \"%s\"\n", ff.sourcePath.c_str());
       return abandon(rc);
     }
     if (offset < 0 || offset + progress.storedSize > UINT32_MAX) {
-      LogGeneral("\nFileLibrary: \"%s\" would pass the 4 GB limit of a file library", archivePath);
+      LogGeneral("FileLibrary: \"%s\" would pass the 4 GB limit of a file library\n", archivePath);
       return abandon(kBuildDiskFull);
     }
     written.push_back(Written{static_cast<uint32_t>(offset), progress.storedSize, progress.fileRead});
@@ -242,9 +242,7 @@ int FileLibrary::BuildLibrary(const char* archivePath, int userValue, const char
   if (dirOffset < 0 || dirOffset > UINT32_MAX) return abandon(kBuildDiskFull);
   PutU32(&dirBlock, static_cast<uint32_t>(dirOffset));
   if (!WriteAll(f, dirBlock.data(), dirBlock.size()) || !pfs::Flush(f)) return abandon(kBuildDiskFull);
-  pfs::Close(f);
-  if (!pfs::RenameHost(temp, target)) {
-    pfs::DeleteHost(temp);
+  if (!pfs::CommitHost(f, temp, target)) {
     OnBuildMessage(kErrorTitle, Format("Error Creating File Library file: \"%s\"", archivePath).c_str(), false);
     return kBuildNotCreated;
   }

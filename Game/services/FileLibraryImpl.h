@@ -12,6 +12,7 @@ namespace pfs { struct File; }
 
 struct FileLibrary::Impl {
   static constexpr int16_t kOverridden = -4;
+  std::string mountError;
 
   struct EntryData {
     uint16_t method = 0;

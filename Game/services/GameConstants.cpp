@@ -168,7 +168,7 @@ void ParseGameConstants(const char* text, size_t size) {
   for (const char* p = text; (p = ReadLine(line, sizeof line, p, end, &length)) != nullptr;) {
     ++lineNo;
     if (length > kGameConstantsMaxLine) {
-      LogGeneral("\nGameConstants.def line %d: longer than %d characters, ignored", lineNo, kGameConstantsMaxLine);
+      LogGeneral("GameConstants.def line %d: longer than %d characters, ignored\n", lineNo, kGameConstantsMaxLine);
       continue;
     }
     const char* s = line;
@@ -178,14 +178,14 @@ void ParseGameConstants(const char* text, size_t size) {
     while (static_cast<unsigned char>(*s) > 32) ++s;
     size_t keyLen = static_cast<size_t>(s - k);
     if (keyLen > kGameConstantsMaxKey) {
-      LogGeneral("\nGameConstants.def line %d: key longer than %d characters, ignored", lineNo, kGameConstantsMaxKey);
+      LogGeneral("GameConstants.def line %d: key longer than %d characters, ignored\n", lineNo, kGameConstantsMaxKey);
       continue;
     }
     std::memcpy(key, k, keyLen);
     key[keyLen] = 0;
     while (IsBlank(*s)) ++s;
     if (std::strlen(s) > kGameConstantsMaxValue) {
-      LogGeneral("\nGameConstants.def line %d: value of %s longer than %d characters, ignored", lineNo, key,
+      LogGeneral("GameConstants.def line %d: value of %s longer than %d characters, ignored\n", lineNo, key,
                  kGameConstantsMaxValue);
       continue;
     }

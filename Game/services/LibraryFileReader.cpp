@@ -16,12 +16,12 @@ int ReadLibraryFile(const char* path, size_t maxSize, std::vector<char>* out, si
   }
   if (total < 0) {
     lib.Close(handle);
-    LogGeneral("\nCannot read \"%s\": size unknown", path);
+    LogGeneral("Cannot read \"%s\": size unknown\n", path);
     return kLibraryReadFailed;
   }
   if (static_cast<size_t>(total) > maxSize) {
     lib.Close(handle);
-    LogGeneral("\nCannot read \"%s\": %d bytes, more than %zu", path, total, maxSize);
+    LogGeneral("Cannot read \"%s\": %d bytes, more than %zu\n", path, total, maxSize);
     return kLibraryReadTooLarge;
   }
   out->resize(static_cast<size_t>(total) + 1);
@@ -34,7 +34,7 @@ int ReadLibraryFile(const char* path, size_t maxSize, std::vector<char>* out, si
   lib.Close(handle);
   if (got != total) {
     out->clear();
-    LogGeneral("\nCannot read \"%s\": %d of %d bytes read", path, got, total);
+    LogGeneral("Cannot read \"%s\": %d of %d bytes read\n", path, got, total);
     return kLibraryReadFailed;
   }
   (*out)[static_cast<size_t>(total)] = 0;

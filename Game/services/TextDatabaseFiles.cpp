@@ -27,7 +27,7 @@ int TextDatabase::LoadTextFile(const char* path) {
 int LoadLanguageTexts(int languageIndex) {
   const char* suffix = TextDatabase::LanguageSuffix(languageIndex);
   if (!suffix) {
-    LogGeneral("\nLanguage index %d unknown, texts of \"eng\" loaded", languageIndex);
+    LogGeneral("Language index %d unknown, texts of \"eng\" loaded\n", languageIndex);
     suffix = TextDatabase::LanguageSuffix(0);
   }
   TextDatabase& db = theTextDatabase();

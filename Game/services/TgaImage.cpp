@@ -71,7 +71,7 @@ int TgaImage::Load(const char* path) {
   uint8_t raw[TgaHeader::kSize];
   if (!ReadFully(lib, handle, raw, sizeof raw)) {
     lib.Close(handle);
-    LogGeneral("\nTgaImage: header of %s cannot be read", path);
+    LogGeneral("TgaImage: header of %s cannot be read\n", path);
     return kShortRead;
   }
   TgaHeader h;
@@ -80,7 +80,7 @@ int TgaImage::Load(const char* path) {
   if (h.colourMapType != 0 || (h.imageType != 2 && h.imageType != 3) ||
       (h.bitsPerPixel != 8 && h.bitsPerPixel != 24 && h.bitsPerPixel != 32)) {
     lib.Close(handle);
-    LogGeneral("\nTgaImage: %s is not an uncompressed 8/24/32-bit image (type %d, map %d, %d bits)", path,
+    LogGeneral("TgaImage: %s is not an uncompressed 8/24/32-bit image (type %d, map %d, %d bits)\n", path,
                h.imageType, h.colourMapType, h.bitsPerPixel);
     return kUnsupported;
   }
@@ -90,13 +90,13 @@ int TgaImage::Load(const char* path) {
   size_t needed = TgaHeader::kSize + h.idLength + bytes;
   if (fileSize < 0 || static_cast<size_t>(fileSize) < needed) {
     lib.Close(handle);
-    LogGeneral("\nTgaImage: %s holds %d bytes, %dx%dx%d needs %zu", path, fileSize, h.width, h.height,
+    LogGeneral("TgaImage: %s holds %d bytes, %dx%dx%d needs %zu\n", path, fileSize, h.width, h.height,
                h.bitsPerPixel, needed);
     return kShortRead;
   }
   if (h.idLength > 0 && lib.Seek(handle, h.idLength, 1) < 0) {
     lib.Close(handle);
-    LogGeneral("\nTgaImage: cannot skip the id field of %s", path);
+    LogGeneral("TgaImage: cannot skip the id field of %s\n", path);
     return kShortRead;
   }
 
@@ -105,7 +105,7 @@ int TgaImage::Load(const char* path) {
   lib.Close(handle);
   if (!ok) {
     delete[] pixels;
-    LogGeneral("\nTgaImage: pixels of %s cannot be read", path);
+    LogGeneral("TgaImage: pixels of %s cannot be read\n", path);
     return kShortRead;
   }
 
@@ -161,7 +161,7 @@ int TgaImage::Create(const TgaHeader& header) {
 
 int TgaImage::Save(const char* path) const {
   if (!loaded_) {
-    LogGeneral("\nTgaImage: nothing to save to %s", path);
+    LogGeneral("TgaImage: nothing to save to %s\n", path);
     return kNotLoaded;
   }
   size_t bytes = PixelBytesOf(header_);
@@ -171,7 +171,7 @@ int TgaImage::Save(const char* path) const {
   h.Encode(out.data());
   if (bytes > 0) std::memcpy(out.data() + TgaHeader::kSize, pixels_, bytes);
   if (!pfs::WriteFileAtomic(path, out.data(), out.size())) {
-    LogGeneral("\nTgaImage: cannot create %s", path);
+    LogGeneral("TgaImage: cannot create %s\n", path);
     return kCannotCreate;
   }
   return kOk;

@@ -7,7 +7,7 @@ UpgradeModifiers::~UpgradeModifiers() { delete[] presence_; }
 
 bool UpgradeModifiers::Add(int attribute, int level, int value) {
   if (attribute < 0 || attribute >= kUnitAttributeCount || level < 0 || level >= kLevels) {
-    LogGeneral("\nUpgrade modifier ignored: attribute %d level %d (attributes 0-%d, levels 0-%d)", attribute, level,
+    LogGeneral("Upgrade modifier ignored: attribute %d level %d (attributes 0-%d, levels 0-%d)\n", attribute, level,
                kUnitAttributeCount - 1, kLevels - 1);
     return false;
   }

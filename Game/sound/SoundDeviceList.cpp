@@ -30,7 +30,7 @@ void CapsFromDevice(const paudio::OutputDevice& d, const std::string& driver, DS
 SoundDeviceList::SoundDeviceList() {
   paudio::DeviceTable table = paudio::EnumerateOutputDevices();
   if (!table.hasDefault) {
-    LogGeneral("\nSoundDeviceList: no sound output device");
+    LogGeneral("SoundDeviceList: no sound output device\n");
     return;
   }
   caps_ = new DeviceCaps[table.devices.size() + 1];

@@ -13,7 +13,7 @@ SoundManager& theSoundManager() {
 int SoundManager::Init(papp::Window*, int device, const SoundRequest& request, int disabled) {
   request_ = request;
   StubTrace("SoundManager::Init %d %u %d %d", device, request.format.samplesPerSec, request.channels, disabled);
-  LogGeneral("\nSoundManager::Init: no sound output in this build, sounds are skipped");
+  LogGeneral("SoundManager::Init: no sound output in this build, sounds are skipped\n");
   return 0;
 }
 void SoundManager::SetReverseStereo(int flag) { reverseStereo_ = flag; }

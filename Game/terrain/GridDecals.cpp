@@ -59,7 +59,7 @@ void Grid::ground_quad(float x, float z, float sizeX, float sizeZ, uint32_t colo
   // Bands of whole rows that the vertex buffer and the index storage hold.
   const int band = std::min(griddraw::BatchRoom() / W - 1, CR_INDEX_CAPACITY / (6 * nx));
   if (band < 1) {
-    LogGeneral("\nGrid::draw_ground_quad: %d x %d cells do not fit a batch", nx, nz);
+    LogGeneral("Grid::draw_ground_quad: %d x %d cells do not fit a batch\n", nx, nz);
     return;
   }
   Matrix4 saved;

@@ -38,7 +38,7 @@ void Grid::set_detail_mode(int mode) {
   if (mode < 0 || mode > 3) return;
   // The bump variant needs the device's environment bump mapping; start-up selects it only then.
   if (mode == 2 && !crDetailTextureCaps) {
-    LogGeneral("\nGrid::set_detail_mode: no bump environment mapping, detail mode 2 becomes 0");
+    LogGeneral("Grid::set_detail_mode: no bump environment mapping, detail mode 2 becomes 0\n");
     mode = 0;
   }
   set_detail_distance(mode == 0 ? 0.0f : kDetailDistance);
@@ -94,7 +94,7 @@ void Grid::set_tile_detail(unsigned tx, unsigned ty, const char* name) {
   if (slot < 0) {
     // A full table leaves the tile without detail rather than indexing slot -1.
     if (freeSlot < 0) {
-      LogGeneral("\nGrid::set_tile_detail: all 64 detail slots in use, \"%s\" not given to tile %u %u", name, tx, ty);
+      LogGeneral("Grid::set_tile_detail: all 64 detail slots in use, \"%s\" not given to tile %u %u\n", name, tx, ty);
       return;
     }
     int tex = detail_texture_load(name);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "services/NumberUtils.h"
+#include "units/MovementCostTable.h"
 
 constexpr float kGridWorldSize = 131072.0f;
 constexpr int kGridWorldHalf = 65536;
@@ -44,12 +45,8 @@ enum TerrainKind {
 
 // The kind a tile acts as in each weather: sunny, cloudy, rainy, snowy.
 inline int WeatherTerrainKind(int kind, int weather) {
-  static const int8_t table[TK_Count][4] = {
-      {0, 0, 0, 0}, {1, 1, 3, 1}, {2, 2, 3, 5}, {3, 3, 3, 3}, {4, 4, 4, 2},
-      {5, 5, 5, 5}, {6, 6, 6, 5}, {7, 7, 7, 9}, {8, 8, 8, 8}, {9, 9, 9, 9},
-  };
-  if (kind < 0 || kind >= TK_Count || weather < 0 || weather > 3) return kind;
-  return table[kind][weather];
+  if (kind < 0 || kind >= TK_Count || weather < 0 || weather >= kWeatherTypes) return kind;
+  return WeatherTerrainMap[kind][weather];
 }
 
 // Slope class 0-4 of a tile from the height range of its corners.

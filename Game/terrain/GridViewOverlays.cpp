@@ -44,7 +44,7 @@ int Grid::load_rose(const char* dir) {
   rose = ConstAnim::get_mission(dir, "ruza.ani");
   rose_flags = 16u << 8;
   if (!rose) {
-    LogGeneral("\nGrid::load_rose: no \"ruza.ani\" in \"%s\"", dir ? dir : "");
+    LogGeneral("Grid::load_rose: no \"ruza.ani\" in \"%s\"\n", dir ? dir : "");
     return -1;
   }
   return 0;

@@ -202,6 +202,12 @@ void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t 
   gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void Context::Finish() {
+  if (mode == GlMode::Window && SDL_GL_GetCurrentContext() != sdlContext_)
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(hiddenWindow_), sdlContext_);
+  gl.glFinish();
+}
+
 bool Context::SetFullScreen(WindowHandle window, bool on, uint32_t width, uint32_t height,
                             uint32_t refresh) {
   if (mode != GlMode::Window || !window) return true;

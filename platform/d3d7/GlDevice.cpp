@@ -125,6 +125,9 @@ class GlDevice : public d3d7::Device {
     ReleaseTextures(textures_);
     target_->Release();
     ++ctx_->generation;
+    // Software GL's worker threads can hang when the display closes (SDL_Quit) with drawing still
+    // queued, which a window destroyed without a present leaves behind.
+    ctx_->Finish();
   }
 
   HResult GetCaps(DeviceDesc7* out) override {

@@ -43,6 +43,8 @@ class Context {
   void Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t height);
   bool SetFullScreen(WindowHandle window, bool on, uint32_t width, uint32_t height,
                      uint32_t refresh);
+  // Waits until all queued drawing is done, with the context current again if its window is gone.
+  void Finish();
   uint32_t presents = 0;
 
  private:

@@ -140,10 +140,11 @@ File* OpenHost(const std::string& host, Mode mode) {
   return new File{fp};
 }
 
-void Close(File* f) {
-  if (!f) return;
-  std::fclose(f->fp);
+bool Close(File* f) {
+  if (!f) return true;
+  bool ok = std::fclose(f->fp) == 0;
   delete f;
+  return ok;
 }
 
 size_t Read(File* f, void* buf, size_t size) { return f && size ? std::fread(buf, 1, size, f->fp) : 0; }
@@ -291,16 +292,52 @@ bool ReadFile(const char* gamePath, std::vector<uint8_t>* out) {
 
 bool WriteHostFileAtomic(const std::string& host, const void* data, size_t size) {
   std::string tmp = host + ".tmp";
-  FILE* fp = std::fopen(tmp.c_str(), "wb");
-  if (!fp) return false;
-  bool ok = (size == 0 || std::fwrite(data, 1, size, fp) == size);
-  ok = (std::fflush(fp) == 0) && ok;
-  ok = (std::fclose(fp) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), host.c_str()) != 0) {
+  File* f = OpenHost(tmp, Mode::Write);
+  if (!f) return false;
+  if (size > 0 && Write(f, data, size) != size) {
+    int err = errno;
+    Close(f);
     ::unlink(tmp.c_str());
+    errno = err;
     return false;
   }
+  return CommitHost(f, tmp, host);
+}
+
+bool CommitHost(File* f, const std::string& tempHost, const std::string& targetHost) {
+  if (!f) return false;
+  int err = 0;
+  if (std::fflush(f->fp) != 0) err = errno;
+  // EINVAL: a file that cannot be synchronised (not a disk file); nothing to wait for.
+  if (err == 0 && ::fsync(fileno(f->fp)) != 0 && errno != EINVAL) err = errno;
+  if (!Close(f) && err == 0) err = errno;
+  if (err == 0 && std::rename(tempHost.c_str(), targetHost.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(tempHost.c_str());
+    errno = err;
+    return false;
+  }
+  // The rename lasts only once the directory is on the disk too.
+  size_t cut = targetHost.find_last_of('/');
+  std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : targetHost.substr(0, cut);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
   return true;
+}
+
+bool Commit(File* f, const char* tempGamePath, const char* targetGamePath) {
+  std::string temp, target;
+  if (!Resolve(tempGamePath, &temp) || !ResolveForCreate(targetGamePath, &target)) {
+    int err = errno;
+    Close(f);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    errno = err ? err : ENOENT;
+    return false;
+  }
+  return CommitHost(f, temp, target);
 }
 
 size_t ReadAt(File* f, int64_t offset, void* buf, size_t size) {

@@ -27,7 +27,8 @@ enum class Mode { Read, Write, ReadWrite, Append };
 
 struct File;
 File* Open(const char* gamePath, Mode mode);   // null when missing or refused
-void Close(File* f);
+// False when the last buffered bytes could not be written (errno tells why).
+bool Close(File* f);
 size_t Read(File* f, void* buf, size_t size);
 size_t Write(File* f, const void* buf, size_t size);
 // whence: 0 start, 1 current, 2 end. Returns the new position or -1.
@@ -51,12 +52,19 @@ std::vector<std::string> Enumerate(const char* gamePattern, bool directories);
 bool MatchPattern(const char* pattern, const char* name, bool questionMark = true);
 
 // Whole-file helpers. WriteFileAtomic writes a temp file beside the target, then renames it, so a
-// failed write never leaves a broken file in place of a good one.
+// failed write never leaves a broken file in place of a good one. On failure errno tells why.
 bool ReadFile(const char* gamePath, std::vector<uint8_t>* out);
 bool WriteFileAtomic(const char* gamePath, const void* data, size_t size);
 
 // Host-path variant for tools that take paths from their command line.
 bool WriteHostFileAtomic(const std::string& hostPath, const void* data, size_t size);
+
+// The last step of every atomic write: the temp file f, written beside its target, goes to the
+// disk (fsync) before it is renamed over the target, so a power cut leaves the old file or the
+// new one, never an empty one. f is closed in every case; on failure the temp file is removed,
+// the target is untouched and errno tells why.
+bool CommitHost(File* f, const std::string& tempHostPath, const std::string& targetHostPath);
+bool Commit(File* f, const char* tempGamePath, const char* targetGamePath);
 
 // Reads at an absolute offset without moving the file position (for files opened to read only).
 size_t ReadAt(File* f, int64_t offset, void* buf, size_t size);

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@ struct Key {
 struct Hive {
   std::map<std::string, Key, CaseLess> keys;
   bool loaded = false;
+  bool damaged = false;  // the file had lines that could not be read: keep it before rewriting
   struct timespec mtime {};
   off_t size = -1;
 };
@@ -40,6 +42,23 @@ struct Hive {
 std::string& DirOverride() {
   static std::string dir;
   return dir;
+}
+
+LogSink& Sink() {
+  static LogSink sink = nullptr;
+  return sink;
+}
+
+std::string& WriteError() {
+  static std::string text;
+  return text;
+}
+
+void Say(const std::string& line) {
+  if (LogSink sink = Sink())
+    sink(line.c_str());
+  else
+    std::fputs(line.c_str(), stderr);
 }
 
 Hive& HiveOf(Root root) {
@@ -116,7 +135,42 @@ std::string Hex(const std::vector<uint8_t>& d) {
   return out;
 }
 
-void Parse(const std::string& text, Hive* hive) {
+// One value line: "name"=dword:..., "name"=hex(type):..,.. or "name"="text".
+bool ParseValue(const std::string& line, Value* v) {
+  size_t pos = 0;
+  if (!Unquote(line, &pos, &v->name) || pos >= line.size() || line[pos] != '=') return false;
+  std::string rest = line.substr(pos + 1);
+  if (rest.rfind("dword:", 0) == 0) {
+    uint32_t d = static_cast<uint32_t>(std::strtoul(rest.c_str() + 6, nullptr, 16));
+    v->type = kTypeDword;
+    v->data.assign(reinterpret_cast<uint8_t*>(&d), reinterpret_cast<uint8_t*>(&d) + 4);
+    return true;
+  }
+  if (rest.rfind("hex(", 0) == 0) {
+    size_t close = rest.find("):");
+    if (close == std::string::npos) return false;
+    v->type = static_cast<uint32_t>(std::strtoul(rest.c_str() + 4, nullptr, 16));
+    std::istringstream bytes(rest.substr(close + 2));
+    std::string b;
+    while (std::getline(bytes, b, ','))
+      if (!b.empty()) v->data.push_back(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
+    return true;
+  }
+  if (!rest.empty() && rest[0] == '"') {
+    size_t p = 0;
+    std::string s;
+    if (!Unquote(rest, &p, &s)) return false;
+    v->type = kTypeString;
+    v->data.assign(s.begin(), s.end());
+    v->data.push_back(0);
+    return true;
+  }
+  return false;
+}
+
+// Lines that cannot be read are skipped; false when there was any.
+bool Parse(const std::string& text, Hive* hive) {
+  bool clean = true;
   std::istringstream in(text);
   std::string line;
   Key* cur = nullptr;
@@ -130,35 +184,13 @@ void Parse(const std::string& text, Hive* hive) {
       cur = &k;
       continue;
     }
-    if (!cur || line[0] != '"') continue;  // malformed lines are skipped
-    size_t pos = 0;
     Value v;
-    if (!Unquote(line, &pos, &v.name) || pos >= line.size() || line[pos] != '=') continue;
-    std::string rest = line.substr(pos + 1);
-    if (rest.rfind("dword:", 0) == 0) {
-      uint32_t d = static_cast<uint32_t>(std::strtoul(rest.c_str() + 6, nullptr, 16));
-      v.type = kTypeDword;
-      v.data.assign(reinterpret_cast<uint8_t*>(&d), reinterpret_cast<uint8_t*>(&d) + 4);
-    } else if (rest.rfind("hex(", 0) == 0) {
-      size_t close = rest.find("):");
-      if (close == std::string::npos) continue;
-      v.type = static_cast<uint32_t>(std::strtoul(rest.c_str() + 4, nullptr, 16));
-      std::istringstream bytes(rest.substr(close + 2));
-      std::string b;
-      while (std::getline(bytes, b, ','))
-        if (!b.empty()) v.data.push_back(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
-    } else if (!rest.empty() && rest[0] == '"') {
-      size_t p = 0;
-      std::string s;
-      if (!Unquote(rest, &p, &s)) continue;
-      v.type = kTypeString;
-      v.data.assign(s.begin(), s.end());
-      v.data.push_back(0);
-    } else {
-      continue;
-    }
-    cur->values[v.name] = v;
+    if (cur && line[0] == '"' && ParseValue(line, &v))
+      cur->values[v.name] = v;
+    else
+      clean = false;
   }
+  return clean;
 }
 
 void Load(Root root) {
@@ -175,12 +207,40 @@ void Load(Root root) {
     return;
   std::ifstream in(file, std::ios::binary);
   std::stringstream ss;
-  ss << in.rdbuf();
+  if (in) ss << in.rdbuf();
   hive = Hive();
-  Parse(ss.str(), &hive);
+  hive.damaged = !in || !Parse(ss.str(), &hive);
   hive.loaded = true;
   hive.size = st.st_size;
   hive.mtime = st.st_mtim;
+}
+
+// The unreadable file goes beside the new one before it is overwritten, so nothing is lost.
+bool KeepDamaged(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return true;  // gone meanwhile: nothing to keep
+  std::string bad = file + ".bad";
+  std::ifstream in(file, std::ios::binary);
+  bool kept = false;
+  if (in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string bytes = ss.str();
+    kept = pfs::WriteHostFileAtomic(bad, bytes.data(), bytes.size());
+  }
+  if (!kept && std::rename(file.c_str(), bad.c_str()) != 0) return false;
+  Say("Registry: " + file + " could not be read whole; it is kept as " + bad + "\n");
+  return true;
+}
+
+// A change that could not be stored: the hive is read again from the file, which is as it was.
+bool Failed(Root root, const std::string& file, int err) {
+  std::string error = file + ": " + std::strerror(err);
+  if (error != WriteError()) Say("Registry: cannot write " + error + "\n");  // once for a run of them
+  WriteError() = error;
+  HiveOf(root).loaded = false;
+  errno = err;
+  return false;
 }
 
 bool Save(Root root) {
@@ -209,7 +269,10 @@ bool Save(Root root) {
   }
   std::string dir = RegistryDir();
   ::mkdir(dir.c_str(), 0755);
-  if (!pfs::WriteHostFileAtomic(FileOf(root), out.data(), out.size())) return false;
+  std::string file = FileOf(root);
+  if (hive.damaged && !KeepDamaged(file)) return Failed(root, file, errno);
+  if (!pfs::WriteHostFileAtomic(file, out.data(), out.size())) return Failed(root, file, errno);
+  hive.damaged = false;
   hive.loaded = false;  // pick up the new mtime on the next access
   return true;
 }
@@ -222,6 +285,10 @@ Key* Find(Root root, const std::string& key) {
 }
 
 }  // namespace
+
+void SetLogSink(LogSink sink) { Sink() = sink; }
+std::string LastWriteError() { return WriteError(); }
+void ClearLastWriteError() { WriteError().clear(); }
 
 void SetRegistryDir(const std::string& hostDir) {
   DirOverride() = hostDir;

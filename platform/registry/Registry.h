@@ -2,6 +2,7 @@
 // The system registry, kept as one text file per root ("HKCU.reg", "HKLM.reg") in
 // $KORVANE_REGISTRY_DIR, else <program dir>/registry/. Key paths use '\' and compare without case.
 // Every change rewrites the file atomically; every access re-reads it when another process changed it.
+// A file with lines that cannot be read is kept as "<file>.bad" before it is first rewritten.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ constexpr uint32_t kTypeDword = 4;
 // Overrides the directory (tests); empty restores the default rule.
 void SetRegistryDir(const std::string& hostDir);
 std::string RegistryDir();
+
+// Where the layer's lines go (a kept unreadable file, a failed write); stderr when none is set.
+using LogSink = void (*)(const char* line);
+void SetLogSink(LogSink sink);
+// "<file>: <reason>" of the last change that could not be stored; empty when none since the clear.
+std::string LastWriteError();
+void ClearLastWriteError();
 
 bool CreateKey(Root root, const std::string& key);  // creates every missing level
 bool KeyExists(Root root, const std::string& key);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/app/App.h"
+#include "platform/fs/Fs.h"
 #include "platform/ui/SheetUi.h"
 
 namespace pui {
@@ -30,24 +31,15 @@ constexpr float kButtonRow = 36.0f;
 constexpr int kScreenshotFrame = 5;
 
 bool WriteTga(const std::string& path, int w, int h, const std::vector<unsigned char>& bgr) {
-  std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  unsigned char head[18] = {};
-  head[2] = 2;  // uncompressed true colour, rows bottom-up as GL reads them
-  head[12] = static_cast<unsigned char>(w & 0xFF);
-  head[13] = static_cast<unsigned char>(w >> 8);
-  head[14] = static_cast<unsigned char>(h & 0xFF);
-  head[15] = static_cast<unsigned char>(h >> 8);
-  head[16] = 24;
-  bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head &&
-            std::fwrite(bgr.data(), 1, bgr.size(), f) == bgr.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  std::vector<unsigned char> file(18);
+  file[2] = 2;  // uncompressed true colour, rows bottom-up as GL reads them
+  file[12] = static_cast<unsigned char>(w & 0xFF);
+  file[13] = static_cast<unsigned char>(w >> 8);
+  file[14] = static_cast<unsigned char>(h & 0xFF);
+  file[15] = static_cast<unsigned char>(h >> 8);
+  file[16] = 24;
+  file.insert(file.end(), bgr.begin(), bgr.end());
+  return pfs::WriteHostFileAtomic(path, file.data(), file.size());
 }
 
 std::string EditText(const std::string& text) {

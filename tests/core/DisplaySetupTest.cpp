@@ -10,6 +10,7 @@
 #include "platform/app/App.h"
 #include "platform/fs/Fs.h"
 #include "platform/registry/Registry.h"
+#include "services/LogCapture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -177,10 +178,38 @@ TEST_F(SetupLoop, UnopenableKeyCountsAsRejected) {
   EXPECT_EQ(Reasons()[0], SetupReason::Rejected);
 }
 
+// The sheet's OK stores the settings; when they cannot be stored (a full disk) start-up fails with
+// the file named, instead of ending as if the player had only changed the settings.
+TEST_F(SetupLoop, SettingsThatCannotBeStoredFailTheStartup) {
+  dir.WriteFile("plain", "x");
+  const std::string regDir = dir.path() + "/plain/registry";
+  preg::SetRegistryDir(regDir);
+  Answers() = {"ok"};
+  ClearStartupFailure();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(StartDisplay(renderer, false, [](CoreRenderer& r, SetupReason reason) {
+    RegistryKey key;
+    key.Open(RegRoot::CurrentUser, kSettingsKey);
+    uint32_t one = 1;
+    key.WriteDword("RunWindowed", &one);
+    return ScriptedSheet(r, reason);
+  }));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(StartupExitCode(), 1);
+  EXPECT_NE(err.find(": start-up failed: the settings cannot be stored: cannot write " + regDir +
+                     "/HKCU.reg: Not a directory\n"),
+            std::string::npos)
+      << err;
+  ClearStartupFailure();
+}
+
 TEST_F(SetupLoop, NoThreeDDeviceEndsWithoutSheet) {
   renderer.devices.clear();
+  ClearStartupFailure();
   EXPECT_FALSE(StartDisplay(renderer, false, ScriptedSheet));
   EXPECT_TRUE(Reasons().empty());
+  EXPECT_EQ(StartupExitCode(), 1);
+  ClearStartupFailure();
 }
 
 TEST_F(SetupLoop, StoredDetailModeAndTextureDepth) {
@@ -229,13 +258,26 @@ TEST(StartupRules, ChannelSplit) {
   }
 }
 
+// The volume is truncated to int: values that make that undefined keep the default (with a line)
+// or are held to 0-100.
 TEST(StartupRules, MusicVolume) {
   testsupport::TempProgramDir dir;
-  EXPECT_EQ(ReadMusicVolume(), 70.0f);
-  dir.WriteFile("save/config/music_volume", "55.9");
-  EXPECT_EQ(static_cast<int>(ReadMusicVolume()), 55);
-  dir.WriteFile("save/config/music_volume", "loud");
-  EXPECT_EQ(ReadMusicVolume(), 70.0f);
+  LogCapture log;
+  EXPECT_EQ(ReadMusicVolume(), 70.0f);  // no file
+  struct {
+    const char* text;
+    int volume;
+    bool logged;
+  } rows[] = {{"55.9", 55, false}, {"0", 0, false},      {"-3", 0, false},     {"1e30", 100, false},
+              {"100.5", 100, false}, {"nan", 70, true},  {"inf", 70, true},    {"-inf", 70, true},
+              {"1e39", 70, true},    {"loud", 70, true}, {"", 70, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    log.Reset();
+    dir.WriteFile("save/config/music_volume", r.text);
+    EXPECT_EQ(static_cast<int>(ReadMusicVolume()), r.volume);
+    EXPECT_EQ(log.Count("save\\config\\music_volume holds no volume, 70 is used\n"), r.logged ? 1 : 0);
+  }
 }
 
 TEST(StartupRules, FontNamesByWidth) {

@@ -87,8 +87,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   first->nextSelected = dead;
   dead->nextSelected = third;
   TAIUnitList group;
-  group.Add(dead->id);
-  group.Add(third->id);
+  group.Add(dead);
+  group.Add(third);
   first->props.group_list = &group;
   GuiObjectPanel panel;
   theHud().objectPanel = &panel;
@@ -109,7 +109,9 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   EXPECT_EQ(view.selected, first);
   EXPECT_EQ(first->nextSelected, third);
   EXPECT_FALSE(panel.IsShown());
-  EXPECT_EQ(group.ids, (std::vector<uint32_t>{0u, third->id}));
+  EXPECT_EQ(group.Count(), 2);
+  EXPECT_EQ(group.IdAt(0), 0u);
+  EXPECT_EQ(group.IdAt(1), third->id);
   EXPECT_EQ(thePickResults().underCursor, nullptr);
   EXPECT_EQ(thePickResults().underCursorOther, nullptr);
   EXPECT_EQ(thePickResults().lastHovered, nullptr);

@@ -1,11 +1,14 @@
 // The game program on the demo data: started in a program directory of its own, run for a few
-// seconds, ended by SIGTERM. Every wait is bounded, with or without a display.
+// seconds, ended by SIGTERM; and started on damaged copies of that directory, where it must say
+// what is wrong. Every wait is bounded, with or without a display.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +49,7 @@ class GameProgram : public ::testing::Test {
     setenv("KORVANE_NO_SHELL", "1", 1);
     setenv("KORVANE_NO_DIALOGS", "1", 1);
     unsetenv("KORVANE_SETUP_DEFAULTS");
+    unsetenv("KORVANE_LOG_STDERR");
     // In the sanitizer build the GL and D-Bus libraries leave blocks without usable stacks at exit,
     // which no suppression can name; the game's own code is leak-checked by the unit tests.
     std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
@@ -54,7 +58,7 @@ class GameProgram : public ::testing::Test {
   }
   void TearDown() override {
     preg::SetRegistryDir("");
-    unsetenv("KORVANE_REGISTRY_DIR");
+    for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_SETUP_DEFAULTS", "KORVANE_LOG_STDERR"}) unsetenv(v);
   }
 
   void StoreDisplaySettings() {
@@ -68,7 +72,24 @@ class GameProgram : public ::testing::Test {
     preg::SetDword(preg::Root::CurrentUser, kSettings, "Refresh", 0);
   }
 
-  bool Start() { return pproc::Start((root_ / "korvc").string(), {}, root_.string(), &proc_); }
+  // The game's stderr goes to stderr.txt; the process is the game itself, for SIGTERM.
+  bool Start() { return Shell("exec ./korvc 2>stderr.txt"); }
+  // `limits` (e.g. "ulimit -f 0") apply to the game alone: its stderr reaches stderr.txt through a
+  // pipe, which a file-size limit does not cut. The exit status is the game's. For runs that end
+  // by themselves.
+  bool StartLimited(const std::string& limits) {
+    return Shell("(" + limits + "; exec ./korvc) 2>&1 >/dev/null | cat >stderr.txt; exit ${PIPESTATUS[0]}");
+  }
+  bool Shell(const std::string& script) { return pproc::Start("/bin/bash", {"-c", script}, root_.string(), &proc_); }
+  std::string Stderr() { return ReadText(root_ / "stderr.txt"); }
+  // Starts the game, waits for the end of start-up (the save directories are made last), then ends
+  // it with SIGTERM. The exit status; *started tells whether start-up was seen to end.
+  int RunThroughStartup(bool* started) {
+    *started = Start() && WaitForPath(root_ / "save" / "save0010", testsupport::kStartupTimeoutMs);
+    kill(proc_.pid, SIGTERM);
+    return WaitEnd(testsupport::kEndTimeoutMs);
+  }
+  std::string Log() { return ReadText(root_ / "logs" / "log.log"); }
 
   int WaitEnd(int timeoutMs) { return testsupport::WaitOrKill(&proc_, timeoutMs); }
 
@@ -95,13 +116,14 @@ class GameProgram : public ::testing::Test {
 
 TEST_F(GameProgram, RunsFramesAndEndsOnSigterm) {
   StoreDisplaySettings();
+  setenv("KORVANE_LOG_STDERR", "1", 1);  // the log's lines on stderr as they are written
   ASSERT_TRUE(Start());
-  // The save directories are made at the end of start-up.
-  bool started = WaitForPath(root_ / "save" / "save0010", 30000);
-  if (started) std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The first frame reports the textures in use.
+  bool framed = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(), "crBeginFrame: used ",
+                                                     testsupport::kStartupTimeoutMs);
   kill(proc_.pid, SIGTERM);
-  int code = WaitEnd(20000);
-  ASSERT_TRUE(started) << ReadText(root_ / "logs" / "log.log");
+  int code = WaitEnd(testsupport::kEndTimeoutMs);
+  ASSERT_TRUE(framed) << Stderr();
   EXPECT_EQ(code, 0);
   std::string log = ReadText(root_ / "logs" / "log.log");
   EXPECT_NE(log.find("D3D Init OK\n"), std::string::npos) << log;
@@ -123,13 +145,114 @@ TEST_F(GameProgram, WithoutSettingsOrDisplayTakesTheSetupPath) {
   bool ok = Start();
   if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_TRUE(ok);
-  int code = WaitEnd(30000);
-  EXPECT_EQ(code, 0) << "the program did not end by itself";
-  std::string log = ReadText(root_ / "logs" / "log.log");
+  int code = WaitEnd(testsupport::kStartupTimeoutMs);
+  // No one can answer the sheet: a failed start.
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(Stderr().find("korvc: start-up failed: no display to show the setup sheet on\n"), std::string::npos)
+      << Stderr();
+  std::string log = Log();
   EXPECT_NE(log.find("Starting application\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("D3D Init OK"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(root_ / "save" / "save0010"));
   ExpectLogsClosed();
+}
+
+int StderrLinesWith(const std::string& err, const std::string& text) {
+  int n = 0;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+// A missing or damaged archive is named on stderr and in the log; with no loose files standing in
+// for what start-up reads, start-up ends with the message box and a non-zero status.
+TEST_F(GameProgram, ABrokenArchiveIsNamedAndEndsStartup) {
+  struct Case {
+    const char* damage;
+    std::function<void(const fs::path&)> apply;
+    const char* reason;
+  } cases[] = {
+      {"deleted", [](const fs::path& a) { fs::remove(a); }, "not found"},
+      {"truncated to half", [](const fs::path& a) { fs::resize_file(a, fs::file_size(a) / 2); },
+       "trailer points outside the file"},
+      {"directory damaged",
+       [](const fs::path& a) {
+         std::string b = ReadText(a);
+         uint32_t dir = 0;
+         std::memcpy(&dir, b.data() + b.size() - 4, 4);
+         const uint32_t nameBytes = 0xFFFFFF00u;  // the directory header's name-region size
+         std::memcpy(b.data() + dir + 8, &nameBytes, 4);
+         std::ofstream(a, std::ios::binary | std::ios::trunc) << b;
+       },
+       "directory runs past the end"},
+  };
+  StoreDisplaySettings();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    fs::remove_all(root_ / "logs");
+    fs::copy_file(archive_, root_ / "data" / "system.fs", fs::copy_options::overwrite_existing);
+    c.apply(root_ / "data" / "system.fs");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(WaitEnd(testsupport::kStartupTimeoutMs), 1);
+    std::string err = Stderr(), log = Log();
+    std::string named = std::string("data\\system.fs: ") + c.reason;
+    EXPECT_EQ(StderrLinesWith(err, "korvc: cannot mount the archive " + named), 1) << err;
+    EXPECT_EQ(StderrLinesWith(err, "korvc: start-up failed: cannot load the texts: " + named), 1) << err;
+    EXPECT_NE(err.find("[Fatal Error] Cannot load the texts of the game."), std::string::npos) << err;  // the box
+    EXPECT_NE(log.find("The archive data\\system.fs cannot be used (" + std::string(c.reason) +
+                       "); loose files stand in for it\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Cannot load the texts: the archive data\\system.fs cannot be used"), std::string::npos) << log;
+    EXPECT_LT(log.find("\n[Open]  "), log.find("Initializing file system\n")) << log;  // held until the logs opened
+  }
+}
+
+// Logs that cannot be written: one line on stderr, and the game runs as ever.
+TEST_F(GameProgram, UnwritableLogsAreToldOnceOnStderr) {
+  StoreDisplaySettings();
+  std::ofstream(root_ / "logs") << "a file where the logs folder belongs";
+  bool started = false;
+  int code = RunThroughStartup(&started);
+  ASSERT_TRUE(started) << Stderr();
+  EXPECT_EQ(code, 0);
+  std::string err = Stderr();
+  EXPECT_EQ(StderrLinesWith(err, "log file"), 1) << err;
+  EXPECT_NE(err.find("korvc: cannot create the log file logs\\fatal.log: Not a directory\n"), std::string::npos) << err;
+}
+
+// A registry file that cannot be read is kept as HKCU.reg.bad before the setup answers overwrite it.
+TEST_F(GameProgram, AnUnreadableRegistryFileIsKept) {
+  const std::string garbage = ReadText(korvc_).substr(0, 4096);
+  fs::create_directories(root_ / "registry");
+  std::ofstream(root_ / "registry" / "HKCU.reg", std::ios::binary) << garbage;
+  preg::SetRegistryDir((root_ / "registry").string());
+  setenv("KORVANE_SETUP_DEFAULTS", "1", 1);
+  bool started = false;
+  int code = RunThroughStartup(&started);
+  ASSERT_TRUE(started) << Stderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadText(root_ / "registry" / "HKCU.reg.bad"), garbage);
+  EXPECT_NE(Log().find("could not be read whole; it is kept as " + (root_ / "registry" / "HKCU.reg.bad").string() + "\n"),
+            std::string::npos)
+      << Log();
+  uint32_t v = 0;
+  EXPECT_TRUE(preg::GetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", &v));  // the new settings
+}
+
+// A full disk on the first run (every file write refused): the settings cannot be stored, so start-up
+// fails with a non-zero status and one stderr line naming the file.
+TEST_F(GameProgram, AFullDiskEndsStartupWithTheFileNamed) {
+  setenv("KORVANE_SETUP_DEFAULTS", "1", 1);
+  ASSERT_TRUE(StartLimited("ulimit -f 0; trap '' XFSZ"));
+  EXPECT_EQ(WaitEnd(testsupport::kStartupTimeoutMs), 1);
+  std::string err = Stderr();
+  std::string file = (root_ / "registry" / "HKCU.reg").string();
+  EXPECT_EQ(StderrLinesWith(err, "korvc: start-up failed: the settings cannot be stored: cannot write " + file + ": "), 1)
+      << err;
+  EXPECT_EQ(StderrLinesWith(err, "start-up failed"), 1) << err;
+  EXPECT_EQ(StderrLinesWith(err, "log file"), 1) << err;
+  EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace

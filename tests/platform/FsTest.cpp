@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/fs/Fs.h"
 #include "support/TestSupport.h"
@@ -57,6 +61,35 @@ TEST(Fs, WritesCreatesDirectoriesAndRenames) {
   EXPECT_FALSE(pfs::Exists("save\\config\\b"));
   EXPECT_TRUE(pfs::Delete("save\\config\\c"));
   EXPECT_FALSE(pfs::WriteFileAtomic("missing\\dir\\file", "x", 1));
+}
+
+// A write that fails (a full disk, here /dev/full in place of the temp file) leaves the old file
+// as it was, removes the temp file and says why.
+TEST(Fs, AFailedAtomicWriteKeepsTheOldFile) {
+  TempProgramDir dir;
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  dir.WriteFile("save/settings", "old");
+  const std::string temp = dir.path() + "/save/settings.tmp";
+  ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(pfs::WriteFileAtomic("save\\settings", "new", 3));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(dir.ReadFile("save/settings"), "old");
+  EXPECT_FALSE(std::filesystem::is_symlink(temp));
+
+  // The streaming writers finish through the same step.
+  ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+  pfs::File* f = pfs::Open("save\\settings.tmp", pfs::Mode::Write);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pfs::Write(f, "new", 3), 3u);  // buffered: the failure shows when it is flushed
+  EXPECT_FALSE(pfs::Commit(f, "save\\settings.tmp", "save\\settings"));
+  EXPECT_EQ(dir.ReadFile("save/settings"), "old");
+  f = pfs::Open("save\\settings.tmp", pfs::Mode::Write);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pfs::Write(f, "new", 3), 3u);
+  EXPECT_TRUE(pfs::Commit(f, "save\\settings.tmp", "save\\settings"));
+  EXPECT_EQ(dir.ReadFile("save/settings"), "new");
+  EXPECT_FALSE(pfs::Exists("save\\settings.tmp"));
 }
 
 TEST(Fs, EnumeratesWithPatterns) {

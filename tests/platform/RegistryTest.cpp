@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
@@ -63,4 +65,70 @@ TEST_F(RegistryFixture, BrokenFileLinesAreSkipped) {
   EXPECT_FALSE(preg::GetString(preg::Root::CurrentUser, "K", "b", &s));
   EXPECT_TRUE(preg::GetString(preg::Root::CurrentUser, "K", "d", &s));
   EXPECT_EQ(s, "ok");
+}
+
+namespace {
+using preg::Root;
+std::string g_registryLines;
+void RegistryLines(const char* line) { g_registryLines += line; }
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+}  // namespace
+
+// A file that cannot be read whole is kept beside the new one, with a line, before it is overwritten;
+// a clean file never is.
+TEST_F(RegistryFixture, AnUnreadableFileIsKeptAsBad) {
+  const std::string reg = dir.path() + "/registry/HKCU.reg";
+  std::filesystem::create_directories(dir.path() + "/registry");
+  const std::string garbage = std::string("\x7f" "ELF\x01\x01 not a registry\n[K]\n\"a\"=dword:00000001\n\xff\xfe", 48);
+  std::ofstream(reg, std::ios::binary) << garbage;
+  preg::SetRegistryDir(dir.path() + "/registry");
+  g_registryLines.clear();
+  preg::SetLogSink(RegistryLines);
+  uint32_t d = 0;
+  EXPECT_TRUE(preg::GetDword(Root::CurrentUser, "K", "a", &d));  // what could be read is kept
+  EXPECT_FALSE(std::filesystem::exists(reg + ".bad"));            // reading alone changes nothing
+  EXPECT_TRUE(preg::SetDword(Root::CurrentUser, "K", "b", 2));
+  EXPECT_EQ(FileText(reg + ".bad"), garbage);
+  EXPECT_NE(FileText(reg).find("\"b\"=dword:00000002"), std::string::npos);
+  EXPECT_NE(FileText(reg).find("\"a\"=dword:00000001"), std::string::npos);
+  EXPECT_EQ(g_registryLines, "Registry: " + reg + " could not be read whole; it is kept as " + reg + ".bad\n");
+  // The rewritten file is clean: the kept copy stays as it is.
+  std::filesystem::remove(reg + ".bad");
+  EXPECT_TRUE(preg::SetDword(Root::CurrentUser, "K", "c", 3));
+  EXPECT_TRUE(preg::CreateKey(Root::LocalMachine, "K"));
+  EXPECT_FALSE(std::filesystem::exists(reg + ".bad"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/registry/HKLM.reg.bad"));
+  preg::SetLogSink(nullptr);
+}
+
+// A change that cannot be stored (a full disk) fails, names the file and the reason, leaves the file as
+// it was, and is not kept in memory either.
+TEST_F(RegistryFixture, AChangeThatCannotBeStoredFailsAndIsForgotten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(preg::CreateKey(Root::CurrentUser, "K"));
+  ASSERT_TRUE(preg::SetDword(Root::CurrentUser, "K", "a", 1));
+  const std::string reg = dir.path() + "/registry/HKCU.reg";
+  const std::string before = FileText(reg);
+  ASSERT_EQ(::symlink("/dev/full", (reg + ".tmp").c_str()), 0);
+  g_registryLines.clear();
+  preg::SetLogSink(RegistryLines);
+  preg::ClearLastWriteError();
+  EXPECT_FALSE(preg::SetDword(Root::CurrentUser, "K", "a", 2));
+  EXPECT_EQ(preg::LastWriteError(), reg + ": No space left on device");
+  EXPECT_EQ(g_registryLines, "Registry: cannot write " + reg + ": No space left on device\n");
+  EXPECT_EQ(FileText(reg), before);
+  uint32_t d = 0;
+  EXPECT_TRUE(preg::GetDword(Root::CurrentUser, "K", "a", &d));
+  EXPECT_EQ(d, 1u);
+  ASSERT_EQ(::symlink("/dev/full", (reg + ".tmp").c_str()), 0);  // the failed write took it away
+  EXPECT_FALSE(preg::CreateKey(Root::CurrentUser, "K\\New"));
+  EXPECT_FALSE(preg::KeyExists(Root::CurrentUser, "K\\New"));
+  preg::SetLogSink(nullptr);
+  preg::ClearLastWriteError();
 }

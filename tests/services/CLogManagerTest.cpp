@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <string>
 
@@ -113,4 +117,71 @@ TEST_F(LogFixture, MemGuardTracksAndReports) {
   EXPECT_NE(heap.find("## FATAL: y.cpp:20, delete type mismatch, block (x.cpp:11) is array, but operation isn't\n"),
             std::string::npos);
   EXPECT_NE(heap.find("## FATAL: y.cpp:21, delete of unknown block"), std::string::npos);
+}
+
+// Start-up writes before the logs open; those lines reach their channel once it opens, after the
+// open marker and by the channel's flags. Without holding they are dropped.
+TEST_F(LogFixture, LinesBeforeInitAreHeldUntilTheChannelsOpen) {
+  LogGeneral("dropped before holding\n");
+  theLogManager().HoldEarlyLines();
+  LogGeneral("Initializing file system\n");
+  LogGeneral("FileLibrary: archive \"x\" not found\n");
+  LogEai("eai early\n");
+  LogSettings s;
+  s.Log_DisableEai = 1;
+  theLogManager().Init(s);
+  LogGeneral("Starting application\n");
+  LogGeneral("after init\n");
+  theLogManager().CloseAll();
+  LogGeneral("after close\n");  // dropped again: holding ended with Init
+  std::string general = dir.ReadFile("logs/log.log");
+  size_t open = general.find("\n[Open]  ");
+  size_t early = general.find("Initializing file system\nFileLibrary: archive \"x\" not found\n");
+  size_t late = general.find("Starting application\n");
+  ASSERT_NE(open, std::string::npos) << general;
+  ASSERT_NE(early, std::string::npos) << general;
+  EXPECT_LT(open, early);
+  EXPECT_LT(early, late);
+  EXPECT_EQ(general.find("dropped before holding"), std::string::npos);
+  EXPECT_EQ(general.find("after close"), std::string::npos);
+  EXPECT_EQ(dir.ReadFile("logs/eai.log").find("eai early"), std::string::npos);  // the channel's flag
+  EXPECT_NE(g_debugger.find("eai early"), std::string::npos);
+}
+
+TEST_F(LogFixture, HeldLinesAreBounded) {
+  theLogManager().HoldEarlyLines();
+  std::string line(1000, 'h');
+  line += '\n';
+  for (size_t i = 0; i < CLogManager::kHeldBytes / line.size() + 10; ++i) LogGeneral("%s", line.c_str());
+  theLogManager().Init();
+  theLogManager().CloseAll();
+  std::string general = dir.ReadFile("logs/log.log");
+  EXPECT_LE(general.size(), CLogManager::kHeldBytes + 1000);
+  EXPECT_NE(general.find(" bytes of the lines written before the logs opened are lost\n"), std::string::npos);
+}
+
+// No log file (a file named "logs" in the way, or a full disk): one line on stderr, and the game goes on.
+TEST_F(LogFixture, LogFilesThatFailAreToldOnceOnStderr) {
+  dir.WriteFile("logs", "not a directory");
+  testing::internal::CaptureStderr();
+  theLogManager().Init();
+  LogGeneral("\nnowhere");
+  theLogManager().CloseAll();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot create the log file logs\\fatal.log: Not a directory\n"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(LogFixture, AFailedLogWriteIsToldOnceOnStderr) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  pfs::MakeDir("logs");
+  ASSERT_EQ(::symlink("/dev/full", (dir.path() + "/logs/log.log").c_str()), 0);
+  testing::internal::CaptureStderr();
+  theLogManager().Init();
+  std::string block(3000, 'x');
+  for (int i = 0; i < 20; ++i) LogGeneral("%s\n", block.c_str());  // past the stdio buffer
+  theLogManager().CloseAll();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot write the log file logs\\log.log: No space left on device\n"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }

@@ -73,7 +73,7 @@ TEST_F(LibraryFilesTest, LanguageFilesThenPatchFilesWithoutCredits) {
 
   EXPECT_EQ(LoadLanguageTexts(99), 3);
   EXPECT_STREQ(db.GetText("a"), "English A");
-  EXPECT_EQ(log_.Count("\nLanguage index 99 unknown"), 1);
+  EXPECT_EQ(log_.Count("Language index 99 unknown"), 1);
 
   EXPECT_EQ(db.LoadTextFile("data\\texts\\none.eng"), 0);
   EXPECT_EQ(db.LoadTextFile("data\\texts\\game.eng"), 1);

@@ -105,11 +105,16 @@ TEST(FileLibraryBroken, BrokenArchivesFailCleanly) {
     EXPECT_EQ(lib.Mount("broken.fs", 0), c.mount);
     EXPECT_EQ(lib.GetSizeByPath("good"), 1);
     if (c.mount != 1) {
+      EXPECT_FALSE(lib.MountError().empty());  // start-up tells the player why
       EXPECT_EQ(lib.ListEntries().size(), 1u);
       continue;
     }
+    EXPECT_EQ(lib.MountError(), "");
     EXPECT_EQ(ReadEverything(lib), !c.readsFail);
   }
+  FileLibrary lib;
+  EXPECT_EQ(lib.Mount("missing.fs", 0), 6);
+  EXPECT_EQ(lib.MountError(), "not found");
 }
 
 TEST(FileLibraryBroken, RandomCorruptionsNeverCrash) {

@@ -155,9 +155,9 @@ TEST_F(GameConstantsTest, OverlongLinesKeysAndValuesAreRefusedWithALogLine) {
   EXPECT_EQ(MaximumTurnTime, 600);
   EXPECT_EQ(TurnTimePerUnit, INT_MAX);
   EXPECT_EQ(EAI_IsActive, 1);
-  EXPECT_EQ(log_.Count("\nGameConstants.def line 1: longer than 1023 characters, ignored"), 1);
-  EXPECT_EQ(log_.Count("\nGameConstants.def line 2: key longer than 255 characters, ignored"), 1);
-  EXPECT_EQ(log_.Count("\nGameConstants.def line 3: value of MaximumTurnTime longer than 255 characters, ignored"), 1);
+  EXPECT_EQ(log_.Count("GameConstants.def line 1: longer than 1023 characters, ignored\n"), 1);
+  EXPECT_EQ(log_.Count("GameConstants.def line 2: key longer than 255 characters, ignored\n"), 1);
+  EXPECT_EQ(log_.Count("GameConstants.def line 3: value of MaximumTurnTime longer than 255 characters, ignored\n"), 1);
 
   // A line of exactly 1023 characters is still read.
   ResetGameConstants();

@@ -56,8 +56,8 @@ TEST(UpgradeModifiers, OutOfRangeEntriesAreIgnoredWithALogLine) {
   EXPECT_EQ(m.GetCount(), 0);
   int v = 0;
   for (const auto& b : bad) EXPECT_FALSE(m.Get(b[0], b[1], &v));
-  EXPECT_EQ(log.Count("\nUpgrade modifier ignored: attribute 4 level 8 (attributes 0-39, levels 0-7)"), 1);
-  EXPECT_EQ(log.Count("\nUpgrade modifier ignored"), 6);
+  EXPECT_EQ(log.Count("Upgrade modifier ignored: attribute 4 level 8 (attributes 0-39, levels 0-7)\n"), 1);
+  EXPECT_EQ(log.Count("Upgrade modifier ignored"), 6);
   m.Add(4, 0, 1);
   EXPECT_FALSE(m.Get(40, 0, &v));
   EXPECT_FALSE(m.Get(4, 8, &v));

@@ -104,10 +104,10 @@ TEST_F(SetupProgram, SheetIsDrawnUnderADisplayAndEndsOnSigterm) {
   fs::remove(shot);
   setenv("KORVANE_UI_SCREENSHOT", shot.c_str(), 1);
   ASSERT_TRUE(Start({"-setup"}));
-  bool drawn = WaitForPath(shot, 30000);
+  bool drawn = WaitForPath(shot, testsupport::kStartupTimeoutMs);
   if (drawn) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(proc_.pid, SIGTERM);
-  int code = WaitEnd(20000);
+  int code = WaitEnd(testsupport::kEndTimeoutMs);
   ASSERT_TRUE(drawn) << ReadText(root_ / "logs" / "log.log");
   EXPECT_EQ(code, 0) << "the program did not end on SIGTERM";
   // SIGTERM closes the sheet as Cancel: nothing stored, no device.
@@ -144,9 +144,9 @@ TEST_F(SetupProgram, OkWithMissingSettingsContinuesStartup) {
   setenv("KORVANE_SETUP_DEFAULTS", "1", 1);
   setenv("KORVANE_NO_DIALOGS", "1", 1);
   ASSERT_TRUE(Start({}));
-  bool started = WaitForPath(root_ / "save" / "save0010", 30000);
+  bool started = WaitForPath(root_ / "save" / "save0010", testsupport::kStartupTimeoutMs);
   kill(proc_.pid, SIGTERM);
-  int code = WaitEnd(20000);
+  int code = WaitEnd(testsupport::kEndTimeoutMs);
   unsetenv("KORVANE_NO_DIALOGS");
   ASSERT_TRUE(started) << ReadText(root_ / "logs" / "log.log");
   EXPECT_EQ(code, 0);
@@ -162,7 +162,7 @@ TEST_F(SetupProgram, OkInSetupOnlyModeEndsTheProgram) {
   setenv("KORVANE_SETUP_DEFAULTS", "1", 1);
   setenv("KORVANE_NO_DIALOGS", "1", 1);
   ASSERT_TRUE(Start({"-setup"}));
-  int code = WaitEnd(30000);
+  int code = WaitEnd(testsupport::kStartupTimeoutMs);
   unsetenv("KORVANE_NO_DIALOGS");
   EXPECT_EQ(code, 0) << "the program did not end by itself";
   std::string log = ReadText(root_ / "logs" / "log.log");

@@ -2,13 +2,19 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <vector>
+
+#include "platform/fs/Fs.h"
 
 namespace testsupport {
 
 namespace {
-bool Encode(FILE* f, uint32_t width, uint32_t height, const uint32_t* pixels) {
+void Append(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+bool Encode(std::vector<uint8_t>* out, uint32_t width, uint32_t height, const uint32_t* pixels) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -21,7 +27,7 @@ bool Encode(FILE* f, uint32_t width, uint32_t height, const uint32_t* pixels) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, out, Append, nullptr);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -42,16 +48,8 @@ bool Encode(FILE* f, uint32_t width, uint32_t height, const uint32_t* pixels) {
 }  // namespace
 
 bool WritePng(const std::string& path, uint32_t width, uint32_t height, const uint32_t* pixels) {
-  std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = Encode(f, width, height, pixels);
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  std::vector<uint8_t> file;
+  return Encode(&file, width, height, pixels) && pfs::WriteHostFileAtomic(path, file.data(), file.size());
 }
 
 }  // namespace testsupport

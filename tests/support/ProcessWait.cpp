@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace testsupport {
@@ -17,15 +19,31 @@ int WaitOrKill(pproc::Process* proc, int timeoutMs) {
   return code;
 }
 
-bool WaitForPathWhileRunning(const pproc::Process& proc, const std::string& hostPath, int timeoutMs) {
-  namespace fs = std::filesystem;
+namespace {
+// Polls until the condition holds; once the program has ended, the condition gets one last look.
+template <class Condition>
+bool WaitWhileRunning(const pproc::Process& proc, int timeoutMs, Condition done) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
-    if (fs::exists(hostPath)) return true;
-    if (!pproc::IsRunning(proc)) return fs::exists(hostPath);
+    if (done()) return true;
+    if (!pproc::IsRunning(proc)) return done();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+}  // namespace
+
+bool WaitForPathWhileRunning(const pproc::Process& proc, const std::string& hostPath, int timeoutMs) {
+  return WaitWhileRunning(proc, timeoutMs, [&] { return std::filesystem::exists(hostPath); });
+}
+
+bool WaitForTextWhileRunning(const pproc::Process& proc, const std::string& hostPath, const std::string& text,
+                             int timeoutMs) {
+  return WaitWhileRunning(proc, timeoutMs, [&] {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return content.find(text) != std::string::npos;
+  });
 }
 
 }  // namespace testsupport

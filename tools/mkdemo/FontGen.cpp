@@ -18,6 +18,11 @@ namespace {
 
 const char kFontDir[] = "/usr/share/fonts/truetype/dejavu/";
 
+// The Debian package that brings a font file, for the message when it is missing.
+const char* PackageOf(const char* file) {
+  return std::strstr(file, "Condensed") ? "fonts-dejavu-extra" : "fonts-dejavu-core";
+}
+
 // Windows-1252 codes 128..159 as Unicode; 0 where the code page has no character.
 const uint16_t kCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -34,8 +39,7 @@ class Face {
   Face(FT_Library lib, const char* file, int pixels) {
     std::string path = std::string(kFontDir) + file;
     if (FT_New_Face(lib, path.c_str(), 0, &face_) != 0) {
-      std::fprintf(stderr, "mkdemo: cannot open the font %s (package fonts-dejavu-core)\n",
-                   path.c_str());
+      std::fprintf(stderr, "mkdemo: cannot open the font %s (package %s)\n", path.c_str(), PackageOf(file));
       face_ = nullptr;
       return;
     }
