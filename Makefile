@@ -32,14 +32,15 @@ configure: deps
 compile: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Demo data: mkdemo writes the binary files into a staging tree, data-src/data adds the texts,
-# fspack packs the tree into run/data/system.fs; data-src/loose goes beside it unpacked.
+# Demo data: data-src/data gives the texts, mkdemo adds the binary files (the template models
+# after the def files), fspack packs the tree into run/data/system.fs; data-src/loose goes beside
+# it unpacked.
 STAGING := $(BUILD_DIR)/staging
 RUN_DIR := $(BUILD_DIR)/run
 data: compile
 	rm -rf $(STAGING) && mkdir -p $(STAGING) $(RUN_DIR)/data
-	$(BUILD_DIR)/tools/mkdemo $(STAGING)
 	cp -R data-src/data $(STAGING)/
+	$(BUILD_DIR)/tools/mkdemo $(STAGING)
 	[ ! -d data-src/loose ] || cp -R data-src/loose/. $(RUN_DIR)/
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
 

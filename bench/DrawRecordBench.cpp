@@ -59,7 +59,7 @@ void BM_DrawRecords500Objects(benchmark::State& state) {
   }
   anim->finish();
   UnitTemplate tmpl;
-  tmpl.model_radius = 40;
+  tmpl.footprint.size = 40;
   std::vector<std::unique_ptr<Entity>> entities;
   std::vector<std::unique_ptr<ObjectMeshRenderer>> renderers;
   for (int i = 0; i < 500; ++i) {

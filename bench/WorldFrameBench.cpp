@@ -117,8 +117,8 @@ struct World {
     ConstAnim* tank = ConstAnim::get_mission("data\\units\\demo_tank", "demo_tank.ani");
     ConstAnim* factory = ConstAnim::get_mission("data\\buildings\\demo_factory", "demo_factory.ani");
     if (!tank || !factory) return;
-    unitTmpl.model_radius = 40;
-    buildingTmpl.model_radius = 70;
+    unitTmpl.footprint.size = 40;
+    buildingTmpl.footprint.size = 70;
     for (int i = 0; i < 8; ++i) {
       ConstAnim* anim = i == 7 ? factory : tank;
       auto o = std::make_unique<SceneObject>();

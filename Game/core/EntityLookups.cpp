@@ -46,7 +46,7 @@ constexpr int kEmitterNodeType = 259;
 
 UnitTemplate* FindTechnologyTemplate(uint32_t itemId) {
   for (const TechnologyEntry& t : kTechnologies)
-    if (t.item == itemId) return GetUnitTemplate(t.name, 0);
+    if (t.item == itemId) return GetUnitTemplate(t.name, false);
   return nullptr;
 }
 
@@ -59,8 +59,8 @@ uint32_t GetTechnologyItemId(const char* name) {
 
 UnitTemplate* FindTemplateByItemId(uint32_t itemId, int list) {
   if (list < 0 || list >= TemplateLists::kLists) return nullptr;
-  for (UnitTemplate* t : theTemplateLists().lists[list])
-    if (t && t->item_id == itemId && !(t->name && strcasecmp(t->name, "Variz2") == 0)) return t;
+  for (UnitTemplate* t = theTemplateLists().heads[list]; t; t = t->next)
+    if (t->item_id == itemId && strcasecmp(t->name.c_str(), "Variz2") != 0) return t;
   return nullptr;
 }
 
@@ -96,7 +96,7 @@ bool GetIsleCenter(int isleId, Vec3* out) {
 }
 
 float GetTemplateEmitterTime(const UnitTemplate* tmpl) {
-  const ConstAnim* anim = tmpl ? tmpl->model : nullptr;
+  const ConstAnim* anim = tmpl ? tmpl->FirstModel() : nullptr;
   if (!anim) return -1.0f;
   float result = -1.0f;
   for (int i = 0; i < anim->node_count(); ++i) {
@@ -109,7 +109,7 @@ float GetTemplateEmitterTime(const UnitTemplate* tmpl) {
 }
 
 float GetTemplateEmitterTimeByName(const char* name) {
-  const UnitTemplate* t = GetUnitTemplate(name, 1);
+  const UnitTemplate* t = GetUnitTemplate(name, true);
   return t ? GetTemplateEmitterTime(t) : -1.0f;
 }
 

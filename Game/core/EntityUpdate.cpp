@@ -90,7 +90,7 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
 }
 
 bool HeldBack(const Entity* e) {
-  if (!e->tmpl || e->tmpl->class_value != 0) return false;
+  if (!e->tmpl || e->tmpl->kind != 0) return false;
   int state = e->IsBuilding() ? static_cast<const BuildingBase*>(e)->state : 0;
   return state != 4 || e->props.work_state == 0;
 }

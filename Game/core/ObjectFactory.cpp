@@ -125,15 +125,15 @@ int GetDefaultMoveType(int typeId) {
 
 int GetTemplateTypeByName(const char* templateName) {
   if (!templateName) return 0;
-  for (const auto& list : theTemplateLists().lists)
-    for (const UnitTemplate* t : list)
-      if (t && t->name && strcasecmp(t->name, templateName) == 0) return t->type_id;
+  for (const UnitTemplate* head : theTemplateLists().heads)
+    for (const UnitTemplate* t = head; t; t = t->next)
+      if (strcasecmp(t->name.c_str(), templateName) == 0) return t->type_id;
   return 0;
 }
 
 UnitTemplate* FindUnitTemplateByType(int typeId) {
-  for (const auto& list : theTemplateLists().lists)
-    for (UnitTemplate* t : list)
-      if (t && t->type_id == typeId) return t;
+  for (UnitTemplate* head : theTemplateLists().heads)
+    for (UnitTemplate* t = head; t; t = t->next)
+      if (t->type_id == typeId) return t;
   return nullptr;
 }

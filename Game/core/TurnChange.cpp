@@ -192,7 +192,7 @@ int ComputeTurnTimeLimit(int alliance) {
     if (!rec) continue;
     unsigned units = 0;
     for (const Entity* e = rec->first_entity; e; e = e->next)
-      if (e->tmpl && e->tmpl->class_value == 1) ++units;
+      if (e->tmpl && e->tmpl->kind == 1) ++units;
     unsigned t = units * static_cast<unsigned>(TurnTimePerUnit);
     t = std::max(t, rec->min_turn_time);
     t = std::min(t, rec->max_turn_time);

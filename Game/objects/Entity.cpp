@@ -77,9 +77,9 @@ uint32_t TakeEntityId(int player, uint32_t handed) {
 int Entity::Update(float now) {
   DestructionProgress progress;
   UpdateDestruction(now, &progress);
-  if (tmpl && tmpl->model) {
+  if (ConstAnim* model = tmpl ? tmpl->FirstModel() : nullptr) {
     EngineServices& services = theEngineServices();
-    services.SetEntityModel(this, tmpl->model);
+    services.SetEntityModel(this, model);
     services.SetEntityFrame(this, 0);
   }
   if (sending_out && SendAllOutStep()) sending_out = 0;
@@ -101,8 +101,8 @@ int Entity::TypeId() const { return tmpl ? tmpl->type_id : 0; }
 
 bool Entity::IsBlocking() const {
   if (!tmpl) return false;
-  if (tmpl->class_value == 0 || tmpl->class_value == 1) return true;
-  return tmpl->class_value == 2 && tmpl->type_id != kTypeExplosion;
+  if (tmpl->kind == 0 || tmpl->kind == 1) return true;
+  return tmpl->kind == 2 && tmpl->type_id != kTypeExplosion;
 }
 
 void Entity::DrawTransparent(TransparentObject*, int) {}

@@ -42,7 +42,7 @@ float Ground(float x, float y) { return theGrid ? theGrid->ground_height_at(x, y
 
 // Buildings (kind 0), ships and submarines measure from the edge of their footprint.
 bool MeasuresFromEdges(const UnitTemplate* t) {
-  return t && (t->class_value == 0 || t->unit_type == 3 || t->unit_type == 4);
+  return t && (t->kind == 0 || t->unit_type == 3 || t->unit_type == 4);
 }
 
 float EdgeDistance(float ax, float ay, float bx, float by, float rx, float ry) {

@@ -231,7 +231,7 @@ void DrawUnitRangeOverlays(const Entity* e) {
     Twice(0x808080u, 0xFFFF00u, [&](uint32_t col) { TerrainArc(c.x, c.z, maxR, 0.0f, 2.0f * kPi, n, col); });
   }
   // Units follow their path's heading while they move.
-  const bool unit = e->tmpl && e->tmpl->class_value == 1;
+  const bool unit = e->tmpl && e->tmpl->kind == 1;
   const float h = unit && moving ? PathHeading(e) : theDirectionAngles()[p.direction & 7];
   const float a = p.sight_half_angle, R = float(p.sight_range);
   if (a > -0.01f) {
@@ -491,7 +491,7 @@ void DrawDebugTileObjects() {
   TerrainSquare(float((ox & ~63) - kGridWorldHalf), float((oz & ~63) - kGridWorldHalf), 64.0f, colour);
   for (int i = 0; i < count; ++i) {
     const Entity* e = found[i];
-    const int size = std::max(3, UnitProjection::get_size(e->tmpl ? e->tmpl->projection : nullptr));
+    const int size = std::max(3, e->tmpl && e->tmpl->projection ? e->tmpl->projection->get_size() : 0);
     const float x = float(e->props.x), z = float(e->props.y), h = float(size) / 2.0f;
     DrawTerrainLine(x - h, z, x + h, z, 0x40FFFFFFu, 0x40FFFFFFu);
     DrawTerrainLine(x, z - h, x, z + h, 0x40FFFFFFu, 0x40FFFFFFu);

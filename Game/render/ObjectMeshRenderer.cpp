@@ -167,7 +167,7 @@ void ObjectMeshRenderer::draw() {
   const float d = toCamera.Length();
   s.fog = uint32_t(DistanceFade(d));
 
-  const float radius = entity->tmpl ? float(entity->tmpl->model_radius) : 0.0f;
+  const float radius = entity->tmpl ? float(entity->tmpl->footprint.size) : 0.0f;
   if (d > 0.0f) {
     int vx, vy, vw, vh;
     crGetViewport(&vx, &vy, &vw, &vh);

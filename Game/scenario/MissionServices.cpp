@@ -7,6 +7,7 @@
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/UnitTemplate.h"
 #include "terrain/Grid.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
@@ -16,20 +17,34 @@ MissionLoaderState& theMissionLoader() {
   return s;
 }
 
-// STUB: the scenario subsystem's template and animation loading replaces this; there is nothing
-// to prepare until templates exist.
+// STUB: the scenario list, the weapon files, the unit voice lists, the animation preload and the
+// two menu options of the start-up data preparation come with the rest of the scenario subsystem.
 int Prepare() {
   StubTrace("Prepare");
+  LogGeneral("Prepare: start\n");
   thePlayerTable().Create();
-  LogGeneral("Prepare: no templates in this build\n");
+  LogGeneral("\n* Loading object definitions:\n");
+  LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
+  LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
+  LoadObjectDefinition("data\\technologies", TEMPLATE_TECHNOLOGY, true);
+  LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+  LoadObjectDefinition("data\\editor\\helpers", TEMPLATE_HELPER, true);
+  LogGeneral("*\n\n");
+  LoadTemplateList(TEMPLATE_UNIT);
+  LoadTemplateList(TEMPLATE_BUILDING);
+  LoadTemplateList(TEMPLATE_TECHNOLOGY);
+  LinkTemplates();
+  LogGeneral("Prepare: done\n");
   return 0;
 }
 
-// STUB: frees what Prepare loaded once it loads something.
+// STUB: the particles, the running mission, the animations, meshes and textures and the scenario
+// list are freed here once the rest of the start-up data preparation loads them.
 void ReleaseGameData() {
   StubTrace("ReleaseGameData");
   theEngineServices().FreeSoundRegistry();
   thePlayerTable().Destroy();
+  FreeTemplates();
 }
 
 // STUB: the mission loader replaces this.

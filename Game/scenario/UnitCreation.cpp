@@ -21,7 +21,7 @@ bool LeadsTheList(const Entity* e) {
 }
 
 bool CountsAgainstUnitLimit(const UnitTemplate* t) {
-  return t->class_value == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
+  return t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
          t->type_id != kTypeScrap && t->type_id != kTypeMine;
 }
 
@@ -53,25 +53,34 @@ void AddToPlayerList(Entity* e, int player) {
 
 // STUB: the object creation of the scenario subsystem replaces this least form: creation
 // statistics, loop sounds, technology marks, the AI plan, warnings, events, the id registry and
-// the experience pool are missing, and the initial values wait for the template's attributes.
+// the experience pool are missing.
 Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
-  UnitTemplate* t = GetUnitTemplate(templateName, 1);
+  UnitTemplate* t = GetUnitTemplate(templateName, true);
   PlayerRecord* rec = thePlayerTable().get(player);
   if (!t || !rec) return nullptr;
-  Entity* e = CreateObjectByName(GetClassNameByType(t->type_id));
+  Entity* e = CreateObjectByName(t->class_name.c_str());
   if (!e) return nullptr;
   e->tmpl = t;
   AddToPlayerList(e, player);
   GameServer& server = theGameServer();
   if (id != kNoEntityId && server.FindEntityById(id)) id = kNoEntityId;
   e->props.id = TakeEntityId(player, id);
-  LogNet("---- CreateUnit: %s (%08x)\n", t->name ? t->name : "", e->props.id);
-  const bool seenByAll = t->class_value == 0 || player == kNeutralPlayer || t->type_id == kTypeCreator ||
+  LogNet("---- CreateUnit: %s (%08x)\n", t->name.c_str(), e->props.id);
+  const bool seenByAll = t->kind == 0 || player == kNeutralPlayer || t->type_id == kTypeCreator ||
                          (player == kScrapOwner &&
-                          (t->class_value != 1 || t->type_id == kTypeRocket || t->type_id == kTypeScrap));
+                          (t->kind != 1 || t->type_id == kTypeRocket || t->type_id == kTypeScrap));
   e->props.seen_mask = seenByAll ? 0xFFFFFFFFu : 1u << player;
-  e->props.orientation = {0, 0, 0, 1};
-  e->props.creation_target = -1;
+  EntityProps& p = e->props;
+  p.ap = t->action_points[0];
+  p.energy = t->energy_acc;
+  p.health = t->state_points;
+  p.armor_base = t->armor_base;
+  p.sight_range = static_cast<int16_t>(t->sight[0]);
+  p.radar_range = static_cast<int16_t>(t->sight[1]);
+  p.speed = t->speed;
+  p.cargo_free = t->cargo[0];
+  p.creation_target = -1;
+  p.orientation = {0, 0, 0, 1};
   e->RegisterCommands();
   const PlayerTable& players = thePlayerTable();
   e->is_local = player == players.local_player || (rec->control == PLAYER_COMPUTER && !server.IsSessionActive());
@@ -88,10 +97,10 @@ void InitUnit(Entity* e) {
   if (!e || !e->tmpl) return;
   const UnitTemplate* t = e->tmpl;
   EngineServices& services = theEngineServices();
-  if (t->model) services.SetEntityModel(e, t->model);
+  if (ConstAnim* model = t->FirstModel()) services.SetEntityModel(e, model);
   e->InitModel();
   if (theGrid) theGrid->add_object(e);
-  if (t->class_value != 1) return;
+  if (t->kind != 1) return;
   const EntityProps& p = e->props;
   const int type = t->type_id;
   const bool ground = t->unit_type != 2 && t->unit_type != 3 && t->unit_type != 4;

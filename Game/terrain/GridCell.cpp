@@ -5,7 +5,6 @@
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
 #include "terrain/Grid.h"
-#include "units/UnitProjection.h"
 
 GridCell::~GridCell() {
   while (atiles) {
@@ -153,7 +152,7 @@ int GridCell::remove_atile(int col, int r) {
 void GridCell::compute_object_top() {
   int t = 0;
   for (const Entity* e : objects) {
-    int h = (e->tmpl && e->tmpl->projection ? e->tmpl->projection->height() : 0) + GridCoord(e->props.anim_position.y);
+    int h = (e->tmpl ? e->tmpl->footprint.height : 0) + GridCoord(e->props.anim_position.y);
     t = std::max(t, std::min(h, 255));
   }
   object_top = static_cast<uint8_t>(t);

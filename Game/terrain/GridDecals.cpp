@@ -174,7 +174,7 @@ bool Grid::can_afford(const UnitTemplate* t) const {
   // Costs 1-4 against the record's amounts 6, 5, 3 and 4, counted from the first.
   static const int kAmount[4] = {6, 5, 3, 4};
   for (int i = 0; i < 4; ++i)
-    if (static_cast<float>(t->costs[i]) > p->resources[kAmount[i] - 1]) return false;
+    if (static_cast<float>(static_cast<uint32_t>(t->create_unit.amounts[i])) > p->resources[kAmount[i] - 1]) return false;
   return true;
 }
 
@@ -225,17 +225,15 @@ void Grid::render_overlays() {
     }
 
   UnitTemplate* t = ps.tmpl;
-  if (t && !t->model && t->name) {
-    UnitTemplate* again = GetUnitTemplate(t->name, 1);
-    if (again && again != t && again->model) t->model = again->model;
-  }
-  if (allowed && t && t->model) {
+  // The preview needs the model, which only a complete load brings.
+  if (t && !t->FirstModel() && !t->name.empty()) GetUnitTemplate(t->name.c_str(), true);
+  if (allowed && t && t->FirstModel()) {
     Vec3 at = {static_cast<float>(cx), static_cast<float>(h), static_cast<float>(cz)};
     Vec3 axis = {0, 1, 0};
     Quat q;
     q.FromAxisAngle(&axis, theDirectionAngles()[ps.rotation & 7]);
     int alpha = 112 - static_cast<int>(-48.0f * std::sin(2.0f * theEngineServices().GetRealTime()));
-    DrawConstAnimAt(t->model, 0, &at, &q, alpha);
+    DrawConstAnimAt(t->FirstModel(), 0, &at, &q, alpha);
   }
   if (!can_afford(t)) griddraw::CursorLabel(theTextDatabase().GetText("war_nocreatres"));
 }

@@ -148,13 +148,13 @@ namespace {
 
 // Whether the footprint covers a point (wx + c, wz + r) for c and r in [lo, hi].
 bool FootprintCovers(const Entity* e, int rotation, int wx, int wz, int lo, int hi) {
-  const UnitProjection* p = e->tmpl ? e->tmpl->projection : nullptr;
-  int s = UnitProjection::get_size(p);
+  const UnitProjection* p = e->tmpl ? e->tmpl->projection.get() : nullptr;
+  int s = p ? p->get_size() : 0;
   if (s <= 0) return false;
   int c0 = s / 2 + wx - e->props.x, r0 = s / 2 + wz - e->props.y;
   for (int r = std::max(lo, -r0); r <= hi && r0 + r < s; ++r)
     for (int c = std::max(lo, -c0); c <= hi && c0 + c < s; ++c)
-      if (UnitProjection::get_value(p, rotation, c0 + c, r0 + r)) return true;
+      if (p->get_value(rotation, c0 + c, r0 + r)) return true;
   return false;
 }
 
@@ -185,7 +185,7 @@ bool Grid::tile_has_object(unsigned tx, unsigned ty, bool countTubes, bool withM
   int n = find_objects_at_tile(tx, ty, found, 64, withMoving);
   for (int i = 0; i < n; ++i) {
     const UnitTemplate* t = found[i]->tmpl;
-    if (!t || (t->class_value & 16)) continue;
+    if (!t) continue;
     if (!countTubes && (t->type_id == 67 || t->type_id == 72)) continue;
     return true;
   }
@@ -197,7 +197,7 @@ bool Grid::tile_has_blocking_object(unsigned tx, unsigned ty) const {
   int n = find_objects_at_tile(tx, ty, found, 64, false);
   for (int i = 0; i < n; ++i) {
     const UnitTemplate* t = found[i]->tmpl;
-    if (!t || t->class_value != 0) continue;
+    if (!t || t->kind != 0) continue;
     switch (t->type_id) {
       case 66: case 67: case 69: case 70: case 72: case 79:
         continue;
@@ -215,7 +215,7 @@ bool Grid::tile_occupied(unsigned tx, unsigned ty) const {
   int wx = static_cast<int>(tx) * 16 - kGridWorldHalf, wz = static_cast<int>(ty) * 16 - kGridWorldHalf;
   for (const Entity* e : cell->objects) {
     const UnitTemplate* t = e->tmpl;
-    if (!t || !t->occupies || e->props.BeingDestroyed()) continue;
+    if (!t || !(t->flags & kTemplateFlagBlocksTiles) || e->props.BeingDestroyed()) continue;
     if (t->type_id == 72 && e->IsSelectable()) continue;
     if (FootprintCovers(e, e->props.direction & 7, wx, wz, 3, 12)) return true;
   }

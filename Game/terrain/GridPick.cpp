@@ -17,7 +17,6 @@
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
-#include "units/UnitProjection.h"
 
 namespace {
 constexpr int kPickCells = 128;
@@ -92,10 +91,10 @@ bool Grid::passes_pick_filter(const Entity* e) const {
 
 // The ray parameter of the entity's model hit, FLT_MAX when the sphere or the model is missed.
 float Grid::pick_entity(Entity* e, const Vec3* from, const Vec3* d) const {
-  const UnitProjection* p = e->tmpl ? e->tmpl->projection : nullptr;
+  const float radius = e->tmpl ? static_cast<float>(e->tmpl->footprint.size) : 0.0f;
   Vec3 centre = e->props.anim_position;
   float t;
-  if (!crRaySphereHit(&centre, static_cast<float>(p ? p->radius() : 0), from, d, &t)) return FLT_MAX;
+  if (!crRaySphereHit(&centre, radius, from, d, &t)) return FLT_MAX;
   const ConstAnim* anim = e->props.mesh;
   if (!anim || e->props.frame >= static_cast<uint32_t>(anim->frame_count()) || anim->root_node() < 0) return FLT_MAX;
   int previous = crMatrixMode(CR_MATRIX_WORLD);
@@ -170,10 +169,10 @@ Entity* Grid::pick_object_by_sphere(const Vec3* from, const Vec3* to, float* dis
   Vec3 d;
   d.Subtract(to, from);
   auto consider = [&](Entity* e) {
-    const UnitProjection* p = e->tmpl ? e->tmpl->projection : nullptr;
+    const float radius = e->tmpl ? static_cast<float>(e->tmpl->footprint.size) : 0.0f;
     Vec3 centre = e->props.anim_position;
     float t;
-    if (crRaySphereHit(&centre, static_cast<float>(p ? p->radius() : 0) * scale, from, &d, &t) && t < best) {
+    if (crRaySphereHit(&centre, radius * scale, from, &d, &t) && t < best) {
       best = t;
       bestEntity = e;
     }

@@ -55,7 +55,9 @@ float Grid::cursor_height_at(float x, float z) const {
   for (const Entity* e : c->objects) {
     const UnitTemplate* t = e->tmpl;
     if (!t || t->unit_type == 2 || t->type_id == 76 || e->props.BeingDestroyed()) continue;
-    int n = UnitProjection::get_size(t->projection);
+    const UnitProjection* p = t->projection.get();
+    if (!p) continue;  // covers nothing
+    int n = p->get_size();
     float u = (x - static_cast<float>(e->props.x)) * 0.75f;
     float v = (z - static_cast<float>(e->props.y)) * 0.75f;
     if (std::fabs(u) >= n + 2 && std::fabs(v) >= n + 2) continue;
@@ -63,10 +65,10 @@ float Grid::cursor_height_at(float x, float z) const {
     float fu = std::floor(u), fv = std::floor(v);
     int col = GridCoord(fu) + n / 2, row = n / 2 - GridCoord(fv);
     float a = u - fu, b = v - fv;
-    float v00 = static_cast<float>(UnitProjection::get_value(t->projection, rot, col, row));
-    float v10 = static_cast<float>(UnitProjection::get_value(t->projection, rot, col + 1, row));
-    float v01 = static_cast<float>(UnitProjection::get_value(t->projection, rot, col, row + 1));
-    float v11 = static_cast<float>(UnitProjection::get_value(t->projection, rot, col + 1, row + 1));
+    float v00 = static_cast<float>(p->get_value(rot, col, row));
+    float v10 = static_cast<float>(p->get_value(rot, col + 1, row));
+    float v01 = static_cast<float>(p->get_value(rot, col, row + 1));
+    float v11 = static_cast<float>(p->get_value(rot, col + 1, row + 1));
     float h = ((1 - b) * ((1 - a) * v00 + a * v10) + b * ((1 - a) * v01 + a * v11)) * 0.25f;
     if (h > 0.1f) h += 4.0f;
     best = std::max(best, h);

@@ -148,7 +148,7 @@ void Grid::draw_move_marker() {
 
   Entity* selected = view.selected;
   const UnitTemplate* t = selected ? selected->tmpl : nullptr;
-  const float size = t ? static_cast<float>(std::clamp(2 * t->size, 16, 64)) : 16.0f;
+  const float size = t ? static_cast<float>(std::clamp(2 * t->footprint.size, 16, 64)) : 16.0f;
   int step = t ? AttackInterface::GetPlacementStep(t) : 1;
   if (step == 0) step = 1;
   const int x = marker_x / step * step, z = marker_z / step * step;
@@ -169,7 +169,7 @@ void Grid::draw_range_overlay() {
   if (!(overlay_flags & kGridOverlayRange)) return;
   const Entity* selected = theGameView().selected;
   const UnitTemplate* t = selected ? selected->tmpl : nullptr;
-  if (!t || (t->class_value & 15) != 1) return;
+  if (!t || t->kind != 1) return;
   float h, r, lo, hi;
   bool waves;
   switch (t->move_type) {

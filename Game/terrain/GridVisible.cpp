@@ -10,7 +10,6 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "terrain/Grid.h"
-#include "units/UnitProjection.h"
 
 namespace {
 
@@ -154,8 +153,7 @@ int Grid::is_object_visible(Entity* e) {
   const bool seen = IsDetectedBy(e, m);
   // 2.
   Vec3 p = e->props.anim_position;
-  const UnitProjection* proj = e->tmpl ? e->tmpl->projection : nullptr;
-  const int R = proj ? proj->radius() : 0, H = proj ? proj->height() : 0;
+  const int R = e->tmpl ? e->tmpl->footprint.size : 0, H = e->tmpl ? e->tmpl->footprint.height : 0;
   // 3.
   for (const Plane& plane : Frustum)
     if (-plane.NormalizedDistance(&p) > static_cast<float>(R)) {

@@ -1,33 +1,44 @@
 #pragma once
-// STUB: the footprint map of a template, reduced to what the terrain grid reads; the units
-// subsystem replaces it.
+// The footprint map of an object type: a square byte image of the ground squares around the
+// object's centre that it covers, and how high. The first square of the file serves the straight
+// facings, a second square under it the diagonal ones.
 #include <cstdint>
-#include <vector>
+
+// One square byte image, row r, column c at r x size + c.
+struct ProjectionMap {
+  explicit ProjectionMap(uint32_t n);
+  ~ProjectionMap();
+  ProjectionMap(const ProjectionMap&) = delete;
+  ProjectionMap& operator=(const ProjectionMap&) = delete;
+
+  uint8_t* data;
+  uint32_t size;
+};
 
 class UnitProjection {
  public:
-  UnitProjection(int size, int height, int radius)
-      : size_(size), height_(height), radius_(radius), values_(static_cast<size_t>(8 * size * size), 0) {}
+  UnitProjection() = default;
+  ~UnitProjection() { release(); }
+  UnitProjection(const UnitProjection&) = delete;
+  UnitProjection& operator=(const UnitProjection&) = delete;
 
-  // Side length of the map, 0 for none.
-  static int get_size(const UnitProjection* p) { return p ? p->size_ : 0; }
-  // Footprint byte at (column, row) for rotation 0-7; 0 outside the map.
-  static int get_value(const UnitProjection* p, int rotation, int column, int row) {
-    if (!p || rotation < 0 || rotation > 7 || column < 0 || row < 0 || column >= p->size_ || row >= p->size_)
-      return 0;
-    return p->values_[static_cast<size_t>((rotation * p->size_ + row) * p->size_ + column)];
-  }
-  void set_value(int rotation, int column, int row, uint8_t v) {
-    values_[static_cast<size_t>((rotation * size_ + row) * size_ + column)] = v;
-  }
-  // Fills every rotation with v.
-  void fill(uint8_t v) { values_.assign(values_.size(), v); }
-  int height() const { return height_; }  // the top above the ground level
-  int radius() const { return radius_; }  // bounding-sphere radius of the picks
+  // Reads "<directory>\proj.tga" ("\proj2.tga" when second): 0, or -1 when the image cannot be
+  // used (the maps stay null).
+  int load(const char* directory, bool second);
+  // The same from grey pixels in memory, rows top-down; directory names the object in log lines
+  // and decides the shipyard's fixed extents.
+  int load_pixels(const char* directory, const uint8_t* pixels, int width, int height);
+  void release();
 
- private:
-  int size_;
-  int height_;
-  int radius_;
-  std::vector<uint8_t> values_;
+  // The side of the maps, 0 without a map.
+  int get_size() const { return map ? static_cast<int>(map->size) : 0; }
+  // The value at column x, row y for a facing 0-7; 0 outside the map or without one.
+  uint8_t get_value(int direction, int x, int y) const;
+
+  ProjectionMap* map = nullptr;   // straight facings
+  ProjectionMap* map2 = nullptr;  // diagonal facings; null when the file holds one square
+  uint32_t width = 1;   // extent across the columns of map
+  uint32_t depth = 1;   // extent across its rows
+  uint32_t height = 1;
+  uint32_t extent = 1;  // the largest of the three
 };

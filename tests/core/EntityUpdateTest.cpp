@@ -22,7 +22,7 @@
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
-#include "units/UnitProjection.h"
+#include "support/TemplateFixture.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class EntityPass : public CoreTest {
     for (int t : {45, 62, 76, 1}) {
       auto tp = std::make_unique<UnitTemplate>();
       tp->type_id = t;
-      tp->class_value = t == 62 ? 0 : 1;
+      tp->kind = t == 62 ? 0 : 1;
       tmpl[t] = std::move(tp);
     }
   }
@@ -197,9 +197,7 @@ TEST_F(EntityPass, DeadHeadquartersLosesAndLeavesTheGrid) {
   theGrid = &grid;
   grid.ensure_cluster(128, 128);
   grid.get_cluster_at(128, 128)->create_cells();
-  UnitProjection proj(8, 10, 8);
-  proj.fill(1);
-  tmpl[62]->projection = &proj;
+  testsupport::GiveFootprint(tmpl[62].get(), 8, 1);
   Probe* hq = Add(3, 1, 62);
   hq->props.x = 8;
   hq->props.y = 8;
@@ -286,9 +284,10 @@ class EmitterPass : public CoreTest {
       grid->ensure_cluster(c, c);
       grid->get_cluster_at(c, c)->create_cells();
     }
-    proj.fill(1);
-    building.class_value = 0;
-    building.projection = &proj;
+    testsupport::GiveFootprint(&building, 1, 1);
+    building.footprint.height = 10;
+    building.footprint.size = 4;
+    building.kind = 0;
     building.type_id = 57;
   }
   void TearDown() override {
@@ -305,7 +304,6 @@ class EmitterPass : public CoreTest {
     ASSERT_EQ(grid->add_object(e), 0);
   }
   std::unique_ptr<Grid> grid;
-  UnitProjection proj{1, 10, 4};
   UnitTemplate building;
 };
 

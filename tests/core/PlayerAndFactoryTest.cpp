@@ -125,9 +125,11 @@ class TemplateLookups : public ::testing::Test {
     variz.name = "VARIZ2";
     variz.item_id = 0x2000095;
     theTemplateLists().Clear();
-    theTemplateLists().lists[1] = {&a};
-    theTemplateLists().lists[0] = {&b};
-    theTemplateLists().lists[2] = {&variz, &radar};
+    TemplateLists& lists = theTemplateLists();
+    lists.Push(1, &a);
+    lists.Push(0, &b);
+    lists.Push(2, &radar);
+    lists.Push(2, &variz);
   }
   void TearDown() override { theTemplateLists().Clear(); }
   UnitTemplate a, b, radar, variz;
@@ -146,7 +148,7 @@ TEST_F(TemplateLookups, ListsAreSearchedInOrder) {
   EXPECT_EQ(FindTemplateByItemId(0x2000095, 2), &radar);
   EXPECT_EQ(FindTechnologyTemplate(0x2000095), &radar);
   EXPECT_EQ(FindTechnologyTemplate(0x20000A0), nullptr);
-  theTemplateLists().lists[2] = {&variz};
+  variz.next = nullptr;
   EXPECT_EQ(FindTemplateByItemId(0x2000095, 2), nullptr);  // never "Variz2"
   EXPECT_EQ(FindTemplateByItemId(0x2000095, 6), nullptr);
 }
@@ -184,7 +186,7 @@ TEST_F(TemplateLookups, LongestEmitterTime) {
     auto* rec = const_cast<EmitterNodeRecord*>(anim->node_emitter(node));
     std::memcpy(rec->params + 16, &d, sizeof d);
   };
-  a.model = anim.get();
+  a.state_anims = {anim.get()};
   setDuration(e1, 0.5f);
   setDuration(e2, 2.0f);
   EXPECT_EQ(GetTemplateEmitterTime(&a), 2.0f);
@@ -193,7 +195,7 @@ TEST_F(TemplateLookups, LongestEmitterTime) {
   EXPECT_EQ(GetTemplateEmitterTime(&a), -1.0f);
   EXPECT_EQ(GetTemplateEmitterTime(&b), -1.0f);  // no model
   EXPECT_EQ(GetTemplateEmitterTimeByName("Gamma"), -1.0f);
-  a.model = nullptr;
+  a.state_anims.clear();
 }
 
 }  // namespace

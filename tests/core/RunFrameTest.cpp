@@ -25,7 +25,6 @@
 #include "terrain/Grid.h"
 #include "scenario/UnitTemplate.h"
 #include "units/UnitBase.h"
-#include "units/UnitProjection.h"
 
 namespace {
 
@@ -167,10 +166,10 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   id.SetIdentity();
   anim->set_node_matrix(node, 0, &id);
   anim->finish();
-  UnitProjection proj(4, 10, 10);
   UnitTemplate tmpl;
-  tmpl.class_value = 1;
-  tmpl.projection = &proj;
+  tmpl.kind = 1;
+  tmpl.footprint.height = 10;
+  tmpl.footprint.size = 10;
 
   // Straight ahead from the camera at height 465, 100 units away.
   Entity box;

@@ -31,11 +31,11 @@ class TurnChange : public CoreTest {
     theMenuOptions() = MenuOptions();
     theGameServer().combatMode = 0;
     theGameServer().lobbyTurnMinutes = 0;
-    unitT.class_value = 1;
+    unitT.kind = 1;
     unitT.type_id = 22;
-    antT.class_value = 1;
+    antT.kind = 1;
     antT.type_id = 2;
-    pillboxT.class_value = 0;
+    pillboxT.kind = 0;
     pillboxT.type_id = 69;
     PlayerTable& players = thePlayerTable();
     for (int p = 0; p < 3; ++p) {

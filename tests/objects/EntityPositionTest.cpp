@@ -129,7 +129,7 @@ TEST(EntityPosition, FootprintDistance) {
   };
   for (const Footprint& k : cases) {
     UnitTemplate t;
-    t.class_value = k.kind;
+    t.kind = k.kind;
     t.unit_type = k.unitType;
     t.footprint.length = 20;
     t.footprint.width = 10;
@@ -146,7 +146,7 @@ TEST(EntityPosition, FootprintDistance) {
 
 TEST(EntityPosition, DistancesFromTheEntitysOwnPlace) {
   UnitTemplate t;
-  t.class_value = 0;
+  t.kind = 0;
   t.unit_type = 5;
   t.footprint.length = t.footprint.width = 32;
   Entity hq, unit;

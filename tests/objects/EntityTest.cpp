@@ -126,7 +126,7 @@ TEST_F(EntityRoot, UpdateEndsDyingBindsTheDefaultModelAndFinishesUnloading) {
   std::unique_ptr<ConstAnim> model(ConstAnim::create(2));
   model->add_node("body", ANIM_NODE_EMPTY, nullptr);
   model->finish();
-  t.model = model.get();
+  t.state_anims = {model.get()};
   Entity e;
   e.tmpl = &t;
   e.StartSendAllOut();

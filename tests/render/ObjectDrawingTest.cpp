@@ -229,7 +229,7 @@ struct RendererScene : ObjectDrawing {
     anim->add_child(root, logo);
     for (int n : {root, g, logo}) anim->set_node_matrix(n, 0, &id);
     anim->finish();
-    tmpl.model_radius = 30;
+    tmpl.footprint.size = 30;
     entity.tmpl = &tmpl;
     entity.props.mesh = anim;
     entity.props.owner = 3;

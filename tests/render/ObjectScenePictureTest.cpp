@@ -157,8 +157,8 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
   ASSERT_GE(tank->find_node("fire_engine"), 0);
   ASSERT_NE(tank->node_emitter(tank->find_node("smoke_exhaust")), nullptr);
   UnitTemplate unitTmpl, buildingTmpl;
-  unitTmpl.model_radius = 40;
-  buildingTmpl.model_radius = 70;
+  unitTmpl.footprint.size = 40;
+  buildingTmpl.footprint.size = 70;
   struct Place {
     ConstAnim* anim;
     float x, z, turn;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -23,6 +24,12 @@ class UnitCreation : public ::testing::Test {
     Template(mine, "ore_mine", 0, 48);
     Template(rocket, "_rocket", 1, 45);
     Template(tree, "tree01", 2, 78);
+    tank.state_points = 140;
+    tank.action_points[0] = 60;
+    tank.energy_acc = 300;
+    tank.sight[0] = 90;
+    tank.sight[1] = 20;
+    tank.cargo[0] = 2;
   }
   void TearDown() override {
     PlayerTable& players = thePlayerTable();
@@ -38,9 +45,10 @@ class UnitCreation : public ::testing::Test {
   }
   static void Template(UnitTemplate& t, const char* name, int kind, int type) {
     t.name = name;
-    t.class_value = kind;
+    t.class_name = GetClassNameByType(type);
+    t.kind = kind;
     t.type_id = type;
-    theTemplateLists().lists[kind].push_back(&t);
+    theTemplateLists().Push(kind, &t);
   }
   UnitTemplate tank, mine, rocket, tree;
 };
@@ -59,6 +67,12 @@ TEST_F(UnitCreation, ClassListIdsAndFirstSight) {
   EXPECT_EQ(a->props.id, MakeEntityId(2, 5));
   EXPECT_EQ(a->props.seen_mask, 1u << 2);
   EXPECT_EQ(rec.unit_limit_count, -1);
+  EXPECT_EQ(a->props.health, 140);
+  EXPECT_EQ(a->props.ap, 60);
+  EXPECT_EQ(a->props.energy, 300);
+  EXPECT_EQ(a->props.sight_range, 90);
+  EXPECT_EQ(a->props.radar_range, 20);
+  EXPECT_EQ(a->props.cargo_free, 2);
   EXPECT_EQ(a->is_local, 0);
   // A saved id is kept and raises the counter; an id in use gets a new one.
   Entity* b = CreateUnit("tank", 2, MakeEntityId(2, 10));

@@ -65,7 +65,7 @@ TEST_F(CorruptInput, Archive) {
 }
 
 TEST_F(CorruptInput, ChunkFile) {
-  const Bytes good = testsupport::DemoFile("data\\units\\demo_tank\\turret.msh");
+  const Bytes good = testsupport::DemoFile("data\\units\\demo_tank\\tower.msh");
   ASSERT_FALSE(good.empty()) << "the demo archive is missing";
   ForEachCorruption(good, testsupport::ChunkFilePlan(good), [&](const Bytes& bytes, const std::string& what) {
     SCOPED_TRACE(what);

@@ -10,7 +10,7 @@
 #include "render/Particle.h"
 #include "render/VertexLighting.h"
 #include "scenario/UnitTemplate.h"
-#include "units/UnitProjection.h"
+#include "support/TemplateFixture.h"
 
 namespace {
 
@@ -48,11 +48,12 @@ class GridObjects : public GridFixture {
     MakeGrid();
     Land(100, 64, 50);
     Land(101, 64, 50);
-    proj.fill(1);
-    tmpl.class_value = 0;
-    tmpl.projection = &proj;
+    testsupport::GiveFootprint(&tmpl, 16, 1);
     tmpl.footprint.length = tmpl.footprint.width = 16;
-    tmpl.occupies = true;
+    tmpl.footprint.height = 10;
+    tmpl.footprint.size = 12;
+    tmpl.kind = 0;
+    tmpl.flags = kTemplateFlagBlocksTiles;
     thePlayerTable().records[0].visibility_mask = 1;
   }
   // An entity at the integer world position, seen by the local player.
@@ -72,7 +73,6 @@ class GridObjects : public GridFixture {
   }
   static int WorldOfGrid(unsigned g) { return static_cast<int>(g) * 8 - 65536; }
 
-  UnitProjection proj{16, 10, 12};
   UnitTemplate tmpl;
   BoxModel box{6.0f};
   std::vector<std::unique_ptr<Entity>> entities;

@@ -11,7 +11,6 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "tests/terrain/TerrainCamera.h"
-#include "units/UnitProjection.h"
 
 namespace {
 
@@ -126,11 +125,11 @@ TEST_F(GridVisible, ClusterRadiusByViewDistance) {
 
 // An entity with a projection of radius r and height h at a world point.
 struct TestObject {
-  UnitProjection projection;
   UnitTemplate tmpl;
   Entity e;
-  TestObject(int r, int h, float x, float y, float z) : projection(1, h, r) {
-    tmpl.projection = &projection;
+  TestObject(int r, int h, float x, float y, float z) {
+    tmpl.footprint.size = r;
+    tmpl.footprint.height = h;
     e.tmpl = &tmpl;
     e.props.anim_position.x = x;
     e.props.anim_position.y = y;

@@ -149,7 +149,7 @@ TEST_F(GroundQuad, FootprintTilesWithRotation) {
 TEST_F(GroundQuad, MoveMarkerShowsWithBothBitsAndColoursTheOrder) {
   UnitTemplate t;
   t.unit_type = 2;
-  t.size = 12;  // twice 12 is 24 units
+  t.footprint.size = 12;  // twice 12 is 24 units
   AircraftUnit plane;
   plane.tmpl = &t;
   theGameView().selected = &plane;

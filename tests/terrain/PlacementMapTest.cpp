@@ -8,7 +8,7 @@
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
 #include "tools/mkdemo/IsleGen.h"
-#include "units/UnitProjection.h"
+#include "support/TemplateFixture.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ class DemoPlacement : public ::testing::Test {
     thePlayerTable().records[0].isle_directory = kDemoIsleDir;
     grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     theGrid = grid.get();
-    proj.fill(1);
   }
   void TearDown() override {
     for (auto& e : objects) grid->remove_object(e.get());
@@ -92,8 +91,10 @@ class DemoPlacement : public ::testing::Test {
   Entity* Building(int type, int tx, int ty) {
     auto t = std::make_unique<UnitTemplate>();
     t->type_id = type;
-    t->class_value = 0;
-    t->projection = &proj;
+    t->kind = 0;
+    testsupport::GiveFootprint(t.get(), 1, 1);
+    t->footprint.height = 10;
+    t->footprint.size = 4;
     auto e = std::make_unique<Entity>();
     e->tmpl = t.get();
     e->props.x = tx * 16 + 8 - 65536;
@@ -105,7 +106,6 @@ class DemoPlacement : public ::testing::Test {
   }
   std::string oldDir;
   std::unique_ptr<Grid> grid;
-  UnitProjection proj{1, 10, 4};
   std::vector<std::unique_ptr<UnitTemplate>> templates;
   std::vector<std::unique_ptr<Entity>> objects;
 };

@@ -214,7 +214,7 @@ TEST_F(Picture, PlacementPreviewAndRangeOverlay) {
 
   static UnitTemplate factory;
   factory.name = "demo_factory";
-  factory.model = ConstAnim::get_mission("data\\buildings\\demo_factory", "demo_factory.ani");
+  factory.state_anims = {ConstAnim::get_mission("data\\buildings\\demo_factory", "demo_factory.ani")};
   PlacementState& ps = thePlacementState();
   ps.kind = 1;
   ps.tmpl = &factory;
@@ -249,7 +249,7 @@ TEST_F(Picture, PlacementPreviewAndRangeOverlay) {
   e->lockedPixels = nullptr;
   static UnitTemplate tank;
   tank.name = "demo_tank";
-  tank.class_value = 1;
+  tank.kind = 1;
   tank.move_type = 1;
   UnitBase unit;
   unit.tmpl = &tank;

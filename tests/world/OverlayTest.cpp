@@ -11,7 +11,7 @@
 #include "render/LineOverlays.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "units/UnitProjection.h"
+#include "support/TemplateFixture.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ struct ServiceUnit : Entity {
 TEST_F(OverlayTest, GroupLinesAndServiceRangesFromTheEntity) {
   theGameView().unitRangeOption = true;
   UnitTemplate unitType, antType, scrapType;
-  unitType.class_value = antType.class_value = scrapType.class_value = 1;
+  unitType.kind = antType.kind = scrapType.kind = 1;
   antType.type_id = 2;
   scrapType.type_id = 46;
   ServiceUnit ant;
@@ -313,12 +313,9 @@ TEST_F(DebugOverlayTest, CellBoxTurnsDepthOffAndGoesThroughTheEmptyLineRoutine) 
 }
 
 TEST_F(DebugOverlayTest, TileSquaresColouredByObjectCountWithACrossPerObject) {
-  UnitProjection big(16, 10, 12), tiny(1, 1, 1);
-  big.fill(1);
-  tiny.fill(1);
   UnitTemplate bigT, tinyT;
-  bigT.projection = &big;
-  tinyT.projection = &tiny;
+  testsupport::GiveFootprint(&bigT, 16, 1);
+  testsupport::GiveFootprint(&tinyT, 1, 1);
   std::vector<std::unique_ptr<Entity>> objects;
   auto add = [&](const UnitTemplate* t) {
     objects.push_back(std::make_unique<Entity>());

@@ -291,8 +291,8 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     ConstAnim* factory = ConstAnim::get_mission("data\\buildings\\demo_factory", "demo_factory.ani");
     ASSERT_TRUE(tank && factory);
     UnitTemplate unitTmpl, buildingTmpl;
-    unitTmpl.model_radius = 40;
-    buildingTmpl.model_radius = 70;
+    unitTmpl.footprint.size = 40;
+    buildingTmpl.footprint.size = 70;
     struct Place {
       ConstAnim* anim;
       float dx, dz, turn;

@@ -1,148 +1,16 @@
 // Small procedural models (boxes and cylinders) for the demo data set.
 #include "ModelGen.h"
-#include "TgaWriter.h"
-
-#include "ParticleGen.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
+#include "ModelParts.h"
 #include "platform/fs/Fs.h"
-#include "render/ConstAnim.h"
-#include "render/ConstMesh.h"
-#include "render/DynamicMesh.h"
-#include "services/ChunkFileWriter.h"
-#include "services/TgaImage.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-struct Writer {
-  std::string dir;
-  int files = 0;
-  bool failed = false;
-};
-
-// One face: corners in order around the outward normal (counter-clockwise seen from outside).
-void Quad(DynamicMesh& m, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, float su = 1,
-          float sv = 1, uint8_t group = 0) {
-  // Across the diagonals, so a quad with two equal corners (a triangle) still has its normal.
-  Vec3 e1, e2, n;
-  e1.Subtract(&c, &a);
-  e2.Subtract(&d, &b);
-  n.Cross(&e1, &e2)->Normalize();
-  const Vec3 p[4] = {a, b, c, d};
-  const float uv[4][2] = {{0, sv}, {su, sv}, {su, 0}, {0, 0}};
-  const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  for (const auto& tri : tris) {
-    DynamicTriangle* t = m.add_triangle();
-    t->group = group;
-    for (int c2 = 0; c2 < 3; ++c2) {
-      int k = tri[c2];
-      t->position[c2] = p[k];
-      t->normal[c2] = n;
-      t->uv[c2][0] = uv[k][0];
-      t->uv[c2][1] = uv[k][1];
-    }
-  }
-}
-
-void Box(DynamicMesh& m, Vec3 lo, Vec3 hi, float tiling = 1) {
-  const Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
-                     {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-  Quad(m, c[4], c[5], c[6], c[7], tiling, tiling);  // top
-  Quad(m, c[3], c[2], c[1], c[0], tiling, tiling);  // bottom
-  Quad(m, c[0], c[1], c[5], c[4], tiling, tiling);  // -y
-  Quad(m, c[1], c[2], c[6], c[5], tiling, tiling);  // +x
-  Quad(m, c[2], c[3], c[7], c[6], tiling, tiling);  // +y
-  Quad(m, c[3], c[0], c[4], c[7], tiling, tiling);  // -x
-}
-
-// Radius r0 at the bottom, r1 at the top (0: a cone), along +z from base.
-void Cylinder(DynamicMesh& m, Vec3 base, float r0, float r1, float height, int segments) {
-  for (int s = 0; s < segments; ++s) {
-    float a0 = 2 * kPi * float(s) / float(segments), a1 = 2 * kPi * float(s + 1) / float(segments);
-    Vec3 b0 = {base.x + r0 * std::cos(a0), base.y + r0 * std::sin(a0), base.z};
-    Vec3 b1 = {base.x + r0 * std::cos(a1), base.y + r0 * std::sin(a1), base.z};
-    Vec3 t0 = {base.x + r1 * std::cos(a0), base.y + r1 * std::sin(a0), base.z + height};
-    Vec3 t1 = {base.x + r1 * std::cos(a1), base.y + r1 * std::sin(a1), base.z + height};
-    Quad(m, b0, b1, t1, t0, 1.0f / float(segments), 1);
-    Vec3 top = {base.x, base.y, base.z + height}, bottom = base;
-    if (r1 > 0) Quad(m, top, top, t0, t1);
-    Quad(m, bottom, bottom, b1, b0);
-  }
-}
-
-MeshMaterial Material(uint32_t diffuse, uint32_t ambient, const char* texture) {
-  MeshMaterial mat;
-  mat.diffuse = diffuse;
-  mat.ambient = ambient;
-  MeshSetName(mat.base_name, texture);
-  return mat;
-}
-
-void SaveMesh(Writer& w, DynamicMesh& m, const char* node) {
-  ConstMesh* mesh = m.get_const();
-  std::string file = std::string(node) + ".msh";
-  if (mesh->save(w.dir.c_str(), file.c_str()) == 0)
-    ++w.files;
-  else
-    w.failed = true;
-  delete mesh;
-  m.clear();
-}
-
-void SaveEmitter(Writer& w, const char* node, DemoEffect effect) {
-  if (WriteDemoEmitterNode(w.dir.c_str(), node, effect))
-    ++w.files;
-  else
-    w.failed = true;
-}
-
-// The node file of an empty node: a chunk file of type 258 and nothing in it.
-void SaveEmpty(Writer& w, const char* node) {
-  ChunkFileWriter file(w.dir.c_str(), (std::string(node) + ".msh").c_str());
-  file.SetType(ANIM_NODE_EMPTY);
-  file.SetVersion(ConstMesh::kFileVersion);
-  if (file.Finish() == 0)
-    ++w.files;
-  else
-    w.failed = true;
-}
-
-void SaveAnim(Writer& w, ConstAnim* a, const char* name) {
-  if (a->save(w.dir.c_str(), name) == 0)
-    ++w.files;
-  else
-    w.failed = true;
-  delete a;
-}
-
-// A 32 x 32 picture; pixel(x, y) gives 0xAARRGGBB.
-template <typename F>
-void SaveTexture(Writer& w, const char* name, int bits, F pixel) {
-  if (mkdemo::WriteTga(w.dir + "\\" + name, 32, 32, bits, pixel))
-    ++w.files;
-  else
-    w.failed = true;
-}
-
-Matrix4 At(float x, float y, float z) {
-  Matrix4 m;
-  m.Translation(x, y, z);
-  return m;
-}
-
-int Node(ConstAnim* a, const char* name, int type, const Matrix4& m, int parent) {
-  int i = a->add_node(name, type, nullptr);
-  for (int f = 0; f < a->frame_count(); ++f) a->set_node_matrix(i, f, &m);
-  if (parent >= 0) a->add_child(parent, i);
-  return i;
-}
+using namespace mkdemo;
+using Writer = ModelWriter;
 
 void Vehicle(Writer& w) {
   w.dir = "data\\units\\demo_tank";
@@ -163,14 +31,13 @@ void Vehicle(Writer& w) {
   SaveMesh(w, m, "track_r");
   m.set_material(Material(0xFFA0A878u, 0xFF404435u, "demo_tank.tga"));
   Cylinder(m, {0, 0, 0}, 11, 9, 8, 12);
-  SaveMesh(w, m, "turret");
+  SaveMesh(w, m, "tower");
   Box(m, {0, -1.5f, -1.5f}, {26, 1.5f, 1.5f});
   SaveMesh(w, m, "barrel");
   m.set_material(Material(0xFFFFFFFFu, 0xFF606060u, "demo_tank.tga"));
   Quad(m, {-8, -12.1f, 8}, {4, -12.1f, 8}, {4, -12.1f, 14}, {-8, -12.1f, 14});
   SaveMesh(w, m, "logo01");
-  SaveEmpty(w, "_shot01");
-  SaveEmpty(w, "Target");
+  for (const char* empty : {"_shot01", "Target", "_smoke01", "_MoveSmoke01", "_StartSmoke01"}) SaveEmpty(w, empty);
   SaveEmitter(w, "smoke_exhaust", DEMO_SMOKE);
   SaveEmitter(w, "fire_engine", DEMO_FIRE);
 
@@ -183,10 +50,13 @@ void Vehicle(Writer& w) {
   Matrix4 mirror;
   mirror.Scaling(1, -1, 1);
   Node(a, "track_r", ANIM_NODE_MESH, mirror, hull);
-  int turret = Node(a, "turret", ANIM_NODE_MESH, At(-2, 0, 16), hull);
+  int turret = Node(a, "tower", ANIM_NODE_MESH, At(-2, 0, 16), hull);
   int barrel = Node(a, "barrel", ANIM_NODE_MESH, At(8, 0, 4), turret);
   Node(a, "_shot01", ANIM_NODE_EMPTY, At(26, 0, 0), barrel);
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 10), hull);
+  Node(a, "_smoke01", ANIM_NODE_EMPTY, At(-14, 0, 16), hull);
+  Node(a, "_MoveSmoke01", ANIM_NODE_EMPTY, At(-26, 7, 8), hull);
+  Node(a, "_StartSmoke01", ANIM_NODE_EMPTY, At(-26, -7, 8), hull);
   Node(a, "logo01", ANIM_NODE_MESH, id, hull);
   Node(a, "smoke_exhaust", ANIM_NODE_EMITTER, At(-22, 7, 16), hull);
   Node(a, "fire_engine", ANIM_NODE_EMITTER, At(-15, -5, 16), hull);
@@ -211,7 +81,7 @@ void Building(Writer& w) {
   Box(m, {-14, -1.5f, -1}, {14, 1.5f, 1});
   Box(m, {-1.5f, -14, -1}, {1.5f, 14, 1});
   SaveMesh(w, m, "fan");
-  SaveEmpty(w, "Target");
+  for (const char* empty : {"Target", "_UnitPos", "_UnitPos01", "_UnitPos02", "_UnitPos03"}) SaveEmpty(w, empty);
   SaveEmitter(w, "smoke_chimney", DEMO_SMOKE);
   SaveEmitter(w, "sparks_forge", DEMO_SPARKS);
 
@@ -233,6 +103,11 @@ void Building(Writer& w) {
     a->set_node_matrix(fan, f, &m2);
   }
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 12), base);
+  // Where finished units come out.
+  Node(a, "_UnitPos", ANIM_NODE_EMPTY, At(0, -44, 0), base);
+  Node(a, "_UnitPos01", ANIM_NODE_EMPTY, At(44, 0, 0), base);
+  Node(a, "_UnitPos02", ANIM_NODE_EMPTY, At(-44, 0, 0), base);
+  Node(a, "_UnitPos03", ANIM_NODE_EMPTY, At(0, 44, 0), base);
   Node(a, "smoke_chimney", ANIM_NODE_EMITTER, At(0, 0, 44), tower);
   Node(a, "sparks_forge", ANIM_NODE_EMITTER, At(-24, -33, 8), base);
   SaveAnim(w, a, "demo_factory.ani");
@@ -252,12 +127,14 @@ void Tree(Writer& w) {
   m.set_material(Material(0xFF80C070u, 0xFF304828u, "tree01.tga"));
   Cylinder(m, {0, 0, 0}, 11, 0, 26, 10);
   SaveMesh(w, m, "crown");
+  SaveEmpty(w, "Target");
   ConstAnim* a = ConstAnim::create(1);
   Matrix4 id;
   id.SetIdentity();
   int trunk = Node(a, "trunk", ANIM_NODE_MESH, id, -1);
   a->set_root(trunk);
   Node(a, "crown", ANIM_NODE_MESH, At(0, 0, 10), trunk);
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 18), trunk);
   SaveAnim(w, a, "tree01.ani");
 }
 
@@ -287,10 +164,13 @@ void Marker(Writer& w) {
     Quad(m, p1, p0, c, c);
   }
   SaveMesh(w, m, "marker");
+  SaveEmpty(w, "Target");
   ConstAnim* a = ConstAnim::create(1);
   Matrix4 id;
   id.SetIdentity();
-  a->set_root(Node(a, "marker", ANIM_NODE_MESH, id, -1));
+  const int marker = Node(a, "marker", ANIM_NODE_MESH, id, -1);
+  a->set_root(marker);
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 8), marker);
   SaveAnim(w, a, "marker.ani");
 }
 

@@ -1,5 +1,6 @@
-// mkdemo: writes the binary files of the demo data set into a staging tree, which `make data`
-// then packs with fspack together with the text sources of data-src/.
+// mkdemo: writes the binary files of the demo data set into a staging tree that already holds the
+// text sources of data-src/ (the template models follow the def files); `make data` then packs it
+// with fspack.
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "IsleGen.h"
 #include "ModelGen.h"
 #include "SkyGen.h"
+#include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
 #include "ParticleGen.h"
 #include "TextureGen.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   written += GenerateFonts();
   written += GenerateTextures();
   if (int n = GenerateModels(); n >= 0) written += n; else return 1;
+  if (int n = GenerateTemplateModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
   if (int n = GenerateSky(); n >= 0) written += n; else return 1;

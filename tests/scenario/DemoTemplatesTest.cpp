@@ -1,0 +1,181 @@
+// Every template of the demo archive loads whole, with its model and footprint; the list and a
+// picture of the footprints go to build/test-output/objects for a person to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/ObjectFactory.h"
+#include "render/ConstAnim.h"
+#include "scenario/UnitTemplate.h"
+#include "services/FileLibrary.h"
+#include "services/LogCapture.h"
+#include "support/DemoDevice.h"
+#include "support/PngWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Lines of the loader and the footprint that say something went wrong.
+const char* const kFailures[] = {"Syntax error", "Lexical error", "Invalid block count", "Missing 'of'",
+                                 "not found", "doesn't match", "skipped", "cannot load projection",
+                                 "needed for the diagonal map"};
+
+struct DemoTemplates : ::testing::Test {
+  testsupport::TempProgramDir dir;  // no loose files in the way
+  LogCapture log;
+  std::vector<UnitTemplate*> all;
+
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
+    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
+    LoadObjectDefinition("data\\technologies", TEMPLATE_TECHNOLOGY, true);
+    LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+    LoadObjectDefinition("data\\editor\\helpers", TEMPLATE_HELPER, true);
+    for (UnitTemplate* head : theTemplateLists().heads)
+      for (UnitTemplate* t = head; t; t = t->next) all.push_back(t);
+    for (UnitTemplate* t : all) GetUnitTemplate(t->name.c_str(), true);
+    LinkTemplates();
+  }
+  void TearDown() override {
+    for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
+    ConstAnim::release_mission();
+    theFileLibrary().UnmountAll();
+  }
+  static bool HasNode(const UnitTemplate* t, const char* name) {
+    return t->FirstModel() && t->FirstModel()->find_node(name) >= 0;
+  }
+};
+
+TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
+  for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
+  ASSERT_EQ(all.size(), 47u);  // 44 units, a building and two objects
+
+  std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
+  static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};
+  static const char* const kMoveTypes[] = {"Air", "Infantry", "Wheel", "Chain", "Hover", "SmallWater",
+                                           "Water", "InfHover", "WheelHover", "ChainHover", "Static"};
+  out << "name             class                type kind unit class   movement   flags length width height size offset\n";
+  std::vector<UnitTemplate*> sorted = all;
+  std::sort(sorted.begin(), sorted.end(), [](const UnitTemplate* a, const UnitTemplate* b) {
+    return a->kind != b->kind ? a->kind < b->kind : a->name < b->name;
+  });
+  for (const UnitTemplate* t : sorted) {
+    SCOPED_TRACE(t->name);
+    char line[256];
+    ASSERT_GE(t->unit_type, 0);
+    ASSERT_LT(t->unit_type, 6);
+    ASSERT_GE(t->move_type, 0);
+    ASSERT_LT(t->move_type, 11);
+    std::snprintf(line, sizeof line, "%-16s %-20s %4d %4d %-11s %-10s 0x%02x %6d %5d %6d %4d %6d\n", t->name.c_str(),
+                  t->class_name.c_str(), t->type_id, t->kind, kUnitClasses[t->unit_type], kMoveTypes[t->move_type], t->flags,
+                  t->footprint.length, t->footprint.width, t->footprint.height, t->footprint.size,
+                  t->footprint.height_offset);
+    out << line;
+    EXPECT_EQ(t->load_state, TEMPLATE_COMPLETE);
+    EXPECT_NE(t->FirstModel(), nullptr);
+    ASSERT_NE(t->projection, nullptr);
+    EXPECT_GT(t->projection->get_size(), 0);
+    EXPECT_TRUE(HasNode(t, "Target"));
+    EXPECT_EQ(t->projection->map2 != nullptr, t->kind == TEMPLATE_UNIT);
+    EXPECT_GT(t->footprint.length, 0);
+    EXPECT_LT(t->footprint.length, 128);
+  }
+
+  // One template per unit class, named after it, except those the code asks for by name.
+  int classes = 0;
+  for (int type = 1; type <= 44; ++type) {
+    if (type == 10) continue;
+    const std::string cls = GetClassNameByType(type);
+    std::string name = cls.substr(4);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const UnitTemplate* t = GetUnitTemplate(name.c_str(), false);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(t->class_name, cls);
+    EXPECT_EQ(t->move_type, GetDefaultMoveType(type));
+    ++classes;
+  }
+  EXPECT_EQ(classes, 43);
+
+  // The nodes the unit code looks up by name.
+  for (const char* carrier : {"alligator", "crux", "dogster", "snake", "spider", "xodom", "demo_factory"})
+    for (const char* node : {"_UnitPos", "_UnitPos01", "_UnitPos02", "_UnitPos03"})
+      EXPECT_TRUE(HasNode(GetUnitTemplate(carrier, false), node)) << carrier << " " << node;
+  for (const char* turreted : {"nashorn", "buggy", "vulkanum", "ionstar", "titan", "demo_tank"})
+    for (const char* node : {"tower", "_smoke01", "_MoveSmoke01", "_StartSmoke01"})
+      EXPECT_TRUE(HasNode(GetUnitTemplate(turreted, false), node)) << turreted << " " << node;
+  EXPECT_FALSE(HasNode(GetUnitTemplate("lightinfantry", false), "tower"));
+
+  // Links and class-derived values that the demo relies on.
+  const UnitTemplate* factory = GetUnitTemplate("demo_factory", false);
+  EXPECT_TRUE(std::find(factory->children.begin(), factory->children.end(), GetUnitTemplate("nashorn", false)) !=
+              factory->children.end());
+  EXPECT_EQ(factory->flags & (kTemplateFlagTubeNet | kTemplateFlagEnergyNode | kTemplateFlagBlocksTiles |
+                              kTemplateFlagLevelOnDestroy),
+            kTemplateFlagTubeNet | kTemplateFlagEnergyNode | kTemplateFlagBlocksTiles | kTemplateFlagLevelOnDestroy);
+  EXPECT_EQ(GetUnitTemplate("tree01", false)->tree.tint_count, 3);
+  EXPECT_EQ(GetUnitTemplate("orca", false)->unit_type, UNIT_DEEP_WATER);
+}
+
+// Each template's footprint at facings 0 and 1, side by side, one square a pixel.
+TEST_F(DemoTemplates, FootprintPicture) {
+  constexpr int kPanel = 128, kGap = 4, kCell = 2 * kPanel + 3 * kGap, kColumns = 6;
+  const int rows = (static_cast<int>(all.size()) + kColumns - 1) / kColumns;
+  const int w = kColumns * kCell, h = rows * (kPanel + 2 * kGap);
+  std::vector<uint32_t> px(size_t(w) * size_t(h), 0xFF101010u);
+  constexpr uint32_t kEmpty = 0xFF303030u;
+  auto at = [&](int x, int y) -> uint32_t& { return px[size_t(y) * size_t(w) + size_t(x)]; };
+  // Top-left corner of a template's panel for a facing.
+  auto panel = [&](int index, int facing, int* x, int* y) {
+    *x = (index % kColumns) * kCell + kGap + facing * (kPanel + kGap);
+    *y = (index / kColumns) * (kPanel + 2 * kGap) + kGap;
+  };
+  std::vector<UnitTemplate*> sorted = all;
+  std::sort(sorted.begin(), sorted.end(), [](const UnitTemplate* a, const UnitTemplate* b) {
+    return a->kind != b->kind ? a->kind < b->kind : a->name < b->name;
+  });
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const UnitProjection& p = *sorted[i]->projection;
+    const int n = std::min(p.get_size(), kPanel);
+    for (int facing = 0; facing < 2; ++facing) {
+      int x0, y0;
+      panel(static_cast<int>(i), facing, &x0, &y0);
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+          const uint32_t v = p.get_value(facing, x, y);
+          const uint32_t g = v ? 80 + v * 175 / 255 : 0;
+          at(x0 + x, y0 + y) = v ? 0xFF000000u | (g / 2) << 16 | g << 8 | (g / 2) : kEmpty;
+        }
+    }
+  }
+  testsupport::WritePng(testsupport::TestOutputDir("objects") + "/footprints.png", uint32_t(w), uint32_t(h), px.data());
+
+  // The Nashorn (52 x 32): along the facing on the straight panel, along the diagonal on the other.
+  const auto it = std::find_if(sorted.begin(), sorted.end(), [](const UnitTemplate* t) { return t->name == "nashorn"; });
+  ASSERT_NE(it, sorted.end());
+  const int index = static_cast<int>(it - sorted.begin()), n = (*it)->projection->get_size(), c = n / 2;
+  int x0, y0, x1, y1;
+  panel(index, 0, &x0, &y0);
+  panel(index, 1, &x1, &y1);
+  EXPECT_NE(at(x0 + c + 24, y0 + c), kEmpty);  // the front end
+  EXPECT_EQ(at(x0 + c + 28, y0 + c), kEmpty);
+  EXPECT_EQ(at(x0 + c, y0 + c + 18), kEmpty);  // beyond the side
+  EXPECT_NE(at(x1 + c + 17, y1 + c + 17), kEmpty);  // the front end, turned by 45 degrees
+  EXPECT_EQ(at(x1 + c + 17, y1 + c - 17), kEmpty);
+  // Buildings and objects have no diagonal map.
+  const int factory = static_cast<int>(std::find_if(sorted.begin(), sorted.end(), [](const UnitTemplate* t) {
+                                         return t->name == "demo_factory";
+                                       }) - sorted.begin());
+  panel(factory, 1, &x1, &y1);
+  EXPECT_EQ(at(x1 + 40, y1 + 40), kEmpty);
+  panel(factory, 0, &x0, &y0);
+  EXPECT_NE(at(x0 + 40, y0 + 40), kEmpty);
+}
+
+}  // namespace

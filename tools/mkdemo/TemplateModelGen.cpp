@@ -1,0 +1,315 @@
+// Procedural models (boxes and cylinders) and footprint maps for the demo templates.
+#include "TemplateModelGen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ModelParts.h"
+#include "platform/fs/Fs.h"
+#include "services/DefFileParser.h"
+#include "services/StrDup.h"
+#include "services/TgaImage.h"
+
+namespace {
+
+using namespace mkdemo;
+
+enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, FIXED };
+
+// The look of a class: body, length along the facing, width across it and height in world units,
+// whether it turns a turret ("tower") and whether units get out of it.
+struct Shape {
+  const char* cls;
+  Body body;
+  int length, width, height;
+  bool turret, carrier;
+};
+
+const Shape kShapes[] = {
+    {"UnitAlligator", HOVER, 44, 26, 14, false, true},     {"UnitAnt", TRACKED, 36, 22, 16, true, false},
+    {"UnitArchimedes", TRACKED, 46, 28, 18, true, false},  {"UnitBNR", HOVER, 36, 24, 16, true, false},
+    {"UnitBuggy", WHEELED, 28, 18, 12, true, false},       {"UnitComet", TRACKED, 44, 28, 18, true, false},
+    {"UnitCommander", INFANTRY, 6, 4, 12, false, false},   {"UnitCommando", INFANTRY, 6, 4, 12, false, false},
+    {"UnitCrux", AIRCRAFT, 60, 40, 18, false, true},       {"UnitDogster", TRACKED, 40, 26, 16, true, true},
+    {"UnitEID", AIRCRAFT, 40, 36, 10, false, false},       {"UnitExterminator", AIRCRAFT, 48, 40, 12, false, false},
+    {"UnitFlamethrower", INFANTRY, 6, 4, 12, false, false}, {"UnitGeneralKeswin", INFANTRY, 6, 4, 13, false, false},
+    {"UnitGenom", AIRCRAFT, 36, 30, 12, false, false},     {"UnitGhost", AIRCRAFT, 44, 40, 10, false, false},
+    {"UnitGrenadeLauncher", INFANTRY, 6, 4, 12, false, false},
+    {"UnitHeavyInfantry", INFANTRY, 8, 6, 14, false, false},
+    {"UnitIonstar", TOWER, 24, 24, 40, true, false},       {"UnitKlaywor", TRACKED, 40, 28, 16, true, false},
+    {"UnitLightInfantry", INFANTRY, 6, 4, 12, false, false}, {"UnitMagpie", TRACKED, 44, 28, 18, true, false},
+    {"UnitMajorDallowby", INFANTRY, 6, 4, 13, false, false}, {"UnitTessera", TOWER, 20, 20, 32, true, false},
+    {"UnitNashorn", TRACKED, 52, 32, 22, true, false},     {"UnitOrca", SUBMARINE, 70, 18, 12, false, false},
+    {"UnitOrion", TRACKED, 48, 30, 20, true, false},       {"UnitPluton", TOWER, 24, 24, 36, true, false},
+    {"UnitPulsar", TRACKED, 50, 32, 22, true, false},      {"UnitRanger", WHEELED, 32, 20, 14, true, false},
+    {"UnitRune", TOWER, 22, 22, 30, true, false},          {"UnitSamurai", TRACKED, 58, 36, 24, true, false},
+    {"UnitSkull", TOWER, 26, 26, 34, true, false},         {"UnitSnake", TRACKED, 46, 28, 18, true, true},
+    {"UnitSpider", SHIP, 80, 30, 22, false, true},         {"UnitTitan", SHIP, 110, 34, 34, true, false},
+    {"UnitTrogos", TRACKED, 48, 30, 20, true, false},      {"UnitVulkanum", HOVER, 44, 28, 18, true, false},
+    {"UnitVulture", TRACKED, 44, 28, 20, true, false},     {"UnitWrecker", SHIP, 90, 30, 26, true, false},
+    {"UnitXodom", TRACKED, 64, 36, 20, true, true},        {"UnitZenit", SHIP, 70, 26, 26, true, false},
+    {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
+    // Classes whose demo models are written elsewhere: the footprint only.
+    {"BHeavyWeaponFactory", FIXED, 64, 64, 60, false, true}, {"BaseTree", FIXED, 6, 6, 36, false, false},
+    {"GeneralHelper", FIXED, 16, 16, 14, false, false},
+};
+
+const Shape* FindShape(const char* cls) {
+  for (const Shape& s : kShapes)
+    if (StrCmpNoCase(s.cls, cls) == 0) return &s;
+  return nullptr;
+}
+
+uint32_t BodyColour(Body b) {
+  switch (b) {
+    case TRACKED: return 0xFF7A8450u;
+    case WHEELED: return 0xFFB09A68u;
+    case HOVER: return 0xFF6A8094u;
+    case INFANTRY: return 0xFF8C8460u;
+    case AIRCRAFT: return 0xFF9098A0u;
+    case SHIP: return 0xFF70767Cu;
+    case SUBMARINE: return 0xFF3A4656u;
+    default: return 0xFFA09C94u;
+  }
+}
+
+// A darker shade for the ambient colour and the texture's patches.
+uint32_t Shade(uint32_t c, int percent) {
+  auto ch = [&](int s) { return ((c >> s & 0xFFu) * static_cast<uint32_t>(percent) / 100u) << s; };
+  return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
+// Builds the model of a template: meshes by body, then the nodes that code looks up by name.
+class ModelBuilder {
+ public:
+  ModelBuilder(ModelWriter& w, const Shape& s, const std::string& texture)
+      : w_(w), s_(s), texture_(texture), anim_(ConstAnim::create(1)) {
+    id_.SetIdentity();
+    const uint32_t c = BodyColour(s.body);
+    mat_ = Material(c, Shade(c, 45), texture.c_str());
+    dark_ = Material(Shade(c, 60), Shade(c, 25), texture.c_str());
+  }
+
+  void Build(const char* file) {
+    const float L = float(s_.length), W = float(s_.width), H = float(s_.height);
+    int root = -1;
+    switch (s_.body) {
+      case TRACKED:
+        root = Part("hull", mat_, {{-L * 0.45f, -W * 0.35f, H * 0.25f}, {L * 0.45f, W * 0.35f, H * 0.55f}});
+        Part("track_l", dark_, {{-L / 2, W * 0.32f, 0}, {L / 2, W / 2, H * 0.3f}}, root);
+        Part("track_r", dark_, {{-L / 2, -W / 2, 0}, {L / 2, -W * 0.32f, H * 0.3f}}, root);
+        Turret(root, At(-L * 0.05f, 0, H * 0.55f), W * 0.28f, H * 0.3f, L * 0.5f);
+        break;
+      case WHEELED:
+        root = Part("hull", mat_, {{-L * 0.45f, -W * 0.4f, H * 0.3f}, {L * 0.45f, W * 0.4f, H * 0.65f}});
+        for (int i = 0; i < 4; ++i) {
+          const float x = (i < 2 ? 1.0f : -1.0f) * L * 0.3f, y = (i % 2 ? 1.0f : -1.0f) * W * 0.42f;
+          const std::string name = "wheel" + std::to_string(i + 1);
+          Part(name.c_str(), dark_, {{x - L * 0.1f, y - W * 0.08f, 0}, {x + L * 0.1f, y + W * 0.08f, H * 0.4f}}, root);
+        }
+        Turret(root, At(-L * 0.1f, 0, H * 0.65f), W * 0.25f, H * 0.3f, L * 0.4f);
+        break;
+      case HOVER:
+        root = Part("skirt", dark_, {{-L / 2, -W / 2, 0}, {L / 2, W / 2, H * 0.25f}});
+        Part("hull", mat_, {{-L * 0.4f, -W * 0.4f, H * 0.25f}, {L * 0.4f, W * 0.4f, H * 0.6f}}, root);
+        if (s_.turret) Turret(root, At(0, 0, H * 0.6f), W * 0.25f, H * 0.35f, L * 0.45f);
+        break;
+      case INFANTRY: {
+        DynamicMesh m;
+        m.set_material(mat_);
+        Box(m, {-1, -W / 2, 0}, {1, W / 2, H * 0.45f});
+        Box(m, {-1.5f, -W / 2, H * 0.45f}, {1.5f, W / 2, H * 0.8f});
+        Box(m, {-1, -1, H * 0.8f}, {1, 1, H});
+        root = Save("body", m, -1);
+        Part("weapon", dark_, {{0, W / 2, H * 0.55f}, {L * 0.6f, W / 2 + 1, H * 0.65f}}, root);
+        break;
+      }
+      case AIRCRAFT:
+        root = Part("hull", mat_, {{-L / 2, -W * 0.1f, H * 0.3f}, {L / 2, W * 0.1f, H * 0.7f}});
+        Part("wings", mat_, {{-L * 0.1f, -W / 2, H * 0.45f}, {L * 0.15f, W / 2, H * 0.55f}}, root);
+        Part("tail", dark_, {{-L / 2, -1, H * 0.6f}, {-L * 0.38f, 1, H}}, root);
+        break;
+      case SHIP:
+        root = Part("hull", dark_, {{-L / 2, -W / 2, 0}, {L / 2, W / 2, H * 0.4f}});
+        Part("bridge", mat_, {{-L * 0.25f, -W * 0.3f, H * 0.4f}, {L * 0.05f, W * 0.3f, H * 0.75f}}, root);
+        if (s_.turret) Turret(root, At(L * 0.25f, 0, H * 0.4f), W * 0.25f, H * 0.25f, L * 0.3f);
+        break;
+      case SUBMARINE:
+        root = Part("hull", mat_, {{-L / 2, -W / 2, 0}, {L / 2, W / 2, H * 0.6f}});
+        Part("sail", dark_, {{-L * 0.05f, -W * 0.15f, H * 0.6f}, {L * 0.12f, W * 0.15f, H}}, root);
+        break;
+      case TOWER: {
+        DynamicMesh m;
+        m.set_material(dark_);
+        Cylinder(m, {0, 0, 0}, W / 2, W * 0.4f, H * 0.6f, 12);
+        root = Save("base", m, -1);
+        Turret(root, At(0, 0, H * 0.6f), W * 0.35f, H * 0.3f, W * 0.9f);
+        break;
+      }
+      case FIXED:
+        break;
+    }
+    anim_->set_root(root);
+    Empty("Target", At(0, 0, H * 0.5f), root);
+    if (s_.carrier) {
+      Empty("_UnitPos", At(-L / 2 - 10, 0, 0), root);
+      Empty("_UnitPos01", At(0, W / 2 + 10, 0), root);
+      Empty("_UnitPos02", At(0, -W / 2 - 10, 0), root);
+      Empty("_UnitPos03", At(L / 2 + 10, 0, 0), root);
+    }
+    if (s_.turret) {
+      Empty("_smoke01", At(-L * 0.3f, 0, H * 0.6f), root);
+      Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
+      Empty("_StartSmoke01", At(-L / 2, -W * 0.25f, H * 0.3f), root);
+    }
+    SaveAnim(w_, anim_, file);
+    anim_ = nullptr;
+  }
+
+ private:
+  struct Extent {
+    Vec3 lo, hi;
+  };
+
+  int Save(const char* name, DynamicMesh& m, int parent, const Matrix4* at = nullptr) {
+    SaveMesh(w_, m, name);
+    return Node(anim_, name, ANIM_NODE_MESH, at ? *at : id_, parent);
+  }
+  int Part(const char* name, const MeshMaterial& mat, const Extent& e, int parent = -1) {
+    DynamicMesh m;
+    m.set_material(mat);
+    Box(m, e.lo, e.hi);
+    return Save(name, m, parent);
+  }
+  void Empty(const char* name, const Matrix4& at, int parent) {
+    SaveEmpty(w_, name);
+    Node(anim_, name, ANIM_NODE_EMPTY, at, parent);
+  }
+  // A round turret node "tower" with a barrel along the facing.
+  void Turret(int parent, const Matrix4& at, float radius, float height, float barrel) {
+    if (!s_.turret) return;
+    DynamicMesh m;
+    m.set_material(mat_);
+    Cylinder(m, {0, 0, 0}, radius, radius * 0.85f, height, 10);
+    const int tower = Save("tower", m, parent, &at);
+    m.set_material(dark_);
+    const float r = std::max(1.0f, height * 0.15f);
+    Box(m, {0, -r, -r}, {barrel, r, r});
+    const Matrix4 along = At(radius * 0.7f, 0, height * 0.5f);
+    Save("barrel", m, tower, &along);
+  }
+
+  ModelWriter& w_;
+  const Shape& s_;
+  std::string texture_;
+  ConstAnim* anim_;
+  Matrix4 id_;
+  MeshMaterial mat_, dark_;
+};
+
+// The footprint of a class as a grey picture: one square of N x N for the straight facings and,
+// for units, a second for the diagonal ones; values are heights x 4.
+bool WriteFootprint(ModelWriter& w, const Shape& s, bool unit) {
+  const float L = float(s.length), W = float(s.width);
+  const float diagonal = (L + W) / std::sqrt(2.0f);
+  const int n = (static_cast<int>(std::ceil(std::max({L, W, diagonal}))) + 4 + 7) / 8 * 8;
+  const int rows = unit ? 2 * n : n;
+  const uint8_t value = static_cast<uint8_t>(std::min(255, s.height * 4));
+  TgaHeader h;
+  h.imageType = 3;
+  h.width = static_cast<uint16_t>(n);
+  h.height = static_cast<uint16_t>(rows);
+  h.bitsPerPixel = 8;
+  h.descriptor = TgaHeader::kTopDown;
+  TgaImage img;
+  img.Create(h);
+  uint8_t* p = img.Pixels();
+  const float k = 1.0f / std::sqrt(2.0f);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < n; ++c) {
+      // Square centre relative to the object's centre at column and row n / 2.
+      const float x = float(c - n / 2) + 0.5f, y = float(r % n - n / 2) + 0.5f;
+      float u = x, v = y;
+      if (r >= n) u = (x + y) * k, v = (y - x) * k;  // turned to the diagonal facing
+      const bool covered = std::fabs(u) <= L / 2 && std::fabs(v) <= W / 2;
+      p[r * n + c] = covered ? value : 0;
+    }
+  const std::string path = w.dir + "\\proj.tga";
+  if (img.Save(path.c_str()) != TgaImage::kOk) {
+    std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
+    w.failed = true;
+    return false;
+  }
+  ++w.files;
+  return true;
+}
+
+// Class and first state name of a def file; false when it cannot be read.
+bool ReadTemplateHead(const std::string& def, std::string* cls, std::string* state) {
+  DefFileParser parser;
+  parser.UseTemplateGrammar();
+  if (parser.Load(def.c_str()) != 0 || parser.GetBlockCount() != 1) {
+    std::fprintf(stderr, "mkdemo: %s: %s\n", def.c_str(), parser.GetErrorText());
+    return false;
+  }
+  DefBlock* block = parser.GetBlock(0);
+  const DefToken* c = block->Param(2);
+  if (!c) return false;
+  *cls = c->Text();
+  state->clear();
+  if (const DefItem* s = block->FindByName("state"); s && s->ParamCount() > 0) *state = s->Param(0)->Text();
+  return true;
+}
+
+bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string& name) {
+  w.dir = top + "\\" + name;
+  const std::string def = w.dir + "\\def";
+  if (!pfs::Exists(def.c_str())) return true;  // no template here
+  std::string cls, state;
+  if (!ReadTemplateHead(def, &cls, &state)) return false;
+  const Shape* shape = FindShape(cls.c_str());
+  if (!shape) {
+    std::fprintf(stderr, "mkdemo: %s: no demo model for class %s\n", def.c_str(), cls.c_str());
+    return false;
+  }
+  const bool unit = top == "data\\units";
+  if (!state.empty() && !pfs::Exists((w.dir + "\\" + state + ".ani").c_str())) {
+    if (shape->body == FIXED) {
+      std::fprintf(stderr, "mkdemo: %s: class %s has no generated model\n", def.c_str(), cls.c_str());
+      return false;
+    }
+    const uint32_t c = BodyColour(shape->body), d = Shade(c, 70);
+    const std::string texture = state + ".tga";
+    SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+    ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
+  }
+  if (!pfs::Exists((w.dir + "\\proj.tga").c_str())) WriteFootprint(w, *shape, unit);
+  return !w.failed;
+}
+
+}  // namespace
+
+int GenerateTemplateModels() {
+  ModelWriter w;
+  for (const std::string top : {"data\\units", "data\\buildings", "data\\objects"}) {
+    for (const std::string& name : pfs::Enumerate((top + "\\*").c_str(), true))
+      if (!TemplateDirectory(w, top, name)) return -1;
+  }
+  // The tree textures that the tree template names.
+  pfs::MakeDir("data\\textures");
+  pfs::MakeDir("data\\textures\\tree");
+  w.dir = "data\\textures\\tree";
+  SaveTexture(w, "tree01.tga", 32, [](int x, int y) {
+    const bool leaf = (x * 5 + y * 3) % 7 < 4 && y < 28;
+    return leaf ? 0xFF3F8A38u : (y >= 28 ? 0xFF6A4A30u : 0x00000000u);
+  });
+  SaveTexture(w, "tree01_snow.tga", 32, [](int x, int y) {
+    const bool leaf = (x * 5 + y * 3) % 7 < 4 && y < 28;
+    return leaf ? 0xFFE8ECF0u : (y >= 28 ? 0xFF6A4A30u : 0x00000000u);
+  });
+  return w.failed ? -1 : w.files;
+}
