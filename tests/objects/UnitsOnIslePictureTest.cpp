@@ -1,0 +1,175 @@
+// One root entity per demo unit template, created and placed as a mission places them, standing
+// on the demo isle and tilted to its slopes, drawn by the world frame on headless OpenGL. The
+// picture goes to build/test-output/objects/units_on_isle.png.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "objects/Entity.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "platform/fs/Fs.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
+#include "render/Cr2D.h"
+#include "render/CrTexture.h"
+#include "render/DrawRecords.h"
+#include "render/MapEnvironment.h"
+#include "render/TransparentObject.h"
+#include "render/cr.h"
+#include "scenario/UnitCreation.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "services/FileLibrary.h"
+#include "services/GameRandom.h"
+#include "support/DemoDevice.h"
+#include "support/PngWriter.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "tools/mkdemo/IsleGen.h"
+
+using namespace d3d7;
+
+namespace {
+
+constexpr int kW = 480, kH = 360;
+
+int Sum(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
+
+// The terrain, then every visible entity through its own drawing.
+std::vector<uint32_t> DrawIsle(Grid* grid, const Vec3& eye, const Vec3& target, bool entities) {
+  FrameClock& clk = theFrameClock();
+  clk.gameTime = clk.realTime = 3000.0f;  // noon
+  clk.gameDelta = 0.05f;
+  theMapEnvironment().update_daytime(clk.gameTime);
+  korv::srand(5);
+  theGameView().cameraPos = eye;
+  crSetClearColor(0x00000000);
+  EXPECT_EQ(crBeginFrame(), 0);
+  crSetViewport(0, 0, kW, kH);
+  crMatrixMode(CR_MATRIX_VIEW);
+  crLoadIdentity();
+  const Vec3 up = {0, 1, 0};
+  crLookAt(&eye, &target, &up);
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crLoadIdentity();
+  crPerspective(theGameView().fov, -1.0f, 2.0f, float(grid->get_view_distance()));
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crUpdateCamera();
+  crBuildFrustum(Frustum);
+  grid->update_visible_set();
+  grid->update_sky();
+  EXPECT_EQ(grid->render_frame(), 0);
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  ClearTransparentObjects();
+  for (Entity* e = grid->visible_objects(); entities && e; e = e->nextVisible) e->Render(0);
+  FlushDrawRecords();
+  FlushDrawRecordsEnv();
+  grid->draw_water();
+  DrawTransparentObjects();
+  EXPECT_EQ(crEndFrame(false), 0);
+  return testsupport::ReadBackBuffer(kW, kH);
+}
+
+TEST(UnitsOnIsle, EveryUnitTemplateStandsOnTheDemoIsle) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  const std::string oldDir = pfs::ProgramDir();
+  pfs::SetProgramDir(KORV_RUN_DIR);
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  {
+    ScopedSystem use(GlSystem(GlMode::Headless));
+    const int buffer = testsupport::StartDevice(kW, kH);
+    ASSERT_GE(buffer, 0);
+    crBuildFogTable(4.0f);
+    PlayerTable& players = thePlayerTable();
+    players.Create();
+    players.records[0].Reset();
+    players.records[0].isle_directory = kDemoIsleDir;
+    players.records[0].visibility_mask = 1;
+    players.local_player = 0;
+    theGameView() = GameView();
+    theGameView().cameraMode = 1;
+    auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    theGrid = grid.get();
+    crSelectVertexBuffer(buffer);
+    crFadeRange = float(grid->get_view_distance());
+    crFadeScale = 256.0f / crFadeRange;
+    theMapEnvironment().set_defaults();
+    theMapEnvironment().times_to_seconds();
+
+    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
+    std::vector<std::string> names;
+    for (UnitTemplate* t = theTemplateLists().heads[TEMPLATE_UNIT]; t; t = t->next) names.push_back(t->name);
+    ASSERT_GE(names.size(), 40u);
+
+    // Rows of units around the isle's middle, facing every direction in turn.
+    const float cx = float((kDemoIsleX * 64 + 96) * 8 - 65536), cz = float((kDemoIsleY * 64 + 64) * 8 - 65536);
+    const int columns = 8;
+    std::vector<Entity*> placed;
+    int tilted = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      Entity* e = CreateUnit(names[i].c_str(), 0, kNoEntityId);
+      ASSERT_NE(e, nullptr) << names[i];
+      const int x = int(cx) + (int(i % columns) - columns / 2) * 48;
+      const int y = int(cz) + (int(i / columns) - 3) * 48;
+      e->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
+      e->SetDirection(int(i), true);
+      InitUnit(e);
+      ASSERT_NE(e->props.mesh, nullptr) << names[i];
+      const Quat& q = e->props.orientation;
+      if (std::fabs(q.x) > 0.01f || std::fabs(q.z) > 0.01f) ++tilted;
+      placed.push_back(e);
+    }
+    std::printf("%zu units, %d tilted to the slopes\n", placed.size(), tilted);
+    EXPECT_GT(tilted, 0);
+
+    const float gy = grid->height_at(cx, cz);
+    const Vec3 eye = {cx, gy + 260.0f, cz - 360.0f}, target = {cx, gy, cz};
+    const std::vector<uint32_t> pic = DrawIsle(grid.get(), eye, target, true);
+    testsupport::WritePng(testsupport::TestOutputDir("objects") + "/units_on_isle.png", kW, kH, pic.data());
+    const std::vector<uint32_t> bare = DrawIsle(grid.get(), eye, target, false);
+    // The units cover a good part of the picture; the sky above the isle is untouched.
+    int covered = 0;
+    for (size_t k = 0; k < pic.size(); ++k)
+      if ((pic[k] & 0xFFFFFFu) != (bare[k] & 0xFFFFFFu)) ++covered;
+    std::printf("unit pixels %d\n", covered);
+    EXPECT_GT(covered, 3000);
+    EXPECT_EQ(pic[size_t(4) * kW + 4] & 0xFFFFFFu, bare[size_t(4) * kW + 4] & 0xFFFFFFu);
+    // The middle of the picture shows a unit, not the ground alone.
+    int middle = 0;
+    for (int y = kH / 2 - 20; y < kH / 2 + 20; ++y)
+      for (int x = kW / 2 - 20; x < kW / 2 + 20; ++x)
+        if ((pic[size_t(y) * kW + size_t(x)] & 0xFFFFFFu) != (bare[size_t(y) * kW + size_t(x)] & 0xFFFFFFu)) ++middle;
+    EXPECT_GT(middle, 40);
+    EXPECT_GT(Sum(pic[size_t(kH / 2) * kW + kW / 2]), 0);
+
+    for (Entity* e : placed) grid->remove_object(e);
+    for (Entity* e = players.records[0].first_entity; e;) {
+      Entity* next = e->next;
+      delete e;
+      e = next;
+    }
+    players.records[0].first_entity = nullptr;
+    players.records[0].Reset();
+    theGrid = nullptr;
+    grid.reset();
+    for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
+    ConstAnim::release_mission();
+    ConstMesh::release_mission();
+    crTFreeGroup(CR_TGROUP_MISSION);
+    crFreeVertexBuffer(buffer);
+    crShutdown();
+    theGameView() = GameView();
+  }
+  theFileLibrary().UnmountAll();
+  pfs::SetProgramDir(oldDir);
+}
+
+}  // namespace
