@@ -16,10 +16,8 @@
 #include "platform/fs/Fs.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
-#include "render/Cr2D.h"
 #include "render/CrTexture.h"
 #include "render/DrawRecords.h"
-#include "render/MapEnvironment.h"
 #include "render/TransparentObject.h"
 #include "render/cr.h"
 #include "scenario/UnitCreation.h"
@@ -31,6 +29,7 @@
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "terrain/TerrainCamera.h"
 #include "tools/mkdemo/IsleGen.h"
 
 using namespace d3d7;
@@ -44,25 +43,15 @@ int Sum(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(
 // The terrain, then every visible entity through its own drawing.
 std::vector<uint32_t> DrawIsle(Grid* grid, const Vec3& eye, const Vec3& target, bool entities) {
   FrameClock& clk = theFrameClock();
-  clk.gameTime = clk.realTime = 3000.0f;  // noon
+  clk.gameTime = clk.realTime = 3000.0f;
   clk.gameDelta = 0.05f;
-  theMapEnvironment().update_daytime(clk.gameTime);
+  terraintest::NoonLight();
   korv::srand(5);
   theGameView().cameraPos = eye;
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
   crSetViewport(0, 0, kW, kH);
-  crMatrixMode(CR_MATRIX_VIEW);
-  crLoadIdentity();
-  const Vec3 up = {0, 1, 0};
-  crLookAt(&eye, &target, &up);
-  crMatrixMode(CR_MATRIX_PROJECTION);
-  crLoadIdentity();
-  crPerspective(theGameView().fov, -1.0f, 2.0f, float(grid->get_view_distance()));
-  crMatrixMode(CR_MATRIX_WORLD);
-  crLoadIdentity();
-  crUpdateCamera();
-  crBuildFrustum(Frustum);
+  terraintest::SetTerrainCamera(eye, target, float(grid->get_view_distance()));
   grid->update_visible_set();
   grid->update_sky();
   EXPECT_EQ(grid->render_frame(), 0);
@@ -87,7 +76,6 @@ TEST(UnitsOnIsle, EveryUnitTemplateStandsOnTheDemoIsle) {
     ScopedSystem use(GlSystem(GlMode::Headless));
     const int buffer = testsupport::StartDevice(kW, kH);
     ASSERT_GE(buffer, 0);
-    crBuildFogTable(4.0f);
     PlayerTable& players = thePlayerTable();
     players.Create();
     players.records[0].Reset();
@@ -99,10 +87,6 @@ TEST(UnitsOnIsle, EveryUnitTemplateStandsOnTheDemoIsle) {
     auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     theGrid = grid.get();
     crSelectVertexBuffer(buffer);
-    crFadeRange = float(grid->get_view_distance());
-    crFadeScale = 256.0f / crFadeRange;
-    theMapEnvironment().set_defaults();
-    theMapEnvironment().times_to_seconds();
 
     LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
     std::vector<std::string> names;
