@@ -312,9 +312,9 @@ class Entity {
 
   virtual bool IsUnit() const { return false; }
   virtual bool IsBuilding() const { return false; }
-  // STUB: "Carriers and the creation queue, the object text block, tooltips and info texts,
-  // scenery and trees, flying objects, the unit base class" replaces this with BaseTree::DrawTree
-  // (the tree's see-through crown, queued by the object renderer for type-78 objects).
+  // STUB: "Carriers and the creation queue, the object text block, tooltips and info texts, scenery and trees, flying objects, the unit base class"
+  // replaces this with BaseTree::DrawTree (the tree's see-through crown, queued by the object
+  // renderer for type-78 objects).
   virtual void DrawTransparent(TransparentObject* entry, int pass);
 
   // Root operations that no class replaces.

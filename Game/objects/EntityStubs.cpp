@@ -6,8 +6,8 @@
 #include "objects/Entity.h"
 #include "services/GameConstants.h"
 
-// STUB: "Entity attributes and experience, orders and click actions, headings and exits,
-// destruction and scrap, weapon effects and explosions" replaces these.
+// STUB: "Entity attributes and experience, orders and click actions, headings and exits, destruction and scrap, weapon effects and explosions"
+// replaces these.
 void Entity::ProcessActions(float) {}
 void Entity::SetTabScroll(int, int position) { tab_scroll = position; }
 void Entity::OnCargoTabClick(int) {}
@@ -62,9 +62,9 @@ int Entity::GetRechargeEnergyNeeded() { return props.energy_max - props.energy; 
 float Entity::GetCommanderBonus() { return 1.0f; }
 void Entity::RefillEnergyFromNet() {}
 
-// STUB: "Entity attributes and experience, orders and click actions, headings and exits,
-// destruction and scrap, weapon effects and explosions" replaces these least forms of dying: no
-// sound, scrap, explosion object, debris, crash or sinking yet.
+// STUB: "Entity attributes and experience, orders and click actions, headings and exits, destruction and scrap, weapon effects and explosions"
+// replaces these least forms of dying: no sound, scrap, explosion object, debris, crash or sinking
+// yet.
 void Entity::StartDestruction(float duration) {
   if (props.destruction_time >= 0.0f) return;
   ClearActions();
@@ -100,8 +100,8 @@ void Entity::RebaseTimers(float now) {
   if (prev_time >= 0.0f && props.destruction_time >= 0.0f) props.destruction_time_begin += now - prev_time;
 }
 
-// STUB: "Sight and combat: visibility between players, sight tests, attacks and damage, bullets,
-// the attack sequence" replaces these.
+// STUB: "Sight and combat: visibility between players, sight tests, attacks and damage, bullets, the attack sequence"
+// replaces these.
 int Entity::CanDetectAt(Entity*, const Vec3*, int) { return 0; }
 int Entity::CanDetect(Entity*, int) { return 0; }
 bool Entity::IsAttackHeardByEnemy() { return false; }
@@ -148,8 +148,8 @@ void BulletList::Update(float) { StubTrace("BulletList::Update"); }
 void BulletList::RemoveTarget(Entity* e) { StubTrace("BulletList::RemoveTarget %08x", e ? e->props.id : 0); }
 void SightManager::RecomputeAll() { StubTrace("SightManager::RecomputeAll"); }
 
-// STUB: "Carriers and the creation queue, the object text block, tooltips and info texts,
-// scenery and trees, flying objects, the unit base class" replaces these.
+// STUB: "Carriers and the creation queue, the object text block, tooltips and info texts, scenery and trees, flying objects, the unit base class"
+// replaces these.
 bool Entity::GetTooltipText(char* text) {
   if (text) *text = '\0';
   return false;
