@@ -135,8 +135,10 @@ float Entity::FootprintDistance(const Vec3* c, int d, const Vec3* p, bool withHe
   const float centre = withHeights ? centre3D : centre2D;
 
   if (d & 1) {
-    // Two bands of the turned footprint. The orientation stays +1 for sloped corners too.
-    const float s = 1.0f;
+    // Two bands of the turned footprint. Facings 1 and 5 lay the length along the other diagonal
+    // than 3 and 7, so their bands turn the other way; a fixed orientation would mirror every
+    // footprint that is longer than wide.
+    const float s = (d & 3) == 1 ? -1.0f : 1.0f;
     if (ry < s * rx - 1.41f * hd || ry > s * rx + 1.41f * hd) return centre;
     if (ry > -s * rx + 1.41f * hw || ry < -s * rx - 1.41f * hw) return centre;
   } else {

@@ -117,6 +117,11 @@ TEST(EntityPosition, FootprintDistance) {
       {1, 0, false, 3, 0, {6, 0, 6}, false, 0.0f},
       {1, 0, false, 3, 0, {-6, 0, 6}, false, std::sqrt(72.0f)},  // across the short side
       {1, 0, false, 1, 0, {10, 0, 10}, false, std::sqrt(200.0f)},
+      // Facings 1 and 5 lay the length along the other diagonal.
+      {1, 0, false, 1, 0, {6, 0, -6}, false, 0.0f},
+      {1, 0, false, 1, 0, {6, 0, 6}, false, std::sqrt(72.0f)},
+      {1, 0, false, 5, 0, {-6, 0, 6}, false, 0.0f},
+      {1, 0, false, 7, 0, {-6, 0, -6}, false, 0.0f},
       {0, 5, false, 7, 0, {10, 0, 10}, false, std::sqrt(200.0f)},  // no edges on diagonals
       // With heights: inside only between the lowest corner and the highest corner plus H.
       {1, 0, false, 0, 0, {5, 4, 3}, true, 0.0f},
