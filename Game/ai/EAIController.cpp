@@ -1,4 +1,13 @@
 #include "ai/EAIController.h"
 
+#include "core/StubTrace.h"
+#include "objects/Entity.h"
+
 // STUB: the economic AI frees its nets here.
 void EAIController::Release() { ++releases; }
+
+// STUB: the economic AI's planner, pipelines and energy net forget the building here.
+void EAIController::RemoveBuilding(Entity* building) {
+  StubTrace("EAIController::RemoveBuilding %08x", building ? building->props.id : 0);
+  ++removedBuildings;
+}

@@ -1,10 +1,15 @@
 #pragma once
-// STUB: the economic AI controller of a player, reduced to its release between missions; the
-// computer player AI replaces it.
+// STUB: the economic AI controller of a player, reduced to its release between missions and the
+// removal of a lost building; the computer player AI replaces it.
+class Entity;
+
 class EAIController {
  public:
   EAIController() = default;
   // Deletes the nets, buffers, planner and pending orders.
   void Release();
+  // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
+  void RemoveBuilding(Entity* building);
   int releases = 0;
+  int removedBuildings = 0;
 };

@@ -39,6 +39,11 @@ void GuiTurnTimer::Start(int seconds) {
 void GuiNotifyBar::Expire(float) { StubTrace("GuiNotifyBar::Expire"); }
 void GuiObjectPanel::ClearContent() { StubTrace("GuiObjectPanel::ClearContent"); }
 
+void GuiQuickIconBar::Refresh() {
+  StubTrace("GuiQuickIconBar::Refresh");
+  ++refreshes;
+}
+
 void GuiManager::Update(float) { StubTrace("GuiManager::Update"); }
 void GuiManager::AddWindow(GuiWidget* window) {
   if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);

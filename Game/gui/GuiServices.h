@@ -52,6 +52,14 @@ class GuiObjectPanel : public GuiWidget {
   void ClearContent();
 };
 
+// STUB: the quick icon bar of the HUD, reduced to its refresh; the GUI toolkit replaces it.
+class GuiQuickIconBar : public GuiWidget {
+ public:
+  // Rebuilds the bar from the local player's objects.
+  void Refresh();
+  int refreshes = 0;
+};
+
 class GuiManager {
  public:
   void Update(float realTime);
@@ -87,6 +95,7 @@ struct HudWindows {
   GuiObjectPanel* objectPanel = nullptr;
   GuiWidget* goalsWindow = nullptr;
   GuiWidget* actionPopup = nullptr;
+  GuiQuickIconBar* quickIconBar = nullptr;
   // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
   // toolkit's HUD rebuilds its panels on it.
   bool refreshRequest = false;

@@ -1,8 +1,11 @@
 #include "net/GameServer.h"
 
+#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
+#include "scenario/UnitCreation.h"
+#include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 
 GameServer& theGameServer() {
@@ -49,6 +52,36 @@ void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServe
 
 void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
   StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
+}
+
+// STUB: the game message layer replaces these single-player forms: in a network game it sends the
+// creation record (a client only asks the server), the kill order (message 21) and keeps the
+// session statistics; it also enters the carrier, gives a Klaywor its building, starts a tower's
+// or building's construction.
+Entity* GameServer::CreateEntity(const EntityCreateRecord& r) {
+  StubTrace("GameServer::CreateEntity %s %d", r.template_name.c_str(), r.owner);
+  if (recordCreations) recordCreations->push_back(r);
+  Entity* e = CreateUnit(r.template_name.c_str(), r.owner, kNoEntityId);
+  if (!e) return nullptr;
+  const int height = r.height == -1 ? static_cast<int>(theEngineServices().GetGroundHeight(float(r.x), float(r.y)))
+                                    : r.height;
+  e->SetPosition(r.x, r.y, height, true, false);
+  e->SetDirection(r.direction, true);
+  e->SetScrapResources(r.scrap);
+  InitUnit(e);
+  return e;
+}
+
+void GameServer::DestroyEntity(uint32_t id) {
+  StubTrace("GameServer::DestroyEntity %08x", id);
+  if (Entity* e = FindEntityById(id)) e->StartDestruction(-1.0f);
+}
+
+void GameServer::CountEntityStatistic(Entity* e, int kind) {
+  if (!e || !e->tmpl || e->props.owner < 0 || e->props.owner >= 13) return;
+  EntityCounts& counts = kind == 1 ? created[e->props.owner] : destroyed[e->props.owner];
+  if (e->tmpl->kind == TEMPLATE_UNIT) ++counts.units;
+  if (e->tmpl->kind == TEMPLATE_BUILDING) ++counts.buildings;
 }
 
 int GameServer::OpenSession(int, int, int lobbySession) {

@@ -2,9 +2,26 @@
 // The game message layer: the network pump, mission start on all peers, entity lookup by id and
 // the order entry points.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Entity;
+
+// What CreateEntity makes: a template for a player at a place, with the values a creation message
+// carries.
+struct EntityCreateRecord {
+  std::string template_name;
+  int owner = 0;
+  int x = 0, y = 0;
+  int height = -1;  // -1: on the ground
+  int direction = 0;
+  int enter_id = -1;  // the carrier to enter, -1 none
+  int scrap[4] = {};  // water, energy, steel, high steel
+  int inside_type = 79;
+  int upgrade_level = 0;
+  uint8_t flags = 255;
+  int construction = 0;
+};
 
 class GameServer {
  public:
@@ -14,6 +31,20 @@ class GameServer {
   void OrderAttack(Entity* attacker, Entity* target, int flags);
   // Sends a text parameter of an entity (kind 0: its name) to the peers.
   void ChangeEntityString(uint32_t id, int kind, const char* text);
+  // Creation, destruction and their statistics.
+  // The new entity, placed and standing in the world; null when it cannot be made.
+  Entity* CreateEntity(const EntityCreateRecord& record);
+  // Kills the entity at once, without a dying phase.
+  void DestroyEntity(uint32_t id);
+  // Counts a unit or building as created (kind 1) or destroyed (kind 0) for its owner.
+  void CountEntityStatistic(Entity* entity, int kind);
+  struct EntityCounts {
+    int units = 0, buildings = 0;
+  };
+  EntityCounts created[13], destroyed[13];
+  // Tests: every creation record is appended here while it is set.
+  std::vector<EntityCreateRecord>* recordCreations = nullptr;
+
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
 

@@ -48,12 +48,7 @@ Entity::Entity() {
 
 Entity::~Entity() {
   DestroyEntityRenderer(this);
-  for (int p = 0; p < kEntityPlayers; ++p) {
-    if (!props.ai_groups[p]) continue;
-    props.ai_groups[p]->RemoveUnit(this);
-    props.ai_group_bits &= static_cast<uint16_t>(~(1u << p));
-    props.ai_groups[p] = nullptr;
-  }
+  LeaveAIGroups();
   // The core unlinks an entity from the selection before deleting it; a head still pointing here
   // would be left dangling.
   GameView& view = theGameView();

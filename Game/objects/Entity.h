@@ -346,6 +346,14 @@ class Entity {
   Vec3* GetTargetPoint(Vec3* out) const;
   // The mesh renderer relights every node at the next draw.
   void RelightAllNodes();
+  // Dying and scrap: the four amounts (water, energy, steel, high steel) a scrap object holds.
+  void SetScrapResources(const int amounts[4]);
+  // Takes up to maximum of each amount into amounts; true while something is left.
+  bool TakeScrap(int amounts[4], int maximum);
+  // Kills the first of the owner's Klaywors standing within 2 units of (x, y).
+  void DestroyKlaywor(int x, int y);
+  // Drops the entity from every tactical-AI group that holds it.
+  void LeaveAIGroups();
   bool IsMoving() const { return !props.keyframes.empty(); }
   // Buildings, units and other objects except explosions.
   bool IsBlocking() const;

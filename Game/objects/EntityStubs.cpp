@@ -45,8 +45,6 @@ void Entity::Recharge(int, int) {}
 void Entity::Repair(int, int) {}
 void Entity::Upgrade(int, int) {}
 bool Entity::HasDeepRadar() { return false; }
-bool Entity::IsScrapCollector() { return false; }
-bool Entity::CanTakeScrapFrom(Entity*) { return false; }
 bool Entity::IsServiceUnit() { return TypeId() == 2 || TypeId() == 36; }
 int Entity::GetServiceRange() const { return 0; }
 int Entity::GetServiceFlags() { return 0; }
@@ -61,44 +59,6 @@ int Entity::GetRepairEnergyNeeded() { return (props.health_max - props.health) *
 int Entity::GetRechargeEnergyNeeded() { return props.energy_max - props.energy; }
 float Entity::GetCommanderBonus() { return 1.0f; }
 void Entity::RefillEnergyFromNet() {}
-
-// STUB: "Entity attributes and experience, orders and click actions, headings and exits, destruction and scrap, weapon effects and explosions"
-// replaces these least forms of dying: no sound, scrap, explosion object, debris, crash or sinking
-// yet.
-void Entity::StartDestruction(float duration) {
-  if (props.destruction_time >= 0.0f) return;
-  ClearActions();
-  props.flags &= ~kEntityFlagAttackable;
-  props.flags |= kEntityFlagUnitIsActive;
-  props.alive = 0;
-  const float now = theEngineServices().GetGameTime();
-  if (duration >= 0.0f) {
-    props.destruction_time = duration;
-    props.work_state = 0;
-  } else {
-    props.is_dead = 1.0f;
-    props.destruction_time = 0.0f;
-  }
-  props.destruction_time_begin = now;
-  for (Entity* unit : props.cargo)
-    if (unit && unit != this) unit->StartDestruction(duration);
-}
-
-int Entity::UpdateDestruction(float now, DestructionProgress* out) {
-  if (props.destruction_time < 0.0f || props.is_dead != 0.0f) return -1;
-  float p = props.destruction_time > 0.0f ? (now - props.destruction_time_begin) / props.destruction_time : 1.0f;
-  if (props.destruction_time == 0.0f || p > 1.0f) {
-    props.is_dead = 1.0f;
-    p = 1.0f;
-    props.alive = 0;
-  }
-  if (out) *out = {p, p * p};
-  return 0;
-}
-
-void Entity::RebaseTimers(float now) {
-  if (prev_time >= 0.0f && props.destruction_time >= 0.0f) props.destruction_time_begin += now - prev_time;
-}
 
 // STUB: "Sight and combat: visibility between players, sight tests, attacks and damage, bullets, the attack sequence"
 // replaces these.

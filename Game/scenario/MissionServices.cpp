@@ -7,7 +7,9 @@
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/WeaponEffectTable.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/WeaponDefinitions.h"
 #include "terrain/Grid.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
@@ -17,12 +19,15 @@ MissionLoaderState& theMissionLoader() {
   return s;
 }
 
-// STUB: the scenario list, the weapon files, the unit voice lists, the animation preload and the
-// two menu options of the start-up data preparation come with the rest of the scenario subsystem.
+// STUB: the scenario list, the unit voice lists, the animation preload and the two menu options of
+// the start-up data preparation come with the rest of the scenario subsystem.
 int Prepare() {
   StubTrace("Prepare");
   LogGeneral("Prepare: start\n");
   thePlayerTable().Create();
+  // Templates look their weapons up by name as they load.
+  LogGeneral("\n* Loading weapon definitions:\n");
+  LoadWeaponDefinitions();
   LogGeneral("\n* Loading object definitions:\n");
   LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
   LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
@@ -42,6 +47,8 @@ int Prepare() {
 // list are freed here once the rest of the start-up data preparation loads them.
 void ReleaseGameData() {
   StubTrace("ReleaseGameData");
+  // The weapons point into the sound registry.
+  theWeaponEffectTable().Clear();
   theEngineServices().FreeSoundRegistry();
   thePlayerTable().Destroy();
   FreeTemplates();

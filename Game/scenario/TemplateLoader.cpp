@@ -328,7 +328,7 @@ void ReadKeyword(UnitTemplate* t, int keyword, const Line& l) {
     case KW_WEAPONS:
       if (l.Has("SSSSSS"))
         for (int i = 0; i < kTemplateWeapons; ++i)
-          t->weapons[i] = std::strcmp(l.Str(i), "-") == 0 ? -1 : WeaponEffectTable::Find(l.Str(i));
+          t->weapons[i] = std::strcmp(l.Str(i), "-") == 0 ? -1 : theWeaponEffectTable().Find(l.Str(i));
       break;
     case KW_CAMERA_ALTITUDE:
       if (l.Has("N")) t->camera_altitude = l.Float(0);

@@ -20,11 +20,6 @@ bool LeadsTheList(const Entity* e) {
   return type == 48 || type == 49 || type == 61;  // the ore and aldinium mines, the pumping station
 }
 
-bool CountsAgainstUnitLimit(const UnitTemplate* t) {
-  return t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
-         t->type_id != kTypeScrap && t->type_id != kTypeMine;
-}
-
 // Towers stand on the surface and keep their upright pose.
 bool IsTower(int type) { return type == 20 || type == 25 || type == 29 || type == 32 || type == 34; }
 
@@ -39,6 +34,11 @@ bool KeepsUpright(int type) {
 }
 
 }  // namespace
+
+bool CountsAgainstUnitLimit(const UnitTemplate* t) {
+  return t && t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
+         t->type_id != kTypeScrap && t->type_id != kTypeMine;
+}
 
 void AddToPlayerList(Entity* e, int player) {
   PlayerRecord* rec = thePlayerTable().get(player);

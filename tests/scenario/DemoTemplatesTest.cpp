@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
+#include "objects/WeaponEffectTable.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/WeaponDefinitions.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
 #include "support/DemoDevice.h"
@@ -24,7 +27,7 @@ namespace {
 // Lines of the loader and the footprint that say something went wrong.
 const char* const kFailures[] = {"Syntax error", "Lexical error", "Invalid block count", "Missing 'of'",
                                  "not found", "doesn't match", "skipped", "cannot load projection",
-                                 "needed for the diagonal map"};
+                                 "needed for the diagonal map", "Weapon:"};
 
 struct DemoTemplates : ::testing::Test {
   testsupport::TempProgramDir dir;  // no loose files in the way
@@ -33,6 +36,7 @@ struct DemoTemplates : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    LoadWeaponDefinitions();
     LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
     LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
     LoadObjectDefinition("data\\technologies", TEMPLATE_TECHNOLOGY, true);
@@ -45,6 +49,8 @@ struct DemoTemplates : ::testing::Test {
   }
   void TearDown() override {
     for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
+    theWeaponEffectTable().Clear();
+    theEngineServices().FreeSoundRegistry();
     ConstAnim::release_mission();
     theFileLibrary().UnmountAll();
   }
@@ -55,7 +61,7 @@ struct DemoTemplates : ::testing::Test {
 
 TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
-  ASSERT_EQ(all.size(), 47u);  // 44 units, a building and two objects
+  ASSERT_EQ(all.size(), 80u);  // 44 units, 18 scrap piles, a building, two objects and 15 effect objects
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};
@@ -121,6 +127,54 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
             kTemplateFlagTubeNet | kTemplateFlagEnergyNode | kTemplateFlagBlocksTiles | kTemplateFlagLevelOnDestroy);
   EXPECT_EQ(GetUnitTemplate("tree01", false)->tree.tint_count, 3);
   EXPECT_EQ(GetUnitTemplate("orca", false)->unit_type, UNIT_DEEP_WATER);
+}
+
+// The weapons the templates name, their effect objects and sounds, and the scrap piles.
+TEST_F(DemoTemplates, WeaponsEffectObjectsAndScrap) {
+  for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f;
+  const WeaponEffectTable& weapons = theWeaponEffectTable();
+  ASSERT_EQ(weapons.Count(), 12);
+  for (int i = 0; i < weapons.Count(); ++i) {
+    const WeaponEffect* w = weapons.Get(i);
+    SCOPED_TRACE(w->name);
+    EXPECT_NE(w->shot_sound, nullptr);
+    EXPECT_NE(w->explosion_sound, nullptr);
+    for (const std::string& object : {w->shot_object, w->explosion_object}) {
+      const UnitTemplate* t = GetUnitTemplate(object.c_str(), true);
+      ASSERT_NE(t, nullptr) << object;
+      EXPECT_EQ(t->class_name, "Explosion");
+    }
+  }
+  // Every unit template with a "weapons" line finds its weapons.
+  int armed = 0;
+  for (UnitTemplate* t = theTemplateLists().heads[TEMPLATE_UNIT]; t; t = t->next)
+    if (std::any_of(t->weapons, t->weapons + kTemplateWeapons, [](int w) { return w >= 0; })) ++armed;
+  EXPECT_EQ(armed, 36);
+  EXPECT_EQ(GetUnitTemplate("demo_tank", false)->weapons[0], weapons.Find("tank_cannon"));
+
+  // Effect objects animate over several frames and play a sound; the debris and hit effects the
+  // unit code names exist.
+  for (const char* name : {"ex_shotdetect_rocket_basic", "ex_shotdetect_rocket_bighead", "ex_destruction_03",
+                           "ex_destruction_05", "ex_destruction_06", "explosion_big"}) {
+    const UnitTemplate* t = GetUnitTemplate(name, true);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_EQ(t->type_id, 76) << name;
+    EXPECT_GT(t->FirstModel()->frame_count(), 5) << name;
+    EXPECT_GT(t->sound_death.count, 0) << name;
+  }
+  // Three sizes of scrap, the first the largest, for units and buildings.
+  for (const char* prefix : {"scrap", "bscrap"})
+    for (int variant = 1; variant <= 3; ++variant) {
+      int last = 1 << 20;
+      for (int size = 1; size <= 3; ++size) {
+        const std::string name = prefix + std::to_string(size) + "_" + std::to_string(variant);
+        const UnitTemplate* t = GetUnitTemplate(name.c_str(), false);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->type_id, 46) << name;
+        EXPECT_LT(t->footprint.size, last) << name;
+        last = t->footprint.size;
+      }
+    }
 }
 
 // Each template's footprint at facings 0 and 1, side by side, one square a pixel.

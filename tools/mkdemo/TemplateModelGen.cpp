@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectModelGen.h"
 #include "ModelParts.h"
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
@@ -211,14 +212,66 @@ class ModelBuilder {
   MeshMaterial mat_, dark_;
 };
 
-// The footprint of a class as a grey picture: one square of N x N for the straight facings and,
-// for units, a second for the diagonal ones; values are heights x 4.
-bool WriteFootprint(ModelWriter& w, const Shape& s, bool unit) {
-  const float L = float(s.length), W = float(s.width);
+// Class and first state name of a def file; false when it cannot be read.
+bool ReadTemplateHead(const std::string& def, std::string* cls, std::string* state) {
+  DefFileParser parser;
+  parser.UseTemplateGrammar();
+  if (parser.Load(def.c_str()) != 0 || parser.GetBlockCount() != 1) {
+    std::fprintf(stderr, "mkdemo: %s: %s\n", def.c_str(), parser.GetErrorText());
+    return false;
+  }
+  DefBlock* block = parser.GetBlock(0);
+  const DefToken* c = block->Param(2);
+  if (!c) return false;
+  *cls = c->Text();
+  state->clear();
+  if (const DefItem* s = block->FindByName("state"); s && s->ParamCount() > 0) *state = s->Param(0)->Text();
+  return true;
+}
+
+bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string& name) {
+  const std::string dir = top + "\\" + name;
+  const std::string def = dir + "\\def";
+  if (!pfs::Exists(def.c_str())) {
+    // A grouping directory: the templates are below it.
+    for (const std::string& sub : pfs::Enumerate((dir + "\\*").c_str(), true))
+      if (!TemplateDirectory(w, top, name + "\\" + sub)) return false;
+    return true;
+  }
+  w.dir = dir;
+  std::string cls, state;
+  if (!ReadTemplateHead(def, &cls, &state)) return false;
+  const bool unit = top == "data\\units";
+  if (IsEffectClass(cls.c_str())) return WriteEffectTemplate(w, cls.c_str(), state, unit);
+  const Shape* shape = FindShape(cls.c_str());
+  if (!shape) {
+    std::fprintf(stderr, "mkdemo: %s: no demo model for class %s\n", def.c_str(), cls.c_str());
+    return false;
+  }
+  if (!state.empty() && !pfs::Exists((w.dir + "\\" + state + ".ani").c_str())) {
+    if (shape->body == FIXED) {
+      std::fprintf(stderr, "mkdemo: %s: class %s has no generated model\n", def.c_str(), cls.c_str());
+      return false;
+    }
+    const uint32_t c = BodyColour(shape->body), d = Shade(c, 70);
+    const std::string texture = state + ".tga";
+    SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+    ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
+  }
+  if (!pfs::Exists((w.dir + "\\proj.tga").c_str())) WriteFootprint(w, shape->length, shape->width, shape->height, unit);
+  return !w.failed;
+}
+
+}  // namespace
+
+// A grey picture: one square of N x N for the straight facings and, for units, a second for the
+// diagonal ones; values are heights x 4.
+bool mkdemo::WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit) {
+  const float L = float(length), W = float(width);
   const float diagonal = (L + W) / std::sqrt(2.0f);
   const int n = (static_cast<int>(std::ceil(std::max({L, W, diagonal}))) + 4 + 7) / 8 * 8;
   const int rows = unit ? 2 * n : n;
-  const uint8_t value = static_cast<uint8_t>(std::min(255, s.height * 4));
+  const uint8_t value = static_cast<uint8_t>(std::min(255, height * 4));
   TgaHeader h;
   h.imageType = 3;
   h.width = static_cast<uint16_t>(n);
@@ -247,51 +300,6 @@ bool WriteFootprint(ModelWriter& w, const Shape& s, bool unit) {
   ++w.files;
   return true;
 }
-
-// Class and first state name of a def file; false when it cannot be read.
-bool ReadTemplateHead(const std::string& def, std::string* cls, std::string* state) {
-  DefFileParser parser;
-  parser.UseTemplateGrammar();
-  if (parser.Load(def.c_str()) != 0 || parser.GetBlockCount() != 1) {
-    std::fprintf(stderr, "mkdemo: %s: %s\n", def.c_str(), parser.GetErrorText());
-    return false;
-  }
-  DefBlock* block = parser.GetBlock(0);
-  const DefToken* c = block->Param(2);
-  if (!c) return false;
-  *cls = c->Text();
-  state->clear();
-  if (const DefItem* s = block->FindByName("state"); s && s->ParamCount() > 0) *state = s->Param(0)->Text();
-  return true;
-}
-
-bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string& name) {
-  w.dir = top + "\\" + name;
-  const std::string def = w.dir + "\\def";
-  if (!pfs::Exists(def.c_str())) return true;  // no template here
-  std::string cls, state;
-  if (!ReadTemplateHead(def, &cls, &state)) return false;
-  const Shape* shape = FindShape(cls.c_str());
-  if (!shape) {
-    std::fprintf(stderr, "mkdemo: %s: no demo model for class %s\n", def.c_str(), cls.c_str());
-    return false;
-  }
-  const bool unit = top == "data\\units";
-  if (!state.empty() && !pfs::Exists((w.dir + "\\" + state + ".ani").c_str())) {
-    if (shape->body == FIXED) {
-      std::fprintf(stderr, "mkdemo: %s: class %s has no generated model\n", def.c_str(), cls.c_str());
-      return false;
-    }
-    const uint32_t c = BodyColour(shape->body), d = Shade(c, 70);
-    const std::string texture = state + ".tga";
-    SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
-    ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
-  }
-  if (!pfs::Exists((w.dir + "\\proj.tga").c_str())) WriteFootprint(w, *shape, unit);
-  return !w.failed;
-}
-
-}  // namespace
 
 int GenerateTemplateModels() {
   ModelWriter w;

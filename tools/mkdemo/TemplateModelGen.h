@@ -1,7 +1,16 @@
 #pragma once
+#include <string>
+
+namespace mkdemo {
+struct ModelWriter;
+// The footprint map "proj.tga" of w.dir: a length x width rectangle (length along the facing) of
+// the height in world units; units get the map of the diagonal facings below the straight one.
+bool WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit);
+}  // namespace mkdemo
+
 // Models and footprint maps for the demo templates. The def files come from data-src (copied into
 // the staging tree first); for each template directory below data\units, data\buildings and
-// data\objects this writes the model its first state names, when the directory has none yet, and
+// data\objects (and the template directories of their grouping directories) this writes the model its first state names, when the directory has none yet, and
 // its footprint map "proj.tga", both shaped by the template's class.
 
 // The number of files written, -1 on failure (a template of a class the generator does not know

@@ -1,0 +1,114 @@
+// Short silent sounds for the sound files the demo data names: the game finds them, nothing is
+// heard.
+#include "SoundGen.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/fs/Fs.h"
+#include "services/DefFileParser.h"
+
+namespace {
+
+// 0.1 s of silence: 16-bit mono PCM at 22050 Hz.
+std::vector<uint8_t> SilentWav() {
+  constexpr uint32_t kRate = 22050, kSamples = kRate / 10, kData = kSamples * 2;
+  std::vector<uint8_t> b;
+  auto text = [&b](const char* s) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(s[i]));
+  };
+  auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&b](uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+  };
+  text("RIFF");
+  u32(36 + kData);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(kRate);
+  u32(kRate * 2);
+  u16(2);
+  u16(16);
+  text("data");
+  u32(kData);
+  b.resize(b.size() + kData, 0);
+  return b;
+}
+
+// Writes each name (".wav" added when missing) into dir; the number written, -1 on failure.
+int WriteSounds(const char* dir, const std::set<std::string>& names) {
+  static const std::vector<uint8_t> wav = SilentWav();
+  if (!pfs::MakeDir(dir)) return -1;
+  int n = 0;
+  for (std::string name : names) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".wav") != 0) name += ".wav";
+    const std::string path = std::string(dir) + "\\" + name;
+    if (!pfs::WriteFileAtomic(path.c_str(), wav.data(), wav.size())) {
+      std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
+      return -1;
+    }
+    ++n;
+  }
+  return n;
+}
+
+// The string arguments of the named commands in the blocks of a def file.
+void CollectNames(const std::string& def, bool weaponGrammar, const char* command, std::set<std::string>* out) {
+  DefFileParser parser;
+  if (weaponGrammar)
+    parser.UseWeaponGrammar();
+  else
+    parser.UseTemplateGrammar();
+  if (parser.Load(def.c_str()) != 0) return;  // the template and weapon tests report broken files
+  for (int b = 0; b < parser.GetBlockCount(); ++b) {
+    const DefBlock* block = parser.GetBlock(b);
+    for (int i = 0; i < block->GetItemCount(); ++i) {
+      const DefItem* item = block->GetItem(i);
+      if (item->IsBlock() || std::string(item->Name()) != command) continue;
+      for (int k = 0; k < item->ParamCount(); ++k) out->insert(item->Param(k)->Text());
+    }
+  }
+}
+
+// Every def file below dir, grouping directories included.
+void ForEachDef(const std::string& dir, const std::function<void(const std::string&)>& fn) {
+  for (const std::string& sub : pfs::Enumerate((dir + "\\*").c_str(), true)) {
+    const std::string def = dir + "\\" + sub + "\\def";
+    if (pfs::Exists(def.c_str()))
+      fn(def);
+    else
+      ForEachDef(dir + "\\" + sub, fn);
+  }
+}
+
+}  // namespace
+
+int GenerateSounds() {
+  if (!pfs::MakeDir("data\\sounds")) return -1;
+  int written = 0;
+
+  // Weapons: their shot and explosion sounds; templates: their destruction and effect sounds.
+  {
+    std::set<std::string> shots, explosions;
+    ForEachDef("data\\weapons", [&](const std::string& def) {
+      CollectNames(def, true, "shot_sound", &shots);
+      CollectNames(def, true, "exp_sound", &explosions);
+    });
+    for (const char* top : {"data\\units", "data\\buildings", "data\\objects"})
+      ForEachDef(top, [&](const std::string& def) { CollectNames(def, false, "sound_death", &explosions); });
+    const int a = WriteSounds("data\\sounds\\shots", shots), b = WriteSounds("data\\sounds\\explosions", explosions);
+    if (a < 0 || b < 0) return -1;
+    written += a + b;
+  }
+  return written;
+}
