@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
-#include "core/RunFrame.h"
+#include "IsleScene.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
@@ -17,54 +17,23 @@
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
 #include "render/CrTexture.h"
-#include "render/DrawRecords.h"
-#include "render/TransparentObject.h"
 #include "render/cr.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/FileLibrary.h"
-#include "services/GameRandom.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
-#include "terrain/TerrainCamera.h"
 #include "tools/mkdemo/IsleGen.h"
 
 using namespace d3d7;
 
 namespace {
 
-constexpr int kW = 480, kH = 360;
-
-int Sum(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
-
-// The terrain, then every visible entity through its own drawing.
-std::vector<uint32_t> DrawIsle(Grid* grid, const Vec3& eye, const Vec3& target, bool entities) {
-  FrameClock& clk = theFrameClock();
-  clk.gameTime = clk.realTime = 3000.0f;
-  clk.gameDelta = 0.05f;
-  terraintest::NoonLight();
-  korv::srand(5);
-  theGameView().cameraPos = eye;
-  crSetClearColor(0x00000000);
-  EXPECT_EQ(crBeginFrame(), 0);
-  crSetViewport(0, 0, kW, kH);
-  terraintest::SetTerrainCamera(eye, target, float(grid->get_view_distance()));
-  grid->update_visible_set();
-  grid->update_sky();
-  EXPECT_EQ(grid->render_frame(), 0);
-  crSetRenderState(rs::ZEnable, zbuf::True);
-  ClearTransparentObjects();
-  for (Entity* e = grid->visible_objects(); entities && e; e = e->nextVisible) e->Render(0);
-  FlushDrawRecords();
-  FlushDrawRecordsEnv();
-  grid->draw_water();
-  DrawTransparentObjects();
-  EXPECT_EQ(crEndFrame(false), 0);
-  return testsupport::ReadBackBuffer(kW, kH);
-}
+using objecttest::DrawIsleScene;
+constexpr int kW = objecttest::kSceneW, kH = objecttest::kSceneH;
 
 TEST(UnitsOnIsle, EveryUnitTemplateStandsOnTheDemoIsle) {
   GlInfo info;
@@ -116,9 +85,9 @@ TEST(UnitsOnIsle, EveryUnitTemplateStandsOnTheDemoIsle) {
 
     const float gy = grid->height_at(cx, cz);
     const Vec3 eye = {cx, gy + 260.0f, cz - 360.0f}, target = {cx, gy, cz};
-    const std::vector<uint32_t> pic = DrawIsle(grid.get(), eye, target, true);
+    const std::vector<uint32_t> pic = DrawIsleScene(grid.get(), eye, target, true, 3000.0f);
     testsupport::WritePng(testsupport::TestOutputDir("objects") + "/units_on_isle.png", kW, kH, pic.data());
-    const std::vector<uint32_t> bare = DrawIsle(grid.get(), eye, target, false);
+    const std::vector<uint32_t> bare = DrawIsleScene(grid.get(), eye, target, false, 3000.0f);
     // The units cover a good part of the picture; the sky above the isle is untouched.
     int covered = 0;
     for (size_t k = 0; k < pic.size(); ++k)
@@ -132,7 +101,7 @@ TEST(UnitsOnIsle, EveryUnitTemplateStandsOnTheDemoIsle) {
       for (int x = kW / 2 - 20; x < kW / 2 + 20; ++x)
         if ((pic[size_t(y) * kW + size_t(x)] & 0xFFFFFFu) != (bare[size_t(y) * kW + size_t(x)] & 0xFFFFFFu)) ++middle;
     EXPECT_GT(middle, 40);
-    EXPECT_GT(Sum(pic[size_t(kH / 2) * kW + kW / 2]), 0);
+    EXPECT_GT(objecttest::Brightness(pic[size_t(kH / 2) * kW + kW / 2]), 0);
 
     for (Entity* e : placed) grid->remove_object(e);
     for (Entity* e = players.records[0].first_entity; e;) {

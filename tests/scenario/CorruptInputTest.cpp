@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/EngineServices.h"
+#include "objects/WeaponEffectTable.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/WeaponDefinitions.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
 #include "support/CorruptInput.h"
@@ -24,6 +26,7 @@ struct CorruptTemplates : ::testing::Test {
   LogCapture log;
   void TearDown() override {
     for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
+    theWeaponEffectTable().Clear();
     theEngineServices().FreeSoundRegistry();
     theFileLibrary().UnmountAll();
   }
@@ -80,6 +83,29 @@ TEST_F(CorruptTemplates, FootprintMap) {
       for (int y = -1; y <= size; ++y)
         for (int x = -1; x <= size; ++x) sum += p.get_value(d, x, y);
     (void)sum;
+  });
+}
+
+TEST_F(CorruptTemplates, WeaponFile) {
+  const Bytes good = testsupport::DemoFile("data\\weapons\\tank_cannon\\def");
+  ASSERT_FALSE(good.empty()) << "the demo archive is missing";
+  CorruptPlan plan;
+  for (size_t i = 0; i < good.size(); ++i)
+    if (good[i] == '\n') plan.boundaries.push_back(i + 1);
+  plan.randomCopies = 200;
+  ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    dir.WriteFile("data/weapons/tank_cannon/def", bytes);
+    log.Reset();
+    LoadWeaponDefinitions();
+    // A file that does not read contributes nothing; one that reads (perhaps cut to nothing) may.
+    const WeaponEffectTable& table = theWeaponEffectTable();
+    if (log.Count("Weapon: tank_cannon -> ") == 1) {
+      EXPECT_EQ(table.Count(), 0);
+    } else {
+      EXPECT_EQ(log.Text(), "");
+      EXPECT_LE(table.Count(), 1);
+    }
   });
 }
 

@@ -114,8 +114,8 @@ bool ScrapSize(const std::string& state, int* length, int* width, int* height, i
   if (state.size() != at + 3 || state[at + 1] != '_') return false;
   const int size = state[at] - '0', v = state[at + 2] - '0';
   if (size < 1 || size > 3 || v < 1 || v > 3) return false;
-  static const int kUnit[3][3] = {{40, 30, 10}, {28, 20, 8}, {16, 12, 6}};
-  static const int kBuilding[3][3] = {{60, 60, 16}, {44, 44, 12}, {28, 28, 9}};
+  static const int kUnit[3][3] = {{40, 30, 14}, {28, 20, 10}, {16, 12, 7}};
+  static const int kBuilding[3][3] = {{60, 60, 20}, {44, 44, 15}, {28, 28, 10}};
   const int* d = building ? kBuilding[size - 1] : kUnit[size - 1];
   *length = d[0];
   *width = d[1];
@@ -128,12 +128,12 @@ bool ScrapSize(const std::string& state, int* length, int* width, int* height, i
 bool WriteScrapModel(ModelWriter& w, const std::string& state, int L, int W, int H, int variant) {
   SaveTexture(w, "scrap.tga", 24, [](int x, int y) {
     const int n = (x * 31 + y * 17 + x * y * 3) % 7;
-    return n < 2 ? 0xFF7A4A2Au : (n < 4 ? 0xFF5C5C58u : 0xFF6E5E48u);
+    return n < 2 ? 0xFFC8B098u : (n < 4 ? 0xFFF0F0F0u : 0xFFE0D4C4u);
   });
   const float l = float(L), wd = float(W), h = float(H);
   DynamicMesh m;
-  m.set_material(Material(0xFF6A5A48u, 0xFF2E2820u, "scrap.tga"));
-  Box(m, {-l * 0.4f, -wd * 0.4f, 0}, {l * 0.4f, wd * 0.4f, h * 0.25f});
+  m.set_material(Material(0xFF5E544Au, 0xFF2E2A24u, "scrap.tga"));
+  Box(m, {-l * 0.42f, -wd * 0.42f, 0}, {l * 0.42f, wd * 0.42f, h * 0.2f});
   SaveMesh(w, m, "base");
   ConstAnim* a = ConstAnim::create(1);
   Matrix4 id;
@@ -145,17 +145,24 @@ bool WriteScrapModel(ModelWriter& w, const std::string& state, int L, int W, int
     seed = seed * 1103515245u + 12345u;
     return lo + (hi - lo) * float((seed >> 16) & 0x7FFF) / 32767.0f;
   };
-  for (int i = 0; i < 5; ++i) {
-    const float x = next(-l * 0.3f, l * 0.3f), y = next(-wd * 0.3f, wd * 0.3f);
-    const float pl = next(l * 0.15f, l * 0.3f), pw = next(wd * 0.1f, wd * 0.25f), ph = next(h * 0.3f, h * 0.75f);
-    m.set_material(Material(i % 2 ? 0xFF8A5030u : 0xFF70706Au, i % 2 ? 0xFF3A2414u : 0xFF30302Cu, "scrap.tga"));
-    Box(m, {x - pl / 2, y - pw / 2, h * 0.25f}, {x + pl / 2, y + pw / 2, h * 0.25f + ph});
+  for (int i = 0; i < 7; ++i) {
+    const float x = next(-l * 0.25f, l * 0.25f), y = next(-wd * 0.25f, wd * 0.25f);
+    const float pl = next(l * 0.15f, l * 0.35f), pw = next(wd * 0.1f, wd * 0.3f), ph = next(h * 0.4f, h);
+    const bool rust = i % 2 != 0;
+    m.set_material(Material(rust ? 0xFFA86840u : 0xFFC8C8C0u, rust ? 0xFF543420u : 0xFF646460u, "scrap.tga"));
+    Box(m, {-pl / 2, -pw / 2, 0}, {pl / 2, pw / 2, ph});
     char name[16];
     std::snprintf(name, sizeof name, "plate%d", i + 1);
     SaveMesh(w, m, name);
-    Matrix4 tip;
-    tip.RotationZ(next(-0.5f, 0.5f));
-    Node(a, name, ANIM_NODE_MESH, tip, base);
+    // Each plate lies tipped over on the slab, turned its own way.
+    Matrix4 tip, turn, at;
+    tip.RotationX(next(-0.6f, 0.6f));
+    turn.RotationZ(next(0.0f, 3.0f));
+    Matrix4::Multiply(&at, &tip, &turn);
+    at.m[12] = x;
+    at.m[13] = y;
+    at.m[14] = h * 0.2f;
+    Node(a, name, ANIM_NODE_MESH, at, base);
   }
   SaveEmpty(w, "Target");
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, h * 0.5f), base);
