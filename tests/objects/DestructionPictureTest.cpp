@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,24 +16,12 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
-#include "platform/d3d7/GlSystem.h"
-#include "platform/d3d7/RecordingSystem.h"
-#include "render/ConstAnim.h"
-#include "render/ConstMesh.h"
-#include "render/CrTexture.h"
-#include "render/cr.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
-#include "screens/GameView.h"
-#include "services/FileLibrary.h"
 #include "services/LogCapture.h"
-#include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
-#include "tools/mkdemo/IsleGen.h"
-
-using namespace d3d7;
 
 namespace {
 
@@ -51,13 +38,6 @@ int FirePixels(const std::vector<uint32_t>& pic) {
   return n;
 }
 
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  int n = 0;
-  for (size_t k = 0; k < a.size(); ++k)
-    if ((a[k] & 0xFFFFFFu) != (b[k] & 0xFFFFFFu)) ++n;
-  return n;
-}
-
 int CountEntities(int player) {
   int n = 0;
   for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) ++n;
@@ -70,151 +50,113 @@ const char* const kDebrisObjects[] = {"ex_destruction_06", "ex_destruction_06"};
 const char* const kDebrisSounds[] = {"06dd_death_01", "06dd_death_01"};
 const float kDebrisTimes[] = {0.3f, 0.6f};
 
-TEST(DestructionPicture, ADemoTankSelfDestructsOnTheDemoIsle) {
-  GlInfo info;
-  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
-  testsupport::TempProgramDir dir;
+using DestructionPicture = objecttest::IsleScene;
+
+TEST_F(DestructionPicture, ADemoTankSelfDestructsOnTheDemoIsle) {
   LogCapture log;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  {
-    ScopedSystem use(GlSystem(GlMode::Headless));
-    const int buffer = testsupport::StartDevice(kSceneW, kSceneH);
-    ASSERT_GE(buffer, 0);
-    PlayerTable& players = thePlayerTable();
-    players.Create();
-    for (int p = 0; p < players.count; ++p) players.records[p].Reset();
-    players.records[0].isle_directory = kDemoIsleDir;
-    players.records[0].visibility_mask = 1;
-    players.records[0].control = PLAYER_HUMAN;
-    players.local_player = 0;
-    theGameView() = GameView();
-    theGameView().cameraMode = 1;
-    auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
-    theGrid = grid.get();
-    crSelectVertexBuffer(buffer);
-    RegisterObjectClasses();
-    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
-    LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+  PlayerTable& players = thePlayerTable();
+  players.records[0].control = PLAYER_HUMAN;
+  RegisterObjectClasses();
+  LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
+  LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
 
-    const float t0 = 3000.0f;
-    theFrameClock().gameTime = t0;
-    const int x = (kDemoIsleX * 64 + 96) * 8 - 65536, y = (kDemoIsleY * 64 + 64) * 8 - 65536;
-    Entity* tank = CreateUnit("demo_tank", 0, kNoEntityId);
-    ASSERT_NE(tank, nullptr);
-    tank->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
-    tank->SetDirection(1, true);
-    InitUnit(tank);
-    ASSERT_NE(tank->props.mesh, nullptr);
-    tank->death_nodes = kDebrisNodes;
-    tank->death_objects = kDebrisObjects;
-    tank->death_sounds = kDebrisSounds;
-    tank->death_times = kDebrisTimes;
-    tank->death_count = 2;
-    const uint32_t tankId = tank->props.id;
+  const float t0 = 3000.0f;
+  theFrameClock().gameTime = t0;
+  const int x = IsleX(96), y = IsleY(64);
+  Entity* tank = CreateUnit("demo_tank", 0, kNoEntityId);
+  ASSERT_NE(tank, nullptr);
+  tank->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
+  tank->SetDirection(1, true);
+  InitUnit(tank);
+  ASSERT_NE(tank->props.mesh, nullptr);
+  tank->death_nodes = kDebrisNodes;
+  tank->death_objects = kDebrisObjects;
+  tank->death_sounds = kDebrisSounds;
+  tank->death_times = kDebrisTimes;
+  tank->death_count = 2;
+  const uint32_t tankId = tank->props.id;
 
-    const float gy = grid->height_at(float(x), float(y));
-    const Vec3 target = {float(x), gy + 10.0f, float(y)}, eye = {float(x) - 60.0f, gy + 110.0f, float(y) - 170.0f};
-    const std::vector<uint32_t> bare = objecttest::DrawIsleScene(grid.get(), eye, target, false, t0);
-    const std::vector<uint32_t> before = objecttest::DrawIsleScene(grid.get(), eye, target, true, t0);
+  const float gy = grid->height_at(float(x), float(y));
+  const Vec3 target = {float(x), gy + 10.0f, float(y)}, eye = {float(x) - 60.0f, gy + 110.0f, float(y) - 170.0f};
+  const std::vector<uint32_t> bare = Draw(eye, target, false, t0);
+  const std::vector<uint32_t> before = Draw(eye, target, true, t0);
 
-    // The owner's self-destruct order: marked, then killed with the short dying of a vehicle.
-    log.Reset();
-    std::string events;
-    auto note = [&events](const char* text) { events += std::string("\n== ") + text + "\n"; };
-    note("self-destruct of the demo tank");
-    tank->props.flags |= kEntityFlagSelfDestructed;
-    theFrameClock().gameTime = t0;
-    tank->StartDestruction(0.1f);
-    events += log.Text();
-    log.Reset();
-    ASSERT_EQ(CountEntities(11), 1);
-    const Entity* pile = players.records[11].first_entity;
-    EXPECT_EQ(pile->tmpl->name.substr(0, 7), "scrap1_");
-    // 90 % of what the tank cost: water 50, energy 380, steel 380, high steel 60.
-    EXPECT_EQ(std::vector<int>(pile->scrap_resources, pile->scrap_resources + 4), (std::vector<int>{45, 342, 342, 54}));
+  // The owner's self-destruct order: marked, then killed with the short dying of a vehicle.
+  log.Reset();
+  std::string events;
+  auto note = [&events](const char* text) { events += std::string("\n== ") + text + "\n"; };
+  note("self-destruct of the demo tank");
+  tank->props.flags |= kEntityFlagSelfDestructed;
+  theFrameClock().gameTime = t0;
+  tank->StartDestruction(0.1f);
+  events += log.Text();
+  log.Reset();
+  ASSERT_EQ(CountEntities(11), 1);
+  const Entity* pile = players.records[11].first_entity;
+  EXPECT_EQ(pile->tmpl->name.substr(0, 7), "scrap1_");
+  // 90 % of what the tank cost: water 50, energy 380, steel 380, high steel 60.
+  EXPECT_EQ(std::vector<int>(pile->scrap_resources, pile->scrap_resources + 4), (std::vector<int>{45, 342, 342, 54}));
 
-    // Halfway: the first debris burst; the tank still stands.
-    note("entity pass, dying halfway");
-    theFrameClock().gameTime = t0 + 0.05f;
-    UpdateEntities(t0 + 0.05f);
-    EXPECT_EQ(CountEntities(10), 1);
-    note("entity pass, dying almost over");
-    theFrameClock().gameTime = t0 + 0.09f;
-    UpdateEntities(t0 + 0.09f);
-    EXPECT_EQ(CountEntities(10), 2);
-    events += log.Text();
-    log.Reset();
-    const std::vector<uint32_t> dying = objecttest::DrawIsleScene(grid.get(), eye, target, true, t0 + 0.09f);
-    testsupport::WritePng(testsupport::TestOutputDir("objects") + "/destruction_dying.png", kSceneW, kSceneH,
-                          dying.data());
+  // Halfway: the first debris burst; the tank still stands.
+  note("entity pass, dying halfway");
+  theFrameClock().gameTime = t0 + 0.05f;
+  UpdateEntities(t0 + 0.05f);
+  EXPECT_EQ(CountEntities(10), 1);
+  note("entity pass, dying almost over");
+  theFrameClock().gameTime = t0 + 0.09f;
+  UpdateEntities(t0 + 0.09f);
+  EXPECT_EQ(CountEntities(10), 2);
+  events += log.Text();
+  log.Reset();
+  const std::vector<uint32_t> dying = Draw(eye, target, true, t0 + 0.09f);
+  testsupport::WritePng(testsupport::TestOutputDir("objects") + "/destruction_dying.png", kSceneW, kSceneH,
+                        dying.data());
 
-    // Dying ends: the explosion object, and the tank is deleted.
-    note("entity pass, dying ends");
-    theFrameClock().gameTime = t0 + 0.15f;
-    UpdateEntities(t0 + 0.15f);
-    EXPECT_EQ(theGameServer().FindEntityById(tankId), nullptr);
-    events += log.Text();
-    log.Reset();
-    EXPECT_EQ(CountEntities(0), 0);
-    EXPECT_EQ(CountEntities(10), 3);
-    note("entity pass, the explosion object burns");
-    theFrameClock().gameTime = t0 + 0.35f;
-    UpdateEntities(t0 + 0.35f);
-    events += log.Text();
-    log.Reset();
-    const std::vector<uint32_t> exploding = objecttest::DrawIsleScene(grid.get(), eye, target, true, t0 + 0.35f);
-    testsupport::WritePng(testsupport::TestOutputDir("objects") + "/destruction_explosion.png", kSceneW, kSceneH,
-                          exploding.data());
+  // Dying ends: the explosion object, and the tank is deleted.
+  note("entity pass, dying ends");
+  theFrameClock().gameTime = t0 + 0.15f;
+  UpdateEntities(t0 + 0.15f);
+  EXPECT_EQ(theGameServer().FindEntityById(tankId), nullptr);
+  events += log.Text();
+  log.Reset();
+  EXPECT_EQ(CountEntities(0), 0);
+  EXPECT_EQ(CountEntities(10), 3);
+  note("entity pass, the explosion object burns");
+  theFrameClock().gameTime = t0 + 0.35f;
+  UpdateEntities(t0 + 0.35f);
+  events += log.Text();
+  log.Reset();
+  const std::vector<uint32_t> exploding = Draw(eye, target, true, t0 + 0.35f);
+  testsupport::WritePng(testsupport::TestOutputDir("objects") + "/destruction_explosion.png", kSceneW, kSceneH,
+                        exploding.data());
 
-    // Everything burns out; the scrap pile stays.
-    note("entity passes until the effects have run once");
-    for (float t = 0.4f; t < 1.5f; t += 0.05f) {
-      theFrameClock().gameTime = t0 + t;
-      UpdateEntities(t0 + t);
-    }
-    events += log.Text();
-    EXPECT_EQ(CountEntities(10), 0);
-    EXPECT_EQ(CountEntities(11), 1);
-    const std::vector<uint32_t> after = objecttest::DrawIsleScene(grid.get(), eye, target, true, t0 + 1.5f);
-    testsupport::WritePng(testsupport::TestOutputDir("objects") + "/destruction_scrap.png", kSceneW, kSceneH,
-                          after.data());
-    EXPECT_EQ(FirePixels(after), 0);
-    EXPECT_GT(Differing(after, bare), 200);  // the scrap pile
-    std::ofstream(testsupport::TestOutputDir("objects") + "/destruction.log") << events;
-
-    for (const char* line : {"== self-destruct", "!!!!!  Create Scrap !!!!!!!!!", "---- CreateUnit: scrap1_",
-                             "---- CreateUnit: ex_destruction_06", "---- CreateUnit: explosion_big",
-                             "Deleting entity"})
-      EXPECT_NE(events.find(line), std::string::npos) << line << "\n" << events;
-    std::printf("fire pixels: before %d, dying %d, explosion %d\n", FirePixels(before), FirePixels(dying),
-                FirePixels(exploding));
-    EXPECT_EQ(FirePixels(before), 0);
-    EXPECT_GT(FirePixels(dying), 30);
-    EXPECT_GT(FirePixels(exploding), FirePixels(dying));
-    EXPECT_GT(Differing(before, bare), 500);  // the tank
-    EXPECT_EQ(before[4], bare[4]);            // the sky stays as it was
-
-    for (Entity* e = players.records[11].first_entity; e; e = e->next) grid->remove_object(e);
-    for (int p = 0; p < players.count; ++p) {
-      for (Entity* e = players.records[p].first_entity; e;) {
-        Entity* next = e->next;
-        delete e;
-        e = next;
-      }
-      players.records[p].first_entity = nullptr;
-      players.records[p].Reset();
-    }
-    theGrid = nullptr;
-    grid.reset();
-    for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
-    ConstAnim::release_mission();
-    ConstMesh::release_mission();
-    crTFreeGroup(CR_TGROUP_MISSION);
-    crFreeVertexBuffer(buffer);
-    crShutdown();
-    theGameView() = GameView();
+  // Everything burns out; the scrap pile stays.
+  note("entity passes until the effects have run once");
+  for (float t = 0.4f; t < 1.5f; t += 0.05f) {
+    theFrameClock().gameTime = t0 + t;
+    UpdateEntities(t0 + t);
   }
-  theFileLibrary().UnmountAll();
+  events += log.Text();
+  EXPECT_EQ(CountEntities(10), 0);
+  EXPECT_EQ(CountEntities(11), 1);
+  const std::vector<uint32_t> after = Draw(eye, target, true, t0 + 1.5f);
+  testsupport::WritePng(testsupport::TestOutputDir("objects") + "/destruction_scrap.png", kSceneW, kSceneH,
+                        after.data());
+  EXPECT_EQ(FirePixels(after), 0);
+  EXPECT_GT(objecttest::Differing(after, bare), 200);  // the scrap pile
+  std::ofstream(testsupport::TestOutputDir("objects") + "/destruction.log") << events;
+
+  for (const char* line : {"== self-destruct", "!!!!!  Create Scrap !!!!!!!!!", "---- CreateUnit: scrap1_",
+                           "---- CreateUnit: ex_destruction_06", "---- CreateUnit: explosion_big",
+                           "Deleting entity"})
+    EXPECT_NE(events.find(line), std::string::npos) << line << "\n" << events;
+  std::printf("fire pixels: before %d, dying %d, explosion %d\n", FirePixels(before), FirePixels(dying),
+              FirePixels(exploding));
+  EXPECT_EQ(FirePixels(before), 0);
+  EXPECT_GT(FirePixels(dying), 30);
+  EXPECT_GT(FirePixels(exploding), FirePixels(dying));
+  EXPECT_GT(objecttest::Differing(before, bare), 500);  // the tank
+  EXPECT_EQ(before[4], bare[4]);  // the sky stays as it was
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundRef.h"
 #include "support/TestSupport.h"
+#include "support/EntityLists.h"
 #include "services/LogCapture.h"
 
 namespace {
@@ -34,10 +35,7 @@ constexpr float kNow = 100.0f;
 class Destruction : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerTable& players = thePlayerTable();
-    players.Create();
-    for (int i = 0; i < players.count; ++i) players.records[i].Reset();
-    players.local_player = 0;
+    testsupport::ResetPlayers();
     theGameView() = GameView();
     theHud().ForgetAll();
     GameServer& server = theGameServer();
@@ -58,16 +56,9 @@ class Destruction : public ::testing::Test {
     death.directory = "data\\sounds\\explosions";
   }
   void TearDown() override {
+    testsupport::DeleteAllEntities();
     PlayerTable& players = thePlayerTable();
-    for (int p = 0; p < players.count; ++p) {
-      for (Entity* e = players.records[p].first_entity; e;) {
-        Entity* next = e->next;
-        delete e;
-        e = next;
-      }
-      players.records[p].first_entity = nullptr;
-      players.records[p].economy = nullptr;
-    }
+    for (int p = 0; p < players.count; ++p) players.records[p].economy = nullptr;
     theTemplateLists().Clear();
     theGameServer().recordCreations = nullptr;
     theGameServer().SetSessionActive(false);

@@ -1,23 +1,79 @@
 #include "IsleScene.h"
 
-#include <gtest/gtest.h>
-
+#include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
+#include "render/CrTexture.h"
 #include "render/DrawRecords.h"
 #include "render/TransparentObject.h"
 #include "render/cr.h"
-
-using namespace d3d7;
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "services/FileLibrary.h"
 #include "services/GameRandom.h"
 #include "support/DemoDevice.h"
+#include "support/EntityLists.h"
 #include "terrain/Grid.h"
 #include "terrain/TerrainCamera.h"
+#include "tools/mkdemo/IsleGen.h"
+
+using namespace d3d7;
 
 namespace objecttest {
 
-std::vector<uint32_t> DrawIsleScene(Grid* grid, const Vec3& eye, const Vec3& target, bool entities, float gameTime) {
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int n = 0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+    if ((a[k] & 0xFFFFFFu) != (b[k] & 0xFFFFFFu)) ++n;
+  return n;
+}
+
+IsleScene::IsleScene() = default;
+IsleScene::~IsleScene() = default;
+
+int IsleScene::IsleX(int gx) { return (kDemoIsleX * 64 + gx) * 8 - 65536; }
+int IsleScene::IsleY(int gy) { return (kDemoIsleY * 64 + gy) * 8 - 65536; }
+
+void IsleScene::SetUp() {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  system = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
+  buffer = testsupport::StartDevice(kSceneW, kSceneH);
+  ASSERT_GE(buffer, 0);
+  testsupport::ResetPlayers();
+  PlayerRecord& local = thePlayerTable().records[0];
+  local.isle_directory = kDemoIsleDir;
+  local.visibility_mask = 1;
+  theGameView() = GameView();
+  theGameView().cameraMode = 1;
+  grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+  theGrid = grid.get();
+  crSelectVertexBuffer(buffer);
+}
+
+void IsleScene::TearDown() {
+  testsupport::DeleteAllEntities();
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p) players.records[p].Reset();
+  theGrid = nullptr;
+  grid.reset();
+  for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
+  ConstAnim::release_mission();
+  ConstMesh::release_mission();
+  crTFreeGroup(CR_TGROUP_MISSION);
+  if (buffer >= 0) crFreeVertexBuffer(buffer);
+  crShutdown();
+  theGameView() = GameView();
+  system.reset();
+  theFileLibrary().UnmountAll();
+}
+
+std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool entities, float gameTime) {
   FrameClock& clk = theFrameClock();
   clk.gameTime = clk.realTime = gameTime;
   clk.gameDelta = 0.05f;

@@ -1,21 +1,47 @@
 #pragma once
-// A frame of the demo isle drawn the way the game draws its world, for the pictures of the object
-// tests: terrain, then (when asked) every visible entity, water and the see-through objects.
+// The demo isle on headless OpenGL for the pictures of the object tests: the demo archive, the
+// device, the players (player 0 local, on the isle) and the grid; frames drawn the way the game
+// draws its world (terrain, then every visible entity, water and the see-through objects).
+// Everything the test leaves in the players' lists is deleted afterwards.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "services/Vec3.h"
+#include "support/TestSupport.h"
 
 class Grid;
+namespace d3d7 {
+class ScopedSystem;
+}
 
 namespace objecttest {
 
 constexpr int kSceneW = 480, kSceneH = 360;
 
-// The back buffer of the frame at the game time, lit by the noon light.
-std::vector<uint32_t> DrawIsleScene(Grid* grid, const Vec3& eye, const Vec3& target, bool entities, float gameTime);
-
 // Red + green + blue of a picture pixel.
 inline int Brightness(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
+// Pixels whose colours differ.
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+class IsleScene : public ::testing::Test {
+ protected:
+  IsleScene();
+  ~IsleScene() override;
+  void SetUp() override;
+  void TearDown() override;
+  // The back buffer of a frame at the game time, lit by the noon light.
+  std::vector<uint32_t> Draw(const Vec3& eye, const Vec3& target, bool entities, float gameTime);
+  // World coordinates of a point of the demo isle, in grid units from its corner.
+  static int IsleX(int gx);
+  static int IsleY(int gy);
+
+  testsupport::TempProgramDir dir;  // the logs go here
+  std::unique_ptr<d3d7::ScopedSystem> system;
+  std::unique_ptr<Grid> grid;
+  int buffer = -1;
+};
 
 }  // namespace objecttest

@@ -15,6 +15,7 @@
 #include "scenario/UnitTemplate.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundRef.h"
+#include "support/EntityLists.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -55,9 +56,7 @@ class WeaponEffects : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterObjectClasses();
-    PlayerTable& players = thePlayerTable();
-    players.Create();
-    for (int i = 0; i < players.count; ++i) players.records[i].Reset();
+    testsupport::ResetPlayers();
     theFrameClock().gameTime = 50.0f;
     anim.reset(ConstAnim::create(10));
     const int root = anim->add_node("fire", ANIM_NODE_EMPTY, nullptr);
@@ -77,13 +76,7 @@ class WeaponEffects : public ::testing::Test {
     table.SetField(w, WeaponEffectTable::FIELD_EXPLOSION_OBJECT, "no_such_template");
   }
   void TearDown() override {
-    PlayerRecord& neutral = thePlayerTable().records[10];
-    for (Entity* e = neutral.first_entity; e;) {
-      Entity* next = e->next;
-      delete e;
-      e = next;
-    }
-    neutral.first_entity = nullptr;
+    testsupport::DeleteAllEntities();
     theTemplateLists().Clear();
   }
   Explosion* Newest() { return static_cast<Explosion*>(thePlayerTable().records[10].first_entity); }

@@ -21,6 +21,15 @@ using Bytes = std::vector<uint8_t>;
 using testsupport::CorruptPlan;
 using testsupport::ForEachCorruption;
 
+// A text file: cut at every line end, 200 random copies.
+CorruptPlan TextPlan(const Bytes& good) {
+  CorruptPlan plan;
+  for (size_t i = 0; i < good.size(); ++i)
+    if (good[i] == '\n') plan.boundaries.push_back(i + 1);
+  plan.randomCopies = 200;
+  return plan;
+}
+
 struct CorruptTemplates : ::testing::Test {
   testsupport::TempProgramDir dir;
   LogCapture log;
@@ -35,10 +44,7 @@ struct CorruptTemplates : ::testing::Test {
 TEST_F(CorruptTemplates, DefFile) {
   const Bytes good = testsupport::DemoFile("data\\units\\nashorn\\def");
   ASSERT_FALSE(good.empty()) << "the demo archive is missing";
-  CorruptPlan plan;
-  for (size_t i = 0; i < good.size(); ++i)
-    if (good[i] == '\n') plan.boundaries.push_back(i + 1);
-  plan.randomCopies = 200;
+  const CorruptPlan plan = TextPlan(good);
   ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
     SCOPED_TRACE(what);
     dir.WriteFile("data/units/nashorn/def", bytes);
@@ -89,10 +95,7 @@ TEST_F(CorruptTemplates, FootprintMap) {
 TEST_F(CorruptTemplates, WeaponFile) {
   const Bytes good = testsupport::DemoFile("data\\weapons\\tank_cannon\\def");
   ASSERT_FALSE(good.empty()) << "the demo archive is missing";
-  CorruptPlan plan;
-  for (size_t i = 0; i < good.size(); ++i)
-    if (good[i] == '\n') plan.boundaries.push_back(i + 1);
-  plan.randomCopies = 200;
+  const CorruptPlan plan = TextPlan(good);
   ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
     SCOPED_TRACE(what);
     dir.WriteFile("data/weapons/tank_cannon/def", bytes);

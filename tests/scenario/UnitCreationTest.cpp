@@ -9,16 +9,14 @@
 #include "objects/Entity.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "support/EntityLists.h"
 
 namespace {
 
 class UnitCreation : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerTable& players = thePlayerTable();
-    players.Create();
-    for (int i = 0; i < players.count; ++i) players.records[i].Reset();
-    players.local_player = 0;
+    testsupport::ResetPlayers();
     theGameServer().SetSessionActive(false);
     Template(tank, "tank", 1, 33);
     Template(mine, "ore_mine", 0, 48);
@@ -32,15 +30,7 @@ class UnitCreation : public ::testing::Test {
     tank.cargo[0] = 2;
   }
   void TearDown() override {
-    PlayerTable& players = thePlayerTable();
-    for (int p = 0; p < players.count; ++p) {
-      for (Entity* e = players.records[p].first_entity; e;) {
-        Entity* next = e->next;
-        delete e;
-        e = next;
-      }
-      players.records[p].first_entity = nullptr;
-    }
+    testsupport::DeleteAllEntities();
     theTemplateLists().Clear();
   }
   static void Template(UnitTemplate& t, const char* name, int kind, int type) {
