@@ -128,6 +128,10 @@ TEST_F(GameProgram, RunsFramesAndEndsOnSigterm) {
   std::string log = ReadText(root_ / "logs" / "log.log");
   EXPECT_NE(log.find("D3D Init OK\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Ending application\n"), std::string::npos) << log;
+  // The demo weapons and templates load whole.
+  EXPECT_NE(log.find("\n* Loading weapon definitions:\n"), std::string::npos) << log;
+  for (const char* failure : {"Weapon: ", "Syntax error", "Lexical error"})
+    EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
   EXPECT_NE(ReadText(root_ / "logs" / "net.log").find("\nCommandline: "), std::string::npos);
   ExpectLogsClosed();
   uint32_t version = 0;
