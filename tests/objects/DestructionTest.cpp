@@ -3,6 +3,7 @@
 // records GameServer::CreateEntity receives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -170,6 +171,27 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   EXPECT_EQ(blast->props.height, 31);
   EXPECT_EQ(e->UpdateDestruction(kNow + 1.0f, &progress), -1);
   delete bar;
+}
+
+TEST_F(Destruction, AShipRollsAndSinksAndExplodesBelowTheWaterLine) {
+  UnitTemplate& ship = Make("ship", TEMPLATE_UNIT, 37, UNIT_WATER);
+  ship.explosion = "blast";
+  Make("blast", TEMPLATE_OBJECT, 76);
+  std::unique_ptr<ConstAnim> anim(ConstAnim::create(1));
+  anim->set_root(anim->add_node("hull", ANIM_NODE_EMPTY, nullptr));
+  anim->finish();
+  Entity* e = Spawn("ship");
+  e->props.mesh = anim.get();
+  e->StartDestruction(2.0f);
+  // Every call lowers the drawing by 60 p squared: twice at p = 0.5.
+  for (int i = 0; i < 2; ++i) e->UpdateDestruction(kNow + 1.0f, nullptr);
+  EXPECT_FLOAT_EQ(e->props.anim_position.y, 30.0f - 2 * 15.0f);
+  EXPECT_GT(std::fabs(e->props.orientation.x), 0.1f);  // rolled
+  e->UpdateDestruction(kNow + 3.0f, nullptr);
+  const Entity* blast = thePlayerTable().records[10].first_entity;
+  ASSERT_NE(blast, nullptr);
+  EXPECT_EQ(blast->props.height, 0 - 60);  // 60 below where the sinking drawing was
+  e->props.mesh = nullptr;
 }
 
 TEST_F(Destruction, ScrapAmountsBySelfDestructOrByTheEnemy) {
