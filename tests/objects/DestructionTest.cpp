@@ -58,8 +58,6 @@ class Destruction : public ::testing::Test {
   }
   void TearDown() override {
     testsupport::DeleteAllEntities();
-    PlayerTable& players = thePlayerTable();
-    for (int p = 0; p < players.count; ++p) players.records[p].economy = nullptr;
     theTemplateLists().Clear();
     theGameServer().recordCreations = nullptr;
     theGameServer().SetSessionActive(false);
@@ -303,12 +301,12 @@ TEST_F(Destruction, OnlyTheSteeringMachineMakesScrapInANetworkGame) {
 TEST_F(Destruction, BuildingsLeaveTheEconomyExceptRailwayTubes) {
   Make("factory", TEMPLATE_BUILDING, 51);
   Make("tube", TEMPLATE_BUILDING, 67);
-  EAIController economy;
-  thePlayerTable().records[2].economy = &economy;
+  const EAIController& economy = *thePlayerTable().records[2].economy;
+  const int before = economy.removedBuildings;
   Spawn("tube")->StartDestruction(1.0f);
-  EXPECT_EQ(economy.removedBuildings, 0);
+  EXPECT_EQ(economy.removedBuildings, before);
   Spawn("factory")->StartDestruction(-1.0f);
-  EXPECT_EQ(economy.removedBuildings, 1);
+  EXPECT_EQ(economy.removedBuildings, before + 1);
 }
 
 TEST_F(Destruction, TakeScrapUntilThePileIsEmpty) {
