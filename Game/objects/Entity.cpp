@@ -1,6 +1,5 @@
 #include "objects/Entity.h"
 
-#include "ai/TAIGroup.h"
 #include "ai/TAIUnitList.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
