@@ -20,11 +20,6 @@ bool LeadsTheList(const Entity* e) {
   return type == 48 || type == 49 || type == 61;  // the ore and aldinium mines, the pumping station
 }
 
-bool CountsAgainstUnitLimit(const UnitTemplate* t) {
-  return t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
-         t->type_id != kTypeScrap && t->type_id != kTypeMine;
-}
-
 // Towers stand on the surface and keep their upright pose.
 bool IsTower(int type) { return type == 20 || type == 25 || type == 29 || type == 32 || type == 34; }
 
@@ -39,6 +34,11 @@ bool KeepsUpright(int type) {
 }
 
 }  // namespace
+
+bool CountsAgainstUnitLimit(const UnitTemplate* t) {
+  return t && t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
+         t->type_id != kTypeScrap && t->type_id != kTypeMine;
+}
 
 void AddToPlayerList(Entity* e, int player) {
   PlayerRecord* rec = thePlayerTable().get(player);
@@ -92,7 +92,7 @@ Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
 }
 
 // STUB: the object creation of the scenario subsystem replaces this least form (no under-sea
-// warning, no attributes, no emitters yet).
+// warning, no emitters yet).
 void InitUnit(Entity* e) {
   if (!e || !e->tmpl) return;
   const UnitTemplate* t = e->tmpl;
@@ -100,6 +100,7 @@ void InitUnit(Entity* e) {
   if (ConstAnim* model = t->FirstModel()) services.SetEntityModel(e, model);
   e->InitModel();
   if (theGrid) theGrid->add_object(e);
+  e->RecalcAttributes();
   if (t->kind != 1) return;
   const EntityProps& p = e->props;
   const int type = t->type_id;

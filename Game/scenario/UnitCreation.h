@@ -4,6 +4,10 @@
 #include <cstdint>
 
 class Entity;
+struct UnitTemplate;
+
+// Unit templates other than the creator drone, rockets, scrap and mines.
+bool CountsAgainstUnitLimit(const UnitTemplate* t);
 
 // A new entity of the template for the player, in the player's list; id kNoEntityId (-1) asks for
 // a new id. Null when there is no such template, class or player.
