@@ -1,4 +1,7 @@
 #include "ai/EAIController.h"
 
 // STUB: the economic AI frees its nets here.
-void EAIController::Release() { ++releases; }
+void EAIController::Release() {
+  ++releases;
+  items_ = ItemsNet();
+}

@@ -42,7 +42,6 @@ void GuiNotifyBar::AddNotification(const char* text, int kind, const Vec3* world
   StubTrace("GuiNotifyBar::AddNotification %d %s", kind, text ? text : "");
   notifications.push_back({text ? text : "", kind, worldPos ? *worldPos : Vec3{0, 0, 0}});
 }
-void GuiQuickIconBar::Refresh() { StubTrace("GuiQuickIconBar::Refresh"); }
 
 void SidebarPage::SetCommand(int column, int row, int id, const char* tooltip, const char* help) {
   if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return;
@@ -115,6 +114,11 @@ void GuiSidebar::ClickCommand(int kind, int index) {
 }
 
 void GuiSidebar::ClearContent() { StubTrace("GuiSidebar::ClearContent"); }
+
+void GuiQuickIconBar::Refresh() {
+  StubTrace("GuiQuickIconBar::Refresh");
+  ++refreshes;
+}
 
 GuiUnitSidebar::GuiUnitSidebar(Entity* unit) {
   owner = unit;

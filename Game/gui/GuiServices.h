@@ -50,13 +50,6 @@ class GuiNotifyBar : public GuiWidget {
   std::vector<Notification> notifications;
 };
 
-// The bar of icons of the player's objects.
-class GuiQuickIconBar : public GuiWidget {
- public:
-  // Rebuilds the icons from the player's objects.
-  void Refresh();
-};
-
 class GuiAutoMoveDialog : public GuiWidget {
  public:
   GuiAutoMoveDialog(int left, int top, int right, int bottom) : left(left), top(top), right(right), bottom(bottom) {}
@@ -147,6 +140,14 @@ class GuiActionPopup : public GuiSidebar {
 // The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
 const char* GetCommandText(int id);
 const char* GetCommandHelpText(int id);
+
+// STUB: the quick icon bar of the HUD, reduced to its refresh; the GUI toolkit replaces it.
+class GuiQuickIconBar : public GuiWidget {
+ public:
+  // Rebuilds the bar from the local player's objects.
+  void Refresh();
+  int refreshes = 0;
+};
 
 class GuiManager {
  public:

@@ -49,12 +49,6 @@ void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServe
 
 // The session's messages are not built yet: a network game sends nothing, a single-player game
 // applies the change at once.
-void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
-  StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
-  if (sessionActive_) return;
-  if (Entity* e = FindEntityById(id)) e->ApplyNetName(kind, text);
-}
-
 void GameServer::ChangeEntityParam(uint32_t id, int parameter, int value) {
   StubTrace("GameServer::ChangeEntityParam %08x %d %d", id, parameter, value);
   if (sessionActive_) return;
@@ -66,6 +60,12 @@ void GameServer::SetEntityIntParam(Entity* entity, int kind, int value) {
             static_cast<unsigned>(value));
   if (sessionActive_ || !entity) return;
   entity->ApplyNetValue(kind, value);
+}
+
+void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
+  StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
+  if (sessionActive_) return;
+  if (Entity* e = FindEntityById(id)) e->ApplyNetName(kind, text);
 }
 
 int GameServer::OpenSession(int, int, int lobbySession) {

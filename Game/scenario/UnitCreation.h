@@ -6,9 +6,6 @@
 class Entity;
 struct UnitTemplate;
 
-// Unit templates other than the creator drone, rockets, scrap and mines.
-bool CountsAgainstUnitLimit(const UnitTemplate* t);
-
 // A new entity of the template for the player, in the player's list; id kNoEntityId (-1) asks for
 // a new id. Null when there is no such template, class or player.
 Entity* CreateUnit(const char* templateName, int player, uint32_t id);
@@ -17,3 +14,5 @@ void InitUnit(Entity* e);
 // Puts the entity into the player's list and makes it its owner: mines and pumping stations
 // first, every other entity behind them.
 void AddToPlayerList(Entity* e, int player);
+// Units other than builder drones, rockets, scrap and mines.
+bool CountsAgainstUnitLimit(const UnitTemplate* t);

@@ -10,6 +10,8 @@
 #include "buildings/BuildingBase.h"
 #include "core/RunFrame.h"
 #include "objects/EntityWorldFixture.h"
+#include "platform/fs/Fs.h"
+#include "services/FileLibrary.h"
 #include "services/TextDatabase.h"
 #include "units/AircraftUnit.h"
 #include "units/UnitBase.h"
@@ -386,6 +388,32 @@ TEST_F(EntityActions, SelfDestructMarksTheEntityAndKillsIt) {
   EXPECT_EQ(unit.props.alive, 0);
   EXPECT_TRUE(unit.props.BeingDestroyed());
   EXPECT_EQ(thePlayerTable().records[1].unit_limit_count, -1);
+}
+
+// The sounds and texts these orders name are in the demo archive.
+TEST(DemoData, OrderSoundsAndTextsAreInTheArchive) {
+  const std::string oldDir = pfs::ProgramDir();
+  pfs::SetProgramDir(KORV_RUN_DIR);
+  FileLibrary& lib = theFileLibrary();
+  lib.UnmountAll();
+  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
+  for (const char* sound : {"_effects\\mission_lock.wav", "_effects\\m_click_list.wav", "_effects\\btn_not_success.wav",
+                            "_effects\\mission_experienceup.wav", "voice\\c015.wav", "voice\\c023.wav",
+                            "voice\\war_ehqlowhealth.wav", "voice\\war_thqlowhealth.wav"}) {
+    const std::string path = std::string("data\\sounds\\") + sound;
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(lib.ReadWholeFile(path.c_str(), &wav)) << path;
+    ASSERT_GT(wav.size(), 44u) << path;
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4) + std::string(wav.begin() + 8, wav.begin() + 12), "RIFFWAVE");
+  }
+  TextDatabase texts;
+  ASSERT_EQ(texts.LoadTextFile("data\\texts\\game.eng"), 1);
+  for (const char* key : {"war_ehqlowhealth", "war_thqlowhealth"}) EXPECT_TRUE(texts.HasKey(key)) << key;
+  for (const char* key : {"ua_repair", "ua_upgrade", "ua_rechargetarget", "ua_aimtarget", "hlua_repair",
+                          "hlua_upgrade", "hlua_rechargetarget", "hlua_aimtarget"})
+    EXPECT_TRUE(texts.HasKey(key)) << key;
+  lib.UnmountAll();
+  pfs::SetProgramDir(oldDir);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
 #include "objects/Bullet.h"
 #include "objects/EntityWorldFixture.h"
@@ -38,6 +39,13 @@ TEST_F(EntityAttributes, TheHighestUpgradeLevelWithAModifierWins) {
   }
   e.props.upgrade = 1;
   for (int id : {0, -1, 40, 1000}) EXPECT_EQ(e.GetAttribute(id), 0) << id;
+  // Below the level the owner's research allows.
+  e.props.owner = 4;
+  EXPECT_FALSE(e.IsBelowMaxUpgrade());
+  thePlayerTable().records[4].economy->GetItemsNet()->SetUpgradeLevel(t, 2);
+  EXPECT_TRUE(e.IsBelowMaxUpgrade());
+  e.props.upgrade = 2;
+  EXPECT_FALSE(e.IsBelowMaxUpgrade());
 }
 
 TEST_F(EntityAttributes, RecalcFillsTheCacheFromTheTemplateAndKeepsCurrentValues) {

@@ -8,6 +8,7 @@
 #include "IsleGen.h"
 #include "ModelGen.h"
 #include "SkyGen.h"
+#include "SoundGen.h"
 #include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
 #include "ParticleGen.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateSky(); n >= 0) written += n; else return 1;
   if (int n = GenerateTerrainExtras(); n >= 0) written += n; else return 1;
   if (int n = GenerateParticleTextures(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSounds(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

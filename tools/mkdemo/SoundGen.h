@@ -1,0 +1,5 @@
+#pragma once
+// Silent WAV files for the sounds the demo data names, under data\sounds.
+
+// The number of files written, -1 on failure.
+int GenerateSounds();
