@@ -348,26 +348,18 @@ void Entity::ApplyNetCommand(int type, int value) {
         building->SetConnections(value);
       return;
     case 8:
-      // Take-off and landing come with the aircraft classes.
-      if (dynamic_cast<AircraftUnit*>(this))
-        IgnoreUntilClassLands(this, type, value);
-      else
-        IgnoreWrongClass(this, type, value);
-      return;
     case 9:
-      // Diving and surfacing come with the submarine.
-      if (IsUnit() && TypeId() == kTypeOrca)
+    case 10: {
+      // Take-off and landing, diving and surfacing, and scrap taking come with the aircraft, the
+      // submarine and the scrap collector.
+      const bool rightClass = type == 8 ? dynamic_cast<AircraftUnit*>(this) != nullptr
+                                        : IsUnit() && TypeId() == (type == 9 ? kTypeOrca : kTypeMagpie);
+      if (rightClass)
         IgnoreUntilClassLands(this, type, value);
       else
         IgnoreWrongClass(this, type, value);
       return;
-    case 10:
-      // Scrap taking comes with the scrap collector.
-      if (IsUnit() && TypeId() == kTypeMagpie)
-        IgnoreUntilClassLands(this, type, value);
-      else
-        IgnoreWrongClass(this, type, value);
-      return;
+    }
     case 15: case 18: case 21: case 24:
       Repair(value, -1);
       return;
