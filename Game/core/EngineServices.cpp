@@ -236,8 +236,7 @@ void EngineServices::SetEntityPosition(Entity* entity, const Vec3* position) {
 void EngineServices::SetEntityOrientation(Entity* entity, const Quat* q) {
   if (!entity || !q || !HasQuatChanged(&entity->props.orientation, q)) return;
   entity->props.orientation = *q;
-  if (entity->props.mesh && entity->renderer)
-    for (int i = 0; i < entity->props.mesh->node_count(); ++i) entity->renderer->invalidate_light(i, 0);
+  entity->RelightAllNodes();
 }
 
 int EngineServices::GetZero(int, int32_t* out) {

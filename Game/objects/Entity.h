@@ -2,6 +2,7 @@
 // The root class of every game object and its state record. Units, buildings, scenery, markers,
 // technologies, explosions and flying objects derive from Entity; other subsystems reach an
 // entity through its pointer, its id (GameServer::FindEntityById) and its virtual operations.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -380,6 +381,13 @@ class Entity {
   Vec3* GetTargetPoint(Vec3* out) const;
   // The mesh renderer relights every node at the next draw.
   void RelightAllNodes();
+  // The footprint's corners (-a, +b), (+a, +b), (+a, -b), (-a, -b), a and b half its length and
+  // width, turned by the facing and moved to the position; heights 0.
+  std::array<Vec3, 4> GetFootprintCorners() const;
+  // The tiles under the footprint widened by one on each side, as x0, y0, x1, y1; nothing without
+  // a grid.
+  void GetFootprintCells(int rect[4]) const;
+  void EmptyUpdateHook() {}
   bool IsMoving() const { return !props.keyframes.empty(); }
   // Buildings, units and other objects except explosions.
   bool IsBlocking() const;

@@ -1,11 +1,130 @@
 #include "units/AttackInterface.h"
 
-#include "scenario/UnitTemplate.h"
+#include <cmath>
 
-// STUB: the units subsystem's attack interface replaces this.
+#include "objects/DirectionTables.h"
+#include "scenario/UnitTemplate.h"
+#include "services/CLogManager.h"
+#include "services/Vec3.h"
+#include "units/MovementCostTable.h"
+
+namespace {
+
+constexpr int kTypeCreator = 10;
+constexpr int kTypeScrap = 46;
+constexpr int kMoveWheel = 2;
+constexpr float kTwoPi = 6.2831855f;
+// Far beyond the 131072-unit world, still exact in a float and an int.
+constexpr float kPointLimit = 1048576.0f;
+
+uint32_t theExitMask[kExitMaskSize][kExitMaskSize];
+
+// Movement type, terrain class or slope class outside the table: the cell cannot be entered.
+float ExitCost(int moveType, int kind, int slope) {
+  if (moveType < 0 || moveType >= kCostMoveTypes || kind >= kCostTerrainKinds || slope >= kSlopeClasses)
+    return kCostRefused;
+  return MovementCostTable[moveType][kind][slope];
+}
+
+int LowestBit(uint32_t bits) {
+  int k = 0;
+  while (!(bits & (1u << k))) ++k;
+  return k;
+}
+
+// Fills the outputs from cell (i, j) of the mask; false when the cell has no exit.
+bool TakeCell(int i, int j, const Vec3* point, int step, Vec3* place, int* direction, int* bits) {
+  const uint32_t word = theExitMask[i][j];
+  const uint32_t exits = word & kExitBits;
+  if (!exits) return false;
+  place->x = point->x + static_cast<float>(step * (i - kExitMaskCentre));
+  place->z = point->z + static_cast<float>(step * (j - kExitMaskCentre));
+  const int d = (8 - LowestBit(exits)) & 7;
+  if (direction) *direction = d;
+  if (bits) *bits = static_cast<int>(exits);
+  LogTai("\n x : %d y : %d dirs : %d , steep : %d", i, j, static_cast<int>(exits),
+         static_cast<int>((word & kExitSlopeMask) >> kExitSlopeShift));
+  if (i == kExitMaskCentre && j == kExitMaskCentre)
+    LogTai("\n choosed direction = %d", d);
+  else
+    LogTai("\n choosed direction : %d", d);
+  return true;
+}
+
+}  // namespace
+
 int AttackInterface::GetPlacementStep(const UnitTemplate* t) {
   if (!t) return 0;
   if (t->move_type == 0) return 6;
   if (t->move_type == 5 || t->move_type == 6) return 9;
   return 3;
+}
+
+int AttackInterface::AngleToDirection(float angle) {
+  const float* table = theDirectionAngles();
+  int best = 0;
+  float nearest = std::fabs(angle - table[0]);
+  for (int k = 1; k < 8; ++k) {
+    const float d = std::fabs(angle - table[k]);
+    if (d < nearest) {
+      nearest = d;
+      best = k;
+    }
+  }
+  return std::fabs(angle - kTwoPi) < nearest ? 0 : best;
+}
+
+ExitMaskRows AttackInterface::ExitMask() { return theExitMask; }
+
+void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float height) {
+  for (auto& row : theExitMask)
+    for (uint32_t& word : row) word |= kExitBits;
+  // STUB: "The facing range search: one engine for vehicles, infantry, aircraft and ships; ground vehicles, infantry and turreted vehicles", "Aircraft and builder drones", "Ships and the submarine"
+  // create here the temporary unit of the template's movement class (AircraftUnit for movement
+  // type 0, InfantryUnit 1, ShipUnit 5 and 6, VehicleUnit the others) with its footprint mask on a
+  // 32 x 32 work buffer; its ComputeExits(x, y, t, height) writes the terrain, slope and exits of
+  // the mask. Until then nothing writes the terrain fields: a fresh mask reads flat road, open to
+  // every ground unit.
+  (void)x, (void)y, (void)height;
+  // Scrap piles are placed where a wheeled unit could drive.
+  const int moveType = !t ? -1 : t->type_id == kTypeScrap ? kMoveWheel : t->move_type;
+  for (auto& row : theExitMask)
+    for (uint32_t& word : row) {
+      const int kind = static_cast<int>((word & kExitTerrainMask) >> kExitTerrainShift);
+      const int slope = static_cast<int>((word & kExitSlopeMask) >> kExitSlopeShift);
+      if (IsCostRefused(ExitCost(moveType, kind, slope))) word &= ~kExitBits;
+    }
+}
+
+bool AttackInterface::FindExitDirection(Vec3* point, float height, const UnitTemplate* t, Vec3* place,
+                                        int* direction, int* bits) {
+  if (!point || !place || !t) return false;
+  if (!(std::fabs(point->x) < kPointLimit && std::fabs(point->z) < kPointLimit)) {
+    LogTai("\nAttackInterface::FindExitDirection: point (%g, %g) outside the world", point->x, point->z);
+    return false;
+  }
+  const int step = GetPlacementStep(t);
+  const float s = static_cast<float>(step);
+  point->x = s * std::trunc(point->x / s);
+  point->z = s * std::trunc(point->z / s);
+  if (t->type_id == kTypeCreator) {
+    *place = *point;
+    if (direction) *direction = 0;
+    return true;
+  }
+  ComputeExitMask(static_cast<int>(point->x), static_cast<int>(point->z), t, height);
+  return SearchExitMask(point, step, place, direction, bits);
+}
+
+bool AttackInterface::SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits) {
+  constexpr int c = kExitMaskCentre;
+  if (TakeCell(c, c, point, step, place, direction, bits)) return true;
+  for (int r = 1; r <= kExitMaskRings; ++r)
+    for (int i = c - r; i <= c + r; ++i) {
+      // The first and last rows of the ring whole, the rows between at their two ends.
+      const int stride = (i == c - r || i == c + r) ? 1 : 2 * r;
+      for (int j = c - r; j <= c + r; j += stride)
+        if (TakeCell(i, j, point, step, place, direction, bits)) return true;
+    }
+  return false;
 }

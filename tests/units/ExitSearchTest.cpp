@@ -1,0 +1,157 @@
+// The free place with an exit direction: snapping to the placement step, the cells a movement
+// type cannot enter, and the ring search on masks written by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "scenario/UnitTemplate.h"
+#include "services/LogCapture.h"
+#include "support/TestSupport.h"
+#include "units/AttackInterface.h"
+
+namespace {
+
+uint32_t Word(int kind, int slope) {
+  return uint32_t(kind) << kExitTerrainShift | uint32_t(slope) << kExitSlopeShift;
+}
+
+class ExitSearch : public ::testing::Test {
+ protected:
+  void SetUp() override { Fill(0); }
+  void TearDown() override { Fill(0); }
+  static void Fill(uint32_t word) {
+    ExitMaskRows m = AttackInterface::ExitMask();
+    for (int i = 0; i < kExitMaskSize; ++i)
+      for (int j = 0; j < kExitMaskSize; ++j) m[i][j] = word;
+  }
+  static UnitTemplate& Type(UnitTemplate& t, int moveType, int typeId = 1) {
+    t.move_type = moveType;
+    t.type_id = typeId;
+    return t;
+  }
+
+  testsupport::TempProgramDir dir;
+  LogCapture log;
+  Vec3 place = {-1, -1, -1};
+  int direction = -1, bits = -1;
+};
+
+TEST_F(ExitSearch, PlacementStepByMovementType) {
+  const int steps[11] = {6, 3, 3, 3, 3, 9, 9, 3, 3, 3, 3};
+  for (int m = 0; m <= 10; ++m) {
+    UnitTemplate t;
+    EXPECT_EQ(AttackInterface::GetPlacementStep(&Type(t, m)), steps[m]) << m;
+  }
+  EXPECT_EQ(AttackInterface::GetPlacementStep(nullptr), 0);
+}
+
+TEST_F(ExitSearch, PointSnapsTowardZeroAndAnOpenCentreIsTaken) {
+  struct Case {
+    int moveType;
+    float x, y, sx, sy;
+  } cases[] = {
+      {2, 100.9f, 52.0f, 99, 51},
+      {0, 100.9f, 52.0f, 96, 48},
+      {6, -100.9f, 52.0f, -99, 45},
+  };
+  for (const Case& c : cases) {
+    UnitTemplate t;
+    Vec3 point = {c.x, 7.0f, c.y};
+    const bool found =
+        AttackInterface::FindExitDirection(&point, 7.0f, &Type(t, c.moveType), &place, &direction, &bits);
+    EXPECT_EQ(point.x, c.sx);
+    EXPECT_EQ(point.z, c.sy);
+    EXPECT_EQ(point.y, 7.0f);
+    if (c.moveType == 6) continue;  // no water under the ship
+    ASSERT_TRUE(found);
+    EXPECT_EQ(place.x, c.sx);
+    EXPECT_EQ(place.z, c.sy);
+    EXPECT_EQ(direction, 0);
+    EXPECT_EQ(bits, 15);
+  }
+}
+
+TEST_F(ExitSearch, CellsTheMovementTypeCannotEnterLoseTheirExits) {
+  constexpr int kWater = 7, kRoad = 0;
+  struct Cell {
+    int i, j;
+    uint32_t word;
+  } cells[] = {{10, 10, Word(kWater, 0)}, {10, 11, Word(kRoad, 4)}, {10, 12, Word(kRoad, 0)}, {10, 13, Word(12, 0)}};
+  struct Case {
+    int moveType, typeId;
+    bool open[4];
+  } cases[] = {
+      {2, 1, {false, false, true, false}},
+      {6, 27, {true, false, false, false}},
+      {6, 46, {false, false, true, false}},  // scrap is placed as a wheeled unit
+      {10, 1, {false, false, false, false}},  // the static type never moves
+  };
+  for (const Case& c : cases) {
+    UnitTemplate t;
+    ExitMaskRows m = AttackInterface::ExitMask();
+    for (const Cell& cell : cells) m[cell.i][cell.j] = cell.word;
+    AttackInterface::ComputeExitMask(0, 0, &Type(t, c.moveType, c.typeId), 0.0f);
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t word = m[cells[k].i][cells[k].j];
+      EXPECT_EQ(word & kExitBits, c.open[k] ? kExitBits : 0u) << c.moveType << " " << c.typeId << " " << k;
+      EXPECT_EQ(word & ~kExitBits, cells[k].word);  // terrain and slope kept
+    }
+  }
+}
+
+TEST_F(ExitSearch, CreatorNeedsNoPlace) {
+  Fill(Word(0, 4));  // nowhere to stand
+  UnitTemplate t;
+  Vec3 point = {100.9f, 3.0f, 52.0f};
+  ASSERT_TRUE(AttackInterface::FindExitDirection(&point, 0.0f, &Type(t, 0, 10), &place, &direction, &bits));
+  EXPECT_EQ(place.x, 96.0f);
+  EXPECT_EQ(place.y, 3.0f);
+  EXPECT_EQ(place.z, 48.0f);
+  EXPECT_EQ(direction, 0);
+  EXPECT_EQ(bits, -1);
+}
+
+TEST_F(ExitSearch, CentreTakesItsLowestExitBit) {
+  AttackInterface::ExitMask()[35][35] = 0b0110 | Word(2, 2);
+  const Vec3 point = {99, 0, 51};
+  ASSERT_TRUE(AttackInterface::SearchExitMask(&point, 3, &place, &direction, &bits));
+  EXPECT_EQ(direction, 7);
+  EXPECT_EQ(bits, 0b0110);
+  EXPECT_EQ(place.x, 99.0f);
+  EXPECT_EQ(place.z, 51.0f);
+  EXPECT_EQ(place.y, -1.0f);  // the height of place is not set
+  EXPECT_EQ(log.Text(), "\n x : 35 y : 35 dirs : 6 , steep : 2\n choosed direction = 7");
+}
+
+TEST_F(ExitSearch, NearestRingFirstThenRowsThenColumns) {
+  ExitMaskRows m = AttackInterface::ExitMask();
+  m[32][32] = 1;               // ring 3, earliest row of all
+  m[37][33] = 1;               // ring 2, last row
+  m[33][36] = 0b1000 | Word(0, 1);  // ring 2, first row
+  m[33][34] = 0b1100 | Word(0, 3);  // ring 2, first row, smaller column: taken
+  m[34][33] = 1;               // ring 2, a later row with a smaller column
+  const Vec3 point = {99, 0, 51};
+  ASSERT_TRUE(AttackInterface::SearchExitMask(&point, 3, &place, &direction, &bits));
+  EXPECT_EQ(place.x, 99.0f - 6.0f);
+  EXPECT_EQ(place.z, 51.0f - 3.0f);
+  EXPECT_EQ(direction, 6);
+  EXPECT_EQ(bits, 0b1100);
+  EXPECT_EQ(log.Text(), "\n x : 33 y : 34 dirs : 12 , steep : 3\n choosed direction : 6");
+
+  // Only the outermost ring, which is never searched: no place, nothing written.
+  Fill(0);
+  for (int k = 0; k < kExitMaskSize; ++k) m[0][k] = m[70][k] = m[k][0] = m[k][70] = kExitBits;
+  place = {-1, -1, -1};
+  direction = bits = -1;
+  EXPECT_FALSE(AttackInterface::SearchExitMask(&point, 3, &place, &direction, &bits));
+  EXPECT_EQ(place.x, -1.0f);
+  EXPECT_EQ(direction, -1);
+  EXPECT_EQ(bits, -1);
+  // The cell one step inside is found, at its ring's first row.
+  m[1][69] = kExitBits;
+  ASSERT_TRUE(AttackInterface::SearchExitMask(&point, 3, &place, &direction, &bits));
+  EXPECT_EQ(place.x, 99.0f - 34 * 3);
+  EXPECT_EQ(place.z, 51.0f + 34 * 3);
+}
+
+}  // namespace
