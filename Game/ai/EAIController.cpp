@@ -4,7 +4,10 @@
 #include "objects/Entity.h"
 
 // STUB: the economic AI frees its nets here.
-void EAIController::Release() { ++releases; }
+void EAIController::Release() {
+  ++releases;
+  items_ = ItemsNet();
+}
 
 // STUB: the economic AI's planner, pipelines and energy net forget the building here.
 void EAIController::RemoveBuilding(Entity* building) {

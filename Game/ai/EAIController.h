@@ -1,6 +1,8 @@
 #pragma once
-// STUB: the economic AI controller of a player, reduced to its release between missions and the
-// removal of a lost building; the computer player AI replaces it.
+// STUB: the economic AI controller of a player, reduced to its release between missions, the
+// technology tree it holds and the removal of a lost building; the computer player AI replaces it.
+#include "buildings/ItemsNet.h"
+
 class Entity;
 
 class EAIController {
@@ -8,8 +10,12 @@ class EAIController {
   EAIController() = default;
   // Deletes the nets, buffers, planner and pending orders.
   void Release();
+  ItemsNet* GetItemsNet() { return &items_; }
   // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
   void RemoveBuilding(Entity* building);
   int releases = 0;
   int removedBuildings = 0;
+
+ private:
+  ItemsNet items_;
 };

@@ -10,4 +10,19 @@ class BuildingBase : public Entity {
   bool IsBuilding() const override { return true; }
   int state = 0;         // building state; 4 while it works
   uint8_t busy = 0;      // academy: something is being trained
+
+  // STUB: the buildings subsystem replaces these least forms of what a peer's entity parameters
+  // and an upgrade reach; until then each logs and changes nothing.
+  // The upgrade model of level 1-3.
+  void ShowUpgradeModel(int level);
+  // Construction progress sent by the controlling machine (parameter 2).
+  void SetRemoteProgress(float fraction);
+  // Demolish order and its cancellation (parameter 3).
+  virtual void AdvanceBuildState(int arg);
+  // Creator request and release (parameters 4 and 5).
+  virtual void RequestCreator(int arg);
+  virtual void ReleaseCreators(int arg);
+  // The tube centre's connection word and direction bits (parameters 7 and 6); BTubeCenter's.
+  void SetConnections(int word);
+  void SetDirectionBits(int bits);
 };

@@ -34,7 +34,7 @@ void UnlinkFromSelection(Entity* e) {
   GameView& view = theGameView();
   for (Entity** link = &view.selected; *link; link = &(*link)->next_selected)
     if (*link == e) {
-      if (GuiObjectPanel* panel = theHud().objectPanel) panel->Show(false);
+      if (GuiSidebar* panel = theHud().objectPanel) panel->Show(false);
       *link = e->next_selected;
       e->next_selected = nullptr;
       return;

@@ -237,7 +237,7 @@ void SelectionRefresh() {
   HudWindows& hud = theHud();
   if (hud.actionPopup && hud.actionPopup->IsShown()) hud.actionPopup->Show(false);
 
-  if (GuiObjectPanel* panel = hud.objectPanel) {
+  if (GuiSidebar* panel = hud.objectPanel) {
     Entity* sel = view.selected;
     bool visible = panel->IsShown();
     if (sel && (panel->owner == sel || (visible && sel->IsBuilding()))) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "services/Vec3.h"
+
 class GuiWidget {
  public:
   virtual ~GuiWidget() = default;
@@ -36,6 +38,16 @@ class GuiBottomBar : public GuiWidget {
 class GuiNotifyBar : public GuiWidget {
  public:
   void Expire(float gameTime);
+  // An event icon with its text at a world position; kind 0 interception, 3 destruction,
+  // 5 damage. objectPos may be null.
+  void AddNotification(const char* text, int kind, const Vec3* worldPos, const Vec3* objectPos);
+  // STUB: the notification bar's icons; the GUI toolkit draws them.
+  struct Notification {
+    std::string text;
+    int kind = 0;
+    Vec3 position{0, 0, 0};
+  };
+  std::vector<Notification> notifications;
 };
 
 class GuiAutoMoveDialog : public GuiWidget {
@@ -44,13 +56,90 @@ class GuiAutoMoveDialog : public GuiWidget {
   int left, top, right, bottom;
 };
 
-// The object panel: filled by the entity it belongs to, or by the entity whose id it remembers.
-class GuiObjectPanel : public GuiWidget {
+// STUB: the per-object command table of a panel, reduced to its grid of 4 x 16 commands; the
+// GUI toolkit's sidebar pages replace it.
+class SidebarPage {
  public:
-  class Entity* owner = nullptr;
-  unsigned rememberedId = 0;
-  void ClearContent();
+  static constexpr int kColumns = 4, kRows = 16;
+  static constexpr int kEmptyCommand = 0x200003C;
+  // Ignored outside the grid; null texts stay null.
+  void SetCommand(int column, int row, int id, const char* tooltip, const char* help);
+  // Kind 0: the grid command at packed index row * 4 + column; kinds 1 and 2 (the lists): the
+  // empty command; other kinds -1.
+  int GetCommand(int kind, int index) const;
+  // The tooltip of the grid command, "" when none.
+  const char* GetTooltip(int column, int row) const;
+  const char* GetHelpText(int column, int row) const;
+  int RowCount() const { return rows_; }
+
+ private:
+  struct Command {
+    int id = -1;
+    std::string tooltip, help;
+  };
+  Command grid_[kColumns * kRows];  // column * 16 + row
+  int rows_ = 0;
 };
+
+class Entity;
+
+// A panel's command callback gets the kind of the click (0 the grid, 1 and 2 the lists) and the
+// index in it (the grid's packed index); the page callback the page being shown.
+using SidebarCommandCallback = void (*)(int kind, int index, void* data);
+using SidebarPageCallback = void (*)(int page, void* data);
+
+// STUB: the object panel of the GUI toolkit, reduced to its owner, pages and callbacks; filled by
+// the entity it belongs to, or by the entity whose id it remembers.
+class GuiSidebar : public GuiWidget {
+ public:
+  static constexpr int kMaxPages = 8;
+  GuiSidebar() = default;
+  ~GuiSidebar() override;
+  GuiSidebar(const GuiSidebar&) = delete;
+  GuiSidebar& operator=(const GuiSidebar&) = delete;
+
+  // Takes the page over; -1 when the panel has eight already.
+  int AddPage(SidebarPage* page);
+  SidebarPage* GetPage(int index) const;
+  // Makes the page current and calls the page callback; -1 beyond the pages.
+  int SelectPage(int index);
+  int CurrentPage() const { return current_; }
+  void SetCommandCallback(SidebarCommandCallback f, void* data);
+  void SetPageCallback(SidebarPageCallback f, void* data);
+  // A click on a command: hands it to the command callback.
+  void ClickCommand(int kind, int index);
+  void ClearContent();
+
+  Entity* owner = nullptr;
+  unsigned rememberedId = 0;  // the owner's id
+
+ private:
+  std::vector<SidebarPage*> pages_;
+  int current_ = -1;
+  SidebarCommandCallback command_ = nullptr;
+  void* commandData_ = nullptr;
+  SidebarPageCallback pageCallback_ = nullptr;
+  void* pageData_ = nullptr;
+};
+
+// The panel of a selected unit.
+class GuiUnitSidebar : public GuiSidebar {
+ public:
+  explicit GuiUnitSidebar(Entity* unit);
+};
+
+// The small strip of commands below an object that the selected object can apply to it.
+class GuiActionPopup : public GuiSidebar {
+ public:
+  GuiActionPopup(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {}
+  int x, y, width, height;
+  Entity* target = nullptr;  // set by the code that opens it
+  unsigned targetId = 0;
+};
+
+// The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
+const char* GetCommandText(int id);
+const char* GetCommandHelpText(int id);
 
 // STUB: the quick icon bar of the HUD, reduced to its refresh; the GUI toolkit replaces it.
 class GuiQuickIconBar : public GuiWidget {
@@ -92,9 +181,9 @@ struct HudWindows {
   GuiBottomBar* bottomBar = nullptr;
   GuiNotifyBar* notifyBar = nullptr;
   GuiAutoMoveDialog* autoMoveDialog = nullptr;
-  GuiObjectPanel* objectPanel = nullptr;
+  GuiSidebar* objectPanel = nullptr;  // the object panel; a GuiUnitSidebar for a unit
   GuiWidget* goalsWindow = nullptr;
-  GuiWidget* actionPopup = nullptr;
+  GuiActionPopup* actionPopup = nullptr;  // the command popup
   GuiQuickIconBar* quickIconBar = nullptr;
   // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
   // toolkit's HUD rebuilds its panels on it.

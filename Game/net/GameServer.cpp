@@ -50,8 +50,25 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
 
 void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }
 
+// The session's messages are not built yet: a network game sends nothing, a single-player game
+// applies the change at once.
+void GameServer::ChangeEntityParam(uint32_t id, int parameter, int value) {
+  StubTrace("GameServer::ChangeEntityParam %08x %d %d", id, parameter, value);
+  if (sessionActive_) return;
+  if (Entity* e = FindEntityById(id)) e->ApplyNetCommand(parameter, value);
+}
+
+void GameServer::SetEntityIntParam(Entity* entity, int kind, int value) {
+  StubTrace("GameServer::SetEntityIntParam %08x %d %08x", entity ? entity->props.id : 0, kind,
+            static_cast<unsigned>(value));
+  if (sessionActive_ || !entity) return;
+  entity->ApplyNetValue(kind, value);
+}
+
 void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
   StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
+  if (sessionActive_) return;
+  if (Entity* e = FindEntityById(id)) e->ApplyNetName(kind, text);
 }
 
 // STUB: the game message layer replaces these single-player forms: in a network game it sends the

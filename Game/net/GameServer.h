@@ -29,6 +29,13 @@ class GameServer {
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
   void OrderAttack(Entity* attacker, Entity* target, int flags);
+  // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
+  // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) does.
+  void ChangeEntityParam(uint32_t id, int parameter, int value);
+  // A value of an entity for every machine (Entity::ApplyNetValue; kind 27 the experience as a
+  // float bit pattern); outside a network game it applies at once.
+  void SetEntityIntParam(Entity* entity, int kind, int value);
+
   // Sends a text parameter of an entity (kind 0: its name) to the peers.
   void ChangeEntityString(uint32_t id, int kind, const char* text);
   // Creation, destruction and their statistics.

@@ -319,7 +319,41 @@ class Entity {
   virtual void DrawTransparent(TransparentObject* entry, int pass);
 
   // Root operations that no class replaces.
+  // The action buffer: a 17th entry is dropped.
+  void AddAction(int command, int value, int value2, int target, int direction);
+  void RemoveAction(int index);
+  // Null outside 0 .. count - 1.
+  int* GetAction(int index);
   void ClearActions() { action_count = 0; }
+  // The command lists; the adds return the new count.
+  void ClearCommands();
+  int AddPrimaryCommand(int id);
+  int AddSecondaryCommand(int id);
+  bool HasCommand(int id) const;
+  // 0 the local player, 2 another member of its alliance, 1 anyone else.
+  static int GetRelationToLocal(int player);
+  // What a peer's message changes.
+  void ApplyNetValue(int kind, int value);
+  void ApplyNetCommand(int type, int value);
+  void ApplyNetName(int kind, const char* text);
+  void ApplyNetData(int kind, const void* data, int size);
+  // Attributes 1-39 at the upgrade level; 0 for any other id.
+  int GetAttribute(int id) const;
+  void RecalcAttributes();
+  void UpdateSightForWeather();
+  bool IsBelowMaxUpgrade() const;
+  int GetAttackValue(int index);
+  int GetAttackValueVs(int index, const UnitTemplate* target);
+  int GetAttackValueAgainst(const UnitTemplate* target);
+  // Side 0 front, 1 side, 2 back, 3 top.
+  int GetArmorValue(int side) const;
+  int GetExplosionValue(int index) const;
+  // (v & 0xFFFF) scaled down linearly to 0 at the splash radius of the index plus one.
+  int GetSplashFalloff(int index, float distance, int value) const;
+  void GainExperience(Bullet* projectile);
+  void SetExperience(float value);
+  void UpdateLowWarnings();
+  void RestoreFull();
   void StartSendAllOut() { sending_out = 1; }
   // One unload step of the whole cargo; true when the cargo is empty.
   bool SendAllOutStep();

@@ -214,7 +214,7 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   GameView& view = theGameView();
   if (view.selected == this) view.selected = nullptr;
   HudWindows& hud = theHud();
-  if (GuiObjectPanel* panel = hud.objectPanel;
+  if (GuiSidebar* panel = hud.objectPanel;
       panel && (panel->owner == this || (p.id != 0 && panel->rememberedId == p.id))) {
     theGuiManager().RemoveWindow(panel, 1);
     hud.objectPanel = nullptr;

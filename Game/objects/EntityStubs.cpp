@@ -2,63 +2,11 @@
 // the rest of the game runs on until then.
 #include "ai/TAIUnitList.h"
 #include "core/EngineServices.h"
+#include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
+#include "scenario/UnitCreation.h"
 #include "services/GameConstants.h"
-
-// STUB: "Entity attributes and experience, orders and click actions, headings and exits, destruction and scrap, weapon effects and explosions"
-// replaces these.
-void Entity::ProcessActions(float) {}
-void Entity::SetTabScroll(int, int position) { tab_scroll = position; }
-void Entity::OnCargoTabClick(int) {}
-void Entity::OnCommand(int) {}
-void Entity::OnUnitTabClick(int) {}
-void Entity::OnTechTabClick(int) {}
-void Entity::OnBuildingTabClick(int) {}
-void Entity::UpdateEnergyLink() {}
-void Entity::RegisterCommands() {}
-void Entity::BuildActionPanel() { StubTrace("Entity::BuildActionPanel %08x", props.id); }
-void Entity::ShowCommandMenu(Entity* target) {
-  StubTrace("Entity::ShowCommandMenu %08x", target ? target->props.id : 0);
-}
-void Entity::HideCommandMenu(Entity* target) {
-  StubTrace("Entity::HideCommandMenu %08x", target ? target->props.id : 0);
-}
-int Entity::GetFriendlyTargetAction(Entity*) { return 12; }
-int Entity::GetTargetAction(Entity*) { return 0; }
-int Entity::GetTargetCursor(Entity*) { return 0; }
-void Entity::ExecuteTargetAction(Entity*) {}
-void Entity::UpdateUpgradeLevel() {}
-int Entity::GetAttacksLeft() { return 0; }
-int Entity::GetBaseArmor() { return props.armor_base; }
-void Entity::UpdateSightRange() {}
-int Entity::GetTransferableEnergy() { return 0; }
-void Entity::ScanServiceTargets() {}
-bool Entity::IsServiceTarget(Entity*) { return false; }
-bool Entity::CanRecharge(Entity*) { return false; }
-bool Entity::CanRepair(Entity*) { return false; }
-bool Entity::CanUpgrade(Entity*) { return false; }
-bool Entity::NeedsService() {
-  return props.health * 10 < props.health_max * 3 || (props.flags & kEntityFlagLowEnergy);
-}
-void Entity::Recharge(int, int) {}
-void Entity::Repair(int, int) {}
-void Entity::Upgrade(int, int) {}
-bool Entity::HasDeepRadar() { return false; }
-bool Entity::IsServiceUnit() { return TypeId() == 2 || TypeId() == 36; }
-int Entity::GetServiceRange() const { return 0; }
-int Entity::GetServiceFlags() { return 0; }
-int Entity::GetRepairAPCost() { return 0; }
-int Entity::GetRechargeAPCost() { return 0; }
-int Entity::GetServiceMinAP() { return 0; }
-int Entity::GetUpgradeEnergyCost() { return 0; }
-int Entity::ServiceRepair(Entity*, int) { return 0; }
-int Entity::ServiceRecharge(Entity*, int) { return 0; }
-int Entity::ServiceUpgrade(Entity*, int) { return 0; }
-int Entity::GetRepairEnergyNeeded() { return (props.health_max - props.health) * Ant_RepairEnergyPerHealthPoint; }
-int Entity::GetRechargeEnergyNeeded() { return props.energy_max - props.energy; }
-float Entity::GetCommanderBonus() { return 1.0f; }
-void Entity::RefillEnergyFromNet() {}
 
 // STUB: "Sight and combat: visibility between players, sight tests, attacks and damage, bullets, the attack sequence"
 // replaces these.
@@ -96,7 +44,20 @@ bool Entity::CanAttack(Entity* target) { return target && props.attackable_list-
 Bullet* Entity::FireAt(Entity*) { return nullptr; }
 Bullet* Entity::FireAtPoint(const Vec3*, int, Entity*) { return nullptr; }
 Bullet* Entity::Explode() { return nullptr; }
-void Entity::TakeDamage(int, Entity*) {}
+// Least form: health goes down and an entity without health left starts dying; no messages,
+// voices, explosion or statistics yet.
+void Entity::TakeDamage(int damage, Entity*) {
+  if (props.is_dead != 0.0f || props.BeingDestroyed()) return;
+  if (damage < props.health) {
+    props.health -= damage;
+    UpdateLowWarnings();
+    return;
+  }
+  PlayerRecord* owner = thePlayerTable().get(props.owner);
+  if (owner && CountsAgainstUnitLimit(tmpl)) owner->unit_limit_count = -1;
+  props.health = 0;
+  StartDestruction(0.1f);
+}
 bool Entity::CanLandAt(int, int, int) { return false; }
 bool Entity::CanLand() { return false; }
 bool Entity::CanTakeOff() { return false; }

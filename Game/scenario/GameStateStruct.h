@@ -15,14 +15,23 @@ struct WeatherKey {
   float startTime = 1e30f;
 };
 
+// The players of one alliance, filled by the mission loader.
+struct AllianceMembers {
+  static constexpr int kMax = 13;
+  int members[kMax] = {};
+  int count = 0;
+};
+
 struct GameStateStruct {
   uint8_t paused = 0;
+  uint8_t night = 0;  // switched by the time of day
   uint32_t refreshBits = 0;  // bit 0: refresh the selection's move range
   uint32_t turnWord = 0;     // low 16 bits: the alliance whose turn it is
   int viewMode = 0;
   int turnCounter = 0;  // the local alliance's turns since the mission started
   uint8_t reveal = 0;  // the mission's reveal switch: every object is drawn
   void weather_frame();
+  AllianceMembers alliances[2];
   WeatherRecord currentWeather;
   WeatherKey nextWeatherKey;
   const WeatherRecord* get_current_weather() const { return &currentWeather; }

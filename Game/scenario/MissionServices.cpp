@@ -91,6 +91,7 @@ void EventManager::ResetForMission() { StubTrace("EventManager::ResetForMission"
 void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjectVisible %08x", e ? e->props.id : 0); }
 void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
 void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0); }
+void EventManager::OnButtonPressed(int commandId) { StubTrace("EventManager::OnButtonPressed %08x", commandId); }
 
 // STUB: the general clean-up of the scenario subsystem (id registry, statistics, sounds, grid
 // references) replaces this; until then it takes the entity out of the grid and frees it.

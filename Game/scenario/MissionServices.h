@@ -29,6 +29,8 @@ class EventManager {
   static void OnObjectVisible(Entity* e);
   static void OnTurn(int turn);
   static void OnObjectDestroyed(Entity* e);
+  // A HUD button with that command id was pressed.
+  static void OnButtonPressed(int commandId);
 };
 
 class BriefingPlayer {

@@ -92,7 +92,7 @@ Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
 }
 
 // STUB: the object creation of the scenario subsystem replaces this least form (no under-sea
-// warning, no attributes, no emitters yet).
+// warning, no emitters yet).
 void InitUnit(Entity* e) {
   if (!e || !e->tmpl) return;
   const UnitTemplate* t = e->tmpl;
@@ -100,6 +100,7 @@ void InitUnit(Entity* e) {
   if (ConstAnim* model = t->FirstModel()) services.SetEntityModel(e, model);
   e->InitModel();
   if (theGrid) theGrid->add_object(e);
+  e->RecalcAttributes();
   if (t->kind != 1) return;
   const EntityProps& p = e->props;
   const int type = t->type_id;

@@ -2,9 +2,30 @@
 
 #include <chrono>
 
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "core/StubTrace.h"
+#include "objects/Entity.h"
+
 GameView& theGameView() {
   static GameView v;
   return v;
+}
+
+void SelectEntity(bool centerCamera, Entity* entity) {
+  if (!entity) entity = thePickResults().underCursor;
+  StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
+  GameView& view = theGameView();
+  for (Entity* e = view.selected; e;) {
+    Entity* next = e->next_selected;
+    e->next_selected = nullptr;
+    e = next;
+  }
+  view.selected = nullptr;
+  if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
+  view.selected = entity;
+  entity->BuildActionPanel();
+  entity->ClearActions();
 }
 
 bool GameView::IsButtonHeld(int button, float seconds) const {

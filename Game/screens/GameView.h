@@ -57,6 +57,11 @@ struct GameView {
 
 GameView& theGameView();
 
+// STUB: the view's selection of the screens subsystem replaces this least form: no events, camera,
+// range display, voices or chain editing. Selects the entity, or the one under the cursor when
+// null; an entity that is not selectable or not the local player's empties the selection.
+void SelectEntity(bool centerCamera, Entity* entity);
+
 // Clocks in seconds: the real clock and the scaled mission clock.
 float GetRealClock();
 float GetGameClock();

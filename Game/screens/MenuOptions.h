@@ -4,5 +4,6 @@ struct MenuOptions {
   bool unitMessages = true;  // "unitmsgs_cb"
   int turnTimePreset = 0;    // 1-5, else none
   bool autoPause = false;
+  int camCenter = 0;  // "cam_center": 0 a single click centres the camera on the new selection
 };
 MenuOptions& theMenuOptions();

@@ -92,7 +92,7 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   TAIUnitList& group = *first->props.attackable_list;
   group.Add(dead);
   group.Add(third);
-  GuiObjectPanel panel;
+  GuiSidebar panel;
   theHud().objectPanel = &panel;
   thePickResults().underCursor = dead;
   thePickResults().underCursorOther = dead;

@@ -81,14 +81,16 @@ TEST_F(DestructionPicture, ADemoTankSelfDestructsOnTheDemoIsle) {
   const std::vector<uint32_t> bare = Draw(eye, target, false, t0);
   const std::vector<uint32_t> before = Draw(eye, target, true, t0);
 
-  // The owner's self-destruct order: marked, then killed with the short dying of a vehicle.
+  // The owner's self-destruct order through the game messages: marked, then killed with the
+  // short dying of a vehicle.
   log.Reset();
   std::string events;
   auto note = [&events](const char* text) { events += std::string("\n== ") + text + "\n"; };
   note("self-destruct of the demo tank");
-  tank->props.flags |= kEntityFlagSelfDestructed;
   theFrameClock().gameTime = t0;
-  tank->StartDestruction(0.1f);
+  theGameServer().ChangeEntityParam(tankId, 28, 0);
+  EXPECT_TRUE(tank->props.flags & kEntityFlagSelfDestructed);
+  EXPECT_FLOAT_EQ(tank->props.destruction_time, 0.1f);
   events += log.Text();
   log.Reset();
   ASSERT_EQ(CountEntities(11), 1);

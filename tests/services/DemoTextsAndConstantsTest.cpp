@@ -75,7 +75,9 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   int d, m, y, h, mi;
   ASSERT_TRUE(db.GetDate("msg_startturn", &d, &m, &y, &h, &mi));
   EXPECT_EQ(y, 2001);
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2);  // with the names and descriptions of the demo templates
+  // With the names and descriptions of the demo templates, the headquarters warnings, the
+  // airfield commands with their help texts and the scrap names.
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2 + 8 + 2);
   EXPECT_EQ(log.Text(), "");
 }
 

@@ -97,6 +97,21 @@ int GenerateSounds() {
   if (!pfs::MakeDir("data\\sounds")) return -1;
   int written = 0;
 
+  // Orders, experience and warnings: the interface clicks and the voices of damage and losses.
+  {
+    const std::set<std::string> interface = {"mission_lock.wav", "m_click_list.wav", "btn_not_success.wav",
+                                             "mission_experienceup.wav"};
+    std::set<std::string> voices = {"war_ehqlowhealth.wav", "war_thqlowhealth.wav"};
+    for (int n = 15; n <= 23; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "c%03d.wav", n);
+      voices.insert(name);
+    }
+    const int a = WriteSounds("data\\sounds\\_effects", interface), b = WriteSounds("data\\sounds\\voice", voices);
+    if (a < 0 || b < 0) return -1;
+    written += a + b;
+  }
+
   // Weapons: their shot and explosion sounds; templates: their destruction and effect sounds.
   {
     std::set<std::string> shots, explosions;

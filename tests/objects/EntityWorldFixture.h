@@ -1,0 +1,91 @@
+#pragma once
+// Players, alliances and the turn, the view, the HUD and the trace put back to their start values,
+// with entities registered in their owners' lists so that their ids resolve.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PlayerTable.h"
+#include "core/StubTrace.h"
+#include "gui/GuiServices.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/UnitCreation.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "screens/MenuOptions.h"
+#include "services/LogCapture.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+
+class EntityWorld : public ::testing::Test {
+ protected:
+  // Player 0 (local) and player 2 form alliance 0, player 1 is alliance 1; alliance 0 has the turn.
+  void SetUp() override {
+    PlayerTable& players = thePlayerTable();
+    players.Create();
+    for (int p = 0; p < players.count; ++p) players.records[p].Reset();
+    players.local_player = 0;
+    players.records[1].alliance = 1;
+    theGameStateStruct() = GameStateStruct();
+    theGameStateStruct().alliances[0].members[0] = 0;
+    theGameStateStruct().alliances[0].members[1] = 2;
+    theGameStateStruct().alliances[0].count = 2;
+    theGameStateStruct().alliances[1].members[0] = 1;
+    theGameStateStruct().alliances[1].count = 1;
+    theGameView() = GameView();
+    theHud().ForgetAll();
+    theMenuOptions() = MenuOptions();
+    theGameServer().SetSessionActive(false);
+    StubTraceEnable(true);
+    StubTraceClear();
+  }
+  void TearDown() override {
+    HudWindows& hud = theHud();
+    if (hud.actionPopup) theGuiManager().RemoveWindow(hud.actionPopup, 1);
+    hud.ForgetAll();
+    theGameView() = GameView();
+    theGrid = nullptr;
+    PlayerTable& players = thePlayerTable();
+    for (int p = 0; p < players.count; ++p) players.records[p].first_entity = nullptr;
+    owned_.clear();
+    StubTraceEnable(false);
+  }
+
+  // A template owned by the test.
+  UnitTemplate* Template(int type, int kind) {
+    templates_.push_back(std::make_unique<UnitTemplate>());
+    UnitTemplate* t = templates_.back().get();
+    t->type_id = type;
+    t->kind = kind;
+    t->name = "t" + std::to_string(type);
+    t->class_name = t->name;
+    return t;
+  }
+  // A new entity of class T in the player's list, with a fresh id of the player.
+  template <typename T = Entity>
+  T* Make(int player, UnitTemplate* t) {
+    auto e = std::make_unique<T>();
+    T* raw = e.get();
+    raw->tmpl = t;
+    AddToPlayerList(raw, player);
+    raw->props.id = TakeEntityId(player, kNoEntityId);
+    owned_.push_back(std::move(e));
+    return raw;
+  }
+  static std::vector<std::string> Trace(const char* prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : StubTraceLog())
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+  }
+
+  testsupport::TempProgramDir dir;
+
+ private:
+  std::vector<std::unique_ptr<UnitTemplate>> templates_;
+  std::vector<std::unique_ptr<Entity>> owned_;
+};
