@@ -101,6 +101,15 @@ const char* GetClassNameByType(int typeId) {
   return nullptr;
 }
 
+bool IsInfantryType(int typeId) {
+  switch (typeId) {
+    case 7: case 8: case 14: case 15: case 18: case 19: case 22: case 24: case 44:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int GetDefaultMoveType(int typeId) {
   switch (typeId) {
     case 9: case 10: case 12: case 13: case 16: case 17:

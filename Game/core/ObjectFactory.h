@@ -25,6 +25,8 @@ int GetClassTypeByName(const char* name);
 // Null when no class has the type id.
 const char* GetClassNameByType(int typeId);
 int GetDefaultMoveType(int typeId);
+// The nine infantry classes, from UnitCommander to UnitSpy.
+bool IsInfantryType(int typeId);
 // The type id of the first loaded template of that name (case-insensitive), 0 when none.
 int GetTemplateTypeByName(const char* templateName);
 // The first loaded template of the type id, null when none.

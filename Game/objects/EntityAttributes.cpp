@@ -7,6 +7,7 @@
 
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
+#include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
@@ -28,15 +29,6 @@ constexpr int kTypeSpider = 36, kTypeScrap = 46, kTypeEconomyHQ = 62, kTypeHarbo
 constexpr int kTypeSmallAirport = 71, kTypeMine = 80;
 constexpr int kExperiencePerLevel = 10000;
 constexpr int kNetValueExperience = 27;
-
-bool IsInfantryType(int type) {
-  switch (type) {
-    case 7: case 8: case 14: case 15: case 18: case 19: case 22: case 24: case 44:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The template's own value of an attribute; 0 for the attributes it keeps none of.
 int TemplateValue(const UnitTemplate& t, int id) {

@@ -8,6 +8,7 @@
 #include "ai/EAIController.h"
 #include "ai/TAIGroup.h"
 #include "core/EngineServices.h"
+#include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
@@ -31,15 +32,6 @@ constexpr int kTypeShipyard = 53, kTypeTidalPowerPlant = 60, kTypeHarbor = 65, k
 constexpr float kSelfDestructScrapRatio = 0.9f;
 constexpr float kShipExplosionDepth = -60.0f;
 constexpr float kSinkDepth = 60.0f;
-
-bool IsInfantry(int type) {
-  switch (type) {
-    case 7: case 8: case 14: case 15: case 18: case 19: case 22: case 24: case 44:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool Floats(const UnitTemplate* t) { return t->unit_type == UNIT_WATER || t->unit_type == UNIT_DEEP_WATER; }
 
@@ -109,7 +101,7 @@ void LeaveScrap(Entity* e) {
   const int type = t->type_id;
   bool make = false;
   if (t->kind == TEMPLATE_UNIT) {
-    const bool wreckless = IsInfantry(type) || t->unit_type == UNIT_AIR || Floats(t) || type == kTypeScrap ||
+    const bool wreckless = IsInfantryType(type) || t->unit_type == UNIT_AIR || Floats(t) || type == kTypeScrap ||
                            type == kTypeMine || p.transp_id != -1;
     if (!wreckless) {
       r.template_name = ScrapName("scrap", ScrapSize("scrap", variant, t->footprint.size), variant);
