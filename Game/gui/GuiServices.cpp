@@ -58,8 +58,11 @@ int SidebarPage::GetCommand(int kind, int index) const {
       if (index < 0 || index >= kColumns * kRows) return kEmptyCommand;
       return grid_[(index % kColumns) * kRows + index / kColumns].id;
     case 1:
-    case 2:
-      return kEmptyCommand;
+    case 2: {
+      const std::vector<Command>& list = lists_[kind - 1];
+      if (index < 0 || index >= static_cast<int>(list.size())) return kEmptyCommand;
+      return list[static_cast<size_t>(index)].id;
+    }
     default:
       return -1;
   }
@@ -73,6 +76,28 @@ const char* SidebarPage::GetTooltip(int column, int row) const {
 const char* SidebarPage::GetHelpText(int column, int row) const {
   if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return "";
   return grid_[column * kRows + row].help.c_str();
+}
+
+void SidebarPage::SetListSize(int list, int n) {
+  if (list < 0 || list >= kLists) return;
+  lists_[list].assign(static_cast<size_t>(std::clamp(n, 0, 4096)), Command{kEmptyCommand, {}, {}});
+}
+
+void SidebarPage::SetListEntry(int list, int index, int id, const char* text, const char* tooltip) {
+  if (list < 0 || list >= kLists || index < 0 || index >= static_cast<int>(lists_[list].size())) return;
+  Command& c = lists_[list][static_cast<size_t>(index)];
+  c.id = id;
+  c.tooltip = text ? text : "";
+  c.help = tooltip ? tooltip : "";
+}
+
+int SidebarPage::GetListSize(int list) const {
+  return list >= 0 && list < kLists ? static_cast<int>(lists_[list].size()) : 0;
+}
+
+const char* SidebarPage::GetListText(int list, int index) const {
+  if (list < 0 || list >= kLists || index < 0 || index >= static_cast<int>(lists_[list].size())) return "";
+  return lists_[list][static_cast<size_t>(index)].tooltip.c_str();
 }
 
 GuiSidebar::~GuiSidebar() {

@@ -56,8 +56,8 @@ class GuiAutoMoveDialog : public GuiWidget {
   int left, top, right, bottom;
 };
 
-// STUB: the per-object command table of a panel, reduced to its grid of 4 x 16 commands; the
-// GUI toolkit's sidebar pages replace it.
+// STUB: the per-object command table of a panel, reduced to its grid of 4 x 16 commands and its
+// two lists; the GUI toolkit's sidebar pages replace it.
 class SidebarPage {
  public:
   static constexpr int kColumns = 4, kRows = 16;
@@ -71,6 +71,14 @@ class SidebarPage {
   const char* GetTooltip(int column, int row) const;
   const char* GetHelpText(int column, int row) const;
   int RowCount() const { return rows_; }
+  // The two lists of a page (list l is command kind l + 1): the size empties them; entries outside
+  // the size are ignored, null texts stay empty.
+  static constexpr int kLists = 2;
+  void SetListSize(int list, int n);
+  void SetListEntry(int list, int index, int id, const char* text, const char* tooltip);
+  int GetListSize(int list) const;
+  // "" outside the list.
+  const char* GetListText(int list, int index) const;
 
  private:
   struct Command {
@@ -79,6 +87,7 @@ class SidebarPage {
   };
   Command grid_[kColumns * kRows];  // column * 16 + row
   int rows_ = 0;
+  std::vector<Command> lists_[kLists];  // tooltip: the entry's text, help: its tooltip
 };
 
 class Entity;

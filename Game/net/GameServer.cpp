@@ -6,7 +6,9 @@
 #include "objects/Entity.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "units/UnitPath.h"
 #include "services/CLogManager.h"
+#include "services/NumberUtils.h"
 
 GameServer& theGameServer() {
   static GameServer server;
@@ -49,6 +51,40 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
 }
 
 void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }
+
+// STUB: "Unit planning: path search, the range map, unit paths and path movement" starts the move
+// (StartPathMove on the unit) and the game message layer sends it to the peers; until then the
+// path is only freed.
+void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
+  StubTrace("GameServer::OrderMove %08x %d %d", unit ? unit->props.id : 0, path ? 1 : 0, enterId);
+  if (!path) {
+    LogNet("\nPath not found\n");
+    return;
+  }
+  delete path;
+}
+
+// STUB: the game message layer sends KVMSG_GoInside and KVMSG_SendEntOut to the peers, and a
+// client asks the server instead of acting; until then the server and a single-player game act at
+// once and a client does nothing.
+bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
+  StubTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
+  if (!unit || IsNetworkClient()) return false;
+  return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
+}
+
+int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
+  StubTrace("GameServer::SendEntityOut %08x %08x", carrier ? carrier->props.id : 0, unitId);
+  if (!carrier || IsNetworkClient()) return 0;
+  if (!sessionActive_) return carrier->SendEntityOut(static_cast<int>(unitId), nullptr, nullptr, nullptr) ? 1 : 0;
+  // The server chooses the place; the clients would take it from the message.
+  Vec3 place = {0, 0, 0};
+  int direction = 0, turnMask = 0;
+  if (!carrier->SendEntityOut(static_cast<int>(unitId), &place, &direction, &turnMask)) return 0;
+  LogNet("\nGS: SendEntityOut : ent_ID = %d, dir = %d, dir_pos = %d, tmp_V3.x = %d", static_cast<int>(unitId),
+         direction, turnMask, TruncToInt(place.x));
+  return 1;
+}
 
 // The session's messages are not built yet: a network game sends nothing, a single-player game
 // applies the change at once.

@@ -6,6 +6,7 @@
 #include <vector>
 
 class Entity;
+struct UnitPath;
 
 // What CreateEntity makes: a template for a player at a place, with the values a creation message
 // carries.
@@ -29,6 +30,13 @@ class GameServer {
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
   void OrderAttack(Entity* attacker, Entity* target, int flags);
+  // A move along the path, which this takes over and frees; enterId is the carrier to enter at its
+  // end, -1 none. A null path orders nothing.
+  void OrderMove(Entity* unit, UnitPath* path, int enterId);
+  // Entering a carrier and unloading for every machine; outside a network game the entity
+  // operations at once (checkSpace: Entity::GoInside's check of the carrier's room).
+  bool GoInside(Entity* unit, uint32_t carrierId, int checkSpace);
+  int SendEntityOut(Entity* carrier, uint32_t unitId);
   // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
   // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) does.
   void ChangeEntityParam(uint32_t id, int parameter, int value);
@@ -66,11 +74,17 @@ class GameServer {
 
   bool IsSessionActive() const { return sessionActive_; }
   bool IsLobbySession() const { return lobbySession_; }
+  // STUB: the session driver's server flag; until the network session exists a session is a
+  // client's unless a test says otherwise.
+  bool IsServer() const { return isServer_; }
+  bool IsNetworkClient() const { return sessionActive_ && !isServer_; }
   // Tests.
   void SetSessionActive(bool on) { sessionActive_ = on; }
+  void SetServer(bool on) { isServer_ = on; }
 
  private:
   bool sessionActive_ = false;
+  bool isServer_ = false;
   bool lobbySession_ = false;
 };
 

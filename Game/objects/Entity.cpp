@@ -26,9 +26,24 @@ EntityProps::~EntityProps() {
   }
 }
 
-void EntityProps::SetName(const char* text) { name = text ? text : ""; }
-void EntityProps::SetEventName(const char* text) { event_name = text ? text : ""; }
-void EntityProps::SetAiScript(const char* text) { ai_script = text ? text : ""; }
+namespace {
+
+// A quote or a line break would end the quoted string of a saved block early and let the rest of
+// the text stand as keyword lines of its own.
+void SetCleanText(std::string* field, const char* text) {
+  field->clear();
+  for (const char* c = text; c && *c && field->size() < EntityProps::kMaxNameLength; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u == '"' || u < 0x20 || u == 0x7F) continue;
+    field->push_back(*c);
+  }
+}
+
+}  // namespace
+
+void EntityProps::SetName(const char* text) { SetCleanText(&name, text); }
+void EntityProps::SetEventName(const char* text) { SetCleanText(&event_name, text); }
+void EntityProps::SetAiScript(const char* text) { SetCleanText(&ai_script, text); }
 
 Entity::Entity() {
   props.attackable_list = std::make_unique<TAIUnitList>();

@@ -3,6 +3,7 @@
 // technologies, explosions and flying objects derive from Entity; other subsystems reach an
 // entity through its pointer, its id (GameServer::FindEntityById) and its virtual operations.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class AnimPose;
 class ObjectMeshRenderer;
 struct TransparentObject;
 class GuiWidget;
+class SidebarPage;
 class TAIUnitList;
 class TAIGroup;
 class Bullet;
@@ -171,10 +173,29 @@ struct EntityProps {
     flags = (flags & ~kEntityGridMask) | (static_cast<uint32_t>(mode & 3) << kEntityGridShift);
   }
   bool BeingDestroyed() const { return destruction_time >= 0.0f; }
-  // A copy of the text; null or empty leaves the field empty.
+  // A copy of the text without quotes and control characters, at most kMaxNameLength
+  // characters: names come from players, peers and files and are written back into saves. Null or
+  // empty leaves the field empty.
+  static constexpr size_t kMaxNameLength = 511;
   void SetName(const char* text);
   void SetEventName(const char* text);
   void SetAiScript(const char* text);
+
+  // The cargo, seen from the carrier. Ids that do not resolve change nothing.
+  void AddInside(int unitId);
+  bool IsInside(int unitId) const;
+  // The last unit moves into the freed place.
+  void RemoveInside(int unitId);
+  // The same removal by pointer, without log lines and leaving the unit's transp_id alone.
+  bool RemoveInsideEntity(Entity* unit);
+  // -1 past the end.
+  int GetInsideId(int index) const;
+  // The creation queue: entries of one template hold up to 9 items each.
+  static constexpr int kMaxCreationCount = 9;
+  void AddCreation(const UnitTemplate* t, int count);
+  // One item less at index; an emptied head entry gives its booked resources back to the owner
+  // with refund and clears them in any case.
+  void RemoveCreation(int index, bool refund);
 };
 
 class Entity {
@@ -355,8 +376,20 @@ class Entity {
   void UpdateLowWarnings();
   void RestoreFull();
   void StartSendAllOut() { sending_out = 1; }
-  // One unload step of the whole cargo; true when the cargo is empty.
+  // One unload step of the whole cargo; true when it is over: the cargo is empty, or a unit could
+  // not be put down within the waiting time.
   bool SendAllOutStep();
+  // A free place beside this carrier for a unit of the template: place (x and y), the direction and
+  // the turn mask of the place found.
+  bool FindExitPlace(const UnitTemplate* t, Vec3* place, int* direction, int* turnMask);
+  // This unit, sitting in a carrier, takes over units of that carrier's cargo while it has room;
+  // true when its cargo space is used at least to the fraction fill.
+  bool TakeOverCargo(float fill);
+  bool IsProducing() const { return !props.creations.empty(); }
+  // List 1 of the page: the units inside with their info texts.
+  void FillCargoList(SidebarPage* page);
+  // The "object2" block of the entity: a header, the Save lines and a closing brace.
+  void WriteObjectBlock(std::string* out);
   // The callback of the panels' name field.
   void OnNameEdited(const char* text);
   void SetRenderPosition(const Vec3* v) { props.anim_position = *v; }

@@ -92,6 +92,17 @@ void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjec
 void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
 void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0); }
 void EventManager::OnButtonPressed(int commandId) { StubTrace("EventManager::OnButtonPressed %08x", commandId); }
+void EventManager::OnObjectDeselected(Entity* e) {
+  StubTrace("EventManager::OnObjectDeselected %08x", e ? e->props.id : 0);
+}
+void EventManager::OnUnitPlaced(Entity* unit) { StubTrace("EventManager::OnUnitPlaced %08x", unit ? unit->props.id : 0); }
+
+// STUB: "Group orders and their queues" takes the unit out of the queued orders and the control
+// groups; until then there are none.
+void RemoveUnitFromPathGroups(Entity* unit) { StubTrace("RemoveUnitFromPathGroups %08x", unit ? unit->props.id : 0); }
+void RemoveUnitFromControlGroups(Entity* unit) {
+  StubTrace("RemoveUnitFromControlGroups %08x", unit ? unit->props.id : 0);
+}
 
 // STUB: the general clean-up of the scenario subsystem (id registry, statistics, sounds, grid
 // references) replaces this; until then it takes the entity out of the grid and frees it.

@@ -31,7 +31,15 @@ class EventManager {
   static void OnObjectDestroyed(Entity* e);
   // A HUD button with that command id was pressed.
   static void OnButtonPressed(int commandId);
+  static void OnObjectDeselected(Entity* e);
+  // A unit was put down: it left a carrier or ended its path.
+  static void OnUnitPlaced(Entity* unit);
 };
+
+// A unit that enters a carrier leaves the group orders of the user paths and the pending queue,
+// and the local player's control groups.
+void RemoveUnitFromPathGroups(Entity* unit);
+void RemoveUnitFromControlGroups(Entity* unit);
 
 class BriefingPlayer {
  public:
@@ -48,6 +56,7 @@ struct MissionLoaderState {
   int campaignScriptPos = 0;
   bool runScriptRequest = false;
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
+  int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it
   float endCameraHeight = 0.0f;  // the camera height when the mission ended
   // STUB: stand-ins for the campaign script's and the briefing player's own state.
   bool campaignScriptLoaded = false;

@@ -89,6 +89,12 @@ struct UnitTemplate {
   void SetExplosionName(const char* text);
   void SetParentName(const char* text);
   void AddChildTemplate(UnitTemplate* child);
+  // The seconds a creation record takes: unchanged in a single-player mission without a
+  // speed-up, else divided by the speed-ups of the mission, the game speed option and the
+  // multiplayer constants, at least 1 (0 stays 0).
+  static uint32_t GetCreationTime(const ProductionCost& record);
+  // The time and class (0 building, 1 unit, 4 research) of the template's own creation record.
+  void SetCreationTime(uint32_t time, int category);
   // The default model; null while the state animations are not loaded.
   ConstAnim* FirstModel() const { return state_anims.empty() ? nullptr : state_anims.front(); }
 

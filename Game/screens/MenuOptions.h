@@ -5,5 +5,6 @@ struct MenuOptions {
   int turnTimePreset = 0;    // 1-5, else none
   bool autoPause = false;
   int camCenter = 0;  // "cam_center": 0 a single click centres the camera on the new selection
+  int mpGameSpeed = 0;  // "MPGameSpeed_cb": the multiplayer game speed 0-2
 };
 MenuOptions& theMenuOptions();

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,18 @@ void PostQuit() {
 int GameKeyCode(const Message& msg) {
   return static_cast<int>((msg.keyFlags & 0xFF) + ((msg.keyFlags & kKeyExtended) ? 0x80 : 0));
 }
+
+namespace {
+TickSource theTickSource = nullptr;
+}  // namespace
+
+uint32_t GetTicks() {
+  if (theTickSource) return theTickSource();
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SetTickSource(TickSource source) { theTickSource = source; }
 
 bool ShiftHeld() {
   if (!S().initialised) return false;

@@ -56,6 +56,11 @@ void PostQuit();
 int GameKeyCode(const Message& msg);
 
 bool ShiftHeld();
+// The system tick: milliseconds of a monotonic clock, wrapping at 32 bits.
+uint32_t GetTicks();
+// Tests replace the clock; null puts the system clock back.
+using TickSource = uint32_t (*)();
+void SetTickSource(TickSource source);
 void CaptureMouse(bool capture);
 void ShowCursor(bool show);
 // False (and nothing written) when the video system is not started.
