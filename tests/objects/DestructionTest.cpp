@@ -11,7 +11,6 @@
 
 #include "ai/EAIController.h"
 #include "ai/TAIGroup.h"
-#include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
@@ -27,6 +26,7 @@
 #include "sound/SoundRef.h"
 #include "support/TestSupport.h"
 #include "support/EntityLists.h"
+#include "support/TemplateFixture.h"
 #include "services/LogCapture.h"
 
 namespace {
@@ -65,14 +65,7 @@ class Destruction : public ::testing::Test {
     theHud().ForgetAll();
   }
   UnitTemplate& Make(const char* name, int kind, int type, int unitType = UNIT_HEAVY_GROUND) {
-    UnitTemplate& t = templates.emplace_back();
-    t.name = name;
-    t.class_name = GetClassNameByType(type);
-    t.kind = kind;
-    t.type_id = type;
-    t.unit_type = unitType;
-    theTemplateLists().Push(kind, &t);
-    return t;
+    return testsupport::AddListedTemplate(templates, name, kind, type, unitType);
   }
   Entity* Spawn(const char* name, int player = 2) {
     Entity* e = CreateUnit(name, player, kNoEntityId);
