@@ -15,6 +15,7 @@
 #include "services/Matrix4.h"
 #include "services/TextDatabase.h"
 #include "units/AttackInterface.h"
+#include "units/UnitPath.h"
 
 namespace {
 
@@ -364,6 +365,14 @@ TEST_F(Cargo, CargoListShowsEachUnitInside) {
   EXPECT_EQ(page.GetListSize(1), 2);
   EXPECT_EQ(page.GetCommand(2, 1), 0x2000051);
   EXPECT_EQ(page.GetCommand(2, 2), SidebarPage::kEmptyCommand);
+}
+
+TEST_F(Cargo, AMoveWithoutAPathOrdersNothing) {
+  Entity* unit = Make(0, UnitType(10));
+  theGameServer().OrderMove(unit, nullptr, -1);
+  EXPECT_EQ(log.Count("\nPath not found\n"), 1);
+  theGameServer().OrderMove(unit, new UnitPath, 7);  // taken over and freed
+  EXPECT_EQ(log.Count("\nPath not found\n"), 1);
 }
 
 // ---- The creation queue ----
