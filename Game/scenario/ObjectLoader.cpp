@@ -37,6 +37,7 @@ void LoadObjectBlock(const DefBlock* block, int player) {
     LogGeneral("Failed to create object %s\n", name->Text());
     return;
   }
+  // STUB: "Aircraft and builder drones": an aircraft's flight state is reset here, before its lines.
   int position[3] = {0, 0, 0};  // x, height, y
   int direction = 0;
   float drawing[3];
