@@ -58,11 +58,46 @@ int SidebarPage::GetCommand(int kind, int index) const {
       if (index < 0 || index >= kColumns * kRows) return kEmptyCommand;
       return grid_[(index % kColumns) * kRows + index / kColumns].id;
     case 1:
-    case 2:
-      return kEmptyCommand;
+    case 2: {
+      const Command* e = ListEntry(kind, index);
+      return e ? e->id : kEmptyCommand;
+    }
     default:
       return -1;
   }
+}
+
+const SidebarPage::Command* SidebarPage::ListEntry(int list, int index) const {
+  if (list < 1 || list > 2 || index < 0) return nullptr;
+  const std::vector<Command>& l = lists_[list - 1];
+  return index < static_cast<int>(l.size()) ? &l[static_cast<size_t>(index)] : nullptr;
+}
+
+void SidebarPage::SetListSize(int list, int n) {
+  if (list < 1 || list > 2) return;
+  lists_[list - 1].assign(static_cast<size_t>(std::max(n, 0)), Command{kEmptyCommand, "", ""});
+}
+
+void SidebarPage::SetListEntry(int list, int index, int id, const char* text, const char* tooltip) {
+  if (!ListEntry(list, index)) return;
+  Command& e = lists_[list - 1][static_cast<size_t>(index)];
+  e.id = id;
+  e.tooltip = text ? text : "";
+  e.help = tooltip ? tooltip : "";
+}
+
+int SidebarPage::ListSize(int list) const {
+  return list >= 1 && list <= 2 ? static_cast<int>(lists_[list - 1].size()) : 0;
+}
+
+const char* SidebarPage::GetListText(int list, int index) const {
+  const Command* e = ListEntry(list, index);
+  return e ? e->tooltip.c_str() : "";
+}
+
+const char* SidebarPage::GetListTooltip(int list, int index) const {
+  const Command* e = ListEntry(list, index);
+  return e ? e->help.c_str() : "";
 }
 
 const char* SidebarPage::GetTooltip(int column, int row) const {
@@ -114,6 +149,22 @@ void GuiSidebar::ClickCommand(int kind, int index) {
 }
 
 void GuiSidebar::ClearContent() { StubTrace("GuiSidebar::ClearContent"); }
+
+void GuiSidebar::SetInfoText(int n, const char* text) {
+  if (n < 0 || n >= kInfoTexts) return;
+  infoTexts_[n] = text ? text : "";
+  hasInfoText_[n] = text != nullptr;
+}
+
+void GuiSidebar::SetInfoValue(int n, int value) {
+  if (n >= 0 && n < kInfoValues) infoValues_[n] = value;
+}
+
+const char* GuiSidebar::GetInfoText(int n) const {
+  return n >= 0 && n < kInfoTexts && hasInfoText_[n] ? infoTexts_[n].c_str() : nullptr;
+}
+
+int GuiSidebar::GetInfoValue(int n) const { return n >= 0 && n < kInfoValues ? infoValues_[n] : 0; }
 
 void GuiQuickIconBar::Refresh() {
   StubTrace("GuiQuickIconBar::Refresh");
@@ -171,6 +222,13 @@ void GuiManager::RemoveAllWindows() {
   StubTrace("GuiManager::RemoveAllWindows");
   for (GuiWidget* w : windows_) delete w;
   windows_.clear();
+}
+void GuiManager::BringToFront(GuiWidget* window) {
+  auto it = std::find(windows_.begin(), windows_.end(), window);
+  if (it != windows_.end()) std::rotate(it, it + 1, windows_.end());
+}
+bool GuiManager::HasWindow(const GuiWidget* window) const {
+  return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
 }
 void GuiManager::GetMousePosNormalized(float* x, float* y) const {
   *x = mouseX;

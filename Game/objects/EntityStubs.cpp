@@ -71,20 +71,11 @@ void SightManager::RecomputeAll() { StubTrace("SightManager::RecomputeAll"); }
 
 // STUB: "Carriers and the creation queue, the object text block, tooltips and info texts, scenery and trees, flying objects, the unit base class"
 // replaces these.
-bool Entity::GetTooltipText(char* text) {
-  if (text) *text = '\0';
-  return false;
-}
 void Entity::Save(std::string*) {}
 void Entity::LoadCommand(const DefCommand*) {}
-void Entity::GetInfoText(char* text) {
-  if (text) *text = '\0';
-}
-void Entity::UpdateInfoPanel() {}
 void Entity::AddUnitInside(int) {}
 bool Entity::GoInside(int, bool) { return false; }
 bool Entity::SendEntityOut(int, Vec3*, int*, int*) { return false; }
 bool Entity::HasCargoSpaceFor(const UnitTemplate*) { return false; }
-bool Entity::GetStatusBar(float*, char*) { return false; }
 // Unloads nothing yet: the cargo counts as sent out.
 bool Entity::SendAllOutStep() { return true; }

@@ -5,5 +5,6 @@ struct MenuOptions {
   int turnTimePreset = 0;    // 1-5, else none
   bool autoPause = false;
   int camCenter = 0;  // "cam_center": 0 a single click centres the camera on the new selection
+  bool mover = false;  // "mover_cb": short hover texts, without the types' descriptions
 };
 MenuOptions& theMenuOptions();
