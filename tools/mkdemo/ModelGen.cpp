@@ -162,7 +162,7 @@ void Windmill(Writer& w) {
   for (int k = 0; k < 4; ++k) {
     // One sail along its arm in the y-z plane, a little in front of the hub.
     const float a = kPi / 2 * float(k), c = std::cos(a), sn = std::sin(a);
-    const float along0 = 3, along1 = 24, half = 3;
+    const float along0 = 3, along1 = 26, half = 5.5f;
     auto at = [&](float along, float across) { return Vec3{5.5f, along * c - across * sn, along * sn + across * c}; };
     Quad(m, at(along0, -half), at(along1, -half), at(along1, half), at(along0, half));
     Quad(m, at(along0, half), at(along1, half), at(along1, -half), at(along0, -half));
