@@ -21,3 +21,6 @@ void BuildingBase::RequestCreator(int arg) { NotBuiltYet("RequestCreator", this,
 void BuildingBase::ReleaseCreators(int arg) { NotBuiltYet("ReleaseCreators", this, arg); }
 void BuildingBase::SetConnections(int word) { NotBuiltYet("SetConnections", this, word); }
 void BuildingBase::SetDirectionBits(int bits) { NotBuiltYet("SetDirectionBits", this, bits); }
+float BuildingBase::GetProductionProgress(unsigned itemTime) const {
+  return itemTime == 0 ? 0.0f : props.creation_resources[6] / static_cast<float>(itemTime);
+}

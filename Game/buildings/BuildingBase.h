@@ -25,4 +25,8 @@ class BuildingBase : public Entity {
   // The tube centre's connection word and direction bits (parameters 7 and 6); BTubeCenter's.
   void SetConnections(int word);
   void SetDirectionBits(int bits);
+  // STUB: the production clock of the buildings subsystem replaces this: the creation time spent
+  // on the head of the queue (the time value booked in creation_resources) over the item's time,
+  // 0 for an item time of 0.
+  float GetProductionProgress(unsigned itemTime) const;
 };

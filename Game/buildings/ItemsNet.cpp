@@ -18,3 +18,29 @@ void ItemsNet::SetUpgradeLevel(const UnitTemplate* t, int level) {
     }
   levels_.emplace_back(t, level);
 }
+
+int ItemsNet::GetMaxDoneKind(const UnitTemplate* t) const {
+  if (std::find(without_node_.begin(), without_node_.end(), t) != without_node_.end()) return -1;
+  return 4 + GetUpgradeLevel(t);
+}
+int ItemsNet::GetMaxAvailableUpgradeKind(const UnitTemplate* t) const { return GetMaxDoneKind(t); }
+int ItemsNet::GetMaxUpgradeKind(const UnitTemplate* t) const { return GetMaxDoneKind(t); }
+
+void ItemsNet::GetRequirementsText(const UnitTemplate* t, int, std::string* out) const {
+  out->clear();
+  for (const auto& [tmpl, text] : requirements_)
+    if (tmpl == t) *out = text;
+}
+
+void ItemsNet::RemoveNode(const UnitTemplate* t) {
+  if (std::find(without_node_.begin(), without_node_.end(), t) == without_node_.end()) without_node_.push_back(t);
+}
+
+void ItemsNet::SetRequirementsText(const UnitTemplate* t, const char* text) {
+  for (auto& entry : requirements_)
+    if (entry.first == t) {
+      entry.second = text ? text : "";
+      return;
+    }
+  requirements_.emplace_back(t, text ? text : "");
+}

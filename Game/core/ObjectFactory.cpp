@@ -78,12 +78,12 @@ Entity* CreateObjectByName(const char* name) {
   const ClassEntry* e = FindByName(name, &table);
   if (!e) return nullptr;
   if (ObjectConstructor make = Constructors()[e->type]) return make();
-  // STUB: until the class of the units, buildings or object model registers its constructor, its
-  // base class stands in for it.
+  // STUB: until the class of the units or buildings registers its constructor, its base class
+  // stands in for it.
   switch (table) {
     case TABLE_UNITS: return new UnitBase();
     case TABLE_BUILDINGS: return new BuildingBase();
-    default: return new Entity();
+    default: return nullptr;  // every other object's class registers itself
   }
 }
 

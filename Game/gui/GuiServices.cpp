@@ -140,6 +140,22 @@ void GuiSidebar::ClickCommand(int kind, int index) {
 
 void GuiSidebar::ClearContent() { StubTrace("GuiSidebar::ClearContent"); }
 
+void GuiSidebar::SetInfoText(int n, const char* text) {
+  if (n < 0 || n >= kInfoTexts) return;
+  infoTexts_[n] = text ? text : "";
+  hasInfoText_[n] = text != nullptr;
+}
+
+void GuiSidebar::SetInfoValue(int n, int value) {
+  if (n >= 0 && n < kInfoValues) infoValues_[n] = value;
+}
+
+const char* GuiSidebar::GetInfoText(int n) const {
+  return n >= 0 && n < kInfoTexts && hasInfoText_[n] ? infoTexts_[n].c_str() : nullptr;
+}
+
+int GuiSidebar::GetInfoValue(int n) const { return n >= 0 && n < kInfoValues ? infoValues_[n] : 0; }
+
 void GuiQuickIconBar::Refresh() {
   StubTrace("GuiQuickIconBar::Refresh");
   ++refreshes;
@@ -196,6 +212,13 @@ void GuiManager::RemoveAllWindows() {
   StubTrace("GuiManager::RemoveAllWindows");
   for (GuiWidget* w : windows_) delete w;
   windows_.clear();
+}
+void GuiManager::BringToFront(GuiWidget* window) {
+  auto it = std::find(windows_.begin(), windows_.end(), window);
+  if (it != windows_.end()) std::rotate(it, it + 1, windows_.end());
+}
+bool GuiManager::HasWindow(const GuiWidget* window) const {
+  return std::find(windows_.begin(), windows_.end(), window) != windows_.end();
 }
 void GuiManager::GetMousePosNormalized(float* x, float* y) const {
   *x = mouseX;

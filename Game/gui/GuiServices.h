@@ -1,6 +1,7 @@
 #pragma once
 // The GUI manager, the HUD windows the frame driver keeps pointers to, and the message line
 // panels.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ class SidebarPage {
   static constexpr int kEmptyCommand = 0x200003C;
   // Ignored outside the grid; null texts stay null.
   void SetCommand(int column, int row, int id, const char* tooltip, const char* help);
-  // Kind 0: the grid command at packed index row * 4 + column; kinds 1 and 2 (the lists): the
-  // empty command; other kinds -1.
+  // Kind 0: the grid command at packed index row * 4 + column; kinds 1 and 2: the id of the
+  // list's entry, the empty command past its end; other kinds -1.
   int GetCommand(int kind, int index) const;
   // The tooltip of the grid command, "" when none.
   const char* GetTooltip(int column, int row) const;
@@ -118,6 +119,15 @@ class GuiSidebar : public GuiWidget {
   // A click on a command: hands it to the command callback.
   void ClickCommand(int kind, int index);
   void ClearContent();
+  // STUB: the panel's info lines (name, type) and values (health, energy, action points, cargo,
+  // level, ...), kept for the GUI toolkit to draw. Numbers outside the tables are ignored; a null
+  // text clears the line.
+  static constexpr int kInfoTexts = 4, kInfoValues = 32;
+  void SetInfoText(int n, const char* text);
+  void SetInfoValue(int n, int value);
+  // Null for a line without text.
+  const char* GetInfoText(int n) const;
+  int GetInfoValue(int n) const;
 
   Entity* owner = nullptr;
   unsigned rememberedId = 0;  // the owner's id
@@ -129,6 +139,9 @@ class GuiSidebar : public GuiWidget {
   void* commandData_ = nullptr;
   SidebarPageCallback pageCallback_ = nullptr;
   void* pageData_ = nullptr;
+  std::string infoTexts_[kInfoTexts];
+  bool hasInfoText_[kInfoTexts] = {};
+  int infoValues_[kInfoValues] = {};
 };
 
 // The panel of a selected unit.
@@ -144,6 +157,18 @@ class GuiActionPopup : public GuiSidebar {
   int x, y, width, height;
   Entity* target = nullptr;  // set by the code that opens it
   unsigned targetId = 0;
+};
+
+// STUB: the GUI toolkit's text popup, reduced to what it is given: the anchor rectangle, the
+// text, the flag and the two colour words (text, then background).
+class GuiTextPopup : public GuiWidget {
+ public:
+  GuiTextPopup(int left, int top, int right, int bottom, const char* text, int flag)
+      : left(left), top(top), right(right), bottom(bottom), text(text ? text : ""), flag(flag) {}
+  int left, top, right, bottom;
+  std::string text;
+  int flag;
+  uint32_t colours[2] = {};
 };
 
 // The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
@@ -164,7 +189,19 @@ class GuiManager {
   void AddWindow(GuiWidget* window);
   void RemoveWindow(GuiWidget* window, int destroy);
   void RemoveAllWindows();
+  // STUB: the window list's order, reduced to a move to its end; the GUI toolkit draws the last
+  // window on top.
+  void BringToFront(GuiWidget* window);
+  bool HasWindow(const GuiWidget* window) const;
+  int WindowCount() const { return static_cast<int>(windows_.size()); }
+  GuiWidget* FrontWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
   void GetMousePosNormalized(float* x, float* y) const;
+  // STUB: the mouse in screen pixels as the view's input code last set it; the GUI toolkit's
+  // mouse state replaces it.
+  void GetMousePos(int* x, int* y) const {
+    *x = mousePixelX;
+    *y = mousePixelY;
+  }
   bool IsMouseOverWindow() const { return mouseOverWindow; }
   void ShowCursor(bool show) { cursorShown = show; }
   // STUB: the cursor slots of the GUI toolkit replace these fields (cursor 3: the direction choice).

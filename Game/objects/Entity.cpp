@@ -114,4 +114,3 @@ bool Entity::IsBlocking() const {
   return tmpl->kind == 2 && tmpl->type_id != kTypeExplosion;
 }
 
-void Entity::DrawTransparent(TransparentObject*, int) {}

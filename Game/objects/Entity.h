@@ -18,7 +18,6 @@ struct UnitTemplate;
 class ConstAnim;
 class AnimPose;
 class ObjectMeshRenderer;
-struct TransparentObject;
 class GuiWidget;
 class SidebarPage;
 class TAIUnitList;
@@ -210,11 +209,12 @@ class Entity {
   // The virtual operations, in the order of the root's table; subclasses append after the last.
   virtual void ProcessActions(float now);
   virtual bool CanTurnOnOff();
-  virtual bool GetTooltipText(char* text);
+  // The hover text of a unit or building; false for other classes and when nothing can be said.
+  virtual bool GetTooltipText(std::string* text);
   virtual void Save(std::string* text);
   virtual void LoadCommand(const DefCommand* command);
   virtual void SetTabScroll(int tab, int position);
-  virtual void GetInfoText(char* text);
+  virtual void GetInfoText(std::string* text);
   virtual void UpdateInfoPanel();
   virtual void DoWork(float now);
   virtual void OnCargoTabClick(int index);
@@ -292,7 +292,7 @@ class Entity {
   virtual int GetAttacksLeft();
   virtual void GetPosition(int* x, int* y, int* height);
   virtual int GetBaseArmor();
-  virtual bool GetStatusBar(float* value, char* label);
+  virtual bool GetStatusBar(float* value, std::string* label);
   virtual void UpdateSightRange();
   virtual bool CanLandAt(int x, int y, int dir);
   virtual bool CanLand();
@@ -334,12 +334,19 @@ class Entity {
 
   virtual bool IsUnit() const { return false; }
   virtual bool IsBuilding() const { return false; }
-  // STUB: "Carriers and the creation queue, the object text block, tooltips and info texts, scenery and trees, flying objects, the unit base class"
-  // replaces this with BaseTree::DrawTree (the tree's see-through crown, queued by the object
-  // renderer for type-78 objects).
-  virtual void DrawTransparent(TransparentObject* entry, int pass);
 
   // Root operations that no class replaces.
+  // Texts of a template's build and production buttons; time in seconds, negative: the
+  // template's creation time. The B form asks the items net for the highest upgrade kind instead
+  // of the highest available one.
+  void GetTemplateTooltip(const UnitTemplate* t, std::string* text, std::string* help, int time);
+  void GetProductionTooltip(const UnitTemplate* t, std::string* text, std::string* help, int time);
+  void GetProductionTooltipB(const UnitTemplate* t, std::string* text, std::string* help, int time);
+  bool IsProducing() const { return !props.creations.empty(); }
+  // The help window of the template at the mouse; the open one when there is one, null when the
+  // template has no help text.
+  GuiWidget* ShowHelpTip();
+  void HideHelpTip();
   // The action buffer: a 17th entry is dropped.
   void AddAction(int command, int value, int value2, int target, int direction);
   void RemoveAction(int index);

@@ -279,15 +279,14 @@ void Entity::ShowCommandMenu(Entity* target) {
     for (const Button& b : buttons)
       if (b.id) page->SetCommand(b.column, b.row, b.id, GetCommandText(b.id), GetCommandHelpText(b.id));
   } else {
-    char info[2048];
+    std::string info;
     for (size_t i = 0; i < props.cargo.size(); ++i) {
-      const Entity* unit = props.cargo[i];
+      Entity* unit = props.cargo[i];
       if (!unit || !unit->tmpl) continue;
-      info[0] = '\0';
-      const_cast<Entity*>(unit)->GetInfoText(info);
+      unit->GetInfoText(&info);
       const int n = static_cast<int>(i);
       page->SetCommand(n % SidebarPage::kColumns, n / SidebarPage::kColumns, static_cast<int>(unit->tmpl->item_id),
-                       info, nullptr);
+                       info.c_str(), nullptr);
     }
   }
   popup->SetCommandCallback(CommandPopupClick, IdAsData(props.id));

@@ -68,15 +68,3 @@ float Entity::GetSightDistanceFactor(Entity*) { return 1.0f; }
 void BulletList::Update(float) { StubTrace("BulletList::Update"); }
 void BulletList::RemoveTarget(Entity* e) { StubTrace("BulletList::RemoveTarget %08x", e ? e->props.id : 0); }
 void SightManager::RecomputeAll() { StubTrace("SightManager::RecomputeAll"); }
-
-// STUB: "Carriers and the creation queue, the object text block, tooltips and info texts, scenery and trees, flying objects, the unit base class"
-// replaces these.
-bool Entity::GetTooltipText(char* text) {
-  if (text) *text = '\0';
-  return false;
-}
-void Entity::GetInfoText(char* text) {
-  if (text) *text = '\0';
-}
-void Entity::UpdateInfoPanel() {}
-bool Entity::GetStatusBar(float*, char*) { return false; }

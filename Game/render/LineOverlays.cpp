@@ -177,7 +177,7 @@ const TAIUnitList* GroupList(const Entity* e) { return e->props.attackable_list.
 void DrawUnitRangeOverlays(const Entity* e) {
   const GameView& view = theGameView();
   if (!e || !theGuiManager().cursorShown || BriefingPlayer::IsActive()) return;
-  if (!view.unitRangeOption && !(view.altLeft & 0x80) && !(view.altRight & 0x80)) return;
+  if (!view.unitRangeOption && !view.IsAltHeld()) return;
   const EntityProps& p = e->props;
   const int type = e->TypeId();
   const bool moving = e->IsMoving();

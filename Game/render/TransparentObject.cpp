@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "objects/BaseTree.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/D3d7Types.h"
 #include "render/ConstMesh.h"
@@ -187,7 +188,8 @@ void DrawTransparentObjects() {
       crSetBlend(blend::SrcAlpha, blend::InvSrcAlpha);
       crSetRenderState(rs::CullMode, cull::None);
       crLoadMatrix(&t->world);
-      t->owner->DrawTransparent(t, 0);
+      // Only trees queue themselves.
+      if (auto* tree = dynamic_cast<BaseTree*>(t->owner)) tree->DrawTree(t);
       crSetRenderState(rs::CullMode, cull::CW);
       continue;
     }

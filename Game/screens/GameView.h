@@ -39,6 +39,8 @@ struct GameView {
   int unitSelectionMode = 0;
   bool unitRangeOption = false;
   uint8_t altLeft = 0, altRight = 0;  // keyboard state bytes, bit 7 held
+  // STUB: the key-state table of the view's input code replaces this: either Alt key held.
+  bool IsAltHeld() const { return ((altLeft | altRight) & 0x80) != 0; }
   bool directionChoice = false;
   Vec3 directionCentre{0, 0, 0};
   uint32_t directionWord = 0;  // bits 0-2 chosen direction, 3-10 marks

@@ -6,5 +6,6 @@ struct MenuOptions {
   bool autoPause = false;
   int camCenter = 0;  // "cam_center": 0 a single click centres the camera on the new selection
   int mpGameSpeed = 0;  // "MPGameSpeed_cb": the multiplayer game speed 0-2
+  bool mover = false;  // "mover_cb": short hover texts, without the types' descriptions
 };
 MenuOptions& theMenuOptions();

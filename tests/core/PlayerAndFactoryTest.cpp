@@ -10,6 +10,7 @@
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
 #include "services/LogCapture.h"
@@ -64,6 +65,7 @@ TEST(PlayerRecords, TableIndexesPlayersAndDestroysInOrder) {
 }
 
 TEST(ObjectFactory, NamesAndTypeIds) {
+  RegisterObjectClasses();
   struct Row {
     const char* name;
     int type;
@@ -91,7 +93,7 @@ TEST(ObjectFactory, NamesAndTypeIds) {
   EXPECT_STREQ(GetClassNameByType(76), "Explosion");
   EXPECT_EQ(GetClassNameByType(47), nullptr);
   EXPECT_EQ(GetClassNameByType(0), nullptr);
-  // Until the classes register, their base classes stand in.
+  // Until the classes of units and buildings register, their base classes stand in.
   std::unique_ptr<Entity> unit(CreateObjectByName("UnitTitan")), building(CreateObjectByName("BAcademy"));
   EXPECT_TRUE(unit->IsUnit());
   EXPECT_TRUE(building->IsBuilding());

@@ -16,6 +16,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
@@ -36,6 +37,7 @@ constexpr float kNow = 100.0f;
 class Destruction : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterObjectClasses();
     testsupport::ResetPlayers();
     theGameView() = GameView();
     theHud().ForgetAll();

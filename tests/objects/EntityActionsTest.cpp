@@ -12,6 +12,7 @@
 #include "objects/EntityWorldFixture.h"
 #include "platform/fs/Fs.h"
 #include "services/FileLibrary.h"
+#include "services/StrFormat.h"
 #include "services/TextDatabase.h"
 #include "units/AircraftUnit.h"
 #include "units/UnitBase.h"
@@ -31,7 +32,7 @@ class Probe : public Base {
   void Recharge(int id, int amount) override { StubTrace("Probe::Recharge %08x %d", unsigned(id), amount); }
   void Upgrade(int id, int amount) override { StubTrace("Probe::Upgrade %08x %d", unsigned(id), amount); }
   void OnCommand(int id) override { StubTrace("Probe::OnCommand %08x", unsigned(id)); }
-  void GetInfoText(char* text) override { std::snprintf(text, 64, "unit %08x", this->props.id); }
+  void GetInfoText(std::string* text) override { *text = StrFormat("unit %08x", this->props.id); }
   bool repair = false, recharge = false, upgrade = false;
 };
 using UnitProbe = Probe<UnitBase>;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EngineServices.h"
@@ -61,7 +62,8 @@ struct DemoTemplates : ::testing::Test {
 
 TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
-  ASSERT_EQ(all.size(), 80u);  // 44 units, 18 scrap piles, a building, two objects and 15 effect objects
+  // 44 units, 18 scrap piles, a building, 5 scenery objects, a technology and 15 effect objects.
+  ASSERT_EQ(all.size(), 84u);
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};
@@ -85,10 +87,12 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
                   t->footprint.height_offset);
     out << line;
     EXPECT_EQ(t->load_state, TEMPLATE_COMPLETE);
-    EXPECT_NE(t->FirstModel(), nullptr);
+    // Technologies exist only for the research; they have no model.
+    const bool technology = t->type_id == 77;
+    EXPECT_EQ(t->FirstModel() != nullptr, !technology);
     ASSERT_NE(t->projection, nullptr);
     EXPECT_GT(t->projection->get_size(), 0);
-    EXPECT_TRUE(HasNode(t, "Target"));
+    EXPECT_EQ(HasNode(t, "Target"), !technology);
     EXPECT_EQ(t->projection->map2 != nullptr, t->kind == TEMPLATE_UNIT);
     EXPECT_GT(t->footprint.length, 0);
     EXPECT_LT(t->footprint.length, 128);
@@ -126,6 +130,20 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
                               kTemplateFlagLevelOnDestroy),
             kTemplateFlagTubeNet | kTemplateFlagEnergyNode | kTemplateFlagBlocksTiles | kTemplateFlagLevelOnDestroy);
   EXPECT_EQ(GetUnitTemplate("tree01", false)->tree.tint_count, 3);
+  // The scenery of every object class, the trees with their wind and their textures.
+  for (const char* name : {"tree01", "tree02"}) {
+    const UnitTemplate* tree = GetUnitTemplate(name, false);
+    EXPECT_EQ(tree->type_id, 78) << name;
+    EXPECT_GT(tree->tree.sway, 0.0f) << name;
+    for (const char* suffix : {".tga", "_snow.tga"}) {
+      const std::string texture = std::string("data\\textures\\tree\\") + name + suffix;
+      EXPECT_TRUE(theFileLibrary().FileExists(texture.c_str())) << texture;
+    }
+  }
+  const std::pair<const char*, int> scenery[] = {
+      {"marker", 73}, {"crates01", 74}, {"windmill01", 75}, {"tech_scanner", 77}};
+  for (const auto& [name, type] : scenery) EXPECT_EQ(GetUnitTemplate(name, false)->type_id, type) << name;
+  EXPECT_GT(GetUnitTemplate("windmill01", false)->FirstModel()->frame_count(), 1);
   EXPECT_EQ(GetUnitTemplate("orca", false)->unit_type, UNIT_DEEP_WATER);
 }
 

@@ -7,6 +7,7 @@
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "support/EntityLists.h"
@@ -16,6 +17,7 @@ namespace {
 class UnitCreation : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterObjectClasses();
     testsupport::ResetPlayers();
     theGameServer().SetSessionActive(false);
     Template(tank, "tank", 1, 33);

@@ -37,4 +37,18 @@ std::vector<uint32_t> ReadBackBuffer(int width, int height) {
   return px;
 }
 
+bool ScreenPoint(const Vec3& p, int width, int height, int* sx, int* sy) {
+  Vec3 eyeSpace, clip;
+  float w = 0;
+  crMatrixMode(CR_MATRIX_VIEW);
+  crTransformPoint(&p, &eyeSpace);
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crProjectPoint(&eyeSpace, &clip, &w);
+  crMatrixMode(CR_MATRIX_WORLD);
+  if (w <= 0) return false;
+  *sx = int((clip.x / w + 1) * 0.5f * float(width));
+  *sy = int((1 - clip.y / w) * 0.5f * float(height));
+  return *sx >= 0 && *sx < width && *sy >= 0 && *sy < height;
+}
+
 }  // namespace testsupport

@@ -33,4 +33,8 @@ inline int StartDevice(int width, int height, d3d7::WindowHandle window = nullpt
 // all black (and a line on stderr) when it cannot be locked or is not 32-bit.
 std::vector<uint32_t> ReadBackBuffer(int width, int height);
 
+// The pixel of a world point under the current view and projection matrices on a width x height
+// picture; false when it lies behind the camera or off the picture.
+bool ScreenPoint(const Vec3& p, int width, int height, int* sx, int* sy);
+
 }  // namespace testsupport

@@ -64,19 +64,7 @@ bool FindGrass(const Grid& grid, Vec3* out) {
 }
 
 // The screen pixel of a world point under the current camera; false when off the screen.
-bool ScreenPoint(const Vec3& p, int* sx, int* sy) {
-  Vec3 eyeSpace, clip;
-  float w = 0;
-  crMatrixMode(CR_MATRIX_VIEW);
-  crTransformPoint(&p, &eyeSpace);
-  crMatrixMode(CR_MATRIX_PROJECTION);
-  crProjectPoint(&eyeSpace, &clip, &w);
-  crMatrixMode(CR_MATRIX_WORLD);
-  if (w <= 0) return false;
-  *sx = int((clip.x / w + 1) * 0.5f * kW);
-  *sy = int((1 - clip.y / w) * 0.5f * kH);
-  return *sx >= 0 && *sx < kW && *sy >= 0 && *sy < kH;
-}
+bool ScreenPoint(const Vec3& p, int* sx, int* sy) { return testsupport::ScreenPoint(p, kW, kH, sx, sy); }
 
 int Channel(uint32_t p, int c) { return int((p >> (8 * c)) & 255); }
 

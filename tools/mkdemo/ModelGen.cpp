@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ModelParts.h"
 #include "platform/fs/Fs.h"
@@ -113,8 +114,9 @@ void Building(Writer& w) {
   SaveAnim(w, a, "demo_factory.ani");
 }
 
-void Tree(Writer& w) {
-  w.dir = "data\\objects\\tree01";
+// The tree model: both tree templates use it (their look is drawn from their values).
+void Tree(Writer& w, const char* dir) {
+  w.dir = dir;
   pfs::MakeDir("data\\objects");
   pfs::MakeDir(w.dir.c_str());
   SaveTexture(w, "tree01.tga", 24, [](int x, int y) {
@@ -136,6 +138,82 @@ void Tree(Writer& w) {
   Node(a, "crown", ANIM_NODE_MESH, At(0, 0, 10), trunk);
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 18), trunk);
   SaveAnim(w, a, "tree01.ani");
+}
+
+// A windmill: a tapering tower with a cap and four sails that turn once every 32 frames about the
+// hub's axis.
+void Windmill(Writer& w) {
+  w.dir = "data\\objects\\windmill01";
+  pfs::MakeDir(w.dir.c_str());
+  SaveTexture(w, "windmill01.tga", 24, [](int x, int y) {
+    const bool plank = y % 4 == 0 || (x + (y / 4 % 2) * 4) % 8 == 0;
+    return plank ? 0xFF7A6A58u : 0xFFD8CCB0u;
+  });
+  DynamicMesh m;
+  m.set_material(Material(0xFFE0D4BCu, 0xFF585040u, "windmill01.tga"));
+  Cylinder(m, {0, 0, 0}, 9, 6, 34, 12);
+  SaveMesh(w, m, "tower");
+  m.set_material(Material(0xFF8A4A38u, 0xFF3A2018u, "windmill01.tga"));
+  Cylinder(m, {0, 0, 0}, 7.5f, 0, 8, 12);
+  SaveMesh(w, m, "cap");
+  m.set_material(Material(0xFF6A5A48u, 0xFF282018u, "windmill01.tga"));
+  Box(m, {0, -1.5f, -1.5f}, {5, 1.5f, 1.5f});
+  m.set_material(Material(0xFFF4F0E8u, 0xFF605C58u, "windmill01.tga"));
+  for (int k = 0; k < 4; ++k) {
+    // One sail along its arm in the y-z plane, a little in front of the hub.
+    const float a = kPi / 2 * float(k), c = std::cos(a), sn = std::sin(a);
+    const float along0 = 3, along1 = 26, half = 5.5f;
+    auto at = [&](float along, float across) { return Vec3{5.5f, along * c - across * sn, along * sn + across * c}; };
+    Quad(m, at(along0, -half), at(along1, -half), at(along1, half), at(along0, half));
+    Quad(m, at(along0, half), at(along1, half), at(along1, -half), at(along0, -half));
+  }
+  SaveMesh(w, m, "sails");
+  SaveEmpty(w, "Target");
+
+  const int frames = 32;
+  ConstAnim* a = ConstAnim::create(frames);
+  Matrix4 id;
+  id.SetIdentity();
+  const int tower = Node(a, "tower", ANIM_NODE_MESH, id, -1);
+  a->set_root(tower);
+  Node(a, "cap", ANIM_NODE_MESH, At(0, 0, 34), tower);
+  const int sails = a->add_node("sails", ANIM_NODE_MESH, nullptr);
+  a->add_child(tower, sails);
+  for (int f = 0; f < frames; ++f) {
+    // A quarter turn over the loop: four sails look the same again after it.
+    Matrix4 turn, placed;
+    turn.RotationX(kPi / 2 * float(f) / float(frames));
+    Matrix4 hub = At(7, 0, 30);
+    Matrix4::Multiply(&placed, &hub, &turn);
+    a->set_node_matrix(sails, f, &placed);
+  }
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 18), tower);
+  SaveAnim(w, a, "windmill01.ani");
+}
+
+// A stack of supply crates that weapons can hit.
+void Crates(Writer& w) {
+  w.dir = "data\\objects\\crates01";
+  pfs::MakeDir(w.dir.c_str());
+  SaveTexture(w, "crates01.tga", 24, [](int x, int y) {
+    const bool edge = x < 2 || x > 29 || y < 2 || y > 29 || std::abs(x - y) < 2;
+    return edge ? 0xFF6A4C2Cu : 0xFFB08650u;
+  });
+  DynamicMesh m;
+  m.set_material(Material(0xFFC8A070u, 0xFF4A3824u, "crates01.tga"));
+  Box(m, {-10, -10, 0}, {0, 0, 10});
+  Box(m, {0, -8, 0}, {10, 2, 10});
+  Box(m, {-9, 0, 0}, {1, 10, 10});
+  Box(m, {-5, -5, 10}, {5, 5, 20});
+  SaveMesh(w, m, "crates");
+  SaveEmpty(w, "Target");
+  ConstAnim* a = ConstAnim::create(1);
+  Matrix4 id;
+  id.SetIdentity();
+  const int crates = Node(a, "crates", ANIM_NODE_MESH, id, -1);
+  a->set_root(crates);
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 10), crates);
+  SaveAnim(w, a, "crates01.ani");
 }
 
 void Marker(Writer& w) {
@@ -181,7 +259,10 @@ int GenerateModels() {
   if (!pfs::MakeDir("data\\units") || !pfs::MakeDir("data\\objects")) return -1;
   Vehicle(w);
   Building(w);
-  Tree(w);
+  Tree(w, "data\\objects\\tree01");
+  Tree(w, "data\\objects\\tree02");
+  Windmill(w);
+  Crates(w);
   Marker(w);
   if (w.failed) {
     std::fprintf(stderr, "mkdemo: writing the demo models failed\n");

@@ -56,7 +56,8 @@ const Shape kShapes[] = {
     {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
     // Classes whose demo models are written elsewhere: the footprint only.
     {"BHeavyWeaponFactory", FIXED, 64, 64, 60, false, true}, {"BaseTree", FIXED, 6, 6, 36, false, false},
-    {"GeneralHelper", FIXED, 16, 16, 14, false, false},
+    {"GeneralHelper", FIXED, 16, 16, 14, false, false},     {"UnattackableObject", FIXED, 18, 18, 42, false, false},
+    {"AttackableObject", FIXED, 20, 20, 20, false, false},  {"Technology", FIXED, 1, 1, 1, false, false},
 };
 
 const Shape* FindShape(const char* cls) {
@@ -307,17 +308,49 @@ int GenerateTemplateModels() {
     for (const std::string& name : pfs::Enumerate((top + "\\*").c_str(), true))
       if (!TemplateDirectory(w, top, name)) return -1;
   }
-  // The tree textures that the tree template names.
+  if (!WriteTreeTextures(w)) return -1;
+  return w.failed ? -1 : w.files;
+}
+
+// The normal and snow textures of the two demo trees. The left half is the fin, its middle
+// column the trunk's axis (the fins run from the axis to either edge), row 0 the top; the right
+// half is the cap seen from above, centred. Transparent where the tree has nothing.
+bool mkdemo::WriteTreeTextures(ModelWriter& w) {
   pfs::MakeDir("data\\textures");
   pfs::MakeDir("data\\textures\\tree");
   w.dir = "data\\textures\\tree";
-  SaveTexture(w, "tree01.tga", 32, [](int x, int y) {
-    const bool leaf = (x * 5 + y * 3) % 7 < 4 && y < 28;
-    return leaf ? 0xFF3F8A38u : (y >= 28 ? 0xFF6A4A30u : 0x00000000u);
-  });
-  SaveTexture(w, "tree01_snow.tga", 32, [](int x, int y) {
-    const bool leaf = (x * 5 + y * 3) % 7 < 4 && y < 28;
-    return leaf ? 0xFFE8ECF0u : (y >= 28 ? 0xFF6A4A30u : 0x00000000u);
-  });
-  return w.failed ? -1 : w.files;
+  constexpr uint32_t kBark = 0xFFB08458u, kClear = 0x00000000u;
+  // Needles and leaves in two shades, snow with a little green showing through.
+  auto leaf = [](int x, int y, bool snow) {
+    const bool dark = (x * 5 + y * 3) % 7 < 2;
+    if (snow) return dark ? 0xFF9AB890u : 0xFFF0F4FAu;
+    return dark ? 0xFF2C6A28u : 0xFF4C9C40u;
+  };
+  auto cap = [&](int x, int y, int radius, bool snow) {
+    const int dx = x - 24, dy = y - 16;
+    return dx * dx + dy * dy <= radius * radius ? leaf(x, y, snow) : kClear;
+  };
+  // A fir: a narrow top widening to the lowest branches, a short trunk below them.
+  auto fir = [&](bool snow) {
+    return [=](int x, int y) {
+      if (x >= 16) return cap(x, y, 7, snow);
+      const int off = x < 8 ? 8 - x : x - 8;
+      if (y >= 26) return off <= 1 ? kBark : kClear;
+      return off * 26 <= (y + 2) * 8 ? leaf(x, y, snow) : kClear;
+    };
+  };
+  // A broadleaf: a round crown on a longer trunk.
+  auto broadleaf = [&](bool snow) {
+    return [=](int x, int y) {
+      if (x >= 16) return cap(x, y, 8, snow);
+      const int off = x < 8 ? 8 - x : x - 8, dy = y - 11;
+      if (off * off + dy * dy <= 64) return leaf(x, y, snow);
+      return y >= 16 && off <= 1 ? kBark : kClear;
+    };
+  };
+  SaveTexture(w, "tree01.tga", 32, fir(false));
+  SaveTexture(w, "tree01_snow.tga", 32, fir(true));
+  SaveTexture(w, "tree02.tga", 32, broadleaf(false));
+  SaveTexture(w, "tree02_snow.tga", 32, broadleaf(true));
+  return !w.failed;
 }

@@ -6,6 +6,8 @@ struct ModelWriter;
 // The footprint map "proj.tga" of w.dir: a length x width rectangle (length along the facing) of
 // the height in world units; units get the map of the diagonal facings below the straight one.
 bool WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit);
+// The normal and snow textures of the demo trees into "data\textures\tree".
+bool WriteTreeTextures(ModelWriter& w);
 }  // namespace mkdemo
 
 // Models and footprint maps for the demo templates. The def files come from data-src (copied into
