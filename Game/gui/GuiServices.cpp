@@ -115,6 +115,11 @@ void GuiSidebar::ClickCommand(int kind, int index) {
 
 void GuiSidebar::ClearContent() { StubTrace("GuiSidebar::ClearContent"); }
 
+void GuiSidebar::SetInfoValue(int n, int value) {
+  if (n >= 0 && n < kInfoValues) infoValues_[n] = value;
+}
+int GuiSidebar::GetInfoValue(int n) const { return n >= 0 && n < kInfoValues ? infoValues_[n] : 0; }
+
 void GuiQuickIconBar::Refresh() {
   StubTrace("GuiQuickIconBar::Refresh");
   ++refreshes;

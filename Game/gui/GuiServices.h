@@ -109,6 +109,10 @@ class GuiSidebar : public GuiWidget {
   // A click on a command: hands it to the command callback.
   void ClickCommand(int kind, int index);
   void ClearContent();
+  // The numbers of the info area; indices outside it are ignored, and read as 0.
+  static constexpr int kInfoValues = 32;
+  void SetInfoValue(int n, int value);
+  int GetInfoValue(int n) const;
 
   Entity* owner = nullptr;
   unsigned rememberedId = 0;  // the owner's id
@@ -120,6 +124,7 @@ class GuiSidebar : public GuiWidget {
   void* commandData_ = nullptr;
   SidebarPageCallback pageCallback_ = nullptr;
   void* pageData_ = nullptr;
+  int infoValues_[kInfoValues] = {};
 };
 
 // The panel of a selected unit.

@@ -1,5 +1,7 @@
 #include "net/GameServer.h"
 
+#include <memory>
+
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -7,6 +9,8 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
+#include "units/UnitBase.h"
+#include "units/UnitPath.h"
 
 GameServer& theGameServer() {
   static GameServer server;
@@ -49,6 +53,17 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
 }
 
 void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }
+
+// Outside a network game the move starts at once; a network game would send it to the peers.
+void GameServer::OrderMove(UnitBase* unit, UnitPath* path, int enterId) {
+  std::unique_ptr<UnitPath> owned(path);
+  if (!path) {
+    LogNet("\nPath not found\n");
+    return;
+  }
+  StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
+  if (unit && !sessionActive_) unit->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
+}
 
 // The session's messages are not built yet: a network game sends nothing, a single-player game
 // applies the change at once.

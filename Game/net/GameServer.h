@@ -6,6 +6,8 @@
 #include <vector>
 
 class Entity;
+class UnitBase;
+struct UnitPath;
 
 // What CreateEntity makes: a template for a player at a place, with the values a creation message
 // carries.
@@ -29,6 +31,9 @@ class GameServer {
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
   void OrderAttack(Entity* attacker, Entity* target, int flags);
+  // A move along the path, which this takes over and frees; a null path orders nothing. The unit
+  // enters the carrier enterId at the end (-1 none).
+  void OrderMove(UnitBase* unit, UnitPath* path, int enterId);
   // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
   // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) does.
   void ChangeEntityParam(uint32_t id, int parameter, int value);

@@ -271,7 +271,7 @@ class Entity {
   virtual int GetAttacksLeft();
   virtual void GetPosition(int* x, int* y, int* height);
   virtual int GetBaseArmor();
-  virtual bool GetStatusBar(float* value, char* label);
+  virtual bool GetStatusBar(float* value, uint32_t* colour);
   virtual void UpdateSightRange();
   virtual bool CanLandAt(int x, int y, int dir);
   virtual bool CanLand();

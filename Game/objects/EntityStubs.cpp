@@ -85,6 +85,6 @@ void Entity::AddUnitInside(int) {}
 bool Entity::GoInside(int, bool) { return false; }
 bool Entity::SendEntityOut(int, Vec3*, int*, int*) { return false; }
 bool Entity::HasCargoSpaceFor(const UnitTemplate*) { return false; }
-bool Entity::GetStatusBar(float*, char*) { return false; }
+bool Entity::GetStatusBar(float*, uint32_t*) { return false; }
 // Unloads nothing yet: the cargo counts as sent out.
 bool Entity::SendAllOutStep() { return true; }
