@@ -362,6 +362,8 @@ class Entity {
   void SetRenderPosition(const Vec3* v) { props.anim_position = *v; }
   void SetOrientation(const Quat* q) { props.orientation = *q; }
   void RemoveFromGrid();
+  // Draws every unit inside at the point and moves it there (SetPosition's first step).
+  void PlaceCargoAt(int x, int y, int height);
   // Recomputes the cell square from the position and the footprint; returns its half size.
   int UpdateFootprintCells();
   // Distance from point to the footprint of this entity's type placed at centre facing d; 0

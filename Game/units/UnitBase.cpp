@@ -211,12 +211,7 @@ int UnitBase::InitModel() {
 // ---- Position ----
 
 void UnitBase::SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) {
-  const Vec3 at = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(y)};
-  for (Entity* unit : props.cargo) {
-    if (!unit || unit == this) continue;
-    unit->props.anim_position = at;
-    unit->SetPosition(x, y, height, false, false);
-  }
+  PlaceCargoAt(x, y, height);
   if (regrid) RemoveFromGrid();
   props.x = x / 3 * 3;
   props.y = y / 3 * 3;
