@@ -8,6 +8,7 @@
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "units/GroupOrderQueue.h"
+#include "units/UnitWorkBuffers.h"
 
 PlayerRecord::PlayerRecord() {
   lists[0].SetAllowDuplicates(false);
@@ -67,6 +68,15 @@ bool PlayerRecord::UnlinkEntity(Entity* e) {
     }
   return false;
 }
+
+static_assert(PlayerRecord::kAIBufferSizes[0] == kFootprintMaskSide * kFootprintMaskSide);
+static_assert(PlayerRecord::kAIBufferSizes[1] == kRangeMapCells * static_cast<int>(sizeof(RangeCell)));
+static_assert(PlayerRecord::kAIBufferSizes[2] == kRangeMapCells);
+static_assert(PlayerRecord::kAIBufferSizes[3] == kPlaceGridSide * kPlaceGridSide * static_cast<int>(sizeof(PlaceRating)));
+
+// The byte arrays provide the storage of the typed cells (their types are plain records).
+RangeCell* PlayerRecord::range_map() const { return reinterpret_cast<RangeCell*>(ai_buffers[1]); }
+PlaceRating* PlayerRecord::place_grid() const { return reinterpret_cast<PlaceRating*>(ai_buffers[3]); }
 
 void PlayerRecord::AllocAIBuffers() {
   FreeAIBuffers();

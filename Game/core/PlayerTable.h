@@ -9,6 +9,8 @@ class Entity;
 class EAIController;
 class AIT;
 class GroupOrderQueue;
+struct RangeCell;
+struct PlaceRating;
 
 enum PlayerControl { PLAYER_PASSIVE = 0, PLAYER_COMPUTER = 1, PLAYER_HUMAN = 2 };
 enum PlayerResource { RES_IRON = 0, RES_ALDINIUM, RES_STEEL, RES_SPECIAL_STEEL, RES_ENERGY, RES_WATER, RES_COUNT };
@@ -56,6 +58,11 @@ struct PlayerRecord {
   Entity* first_entity = nullptr;
   int values_b[8] = {};
   uint8_t* ai_buffers[4] = {};
+  // The AI buffers as the units' work buffers; null while they are not allocated.
+  uint8_t* footprint_mask() const { return ai_buffers[0]; }  // 32 x 32
+  RangeCell* range_map() const;                              // 101 x 101
+  uint8_t* range_bytes() const { return ai_buffers[2]; }     // 101 x 101
+  PlaceRating* place_grid() const;                           // 20 x 20
   int index = 0;  // the player number, for the log line of the destructor
 
  private:

@@ -219,13 +219,13 @@ void SelectionRefresh() {
   UnitBase* unit = SelectedUnit();
   if (unit && LocalAllianceHasTurn() && SingleSelection() && !(unit->props.flags & kEntityFlagUnitIsActive)) {
     if (unit->props.transp_id == -1) {
-      theRangeSearchShipFlag = unit->IsWaterUnit();
+      ShortRangePlanning = unit->IsWaterUnit();
       unit->BindSharedWorkBuffers();
       unit->ComputeMoveRange();
       unit->DrawMoveRange(theGrid ? theGrid->range_texture : -1);
       unit->FindTransporters();
       unit->BindPlayerWorkBuffers();
-      theRangeSearchShipFlag = false;
+      ShortRangePlanning = false;
       if (theGrid) theGrid->place_range_overlay(unit);
       if (view.userPathEditorActive && theGrid) theGrid->hide_range_overlay();
     } else if (theGrid) {
@@ -318,7 +318,7 @@ void MovePreview() {
   g.marker_x = static_cast<int>(target.x);
   g.marker_z = static_cast<int>(target.z);
   unit->BindSharedWorkBuffers();
-  theRangeSearchShipFlag = unit->IsWaterUnit();
+  ShortRangePlanning = unit->IsWaterUnit();
   ReachInfo* info = unit->GetReachInfo(g.marker_x, g.marker_z);
   if (info && info->directionMask != 0) {
     int dir = unit->GetArrivalDir(g.marker_x, g.marker_z) & 7;
@@ -333,7 +333,7 @@ void MovePreview() {
     g.preview_value = static_cast<uint16_t>(info->dir[dir].value & 0xFFFF);
     view.arrivalDirBits = static_cast<uint8_t>(~info->directionMask & 0xFF);
   }
-  theRangeSearchShipFlag = false;
+  ShortRangePlanning = false;
   unit->BindPlayerWorkBuffers();
   delete info;
 }

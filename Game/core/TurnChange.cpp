@@ -170,7 +170,7 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet) {
       }
     } else {
       EventManager::OnTurn(gs.turnCounter);
-      if (UnitBase* unit = SelectedUnit()) unit->move_order_pending = false;
+      if (UnitBase* unit = SelectedUnit()) unit->move_retries = 0;
       if (!quiet) {
         AddStatusLine(theTextDatabase().GetText("msg_endturn"));
         theSoundManager().PlayEffect("c027.wav", 0, "data\\sounds\\voice", nullptr);

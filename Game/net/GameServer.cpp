@@ -1,5 +1,7 @@
 #include "net/GameServer.h"
 
+#include <memory>
+
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -9,6 +11,7 @@
 #include "units/UnitPath.h"
 #include "services/CLogManager.h"
 #include "services/NumberUtils.h"
+#include "units/UnitBase.h"
 
 GameServer& theGameServer() {
   static GameServer server;
@@ -52,16 +55,17 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
 
 void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }
 
-// STUB: "Unit planning: path search, the range map, unit paths and path movement" starts the move
-// (StartPathMove on the unit) and the game message layer sends it to the peers; until then the
-// path is only freed.
+// STUB: the game message layer sends a move to the peers, which start it when it arrives; until
+// then a unit starts it at once outside a network game.
 void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
-  StubTrace("GameServer::OrderMove %08x %d %d", unit ? unit->props.id : 0, path ? 1 : 0, enterId);
+  std::unique_ptr<UnitPath> owned(path);
   if (!path) {
     LogNet("\nPath not found\n");
     return;
   }
-  delete path;
+  StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
+  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !sessionActive_)
+    u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
 }
 
 // STUB: the game message layer sends KVMSG_GoInside and KVMSG_SendEntOut to the peers, and a

@@ -292,7 +292,7 @@ class Entity {
   virtual int GetAttacksLeft();
   virtual void GetPosition(int* x, int* y, int* height);
   virtual int GetBaseArmor();
-  virtual bool GetStatusBar(float* value, std::string* label);
+  virtual bool GetStatusBar(float* value, uint32_t* colour);
   virtual void UpdateSightRange();
   virtual bool CanLandAt(int x, int y, int dir);
   virtual bool CanLand();
@@ -342,7 +342,6 @@ class Entity {
   void GetTemplateTooltip(const UnitTemplate* t, std::string* text, std::string* help, int time);
   void GetProductionTooltip(const UnitTemplate* t, std::string* text, std::string* help, int time);
   void GetProductionTooltipB(const UnitTemplate* t, std::string* text, std::string* help, int time);
-  bool IsProducing() const { return !props.creations.empty(); }
   // The help window of the template at the mouse; the open one when there is one, null when the
   // template has no help text.
   GuiWidget* ShowHelpTip();
@@ -402,6 +401,8 @@ class Entity {
   void SetRenderPosition(const Vec3* v) { props.anim_position = *v; }
   void SetOrientation(const Quat* q) { props.orientation = *q; }
   void RemoveFromGrid();
+  // Draws every unit inside at the point and moves it there (SetPosition's first step).
+  void PlaceCargoAt(int x, int y, int height);
   // Recomputes the cell square from the position and the footprint; returns its half size.
   int UpdateFootprintCells();
   // Distance from point to the footprint of this entity's type placed at centre facing d; 0

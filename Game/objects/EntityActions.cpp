@@ -9,6 +9,7 @@
 
 #include "ai/TAIUnitList.h"
 #include "buildings/BuildingBase.h"
+#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
@@ -331,8 +332,19 @@ void Entity::ApplyNetCommand(int type, int value) {
         if (type == 4) building->RequestCreator(value);
         if (type == 5) building->ReleaseCreators(value);
       } else if (IsUnit()) {
-        // The attack sequence and the path move steps come with the unit base class.
-        IgnoreUntilClassLands(this, type, value);
+        // A message carries no path and wants no frame: the unit's step runs at the game time,
+        // and a move without a path starts nothing.
+        UnitBase* unit = static_cast<UnitBase*>(this);
+        const float now = theEngineServices().GetGameTime();
+        if (type == 3) {
+          AttackFrame frame;
+          unit->AttackSequenceStep(now, &frame);
+        } else if (type == 4) {
+          unit->StartPathMove(now, nullptr, value);
+        } else {
+          MoveFrame frame;
+          unit->PathMoveStep(now, &frame);
+        }
       } else {
         IgnoreWrongClass(this, type, value);
       }

@@ -250,14 +250,13 @@ void Entity::FillCargoList(SidebarPage* page) {
   if (!page) return;
   const int n = static_cast<int>(props.cargo.size());
   page->SetListSize(1, n);
-  // Long enough for any info text of a unit.
-  char info[2048];
+  std::string info;
   for (int i = 0; i < n; ++i) {
     Entity* unit = props.cargo[static_cast<size_t>(i)];
     if (!unit) continue;
-    info[0] = '\0';
-    unit->GetInfoText(info);
-    page->SetListEntry(1, i, unit->tmpl ? static_cast<int>(unit->tmpl->item_id) : 0, info[0] ? info : nullptr,
-                       nullptr);
+    info.clear();
+    unit->GetInfoText(&info);
+    page->SetListEntry(1, i, unit->tmpl ? static_cast<int>(unit->tmpl->item_id) : 0,
+                       info.empty() ? nullptr : info.c_str(), nullptr);
   }
 }

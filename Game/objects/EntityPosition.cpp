@@ -64,19 +64,24 @@ const float* theDirectionAngles() { return Tables().angles; }
 const SinCos* FacingSinCos() { return Tables().facing; }
 const DirVector* theDirectionVectors() { return Tables().unit; }
 
-void Entity::SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) {
+void Entity::PlaceCargoAt(int x, int y, int height) {
   const Vec3 at = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(y)};
   for (Entity* unit : props.cargo) {
     if (!unit || unit == this) continue;
     unit->props.anim_position = at;
     unit->SetPosition(x, y, height, false, false);
   }
+}
+
+void Entity::SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) {
+  PlaceCargoAt(x, y, height);
   if (regrid) RemoveFromGrid();
   props.x = x;
   props.y = y;
   props.height = height;
   // The builder drone keeps its own flight position.
-  if (setDrawingPosition && TypeId() != kTypeCreator) props.anim_position = at;
+  if (setDrawingPosition && TypeId() != kTypeCreator)
+    props.anim_position = {static_cast<float>(x), static_cast<float>(height), static_cast<float>(y)};
   UpdateFootprintCells();
   if (regrid && theGrid) theGrid->insert_object(this);
 }

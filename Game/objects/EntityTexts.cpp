@@ -243,7 +243,7 @@ void Entity::UpdateInfoPanel() {
   panel->SetInfoValue(10, p.level);
 }
 
-bool Entity::GetStatusBar(float*, std::string*) { return false; }
+bool Entity::GetStatusBar(float*, uint32_t*) { return false; }
 
 GuiWidget* Entity::ShowHelpTip() {
   if (help_tip) return help_tip;

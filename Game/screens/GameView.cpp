@@ -7,6 +7,8 @@
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
 
+bool ShortRangePlanning = false;
+
 GameView& theGameView() {
   static GameView v;
   return v;

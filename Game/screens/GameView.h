@@ -59,6 +59,10 @@ struct GameView {
 
 GameView& theGameView();
 
+// Set while the view, the click actions or the group orders plan for a water unit: the range
+// searches then use a budget of 25 cells instead of 45 and the place searches cells 23 to 76.
+extern bool ShortRangePlanning;
+
 // STUB: the view's selection of the screens subsystem replaces this least form: no events, camera,
 // range display, voices or chain editing. Selects the entity, or the one under the cursor when
 // null; an entity that is not selectable or not the local player's empties the selection.

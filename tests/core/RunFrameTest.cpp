@@ -383,10 +383,26 @@ TEST_F(RunFrameTest, AmbienceEveryTenthFrame) {
   EXPECT_EQ(Count("SoundManager::SelectAmbience 0"), 2);
 }
 
+// A unit that traces the planning calls of the frame driver, with the planning flag of the search.
+struct PlanningUnit : UnitBase {
+  void BindSharedWorkBuffers() override {
+    StubTrace("UnitBase::BindSharedWorkBuffers");
+    UnitBase::BindSharedWorkBuffers();
+  }
+  void ComputeMoveRange() override {
+    StubTrace("UnitBase::ComputeMoveRange ship=%d", ShortRangePlanning ? 1 : 0);
+    UnitBase::ComputeMoveRange();
+  }
+  void BindPlayerWorkBuffers() override {
+    StubTrace("UnitBase::BindPlayerWorkBuffers");
+    UnitBase::BindPlayerWorkBuffers();
+  }
+};
+
 TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
-  UnitBase unit;
+  PlanningUnit unit;
   unit.props.id = 0x00000001;
   unit.props.anim_position.x = 123.5f;
   unit.props.anim_position.z = -77.0f;
@@ -413,6 +429,18 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EXPECT_FALSE(grid->range_overlay_on());
   EXPECT_FALSE(theFrameRequests().pendingAttack);
   EXPECT_EQ(Count("GameServer::OrderAttack 0"), 0);
+
+  // A water unit is planned on the short range, and only while it is planned.
+  UnitTemplate boat;
+  boat.unit_type = UNIT_WATER;
+  unit.tmpl = &boat;
+  unit.props.flags &= ~kEntityFlagUnitIsActive;
+  theGameStateStruct().refreshBits = 1;
+  StubTraceClear();
+  RunFrame();
+  EXPECT_EQ(Count("UnitBase::ComputeMoveRange ship=1"), 1);
+  EXPECT_FALSE(ShortRangePlanning);
+  unit.tmpl = nullptr;
   theGameView().selected = nullptr;
 }
 

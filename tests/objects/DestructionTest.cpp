@@ -359,7 +359,7 @@ TEST_F(Destruction, DebrisAtItsTimeOnce) {
   e->UpdateDestruction(kNow + 6.0f, nullptr);
   ASSERT_EQ(sparks(), 1);
   const Entity* spark = thePlayerTable().records[10].first_entity;
-  EXPECT_EQ(spark->props.x, 1004);
+  EXPECT_EQ(spark->props.x, 1003);  // the wreck stands on the 3-unit lattice at 999
   EXPECT_EQ(spark->props.height, 40);
   EXPECT_EQ(theSoundManager().EffectCount(), sounds + 1);
   EXPECT_EQ(theSoundManager().LastEffect().directory, "data//sounds//explosions");

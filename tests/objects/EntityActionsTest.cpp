@@ -38,6 +38,22 @@ class Probe : public Base {
 using UnitProbe = Probe<UnitBase>;
 using BuildingProbe = Probe<BuildingBase>;
 
+// The unit steps that a peer's parameters 3 to 5 reach.
+struct StepProbe : UnitProbe {
+  int AttackSequenceStep(float, AttackFrame* out) override {
+    StubTrace("StepProbe::AttackSequenceStep %d", out != nullptr);
+    return -1;
+  }
+  int StartPathMove(float, UnitPath* path, int enterId) override {
+    StubTrace("StepProbe::StartPathMove %d %d", path != nullptr, enterId);
+    return 0;
+  }
+  int PathMoveStep(float, MoveFrame* out) override {
+    StubTrace("StepProbe::PathMoveStep %d", out != nullptr);
+    return -1;
+  }
+};
+
 class EntityActions : public EntityWorld {};
 
 TEST_F(EntityActions, TheBufferHoldsSixteenAndOnlyNonMovesClick) {
@@ -343,7 +359,7 @@ State Snapshot(const Entity& e) {
 
 TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
   LogCapture log;
-  auto* unit = Make<UnitProbe>(0, Template(26, 1));
+  auto* unit = Make<StepProbe>(0, Template(26, 1));
   auto* hall = Make<BuildingProbe>(0, Template(57, 0));
   auto* scenery = Make(10, Template(75, 2));
   auto* aircraft = Make<AircraftUnit>(0, Template(6, 1));
@@ -372,9 +388,13 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
             (Lines{"BuildingBase::SetRemoteProgress " + h + " 2000", "BuildingBase::AdvanceBuildState " + h + " 2000",
                    "BuildingBase::RequestCreator " + h + " 2000", "BuildingBase::ReleaseCreators " + h + " 2000"}));
   log.Reset();
-  for (int type : {3, 4, 5}) unit->ApplyNetCommand(type, 1);
+  StubTraceClear();
+  for (int type : {3, 4, 5}) unit->ApplyNetCommand(type, 7);
+  // A message carries no path: the move gets none and starts nothing.
+  EXPECT_EQ(Trace("StepProbe::"), (Lines{"StepProbe::AttackSequenceStep 1", "StepProbe::StartPathMove 0 7",
+                                         "StepProbe::PathMoveStep 1"}));
   aircraft->ApplyNetCommand(8, 1);
-  EXPECT_EQ(log.Count("has no such operation yet"), 4);
+  EXPECT_EQ(log.Count("has no such operation yet"), 1);
   EXPECT_EQ(log.Count("is of another class"), 0);
 }
 

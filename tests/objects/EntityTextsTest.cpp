@@ -69,10 +69,10 @@ TEST_F(EntityTexts, HoverTextOfUnitsAndScenery) {
   theMenuOptions().mover = true;  // short hover texts
   EXPECT_EQ(Tooltip(unit), "Rex (Tank)");
 
-  // A name of any length is taken whole.
+  // The longest name a unit keeps is shown whole.
   const std::string longName(3000, 'n');
   unit->props.SetName(longName.c_str());
-  EXPECT_EQ(Tooltip(unit), longName + " (Tank)");
+  EXPECT_EQ(Tooltip(unit), longName.substr(0, EntityProps::kMaxNameLength) + " (Tank)");
 
   unit->props.SetName(nullptr);
   unit->props.level = 2;
