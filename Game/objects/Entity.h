@@ -441,6 +441,13 @@ class Entity {
   // Buildings, units and other objects except explosions.
   bool IsBlocking() const;
   int TypeId() const;
+  // No terrain between the points and no object on the segment but the observer, the target and
+  // the pillbox or Dogster the observer sits in.
+  static bool LineOfSight(const Vec3* eye, const Vec3* point, Entity* observer, Entity* target);
+  // Terrain only, between the two positions.
+  bool HasTerrainLineTo(const Entity* other) const;
+  // Frees the seen and heard lists; the next scan makes new ones.
+  void DeleteScanLists();
 
   int actions[kActionSlots][5] = {};  // command, value, value2, target id, direction
   int action_count = 0;
@@ -489,8 +496,3 @@ class BulletList {
   static void RemoveTarget(Entity* e);
 };
 
-// Recomputes the local player's visibility of every entity.
-class SightManager {
- public:
-  static void RecomputeAll();
-};

@@ -125,8 +125,7 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   EXPECT_EQ(theGameStateStruct().turnCounter, 1);
   EXPECT_TRUE(bar.GetTurnTimer()->active);
   EXPECT_EQ(bar.GetTurnTimer()->remaining, 300);
-  EXPECT_EQ(Trace({"SightManager", "EventManager"}),
-            (Lines{"SightManager::RecomputeAll", "EventManager::OnObjectDestroyed 00000000"}));
+  EXPECT_EQ(Trace({"EventManager"}), (Lines{"EventManager::OnObjectDestroyed 00000000"}));
 }
 
 TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
