@@ -121,30 +121,30 @@ int CornerPoints(const Entity* x, const Vec3& c, int dir, float lift, Vec3* out)
 
 enum DistanceTest { kDistanceFull, kDistancePlain, kDistanceNone };
 
-// Whether one of the points passes the distance test, the cone of coneDir from the eye toward the
-// target's position, and the line of sight.
-bool AnyPointSeen(Entity* o, Entity* x, const Vec3& eye, int coneDir, const Vec3* points, int n,
+// Whether one of the points passes the distance test, the cone of coneDir from the eye toward
+// where the target stands (at), and the line of sight.
+bool AnyPointSeen(Entity* o, Entity* x, const Vec3& eye, int coneDir, const Vec3& at, const Vec3* points, int n,
                   DistanceTest distance) {
   const float limit = ConeLimit(o), sight2 = SightRange2(o);
-  const Vec3 target = Position(x);
   for (int i = 0; i < n; ++i) {
     if (distance == kDistanceFull && SightDistance(o, x, eye, points[i]) > sight2) continue;
     if (distance == kDistancePlain && Distance2(eye, points[i]) > sight2) continue;
-    if (!(FacingCos(coneDir, eye, target) >= limit)) continue;
+    if (!(FacingCos(coneDir, eye, at) >= limit)) continue;
     if (Entity::LineOfSight(&eye, &points[i], o, x)) return true;
   }
   return false;
 }
 
 // CanSee without its radar shortcut: the two side points and the centre, at heights lifted from
-// pos and the ground.
+// pos and the ground. The cone looks toward pos, not toward the target's present position: the
+// tests serve places a unit is about to move to or may move to.
 bool SeenAt(Entity* o, Entity* x, const Vec3& pos, int dir, int coneDir, float centreLift, float sideLift) {
   if (Hidden(x)) return false;
   Vec3 pts[3];
   const Vec3 c = {pos.x, pos.y + centreLift, pos.z};
   SidePoints(x, c, dir, sideLift, pts);
   pts[2] = c;
-  return AnyPointSeen(o, x, EyeOf(o), coneDir, pts, 3, kDistanceFull);
+  return AnyPointSeen(o, x, EyeOf(o), coneDir, pos, pts, 3, kDistanceFull);
 }
 
 template <typename F>
@@ -328,7 +328,7 @@ bool Entity::CanSeeFrom(const Vec3* eye, int observerDir, Entity* target) {
   c.y += h;
   SidePoints(target, c, target->props.direction, h / 2.0f, pts);
   pts[2] = c;
-  return AnyPointSeen(this, target, *eye, observerDir, pts, 3, kDistanceFull);
+  return AnyPointSeen(this, target, *eye, observerDir, Position(target), pts, 3, kDistanceFull);
 }
 
 bool Entity::CanSeeAtB(Entity* target, const Vec3* pos, int dir, int observerDir) {
@@ -337,7 +337,7 @@ bool Entity::CanSeeAtB(Entity* target, const Vec3* pos, int dir, int observerDir
   Vec3 pts[5];
   pts[0] = {pos->x, pos->y + h, pos->z};
   CornerPoints(target, pts[0], dir, h, pts + 1);
-  return AnyPointSeen(this, target, EyeOf(this), observerDir, pts, 5, kDistanceNone);
+  return AnyPointSeen(this, target, EyeOf(this), observerDir, *pos, pts, 5, kDistanceNone);
 }
 
 bool Entity::CanSeeTargetB(Entity* target, int observerDir) {
@@ -354,7 +354,7 @@ bool Entity::CanSeeCorners(const Vec3* eye, int observerDir, Entity* target) {
   pts[0] = Position(target);
   pts[0].y += h;
   CornerPoints(target, pts[0], target->props.direction, h, pts + 1);
-  return AnyPointSeen(this, target, *eye, observerDir, pts, 5, kDistancePlain);
+  return AnyPointSeen(this, target, *eye, observerDir, Position(target), pts, 5, kDistancePlain);
 }
 
 void Entity::MarkSeenBy(Entity* observer, const Vec3* pos, int dir) {
