@@ -14,12 +14,11 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/registry/Registry.h"
 #include "render/ConstAnim.h"
-#include "render/ConstMesh.h"
-#include "render/DynamicMesh.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
+#include "support/BoxModel.h"
 #include "support/DemoDevice.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -148,24 +147,7 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
   // A box of half size 6 in one node, on a template with a pick sphere of radius 10.
-  DynamicMesh shape;
-  const Vec3 p[8] = {{-6, -6, -6}, {6, -6, -6}, {6, 6, -6}, {-6, 6, -6}, {-6, -6, 6}, {6, -6, 6}, {6, 6, 6}, {-6, 6, 6}};
-  const int quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
-  for (const auto& q : quads) {
-    const int tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
-    for (const auto& tri : tris) {
-      DynamicTriangle* t = shape.add_triangle();
-      for (int c = 0; c < 3; ++c) t->position[c] = p[tri[c]];
-    }
-  }
-  std::unique_ptr<ConstMesh> mesh(shape.get_const());
-  std::unique_ptr<ConstAnim> anim(ConstAnim::create(1));
-  int node = anim->add_node("box", ANIM_NODE_MESH, mesh.get());
-  anim->set_root(node);
-  Matrix4 id;
-  id.SetIdentity();
-  anim->set_node_matrix(node, 0, &id);
-  anim->finish();
+  testsupport::BoxModel model(6.0f);
   UnitTemplate tmpl;
   tmpl.kind = 1;
   tmpl.footprint.height = 10;
@@ -177,7 +159,7 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   box.props.anim_position.x = 0.0f;
   box.props.anim_position.y = 465.0f;
   box.props.anim_position.z = 100.0f;
-  box.props.mesh = anim.get();
+  box.props.mesh = model.anim.get();
   box.props.seen_mask = 1;
   box.props.SetGridMode(GRID_MODE_MOVING);
   thePlayerTable().records[0].visibility_mask = 1;

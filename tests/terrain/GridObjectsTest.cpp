@@ -5,8 +5,6 @@
 #include "GridFixture.h"
 #include "objects/Entity.h"
 #include "render/ConstAnim.h"
-#include "render/ConstMesh.h"
-#include "render/DynamicMesh.h"
 #include "render/Particle.h"
 #include "render/VertexLighting.h"
 #include "scenario/UnitTemplate.h"
