@@ -17,10 +17,7 @@ class Combat : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
-    grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
-    grid->ensure_cluster(128, 128);
-    grid->get_cluster_at(128, 128)->create_cells();
-    theGrid = grid.get();
+    grid = LandGrid();
     PlayerTable& players = thePlayerTable();
     players.records[0].control = PLAYER_HUMAN;
     players.records[1].control = PLAYER_COMPUTER;
