@@ -21,7 +21,6 @@
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
-#include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 
 namespace {
@@ -138,8 +137,7 @@ void Entity::ScanAttackTargets(int x, int, int y, int mask, int facing, int ap, 
           static_cast<float>(tmpl ? tmpl->footprint.height : 0);
   if (props.transp_id != -1) return;
   if (tmpl && tmpl->move_type == MOVE_AIR) {
-    const auto* aircraft = dynamic_cast<const AircraftUnit*>(this);
-    if (!aircraft || aircraft->air_status != 2) return;
+    if (!AttackInterface::IsAirborne(this)) return;
     eye.y += kFlightAltitude;
   }
   PlayerTable& players = thePlayerTable();

@@ -56,7 +56,11 @@ class AttackInterface {
   // ---- Attacks and damage. Sectors: 0 front, 1 side, 2 back, 3 top. ----
   // h(n) = max(4, 120 / (1 + e^(1 - n/10))) in double precision, truncated.
   static uint16_t HitValue(int netAttack);
-  // The attack class of a target: its template's unit class; -1 without a template.
+  // An aircraft in the air. An aircraft type without the flight states of the aircraft class
+  // counts as flying.
+  static bool IsAirborne(const Entity* e);
+  // The attack class of a target: its template's unit class, heavy ground for a landed aircraft;
+  // -1 without a template.
   static int AttackClassOf(const Entity* target);
   static int GetFacingSector(float c);
   static int SectorOf(const Entity* attacker, const Entity* target);

@@ -39,15 +39,12 @@ Vec3 EyeOf(const Entity* e) {
 }
 
 bool IsAircraft(const Entity* e) { return e->tmpl && e->tmpl->unit_type == UNIT_AIR; }
-bool IsAirborne(const Entity* e) {
-  const auto* a = dynamic_cast<const AircraftUnit*>(e);
-  return a && a->air_status == 2;
-}
 bool FiresIndirectly(const Entity* e) { return e->tmpl && (e->tmpl->flags & kTemplateFlagIndirectFire); }
 
 // A grounded aircraft fights as a heavy ground unit.
 int AdjustClass(const Entity* target, int attackClass) {
-  return attackClass == UNIT_AIR && IsAircraft(target) && !IsAirborne(target) ? UNIT_HEAVY_GROUND : attackClass;
+  return attackClass == UNIT_AIR && IsAircraft(target) && !AttackInterface::IsAirborne(target) ? UNIT_HEAVY_GROUND
+                                                                                                : attackClass;
 }
 
 int Negate(int d) { return (8 - (d & 7)) & 7; }
@@ -121,6 +118,11 @@ AttackTest PlacedTest(Entity* a, Entity* t, const Vec3* pos, int dir, int mask) 
 uint16_t AttackInterface::HitValue(int n) {
   const double h = 120.0 / (1.0 + std::exp(1.0 - static_cast<double>(n) / 10.0));
   return static_cast<uint16_t>(std::max(4.0, h));
+}
+
+bool AttackInterface::IsAirborne(const Entity* e) {
+  if (const auto* a = dynamic_cast<const AircraftUnit*>(e)) return a->air_status == 2;
+  return e && e->tmpl && e->tmpl->unit_type == UNIT_AIR;
 }
 
 int AttackInterface::AttackClassOf(const Entity* target) {

@@ -48,6 +48,8 @@ TEST_F(Combat, AircraftHitTheTopAndALandedAircraftFightsAsHeavy) {
   aircraft->air_status = 2;
   EXPECT_EQ(AttackInterface::AttackClassOf(aircraft), UNIT_AIR);
   EXPECT_EQ(AttackInterface::GetCurrentNetAttack(gun, aircraft), 70);
+  // A type without the aircraft class's flight states counts as flying.
+  EXPECT_EQ(AttackInterface::AttackClassOf(Put(1, plane, 60, 0)), UNIT_AIR);
 }
 
 TEST_F(Combat, DifficultyMovesNetAttacksBetweenHumansAndComputers) {
