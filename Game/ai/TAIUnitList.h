@@ -28,6 +28,8 @@ class TAIUnitList {
   // Appends the entity; the new entry's value is 0.
   void Add(Entity* e);
   void AddWithValue(Entity* e, int32_t value);
+  // An entry that reads as none, so that a parallel array keeps its positions.
+  void AddBlank() { Append(0, 0); }
   void AddUnique(Entity* e);
   // An entry already there keeps its value.
   void AddUniqueWithValue(Entity* e, int32_t value);

@@ -11,6 +11,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Detection.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "render/ParticleServices.h"
 #include "scenario/GameStateStruct.h"
@@ -55,7 +56,7 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
     theGuiManager().RemoveWindow(e->help_tip, 1);
     e->help_tip = nullptr;
   }
-  BulletList::RemoveTarget(e);
+  theBulletList().RemoveTarget(e);
   PickResults& pick = thePickResults();
   if (pick.underCursor == e) pick.underCursor = nullptr;
   if (pick.underCursorOther == e) pick.underCursorOther = nullptr;

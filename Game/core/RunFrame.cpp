@@ -13,6 +13,7 @@
 #include "core/TurnChange.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "platform/process/Process.h"
 #include "render/ParticleServices.h"
@@ -165,7 +166,7 @@ void WorldFrame(int state) {
   pick.underCursorOther = nullptr;
   ClearScreenBoxes();
   ClearMapMarkers();
-  BulletList::Update(clk.gameTime);
+  theBulletList().Update(clk.gameTime);
   CameraSetup(kHalfPi);
   UpdateEntities(clk.gameTime);
   UpdatePlayerEconomy(clk.gameTime);
@@ -259,7 +260,7 @@ void SelectionRefresh() {
     } else if (!(attacker->props.flags & kEntityFlagUnitIsActive)) {
       const EntityProps& a = attacker->props;
       if (target->props.destruction_time < 0.0f && a.ap >= a.ap_per_attack && a.energy >= a.energy_per_attack)
-        theGameServer().OrderAttack(attacker, target, 0);
+        theGameServer().OrderAttack(attacker, target, nullptr);
       req.pendingAttack = false;
     }
   }
@@ -452,7 +453,7 @@ void InGameFrame() {
   if (theGrid && (!LocalAllianceHasTurn() || (unit && (unit->props.flags & kEntityFlagUnitIsActive))))
     theGrid->hide_range_overlay();
   gs.weather_frame();  // 8
-  BulletList::Update(clk.gameTime);
+  theBulletList().Update(clk.gameTime);
   if (!gs.paused && !BriefingPlayer::IsActive()) {  // 9
     int n = theFrameRequests().fastForward ? 10 : 1;
     for (int i = 0; i < n; ++i) TickComputerPlayers();

@@ -5,9 +5,11 @@
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "units/AttackInterface.h"
 #include "units/UnitPath.h"
 #include "services/CLogManager.h"
 #include "services/NumberUtils.h"
@@ -53,7 +55,37 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
   return members;
 }
 
-void GameServer::OrderAttack(Entity*, Entity*, int flags) { StubTrace("GameServer::OrderAttack %d", flags); }
+// STUB: the game message layer sends the shot's record to the peers (a client asks the server);
+// until then the shot is made and started here, and the experience stands in for the result message.
+void GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue) {
+  StubTrace("GameServer::OrderAttack %08x %08x", attacker ? attacker->props.id : 0, target ? target->props.id : 0);
+  if (!attacker) return;
+  const EntityProps& p = attacker->props;
+  if (p.energy < p.energy_per_attack || p.ap < p.ap_per_attack) {
+    // The group fire goes on with the next attacker.
+    if (queue) AttackInterface::ContinueGroupFire(queue);
+    return;
+  }
+  if (IsNetworkClient()) return;
+  const float now = theEngineServices().GetGameTime();
+  Bullet* bullet = nullptr;
+  if (target) {
+    bullet = attacker->FireAt(target);
+    bullet->SetAttackers(queue);
+    if (auto* unit = dynamic_cast<UnitBase*>(attacker)) {
+      unit->BeginAttack(bullet, target);
+    } else {
+      bullet->SetStartTime(now);
+      theBulletList().Add(bullet);
+    }
+  } else {
+    bullet = new Bullet;
+    bullet->CreateExplosion(attacker);
+    bullet->SetStartTime(now);
+    theBulletList().Add(bullet);
+  }
+  attacker->GainExperience(bullet);
+}
 
 // STUB: the game message layer sends a move to the peers, which start it when it arrives; until
 // then a unit starts it at once outside a network game.

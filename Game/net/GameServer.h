@@ -6,6 +6,7 @@
 #include <vector>
 
 class Entity;
+struct GroupFireQueue;
 struct UnitPath;
 
 // What CreateEntity makes: a template for a player at a place, with the values a creation message
@@ -29,7 +30,9 @@ class GameServer {
   void PumpNetwork();
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
-  void OrderAttack(Entity* attacker, Entity* target, int flags);
+  // A shot of attacker at target, or its explosion without a target; queue is the group fire the
+  // bullet carries on (null none). Nothing is fired when the attacker cannot pay.
+  void OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue);
   // A move along the path, which this takes over and frees; enterId is the carrier to enter at its
   // end, -1 none. A null path orders nothing.
   void OrderMove(Entity* unit, UnitPath* path, int enterId);

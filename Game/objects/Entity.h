@@ -410,6 +410,11 @@ class Entity {
   float FootprintDistance(const Vec3* centre, int d, const Vec3* point, bool withHeights) const;
   float DistanceToPoint(const Vec3* point, bool withHeights) const;
   float DistanceToEntity(const Entity* other) const;
+  // Eye to point (x, height, y) over the terrain and past every object but the observer, the
+  // target and a pillbox or Dogster carrying the observer; the line of fire also passes the units
+  // of others (null: none).
+  static bool LineOfSight(const Vec3* eye, const Vec3* point, Entity* observer, Entity* target);
+  static bool LineOfFire(const Vec3* eye, const Vec3* point, Entity* observer, Entity* target, TAIUnitList* others);
   // Tilts the model to the ground under the footprint and sets the drawing position there.
   void AlignToTerrain(float x, float y, float yaw, bool applyYaw);
   void SetSmoke(bool on);
@@ -441,9 +446,6 @@ class Entity {
   // Buildings, units and other objects except explosions.
   bool IsBlocking() const;
   int TypeId() const;
-  // No terrain between the points and no object on the segment but the observer, the target and
-  // the pillbox or Dogster the observer sits in.
-  static bool LineOfSight(const Vec3* eye, const Vec3* point, Entity* observer, Entity* target);
   // Terrain only, between the two positions.
   bool HasTerrainLineTo(const Entity* other) const;
   // Frees the seen and heard lists; the next scan makes new ones.
@@ -487,12 +489,4 @@ class Entity {
 // counter raised past it when it is one of the player's ids. kNoEntityId for a player that does
 // not exist.
 uint32_t TakeEntityId(int player, uint32_t handed);
-
-// Bullets in flight.
-class BulletList {
- public:
-  static void Update(float gameTime);
-  // Drops a deleted entity from every bullet's hit list.
-  static void RemoveTarget(Entity* e);
-};
 

@@ -12,6 +12,7 @@
 #include "net/GameServer.h"
 #include "objects/Detection.h"
 #include "objects/Entity.h"
+#include "units/AttackInterface.h"
 #include "objects/SightManager.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
@@ -161,11 +162,13 @@ TAIUnitList* ListOf(std::unique_ptr<TAIUnitList>& list) {
 // STUB: "Ships and the submarine" gives UnitOrca its dive state; until then no boat is submerged.
 bool IsSubmerged(const Entity*) { return false; }
 
-// STUB: the attack operations of AttackInterface (CanAttackFromHere without the detection check,
-// GetNetAttack and its hit value) answer this; until then no enemy could attack from here.
-bool CouldAttackFromHere(Entity*, Entity*, const Vec3*, int, int* hitValue) {
+// Whether s could attack the target placed at pos facing dir (no detection check), and the hit
+// value of its net attack on it.
+bool CouldAttackFromHere(Entity* s, Entity* target, const Vec3* pos, int dir, int* hitValue) {
   *hitValue = 0;
-  return false;
+  if (!AttackInterface::CanAttackFromHere(s, target, pos, dir, nullptr, false)) return false;
+  *hitValue = AttackInterface::HitValue(AttackInterface::GetNetAttack(s, target));
+  return true;
 }
 
 enum ScanKind { kScanPlain, kScanAll, kScanClose };
@@ -237,16 +240,7 @@ bool ScanEnemies(Entity* s, const Vec3& eye, int dir, int kind, ScanKind scan) {
 }  // namespace
 
 bool Entity::LineOfSight(const Vec3* eye, const Vec3* point, Entity* observer, Entity* target) {
-  if (!theGrid) return true;
-  Vec3 hit;
-  if (theGrid->intersect_segment(eye, point, &hit, 1.0f, nullptr)) return false;
-  Entity* exclude[3] = {observer, target, nullptr};
-  int count = 2;
-  Entity* carrier = observer ? CarrierOf(observer) : nullptr;
-  if (IsGunCarrier(carrier)) exclude[count++] = carrier;
-  float t = 1e20f;
-  Entity* blocker = theGrid->pick_object(eye, point, &t, 1, exclude, count);
-  return !(blocker && t <= 1.0f);
+  return LineOfFire(eye, point, observer, target, nullptr);
 }
 
 bool Entity::HasTerrainLineTo(const Entity* other) const {

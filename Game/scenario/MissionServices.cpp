@@ -91,6 +91,10 @@ void EventManager::ResetForMission() { StubTrace("EventManager::ResetForMission"
 void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjectVisible %08x", e ? e->props.id : 0); }
 void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
 void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0); }
+void EventManager::OnUnitWounded(Entity* e) { StubTrace("EventManager::OnUnitWounded %08x", e ? e->props.id : 0); }
+void EventManager::OnUnitAction(int kind, Entity* unit) {
+  StubTrace("EventManager::OnUnitAction %d %08x", kind, unit ? unit->props.id : 0);
+}
 void EventManager::OnButtonPressed(int commandId) { StubTrace("EventManager::OnButtonPressed %08x", commandId); }
 void EventManager::OnObjectDeselected(Entity* e) {
   StubTrace("EventManager::OnObjectDeselected %08x", e ? e->props.id : 0);

@@ -29,6 +29,9 @@ class EventManager {
   static void OnObjectVisible(Entity* e);
   static void OnTurn(int turn);
   static void OnObjectDestroyed(Entity* e);
+  static void OnUnitWounded(Entity* e);
+  // A unit acted: kind 1 it fired.
+  static void OnUnitAction(int kind, Entity* unit);
   // A HUD button with that command id was pressed.
   static void OnButtonPressed(int commandId);
   static void OnObjectDeselected(Entity* e);

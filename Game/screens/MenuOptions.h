@@ -7,5 +7,6 @@ struct MenuOptions {
   int camCenter = 0;  // "cam_center": 0 a single click centres the camera on the new selection
   int mpGameSpeed = 0;  // "MPGameSpeed_cb": the multiplayer game speed 0-2
   bool mover = false;  // "mover_cb": short hover texts, without the types' descriptions
+  int difficulty = 0;  // "diff_cb": 1 favours human players, 2 computer players, 0 neither
 };
 MenuOptions& theMenuOptions();

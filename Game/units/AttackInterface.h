@@ -4,9 +4,18 @@
 // the exit mask, which is valid only until the next ComputeExitMask.
 #include <cstdint>
 
+#include "ai/TAIUnitList.h"
 #include "services/Vec3.h"
 
 struct UnitTemplate;
+class Entity;
+
+// The reaction fire on a unit where its move ended: the enemies still to fire (best hit value
+// first) and the unit's id. The bullet that carries it hands it on; ContinueGroupFire frees it.
+struct GroupFireQueue {
+  TAIUnitList attackers{TAIUnitList::kWithValues};
+  uint32_t target_id = 0;
+};
 
 // The exit mask: 71 x 71 words centred on the point searched (cell 35, 35); cell (i, j) stands for
 // the world offset (step (i - 35), step (j - 35)) in (x, y).
@@ -43,4 +52,61 @@ class AttackInterface {
   // The ring search over the current mask around the snapped point, nearest ring first, each ring
   // by rows then columns.
   static bool SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits);
+
+  // ---- Attacks and damage. Sectors: 0 front, 1 side, 2 back, 3 top. ----
+  // h(n) = max(4, 120 / (1 + e^(1 - n/10))) in double precision, truncated.
+  static uint16_t HitValue(int netAttack);
+  // An aircraft in the air. An aircraft type without the flight states of the aircraft class
+  // counts as flying.
+  static bool IsAirborne(const Entity* e);
+  // The attack class of a target: its template's unit class, heavy ground for a landed aircraft;
+  // -1 without a template.
+  static int AttackClassOf(const Entity* target);
+  static int GetFacingSector(float c);
+  static int SectorOf(const Entity* attacker, const Entity* target);
+  static int SectorFromPoint(const Entity* attacker, const Vec3* point, const Entity* target);
+  // As SectorFromPoint, but from the attacker's position when the point lies at the target's position
+  // or inside the attacker's own footprint.
+  static int SectorFromImpact(const Entity* attacker, const Vec3* point, const Entity* target);
+  // For a target standing at point facing dir.
+  static int SectorAtPosition(const Entity* attacker, const Vec3* point, int dir);
+  static int GetNetAttackBySector(Entity* attacker, Entity* target, int sector, int attackClass);
+  // With the difficulty setting's +-2 between human and computer players.
+  static int GetImpactNetAttack(Entity* attacker, Entity* target, const Vec3* point, int attackClass);
+  static int GetNetAttackFromPoint(Entity* attacker, const Vec3* point, Entity* target);
+  static int GetNetAttackAtPosition(Entity* attacker, Entity* target, const Vec3* point, int dir);
+  static int GetCurrentNetAttack(Entity* attacker, Entity* target);
+  // Without sectors: attack value against the target's template less its base armour.
+  static int GetNetAttack(Entity* attacker, Entity* target);
+  static int GetExplosionNetAttack(Entity* source, Entity* target, const Vec3* point);
+  static bool CanDamage(Entity* attacker, Entity* target);
+  static int GetSplashDamage(Entity* attacker, Entity* target, const Vec3* point, int attackClass);
+  static int GetExplosionDamage(Entity* source, Entity* target, const Vec3* point);
+  static uint16_t RateAttackFrom(Entity* attacker, Entity* target, const Vec3* point, int dir, TAIUnitList* others);
+
+  // Both tables are indexed by the negated directions, [(-from) mod 8][(-to) mod 8].
+  static int TurnSteps(int negFrom, int negTo);
+  static int SweepMask(int negFrom, int negTo);
+
+  // The feasibility checks. eye and points are (x, height, y); facing is already negated; a mask of
+  // -1 is the attacker's own turn mask.
+  static bool CanAttackWithState(Entity* attacker, const Vec3* eye, int facing, int ap, int energy, Entity* target,
+                                 int mask);
+  static bool CanAttackFromHere(Entity* attacker, Entity* target, const Vec3* pos, int dir, TAIUnitList* others,
+                                bool check);
+  static bool CanAttackWithMask(Entity* attacker, Entity* target, const Vec3* pos, int dir, int mask,
+                                TAIUnitList* others, bool check);
+  static bool CanAttackFrom(Entity* attacker, Entity* target, const Vec3* pos, int dir, int mask, TAIUnitList* others);
+  // From the attacker's position, the upper range bound exclusive, with the sight test.
+  static bool CanAttackNow(Entity* attacker, Entity* target);
+  // Only the range and the line of fire from a point.
+  static bool CanReachFrom(Entity* attacker, Entity* target, const Vec3* eye);
+
+  // Target choice.
+  static bool PickFinishingAttacker(Entity* excluded, float bestRatio, Entity* target, TAIUnitList* list);
+  static bool PickBestTarget(Entity* attacker, int threshold, int start, TAIUnitList* list, int* index, int* value);
+  static bool HasTargetAbove(Entity* attacker, TAIUnitList* list, const int* marks, int start, float a);
+  static bool CanBeKilledBy(Entity* target, TAIUnitList* list);
+  // Orders the next shot of the queue, or frees it when the fire is over.
+  static void ContinueGroupFire(GroupFireQueue* queue);
 };

@@ -105,7 +105,7 @@ void UnitBase::ProcessActions(float now) {
   if (command != kActionAttack) return;
   Entity* victim = theGameServer().FindEntityById(static_cast<uint32_t>(target));
   if (victim && props.energy >= props.energy_per_attack && props.ap >= props.ap_per_attack)
-    theGameServer().OrderAttack(this, victim, 0);
+    theGameServer().OrderAttack(this, victim, nullptr);
 }
 
 // ---- The object text block ----

@@ -143,6 +143,9 @@ class UnitBase : public Entity {
   virtual Entity* GetBestTarget();
   virtual void FillRangeMapTerrain();
 
+  // Fills the attack record for the bullet's shot at target; without a bullet nothing starts.
+  void BeginAttack(Bullet* bullet, Entity* target);
+
   // Water and deep-water units plan on the short range.
   bool IsWaterUnit() const;
 

@@ -11,6 +11,7 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "objects/Detection.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "render/ConstAnim.h"
 #include "render/ParticleEmitter.h"
@@ -92,6 +93,11 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   TAIUnitList& group = *first->props.attackable_list;
   group.Add(dead);
   group.Add(third);
+  // A bullet in flight hits both; the dead one's entry is blanked in place.
+  auto* shot = new Bullet;
+  shot->AddHit(dead, 5);
+  shot->AddHit(third, 7);
+  theBulletList().Add(shot);
   GuiSidebar panel;
   theHud().objectPanel = &panel;
   thePickResults().underCursor = dead;
@@ -120,12 +126,15 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   MapMarker m;
   ASSERT_TRUE(GetMapMarker(0, &m));
   EXPECT_EQ(m.entity, nullptr);
-  EXPECT_EQ(Trace({"BulletList::RemoveTarget", "ClearScreenBoxesOf", "GameServer::CheckPlayerEliminated",
-                   "OnEntityDeleted", "GameServer::OnPlayerLost"}),
-            (Lines{"BulletList::RemoveTarget 10000002", "ClearScreenBoxesOf 10000002",
-                   "GameServer::CheckPlayerEliminated 10000002", "OnEntityDeleted 10000002",
-                   "BulletList::RemoveTarget 10000004", "ClearScreenBoxesOf 10000004",
+  EXPECT_EQ(Trace({"ClearScreenBoxesOf", "GameServer::CheckPlayerEliminated", "OnEntityDeleted",
+                   "GameServer::OnPlayerLost"}),
+            (Lines{"ClearScreenBoxesOf 10000002", "GameServer::CheckPlayerEliminated 10000002",
+                   "OnEntityDeleted 10000002", "ClearScreenBoxesOf 10000004",
                    "GameServer::CheckPlayerEliminated 10000004", "OnEntityDeleted 10000004"}));
+  EXPECT_EQ(shot->hits.IdAt(0), 0u);
+  EXPECT_EQ(shot->hits.IdAt(1), third->props.id);
+  EXPECT_EQ(shot->damages, (std::vector<uint16_t>{5, 7}));
+  theBulletList().Clear();
   // A real object of the player went away while a unit is selected: the move range is refreshed.
   EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
   view.selected = nullptr;

@@ -10,6 +10,7 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/registry/Registry.h"
@@ -81,7 +82,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
       {GS_NetworkSave,
-       {"ClearScreenBoxes", "ClearMapMarkers", "BulletList::Update", "SetupCamera", "UpdatePlayerEconomy",
+       {"ClearScreenBoxes", "ClearMapMarkers", "SetupCamera", "UpdatePlayerEconomy",
         "SetupFog", "RenderGameFrame"}},  // the particle steps leave no stub trace
   };
   for (const Row& r : rows) {
@@ -110,7 +111,12 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   thePlayerTable().records[0].visibility_mask = 1;
   thePlayerTable().records[0].first_entity = &own;
   ASSERT_EQ(grid->view_range2(), 0);
+  // A bullet launched before the frame lands in it; looking up its (absent) shooter shows where.
+  auto* shot = new Bullet;
+  shot->SetStartTime(-1.0f);
+  theBulletList().Add(shot);
   RunFrame();
+  EXPECT_EQ(theBulletList().Head(), nullptr);
   thePlayerTable().records[0].first_entity = nullptr;
   EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
   grid->remove_object(&moving);
@@ -122,7 +128,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "CameraRecorderStep",
                   "CameraController",
                   "GameStateStruct::weather_frame",
-                  "BulletList::Update",
+                  "GameServer::FindEntityById 00000000",
                   "TickComputerPlayers",
                   "RefreshHudPanels",
                   "SetupCamera",
@@ -393,8 +399,9 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   RunFrame();
   EXPECT_EQ(Trace({"UnitBase::", "Entity::Scan"}),
             (Lines{"UnitBase::BindSharedWorkBuffers", "UnitBase::ComputeMoveRange ship=0", "UnitBase::DrawMoveRange -1",
-                   "UnitBase::FindTransporters", "UnitBase::BindPlayerWorkBuffers",
-                   "Entity::ScanAttackTargetsHere 00000001"}));
+                   "UnitBase::FindTransporters", "UnitBase::BindPlayerWorkBuffers"}));
+  // The attack targets were scanned where the unit stands.
+  EXPECT_NE(unit.props.attackable_list, nullptr);
   // The range overlay is on, centred on the unit.
   ASSERT_NE(theGrid, nullptr);
   EXPECT_TRUE(theGrid->range_overlay_on());
@@ -410,7 +417,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   RunFrame();
   EXPECT_FALSE(grid->range_overlay_on());
   EXPECT_FALSE(theFrameRequests().pendingAttack);
-  EXPECT_EQ(Count("GameServer::OrderAttack 0"), 0);
+  EXPECT_TRUE(Trace({"GameServer::OrderAttack"}).empty());
 
   // A water unit is planned on the short range, and only while it is planned.
   UnitTemplate boat;

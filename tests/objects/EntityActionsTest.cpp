@@ -420,7 +420,7 @@ TEST(DemoData, OrderSoundsAndTextsAreInTheArchive) {
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
   for (const char* sound : {"_effects\\mission_lock.wav", "_effects\\m_click_list.wav", "_effects\\btn_not_success.wav",
                             "_effects\\mission_experienceup.wav", "voice\\c015.wav", "voice\\c023.wav",
-                            "voice\\war_ehqlowhealth.wav", "voice\\war_thqlowhealth.wav"}) {
+                            "voice\\war_ehqlowhealth.wav", "voice\\war_thqlowhealth.wav", "shots\\before_shot.wav"}) {
     const std::string path = std::string("data\\sounds\\") + sound;
     std::vector<uint8_t> wav;
     ASSERT_TRUE(lib.ReadWholeFile(path.c_str(), &wav)) << path;
@@ -429,7 +429,9 @@ TEST(DemoData, OrderSoundsAndTextsAreInTheArchive) {
   }
   TextDatabase texts;
   ASSERT_EQ(texts.LoadTextFile("data\\texts\\game.eng"), 1);
-  for (const char* key : {"war_ehqlowhealth", "war_thqlowhealth"}) EXPECT_TRUE(texts.HasKey(key)) << key;
+  for (const char* key : {"war_ehqlowhealth", "war_thqlowhealth", "war_unitdmg", "war_blddmg", "war_unitkilled",
+                          "war_blddestr"})
+    EXPECT_TRUE(texts.HasKey(key)) << key;
   for (const char* key : {"ua_repair", "ua_upgrade", "ua_rechargetarget", "ua_aimtarget", "hlua_repair",
                           "hlua_upgrade", "hlua_rechargetarget", "hlua_aimtarget"})
     EXPECT_TRUE(texts.HasKey(key)) << key;

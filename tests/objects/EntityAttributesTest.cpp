@@ -353,10 +353,7 @@ class CommanderBonus : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
-    grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
-    grid->ensure_cluster(128, 128);
-    grid->get_cluster_at(128, 128)->create_cells();
-    theGrid = grid.get();
+    grid = LandGrid();
     commander = Template(7, 1);
     keswin = Template(15, 1);
     tank = Template(26, 1);

@@ -76,6 +76,14 @@ class EntityWorld : public ::testing::Test {
     owned_.push_back(std::move(e));
     return raw;
   }
+  // A grid with one land cluster of cells around (0, 0), made the current grid.
+  static std::unique_ptr<Grid> LandGrid() {
+    auto grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
+    grid->ensure_cluster(128, 128);
+    grid->get_cluster_at(128, 128)->create_cells();
+    theGrid = grid.get();
+    return grid;
+  }
   static std::vector<std::string> Trace(const char* prefix) {
     std::vector<std::string> out;
     for (const std::string& line : StubTraceLog())

@@ -114,7 +114,8 @@ int GenerateSounds() {
 
   // Weapons: their shot and explosion sounds; templates: their destruction and effect sounds.
   {
-    std::set<std::string> shots, explosions;
+    // The warning of an incoming shell of indirect fire.
+    std::set<std::string> shots = {"before_shot.wav"}, explosions;
     ForEachDef("data\\weapons", [&](const std::string& def) {
       CollectNames(def, true, "shot_sound", &shots);
       CollectNames(def, true, "exp_sound", &explosions);

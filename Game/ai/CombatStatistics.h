@@ -1,0 +1,10 @@
+#pragma once
+// STUB: the combat statistics of the computer player AI, reduced to the hit it is told of; the
+// computer player AI replaces it with the per-player tables.
+class Entity;
+
+class CombatStatistics {
+ public:
+  // A hit of attacker on victim, counted for both players.
+  static void AddDamage(Entity* attacker, Entity* victim, int damage);
+};
