@@ -14,7 +14,14 @@ class Bullet {
   TAIUnitList* GetHits() { return &hits; }
   // The damage of each entry of the hit list, in the same order.
   const std::vector<uint16_t>& GetDamages() const { return damages; }
+  // The direction 0..7 of the shot.
+  int GetDirection() const;
+  float GetStartTime() const;
+  void SetStartTime(float time);
 
   TAIUnitList hits;
   std::vector<uint16_t> damages;
+  int direction = 0;
+  float start_time = 0.0f;
+  uint32_t serial = 0;
 };

@@ -482,9 +482,14 @@ class Entity {
 uint32_t TakeEntityId(int player, uint32_t handed);
 
 // Bullets in flight.
+struct BulletListNode;
 class BulletList {
  public:
   static void Update(float gameTime);
+  // The list takes the bullet over.
+  static BulletListNode* Add(Bullet* bullet);
+  // In the list and not waiting for its shooter.
+  static bool IsActive(const Bullet* bullet);
   // Drops a deleted entity from every bullet's hit list.
   static void RemoveTarget(Entity* e);
 };

@@ -29,6 +29,8 @@ class EventManager {
   static void OnObjectVisible(Entity* e);
   static void OnTurn(int turn);
   static void OnObjectDestroyed(Entity* e);
+  // A unit carries out an action (1: it fires).
+  static void OnUnitAction(int kind, Entity* unit);
   // A HUD button with that command id was pressed.
   static void OnButtonPressed(int commandId);
   static void OnObjectDeselected(Entity* e);

@@ -7,6 +7,8 @@
 #include "services/Vec3.h"
 
 struct UnitTemplate;
+class Entity;
+class TAIUnitList;
 
 // The exit mask: 71 x 71 words centred on the point searched (cell 35, 35); cell (i, j) stands for
 // the world offset (step (i - 35), step (j - 35)) in (x, y).
@@ -43,4 +45,17 @@ class AttackInterface {
   // The ring search over the current mask around the snapped point, nearest ring first, each ring
   // by rows then columns.
   static bool SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits);
+
+  // The attacker's attack against the target's type less the target's base armour.
+  static int GetNetAttack(Entity* attacker, Entity* target);
+  // The net attack of an attacker standing at point, by the facing of the target toward it.
+  static int GetNetAttackFromPoint(Entity* attacker, const Vec3* point, Entity* target);
+  static bool CanDamage(Entity* attacker, Entity* target);
+  // Whether the attacker can attack the target standing at pos facing dir; mask -1: the
+  // attacker's own turn mask; others are ignored by the line of fire.
+  static bool CanAttackFrom(Entity* attacker, Entity* target, const Vec3* pos, int dir, int mask,
+                            TAIUnitList* others);
+  // The hit value against the target at point facing dir, with the splash on the spent units of
+  // others.
+  static int RateAttackFrom(Entity* attacker, Entity* target, const Vec3* point, int dir, TAIUnitList* others);
 };
