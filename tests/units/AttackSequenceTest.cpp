@@ -228,6 +228,14 @@ class TargetChoiceTest : public AttackSequenceTest {
     u->props.attack[0] = 1;  // can damage, and still n = 1 - armour
     return u;
   }
+  // A unit of the group with one attack left and net attack n against unarmoured targets.
+  UnitBase* Ally(int n) {
+    UnitBase* a = Chooser();
+    a->props.attack[0] = n;
+    a->props.ap = a->props.ap_per_attack = 10;
+    a->props.energy = a->props.energy_per_attack = 5;
+    return a;
+  }
   // A seed whose first draw falls on the wanted side of 60 in 101.
   static unsigned SeedWithDraw(bool below60) {
     for (unsigned s = 1;; ++s) {
@@ -314,69 +322,46 @@ TEST_F(TargetChoiceTest, NeutralScrapAndDeadEntriesLeaveTheList) {
 
 TEST_F(TargetChoiceTest, OverkillGoesToAnAllyThatFinishesWithLessWaste) {
   // The chooser takes 60 (n = 10) off each; the weak target has 40, so one shot wastes half.
+  enum { W, S };  // the weak and the strong target
   const struct {
     const char* what;
     std::vector<int> allyAttacks;  // n of each ally against the weak target
-    int reserver;                  // index of the ally that reserves, -1 none
-    bool turnsAway;
+    int attacks;
+    int reserver;  // index of the ally that reserves, -1 none
+    std::vector<int> chosen;
   } cases[] = {
-      {"an ally that just finishes it", {5}, 0, true},          // 45 / 40 = 1.125 < 1.5
-      {"the closest fit of two", {5, 4}, 1, true},              // 42 / 40 = 1.05
-      {"an ally that wastes more", {20}, -1, false},            // 87 / 40 > 1.5
-      {"an ally that cannot finish it", {0}, -1, false},        // 32 / 40 < 1
-      {"no ally", {}, -1, false},
+      {"an ally that just finishes it", {5}, 1, 0, {S}},    // 45 / 40 = 1.125 < 1.5
+      {"the closest fit of two", {5, 4}, 1, 1, {S}},        // 42 / 40 = 1.05
+      {"an ally that wastes more", {20}, 1, -1, {W}},       // 87 / 40 > 1.5
+      {"an ally that cannot finish it", {0}, 1, -1, {W}},   // 32 / 40 < 1
+      {"no ally", {}, 1, -1, {W}},
+      // The second attack finds the ally booked for its one attack and takes the weak one itself.
+      {"an ally booked for all its attacks", {5}, 2, 0, {S, W}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     UnitBase* u = Chooser();
     u->props.attack[0] = 10;
-    Entity* weak = Enemy(5, 40);
-    Entity* strong = Enemy(5, 100);
+    Entity* const enemies[] = {Enemy(5, 40), Enemy(5, 100)};
     TAIUnitList candidates;
-    candidates.Add(weak);
-    candidates.Add(strong);
+    for (Entity* e : enemies) candidates.Add(e);
     TAIUnitList allies;
     allies.Add(u);  // the group lists the unit itself too
     std::vector<UnitBase*> mates;
     for (int n : c.allyAttacks) {
-      UnitBase* a = Chooser();
-      a->props.attack[0] = n;
-      a->props.ap = a->props.ap_per_attack = 10;
-      a->props.energy = a->props.energy_per_attack = 5;
-      allies.Add(a);
-      mates.push_back(a);
+      mates.push_back(Ally(n));
+      allies.Add(mates.back());
     }
-    u->ChooseTargets(&allies, 1, &candidates);
-    ASSERT_EQ(u->targets->Count(), 1);
-    EXPECT_EQ(u->targets->Get(0), c.turnsAway ? strong : weak);
-    EXPECT_EQ(u->targets->GetValue(0), 1);
+    u->ChooseTargets(&allies, c.attacks, &candidates);
+    ASSERT_EQ(u->targets->Count(), c.chosen.size());
+    for (size_t i = 0; i < c.chosen.size(); ++i) {
+      EXPECT_EQ(u->targets->Get(static_cast<uint16_t>(i)), enemies[c.chosen[i]]) << i;
+      EXPECT_EQ(u->targets->GetValue(static_cast<uint16_t>(i)), 1) << i;
+    }
     for (size_t i = 0; i < mates.size(); ++i)
       EXPECT_EQ(mates[i]->reserved_attacks, static_cast<int>(i) == c.reserver ? 1 : 0) << i;
     EXPECT_EQ(u->reserved_attacks, 0);
   }
-}
-
-TEST_F(TargetChoiceTest, AnAllyReservedForAllItsAttacksIsNotAskedAgain) {
-  UnitBase* u = Chooser();
-  u->props.attack[0] = 10;
-  Entity* weak = Enemy(5, 40);
-  Entity* strong = Enemy(5, 100);
-  TAIUnitList candidates;
-  candidates.Add(weak);
-  candidates.Add(strong);
-  UnitBase* a = Chooser();
-  a->props.attack[0] = 5;
-  a->props.ap = a->props.ap_per_attack = 10;  // one attack
-  a->props.energy = a->props.energy_per_attack = 5;
-  TAIUnitList allies;
-  allies.Add(a);
-  // The first attack turns to the strong target and books the ally; the second finds no ally
-  // left and takes the weak one itself.
-  u->ChooseTargets(&allies, 2, &candidates);
-  ASSERT_EQ(u->targets->Count(), 2);
-  EXPECT_EQ(u->targets->Get(0), strong);
-  EXPECT_EQ(u->targets->Get(1), weak);
-  EXPECT_EQ(a->reserved_attacks, 1);
 }
 
 TEST_F(TargetChoiceTest, AToughTargetIsLeftToAnAllyWhileARicherOneWaits) {
