@@ -12,6 +12,7 @@
 #include "core/StubTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
+#include "objects/Bullet.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
 #include "services/DefBlock.h"
@@ -71,7 +72,11 @@ UnitBase::UnitBase() : targets(std::make_unique<TAIUnitList>(TAIUnitList::kWithV
   props.flags |= kEntityFlagAttackable;
 }
 
-UnitBase::~UnitBase() = default;
+UnitBase::~UnitBase() {
+  // A shot not fired yet is the unit's; once fired the bullet list owns it.
+  AttackRecord& a = props.the_attack;
+  if (a.bullet_ptr && a.state < UAST_FIRE) delete a.bullet_ptr;
+}
 
 bool UnitBase::IsWaterUnit() const {
   return tmpl && (tmpl->unit_type == UNIT_WATER || tmpl->unit_type == UNIT_DEEP_WATER);
@@ -267,21 +272,6 @@ void UnitBase::UnusedUnitOperationB() {}
 void UnitBase::UnusedUnitOperationC() {}
 void UnitBase::BuildFootprintMask(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprintMask(const UnitTemplate*) {}
-
-// STUB: "Sight and combat: visibility between players, sight tests, attacks and damage, bullets, the attack sequence"
-// replaces these: no attack runs, nothing is fired or rated.
-void UnitBase::FireShot(float, int) {}
-int UnitBase::AttackSequenceStep(float, AttackFrame*) { return -1; }
-int UnitBase::EvaluatePlaceForTargets(const Vec3*, int, int, int, int, int, TAIUnitList*, TAIUnitList*, int,
-                                      PlaceRating*) {
-  return 0;
-}
-int UnitBase::EvaluatePlaceForCell(const Vec3*, int, int, int, int, int, TAIUnitList*, TAIUnitList*, PlaceRating*) {
-  return 0;
-}
-void UnitBase::ChooseTargets(TAIUnitList*, int, TAIUnitList*) { targets->Clear(); }
-int UnitBase::RatePlaceDanger(const Vec3*, int, TAIUnitList*) { return 2; }
-Entity* UnitBase::GetBestTarget() { return nullptr; }
 
 // STUB: "Unit planning: path search, the range map, unit paths and path movement" replaces these:
 // no move starts (a null path never does), no map is filled or drawn.

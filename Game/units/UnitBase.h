@@ -33,6 +33,9 @@ struct MoveFrame {
   float lean = 0.0f;
 };
 
+// The states of the attack sequence (AttackRecord::state).
+enum AttackState { UAST_START = 0, UAST_TURN, UAST_PRE_FIRE, UAST_FIRE, UAST_TURN_BACK, UAST_DONE };
+
 // The pose of the attack sequence this frame.
 struct AttackFrame {
   int32_t unused[2] = {};
@@ -143,11 +146,11 @@ class UnitBase : public Entity {
   virtual Entity* GetBestTarget();
   virtual void FillRangeMapTerrain();
 
-  // Fills the attack record for the bullet's shot at target; without a bullet nothing starts.
-  void BeginAttack(Bullet* bullet, Entity* target);
-
   // Water and deep-water units plan on the short range.
   bool IsWaterUnit() const;
+  // Starts the attack sequence of a shot already created; without a bullet it only clears the
+  // damaged-last-turn flag.
+  void BeginAttack(Bullet* bullet, Entity* target);
 
   int move_retries = 0;          // move orders issued for the move entry at the head of the buffer
   float move_retry_time = 0.0f;  // no further move order before this game time; 0 none

@@ -30,6 +30,13 @@ class Bullets : public Combat {
     const Vec3 aim = {x, 0.0f, y};
     return b.ComputeImpactPoint(s, &aim, nullptr);
   }
+  // Steps the unit's attack sequence from the game time until its shot is fired; the time after.
+  static float StepUntilFired(UnitBase* u, float time) {
+    AttackFrame frame;
+    for (int i = 0; i < 600 && u->props.the_attack.state < UAST_FIRE; ++i, time += 0.05f)
+      u->AttackSequenceStep(time, &frame);
+    return time;
+  }
   UnitTemplate* tank = nullptr;
 };
 
@@ -269,8 +276,12 @@ TEST_F(Bullets, GroupFireGoesDownTheQueueAndFreesTheTarget) {
   queue->attackers.AddWithValue(second, 80);
   queue->target_id = mover->props.id;
   AttackInterface::ContinueGroupFire(queue);
-  theBulletList().Update(100.5f);
-  theBulletList().Update(101.0f);
+  // Each attacker is ordered when the shot before it has landed.
+  float t = StepUntilFired(first, 100.0f);
+  EXPECT_EQ(Trace("GameServer::OrderAttack").size(), 1u);
+  theBulletList().Update(t + 1.0f);
+  t = StepUntilFired(second, t + 1.0f);
+  theBulletList().Update(t + 1.0f);
   std::vector<std::string> orders = Trace("GameServer::OrderAttack");
   ASSERT_EQ(orders.size(), 2u);
   char expect[64];
@@ -299,6 +310,10 @@ TEST_F(Bullets, TheSinglePlayerAttackOrder) {
 
   gun->props.ap = gun->props.ap_per_attack;
   theGameServer().OrderAttack(gun, target, nullptr);
+  // The shot waits for the attack sequence to fire it.
+  ASSERT_NE(gun->props.the_attack.bullet_ptr, nullptr);
+  EXPECT_EQ(theBulletList().Head(), nullptr);
+  StepUntilFired(gun, 100.0f);
   ASSERT_NE(theBulletList().Head(), nullptr);
   EXPECT_EQ(gun->props.the_attack.bullet_ptr, theBulletList().Head()->bullet);
   EXPECT_GT(gun->props.experience, 0.0f);
