@@ -21,13 +21,7 @@ void PathPointList::Reallocate(int newCapacity) {
 
 void PathPointList::Push(int x, int y, float cost, float total, bool cell) {
   if (count >= capacity) return;
-  PathPoint& p = points[count++];
-  p = PathPoint();
-  p.flags = cell ? PathPoint::kCell : 0;
-  p.x = x;
-  p.y = y;
-  p.cost = cost;
-  p.total = total;
+  points[count++] = PathPoint{cell ? PathPoint::kCell : uint8_t{0}, x, y, cost, total, -1, 0};
 }
 
 int PathPointList::InsertSorted(int x, int y, float cost, float total, bool cell, int id, int parentId,
@@ -36,15 +30,8 @@ int PathPointList::InsertSorted(int x, int y, float cost, float total, bool cell
   int at = 0;
   while (at < count && points[at].total < total) ++at;
   std::move_backward(points.get() + at, points.get() + count, points.get() + count + 1);
-  PathPoint& p = points[at];
-  p = PathPoint();
-  p.flags = static_cast<uint8_t>((cell ? PathPoint::kCell : 0) | (direction & 7) << PathPoint::kDirShift);
-  p.x = x;
-  p.y = y;
-  p.cost = cost;
-  p.total = total;
-  p.id = id;
-  p.parent_id = parentId;
+  const auto flags = static_cast<uint8_t>((cell ? PathPoint::kCell : 0) | (direction & 7) << PathPoint::kDirShift);
+  points[at] = PathPoint{flags, x, y, cost, total, parentId, id};
   if (++count >= capacity) Reallocate(capacity + kGrowBy);
   return at;
 }
