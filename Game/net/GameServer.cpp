@@ -21,7 +21,22 @@ GameServer& theGameServer() {
 }
 
 // STUB: the UDP session driver and the game message layer replace everything below.
-void GameServer::PumpNetwork() { StubTrace("GameServer::PumpNetwork"); }
+void GameServer::PumpNetwork() {
+  StubTrace("GameServer::PumpNetwork");
+  const bool outer = pumping_;
+  pumping_ = true;
+  // STUB: the session's message processing of the frame (subsystem 11) runs here.
+  pumping_ = outer;
+}
+
+// STUB: the session transport (subsystem 11) polls the server or client socket here with an empty
+// message record (seven words of -1); until it exists there is nothing to poll.
+void GameServer::PollTransport() {
+  const bool outer = pumping_;
+  pumping_ = true;
+  if (onPoll) onPoll();
+  pumping_ = outer;
+}
 
 void GameServer::StartMission(const char* scenario, const char* mission, const char* saveName) {
   StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",

@@ -2,6 +2,7 @@
 // The game message layer: the network pump, mission start on all peers, entity lookup by id and
 // the order entry points.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,14 @@ struct EntityCreateRecord {
 
 class GameServer {
  public:
+  // The network pump; the pumping flag is set while it runs (the voice chat stays out meanwhile).
   void PumpNetwork();
+  bool IsPumping() const { return pumping_; }
+  // One poll of the session transport from inside a long search, with the pumping flag set. What
+  // arrives must only be queued: game code run from here would meet the search's grid marks.
+  void PollTransport();
+  // Tests: runs inside PollTransport in place of the transport's poll.
+  std::function<void()> onPoll;
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the
@@ -86,6 +94,7 @@ class GameServer {
   void SetServer(bool on) { isServer_ = on; }
 
  private:
+  bool pumping_ = false;
   bool sessionActive_ = false;
   bool isServer_ = false;
   bool lobbySession_ = false;

@@ -99,6 +99,16 @@ class Grid {
   int get_height(unsigned gx, unsigned gy) const;
   int invalidate_area(float x, float z, float radius);
 
+  // ---- Visited marks of the path search (all clear while no search runs) ----
+  // The pass mask of the coarse cell holding (x, y); null where there is no cluster.
+  GridCellPassMask* get_pass_mask(unsigned x, unsigned y) const;
+  void clear_cell_search_mark(unsigned x, unsigned y);
+  // Tile marks live in the cluster's tile scratch map; without one nothing is set and a test is false.
+  void set_tile_search_mark(unsigned x, unsigned y);
+  bool test_tile_search_mark(unsigned x, unsigned y) const;
+  // Clears the whole byte that holds the tile's bit: four tiles of one row.
+  void clear_tile_search_marks(unsigned x, unsigned y);
+
   // ---- Terrain queries ----
   float sample_height(int x, int z) const;
   float ground_height_at(float x, float z) const;

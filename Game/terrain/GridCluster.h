@@ -14,6 +14,7 @@ struct AtileTextureEntry;
 // Movement bits of a cell, written by the tactical AI's terrain survey: the bit of movement type
 // m in weather w is m + offset(w); bits 30 and 31 belong to other users.
 struct GridCellPassMask {
+  static constexpr uint16_t kSearchMark = 0x20;  // flags: visited by the running path search
   uint32_t bits = 0;
   uint16_t flags = 0;
   static int weather_offset(int w) { return w == 0 || w == 1 ? 0 : w == 2 ? 10 : w == 3 ? 20 : w; }
