@@ -25,18 +25,9 @@
 
 namespace {
 
+using objecttest::FirePixels;
 using objecttest::kSceneH;
 using objecttest::kSceneW;
-
-// Fire colours of the effect objects: bright red, some green, little blue.
-int FirePixels(const std::vector<uint32_t>& pic) {
-  int n = 0;
-  for (uint32_t p : pic) {
-    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-    if (r > 200 && g > 60 && g < 230 && b < 140 && r > b + 100) ++n;
-  }
-  return n;
-}
 
 int CountEntities(int player) {
   int n = 0;

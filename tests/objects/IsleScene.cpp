@@ -32,6 +32,15 @@ int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   return n;
 }
 
+int FirePixels(const std::vector<uint32_t>& pic) {
+  int n = 0;
+  for (uint32_t p : pic) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    if (r > 200 && g > 60 && g < 230 && b < 140 && r > b + 100) ++n;
+  }
+  return n;
+}
+
 IsleScene::IsleScene() = default;
 IsleScene::~IsleScene() = default;
 
