@@ -52,7 +52,7 @@ void crColorAddScaled(uint32_t out[3], const uint32_t base[3], const uint32_t ad
 
 void crVec3Scale(Vec3* out, float s, const Vec3* v) { out->Scale(v, s); }
 
-float crRandomFloat() { return float(korv::rand()); }
+float crRandomFloat() { return float(korv::rand_render()); }
 
 void crRandWarmUp() {
   for (int i = 0; i < 10000; ++i) korv::rand();

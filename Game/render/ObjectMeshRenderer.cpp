@@ -243,7 +243,7 @@ void ObjectMeshRenderer::draw_node(int node, bool mirrored, bool force) {
   if (mesh && table_[size_t(node)] != 0) {
     if (counter == 0) {
       relight_node(node);
-      counter = std::min<uint32_t>(100, uint32_t(korv::rand() & 31) + uint32_t(std::max(crGetFps(), 0)) + 1);
+      counter = std::min<uint32_t>(100, uint32_t(korv::rand_render() & 31) + uint32_t(std::max(crGetFps(), 0)) + 1);
     }
     const MeshMaterial& mat = mesh->material();
     const DrawState& s = S();

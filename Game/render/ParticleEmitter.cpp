@@ -280,7 +280,7 @@ float RandomSpread(float x) {
   if (!(x > 0.0f)) return 0.0f;
   const int k = TruncToRange(100.0f * x, 0, kHalfInt);
   if (k == 0) return 0.0f;
-  const int r = korv::rand();
+  const int r = korv::rand_render();
   const float v = float(r % k) / 100.0f;
   return (r & 1) ? -v : v;
 }

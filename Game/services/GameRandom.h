@@ -5,4 +5,8 @@ namespace korv {
 void srand(unsigned int seed);
 int rand();
 constexpr int RAND_MAX_VALUE = 0x7FFF;
+// The same generator with a state of its own for what only drawing uses (relight counters,
+// particle spread): frames differ between machines and runs, and must not move the game's draws.
+void srand_render(unsigned int seed);
+int rand_render();
 }  // namespace korv

@@ -76,9 +76,9 @@ void Grid::draw_precipitation() {
   if (field.pending) {
     field.pending = false;
     for (Drop& d : field.drops) {
-      d.x = (0.5f - static_cast<float>(korv::rand()) / 32767.0f) * kBox;
-      d.z = (0.5f - static_cast<float>(korv::rand()) / 32767.0f) * kBox;
-      d.phase = korv::rand() % 9600;
+      d.x = (0.5f - static_cast<float>(korv::rand_render()) / 32767.0f) * kBox;
+      d.z = (0.5f - static_cast<float>(korv::rand_render()) / 32767.0f) * kBox;
+      d.phase = korv::rand_render() % 9600;
     }
   }
 

@@ -30,7 +30,7 @@ constexpr float kDomeTop = 200.0f;
 constexpr float kCloudRim = 1700.0f;
 constexpr float kCloudFade = 1500.0f;
 
-float RandomFraction() { return float(korv::rand()) / 32767.0f; }
+float RandomFraction() { return float(korv::rand_render()) / 32767.0f; }
 
 int SinIndex(float angle) { return TruncWrap(angle * 1024.0f / (2.0f * kPi)) & 1023; }
 float TableSin(float angle) { return crSinTable[SinIndex(angle)]; }

@@ -87,7 +87,7 @@ std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool 
   clk.gameTime = clk.realTime = gameTime;
   clk.gameDelta = 0.05f;
   terraintest::NoonLight();
-  korv::srand(5);
+  korv::srand_render(5);
   theGameView().cameraPos = eye;
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);

@@ -268,9 +268,8 @@ class Skirmish : public objecttest::IsleScene {
     if (pictureIn >= 0 && pictureIn-- == 0) Picture();
   }
 
-  // The battlefield from the south-east, just after an impact. Drawing draws from the game's
-  // generator too (the effects' particles), so the fight goes on from a seed of its own after each
-  // picture, whether it was drawn or not.
+  // The battlefield from the south-east, just after an impact. Drawing has a generator of its own,
+  // so the second run, which draws nothing, must still fight the same fight.
   void Picture() {
     ++pictures;
     if (writing) {
@@ -279,7 +278,6 @@ class Skirmish : public objecttest::IsleScene {
                             kSceneH, pic.data());
       shots.push_back({pic, impact});
     }
-    korv::srand(kSeed + unsigned(pictures));
   }
   Vec3 Target() const { return {float(cx), grid->height_at(float(cx), float(cy)), float(cy)}; }
   Vec3 Eye() const {
