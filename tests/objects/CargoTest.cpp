@@ -43,6 +43,7 @@ class Cargo : public EntityWorld {
   void TearDown() override {
     papp::SetTickSource(nullptr);
     theGameServer().SetServer(false);
+    theGameServer().SetSessionActive(false);
     theMissionLoader().speedUpTime = 0;
     theMessageLines().Clear();
     EntityWorld::TearDown();
