@@ -150,6 +150,8 @@ class UnitBase : public Entity {
 
   // Water and deep-water units plan on the short range.
   bool IsWaterUnit() const;
+  // World units per range-map cell: 6 for aircraft, 9 for ships, 3 for the others.
+  int GetCellSize() const;
   // Starts the attack sequence of a shot already created; without a bullet it only clears the
   // damaged-last-turn flag.
   void BeginAttack(Bullet* bullet, Entity* target);

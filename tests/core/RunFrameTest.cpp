@@ -381,6 +381,10 @@ struct PlanningUnit : UnitBase {
     StubTrace("UnitBase::ComputeMoveRange ship=%d", ShortRangePlanning ? 1 : 0);
     UnitBase::ComputeMoveRange();
   }
+  void DrawMoveRange(int textureSlot) override {
+    StubTrace("UnitBase::DrawMoveRange %d", textureSlot);
+    UnitBase::DrawMoveRange(textureSlot);
+  }
   void BindPlayerWorkBuffers() override {
     StubTrace("UnitBase::BindPlayerWorkBuffers");
     UnitBase::BindPlayerWorkBuffers();
