@@ -19,7 +19,10 @@ void BuildingBase::SetRemoteProgress(float fraction) {
 void BuildingBase::AdvanceBuildState(int arg) { NotBuiltYet("AdvanceBuildState", this, arg); }
 void BuildingBase::RequestCreator(int arg) { NotBuiltYet("RequestCreator", this, arg); }
 void BuildingBase::ReleaseCreators(int arg) { NotBuiltYet("ReleaseCreators", this, arg); }
-void BuildingBase::SetConnections(int word) { NotBuiltYet("SetConnections", this, word); }
+void BuildingBase::SetConnections(int word) {
+  StubTrace("BuildingBase::SetConnections %08x %d", props.id, word);
+  tube_connections = static_cast<uint32_t>(word);
+}
 void BuildingBase::SetDirectionBits(int bits) { NotBuiltYet("SetDirectionBits", this, bits); }
 float BuildingBase::GetProductionProgress(unsigned itemTime) const {
   return itemTime == 0 ? 0.0f : props.creation_resources[6] / static_cast<float>(itemTime);

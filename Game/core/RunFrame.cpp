@@ -321,18 +321,18 @@ void MovePreview() {
   unit->BindSharedWorkBuffers();
   ShortRangePlanning = unit->IsWaterUnit();
   ReachInfo* info = unit->GetReachInfo(g.marker_x, g.marker_z);
-  if (info && info->directionMask != 0) {
+  if (info && info->dir_mask != 0) {
     int dir = unit->GetArrivalDir(g.marker_x, g.marker_z) & 7;
     // The rose part under the mouse is the wanted arrival direction. Only parts 0-7 are directions:
     // the toggles 8-15 and none (16) want none, and cannot block the move.
     uint32_t wanted = (g.rose_flags >> 8) & 31;
-    if (wanted < 8 && !(info->directionMask & (1u << wanted))) g.overlay_flags |= kGridOverlayBlocked;
+    if (wanted < 8 && !(info->dir_mask & (1u << wanted))) g.overlay_flags |= kGridOverlayBlocked;
     g.marker_flags = (g.marker_flags & ~(7u << kGridMarkerDirShift)) | kGridMarkerPreview |
                      static_cast<uint32_t>(dir) << kGridMarkerDirShift;
-    g.preview_cost1 = info->dir[dir].cost1;
-    g.preview_cost2 = info->dir[dir].cost2;
-    g.preview_value = static_cast<uint16_t>(info->dir[dir].value & 0xFFFF);
-    view.arrivalDirBits = static_cast<uint8_t>(~info->directionMask & 0xFF);
+    g.preview_cost1 = info->ap_left[dir];
+    g.preview_cost2 = info->energy_left[dir];
+    g.preview_value = static_cast<uint16_t>(info->attacks_left[dir] & 0xFFFF);
+    view.arrivalDirBits = static_cast<uint8_t>(~info->dir_mask & 0xFF);
   }
   ShortRangePlanning = false;
   unit->BindPlayerWorkBuffers();

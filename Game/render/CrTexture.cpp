@@ -453,6 +453,28 @@ int crTPutPixel(TextureSlot slot, int x, int y, int r, int g, int b, int a) {
   return 0;
 }
 
+int crTLock(TextureSlot slot) {
+  if (slot < 0 || slot >= CR_TEXTURE_SLOTS) return -1;
+  TextureEntry* e = T().entries[slot];
+  if (!e || !e->surface) return -2;
+  if (e->lockedPixels) return 0;
+  SurfaceDesc d;
+  if (Failed(e->surface->Lock(nullptr, &d, lock::WriteOnly | lock::Wait)) || !d.surface) return -3;
+  e->lockedPixels = static_cast<uint8_t*>(d.surface);
+  e->pitch = static_cast<int>(d.pitch);
+  return 0;
+}
+
+int crTUnlock(TextureSlot slot) {
+  if (slot < 0 || slot >= CR_TEXTURE_SLOTS) return -1;
+  TextureEntry* e = T().entries[slot];
+  if (!e || !e->surface) return -2;
+  if (!e->lockedPixels) return -3;
+  e->surface->Unlock(nullptr);
+  e->lockedPixels = nullptr;
+  return 0;
+}
+
 int crTFree(TextureSlot slot) {
   if (!Used(slot)) return -1;
   Table& t = T();

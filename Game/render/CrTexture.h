@@ -64,6 +64,10 @@ TextureSlot crTCreate(int width, int height, int bpp, uint32_t group, int kind, 
 int crTUpload(TextureSlot slot, const uint32_t* image);
 int crTWriteLevel(TextureSlot slot, const uint32_t* image, int level, int face);
 int crTPutPixel(TextureSlot slot, int x, int y, int r, int g, int b, int a);
+// Locks a slot's top level for crTPutPixel: 0, or -1 a bad index, -2 an empty slot, -3 the
+// surface refused the lock. crTUnlock uploads what was written.
+int crTLock(TextureSlot slot);
+int crTUnlock(TextureSlot slot);
 int crTFree(TextureSlot slot);
 int crTFreeGroup(uint32_t mask);
 void crTFreeAll();

@@ -18,6 +18,7 @@
 #include "services/DefBlock.h"
 #include "services/GameRandom.h"
 #include "terrain/Grid.h"
+#include "units/RangeMap.h"
 #include "units/UnitPath.h"
 
 namespace {
@@ -73,6 +74,7 @@ UnitBase::UnitBase() : targets(std::make_unique<TAIUnitList>(TAIUnitList::kWithV
 }
 
 UnitBase::~UnitBase() {
+  ForgetRangeMapOwner(this);
   // A shot not fired yet is the unit's; once fired the bullet list owns it.
   AttackRecord& a = props.the_attack;
   if (a.bullet_ptr && a.state < UAST_FIRE) delete a.bullet_ptr;
@@ -274,7 +276,7 @@ void UnitBase::BuildFootprintMask(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprintMask(const UnitTemplate*) {}
 
 // STUB: "Unit planning: path search, the range map, unit paths and path movement" replaces these:
-// no move starts (a null path never does), no map is filled or drawn.
+// no move starts (a null path never does).
 int UnitBase::StartPathMove(float, UnitPath*, int enterTargetId) {
   StubTrace("UnitBase::StartPathMove %08x %d", props.id, enterTargetId);
   return 0;
@@ -286,14 +288,7 @@ int UnitBase::PathMoveStep(float, MoveFrame*) {
 void UnitBase::OnMoveStart(float) {}
 void UnitBase::OnMoveStop(float) {}
 void UnitBase::ShowMoveEffects(bool, float) {}
-void UnitBase::FillExitMaskTerrain(int, int, float) {}
-int UnitBase::RTFindRangeFillStart() { return 73; }
-int UnitBase::RTFindRangeFillTerrain() { return 74; }
-int UnitBase::RTFindRangeFillUnits() { return 69; }
-void UnitBase::DrawMoveRange(int textureSlot) { StubTrace("UnitBase::DrawMoveRange %d", textureSlot); }
-void UnitBase::DrawFootprint(int, int) {}
 void UnitBase::UpdateSightAfterMove() {}
-void UnitBase::FillRangeMapTerrain() {}
 
 // STUB: "Player commands, the tactical AI's unit steps and guided rockets" replaces these: the AI
 // steps decide nothing and order nothing, the searches keep the unit where it stands.

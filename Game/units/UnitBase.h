@@ -15,10 +15,12 @@ class TAIUnitList;
 class PathPointList;
 struct UnitPath;
 
-// A reach record: the arrival direction mask, then per direction two 16-bit costs and a third value.
+// What the unit still has on arriving at a range-map cell, per slot.
 struct ReachInfo {
-  uint32_t directionMask = 0;
-  struct { uint16_t cost1, cost2; uint32_t value; } dir[8] = {};
+  uint32_t dir_mask = 0;            // bit s: slot s is reachable
+  uint16_t ap_left[8] = {};         // action points left
+  uint16_t energy_left[8] = {};     // energy left
+  int32_t attacks_left[8] = {};     // attacks still possible with both
 };
 
 // Where a path move has brought the unit this frame.
@@ -148,6 +150,8 @@ class UnitBase : public Entity {
 
   // Water and deep-water units plan on the short range.
   bool IsWaterUnit() const;
+  // World units per range-map cell: 6 for aircraft, 9 for ships, 3 for the others.
+  int GetCellSize() const;
   // Starts the attack sequence of a shot already created; without a bullet it only clears the
   // damaged-last-turn flag.
   void BeginAttack(Bullet* bullet, Entity* target);

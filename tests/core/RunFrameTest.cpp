@@ -381,6 +381,10 @@ struct PlanningUnit : UnitBase {
     StubTrace("UnitBase::ComputeMoveRange ship=%d", ShortRangePlanning ? 1 : 0);
     UnitBase::ComputeMoveRange();
   }
+  void DrawMoveRange(int textureSlot) override {
+    StubTrace("UnitBase::DrawMoveRange %d", textureSlot);
+    UnitBase::DrawMoveRange(textureSlot);
+  }
   void BindPlayerWorkBuffers() override {
     StubTrace("UnitBase::BindPlayerWorkBuffers");
     UnitBase::BindPlayerWorkBuffers();
@@ -438,8 +442,10 @@ struct ReachingUnit : UnitBase {
   ReachInfo* GetReachInfo(int x, int z) override {
     StubTrace("UnitBase::GetReachInfo %d %d", x, z);
     auto* info = new ReachInfo;
-    info->directionMask = (1u << 1) | (1u << 3);
-    info->dir[3] = {12, 34, 0x12345678u};
+    info->dir_mask = (1u << 1) | (1u << 3);
+    info->ap_left[3] = 12;
+    info->energy_left[3] = 34;
+    info->attacks_left[3] = 0x12345678;
     return info;
   }
   int GetArrivalDir(int, int) override { return 3; }
