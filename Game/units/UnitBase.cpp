@@ -274,25 +274,13 @@ void UnitBase::BuildFootprintMask(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprintMask(const UnitTemplate*) {}
 
 // STUB: "Unit planning: path search, the range map, unit paths and path movement" replaces these:
-// no move starts (a null path never does), no map is filled or drawn.
-int UnitBase::StartPathMove(float, UnitPath*, int enterTargetId) {
-  StubTrace("UnitBase::StartPathMove %08x %d", props.id, enterTargetId);
-  return 0;
-}
-int UnitBase::PathMoveStep(float, MoveFrame*) {
-  props.flags &= ~kEntityFlagUnitIsActive;
-  return -1;
-}
-void UnitBase::OnMoveStart(float) {}
-void UnitBase::OnMoveStop(float) {}
-void UnitBase::ShowMoveEffects(bool, float) {}
+// no map is filled or drawn.
 void UnitBase::FillExitMaskTerrain(int, int, float) {}
 int UnitBase::RTFindRangeFillStart() { return 73; }
 int UnitBase::RTFindRangeFillTerrain() { return 74; }
 int UnitBase::RTFindRangeFillUnits() { return 69; }
 void UnitBase::DrawMoveRange(int textureSlot) { StubTrace("UnitBase::DrawMoveRange %d", textureSlot); }
 void UnitBase::DrawFootprint(int, int) {}
-void UnitBase::UpdateSightAfterMove() {}
 void UnitBase::FillRangeMapTerrain() {}
 
 // STUB: "Player commands, the tactical AI's unit steps and guided rockets" replaces these: the AI
