@@ -252,6 +252,33 @@ void Marker(Writer& w) {
   SaveAnim(w, a, "marker.ani");
 }
 
+// The interception marker: a red arrow pointing down at the enemy below it.
+void InterceptCursor(Writer& w) {
+  w.dir = "data\\objects\\cursor";
+  pfs::MakeDir(w.dir.c_str());
+  SaveTexture(w, "cursor.tga", 24, [](int x, int y) { return (x + y) / 4 % 2 ? 0xFFFF3020u : 0xFFC01010u; });
+  DynamicMesh m;
+  MeshMaterial mat = Material(0xFFFF4030u, 0xFF802010u, "cursor.tga");
+  mat.two_sided = 1;
+  m.set_material(mat);
+  const Vec3 tip = {0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const float a0 = kPi / 2 * float(k), a1 = a0 + kPi / 2;
+    const Vec3 p0 = {6 * std::cos(a0), 6 * std::sin(a0), 12}, p1 = {6 * std::cos(a1), 6 * std::sin(a1), 12};
+    Quad(m, tip, p0, p1, tip);
+    Quad(m, p1, p0, {0, 0, 12}, {0, 0, 12});
+  }
+  SaveMesh(w, m, "cursor");
+  SaveEmpty(w, "Target");
+  ConstAnim* a = ConstAnim::create(1);
+  Matrix4 id;
+  id.SetIdentity();
+  const int cursor = Node(a, "cursor", ANIM_NODE_MESH, id, -1);
+  a->set_root(cursor);
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 6), cursor);
+  SaveAnim(w, a, "cursor.ani");
+}
+
 }  // namespace
 
 int GenerateModels() {
@@ -264,6 +291,7 @@ int GenerateModels() {
   Windmill(w);
   Crates(w);
   Marker(w);
+  InterceptCursor(w);
   if (w.failed) {
     std::fprintf(stderr, "mkdemo: writing the demo models failed\n");
     return -1;
