@@ -369,7 +369,7 @@ TEST_F(PathMoveTest, DamagedPathsFromPeersAreRefusedOrMovedSafely) {
     SCOPED_TRACE(what);
     // A short message leaves the rest of the record empty.
     UnitPath path;
-    std::memcpy(&path, copy.data(), std::min(copy.size(), sizeof path));
+    if (!copy.empty()) std::memcpy(&path, copy.data(), std::min(copy.size(), sizeof path));
     u->SetPosition(300, 600, 0, true, false);
     u->props.direction = 0;
     if (u->StartPathMove(1.0f, &path, -1) != 0) {
