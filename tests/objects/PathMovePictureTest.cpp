@@ -39,15 +39,6 @@ class PathMovePicture : public objecttest::IsleScene {
     LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
     LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
   }
-  Entity* Place(const char* name, int player, int x, int y, int dir) {
-    Entity* e = CreateUnit(name, player, kNoEntityId);
-    EXPECT_NE(e, nullptr) << name;
-    if (!e) return nullptr;
-    e->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
-    e->SetDirection(dir, true);
-    InitUnit(e);
-    return e;
-  }
   // The pixel of a world point (x, height, y), raised by lift, changed by the entities.
   bool Covered(const std::vector<uint32_t>& pic, const std::vector<uint32_t>& bare, const Vec3& p, float lift) {
     int sx = 0, sy = 0;
@@ -59,13 +50,13 @@ class PathMovePicture : public objecttest::IsleScene {
 
 TEST_F(PathMovePicture, TheDemoTankDrivesItsPathUntilEnemyContact) {
   const int x0 = IsleX(80), y0 = IsleY(56);
-  auto* tank = dynamic_cast<UnitBase*>(Place("demo_tank", 0, x0, y0, 0));
+  auto* tank = dynamic_cast<UnitBase*>(PlaceOnIsle("demo_tank", 0, x0, y0, 0));
   ASSERT_NE(tank, nullptr);
   tank->props.ap = 100;
   const Vec3 start = tank->props.anim_position;
   const int sx = tank->props.x, sy = tank->props.y;
   // An enemy seen on the way stops the move after the diagonal.
-  Entity* enemy = Place("demo_tank", 1, x0 + 170, y0 + 130, 4);
+  Entity* enemy = PlaceOnIsle("demo_tank", 1, x0 + 170, y0 + 130, 4);
   ASSERT_NE(enemy, nullptr);
   tank->props.seen_list = std::make_unique<TAIUnitList>(TAIUnitList::kWithValues);
   tank->props.seen_list->AddWithValue(enemy, 1);
