@@ -115,6 +115,10 @@ void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
     u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
 }
 
+// STUB: the game message layer ends the move's trace, and a client reports KVMSG_EndMove to the
+// server; until then no move is traced.
+void GameServer::EndMove(uint32_t unitId, int player) { StubTrace("GameServer::EndMove %08x %d", unitId, player); }
+
 // STUB: the game message layer sends KVMSG_GoInside and KVMSG_SendEntOut to the peers, and a
 // client asks the server instead of acting; until then the server and a single-player game act at
 // once and a client does nothing.

@@ -44,6 +44,8 @@ class GameServer {
   // A move along the path, which this takes over and frees; enterId is the carrier to enter at its
   // end, -1 none. A null path orders nothing.
   void OrderMove(Entity* unit, UnitPath* path, int enterId);
+  // A unit's move has ended on the machine of player.
+  void EndMove(uint32_t unitId, int player);
   // Entering a carrier and unloading for every machine; outside a network game the entity
   // operations at once (checkSpace: Entity::GoInside's check of the carrier's room).
   bool GoInside(Entity* unit, uint32_t carrierId, int checkSpace);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/TAIUnitList.h"
+#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
@@ -17,6 +18,7 @@
 #include "screens/GameView.h"
 #include "services/NumberUtils.h"
 #include "terrain/Grid.h"
+#include "units/UnitBase.h"
 #include "units/UnitProjection.h"
 
 using namespace d3d7;
@@ -162,10 +164,14 @@ constexpr int kTypeAnt = 2, kTypeMagpie = 23, kTypeSpider = 36, kTypeScrap = 46,
 
 float ModelHeight(const Entity* e) { return e->tmpl ? float(e->tmpl->footprint.height) : 0.0f; }
 
-// The heading of the entity's path move at this frame.
-// STUB: "Unit planning: path search, the range map, unit paths and path movement" replaces the
-// facing with the yaw of UnitBase::PathMoveStep.
-float PathHeading(const Entity* e) { return theDirectionAngles()[e->props.direction & 7]; }
+// The heading of the entity's path move at this frame; the step ends the move when its time is
+// over, and the facing is used then.
+float PathHeading(const Entity* e) {
+  auto* unit = dynamic_cast<UnitBase*>(const_cast<Entity*>(e));
+  MoveFrame frame;
+  if (unit && unit->PathMoveStep(theEngineServices().GetGameTime(), &frame) == 0) return frame.yaw;
+  return theDirectionAngles()[e->props.direction & 7];
+}
 
 // The members the group lines join: the group list (a magpie's carried list).
 // STUB: "Service units, the service arm, scrap collection and towers" gives a UnitMagpie its

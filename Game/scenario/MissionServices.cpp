@@ -100,6 +100,7 @@ void EventManager::OnObjectDeselected(Entity* e) {
   StubTrace("EventManager::OnObjectDeselected %08x", e ? e->props.id : 0);
 }
 void EventManager::OnUnitPlaced(Entity* unit) { StubTrace("EventManager::OnUnitPlaced %08x", unit ? unit->props.id : 0); }
+void EventManager::OnUnitMoved(Entity* unit) { StubTrace("EventManager::OnUnitMoved %08x", unit ? unit->props.id : 0); }
 
 // STUB: "Group orders and their queues" takes the unit out of the queued orders and the control
 // groups; until then there are none.

@@ -37,6 +37,8 @@ class EventManager {
   static void OnObjectDeselected(Entity* e);
   // A unit was put down: it left a carrier or ended its path.
   static void OnUnitPlaced(Entity* unit);
+  // A unit started along a path.
+  static void OnUnitMoved(Entity* unit);
 };
 
 // A unit that enters a carrier leaves the group orders of the user paths and the pending queue,

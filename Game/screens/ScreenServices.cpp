@@ -97,6 +97,9 @@ void AddMapMarker(int x, int y, Entity* entity) {
 }
 
 void CameraRecorderStep() { StubTrace("CameraRecorderStep"); }
+void CenterCameraOnUnit(Entity* unit, int follow) {
+  StubTrace("CenterCameraOnUnit %08x %d", unit ? unit->props.id : 0, follow);
+}
 void CameraController(float) { StubTrace("CameraController"); }
 bool CameraFXIsActive() { return false; }
 void RefreshHudPanels() { StubTrace("RefreshHudPanels"); }

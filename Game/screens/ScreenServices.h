@@ -39,6 +39,8 @@ void ClearMapMarkersOf(const Entity* entity);
 void ClearScreenBoxesOf(const Entity* entity);
 
 void CameraRecorderStep();
+// Aims the camera at the unit; follow keeps it on the unit.
+void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);
 bool CameraFXIsActive();
 void RefreshHudPanels();

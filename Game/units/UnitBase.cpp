@@ -275,21 +275,6 @@ void UnitBase::UnusedUnitOperationC() {}
 void UnitBase::BuildFootprintMask(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprintMask(const UnitTemplate*) {}
 
-// STUB: "Unit planning: path search, the range map, unit paths and path movement" replaces these:
-// no move starts (a null path never does).
-int UnitBase::StartPathMove(float, UnitPath*, int enterTargetId) {
-  StubTrace("UnitBase::StartPathMove %08x %d", props.id, enterTargetId);
-  return 0;
-}
-int UnitBase::PathMoveStep(float, MoveFrame*) {
-  props.flags &= ~kEntityFlagUnitIsActive;
-  return -1;
-}
-void UnitBase::OnMoveStart(float) {}
-void UnitBase::OnMoveStop(float) {}
-void UnitBase::ShowMoveEffects(bool, float) {}
-void UnitBase::UpdateSightAfterMove() {}
-
 // STUB: "Player commands, the tactical AI's unit steps and guided rockets" replaces these: the AI
 // steps decide nothing and order nothing, the searches keep the unit where it stands.
 int UnitBase::RTFightDefendRun(TAIUnitList*, TAIUnitList*) { return 78; }

@@ -79,7 +79,8 @@ class UnitBase : public Entity {
   virtual void AttackFrameHook();
   // 0 while an attack runs, -1 when none does.
   virtual int AttackSequenceStep(float time, AttackFrame* out);
-  // The path stays the caller's; enterTargetId -1 enters nothing at the end.
+  // The path stays the caller's; enterTargetId -1 enters nothing at the end. 0, or -1 when the
+  // path is refused (a direction above 7, an end outside the world) and nothing changed.
   virtual int StartPathMove(float time, UnitPath* path, int enterTargetId);
   // 0 while on the way, -1 when no move runs or it has just ended.
   virtual int PathMoveStep(float time, MoveFrame* out);

@@ -11,6 +11,7 @@
 #include "render/DrawRecords.h"
 #include "render/TransparentObject.h"
 #include "render/cr.h"
+#include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/FileLibrary.h"
@@ -80,6 +81,16 @@ void IsleScene::TearDown() {
   theGameView() = GameView();
   system.reset();
   theFileLibrary().UnmountAll();
+}
+
+Entity* IsleScene::PlaceOnIsle(const char* name, int player, int x, int y, int direction) {
+  Entity* e = CreateUnit(name, player, kNoEntityId);
+  EXPECT_NE(e, nullptr) << name;
+  if (!e) return nullptr;
+  e->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
+  e->SetDirection(direction, true);
+  InitUnit(e);
+  return e;
 }
 
 std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool entities, float gameTime) {

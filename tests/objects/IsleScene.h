@@ -12,6 +12,7 @@
 #include "services/Vec3.h"
 #include "support/TestSupport.h"
 
+class Entity;
 class Grid;
 namespace d3d7 {
 class ScopedSystem;
@@ -36,6 +37,9 @@ class IsleScene : public ::testing::Test {
   void TearDown() override;
   // The back buffer of a frame at the game time, lit by the noon light.
   std::vector<uint32_t> Draw(const Vec3& eye, const Vec3& target, bool entities, float gameTime);
+  // An entity of the template for the player, standing on the ground at (x, y) and placed as a
+  // mission places it; null (and a failure) when the template is missing.
+  Entity* PlaceOnIsle(const char* name, int player, int x, int y, int direction);
   // World coordinates of a point of the demo isle, in grid units from its corner.
   static int IsleX(int gx);
   static int IsleY(int gy);

@@ -44,13 +44,7 @@ class TreesPicture : public objecttest::IsleScene {
     IsleScene::TearDown();
   }
   Entity* Place(const char* name, int x, int y, int direction) {
-    Entity* e = CreateUnit(name, kNeutralPlayer, kNoEntityId);
-    EXPECT_NE(e, nullptr) << name;
-    if (!e) return nullptr;
-    e->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
-    e->SetDirection(direction, true);
-    InitUnit(e);
-    return e;
+    return PlaceOnIsle(name, kNeutralPlayer, x, y, direction);
   }
 };
 

@@ -13,6 +13,18 @@ namespace {
 using namespace mkdemo;
 using Writer = ModelWriter;
 
+// A model of one mesh node with its "Target" node above it.
+void SaveOneMeshModel(Writer& w, const char* mesh, const char* anim, float targetHeight) {
+  SaveEmpty(w, "Target");
+  ConstAnim* a = ConstAnim::create(1);
+  Matrix4 id;
+  id.SetIdentity();
+  const int root = Node(a, mesh, ANIM_NODE_MESH, id, -1);
+  a->set_root(root);
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, targetHeight), root);
+  SaveAnim(w, a, anim);
+}
+
 void Vehicle(Writer& w) {
   w.dir = "data\\units\\demo_tank";
   pfs::MakeDir(w.dir.c_str());
@@ -206,14 +218,7 @@ void Crates(Writer& w) {
   Box(m, {-9, 0, 0}, {1, 10, 10});
   Box(m, {-5, -5, 10}, {5, 5, 20});
   SaveMesh(w, m, "crates");
-  SaveEmpty(w, "Target");
-  ConstAnim* a = ConstAnim::create(1);
-  Matrix4 id;
-  id.SetIdentity();
-  const int crates = Node(a, "crates", ANIM_NODE_MESH, id, -1);
-  a->set_root(crates);
-  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 10), crates);
-  SaveAnim(w, a, "crates01.ani");
+  SaveOneMeshModel(w, "crates", "crates01.ani", 10);
 }
 
 void Marker(Writer& w) {
@@ -242,14 +247,27 @@ void Marker(Writer& w) {
     Quad(m, p1, p0, c, c);
   }
   SaveMesh(w, m, "marker");
-  SaveEmpty(w, "Target");
-  ConstAnim* a = ConstAnim::create(1);
-  Matrix4 id;
-  id.SetIdentity();
-  const int marker = Node(a, "marker", ANIM_NODE_MESH, id, -1);
-  a->set_root(marker);
-  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 8), marker);
-  SaveAnim(w, a, "marker.ani");
+  SaveOneMeshModel(w, "marker", "marker.ani", 8);
+}
+
+// The interception marker: a red arrow pointing down at the enemy below it.
+void InterceptCursor(Writer& w) {
+  w.dir = "data\\objects\\cursor";
+  pfs::MakeDir(w.dir.c_str());
+  SaveTexture(w, "cursor.tga", 24, [](int x, int y) { return (x + y) / 4 % 2 ? 0xFFFF3020u : 0xFFC01010u; });
+  DynamicMesh m;
+  MeshMaterial mat = Material(0xFFFF4030u, 0xFF802010u, "cursor.tga");
+  mat.two_sided = 1;
+  m.set_material(mat);
+  const Vec3 tip = {0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const float a0 = kPi / 2 * float(k), a1 = a0 + kPi / 2;
+    const Vec3 p0 = {6 * std::cos(a0), 6 * std::sin(a0), 12}, p1 = {6 * std::cos(a1), 6 * std::sin(a1), 12};
+    Quad(m, tip, p0, p1, tip);
+    Quad(m, p1, p0, {0, 0, 12}, {0, 0, 12});
+  }
+  SaveMesh(w, m, "cursor");
+  SaveOneMeshModel(w, "cursor", "cursor.ani", 6);
 }
 
 }  // namespace
@@ -264,6 +282,7 @@ int GenerateModels() {
   Windmill(w);
   Crates(w);
   Marker(w);
+  InterceptCursor(w);
   if (w.failed) {
     std::fprintf(stderr, "mkdemo: writing the demo models failed\n");
     return -1;

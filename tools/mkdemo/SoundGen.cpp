@@ -126,5 +126,13 @@ int GenerateSounds() {
     if (a < 0 || b < 0) return -1;
     written += a + b;
   }
+  // The start and stop sounds of the vehicles' moves.
+  {
+    std::set<std::string> moves;
+    ForEachDef("data\\units", [&](const std::string& def) { CollectNames(def, false, "sound_movement", &moves); });
+    const int a = WriteSounds("data\\sounds\\u_movement", moves);
+    if (a < 0) return -1;
+    written += a;
+  }
   return written;
 }
