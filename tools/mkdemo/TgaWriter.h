@@ -11,6 +11,11 @@ namespace mkdemo {
 
 template <class F>
 bool WriteTga(const std::string& path, int w, int h, int bits, F pixel) {
+  // The pixels are written as 3 or 4 bytes; any other depth would overrun the image.
+  if (bits != 24 && bits != 32) {
+    std::fprintf(stderr, "mkdemo: %s: %d bits per pixel not written\n", path.c_str(), bits);
+    return false;
+  }
   TgaHeader hd;
   hd.imageType = 2;
   hd.width = uint16_t(w);
