@@ -247,7 +247,9 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
       return false;
     }
     const uint32_t c = BodyColour(shape->body), d = Shade(c, 70);
-    const std::string texture = state + ".tga";
+    // A mesh material holds at most 15 characters of its texture name: a longer one would be cut
+    // and its model drawn without texture, which is to say not at all.
+    const std::string texture = state.substr(0, MESH_NAME_SIZE - 5) + ".tga";
     SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
     if (shape->body == INFANTRY) {
       const MeshMaterial body = Material(c, Shade(c, 45), texture.c_str());
