@@ -132,6 +132,7 @@ void EngineServices::FreeSoundRegistry() {
     r = next;
   }
   RegistryHead() = nullptr;
+  theFootstepLists().Clear();
 }
 
 int EngineServices::PlaySoundAt(const char* name, const char* dir, const Vec3* position) {

@@ -1,6 +1,8 @@
 #include "sound/SoundManager.h"
 
+#include "core/EngineServices.h"
 #include "core/StubTrace.h"
+#include "services/FileLibrary.h"
 #include "services/CLogManager.h"
 
 SoundManager& theSoundManager() {
@@ -8,8 +10,8 @@ SoundManager& theSoundManager() {
   return m;
 }
 
-// STUB: the sound manager over platform/audio replaces everything below; until then every sound
-// request is a trace and, where a person would miss it, a log line.
+// STUB: the sound manager over platform/audio replaces everything below but the footstep lists;
+// until then every sound request is a trace and, where a person would miss it, a log line.
 int SoundManager::Init(papp::Window*, int device, const SoundRequest& request, int disabled) {
   request_ = request;
   StubTrace("SoundManager::Init %d %u %d %d", device, request.format.samplesPerSec, request.channels, disabled);
@@ -40,6 +42,26 @@ int SoundManager::PlayEffect(const char* fileName, int, const char* directory, c
 void SoundManager::SetEntityLoop(int loopKind, Entity*) { StubTrace("SoundManager::SetEntityLoop %d", loopKind); }
 void SoundManager::Shutdown() {}
 
-void LoadFootstepSounds() { StubTrace("LoadFootstepSounds"); }
+FootstepLists& theFootstepLists() {
+  static FootstepLists lists;
+  return lists;
+}
+
+// Lists the ".wav" files of the five step directories as sound references.
+void LoadFootstepSounds() {
+  static const char* const kDirs[FootstepLists::kKinds] = {
+      "data\\sounds\\u_movement\\step_grass", "data\\sounds\\u_movement\\step_mud",
+      "data\\sounds\\u_movement\\step_road", "data\\sounds\\u_movement\\step_sand",
+      "data\\sounds\\u_movement\\step_snow"};
+  FootstepLists& steps = theFootstepLists();
+  FileLibrary& lib = theFileLibrary();
+  for (int k = 0; k < FootstepLists::kKinds; ++k) {
+    std::vector<SoundRef*>& list = steps.lists[k];
+    list.clear();
+    FileFindState* state = nullptr;
+    while (lib.FindFiles(kDirs[k], "*.wav", &state))
+      if (SoundRef* ref = theEngineServices().GetSound(4, kDirs[k], FileLibrary::FindName(state))) list.push_back(ref);
+  }
+}
 void InitVideoSound() { StubTrace("InitVideoSound"); }
 void CloseCutsceneVideo() { StubTrace("CloseCutsceneVideo"); }

@@ -7,6 +7,7 @@
 
 namespace papp { struct Window; }
 class Entity;
+struct SoundRef;
 
 struct WaveFormat {
   uint16_t formatTag = 1;  // PCM
@@ -87,6 +88,16 @@ class SoundManager {
 
 SoundManager& theSoundManager();
 
+// The footstep sounds, one list per ground kind in this order: grass, mud, road, sand, snow. The
+// references belong to the engine services' sound registry; freeing it empties the lists.
+struct FootstepLists {
+  static constexpr int kKinds = 5;
+  std::vector<SoundRef*> lists[kKinds];
+  void Clear() {
+    for (std::vector<SoundRef*>& l : lists) l.clear();
+  }
+};
+FootstepLists& theFootstepLists();
 void LoadFootstepSounds();
 void InitVideoSound();
 // The cutscene player's video is closed before the engine shuts down.

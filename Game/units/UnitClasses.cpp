@@ -1,7 +1,14 @@
 #include "units/UnitClasses.h"
 
 #include "core/ObjectFactory.h"
+#include "units/InfantryUnit.h"
 
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
 // base-class fallback makes its units.
-void RegisterUnitClasses() {}
+void RegisterUnitClasses() {
+  // STUB: the nine infantry types replace the movement class with their own classes.
+  for (const char* name : {"UnitCommander", "UnitCommando", "UnitFlamethrower", "UnitGeneralKeswin",
+                           "UnitGrenadeLauncher", "UnitHeavyInfantry", "UnitLightInfantry", "UnitMajorDallowby",
+                           "UnitSpy"})
+    RegisterObjectClass(name, []() -> Entity* { return new InfantryUnit(); });
+}

@@ -119,9 +119,26 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
     for (const char* node : {"_UnitPos", "_UnitPos01", "_UnitPos02", "_UnitPos03"})
       EXPECT_TRUE(HasNode(GetUnitTemplate(carrier, false), node)) << carrier << " " << node;
   for (const char* turreted : {"nashorn", "buggy", "vulkanum", "ionstar", "titan", "demo_tank"})
-    for (const char* node : {"tower", "_smoke01", "_MoveSmoke01", "_StartSmoke01"})
+    for (const char* node : {"tower", "barrel", "_smoke01", "_MoveSmoke01", "_StartSmoke01"})
       EXPECT_TRUE(HasNode(GetUnitTemplate(turreted, false), node)) << turreted << " " << node;
   EXPECT_FALSE(HasNode(GetUnitTemplate("lightinfantry", false), "tower"));
+  // Every infantry template has the animation set of its model and the footsteps of its run.
+  for (int type = 1; type <= 44; ++type) {
+    if (!IsInfantryType(type)) continue;
+    std::string name = std::string(GetClassNameByType(type)).substr(4);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const UnitTemplate* t = GetUnitTemplate(name.c_str(), false);
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_FALSE(t->step_frames.empty()) << name;
+    for (const char* anim : {"_nude1", "_nude2", "_nude3", "_fire1", "_fire2", "_fire3", "_die", "_run"}) {
+      const std::string file = t->def_dir + "\\" + name + anim + ".ani";
+      EXPECT_TRUE(theFileLibrary().FileExists(file.c_str())) << file;
+    }
+  }
+  for (const char* ground : {"step_grass", "step_mud", "step_road", "step_sand", "step_snow"}) {
+    const std::string file = std::string("data\\sounds\\u_movement\\") + ground + "\\step01.wav";
+    EXPECT_TRUE(theFileLibrary().FileExists(file.c_str())) << file;
+  }
 
   // Links and class-derived values that the demo relies on.
   const UnitTemplate* factory = GetUnitTemplate("demo_factory", false);

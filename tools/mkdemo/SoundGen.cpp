@@ -134,5 +134,12 @@ int GenerateSounds() {
     if (a < 0) return -1;
     written += a;
   }
+  // The infantry's footsteps, two per ground kind.
+  for (const char* ground : {"step_grass", "step_mud", "step_road", "step_sand", "step_snow"}) {
+    const std::string dir = std::string("data\\sounds\\u_movement\\") + ground;
+    const int a = WriteSounds(dir.c_str(), {"step01.wav", "step02.wav"});
+    if (a < 0) return -1;
+    written += a;
+  }
   return written;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EffectModelGen.h"
+#include "InfantryGen.h"
 #include "ModelParts.h"
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
@@ -120,16 +121,6 @@ class ModelBuilder {
         Part("hull", mat_, {{-L * 0.4f, -W * 0.4f, H * 0.25f}, {L * 0.4f, W * 0.4f, H * 0.6f}}, root);
         if (s_.turret) Turret(root, At(0, 0, H * 0.6f), W * 0.25f, H * 0.35f, L * 0.45f);
         break;
-      case INFANTRY: {
-        DynamicMesh m;
-        m.set_material(mat_);
-        Box(m, {-1, -W / 2, 0}, {1, W / 2, H * 0.45f});
-        Box(m, {-1.5f, -W / 2, H * 0.45f}, {1.5f, W / 2, H * 0.8f});
-        Box(m, {-1, -1, H * 0.8f}, {1, 1, H});
-        root = Save("body", m, -1);
-        Part("weapon", dark_, {{0, W / 2, H * 0.55f}, {L * 0.6f, W / 2 + 1, H * 0.65f}}, root);
-        break;
-      }
       case AIRCRAFT:
         root = Part("hull", mat_, {{-L / 2, -W * 0.1f, H * 0.3f}, {L / 2, W * 0.1f, H * 0.7f}});
         Part("wings", mat_, {{-L * 0.1f, -W / 2, H * 0.45f}, {L * 0.15f, W / 2, H * 0.55f}}, root);
@@ -152,6 +143,7 @@ class ModelBuilder {
         Turret(root, At(0, 0, H * 0.6f), W * 0.35f, H * 0.3f, W * 0.9f);
         break;
       }
+      case INFANTRY:  // the jointed figure of InfantryGen
       case FIXED:
         break;
     }
@@ -255,9 +247,17 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
       return false;
     }
     const uint32_t c = BodyColour(shape->body), d = Shade(c, 70);
-    const std::string texture = state + ".tga";
+    // A mesh material holds at most 15 characters of its texture name: a longer one would be cut
+    // and its model drawn without texture, which is to say not at all.
+    const std::string texture = state.substr(0, MESH_NAME_SIZE - 5) + ".tga";
     SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
-    ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
+    if (shape->body == INFANTRY) {
+      const MeshMaterial body = Material(c, Shade(c, 45), texture.c_str());
+      const MeshMaterial dark = Material(Shade(c, 60), Shade(c, 25), texture.c_str());
+      if (!WriteInfantryModels(w, state, float(shape->width), float(shape->height), body, dark)) return false;
+    } else {
+      ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
+    }
   }
   if (!pfs::Exists((w.dir + "\\proj.tga").c_str())) WriteFootprint(w, shape->length, shape->width, shape->height, unit);
   return !w.failed;
