@@ -2,6 +2,7 @@
 
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
+#include "units/VehicleUnit.h"
 
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
 // base-class fallback makes its units.
@@ -11,4 +12,5 @@ void RegisterUnitClasses() {
                            "UnitGrenadeLauncher", "UnitHeavyInfantry", "UnitLightInfantry", "UnitMajorDallowby",
                            "UnitSpy"})
     RegisterObjectClass(name, []() -> Entity* { return new InfantryUnit(); });
+  RegisterVehicleClasses();
 }

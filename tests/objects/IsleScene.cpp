@@ -107,6 +107,10 @@ std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool 
   grid->update_visible_set();
   grid->update_sky();
   EXPECT_EQ(grid->render_frame(), 0);
+  if (range_overlay) {
+    crSetRenderState(rs::ZEnable, zbuf::False);
+    grid->draw_range_overlay();
+  }
   // The terrain's last passes leave depth writes off; the models need them.
   crSetRenderState(rs::ZEnable, zbuf::True);
   crSetRenderState(rs::ZWriteEnable, 1);

@@ -48,6 +48,7 @@ class IsleScene : public ::testing::Test {
   std::unique_ptr<d3d7::ScopedSystem> system;
   std::unique_ptr<Grid> grid;
   int buffer = -1;
+  bool range_overlay = false;  // Draw lays the grid's move-range overlay over the terrain
 };
 
 }  // namespace objecttest
