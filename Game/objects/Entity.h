@@ -103,6 +103,7 @@ struct EntityProps {
   std::unique_ptr<TAIUnitList> transporter_list;
   // The unit words.
   std::unique_ptr<RealTimeState> rt_state;
+  std::unique_ptr<RealTimeState> range_search;  // the range search the tactical AI spreads over frames
   // The building words.
   uint8_t recharge_inside = 0;  // a pillbox recharges the units inside it at turn start
   int frame_counters[7] = {};

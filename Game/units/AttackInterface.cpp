@@ -4,9 +4,11 @@
 
 #include "objects/DirectionTables.h"
 #include "scenario/UnitTemplate.h"
+#include "core/ObjectFactory.h"
 #include "services/CLogManager.h"
 #include "services/Vec3.h"
 #include "units/MovementCostTable.h"
+#include "units/VehicleUnit.h"
 
 namespace {
 
@@ -79,13 +81,17 @@ ExitMaskRows AttackInterface::ExitMask() { return theExitMask; }
 void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float height) {
   for (auto& row : theExitMask)
     for (uint32_t& word : row) word |= kExitBits;
-  // STUB: "The facing range search: one engine for vehicles, infantry, aircraft and ships; ground vehicles, infantry and turreted vehicles", "Aircraft and builder drones", "Ships and the submarine"
-  // create here the temporary unit of the template's movement class (AircraftUnit for movement
-  // type 0, InfantryUnit 1, ShipUnit 5 and 6, VehicleUnit the others) with its footprint mask on a
-  // 32 x 32 work buffer; its ComputeExits(x, y, t, height) writes the terrain, slope and exits of
-  // the mask. Until then nothing writes the terrain fields: a fresh mask reads flat road, open to
-  // every ground unit.
-  (void)x, (void)y, (void)height;
+  // STUB: "Aircraft and builder drones", "Ships and the submarine" create here the temporary
+  // AircraftUnit (movement type 0) and ShipUnit (5 and 6); the infantry follow-up its InfantryUnit
+  // (1). Until then those types get no terrain fields: a fresh mask reads flat road.
+  if (t && t->move_type != MOVE_AIR && t->move_type != MOVE_INFANTRY && t->move_type != MOVE_SMALL_WATER &&
+      t->move_type != MOVE_WATER) {
+    uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
+    VehicleUnit unit;
+    unit.footprint_mask = mask;
+    unit.ComputeExits(x, y, t, static_cast<int>(height));
+    unit.footprint_mask = nullptr;
+  }
   // Scrap piles are placed where a wheeled unit could drive.
   const int moveType = !t ? -1 : t->type_id == kTypeScrap ? kMoveWheel : t->move_type;
   for (auto& row : theExitMask)

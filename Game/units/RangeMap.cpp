@@ -351,3 +351,26 @@ int RangeSlopeClassAt(int x, int y) {
   const auto [lo, hi] = std::minmax_element(h, h + 5);
   return std::min((*hi - *lo) / 4, kSlopeBlocked);
 }
+
+void FillTurnWindow(UnitBase* unit) {
+  if (!unit || !unit->range_map || !theGrid) return;
+  const int64_t x0 = int64_t{unit->props.x} - kTurnWindowHalf, y0 = int64_t{unit->props.y} - kTurnWindowHalf;
+  for (int i = 0; i < kTurnWindowSide; ++i)
+    for (int j = 0; j < kTurnWindowSide; ++j) {
+      const unsigned tx = Offset(x0 + kCell * i + kGridWorldHalf) >> 4, ty = Offset(y0 + kCell * j + kGridWorldHalf) >> 4;
+      const int kind = theGrid->get_tile_terrain(tx, ty), slope = theGrid->get_tile_slope(tx, ty);
+      unit->range_map[i * kRangeMapSide + j].terrain =
+          static_cast<uint8_t>((kind & kRangeKindMask) | (slope << kRangeSlopeShift & kRangeSlopeMask));
+    }
+  Candidates found;
+  const int64_t ox = x0 + kGridWorldHalf, oy = y0 + kGridWorldHalf;
+  ForEachCellObject(ox, oy, ox + kTurnWindowReach, oy + kTurnWindowReach, [&](Entity* e) { found.Add(e); });
+  const uint32_t side = LocalSide();
+  for (Entity* e : theGrid->moving_objects())
+    if (e != unit && IsDetectedBy(e, side) && !Airborne(e)) found.Add(e);
+  for (Entity* e : found) {
+    if (e == unit || !e->IsBlocking() || !InWorld(e) || Airborne(e) || NonSolidTubeCenter(e)) continue;
+    ForEachFootprintCell(e, true, x0, y0, kTurnWindowSide,
+                         [unit](int i, int j) { BlockCell(unit->range_map, i, j); });
+  }
+}

@@ -62,6 +62,11 @@ struct RangeFillState : RealTimeState {
   int32_t ids[kMaxBlockingCandidates] = {};
 };
 
+// The vehicles' turn window: 31 x 31 cells of the range map from 46 units below the unit, with the
+// raw terrain and slope of the tiles and the footprints of the entities around as blocked cells.
+constexpr int kTurnWindowSide = 31, kTurnWindowHalf = 46, kTurnWindowReach = 156;
+void FillTurnWindow(UnitBase* unit);
+
 // The slope class at a world point from five height samples 8 units apart: (highest - lowest) / 4,
 // at most 4.
 int RangeSlopeClassAt(int x, int y);

@@ -2,10 +2,12 @@
 
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
+#include "units/VehicleUnit.h"
 
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
 // base-class fallback makes its units.
 void RegisterUnitClasses() {
+  RegisterVehicleClasses();
   // STUB: the nine infantry types replace the movement class with their own classes.
   for (const char* name : {"UnitCommander", "UnitCommando", "UnitFlamethrower", "UnitGeneralKeswin",
                            "UnitGrenadeLauncher", "UnitHeavyInfantry", "UnitLightInfantry", "UnitMajorDallowby",

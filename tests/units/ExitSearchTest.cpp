@@ -76,7 +76,7 @@ TEST_F(ExitSearch, CellsTheMovementTypeCannotEnterLoseTheirExits) {
   struct Cell {
     int i, j;
     uint32_t word;
-  } cells[] = {{10, 10, Word(kWater, 0)}, {10, 11, Word(kRoad, 4)}, {10, 12, Word(kRoad, 0)}, {10, 13, Word(12, 0)}};
+  } cells[] = {{10, 10, Word(kWater, 0)}, {10, 16, Word(kRoad, 4)}, {10, 22, Word(kRoad, 0)}, {10, 28, Word(12, 0)}};
   struct Case {
     int moveType, typeId;
     bool open[4];
@@ -97,6 +97,22 @@ TEST_F(ExitSearch, CellsTheMovementTypeCannotEnterLoseTheirExits) {
       EXPECT_EQ(word & ~kExitBits, cells[k].word);  // terrain and slope kept
     }
   }
+}
+
+// A vehicle's body keeps one cell more than its footprint from what it cannot stand on.
+TEST_F(ExitSearch, VehicleExitsKeepTheBodyClearOfObstacles) {
+  constexpr int c = kExitMaskCentre;
+  ExitMaskRows m = AttackInterface::ExitMask();
+  m[c][c] = Word(7, 0);  // water
+  UnitTemplate t;
+  t.footprint.length = 12;
+  t.footprint.width = 6;
+  AttackInterface::ComputeExitMask(0, 0, &Type(t, 2), 0.0f);
+  EXPECT_EQ(m[c][c + 2] & kExitBits, 0u);  // the footprint alone would leave axis 1 open here
+  EXPECT_EQ(m[c][c + 3] & kExitBits, 1u);
+  EXPECT_EQ(m[c + 4][c] & kExitBits, 4u);
+  EXPECT_EQ(m[c - 2][c + 3] & kExitBits, 1u | 8u);
+  EXPECT_EQ(m[c + 9][c + 9] & kExitBits, kExitBits);
 }
 
 TEST_F(ExitSearch, CreatorNeedsNoPlace) {

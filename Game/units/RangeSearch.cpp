@@ -1,0 +1,280 @@
+#include "units/RangeSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "units/MovementCostTable.h"
+
+namespace {
+
+constexpr int kMaskSide = kFootprintMaskSide;
+constexpr int kMaskCentre = 15;
+// Sidesteps at 45 and 135 degrees, and backing up.
+constexpr float kSidestepNear = 1.25f;
+constexpr float kReverseFactor = 1.25f;
+
+struct SweepTable {
+  uint8_t m[8][8];
+  SweepTable() {
+    for (int a = 0; a < 8; ++a)
+      for (int b = 0; b < 8; ++b) {
+        const int t = RangeTurnSteps(a, b);
+        const int dir = ((b - a + 8) & 7) < 5 ? 1 : -1;
+        int bits = 0;
+        for (int i = 0, k = a; i <= t; ++i, k = (k + dir + 8) & 7) bits |= RangeAxisBit(k);
+        m[a][b] = static_cast<uint8_t>(t == 4 ? 15 : bits);
+      }
+  }
+};
+const SweepTable theSweep;
+
+std::unordered_map<const RangeCell*, RangeBudgets>& BudgetRecords() {
+  static std::unordered_map<const RangeCell*, RangeBudgets> records;
+  return records;
+}
+
+bool Inside(int x, int y) { return x >= 0 && x < kRangeMapSide && y >= 0 && y < kRangeMapSide; }
+
+}  // namespace
+
+int RangeSweepMask(int a, int b) { return theSweep.m[a & 7][b & 7]; }
+
+const RangeProfile& RangeProfile::Vehicle() {
+  static const RangeProfile p;
+  return p;
+}
+
+RangeStepCosts ComputeRangeStepCosts(const RangeProfile& p, int apMove, int accMove) {
+  RangeStepCosts c;
+  c.ap_straight = static_cast<uint16_t>(p.ap_straight * apMove);
+  c.ap_diag = static_cast<uint16_t>(p.ap_diag * apMove);
+  c.energy_straight = static_cast<uint16_t>(p.energy_straight * accMove);
+  // The single-precision constant lies a little below 4.2 and the product is kept wide before the
+  // truncation, so AccMove 5 gives 20 and 10 gives 41.
+  c.energy_diag = static_cast<uint16_t>(static_cast<int>(static_cast<double>(accMove) * static_cast<double>(p.energy_diag)));
+  return c;
+}
+
+bool ComputeRangeSpare(const RangeProfile& p, int ap, int energy, const RangeBudgets& b, int apMove, int accMove) {
+  if (!p.spare_marks) return false;
+  const uint16_t apLeft = static_cast<uint16_t>(ap - b.ap);
+  const uint16_t energyLeft = static_cast<uint16_t>(energy - b.energy / 10);
+  return apLeft > static_cast<uint16_t>(p.ap_straight * apMove) &&
+         energyLeft > static_cast<uint16_t>(p.energy_straight * accMove);
+}
+
+bool RangeLists::Empty() const {
+  for (int f = 0; f < 8; ++f)
+    if (head_x[f] || head_y[f]) return false;
+  return true;
+}
+
+RangeSearch::RangeSearch(const RangeProfile& profile, RangeCell* map, uint8_t* bytes, int moveType)
+    : profile_(profile), map_(map), bytes_(bytes) {
+  for (int t = 0; t < 256; ++t) {
+    const int kind = t & kRangeKindMask, slope = (t & kRangeSlopeMask) >> kRangeSlopeShift;
+    if (moveType < 0 || moveType >= kCostMoveTypes || kind >= kCostTerrainKinds || slope >= kSlopeClasses)
+      cost_[t] = kCostRefused;
+    else
+      cost_[t] = MovementCostTable[moveType][kind][slope];
+  }
+}
+
+void RangeSearch::SetRangeCell(int x, int y, int c, int ap, int energy) {
+  RangeCell& cell = At(x, y);
+  const int open = bytes_[x * kRangeMapSide + y];
+  for (int j = 0; j < 8; ++j) {
+    if ((RangeSweepMask(c, j) & ~open) != 0) continue;
+    const int t = RangeTurnSteps(c, j) * profile_.turn_cost;
+    if (cell.ap[j] < ap - t && energy - t >= 0) {
+      cell.ap[j] = static_cast<uint16_t>(ap - t);
+      cell.energy[j] = static_cast<uint16_t>(energy - t);
+      cell.marks[j] = static_cast<uint16_t>((cell.marks[j] & ~kArrivalMask) | c << kArrivalShift);
+    }
+  }
+}
+
+void RangeSearch::Start(int x, int y, int facing, int ap, int energy) {
+  RangeCell& cell = At(x, y);
+  cell.ap[facing] = static_cast<uint16_t>(ap);
+  cell.energy[facing] = static_cast<uint16_t>(energy);
+  cell.marks[facing] =
+      static_cast<uint16_t>((cell.marks[facing] & ~(kStateMask | kArrivalMask)) | kStateWaiting | facing << kArrivalShift);
+  SetRangeCell(x, y, facing, ap, energy);
+  for (uint16_t& m : cell.marks) m = static_cast<uint16_t>((m & ~kLastStepMask) | kStartStep << kLastStepShift);
+  cell.next_x[facing] = cell.next_y[facing] = 0;
+  lists = RangeLists();
+  lists.head_x[facing] = lists.tail_x[facing] = static_cast<uint8_t>(x);
+  lists.head_y[facing] = lists.tail_y[facing] = static_cast<uint8_t>(y);
+}
+
+bool RangeSearch::Pass() {
+  for (int n = 0; n < 8; ++n) {
+    const int x = lists.head_x[n], y = lists.head_y[n];
+    RangeCell& cell = At(x, y);
+    lists.head_x[n] = cell.next_x[n];
+    lists.head_y[n] = cell.next_y[n];
+    if (!lists.head_x[n] && !lists.head_y[n]) lists.tail_x[n] = lists.tail_y[n] = 0;
+    cell.marks[n] = static_cast<uint16_t>((cell.marks[n] & ~kStateMask) | kStateExpanded);
+    cell.next_x[n] = cell.next_y[n] = 0;
+    if (ArrivalOf(cell.marks[n]) == n && x != 0) Expand(x, y, n);
+  }
+  return !lists.Empty();
+}
+
+void RangeSearch::Refuse(int x, int y, int facing, bool blocked) {
+  if (sliced) return;
+  const int mark = blocked ? kMarkAxis : spare ? kMarkSpare : kMarkPoints;
+  uint16_t& m = At(x, y).marks[facing];
+  m = static_cast<uint16_t>((m & ~kRangeMarkMask) | mark << kRangeMarkShift);
+}
+
+void RangeSearch::Append(int f, int x, int y) {
+  RangeCell& c = At(x, y);
+  c.next_x[f] = c.next_y[f] = 0;
+  if (!lists.head_x[f] && !lists.head_y[f]) {
+    lists.head_x[f] = static_cast<uint8_t>(x);
+    lists.head_y[f] = static_cast<uint8_t>(y);
+  } else {
+    RangeCell& tail = At(lists.tail_x[f], lists.tail_y[f]);
+    tail.next_x[f] = static_cast<uint8_t>(x);
+    tail.next_y[f] = static_cast<uint8_t>(y);
+  }
+  lists.tail_x[f] = static_cast<uint8_t>(x);
+  lists.tail_y[f] = static_cast<uint8_t>(y);
+}
+
+void RangeSearch::PushFront(int f, int x, int y) {
+  RangeCell& c = At(x, y);
+  c.next_x[f] = lists.head_x[f];
+  c.next_y[f] = lists.head_y[f];
+  if (!lists.head_x[f] && !lists.head_y[f]) {
+    lists.tail_x[f] = static_cast<uint8_t>(x);
+    lists.tail_y[f] = static_cast<uint8_t>(y);
+  }
+  lists.head_x[f] = static_cast<uint8_t>(x);
+  lists.head_y[f] = static_cast<uint8_t>(y);
+}
+
+void RangeSearch::Offer(int x, int y, int facing, int w, float ap, int energy) {
+  const int a = static_cast<int>(ap);
+  RangeCell& cell = At(x, y);
+  if (cell.ap[facing] >= a) return;
+  const int stateBefore = cell.marks[facing] & kStateMask;
+  cell.ap[facing] = static_cast<uint16_t>(a);
+  cell.energy[facing] = static_cast<uint16_t>(energy);
+  cell.marks[facing] = static_cast<uint16_t>((cell.marks[facing] & ~(kArrivalMask | kLastStepMask)) |
+                                             facing << kArrivalShift | w << kLastStepShift);
+  SetRangeCell(x, y, facing, a, energy);
+  const bool listEmpty = !lists.head_x[facing] && !lists.head_y[facing];
+  auto wait = [&] { cell.marks[facing] = static_cast<uint16_t>((cell.marks[facing] & ~kStateMask) | kStateWaiting); };
+  if (stateBefore == 0) {
+    wait();
+    Append(facing, x, y);
+  } else if (stateBefore == kStateExpanded) {
+    if (lists.head_x[facing] != x || lists.head_y[facing] != y) {
+      wait();
+      PushFront(facing, x, y);
+    }
+  } else if (stateBefore == kStateWaiting && listEmpty) {
+    Append(facing, x, y);
+  }
+}
+
+void RangeSearch::Expand(int x, int y, int f) {
+  const RangeCell& here = At(x, y);
+  const int a = here.ap[f], e = here.energy[f];
+  const int pc = bytes_[x * kRangeMapSide + y];
+  for (int w = 0; w < 8; ++w) {
+    const int nx = x + kRangeDX[w], ny = y + kRangeDY[w];
+    if (sliced && !Inside(nx, ny)) continue;
+    const int pn = bytes_[nx * kRangeMapSide + ny];
+    const float cost = CellCost(nx, ny);
+    const float factor = profile_.cell_cost ? cost : 1.0f;
+    const bool enters = profile_.zero_cost_enters || cost != 0.0f;
+    const int axis = RangeAxisBit(w);
+    const bool blocked = !(axis & pn);
+    auto stepAP = [&](int facing) { return static_cast<float>(facing & 1 ? costs.ap_diag : costs.ap_straight); };
+    auto stepEnergy = [&](int facing) { return facing & 1 ? costs.energy_diag : costs.energy_straight; };
+
+    if (profile_.reverse) {
+      const int r = w ^ 4;
+      const bool allowed = (axis & pc) && !blocked && (RangeSweepMask(f, r) & ~pc) == 0 && enters;
+      const float turn = static_cast<float>(RangeTurnSteps(f, r) * profile_.turn_cost);
+      const float step = profile_.reverse_by_cost ? stepAP(r) * kReverseFactor * factor : stepAP(r) * kReverseFactor;
+      const float ap = static_cast<float>(a) - step - turn;
+      const int energy = e - stepEnergy(r);
+      if (!allowed || ap <= 0.0f || energy < 1)
+        Refuse(nx, ny, r, blocked);
+      else
+        Offer(nx, ny, r, w, ap, energy);
+    }
+
+    int facing = w;
+    bool allowed = false;
+    float ap = 0.0f;
+    int energy = 0;
+    if (!blocked && (axis & pc)) {
+      allowed = (RangeSweepMask(f, w) & ~pc) == 0 && enters;
+      ap = static_cast<float>(a) - stepAP(w) * factor - static_cast<float>(RangeTurnSteps(f, w) * profile_.turn_cost);
+      energy = e - stepEnergy(w);
+    } else if (!blocked && profile_.sidesteps) {
+      const int t = RangeTurnSteps(f, w);
+      const int own = RangeAxisBit(f);
+      if ((own & pc) && (own & pn) && (t == 1 || t == 3) && enters) {
+        allowed = true;
+        facing = f;
+        ap = static_cast<float>(a) - stepAP(f) * factor * (t == 1 ? kSidestepNear : kSidestepCostFactor);
+        energy = e - stepEnergy(f);
+      }
+    }
+    if (!allowed || ap <= 0.0f || energy < 1)
+      Refuse(nx, ny, facing, blocked);
+    else
+      Offer(nx, ny, facing, w, ap, energy);
+  }
+}
+
+void BuildRangeFootprintMask(uint8_t* mask, int lengthCells, int widthCells, bool exit) {
+  const int margin = exit ? 1 : 0;
+  const int hl = lengthCells / 2 + margin, hw = widthCells / 2 + margin;
+  const float reach = std::sqrt(static_cast<float>(hl * hl + hw * hw)) + 0.7f;
+  for (int r = 0; r < kMaskSide; ++r)
+    for (int c = 0; c < kMaskSide; ++c) {
+      const int dr = r - kMaskCentre, dc = c - kMaskCentre;
+      uint8_t v = 15;
+      if (std::abs(dr) <= hl + 1 && std::abs(dc) <= hl + 1 &&
+          std::sqrt(static_cast<float>(dr * dr + dc * dc)) < reach) {
+        v = 0;
+        if (std::abs(dc) > hw) v |= 1;
+        if (std::abs(dr) > hw) v |= 4;
+        if (std::abs(dr + dc) > 2 * hw) v |= 2;
+        if (std::abs(dr - dc) > 2 * hw) v |= 8;
+      }
+      mask[r * kMaskSide + c] = v;
+    }
+}
+
+void RangeFootprintPass(const RangeSearch& search, const uint8_t* mask, uint8_t* bytes, int lo, int hi) {
+  for (int x = lo; x <= hi; ++x)
+    for (int y = lo; y <= hi; ++y) {
+      if (!IsCostRefused(search.CellCost(x, y))) continue;
+      const int r0 = std::max(0, kMaskCentre - x), r1 = std::min(kMaskSide, kRangeMapSide - x + kMaskCentre);
+      const int c0 = std::max(0, kMaskCentre - y), c1 = std::min(kMaskSide, kRangeMapSide - y + kMaskCentre);
+      for (int r = r0; r < r1; ++r) {
+        uint8_t* row = bytes + (x - kMaskCentre + r) * kRangeMapSide + (y - kMaskCentre);
+        const uint8_t* m = mask + r * kMaskSide;
+        for (int c = c0; c < c1; ++c) row[c] &= m[c];
+      }
+    }
+}
+
+void RecordRangeBudget(const RangeCell* map, const RangeBudgets& b) { BudgetRecords()[map] = b; }
+
+RangeBudgets RecordedRangeBudget(const RangeCell* map) {
+  const auto it = BudgetRecords().find(map);
+  return it == BudgetRecords().end() ? RangeBudgets() : it->second;
+}
