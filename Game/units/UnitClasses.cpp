@@ -2,6 +2,7 @@
 
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
+#include "units/TurretVehicle.h"
 #include "units/VehicleUnit.h"
 
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
@@ -13,4 +14,8 @@ void RegisterUnitClasses() {
                            "UnitGrenadeLauncher", "UnitHeavyInfantry", "UnitLightInfantry", "UnitMajorDallowby",
                            "UnitSpy"})
     RegisterObjectClass(name, []() -> Entity* { return new InfantryUnit(); });
+  // After the vehicles: the moving vehicle types draw through their turret classes.
+  // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
+  // unit, turreted vehicle types" gives the vehicle types their own classes on these.
+  RegisterTurretClasses();
 }
