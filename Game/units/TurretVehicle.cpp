@@ -9,9 +9,6 @@
 
 namespace {
 
-// What the hull does while an attack turns the unit.
-enum class AttackHull { kOnSlope, kLevel };
-
 // One frame of a turreted vehicle: cargo and destruction, then the hull and the turret from the
 // path movement and from the attack sequence.
 int UpdateTurretVehicle(VehicleUnit* u, int tower, float time, AttackHull hull) {
@@ -66,56 +63,26 @@ void TurnTowerNode(Entity* e, int towerNode, float a) {
   if (e->renderer) e->renderer->invalidate_light(towerNode, 0);
 }
 
-// The tower is looked up directly in InitModel, so that it is found even where a derived type
-// replaces BindMeshNodes without calling this one.
-
-TurretVehicle::TurretVehicle() = default;
-TurretVehicle::~TurretVehicle() = default;
-
-void TurretVehicle::BindMeshNodes() {
+template <AttackHull kHull>
+void TurretHull<kHull>::BindMeshNodes() {
   tower_node = FindTowerNode(this);
   UnitBase::BindMeshNodes();
 }
 
-int TurretVehicle::InitModel() {
-  TurretVehicle::BindMeshNodes();
+template <AttackHull kHull>
+int TurretHull<kHull>::InitModel() {
+  TurretHull::BindMeshNodes();
   VehicleUnit::InitModel();
   return 0;
 }
 
-int TurretVehicle::Update(float time) { return UpdateTurretVehicle(this, tower_node, time, AttackHull::kOnSlope); }
-
-TurretVehicle2::TurretVehicle2() = default;
-TurretVehicle2::~TurretVehicle2() = default;
-
-void TurretVehicle2::BindMeshNodes() {
-  tower_node = FindTowerNode(this);
-  UnitBase::BindMeshNodes();
+template <AttackHull kHull>
+int TurretHull<kHull>::Update(float time) {
+  return UpdateTurretVehicle(this, tower_node, time, kHull);
 }
 
-int TurretVehicle2::InitModel() {
-  TurretVehicle2::BindMeshNodes();
-  VehicleUnit::InitModel();
-  return 0;
-}
-
-int TurretVehicle2::Update(float time) { return UpdateTurretVehicle(this, tower_node, time, AttackHull::kLevel); }
-
-TurretVehicle3::TurretVehicle3() = default;
-TurretVehicle3::~TurretVehicle3() = default;
-
-void TurretVehicle3::BindMeshNodes() {
-  tower_node = FindTowerNode(this);
-  UnitBase::BindMeshNodes();
-}
-
-int TurretVehicle3::InitModel() {
-  TurretVehicle3::BindMeshNodes();
-  VehicleUnit::InitModel();
-  return 0;
-}
-
-int TurretVehicle3::Update(float time) { return UpdateTurretVehicle(this, tower_node, time, AttackHull::kLevel); }
+template class TurretHull<AttackHull::kOnSlope>;
+template class TurretHull<AttackHull::kLevel>;
 
 void RegisterTurretClasses() {
   for (const char* name : {"UnitAnt", "UnitArchimedes", "UnitComet", "UnitDogster", "UnitKlaywor", "UnitMagpie",

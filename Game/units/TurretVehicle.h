@@ -7,41 +7,26 @@
 
 #include "units/VehicleUnit.h"
 
-class TurretVehicle : public VehicleUnit {
- public:
-  TurretVehicle();
-  ~TurretVehicle() override;
+// What the hull does while an attack turns the unit.
+enum class AttackHull { kOnSlope, kLevel };
 
+template <AttackHull kHull>
+class TurretHull : public VehicleUnit {
+ public:
   void BindMeshNodes() override;
+  // Looks the tower up itself, so that a type replacing BindMeshNodes still has it.
   int InitModel() override;
   int Update(float time) override;
 
   int32_t tower_node = -1;  // the model's "tower" node, -1 none
 };
 
-class TurretVehicle2 : public VehicleUnit {
- public:
-  TurretVehicle2();
-  ~TurretVehicle2() override;
+extern template class TurretHull<AttackHull::kOnSlope>;
+extern template class TurretHull<AttackHull::kLevel>;
 
-  void BindMeshNodes() override;
-  int InitModel() override;
-  int Update(float time) override;
-
-  int32_t tower_node = -1;
-};
-
-class TurretVehicle3 : public VehicleUnit {
- public:
-  TurretVehicle3();
-  ~TurretVehicle3() override;
-
-  void BindMeshNodes() override;
-  int InitModel() override;
-  int Update(float time) override;
-
-  int32_t tower_node = -1;
-};
+class TurretVehicle : public TurretHull<AttackHull::kOnSlope> {};
+class TurretVehicle2 : public TurretHull<AttackHull::kLevel> {};
+class TurretVehicle3 : public TurretHull<AttackHull::kLevel> {};
 
 // The model's node named "tower" (any case), -1 without a model or such a node.
 int FindTowerNode(const Entity* e);
