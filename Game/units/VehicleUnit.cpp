@@ -399,10 +399,7 @@ int VehicleUnit::RTFindRangeRun2() {
 }
 
 void RegisterVehicleClasses() {
-  // STUB: "Turreted vehicles" gives these their turret classes; until then they plan as vehicles.
-  static const char* const kNames[] = {"UnitAnt",    "UnitArchimedes", "UnitComet",   "UnitDogster", "UnitKlaywor",
-                                       "UnitMagpie", "UnitNashorn",    "UnitOrion",   "UnitPulsar",  "UnitSamurai",
-                                       "UnitSnake",  "UnitTrogos",     "UnitVulture", "UnitXodom",   "UnitBNR",
-                                       "UnitVulkanum", "UnitBuggy",    "UnitRanger",  "UnitMine"};
-  for (const char* name : kNames) RegisterObjectClass(name, []() -> Entity* { return new VehicleUnit(); });
+  // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
+  // unit, turreted vehicle types" gives the mine its own class on this one.
+  RegisterObjectClass("UnitMine", []() -> Entity* { return new VehicleUnit(); });
 }

@@ -40,5 +40,5 @@ class VehicleUnit : public UnitBase {
   ReachInfo* ReachAt(int cx, int cy, bool worldIndices);
 };
 
-// Registers VehicleUnit for the ground vehicle classes with the factory.
+// Registers VehicleUnit for the vehicle class that draws no turret (the mine) with the factory.
 void RegisterVehicleClasses();
