@@ -47,43 +47,20 @@ const RangeProfile& RangeProfile::Vehicle() {
   return p;
 }
 
+// No terrain under an aircraft: the Air row only says where other aircraft hover.
 const RangeProfile& RangeProfile::Aircraft() {
-  static const RangeProfile p = [] {
-    RangeProfile a;
-    a.cell_size = 6;
-    a.cell_cost = false;  // no terrain under an aircraft: the Air row only says where others fly
-    a.zero_cost_enters = true;
-    a.reverse_by_cost = false;
-    a.ap_straight = 60;
-    a.ap_diag = 84;
-    a.energy_straight = 6;
-    a.energy_diag = 8.4f;
-    a.sliced_forward_diag = 1.41f;
-    a.rounded_query_cells = true;
-    a.log_struck = false;
-    a.walk_height = kWalkSurface;
-    return a;
-  }();
+  static const RangeProfile p{.cell_size = 6, .cell_cost = false, .zero_cost_enters = true, .reverse_by_cost = false,
+                              .ap_straight = 60, .ap_diag = 84, .energy_straight = 6, .energy_diag = 8.4f,
+                              .sliced_forward_diag = 1.41f, .rounded_query_cells = true, .log_struck = false,
+                              .walk_height = kWalkSurface};
   return p;
 }
 
 const RangeProfile& RangeProfile::Ship() {
-  static const RangeProfile p = [] {
-    RangeProfile s;
-    s.cell_size = 9;
-    s.spare_marks = false;
-    s.ap_straight = 90;
-    s.ap_diag = 126;
-    s.ap_diag_factor = 125.99999237f;
-    s.sliced_ap_diag = 126;
-    s.energy_straight = 9;
-    s.energy_diag = 12.59999943f;
-    s.sliced_reverse_turn = true;
-    s.rounded_cells = true;
-    s.log_struck = false;
-    s.walk_height = kWalkFixed;
-    return s;
-  }();
+  static const RangeProfile p{.cell_size = 9, .spare_marks = false, .ap_straight = 90, .ap_diag = 126,
+                              .energy_straight = 9, .energy_diag = 12.59999943f, .ap_diag_factor = 125.99999237f,
+                              .sliced_ap_diag = 126, .sliced_reverse_turn = true, .rounded_cells = true,
+                              .log_struck = false, .walk_height = kWalkFixed};
   return p;
 }
 
