@@ -13,20 +13,14 @@
 #include "units/AttackInterface.h"
 #include "units/MovementCostTable.h"
 #include "units/RangeMap.h"
+#include "units/RangePlanning.h"
 #include "units/RangeSearch.h"
 #include "units/UnitPath.h"
 
 namespace {
 
 constexpr int kCentre = kRangeMapCentre;
-constexpr int kMaskBytes = kFootprintMaskSide * kFootprintMaskSide;
-// The processed square of the footprint pass while planning on the short range.
-constexpr int kShortLo = 23, kShortHi = 76;
-constexpr int kScanMode = 2;
-constexpr int kExposed = 5;
 constexpr int kTypeScrapId = 46;
-constexpr int kNoAttackDivisor = 999999;
-constexpr int kMaxScratch = UnitPath::kMaxSteps - 1;
 
 const RangeProfile& Profile() { return RangeProfile::Vehicle(); }
 
@@ -45,11 +39,6 @@ void FootprintCells(const UnitTemplate* t, int* lengthCells, int* widthCells) {
   *widthCells = w / 3;
 }
 
-void ClearBuffers(UnitBase* u) {
-  if (u->footprint_mask) std::memset(u->footprint_mask, 0, kMaskBytes);
-  if (u->range_map) std::memset(static_cast<void*>(u->range_map), 0, sizeof(RangeCell) * kRangeMapCells);
-  if (u->range_bytes) std::memset(u->range_bytes, 15, kRangeMapCells);
-}
 
 }  // namespace
 
@@ -90,45 +79,7 @@ void VehicleUnit::SetRangeCell(int cellX, int cellY, int c, int ap, int energy) 
   RangeSearch(Profile(), range_map, range_bytes, tmpl ? tmpl->move_type : -1).SetRangeCell(cellX, cellY, c & 7, ap, energy);
 }
 
-void VehicleUnit::ComputeMoveRange() {
-  SetRangeMapOwner(this);
-  if (!range_map || !range_bytes || !footprint_mask) return;
-  ClearBuffers(this);
-  RecordRangeBudget(range_map, RangeBudgets());
-  const int apMove = props.ap_per_move, accMove = props.energy_per_move;
-  if (apMove == 0) return;
-  BuildFootprintMask(nullptr);
-  FillRangeMapTerrain();
-
-  const RangeBudgets b = GetRangeBudgets(this, PlanningRangeCells());
-  if (static_cast<uint16_t>(10 * b.ap) < 10 || static_cast<uint16_t>(10 * b.energy) < 10) return;
-  RecordRangeBudget(range_map, b);
-
-  RangeSearch search(Profile(), range_map, range_bytes, tmpl ? tmpl->move_type : -1);
-  if (ShortRangePlanning)
-    RangeFootprintPass(search, footprint_mask, range_bytes, kShortLo, kShortHi);
-  else
-    RangeFootprintPass(search, footprint_mask, range_bytes, 0, kRangeMapSide - 1);
-  uint8_t& own = range_bytes[kCentre * kRangeMapSide + kCentre];
-  props.turn_mask = own;
-
-  const int k0 = ToRangeFacing(props.direction);
-  if (!(own & RangeAxisBit(k0)) || IsCostRefused(search.CellCost(kCentre, kCentre))) {
-    own = static_cast<uint8_t>(own | RangeAxisBit(k0));
-    LogTai("\n Avoiding unit struck");
-  }
-  search.costs = ComputeRangeStepCosts(Profile(), apMove, accMove);
-  search.spare = ComputeRangeSpare(Profile(), props.ap, props.energy, b, apMove, accMove);
-  search.Start(kCentre, kCentre, k0, 10 * b.ap, 10 * b.energy);
-  search.Run();
-}
-
-bool VehicleUnit::CellOf(int x, int y, int* cx, int* cy) const {
-  const int c = GetCellSize();
-  *cx = kCentre + (x - props.x) / c;
-  *cy = kCentre + (y - props.y) / c;
-  return *cx >= 0 && *cx < kRangeMapSide && *cy >= 0 && *cy < kRangeMapSide;
-}
+void VehicleUnit::ComputeMoveRange() { ComputeProfileRange(*this, Profile(), tmpl ? tmpl->move_type : -1); }
 
 UnitPath* VehicleUnit::MakePath(int x, int y, int arrivalDir) { return BuildPath(x, y, arrivalDir, false); }
 UnitPath* VehicleUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
@@ -137,174 +88,17 @@ UnitPath* VehicleUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
 }
 
 UnitPath* VehicleUnit::BuildPath(int x, int y, int arrivalDir, bool collectSightings) {
-  int cx = 0, cy = 0;
-  if ((props.flags & kEntityFlagUnitIsActive) || !range_map || !CellOf(x, y, &cx, &cy)) return nullptr;
-  const int k = ToRangeFacing(arrivalDir);
-  if (range_map[cx * kRangeMapSide + cy].ap[k] == 0) return nullptr;
-
-  auto result = std::make_unique<UnitPath>();
-  auto scratch = std::make_unique<UnitPath>();
-  const RangeBudgets b = GetRangeBudgets(this, PlanningRangeCells());
-  const int apLeftover = props.ap - b.ap, energyLeftover = props.energy - b.energy;
-  int finalAP = range_map[cx * kRangeMapSide + cy].ap[k];
-  int finalEnergy = range_map[cx * kRangeMapSide + cy].energy[k];
-  auto cell = [this](int i, int j) -> const RangeCell& { return range_map[i * kRangeMapSide + j]; };
-
-  // Back from the cell to the unit: each move is preceded by the turn to the facing it drove in.
-  int n = 1;
-  scratch->SetKindAt(n, UnitPath::kTurn);
-  scratch->SetDirAt(n, static_cast<uint32_t>(k));
-  int g = ArrivalOf(cell(cx, cy).marks[ArrivalOf(cell(cx, cy).marks[k])]);
-  for (int i = cx, j = cy; LastStepOf(cell(i, j).marks[g]) != kStartStep;) {
-    const int w = LastStepOf(cell(i, j).marks[g]);
-    if (n + 2 > kMaxScratch || w > 7) return nullptr;
-    scratch->SetKindAt(++n, UnitPath::kMove);
-    scratch->SetCountAt(n, 1);
-    scratch->SetDirAt(n, static_cast<uint32_t>(w));
-    scratch->SetKindAt(++n, UnitPath::kTurn);
-    scratch->SetDirAt(n, static_cast<uint32_t>(g));
-    i -= kRangeDX[w];
-    j -= kRangeDY[w];
-    if (i < 0 || i >= kRangeMapSide || j < 0 || j >= kRangeMapSide) return nullptr;
-    g = ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[g])]);
-  }
-
-  // Out from the unit, testing for enemies after every step; a sighting stops the path there.
-  Vec3 pos{static_cast<float>(props.x), static_cast<float>(props.height), static_cast<float>(props.y)};
-  int f = ToRangeFacing(props.direction);
-  int ci = kCentre, cj = kCentre, moves = 0, cut = 1;
-  const uint32_t side = SightManager::SideMask(props.owner);
-  const int heightOffset = tmpl ? tmpl->footprint.height_offset : 0;
-  auto scan = [&](int facing) {
-    return collectSightings ? ScanEnemiesFromC(&pos, ToWorldDir(facing), kScanMode)
-                            : ScanEnemiesFrom(&pos, ToWorldDir(facing), kScanMode);
-  };
-  auto stopBelow = [&](int i, uint32_t mask) {
-    finalAP = cell(ci, cj).ap[f];
-    finalEnergy = cell(ci, cj).energy[f];
-    cut = i - 1;
-    scratch->steps[cut] = 0;
-    scratch->SetKindAt(cut, UnitPath::kStop);
-    scratch->SetValueAt(cut, mask);
-  };
-  for (int i = n; i >= 1; --i) {
-    const uint32_t kind = scratch->GetKindAt(i);
-    const int d = static_cast<int>(scratch->GetDirAt(i));
-    bool stop = false;
-    if (kind == UnitPath::kTurn) {
-      while (f != d) {
-        f = ((d - f + 8) & 7) < 5 ? (f + 1) & 7 : (f + 7) & 7;
-        const uint32_t mask = side;
-        scratch->SetValueAt(i, mask);
-        if (scan(f)) {
-          scratch->SetDirAt(i, static_cast<uint32_t>(f));
-          stopBelow(i, mask);
-          stop = true;
-          break;
-        }
-      }
-      if (stop) break;
-    } else if (kind == UnitPath::kMove) {
-      pos.x += static_cast<float>(Profile().cell_size * kRangeDX[d]);
-      pos.z += static_cast<float>(Profile().cell_size * kRangeDY[d]);
-      if (theGrid) pos.y = theGrid->ground_height_at(pos.x, pos.z) + static_cast<float>(heightOffset);
-      ci += kRangeDX[d];
-      cj += kRangeDY[d];
-      uint32_t mask = side;
-      const int exposure = ComputeExposureAt(&pos, ToWorldDir(f), kScanMode, &mask);
-      scratch->SetValueAt(i, mask);
-      result->SetAPAt(moves, cell(ci, cj).ap[f], static_cast<uint32_t>(apLeftover));
-      result->SetEnergyAt(moves, cell(ci, cj).energy[f], static_cast<uint32_t>(energyLeftover));
-      const bool seen = scan(f);
-      ++moves;
-      if (exposure == kExposed || seen) {
-        stopBelow(i, mask);
-        stop = true;
-      }
-    }
-    f = d;
-    if (stop) break;
-  }
-  result->SetFinalAP(static_cast<uint32_t>(apLeftover + finalAP / 10));
-  result->SetFinalEnergy(static_cast<uint32_t>(energyLeftover + finalEnergy / 10));
-  result->SetMoveCount(static_cast<uint32_t>(moves));
-
-  // A turn to the facing already held is dropped.
-  for (int i = n, last = kStartStep; i >= cut; --i) {
-    if (scratch->GetKindAt(i) != UnitPath::kTurn) continue;
-    const int d = static_cast<int>(scratch->GetDirAt(i));
-    if (d == last)
-      scratch->SetKindAt(i, UnitPath::kEnd);
-    else
-      last = d;
-  }
-  // Runs of equal moves become one step; dropped steps do not break a run.
-  int out = -1;
-  for (int i = n; i >= cut; --i) {
-    const uint32_t kind = scratch->GetKindAt(i);
-    if (kind == UnitPath::kEnd) continue;
-    const uint32_t d = scratch->GetDirAt(i), v = scratch->GetValueAt(i);
-    if (kind == UnitPath::kMove && out >= 0 && result->GetKindAt(out) == UnitPath::kMove && result->GetDirAt(out) == d &&
-        result->GetValueAt(out) == v) {
-      result->SetCountAt(out, result->GetCountAt(out) + 1);
-      continue;
-    }
-    ++out;
-    result->SetKindAt(out, kind);
-    result->SetDirAt(out, kind == UnitPath::kStop ? 0 : d);
-    result->SetValueAt(out, v);
-    if (kind == UnitPath::kMove) result->SetCountAt(out, 1);
-  }
-  result->Rewind();
-  for (int i = 0; i < UnitPath::kMaxSteps && result->GetKindAt(i) != UnitPath::kEnd; ++i)
-    result->SetDirAt(i, static_cast<uint32_t>(ToWorldDir(static_cast<int>(result->GetDirAt(i)))));
-  result->Rewind();
-  return result.release();
+  return MakeProfilePath(*this, Profile(), x, y, arrivalDir, collectSightings,
+                         static_cast<float>(tmpl ? tmpl->footprint.height_offset : 0));
 }
 
-ReachInfo* VehicleUnit::ReachAt(int cx, int cy, bool worldIndices) {
-  auto info = std::make_unique<ReachInfo>();
-  if (!range_map) return info.release();
-  // The budget the map was built with, so that the answer agrees with the paths made from it.
-  const RangeBudgets b = RecordedRangeBudget(range_map);
-  const int apAttack = props.ap_per_attack == 0 || props.energy_per_attack == 0 ? kNoAttackDivisor : props.ap_per_attack;
-  const int accAttack =
-      props.ap_per_attack == 0 || props.energy_per_attack == 0 ? kNoAttackDivisor : props.energy_per_attack;
-  const RangeCell& c = range_map[cx * kRangeMapSide + cy];
-  for (int k = 0; k < 8; ++k) {
-    if (c.ap[k] == 0) continue;
-    const int i = worldIndices ? ToWorldDir(k) : k;
-    info->dir_mask |= 1u << i;
-    info->ap_left[i] = static_cast<uint16_t>(props.ap + c.ap[k] / 10 - b.ap);
-    info->energy_left[i] = static_cast<uint16_t>(props.energy + c.energy[k] / 10 - b.energy);
-    info->attacks_left[i] = std::min(info->ap_left[i] / apAttack, info->energy_left[i] / accAttack);
-  }
-  return info.release();
-}
-
-ReachInfo* VehicleUnit::GetReachInfo(int x, int y) {
-  int cx = 0, cy = 0;
-  return CellOf(x, y, &cx, &cy) ? ReachAt(cx, cy, true) : nullptr;
-}
-
-ReachInfo* VehicleUnit::GetReachInfoAtCell(int cellX, int cellY) {
-  if (cellX < 0 || cellX >= kRangeMapSide || cellY < 0 || cellY >= kRangeMapSide) return nullptr;
-  return ReachAt(cellX, cellY, false);
-}
-
-int VehicleUnit::GetArrivalDir(int x, int y) {
-  int cx = 0, cy = 0;
-  if (!range_map || !CellOf(x, y, &cx, &cy)) return 200;
-  const RangeCell& c = range_map[cx * kRangeMapSide + cy];
-  int best = -1;
-  for (int k = 0; k < 8; ++k)
-    if (c.ap[k] > 0 && (best < 0 || c.ap[k] > c.ap[best])) best = k;
-  return best < 0 ? 200 : ToWorldDir(best);
-}
+ReachInfo* VehicleUnit::GetReachInfo(int x, int y) { return ProfileReachInfo(*this, Profile(), x, y); }
+ReachInfo* VehicleUnit::GetReachInfoAtCell(int cellX, int cellY) { return ProfileReachInfoAtCell(*this, cellX, cellY); }
+int VehicleUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Profile(), x, y); }
 
 void VehicleUnit::UpdateTurnMask() {
   if (!range_map || !range_bytes || !footprint_mask) return;
-  ClearBuffers(this);
+  ClearRangeBuffers(*this);
   BuildFootprintMask(nullptr);
   FillTurnWindow(this);
   RangeSearch search(Profile(), range_map, range_bytes, tmpl ? tmpl->move_type : -1);
@@ -342,7 +136,7 @@ void VehicleUnit::ComputeExits(int x, int y, const UnitTemplate* t, int height) 
 int VehicleUnit::RTFindRangeStart() {
   LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", tmpl ? tmpl->name.c_str() : "");
   auto state = std::make_unique<RangeSearchState>();
-  ClearBuffers(this);
+  ClearRangeBuffers(*this);
   if (props.ap_per_move == 0 || props.ap < props.ap_per_move || props.energy < props.energy_per_move || !range_map ||
       !range_bytes || !footprint_mask) {
     props.range_search.reset();
@@ -356,47 +150,8 @@ int VehicleUnit::RTFindRangeStart() {
   return kRtSetUp;
 }
 
-int VehicleUnit::RTFindRangeRun1() {
-  auto* state = dynamic_cast<RangeSearchState*>(props.range_search.get());
-  if (!state || !range_map || !range_bytes || !footprint_mask) {
-    LogTai("\n\t\t\tRTFindRangeRun1: no range search running");
-    return kRtRunning;
-  }
-  BuildFootprintMask(nullptr);
-  RangeSearch search(Profile(), range_map, range_bytes, state->move_type);
-  RangeFootprintPass(search, footprint_mask, range_bytes, 0, kRangeMapSide - 1);
-  uint8_t& own = range_bytes[kCentre * kRangeMapSide + kCentre];
-  props.turn_mask = own;
-  const int k0 = state->start_facing;
-  if (!(own & RangeAxisBit(k0)) || IsCostRefused(search.CellCost(kCentre, kCentre)))
-    own = static_cast<uint8_t>(own | RangeAxisBit(k0));
-  const RangeBudgets b = GetRangeBudgets(this, kRangeCellsLong);
-  RecordRangeBudget(range_map, b);
-  state->costs = ComputeRangeStepCosts(Profile(), props.ap_per_move, props.energy_per_move);
-  search.Start(kCentre, kCentre, k0, 10 * b.ap, 10 * b.energy);
-  state->lists = search.lists;
-  LogTai("\t\t\tRTFindRangeRun1 ( %s ) : place for unit", tmpl ? tmpl->name.c_str() : "");
-  return kRtRunning;
-}
-
-int VehicleUnit::RTFindRangeRun2() {
-  auto* state = dynamic_cast<RangeSearchState*>(props.range_search.get());
-  if (!state || !range_map || !range_bytes) {
-    props.range_search.reset();
-    return kRtDone;
-  }
-  RangeSearch search(Profile(), range_map, range_bytes, state->move_type);
-  search.costs = state->costs;
-  search.sliced = true;
-  search.lists = state->lists;
-  for (int pass = 0; pass < kPassesPerSlice; ++pass)
-    if (!search.Pass()) {
-      props.range_search.reset();
-      return kRtDone;
-    }
-  state->lists = search.lists;
-  return kRtRunning;
-}
+int VehicleUnit::RTFindRangeRun1() { return ProfileRangeRun1(*this, Profile()); }
+int VehicleUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }
 
 void RegisterVehicleClasses() {
   // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming

@@ -35,9 +35,6 @@ class VehicleUnit : public UnitBase {
 
  private:
   UnitPath* BuildPath(int x, int y, int arrivalDir, bool collectSightings);
-  // The cell of a world point, false off the map.
-  bool CellOf(int x, int y, int* cx, int* cy) const;
-  ReachInfo* ReachAt(int cx, int cy, bool worldIndices);
 };
 
 // Registers VehicleUnit for the vehicle class that draws no turret (the mine) with the factory.
