@@ -16,6 +16,7 @@
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
+#include "units/RangeSearch.h"
 #include "units/UnitBase.h"
 #include "units/UnitProjection.h"
 
@@ -304,7 +305,11 @@ void UnitBase::DrawMoveRange(int textureSlot) {
 
   const int64_t a = props.ap_per_attack == 0 ? kNoAttackLimit : int64_t{props.ap_per_attack} * 10;
   const int64_t b = props.ap_per_attack == 0 ? kNoAttackLimit : int64_t{props.energy_per_attack} * 10;
-  const RangeBudgets budget = GetRangeBudgets(this, IsWaterUnit() ? kRangeCellsShort : kRangeCellsLong);
+  // The budget the search built the map with, so the bands agree with the reach queries; a map no
+  // search recorded is read with the unit's own.
+  RangeBudgets budget = RecordedRangeBudget(range_map);
+  if (budget.ap == 0 && budget.energy == 0)
+    budget = GetRangeBudgets(this, IsWaterUnit() ? kRangeCellsShort : kRangeCellsLong);
   const int64_t apBase = int64_t{props.ap} * 10 - int64_t{budget.ap} * 10;
   const int64_t energyBase = int64_t{props.energy} * 10 - int64_t{budget.energy} * 10;
 

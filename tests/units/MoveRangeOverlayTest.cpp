@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "units/RangeMap.h"
+#include "units/RangeSearch.h"
 #include "units/ProfileUnits.h"
 #include "units/UnitBase.h"
 
@@ -162,6 +163,13 @@ TEST_F(MoveRangeOverlay, BluesByAttacksAndRefusals) {
   type.unit_type = UNIT_WATER;
   unit.DrawMoveRange(slot);
   EXPECT_EQ(At(Texture(), 20, 22), kBlue244);
+  // A map a search built on 45 cells keeps that budget's bands, whatever the unit's class.
+  const std::vector<uint32_t> shortBands = Texture();
+  RecordRangeBudget(unit.range_map, GetRangeBudgets(&unit, kRangeCellsLong));
+  unit.DrawMoveRange(slot);
+  EXPECT_EQ(At(Texture(), 20, 22), kBlue100);
+  EXPECT_NE(Texture(), shortBands);
+  RecordRangeBudget(unit.range_map, RangeBudgets());
 
   // No move cost: the texture is only cleared. A slot of the texture table's end or beyond, or
   // none, is not painted.
