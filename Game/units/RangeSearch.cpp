@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "units/MovementCostTable.h"
+#include "units/UnitBase.h"
 
 namespace {
 
@@ -44,6 +45,18 @@ int RangeSweepMask(int a, int b) { return theSweep.m[a & 7][b & 7]; }
 
 const RangeProfile& RangeProfile::Vehicle() {
   static const RangeProfile p;
+  return p;
+}
+
+// A soldier turns in place for a tenth per 45 degrees and never backs up or sidesteps.
+const RangeProfile& RangeProfile::Infantry() {
+  static const RangeProfile p = [] {
+    RangeProfile i;
+    i.one_state = true;
+    i.reverse = false;
+    i.sidesteps = false;
+    return i;
+  }();
   return p;
 }
 
@@ -99,6 +112,16 @@ void RangeSearch::SetRangeCell(int x, int y, int c, int ap, int energy) {
 
 void RangeSearch::Start(int x, int y, int facing, int ap, int energy) {
   RangeCell& cell = At(x, y);
+  if (profile_.one_state) {
+    SetOneStateCell(cell, facing, ap, energy);
+    cell.marks[0] = static_cast<uint16_t>((cell.marks[0] & ~(kStateMask | kLastStepMask)) | kStateWaiting |
+                                          kStartStep << kLastStepShift);
+    cell.next_x[0] = cell.next_y[0] = 0;
+    lists = RangeLists();
+    lists.head_x[0] = lists.tail_x[0] = static_cast<uint8_t>(x);
+    lists.head_y[0] = lists.tail_y[0] = static_cast<uint8_t>(y);
+    return;
+  }
   cell.ap[facing] = static_cast<uint16_t>(ap);
   cell.energy[facing] = static_cast<uint16_t>(energy);
   cell.marks[facing] =
@@ -112,6 +135,19 @@ void RangeSearch::Start(int x, int y, int facing, int ap, int energy) {
 }
 
 bool RangeSearch::Pass() {
+  if (profile_.one_state) {
+    // One list: a pass is one pop.
+    if (lists.Empty()) return false;
+    const int x = lists.head_x[0], y = lists.head_y[0];
+    RangeCell& cell = At(x, y);
+    lists.head_x[0] = cell.next_x[0];
+    lists.head_y[0] = cell.next_y[0];
+    if (!lists.head_x[0] && !lists.head_y[0]) lists.tail_x[0] = lists.tail_y[0] = 0;
+    cell.marks[0] = static_cast<uint16_t>((cell.marks[0] & ~kStateMask) | kStateExpanded);
+    cell.next_x[0] = cell.next_y[0] = 0;
+    ExpandOneState(x, y);
+    return !lists.Empty();
+  }
   for (int n = 0; n < 8; ++n) {
     const int x = lists.head_x[n], y = lists.head_y[n];
     RangeCell& cell = At(x, y);
@@ -169,18 +205,24 @@ void RangeSearch::Offer(int x, int y, int facing, int w, float ap, int energy) {
   cell.marks[facing] = static_cast<uint16_t>((cell.marks[facing] & ~(kArrivalMask | kLastStepMask)) |
                                              facing << kArrivalShift | w << kLastStepShift);
   SetRangeCell(x, y, facing, a, energy);
-  const bool listEmpty = !lists.head_x[facing] && !lists.head_y[facing];
-  auto wait = [&] { cell.marks[facing] = static_cast<uint16_t>((cell.marks[facing] & ~kStateMask) | kStateWaiting); };
+  Requeue(facing, x, y, stateBefore);
+}
+
+// An improved entry waits again: a new one at the tail, an expanded one at the head.
+void RangeSearch::Requeue(int f, int x, int y, int stateBefore) {
+  uint16_t& marks = At(x, y).marks[f];
+  const bool listEmpty = !lists.head_x[f] && !lists.head_y[f];
+  auto wait = [&] { marks = static_cast<uint16_t>((marks & ~kStateMask) | kStateWaiting); };
   if (stateBefore == 0) {
     wait();
-    Append(facing, x, y);
+    Append(f, x, y);
   } else if (stateBefore == kStateExpanded) {
-    if (lists.head_x[facing] != x || lists.head_y[facing] != y) {
+    if (lists.head_x[f] != x || lists.head_y[f] != y) {
       wait();
-      PushFront(facing, x, y);
+      PushFront(f, x, y);
     }
   } else if (stateBefore == kStateWaiting && listEmpty) {
-    Append(facing, x, y);
+    Append(f, x, y);
   }
 }
 
@@ -238,6 +280,37 @@ void RangeSearch::Expand(int x, int y, int f) {
   }
 }
 
+// Byte 0 closes a cell; a turn costs AP only, and a candidate must beat the cell's points before
+// truncation.
+void RangeSearch::ExpandOneState(int x, int y) {
+  const RangeCell& here = At(x, y);
+  const int a = here.ap[0], e = here.energy[0], f = ArrivalOf(here.marks[0]);
+  for (int w = 0; w < 8; ++w) {
+    const int nx = x + kRangeDX[w], ny = y + kRangeDY[w];
+    if (sliced && !Inside(nx, ny)) continue;
+    if (bytes_[nx * kRangeMapSide + ny] == 0) {
+      Refuse(nx, ny, 0, true);
+      continue;
+    }
+    const float cost = CellCost(nx, ny);
+    const float step = static_cast<float>(w & 1 ? costs.ap_diag : costs.ap_straight);
+    const float ap = static_cast<float>(a) - step * cost - static_cast<float>(RangeTurnSteps(f, w) * profile_.turn_cost);
+    const int energy = e - (w & 1 ? costs.energy_diag : costs.energy_straight);
+    if (cost == 0.0f || ap <= 0.0f || energy <= 0)
+      Refuse(nx, ny, 0, false);
+    else
+      OfferOneState(nx, ny, w, ap, energy);
+  }
+}
+
+void RangeSearch::OfferOneState(int x, int y, int w, float ap, int energy) {
+  RangeCell& cell = At(x, y);
+  if (!(ap > static_cast<float>(cell.ap[0]))) return;
+  const int stateBefore = cell.marks[0] & kStateMask;
+  SetOneStateCell(cell, w, static_cast<int>(ap), energy);
+  Requeue(0, x, y, stateBefore);
+}
+
 void BuildRangeFootprintMask(uint8_t* mask, int lengthCells, int widthCells, bool exit) {
   const int margin = exit ? 1 : 0;
   const int hl = lengthCells / 2 + margin, hw = widthCells / 2 + margin;
@@ -270,6 +343,25 @@ void RangeFootprintPass(const RangeSearch& search, const uint8_t* mask, uint8_t*
         for (int c = c0; c < c1; ++c) row[c] &= m[c];
       }
     }
+}
+
+bool RunRangeSlice(UnitBase* u, const RangeProfile& profile, int moveType) {
+  auto* state = dynamic_cast<RangeSearchState*>(u->props.range_search.get());
+  if (!state || !u->range_map || !u->range_bytes) {
+    u->props.range_search.reset();
+    return true;
+  }
+  RangeSearch search(profile, u->range_map, u->range_bytes, moveType);
+  search.costs = state->costs;
+  search.sliced = true;
+  search.lists = state->lists;
+  for (int pass = 0; pass < kRangePassesPerSlice; ++pass)
+    if (!search.Pass()) {
+      u->props.range_search.reset();
+      return true;
+    }
+  state->lists = search.lists;
+  return false;
 }
 
 void RecordRangeBudget(const RangeCell* map, const RangeBudgets& b) { BudgetRecords()[map] = b; }

@@ -13,6 +13,7 @@
 #include "units/AttackInterface.h"
 #include "units/MovementCostTable.h"
 #include "units/RangeMap.h"
+#include "units/RangePath.h"
 #include "units/RangeSearch.h"
 #include "units/UnitPath.h"
 
@@ -22,11 +23,8 @@ constexpr int kCentre = kRangeMapCentre;
 constexpr int kMaskBytes = kFootprintMaskSide * kFootprintMaskSide;
 // The processed square of the footprint pass while planning on the short range.
 constexpr int kShortLo = 23, kShortHi = 76;
-constexpr int kScanMode = 2;
-constexpr int kExposed = 5;
 constexpr int kTypeScrapId = 46;
 constexpr int kNoAttackDivisor = 999999;
-constexpr int kMaxScratch = UnitPath::kMaxSteps - 1;
 
 const RangeProfile& Profile() { return RangeProfile::Vehicle(); }
 
@@ -130,136 +128,12 @@ bool VehicleUnit::CellOf(int x, int y, int* cx, int* cy) const {
   return *cx >= 0 && *cx < kRangeMapSide && *cy >= 0 && *cy < kRangeMapSide;
 }
 
-UnitPath* VehicleUnit::MakePath(int x, int y, int arrivalDir) { return BuildPath(x, y, arrivalDir, false); }
+UnitPath* VehicleUnit::MakePath(int x, int y, int arrivalDir) {
+  return BuildRangePath(this, Profile(), x, y, arrivalDir, false);
+}
 UnitPath* VehicleUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
   DeleteScanLists();
-  return BuildPath(x, y, arrivalDir, true);
-}
-
-UnitPath* VehicleUnit::BuildPath(int x, int y, int arrivalDir, bool collectSightings) {
-  int cx = 0, cy = 0;
-  if ((props.flags & kEntityFlagUnitIsActive) || !range_map || !CellOf(x, y, &cx, &cy)) return nullptr;
-  const int k = ToRangeFacing(arrivalDir);
-  if (range_map[cx * kRangeMapSide + cy].ap[k] == 0) return nullptr;
-
-  auto result = std::make_unique<UnitPath>();
-  auto scratch = std::make_unique<UnitPath>();
-  const RangeBudgets b = GetRangeBudgets(this, PlanningRangeCells());
-  const int apLeftover = props.ap - b.ap, energyLeftover = props.energy - b.energy;
-  int finalAP = range_map[cx * kRangeMapSide + cy].ap[k];
-  int finalEnergy = range_map[cx * kRangeMapSide + cy].energy[k];
-  auto cell = [this](int i, int j) -> const RangeCell& { return range_map[i * kRangeMapSide + j]; };
-
-  // Back from the cell to the unit: each move is preceded by the turn to the facing it drove in.
-  int n = 1;
-  scratch->SetKindAt(n, UnitPath::kTurn);
-  scratch->SetDirAt(n, static_cast<uint32_t>(k));
-  int g = ArrivalOf(cell(cx, cy).marks[ArrivalOf(cell(cx, cy).marks[k])]);
-  for (int i = cx, j = cy; LastStepOf(cell(i, j).marks[g]) != kStartStep;) {
-    const int w = LastStepOf(cell(i, j).marks[g]);
-    if (n + 2 > kMaxScratch || w > 7) return nullptr;
-    scratch->SetKindAt(++n, UnitPath::kMove);
-    scratch->SetCountAt(n, 1);
-    scratch->SetDirAt(n, static_cast<uint32_t>(w));
-    scratch->SetKindAt(++n, UnitPath::kTurn);
-    scratch->SetDirAt(n, static_cast<uint32_t>(g));
-    i -= kRangeDX[w];
-    j -= kRangeDY[w];
-    if (i < 0 || i >= kRangeMapSide || j < 0 || j >= kRangeMapSide) return nullptr;
-    g = ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[g])]);
-  }
-
-  // Out from the unit, testing for enemies after every step; a sighting stops the path there.
-  Vec3 pos{static_cast<float>(props.x), static_cast<float>(props.height), static_cast<float>(props.y)};
-  int f = ToRangeFacing(props.direction);
-  int ci = kCentre, cj = kCentre, moves = 0, cut = 1;
-  const uint32_t side = SightManager::SideMask(props.owner);
-  const int heightOffset = tmpl ? tmpl->footprint.height_offset : 0;
-  auto scan = [&](int facing) {
-    return collectSightings ? ScanEnemiesFromC(&pos, ToWorldDir(facing), kScanMode)
-                            : ScanEnemiesFrom(&pos, ToWorldDir(facing), kScanMode);
-  };
-  auto stopBelow = [&](int i, uint32_t mask) {
-    finalAP = cell(ci, cj).ap[f];
-    finalEnergy = cell(ci, cj).energy[f];
-    cut = i - 1;
-    scratch->steps[cut] = 0;
-    scratch->SetKindAt(cut, UnitPath::kStop);
-    scratch->SetValueAt(cut, mask);
-  };
-  for (int i = n; i >= 1; --i) {
-    const uint32_t kind = scratch->GetKindAt(i);
-    const int d = static_cast<int>(scratch->GetDirAt(i));
-    bool stop = false;
-    if (kind == UnitPath::kTurn) {
-      while (f != d) {
-        f = ((d - f + 8) & 7) < 5 ? (f + 1) & 7 : (f + 7) & 7;
-        const uint32_t mask = side;
-        scratch->SetValueAt(i, mask);
-        if (scan(f)) {
-          scratch->SetDirAt(i, static_cast<uint32_t>(f));
-          stopBelow(i, mask);
-          stop = true;
-          break;
-        }
-      }
-      if (stop) break;
-    } else if (kind == UnitPath::kMove) {
-      pos.x += static_cast<float>(Profile().cell_size * kRangeDX[d]);
-      pos.z += static_cast<float>(Profile().cell_size * kRangeDY[d]);
-      if (theGrid) pos.y = theGrid->ground_height_at(pos.x, pos.z) + static_cast<float>(heightOffset);
-      ci += kRangeDX[d];
-      cj += kRangeDY[d];
-      uint32_t mask = side;
-      const int exposure = ComputeExposureAt(&pos, ToWorldDir(f), kScanMode, &mask);
-      scratch->SetValueAt(i, mask);
-      result->SetAPAt(moves, cell(ci, cj).ap[f], static_cast<uint32_t>(apLeftover));
-      result->SetEnergyAt(moves, cell(ci, cj).energy[f], static_cast<uint32_t>(energyLeftover));
-      const bool seen = scan(f);
-      ++moves;
-      if (exposure == kExposed || seen) {
-        stopBelow(i, mask);
-        stop = true;
-      }
-    }
-    f = d;
-    if (stop) break;
-  }
-  result->SetFinalAP(static_cast<uint32_t>(apLeftover + finalAP / 10));
-  result->SetFinalEnergy(static_cast<uint32_t>(energyLeftover + finalEnergy / 10));
-  result->SetMoveCount(static_cast<uint32_t>(moves));
-
-  // A turn to the facing already held is dropped.
-  for (int i = n, last = kStartStep; i >= cut; --i) {
-    if (scratch->GetKindAt(i) != UnitPath::kTurn) continue;
-    const int d = static_cast<int>(scratch->GetDirAt(i));
-    if (d == last)
-      scratch->SetKindAt(i, UnitPath::kEnd);
-    else
-      last = d;
-  }
-  // Runs of equal moves become one step; dropped steps do not break a run.
-  int out = -1;
-  for (int i = n; i >= cut; --i) {
-    const uint32_t kind = scratch->GetKindAt(i);
-    if (kind == UnitPath::kEnd) continue;
-    const uint32_t d = scratch->GetDirAt(i), v = scratch->GetValueAt(i);
-    if (kind == UnitPath::kMove && out >= 0 && result->GetKindAt(out) == UnitPath::kMove && result->GetDirAt(out) == d &&
-        result->GetValueAt(out) == v) {
-      result->SetCountAt(out, result->GetCountAt(out) + 1);
-      continue;
-    }
-    ++out;
-    result->SetKindAt(out, kind);
-    result->SetDirAt(out, kind == UnitPath::kStop ? 0 : d);
-    result->SetValueAt(out, v);
-    if (kind == UnitPath::kMove) result->SetCountAt(out, 1);
-  }
-  result->Rewind();
-  for (int i = 0; i < UnitPath::kMaxSteps && result->GetKindAt(i) != UnitPath::kEnd; ++i)
-    result->SetDirAt(i, static_cast<uint32_t>(ToWorldDir(static_cast<int>(result->GetDirAt(i)))));
-  result->Rewind();
-  return result.release();
+  return BuildRangePath(this, Profile(), x, y, arrivalDir, true);
 }
 
 ReachInfo* VehicleUnit::ReachAt(int cx, int cy, bool worldIndices) {
@@ -380,22 +254,8 @@ int VehicleUnit::RTFindRangeRun1() {
 }
 
 int VehicleUnit::RTFindRangeRun2() {
-  auto* state = dynamic_cast<RangeSearchState*>(props.range_search.get());
-  if (!state || !range_map || !range_bytes) {
-    props.range_search.reset();
-    return kRtDone;
-  }
-  RangeSearch search(Profile(), range_map, range_bytes, state->move_type);
-  search.costs = state->costs;
-  search.sliced = true;
-  search.lists = state->lists;
-  for (int pass = 0; pass < kPassesPerSlice; ++pass)
-    if (!search.Pass()) {
-      props.range_search.reset();
-      return kRtDone;
-    }
-  state->lists = search.lists;
-  return kRtRunning;
+  const auto* state = dynamic_cast<const RangeSearchState*>(props.range_search.get());
+  return RunRangeSlice(this, Profile(), state ? state->move_type : -1) ? kRtDone : kRtRunning;
 }
 
 void RegisterVehicleClasses() {

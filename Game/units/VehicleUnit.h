@@ -34,7 +34,6 @@ class VehicleUnit : public UnitBase {
   static constexpr int kPassesPerSlice = 400;
 
  private:
-  UnitPath* BuildPath(int x, int y, int arrivalDir, bool collectSightings);
   // The cell of a world point, false off the map.
   bool CellOf(int x, int y, int* cx, int* cy) const;
   ReachInfo* ReachAt(int cx, int cy, bool worldIndices);
