@@ -12,6 +12,7 @@
 #include "screens/GameView.h"
 #include "units/InfantryUnit.h"
 #include "units/RangeSearch.h"
+#include "units/RangeTestSupport.h"
 #include "units/UnitPath.h"
 
 namespace {
@@ -34,20 +35,9 @@ class SoldierOnRoad : public EntityWorld {
     ShortRangePlanning = false;
     EntityWorld::TearDown();
   }
-  void Points(int apMove, int ap, int accMove, int energy) {
-    unit->props.ap_per_move = apMove;
-    unit->props.ap = ap;
-    unit->props.energy_per_move = accMove;
-    unit->props.energy = energy;
-  }
+  void Points(int apMove, int ap, int accMove, int energy) { rangetest::SetMovePoints(unit, apMove, ap, accMove, energy); }
   const RangeCell& At(int x, int y) const { return unit->range_map[x * kRangeMapSide + y]; }
-  // The steps as (kind, count, world direction).
-  static std::vector<std::array<uint32_t, 3>> Steps(const UnitPath& p) {
-    std::vector<std::array<uint32_t, 3>> out;
-    for (int i = 0; i < UnitPath::kMaxSteps && p.GetKindAt(i) != UnitPath::kEnd; ++i)
-      out.push_back({p.GetKindAt(i), p.GetCountAt(i), p.GetDirAt(i)});
-    return out;
-  }
+  static std::vector<rangetest::Step> Steps(const UnitPath& p) { return rangetest::PathSteps(p); }
   InfantryUnit* unit = nullptr;
 };
 
@@ -167,17 +157,7 @@ TEST_F(SoldierOnRoad, ArrivalDirAndReachQueries) {
 
 // The reach queries answer with the budget the map was built with.
 TEST_F(SoldierOnRoad, ReachAgreesWithThePathUnderShortRange) {
-  Points(2, 300, 5, 900);
-  for (bool shortRange : {true, false}) {
-    ShortRangePlanning = shortRange;
-    unit->ComputeMoveRange();
-    std::unique_ptr<UnitPath> path(unit->MakePath(X + 30, Y, 0));
-    std::unique_ptr<ReachInfo> reach(unit->GetReachInfo(X + 30, Y));
-    ASSERT_TRUE(path && reach);
-    EXPECT_EQ(reach->ap_left[0], path->GetFinalAP()) << shortRange;
-    EXPECT_EQ(reach->energy_left[0], path->GetFinalEnergy()) << shortRange;
-    EXPECT_EQ(path->GetFinalAP(), 300u - 60u) << shortRange;
-  }
+  rangetest::ExpectReachAgreesWithPath(unit, X, Y);
 }
 
 TEST_F(SoldierOnRoad, NothingToPlanWithoutPoints) {
