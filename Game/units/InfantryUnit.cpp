@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <algorithm>
 
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
@@ -22,7 +20,7 @@
 #include "units/AttackInterface.h"
 #include "units/MovementCostTable.h"
 #include "units/RangeMap.h"
-#include "units/RangePath.h"
+#include "units/RangePlanning.h"
 #include "units/RangeSearch.h"
 
 namespace {
@@ -30,15 +28,8 @@ namespace {
 constexpr float kFramesPerSecond = 25.0f;
 constexpr float kPi = 3.14159265358979f;
 constexpr int kCentre = kRangeMapCentre;
-constexpr int kNoAttackDivisor = 999999;
 
 const RangeProfile& Profile() { return RangeProfile::Infantry(); }
-
-// Every cell unreached, every cell open until the terrain says otherwise.
-void ClearRangeBuffers(UnitBase* u) {
-  if (u->range_map) std::memset(static_cast<void*>(u->range_map), 0, sizeof(RangeCell) * kRangeMapCells);
-  if (u->range_bytes) std::memset(u->range_bytes, 1, kRangeMapCells);
-}
 
 // Frame of an animation of n frames that started s seconds ago, looping.
 int LoopFrame(float s, int n) {
@@ -151,34 +142,7 @@ void InfantryUnit::BuildExitFootprintMask(const UnitTemplate*) {}
 
 // ---- The one-state range search ----
 
-void InfantryUnit::CloseRangeCells(const RangeSearch& search) {
-  for (int x = 0; x < kRangeMapSide; ++x)
-    for (int y = 0; y < kRangeMapSide; ++y)
-      range_bytes[x * kRangeMapSide + y] = IsCostRefused(search.CellCost(x, y)) ? 0 : 1;
-  // A soldier standing where it cannot stand may always leave.
-  range_bytes[kCentre * kRangeMapSide + kCentre] = 1;
-}
-
-void InfantryUnit::ComputeMoveRange() {
-  SetRangeMapOwner(this);
-  if (!range_map || !range_bytes) return;
-  ClearRangeBuffers(this);
-  RecordRangeBudget(range_map, RangeBudgets());
-  props.turn_mask = 15;
-  const int apMove = props.ap_per_move, accMove = props.energy_per_move;
-  if (apMove == 0) return;
-  const RangeBudgets b = GetRangeBudgets(this, PlanningRangeCells());
-  if (static_cast<uint16_t>(10 * b.ap) < 10 || static_cast<uint16_t>(10 * b.energy) < 10) return;
-  RecordRangeBudget(range_map, b);
-  FillRangeMapTerrain();
-
-  RangeSearch search(Profile(), range_map, range_bytes, MOVE_INFANTRY);
-  CloseRangeCells(search);
-  search.costs = ComputeRangeStepCosts(Profile(), apMove, accMove);
-  search.spare = ComputeRangeSpare(Profile(), props.ap, props.energy, b, apMove, accMove);
-  search.Start(kCentre, kCentre, ToRangeFacing(props.direction), 10 * b.ap, 10 * b.energy);
-  search.Run();
-}
+void InfantryUnit::ComputeMoveRange() { ComputeProfileRange(*this, Profile(), MOVE_INFANTRY); }
 
 void InfantryUnit::SetRangeCell(int d, int, int ap, int energy, int cellX, int cellY) {
   if (!range_map || cellX < 0 || cellX >= kRangeMapSide || cellY < 0 || cellY >= kRangeMapSide) return;
@@ -188,54 +152,17 @@ void InfantryUnit::SetRangeCell(int d, int, int ap, int energy, int cellX, int c
 void InfantryUnit::OnRangeStartCell(int, int, int, int, int, int) {}
 
 UnitPath* InfantryUnit::MakePath(int x, int y, int arrivalDir) {
-  return BuildRangePath(this, Profile(), x, y, arrivalDir, false);
+  return MakeGroundPath(*this, Profile(), x, y, arrivalDir, false);
 }
-
 UnitPath* InfantryUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
-  DeleteScanLists();
-  return BuildRangePath(this, Profile(), x, y, arrivalDir, true);
+  return MakeGroundPath(*this, Profile(), x, y, arrivalDir, true);
 }
 
-// The soldier may end facing any way; each 45 degrees it turns there costs a tenth of both.
-ReachInfo* InfantryUnit::ReachAt(int cx, int cy, bool worldIndices) {
-  auto info = std::make_unique<ReachInfo>();
-  if (!range_map) return info.release();
-  const RangeCell& c = range_map[cx * kRangeMapSide + cy];
-  if (c.ap[0] == 0) return info.release();
-  // The budget the map was built with, so that the answer agrees with the paths made from it.
-  const RangeBudgets b = RecordedRangeBudget(range_map);
-  const bool noAttack = props.ap_per_attack == 0 || props.energy_per_attack == 0;
-  const int apAttack = noAttack ? kNoAttackDivisor : props.ap_per_attack;
-  const int accAttack = noAttack ? kNoAttackDivisor : props.energy_per_attack;
-  const int f = ArrivalOf(c.marks[0]);
-  for (int k = 0; k < 8; ++k) {
-    const int ap = c.ap[0] - RangeTurnSteps(f, k), energy = c.energy[0] - RangeTurnSteps(f, k);
-    if (ap < 0 || energy < 0) continue;
-    const int i = worldIndices ? ToWorldDir(k) : k;
-    info->dir_mask |= 1u << i;
-    info->ap_left[i] = static_cast<uint16_t>(ap / 10 + props.ap - b.ap);
-    info->energy_left[i] = static_cast<uint16_t>(energy / 10 + props.energy - b.energy);
-    info->attacks_left[i] = std::min(info->ap_left[i] / apAttack, info->energy_left[i] / accAttack);
-  }
-  return info.release();
-}
-
-ReachInfo* InfantryUnit::GetReachInfo(int x, int y) {
-  const int cx = kCentre + (x - props.x) / GetCellSize(), cy = kCentre + (y - props.y) / GetCellSize();
-  return GetReachInfoAtCell(cx, cy) ? ReachAt(cx, cy, true) : nullptr;
-}
-
+ReachInfo* InfantryUnit::GetReachInfo(int x, int y) { return ProfileReachInfo(*this, Profile(), x, y); }
 ReachInfo* InfantryUnit::GetReachInfoAtCell(int cellX, int cellY) {
-  if (cellX < 0 || cellX >= kRangeMapSide || cellY < 0 || cellY >= kRangeMapSide) return nullptr;
-  return ReachAt(cellX, cellY, false);
+  return ProfileReachInfoAtCell(*this, Profile(), cellX, cellY);
 }
-
-int InfantryUnit::GetArrivalDir(int x, int y) {
-  const int cx = kCentre + (x - props.x) / GetCellSize(), cy = kCentre + (y - props.y) / GetCellSize();
-  if (!range_map || cx < 0 || cx >= kRangeMapSide || cy < 0 || cy >= kRangeMapSide) return 200;
-  const RangeCell& c = range_map[cx * kRangeMapSide + cy];
-  return c.ap[0] == 0 ? 200 : ToWorldDir(ArrivalOf(c.marks[0]));
-}
+int InfantryUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Profile(), x, y); }
 
 void InfantryUnit::ComputeExits(int x, int y, const UnitTemplate* t, int height) {
   LogTai("\n Computing exits for infantry unit ");
@@ -256,41 +183,30 @@ void InfantryUnit::ComputeExits(int x, int y, const UnitTemplate* t, int height)
 int InfantryUnit::RTFindRangeStart() {
   LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", tmpl ? tmpl->name.c_str() : "");
   auto state = std::make_unique<RangeSearchState>();
-  ClearRangeBuffers(this);
+  ClearRangeBuffers(*this);
   if (props.ap_per_move == 0 || props.ap < props.ap_per_move || props.energy < props.energy_per_move || !range_map ||
       !range_bytes) {
     props.range_search.reset();
     return kRtDone;
   }
   state->start_facing = static_cast<uint8_t>(ToRangeFacing(props.direction));
-  state->move_type = static_cast<uint8_t>(tmpl ? tmpl->move_type : MOVE_INFANTRY);
+  // A soldier's search reads the infantry row whatever its template says.
+  state->move_type = MOVE_INFANTRY;
   props.range_search = std::move(state);
   return kRtSetUp;
 }
 
 int InfantryUnit::RTFindRangeRun1() {
-  auto* state = dynamic_cast<RangeSearchState*>(props.range_search.get());
-  if (!state || !range_map || !range_bytes) {
-    LogTai("\n\t\t\tRTFindRangeRun1: no range search running");
-    return kRtRunning;
+  const int result = ProfileRangeRun1(*this, Profile());
+  const auto* state = dynamic_cast<const RangeSearchState*>(props.range_search.get());
+  if (state && range_map && range_bytes) {
+    const RangeCell& start = range_map[kCentre * kRangeMapSide + kCentre];
+    OnRangeStartCell(state->start_facing, state->start_facing, start.ap[0], start.energy[0], kCentre, kCentre);
   }
-  RangeSearch search(Profile(), range_map, range_bytes, MOVE_INFANTRY);
-  CloseRangeCells(search);
-  props.turn_mask = 15;
-  const RangeBudgets b = GetRangeBudgets(this, kRangeCellsLong);
-  RecordRangeBudget(range_map, b);
-  state->costs = ComputeRangeStepCosts(Profile(), props.ap_per_move, props.energy_per_move);
-  const int k0 = state->start_facing;
-  search.Start(kCentre, kCentre, k0, 10 * b.ap, 10 * b.energy);
-  state->lists = search.lists;
-  OnRangeStartCell(k0, k0, 10 * b.ap, 10 * b.energy, kCentre, kCentre);
-  LogTai("\t\t\tRTFindRangeRun1 ( %s ) : place for unit", tmpl ? tmpl->name.c_str() : "");
-  return kRtRunning;
+  return result;
 }
 
-int InfantryUnit::RTFindRangeRun2() {
-  return RunRangeSlice(this, Profile(), MOVE_INFANTRY) ? kRtDone : kRtRunning;
-}
+int InfantryUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }
 
 int InfantryUnit::Update(float time) {
   EngineServices& services = theEngineServices();

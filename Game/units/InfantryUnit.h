@@ -8,7 +8,6 @@
 #include "units/UnitBase.h"
 
 class ConstAnim;
-class RangeSearch;
 
 class InfantryUnit : public UnitBase {
  public:
@@ -66,9 +65,4 @@ class InfantryUnit : public UnitBase {
   float special_idle_time = 0.0f;
   int32_t last_step_frame = 0;
   int16_t anim_state = ANIM_IDLE;
-
- private:
-  ReachInfo* ReachAt(int cx, int cy, bool worldIndices);
-  // Byte 0 for every cell the soldier cannot stand in, the start cell always open.
-  void CloseRangeCells(const RangeSearch& search);
 };

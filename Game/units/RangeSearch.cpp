@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "units/MovementCostTable.h"
-#include "units/UnitBase.h"
 
 namespace {
 
@@ -50,24 +49,46 @@ const RangeProfile& RangeProfile::Vehicle() {
 
 // A soldier turns in place for a tenth per 45 degrees and never backs up or sidesteps.
 const RangeProfile& RangeProfile::Infantry() {
-  static const RangeProfile p = [] {
-    RangeProfile i;
-    i.one_state = true;
-    i.reverse = false;
-    i.sidesteps = false;
-    return i;
-  }();
+  static const RangeProfile p{.one_state = true, .reverse = false, .sidesteps = false};
   return p;
 }
 
-RangeStepCosts ComputeRangeStepCosts(const RangeProfile& p, int apMove, int accMove) {
+// No terrain under an aircraft: the Air row only says where other aircraft hover.
+const RangeProfile& RangeProfile::Aircraft() {
+  static const RangeProfile p{.cell_size = 6, .cell_cost = false, .zero_cost_enters = true, .reverse_by_cost = false,
+                              .ap_straight = 60, .ap_diag = 84, .energy_straight = 6, .energy_diag = 8.4f,
+                              .sliced_forward_diag = 1.41f, .rounded_query_cells = true, .log_struck = false,
+                              .walk_height = kWalkSurface};
+  return p;
+}
+
+const RangeProfile& RangeProfile::Ship() {
+  static const RangeProfile p{.cell_size = 9, .spare_marks = false, .ap_straight = 90, .ap_diag = 126,
+                              .energy_straight = 9, .energy_diag = 12.59999943f, .ap_diag_factor = 125.99999237f,
+                              .sliced_ap_diag = 126, .sliced_reverse_turn = true, .rounded_cells = true,
+                              .log_struck = false, .walk_height = kWalkFixed};
+  return p;
+}
+
+namespace {
+// The single-precision constants lie a little below 4.2, 8.4, 12.6 and 126, and the product is
+// kept wide before the truncation: AccMove 10 gives 41 and 125, APMove 1 gives 125.
+uint16_t Truncated(int n, float factor) {
+  return static_cast<uint16_t>(static_cast<int>(static_cast<double>(n) * static_cast<double>(factor)));
+}
+}  // namespace
+
+RangeStepCosts ComputeRangeStepCosts(const RangeProfile& p, int apMove, int accMove, bool sliced) {
   RangeStepCosts c;
   c.ap_straight = static_cast<uint16_t>(p.ap_straight * apMove);
-  c.ap_diag = static_cast<uint16_t>(p.ap_diag * apMove);
+  if (sliced && p.sliced_ap_diag)
+    c.ap_diag = static_cast<uint16_t>(p.sliced_ap_diag * apMove);
+  else if (p.ap_diag_factor > 0.0f)
+    c.ap_diag = Truncated(apMove, p.ap_diag_factor);
+  else
+    c.ap_diag = static_cast<uint16_t>(p.ap_diag * apMove);
   c.energy_straight = static_cast<uint16_t>(p.energy_straight * accMove);
-  // The single-precision constant lies a little below 4.2 and the product is kept wide before the
-  // truncation, so AccMove 5 gives 20 and 10 gives 41.
-  c.energy_diag = static_cast<uint16_t>(static_cast<int>(static_cast<double>(accMove) * static_cast<double>(p.energy_diag)));
+  c.energy_diag = Truncated(accMove, p.energy_diag);
   return c;
 }
 
@@ -108,6 +129,15 @@ void RangeSearch::SetRangeCell(int x, int y, int c, int ap, int energy) {
       cell.marks[j] = static_cast<uint16_t>((cell.marks[j] & ~kArrivalMask) | c << kArrivalShift);
     }
   }
+}
+
+void RangeSearch::StoreRangeCell(int x, int y, int c, int w, int ap, int energy) {
+  RangeCell& cell = At(x, y);
+  cell.ap[c] = static_cast<uint16_t>(ap);
+  cell.energy[c] = static_cast<uint16_t>(energy);
+  cell.marks[c] =
+      static_cast<uint16_t>((cell.marks[c] & ~(kArrivalMask | kLastStepMask)) | c << kArrivalShift | w << kLastStepShift);
+  SetRangeCell(x, y, c, ap, energy);
 }
 
 void RangeSearch::Start(int x, int y, int facing, int ap, int energy) {
@@ -200,11 +230,7 @@ void RangeSearch::Offer(int x, int y, int facing, int w, float ap, int energy) {
   RangeCell& cell = At(x, y);
   if (cell.ap[facing] >= a) return;
   const int stateBefore = cell.marks[facing] & kStateMask;
-  cell.ap[facing] = static_cast<uint16_t>(a);
-  cell.energy[facing] = static_cast<uint16_t>(energy);
-  cell.marks[facing] = static_cast<uint16_t>((cell.marks[facing] & ~(kArrivalMask | kLastStepMask)) |
-                                             facing << kArrivalShift | w << kLastStepShift);
-  SetRangeCell(x, y, facing, a, energy);
+  StoreRangeCell(x, y, facing, w, a, energy);
   Requeue(facing, x, y, stateBefore);
 }
 
@@ -239,14 +265,20 @@ void RangeSearch::Expand(int x, int y, int f) {
     const bool enters = profile_.zero_cost_enters || cost != 0.0f;
     const int axis = RangeAxisBit(w);
     const bool blocked = !(axis & pn);
-    auto stepAP = [&](int facing) { return static_cast<float>(facing & 1 ? costs.ap_diag : costs.ap_straight); };
+    auto stepAP = [&](int facing, bool reverse = false) {
+      if (!(facing & 1)) return static_cast<float>(costs.ap_straight);
+      if (sliced && !reverse && profile_.sliced_forward_diag > 0.0f)
+        return static_cast<float>(costs.ap_straight) * profile_.sliced_forward_diag;
+      return static_cast<float>(costs.ap_diag);
+    };
     auto stepEnergy = [&](int facing) { return facing & 1 ? costs.energy_diag : costs.energy_straight; };
 
     if (profile_.reverse) {
       const int r = w ^ 4;
       const bool allowed = (axis & pc) && !blocked && (RangeSweepMask(f, r) & ~pc) == 0 && enters;
       const float turn = static_cast<float>(RangeTurnSteps(f, r) * profile_.turn_cost);
-      const float step = profile_.reverse_by_cost ? stepAP(r) * kReverseFactor * factor : stepAP(r) * kReverseFactor;
+      float step = profile_.reverse_by_cost ? stepAP(r, true) * kReverseFactor * factor : stepAP(r, true) * kReverseFactor;
+      if (sliced && profile_.sliced_reverse_turn) step = stepAP(r, true) * (kReverseFactor * factor + turn);
       const float ap = static_cast<float>(a) - step - turn;
       const int energy = e - stepEnergy(r);
       if (!allowed || ap <= 0.0f || energy < 1)
@@ -311,15 +343,17 @@ void RangeSearch::OfferOneState(int x, int y, int w, float ap, int energy) {
   Requeue(0, x, y, stateBefore);
 }
 
-void BuildRangeFootprintMask(uint8_t* mask, int lengthCells, int widthCells, bool exit) {
-  const int margin = exit ? 1 : 0;
-  const int hl = lengthCells / 2 + margin, hw = widthCells / 2 + margin;
+namespace {
+
+// The body's half length hl and half width hw in cells; the square of half side `square` around
+// the obstacle is tested, and within it whatever lies R + 0.7 or farther away stays open.
+void FillFootprintMask(uint8_t* mask, int hl, int hw, int square) {
   const float reach = std::sqrt(static_cast<float>(hl * hl + hw * hw)) + 0.7f;
   for (int r = 0; r < kMaskSide; ++r)
     for (int c = 0; c < kMaskSide; ++c) {
       const int dr = r - kMaskCentre, dc = c - kMaskCentre;
       uint8_t v = 15;
-      if (std::abs(dr) <= hl + 1 && std::abs(dc) <= hl + 1 &&
+      if (std::abs(dr) <= square && std::abs(dc) <= square &&
           std::sqrt(static_cast<float>(dr * dr + dc * dc)) < reach) {
         v = 0;
         if (std::abs(dc) > hw) v |= 1;
@@ -329,6 +363,56 @@ void BuildRangeFootprintMask(uint8_t* mask, int lengthCells, int widthCells, boo
       }
       mask[r * kMaskSide + c] = v;
     }
+}
+
+constexpr int kTypeEID = 12, kTypeGenom = 16, kTypeOrca = 27;
+
+}  // namespace
+
+void BuildRangeFootprintMask(uint8_t* mask, int lengthCells, int widthCells, bool exit) {
+  const int margin = exit ? 1 : 0;
+  const int hl = lengthCells / 2 + margin;
+  FillFootprintMask(mask, hl, widthCells / 2 + margin, hl + 1);
+}
+
+void BuildShipFootprintMask(uint8_t* mask, int length, int width, int typeId, bool exit) {
+  if (typeId == kTypeOrca && !exit) width = static_cast<int>(static_cast<float>(width) * 0.85f);
+  // Cell counts made odd: the half extents are then half the whole cells.
+  const int hl = length / 9 / 2, hw = width / 9 / 2;
+  if (exit)
+    FillFootprintMask(mask, std::min(hl + 1, 7), std::min(hw + 1, 7), std::min(hl + 2, 8));
+  else
+    FillFootprintMask(mask, hl, hw, std::min(hl + 1, 7));
+}
+
+void BuildAircraftFootprintMask(uint8_t* mask, int width, int depth, int typeId) {
+  const int hl = std::max(width, depth) / 6 / 2, hs = std::min(width, depth) / 6 / 2;
+  const float reach = std::sqrt(static_cast<float>(hs * hs + hl * hl)) + 0.7f;
+  // The axes by the body's shape: along the rows when it is at least as wide as deep.
+  const bool wide = depth <= width;
+  const uint8_t a0 = wide ? 1 : 4, a1 = wide ? 8 : 2, a2 = wide ? 4 : 1, a3 = wide ? 2 : 8;
+  for (int r = 0; r < kMaskSide; ++r)
+    for (int c = 0; c < kMaskSide; ++c) {
+      const int dr = r - kMaskCentre, dc = c - kMaskCentre;
+      uint8_t v = 15;
+      if (std::abs(dr) <= hl + 1 && std::abs(dc) <= hl + 1 &&
+          std::sqrt(static_cast<float>(dr * dr + dc * dc)) < reach) {
+        v = 0;
+        if (std::abs(dc) >= hs + 1) v |= a0;
+        if (std::abs(dr) >= hs + 1) v |= a2;
+        if (std::abs(dr - dc) >= 2 * hs + 1) v |= a1;
+        if (dr + dc <= -(2 * hs + 1) || dr + dc >= 2 * hs) v |= a3;  // the band is one-sided
+      }
+      mask[r * kMaskSide + c] = v;
+    }
+  if (typeId != kTypeEID && typeId != kTypeGenom) return;
+  // These two may hover right beside another aircraft, in every facing not pointing at it.
+  auto at = [mask](int dr, int dc) -> uint8_t& { return mask[(kMaskCentre + dr) * kMaskSide + kMaskCentre + dc]; };
+  at(0, 0) = 0;
+  at(0, 1) = at(0, -1) = static_cast<uint8_t>(15 - a2);
+  at(1, 0) = at(-1, 0) = static_cast<uint8_t>(15 - a0);
+  at(-1, -1) = at(1, 1) = static_cast<uint8_t>(15 - a1);
+  at(-1, 1) = at(1, -1) = static_cast<uint8_t>(15 - a3);
 }
 
 void RangeFootprintPass(const RangeSearch& search, const uint8_t* mask, uint8_t* bytes, int lo, int hi) {
@@ -343,25 +427,6 @@ void RangeFootprintPass(const RangeSearch& search, const uint8_t* mask, uint8_t*
         for (int c = c0; c < c1; ++c) row[c] &= m[c];
       }
     }
-}
-
-bool RunRangeSlice(UnitBase* u, const RangeProfile& profile, int moveType) {
-  auto* state = dynamic_cast<RangeSearchState*>(u->props.range_search.get());
-  if (!state || !u->range_map || !u->range_bytes) {
-    u->props.range_search.reset();
-    return true;
-  }
-  RangeSearch search(profile, u->range_map, u->range_bytes, moveType);
-  search.costs = state->costs;
-  search.sliced = true;
-  search.lists = state->lists;
-  for (int pass = 0; pass < kRangePassesPerSlice; ++pass)
-    if (!search.Pass()) {
-      u->props.range_search.reset();
-      return true;
-    }
-  state->lists = search.lists;
-  return false;
 }
 
 void RecordRangeBudget(const RangeCell* map, const RangeBudgets& b) { BudgetRecords()[map] = b; }

@@ -60,16 +60,35 @@ struct RangeProfile {
   int ap_straight = 30, ap_diag = 42;
   int energy_straight = 3;
   float energy_diag = 4.2f;
+  // When set, the diagonal AP step is APMove x ap_diag_factor truncated (ships: one tenth short of
+  // 126); the tactical AI's search pays sliced_ap_diag x APMove instead.
+  float ap_diag_factor = 0.0f;
+  int sliced_ap_diag = 0;
+  // When set, the tactical AI's forward moves and sidesteps ending in a diagonal facing pay the
+  // straight step times this (aircraft: 1.41); its reverse moves keep ap_diag.
+  float sliced_forward_diag = 0.0f;
+  // The tactical AI's reverse step of ships: step x (1.25 x cost + t) - t, t the turn steps.
+  bool sliced_reverse_turn = false;
+  // World points map to trunc(d / cell_size + 50.5): for every operation (ships) or only for the
+  // reach queries and the arrival direction (aircraft); otherwise 50 + d / cell_size.
+  bool rounded_cells = false;
+  bool rounded_query_cells = false;
+  bool log_struck = true;  // opening the start facing writes "Avoiding unit struck"
+  enum WalkHeight : uint8_t { kWalkGround, kWalkSurface, kWalkFixed };
+  WalkHeight walk_height = kWalkGround;  // what a path's test height follows, before its offset
 
   static const RangeProfile& Vehicle();
   static const RangeProfile& Infantry();
+  static const RangeProfile& Aircraft();
+  static const RangeProfile& Ship();
 };
 
 // The four step costs of one search, in tenths.
 struct RangeStepCosts {
   uint16_t ap_diag = 0, ap_straight = 0, energy_diag = 0, energy_straight = 0;
 };
-RangeStepCosts ComputeRangeStepCosts(const RangeProfile& p, int apMove, int accMove);
+// sliced: the costs of the tactical AI's search.
+RangeStepCosts ComputeRangeStepCosts(const RangeProfile& p, int apMove, int accMove, bool sliced = false);
 
 // Whether the unit keeps points beyond the capped budget: it decides mark 01 against 11.
 bool ComputeRangeSpare(const RangeProfile& p, int ap, int energy, const RangeBudgets& b, int apMove, int accMove);
@@ -88,21 +107,16 @@ struct RangeSearchState : RealTimeState {
   RangeStepCosts costs;
 };
 
-// One slice of the tactical AI's search of the unit (its record in the props): up to 400 passes
-// with the record's step costs and the cost row of moveType. True once the search has ended and
-// the record is freed.
-constexpr int kRangePassesPerSlice = 400;
-class UnitBase;
-bool RunRangeSlice(UnitBase* unit, const RangeProfile& profile, int moveType);
-
 class RangeSearch {
  public:
   RangeSearch(const RangeProfile& profile, RangeCell* map, uint8_t* bytes, int moveType);
 
   // The cost of the cell's terrain for the movement type; above 10 it cannot hold the unit.
   float CellCost(int x, int y) const { return cost_[map_[x * kRangeMapSide + y].terrain]; }
-  // Arrives at a cell with facing c and turns in place to every facing the body can sweep to.
+  // Turns in place from facing c to every facing the body can sweep to (the turn closure).
   void SetRangeCell(int x, int y, int c, int ap, int energy);
+  // Arrives at a cell in facing c by step w, then the turn closure.
+  void StoreRangeCell(int x, int y, int c, int w, int ap, int energy);
   // The start entry with its turn closure; the only work is that entry.
   void Start(int x, int y, int facing, int ap, int energy);
   // One pop per facing list; false once every list is empty after the pass.
@@ -137,6 +151,12 @@ class RangeSearch {
 // Footprint masks: entry (r, c) holds the axes open for a centre at (r - 15, c - 15) from an
 // obstacle cell. lengthCells and widthCells are whole cells; exit adds one cell of margin.
 void BuildRangeFootprintMask(uint8_t* mask, int lengthCells, int widthCells, bool exit);
+// Ships, from the hull's extents in world units: cells of 9 made odd, the tested square at most 7
+// (8 for exits) cells; the exit mask keeps a cell more and ignores UnitOrca's narrower width.
+void BuildShipFootprintMask(uint8_t* mask, int length, int width, int typeId, bool exit);
+// Aircraft, from the footprint's width and depth in world units (cells of 6 made odd); UnitEID and
+// UnitGenom may stand in the cells right beside the obstacle. Exits use the same mask.
+void BuildAircraftFootprintMask(uint8_t* mask, int width, int depth, int typeId);
 // ANDs the mask around every cell of lo..hi (both axes) that cannot hold the unit.
 void RangeFootprintPass(const RangeSearch& search, const uint8_t* mask, uint8_t* bytes, int lo, int hi);
 

@@ -2,6 +2,7 @@
 
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
+#include "units/TurretVehicle.h"
 #include "units/VehicleUnit.h"
 
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
@@ -13,4 +14,7 @@ void RegisterUnitClasses() {
                            "UnitSpy"})
     RegisterObjectClass(name, []() -> Entity* { return new InfantryUnit(); });
   RegisterVehicleClasses();
+  // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
+  // unit, turreted vehicle types" gives the vehicle types their own classes on these.
+  RegisterTurretClasses();
 }

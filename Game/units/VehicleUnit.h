@@ -32,12 +32,7 @@ class VehicleUnit : public UnitBase {
 
   static constexpr int kRtSetUp = 72, kRtDone = 71, kRtRunning = 70;
   static constexpr int kPassesPerSlice = 400;
-
- private:
-  // The cell of a world point, false off the map.
-  bool CellOf(int x, int y, int* cx, int* cy) const;
-  ReachInfo* ReachAt(int cx, int cy, bool worldIndices);
 };
 
-// Registers VehicleUnit for the ground vehicle classes with the factory.
+// Registers VehicleUnit for the vehicle class that draws no turret (the mine) with the factory.
 void RegisterVehicleClasses();

@@ -1,7 +1,8 @@
 // The move-range overlay painted from hand-filled range maps into the grid's 128 x 128 range
 // texture on headless OpenGL, read back from its slot: the blues of the attacks still possible,
 // the refusal colours and where each cell lands. The picture of a whole map goes to
-// build/test-output/units/move_range.png.
+// build/test-output/units/move_range.png, and those of the aircraft and ship searches on synthetic
+// maps to range_air.png and range_ship.png.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -20,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "units/RangeMap.h"
+#include "units/ProfileUnits.h"
 #include "units/UnitBase.h"
 
 using namespace d3d7;
@@ -194,6 +196,63 @@ TEST_F(MoveRangeOverlay, PictureOfAHandFilledMap) {
   EXPECT_EQ(At(t, 65, 40), kRed);
   EXPECT_EQ(At(t, 50, 91), kGreen);
   EXPECT_EQ(At(t, 50, 95), kClear);
+}
+
+// The overlay of a real search: an aircraft among three others hovering, and a ship beside an
+// island. Reachable cells are blue, the cells the cap cut are green for the aircraft (points to
+// spare) and red for the ship (ships know only marks 10 and 11).
+TEST_F(MoveRangeOverlay, PicturesOfTheAirAndShipSearches) {
+  auto isBlue = [](uint32_t t) { return t == kBlue100 || t == kBlue244; };
+  auto points = [](UnitBase& u, int ap, int energy) {
+    u.props.ap_per_move = 1;
+    u.props.ap = ap;
+    u.props.energy_per_move = 5;
+    u.props.energy = energy;
+    u.props.ap_per_attack = 40;
+    u.props.energy_per_attack = 30;
+    u.BindSharedWorkBuffers();
+  };
+  UnitTemplate airType;
+  airType.move_type = 0;
+  airType.footprint.length = airType.footprint.width = 18;
+  testsupport::SyntheticAircraft air;
+  air.tmpl = &airType;
+  points(air, 600, 3000);
+  for (int d = -1; d <= 1; ++d)
+    for (int e = -1; e <= 1; ++e)
+      for (auto [x, y] : {std::pair{70, 50}, std::pair{40, 65}, std::pair{30, 30}}) air.blocked.push_back({x + d, y + e});
+  air.ComputeMoveRange();
+  air.DrawMoveRange(slot);
+  std::vector<uint32_t> t = Texture();
+  ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("units") + "/range_air.png", kSide, kSide, t.data()));
+  EXPECT_TRUE(isBlue(At(t, 50, 50)));
+  EXPECT_TRUE(isBlue(At(t, 75, 50)));  // behind another aircraft
+  EXPECT_EQ(At(t, 70, 50), kClear);    // under it: never tried
+  EXPECT_EQ(At(t, 70, 48), kRed);      // beside it the body does not fit
+  EXPECT_EQ(At(t, 50, 95), kGreen);    // cut by the cap
+  EXPECT_EQ(At(t, 50, 97), kClear);
+
+  UnitTemplate shipType;
+  shipType.move_type = 6;
+  shipType.footprint.length = 27;
+  shipType.footprint.width = 9;
+  testsupport::SyntheticShip ship;
+  ship.tmpl = &shipType;
+  points(ship, 1000, 5000);
+  for (int x = 0; x < kRangeMapSide; ++x)
+    for (int y = 0; y < kRangeMapSide; ++y)
+      if ((x - 72) * (x - 72) + (y - 62) * (y - 62) <= 100 || (x >= 20 && x <= 24 && y >= 35 && y <= 80))
+        ship.blocked.push_back({x, y});
+  ship.ComputeMoveRange();
+  ship.DrawMoveRange(slot);
+  t = Texture();
+  ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("units") + "/range_ship.png", kSide, kSide, t.data()));
+  EXPECT_TRUE(isBlue(At(t, 50, 50)));
+  EXPECT_TRUE(isBlue(At(t, 80, 75)));  // round the island
+  EXPECT_EQ(At(t, 72, 62), kClear);    // inland: never tried
+  EXPECT_EQ(At(t, 62, 62), kRed);      // the shore refuses the hull
+  EXPECT_EQ(At(t, 50, 95), kRed);      // cut by the cap
+  EXPECT_EQ(At(t, 50, 97), kClear);
 }
 
 }  // namespace
