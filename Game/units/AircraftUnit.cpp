@@ -25,13 +25,12 @@ UnitPath* AircraftUnit::MakePath(int x, int y, int arrivalDir) {
 }
 
 UnitPath* AircraftUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
-  DeleteScanLists();
   const float body = tmpl && tmpl->projection ? static_cast<float>(tmpl->projection->height) : 0.0f;
   return MakeProfilePath(*this, Profile(), x, y, arrivalDir, true, static_cast<float>(GetFlightAltitude()) + body);
 }
 
 ReachInfo* AircraftUnit::GetReachInfo(int x, int y) { return ProfileReachInfo(*this, Profile(), x, y); }
-ReachInfo* AircraftUnit::GetReachInfoAtCell(int cellX, int cellY) { return ProfileReachInfoAtCell(*this, cellX, cellY); }
+ReachInfo* AircraftUnit::GetReachInfoAtCell(int cellX, int cellY) { return ProfileReachInfoAtCell(*this, Profile(), cellX, cellY); }
 int AircraftUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Profile(), x, y); }
 int AircraftUnit::RTFindRangeRun1() { return ProfileRangeRun1(*this, Profile()); }
 int AircraftUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }

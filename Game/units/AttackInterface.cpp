@@ -8,6 +8,7 @@
 #include "services/CLogManager.h"
 #include "services/Vec3.h"
 #include "units/MovementCostTable.h"
+#include "units/InfantryUnit.h"
 #include "units/VehicleUnit.h"
 
 namespace {
@@ -82,10 +83,12 @@ void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float
   for (auto& row : theExitMask)
     for (uint32_t& word : row) word |= kExitBits;
   // STUB: "Aircraft and builder drones", "Ships and the submarine" create here the temporary
-  // AircraftUnit (movement type 0) and ShipUnit (5 and 6); the infantry follow-up its InfantryUnit
-  // (1). Until then those types get no terrain fields: a fresh mask reads flat road.
-  if (t && t->move_type != MOVE_AIR && t->move_type != MOVE_INFANTRY && t->move_type != MOVE_SMALL_WATER &&
-      t->move_type != MOVE_WATER) {
+  // AircraftUnit (movement type 0) and ShipUnit (5 and 6). Until then those types get no terrain
+  // fields: a fresh mask reads flat road.
+  if (t && t->move_type == MOVE_INFANTRY) {
+    InfantryUnit unit;
+    unit.ComputeExits(x, y, t, static_cast<int>(height));
+  } else if (t && t->move_type != MOVE_AIR && t->move_type != MOVE_SMALL_WATER && t->move_type != MOVE_WATER) {
     uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
     VehicleUnit unit;
     unit.footprint_mask = mask;

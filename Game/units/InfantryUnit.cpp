@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 
 #include "core/EngineServices.h"
+#include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Detection.h"
@@ -12,14 +13,23 @@
 #include "objects/SightManager.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
+#include "services/CLogManager.h"
 #include "services/GameRandom.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
+#include "units/AttackInterface.h"
+#include "units/MovementCostTable.h"
+#include "units/RangeMap.h"
+#include "units/RangePlanning.h"
+#include "units/RangeSearch.h"
 
 namespace {
 
 constexpr float kFramesPerSecond = 25.0f;
 constexpr float kPi = 3.14159265358979f;
+constexpr int kCentre = kRangeMapCentre;
+
+const RangeProfile& Profile() { return RangeProfile::Infantry(); }
 
 // Frame of an animation of n frames that started s seconds ago, looping.
 int LoopFrame(float s, int n) {
@@ -129,6 +139,74 @@ void InfantryUnit::OnMoveStop(float time) { PlayIdle(time, 0); }
 void InfantryUnit::UpdateTurnMask() { props.turn_mask = 15; }
 void InfantryUnit::BuildFootprintMask(const UnitTemplate*) {}
 void InfantryUnit::BuildExitFootprintMask(const UnitTemplate*) {}
+
+// ---- The one-state range search ----
+
+void InfantryUnit::ComputeMoveRange() { ComputeProfileRange(*this, Profile(), MOVE_INFANTRY); }
+
+void InfantryUnit::SetRangeCell(int d, int, int ap, int energy, int cellX, int cellY) {
+  if (!range_map || cellX < 0 || cellX >= kRangeMapSide || cellY < 0 || cellY >= kRangeMapSide) return;
+  SetOneStateCell(range_map[cellX * kRangeMapSide + cellY], d, ap, energy);
+}
+
+void InfantryUnit::OnRangeStartCell(int, int, int, int, int, int) {}
+
+UnitPath* InfantryUnit::MakePath(int x, int y, int arrivalDir) {
+  return MakeGroundPath(*this, Profile(), x, y, arrivalDir, false);
+}
+UnitPath* InfantryUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
+  return MakeGroundPath(*this, Profile(), x, y, arrivalDir, true);
+}
+
+ReachInfo* InfantryUnit::GetReachInfo(int x, int y) { return ProfileReachInfo(*this, Profile(), x, y); }
+ReachInfo* InfantryUnit::GetReachInfoAtCell(int cellX, int cellY) {
+  return ProfileReachInfoAtCell(*this, Profile(), cellX, cellY);
+}
+int InfantryUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Profile(), x, y); }
+
+void InfantryUnit::ComputeExits(int x, int y, const UnitTemplate* t, int height) {
+  LogTai("\n Computing exits for infantry unit ");
+  if (!t) t = tmpl;
+  FillExitMaskTerrain(x, y, static_cast<float>(height));
+  const int moveType = t ? t->move_type : MOVE_INFANTRY;
+  ExitMaskRows mask = AttackInterface::ExitMask();
+  for (int i = 0; i < kExitMaskSize; ++i)
+    for (uint32_t& word : mask[i]) {
+      const uint32_t kind = (word & kExitTerrainMask) >> kExitTerrainShift;
+      const uint32_t slope = (word & kExitSlopeMask) >> kExitSlopeShift;
+      const bool open = moveType >= 0 && moveType < kCostMoveTypes && kind < kCostTerrainKinds && slope < kSlopeClasses &&
+                        !IsCostRefused(MovementCostTable[moveType][kind][slope]);
+      word = (word & ~kExitBits) | (open ? kExitBits : 0u);
+    }
+}
+
+int InfantryUnit::RTFindRangeStart() {
+  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", tmpl ? tmpl->name.c_str() : "");
+  auto state = std::make_unique<RangeSearchState>();
+  ClearRangeBuffers(*this);
+  if (props.ap_per_move == 0 || props.ap < props.ap_per_move || props.energy < props.energy_per_move || !range_map ||
+      !range_bytes) {
+    props.range_search.reset();
+    return kRtDone;
+  }
+  state->start_facing = static_cast<uint8_t>(ToRangeFacing(props.direction));
+  // A soldier's search reads the infantry row whatever its template says.
+  state->move_type = MOVE_INFANTRY;
+  props.range_search = std::move(state);
+  return kRtSetUp;
+}
+
+int InfantryUnit::RTFindRangeRun1() {
+  const int result = ProfileRangeRun1(*this, Profile());
+  const auto* state = dynamic_cast<const RangeSearchState*>(props.range_search.get());
+  if (state && range_map && range_bytes) {
+    const RangeCell& start = range_map[kCentre * kRangeMapSide + kCentre];
+    OnRangeStartCell(state->start_facing, state->start_facing, start.ap[0], start.energy[0], kCentre, kCentre);
+  }
+  return result;
+}
+
+int InfantryUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }
 
 int InfantryUnit::Update(float time) {
   EngineServices& services = theEngineServices();

@@ -24,9 +24,25 @@ class InfantryUnit : public UnitBase {
   void UpdateTurnMask() override;
   void BuildFootprintMask(const UnitTemplate* t) override;
   void BuildExitFootprintMask(const UnitTemplate* t) override;
-  // STUB: the one-state range search of the facing search engine replaces UnitBase's
-  // ComputeMoveRange, SetRangeCell, MakePath(WithSighting), GetReachInfo(AtCell), GetArrivalDir,
-  // ComputeExits and the RTFindRange steps here.
+  static constexpr int kRtSetUp = 72, kRtDone = 71, kRtRunning = 70;
+
+  // One search state per cell: the soldier faces where it last stepped.
+  void ComputeMoveRange() override;
+  UnitPath* MakePath(int x, int y, int arrivalDir) override;
+  UnitPath* MakePathWithSighting(int x, int y, int arrivalDir) override;
+  ReachInfo* GetReachInfo(int x, int y) override;
+  ReachInfo* GetReachInfoAtCell(int cellX, int cellY) override;
+  void ComputeExits(int x, int y, const UnitTemplate* t, int height) override;
+  // 72 set up, 71 nothing to do or finished, 70 running.
+  int RTFindRangeStart() override;
+  int RTFindRangeRun1() override;
+  int RTFindRangeRun2() override;
+  // The direction of the last step into the cell; 200 off the map or unreached.
+  int GetArrivalDir(int x, int y) override;
+  // Stores a cell's values; d is the last step into it and the facing there (d2 is not used).
+  virtual void SetRangeCell(int d, int d2, int ap, int energy, int cellX, int cellY);
+  // Called with the start cell's values when the sliced search starts; does nothing.
+  virtual void OnRangeStartCell(int d, int d2, int ap, int energy, int cellX, int cellY);
 
   // The model name cut at its first '.', then at its last '_' (a name without '_' stays whole).
   static std::string BaseName(const char* modelName);

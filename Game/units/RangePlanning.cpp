@@ -26,7 +26,10 @@ constexpr int kNoAttackDivisor = 999999;
 constexpr int kMaxScratch = UnitPath::kMaxSteps - 1;
 constexpr int kNoDirection = 200;
 
-bool HasBuffers(const UnitBase& u) { return u.range_map && u.range_bytes && u.footprint_mask; }
+// A one-state unit (infantry) plans without a footprint mask.
+bool HasBuffers(const UnitBase& u, const RangeProfile& p) {
+  return u.range_map && u.range_bytes && (p.one_state || u.footprint_mask);
+}
 
 // Opens the start facing's axis where the unit stands when the cell refuses it: a unit pushed
 // where it cannot stand may always leave.
@@ -35,6 +38,24 @@ void OpenStartFacing(UnitBase& u, const RangeSearch& search, int k0, bool log) {
   if ((own & RangeAxisBit(k0)) && !IsCostRefused(search.CellCost(kCentre, kCentre))) return;
   own = static_cast<uint8_t>(own | RangeAxisBit(k0));
   if (log) LogTai("\n Avoiding unit struck");
+}
+
+// The byte map the search runs on, with the turn mask. A one-state unit closes (byte 0) every cell
+// it cannot stand in, the start cell always open, and turns freely; the others AND their footprint
+// mask around the refused cells of lo..hi and open the start facing.
+void PrepareRangeBytes(UnitBase& u, const RangeProfile& p, const RangeSearch& search, int lo, int hi, int k0,
+                       bool log) {
+  if (p.one_state) {
+    for (int x = 0; x < kRangeMapSide; ++x)
+      for (int y = 0; y < kRangeMapSide; ++y)
+        u.range_bytes[x * kRangeMapSide + y] = IsCostRefused(search.CellCost(x, y)) ? 0 : 1;
+    u.range_bytes[kCentre * kRangeMapSide + kCentre] = 1;
+    u.props.turn_mask = 15;
+    return;
+  }
+  RangeFootprintPass(search, u.footprint_mask, u.range_bytes, lo, hi);
+  u.props.turn_mask = u.range_bytes[kCentre * kRangeMapSide + kCentre];
+  OpenStartFacing(u, search, k0, log);
 }
 
 const RangeCell& CellAt(const UnitBase& u, int i, int j) { return u.range_map[i * kRangeMapSide + j]; }
@@ -49,9 +70,10 @@ void ClearRangeBuffers(UnitBase& u) {
 
 void ComputeProfileRange(UnitBase& u, const RangeProfile& p, int moveType, bool mayMove) {
   SetRangeMapOwner(&u);
-  if (!HasBuffers(u)) return;
+  if (!HasBuffers(u, p)) return;
   ClearRangeBuffers(u);
   RecordRangeBudget(u.range_map, RangeBudgets());
+  if (p.one_state) u.props.turn_mask = 15;
   u.BuildFootprintMask(nullptr);
   const int apMove = u.props.ap_per_move, accMove = u.props.energy_per_move;
   if (apMove == 0 || !mayMove) return;
@@ -61,13 +83,9 @@ void ComputeProfileRange(UnitBase& u, const RangeProfile& p, int moveType, bool 
   RecordRangeBudget(u.range_map, b);
 
   RangeSearch search(p, u.range_map, u.range_bytes, moveType);
-  if (ShortRangePlanning)
-    RangeFootprintPass(search, u.footprint_mask, u.range_bytes, kShortLo, kShortHi);
-  else
-    RangeFootprintPass(search, u.footprint_mask, u.range_bytes, 0, kRangeMapSide - 1);
-  u.props.turn_mask = u.range_bytes[kCentre * kRangeMapSide + kCentre];
   const int k0 = ToRangeFacing(u.props.direction);
-  OpenStartFacing(u, search, k0, p.log_struck);
+  PrepareRangeBytes(u, p, search, ShortRangePlanning ? kShortLo : 0, ShortRangePlanning ? kShortHi : kRangeMapSide - 1,
+                    k0, p.log_struck);
   search.costs = ComputeRangeStepCosts(p, apMove, accMove);
   search.spare = ComputeRangeSpare(p, u.props.ap, u.props.energy, b, apMove, accMove);
   search.Start(kCentre, kCentre, k0, 10 * b.ap, 10 * b.energy);
@@ -88,25 +106,40 @@ bool ProfileCellOf(const UnitBase& u, const RangeProfile& p, int x, int y, bool 
 }
 UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int arrivalDir, bool collectSightings,
                           float heightAdd) {
+  if (collectSightings) u.DeleteScanLists();
   int cx = 0, cy = 0;
   if ((u.props.flags & kEntityFlagUnitIsActive) || !u.range_map || !ProfileCellOf(u, p, x, y, false, &cx, &cy))
     return nullptr;
+  auto cell = [&u](int i, int j) -> const RangeCell& { return CellAt(u, i, j); };
+  // What the unit keeps in cell (i, j) with facing f, about to go in direction w: a vehicle has an
+  // entry per facing; a soldier has one and pays the turn from it.
+  auto apAt = [&](int i, int j, int f, int w) {
+    return p.one_state ? cell(i, j).ap[0] - RangeTurnSteps(f, w) : int{cell(i, j).ap[f]};
+  };
+  auto energyAt = [&](int i, int j, int f, int w) {
+    return p.one_state ? cell(i, j).energy[0] - RangeTurnSteps(f, w) : int{cell(i, j).energy[f]};
+  };
   const int k = ToRangeFacing(arrivalDir);
-  if (CellAt(u, cx, cy).ap[k] == 0) return nullptr;
+  const int kept = p.one_state ? ArrivalOf(cell(cx, cy).marks[0]) : k;
+  if (p.one_state ? apAt(cx, cy, kept, k) <= 0 : cell(cx, cy).ap[k] == 0) return nullptr;
 
   auto result = std::make_unique<UnitPath>();
   auto scratch = std::make_unique<UnitPath>();
   const RangeBudgets b = GetRangeBudgets(&u, PlanningRangeCells());
   const int apLeftover = u.props.ap - b.ap, energyLeftover = u.props.energy - b.energy;
-  int finalAP = CellAt(u, cx, cy).ap[k];
-  int finalEnergy = CellAt(u, cx, cy).energy[k];
-  auto cell = [&u](int i, int j) -> const RangeCell& { return CellAt(u, i, j); };
+  int finalAP = apAt(cx, cy, kept, k);
+  int finalEnergy = energyAt(cx, cy, kept, k);
 
   // Back from the cell to the unit: each move is preceded by the turn to the facing it drove in.
+  // An entry may have been made by a turn in place, so the entry driven into is found by following
+  // the arrival facing twice; a soldier faces where it last stepped.
+  auto entered = [&](int i, int j, int f) {
+    return p.one_state ? 0 : ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[f])]);
+  };
   int n = 1;
   scratch->SetKindAt(n, UnitPath::kTurn);
   scratch->SetDirAt(n, static_cast<uint32_t>(k));
-  int g = ArrivalOf(cell(cx, cy).marks[ArrivalOf(cell(cx, cy).marks[k])]);
+  int g = entered(cx, cy, k);
   for (int i = cx, j = cy; LastStepOf(cell(i, j).marks[g]) != kStartStep;) {
     const int w = LastStepOf(cell(i, j).marks[g]);
     if (n + 2 > kMaxScratch || w > 7) return nullptr;
@@ -114,11 +147,11 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
     scratch->SetCountAt(n, 1);
     scratch->SetDirAt(n, static_cast<uint32_t>(w));
     scratch->SetKindAt(++n, UnitPath::kTurn);
-    scratch->SetDirAt(n, static_cast<uint32_t>(g));
+    scratch->SetDirAt(n, static_cast<uint32_t>(p.one_state ? w : g));
     i -= kRangeDX[w];
     j -= kRangeDY[w];
     if (i < 0 || i >= kRangeMapSide || j < 0 || j >= kRangeMapSide) return nullptr;
-    g = ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[g])]);
+    g = entered(i, j, g);
   }
 
   // Out from the unit, testing for enemies after every step; a sighting stops the path there.
@@ -130,9 +163,9 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
     return collectSightings ? u.ScanEnemiesFromC(&pos, ToWorldDir(facing), kScanMode)
                             : u.ScanEnemiesFrom(&pos, ToWorldDir(facing), kScanMode);
   };
-  auto stopBelow = [&](int i, uint32_t mask) {
-    finalAP = cell(ci, cj).ap[f];
-    finalEnergy = cell(ci, cj).energy[f];
+  auto stopBelow = [&](int i, uint32_t mask, int w) {
+    finalAP = apAt(ci, cj, f, w);
+    finalEnergy = energyAt(ci, cj, f, w);
     cut = i - 1;
     scratch->steps[cut] = 0;
     scratch->SetKindAt(cut, UnitPath::kStop);
@@ -149,7 +182,7 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
         scratch->SetValueAt(i, mask);
         if (scan(f)) {
           scratch->SetDirAt(i, static_cast<uint32_t>(f));
-          stopBelow(i, mask);
+          stopBelow(i, mask, d);
           stop = true;
           break;
         }
@@ -169,12 +202,12 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
       uint32_t mask = side;
       const int exposure = u.ComputeExposureAt(&pos, ToWorldDir(f), kScanMode, &mask);
       scratch->SetValueAt(i, mask);
-      result->SetAPAt(moves, cell(ci, cj).ap[f], static_cast<uint32_t>(apLeftover));
-      result->SetEnergyAt(moves, cell(ci, cj).energy[f], static_cast<uint32_t>(energyLeftover));
+      result->SetAPAt(moves, static_cast<uint32_t>(apAt(ci, cj, f, d)), static_cast<uint32_t>(apLeftover));
+      result->SetEnergyAt(moves, static_cast<uint32_t>(energyAt(ci, cj, f, d)), static_cast<uint32_t>(energyLeftover));
       const bool seen = scan(f);
       ++moves;
       if (exposure == kExposed || seen) {
-        stopBelow(i, mask);
+        stopBelow(i, mask, d);
         stop = true;
       }
     }
@@ -218,24 +251,40 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
   return result.release();
 }
 
+UnitPath* MakeGroundPath(UnitBase& u, const RangeProfile& p, int x, int y, int arrivalDir, bool collectSightings) {
+  return MakeProfilePath(u, p, x, y, arrivalDir, collectSightings,
+                         static_cast<float>(u.tmpl ? u.tmpl->footprint.height_offset : 0));
+}
+
 namespace {
 
-ReachInfo* ReachAt(UnitBase& u, int cx, int cy, bool worldIndices) {
+// A one-state unit (a soldier) may end facing any way; each 45 degrees it turns there from the
+// facing it arrived in costs a tenth of both.
+ReachInfo* ReachAt(UnitBase& u, const RangeProfile& p, int cx, int cy, bool worldIndices) {
   auto info = std::make_unique<ReachInfo>();
   if (!u.range_map) return info.release();
+  const RangeCell& c = CellAt(u, cx, cy);
+  if (p.one_state && c.ap[0] == 0) return info.release();
   // The budget the map was built with, so that the answer agrees with the paths made from it.
   const RangeBudgets b = RecordedRangeBudget(u.range_map);
   const EntityProps& props = u.props;
   const int apAttack = props.ap_per_attack == 0 || props.energy_per_attack == 0 ? kNoAttackDivisor : props.ap_per_attack;
   const int accAttack =
       props.ap_per_attack == 0 || props.energy_per_attack == 0 ? kNoAttackDivisor : props.energy_per_attack;
-  const RangeCell& c = CellAt(u, cx, cy);
+  const int arrived = ArrivalOf(c.marks[0]);
   for (int k = 0; k < 8; ++k) {
-    if (c.ap[k] == 0) continue;
+    int ap = c.ap[k], energy = c.energy[k];
+    if (p.one_state) {
+      ap = c.ap[0] - RangeTurnSteps(arrived, k);
+      energy = c.energy[0] - RangeTurnSteps(arrived, k);
+      if (ap < 0 || energy < 0) continue;
+    } else if (ap == 0) {
+      continue;
+    }
     const int i = worldIndices ? ToWorldDir(k) : k;
     info->dir_mask |= 1u << i;
-    info->ap_left[i] = static_cast<uint16_t>(props.ap + c.ap[k] / 10 - b.ap);
-    info->energy_left[i] = static_cast<uint16_t>(props.energy + c.energy[k] / 10 - b.energy);
+    info->ap_left[i] = static_cast<uint16_t>(props.ap + ap / 10 - b.ap);
+    info->energy_left[i] = static_cast<uint16_t>(props.energy + energy / 10 - b.energy);
     info->attacks_left[i] = std::min(info->ap_left[i] / apAttack, info->energy_left[i] / accAttack);
   }
   return info.release();
@@ -246,18 +295,20 @@ ReachInfo* ReachAt(UnitBase& u, int cx, int cy, bool worldIndices) {
 
 ReachInfo* ProfileReachInfo(UnitBase& u, const RangeProfile& p, int x, int y) {
   int cx = 0, cy = 0;
-  return ProfileCellOf(u, p, x, y, true, &cx, &cy) ? ReachAt(u, cx, cy, true) : nullptr;
+  return ProfileCellOf(u, p, x, y, true, &cx, &cy) ? ReachAt(u, p, cx, cy, true) : nullptr;
 }
 
-ReachInfo* ProfileReachInfoAtCell(UnitBase& u, int cx, int cy) {
+ReachInfo* ProfileReachInfoAtCell(UnitBase& u, const RangeProfile& p, int cx, int cy) {
   if (cx < 0 || cx >= kRangeMapSide || cy < 0 || cy >= kRangeMapSide) return nullptr;
-  return ReachAt(u, cx, cy, false);
+  return ReachAt(u, p, cx, cy, false);
 }
 
 int ProfileArrivalDir(UnitBase& u, const RangeProfile& p, int x, int y) {
   int cx = 0, cy = 0;
   if (!u.range_map || !ProfileCellOf(u, p, x, y, true, &cx, &cy)) return kNoDirection;
   const RangeCell& c = CellAt(u, cx, cy);
+  // A soldier's direction is that of its last step into the cell.
+  if (p.one_state) return c.ap[0] == 0 ? kNoDirection : ToWorldDir(ArrivalOf(c.marks[0]));
   int best = -1;
   for (int k = 0; k < 8; ++k)
     if (c.ap[k] > 0 && (best < 0 || c.ap[k] > c.ap[best])) best = k;
@@ -266,16 +317,14 @@ int ProfileArrivalDir(UnitBase& u, const RangeProfile& p, int x, int y) {
 
 int ProfileRangeRun1(UnitBase& u, const RangeProfile& p) {
   auto* state = dynamic_cast<RangeSearchState*>(u.props.range_search.get());
-  if (!state || !HasBuffers(u)) {
+  if (!state || !HasBuffers(u, p)) {
     LogTai("\n\t\t\tRTFindRangeRun1: no range search running");
     return kRangeRtRunning;
   }
   u.BuildFootprintMask(nullptr);
   RangeSearch search(p, u.range_map, u.range_bytes, state->move_type);
-  RangeFootprintPass(search, u.footprint_mask, u.range_bytes, 0, kRangeMapSide - 1);
-  u.props.turn_mask = u.range_bytes[kCentre * kRangeMapSide + kCentre];
   const int k0 = state->start_facing;
-  OpenStartFacing(u, search, k0, false);
+  PrepareRangeBytes(u, p, search, 0, kRangeMapSide - 1, k0, false);
   const RangeBudgets b = GetRangeBudgets(&u, kRangeCellsLong);
   RecordRangeBudget(u.range_map, b);
   state->costs = ComputeRangeStepCosts(p, u.props.ap_per_move, u.props.energy_per_move, true);

@@ -47,6 +47,12 @@ const RangeProfile& RangeProfile::Vehicle() {
   return p;
 }
 
+// A soldier turns in place for a tenth per 45 degrees and never backs up or sidesteps.
+const RangeProfile& RangeProfile::Infantry() {
+  static const RangeProfile p{.one_state = true, .reverse = false, .sidesteps = false};
+  return p;
+}
+
 // No terrain under an aircraft: the Air row only says where other aircraft hover.
 const RangeProfile& RangeProfile::Aircraft() {
   static const RangeProfile p{.cell_size = 6, .cell_cost = false, .zero_cost_enters = true, .reverse_by_cost = false,
@@ -136,6 +142,16 @@ void RangeSearch::StoreRangeCell(int x, int y, int c, int w, int ap, int energy)
 
 void RangeSearch::Start(int x, int y, int facing, int ap, int energy) {
   RangeCell& cell = At(x, y);
+  if (profile_.one_state) {
+    SetOneStateCell(cell, facing, ap, energy);
+    cell.marks[0] = static_cast<uint16_t>((cell.marks[0] & ~(kStateMask | kLastStepMask)) | kStateWaiting |
+                                          kStartStep << kLastStepShift);
+    cell.next_x[0] = cell.next_y[0] = 0;
+    lists = RangeLists();
+    lists.head_x[0] = lists.tail_x[0] = static_cast<uint8_t>(x);
+    lists.head_y[0] = lists.tail_y[0] = static_cast<uint8_t>(y);
+    return;
+  }
   cell.ap[facing] = static_cast<uint16_t>(ap);
   cell.energy[facing] = static_cast<uint16_t>(energy);
   cell.marks[facing] =
@@ -149,6 +165,19 @@ void RangeSearch::Start(int x, int y, int facing, int ap, int energy) {
 }
 
 bool RangeSearch::Pass() {
+  if (profile_.one_state) {
+    // One list: a pass is one pop.
+    if (lists.Empty()) return false;
+    const int x = lists.head_x[0], y = lists.head_y[0];
+    RangeCell& cell = At(x, y);
+    lists.head_x[0] = cell.next_x[0];
+    lists.head_y[0] = cell.next_y[0];
+    if (!lists.head_x[0] && !lists.head_y[0]) lists.tail_x[0] = lists.tail_y[0] = 0;
+    cell.marks[0] = static_cast<uint16_t>((cell.marks[0] & ~kStateMask) | kStateExpanded);
+    cell.next_x[0] = cell.next_y[0] = 0;
+    ExpandOneState(x, y);
+    return !lists.Empty();
+  }
   for (int n = 0; n < 8; ++n) {
     const int x = lists.head_x[n], y = lists.head_y[n];
     RangeCell& cell = At(x, y);
@@ -202,18 +231,24 @@ void RangeSearch::Offer(int x, int y, int facing, int w, float ap, int energy) {
   if (cell.ap[facing] >= a) return;
   const int stateBefore = cell.marks[facing] & kStateMask;
   StoreRangeCell(x, y, facing, w, a, energy);
-  const bool listEmpty = !lists.head_x[facing] && !lists.head_y[facing];
-  auto wait = [&] { cell.marks[facing] = static_cast<uint16_t>((cell.marks[facing] & ~kStateMask) | kStateWaiting); };
+  Requeue(facing, x, y, stateBefore);
+}
+
+// An improved entry waits again: a new one at the tail, an expanded one at the head.
+void RangeSearch::Requeue(int f, int x, int y, int stateBefore) {
+  uint16_t& marks = At(x, y).marks[f];
+  const bool listEmpty = !lists.head_x[f] && !lists.head_y[f];
+  auto wait = [&] { marks = static_cast<uint16_t>((marks & ~kStateMask) | kStateWaiting); };
   if (stateBefore == 0) {
     wait();
-    Append(facing, x, y);
+    Append(f, x, y);
   } else if (stateBefore == kStateExpanded) {
-    if (lists.head_x[facing] != x || lists.head_y[facing] != y) {
+    if (lists.head_x[f] != x || lists.head_y[f] != y) {
       wait();
-      PushFront(facing, x, y);
+      PushFront(f, x, y);
     }
   } else if (stateBefore == kStateWaiting && listEmpty) {
-    Append(facing, x, y);
+    Append(f, x, y);
   }
 }
 
@@ -275,6 +310,37 @@ void RangeSearch::Expand(int x, int y, int f) {
     else
       Offer(nx, ny, facing, w, ap, energy);
   }
+}
+
+// Byte 0 closes a cell; a turn costs AP only, and a candidate must beat the cell's points before
+// truncation.
+void RangeSearch::ExpandOneState(int x, int y) {
+  const RangeCell& here = At(x, y);
+  const int a = here.ap[0], e = here.energy[0], f = ArrivalOf(here.marks[0]);
+  for (int w = 0; w < 8; ++w) {
+    const int nx = x + kRangeDX[w], ny = y + kRangeDY[w];
+    if (sliced && !Inside(nx, ny)) continue;
+    if (bytes_[nx * kRangeMapSide + ny] == 0) {
+      Refuse(nx, ny, 0, true);
+      continue;
+    }
+    const float cost = CellCost(nx, ny);
+    const float step = static_cast<float>(w & 1 ? costs.ap_diag : costs.ap_straight);
+    const float ap = static_cast<float>(a) - step * cost - static_cast<float>(RangeTurnSteps(f, w) * profile_.turn_cost);
+    const int energy = e - (w & 1 ? costs.energy_diag : costs.energy_straight);
+    if (cost == 0.0f || ap <= 0.0f || energy <= 0)
+      Refuse(nx, ny, 0, false);
+    else
+      OfferOneState(nx, ny, w, ap, energy);
+  }
+}
+
+void RangeSearch::OfferOneState(int x, int y, int w, float ap, int energy) {
+  RangeCell& cell = At(x, y);
+  if (!(ap > static_cast<float>(cell.ap[0]))) return;
+  const int stateBefore = cell.marks[0] & kStateMask;
+  SetOneStateCell(cell, w, static_cast<int>(ap), energy);
+  Requeue(0, x, y, stateBefore);
 }
 
 namespace {

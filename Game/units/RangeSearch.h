@@ -35,6 +35,15 @@ inline int ArrivalOf(uint16_t marks) { return (marks & kArrivalMask) >> kArrival
 inline int LastStepOf(uint16_t marks) { return (marks & kLastStepMask) >> kLastStepShift; }
 inline int RefusalOf(uint16_t marks) { return (marks & kRangeMarkMask) >> kRangeMarkShift; }
 
+// A one-state cell (infantry) keeps its values in entry 0: d, the last step into it, is also the
+// facing there.
+inline void SetOneStateCell(RangeCell& c, int d, int ap, int energy) {
+  c.ap[0] = static_cast<uint16_t>(ap);
+  c.energy[0] = static_cast<uint16_t>(energy);
+  c.marks[0] = static_cast<uint16_t>((c.marks[0] & ~(kArrivalMask | kLastStepMask)) | (d & 7) << kArrivalShift |
+                                     (d & 15) << kLastStepShift);
+}
+
 // What a movement class changes in the search.
 struct RangeProfile {
   int cell_size = 3;       // world units per cell; also the walk step of a path
@@ -69,6 +78,7 @@ struct RangeProfile {
   WalkHeight walk_height = kWalkGround;  // what a path's test height follows, before its offset
 
   static const RangeProfile& Vehicle();
+  static const RangeProfile& Infantry();
   static const RangeProfile& Aircraft();
   static const RangeProfile& Ship();
 };
@@ -124,10 +134,13 @@ class RangeSearch {
  private:
   RangeCell& At(int x, int y) { return map_[x * kRangeMapSide + y]; }
   void Expand(int x, int y, int f);
+  void ExpandOneState(int x, int y);
+  void OfferOneState(int x, int y, int w, float ap, int energy);
   void Refuse(int x, int y, int facing, bool blocked);
   void Offer(int x, int y, int facing, int w, float ap, int energy);
   void Append(int f, int x, int y);
   void PushFront(int f, int x, int y);
+  void Requeue(int f, int x, int y, int stateBefore);
 
   const RangeProfile& profile_;
   RangeCell* map_;

@@ -81,19 +81,15 @@ void VehicleUnit::SetRangeCell(int cellX, int cellY, int c, int ap, int energy) 
 
 void VehicleUnit::ComputeMoveRange() { ComputeProfileRange(*this, Profile(), tmpl ? tmpl->move_type : -1); }
 
-UnitPath* VehicleUnit::MakePath(int x, int y, int arrivalDir) { return BuildPath(x, y, arrivalDir, false); }
-UnitPath* VehicleUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
-  DeleteScanLists();
-  return BuildPath(x, y, arrivalDir, true);
+UnitPath* VehicleUnit::MakePath(int x, int y, int arrivalDir) {
+  return MakeGroundPath(*this, Profile(), x, y, arrivalDir, false);
 }
-
-UnitPath* VehicleUnit::BuildPath(int x, int y, int arrivalDir, bool collectSightings) {
-  return MakeProfilePath(*this, Profile(), x, y, arrivalDir, collectSightings,
-                         static_cast<float>(tmpl ? tmpl->footprint.height_offset : 0));
+UnitPath* VehicleUnit::MakePathWithSighting(int x, int y, int arrivalDir) {
+  return MakeGroundPath(*this, Profile(), x, y, arrivalDir, true);
 }
 
 ReachInfo* VehicleUnit::GetReachInfo(int x, int y) { return ProfileReachInfo(*this, Profile(), x, y); }
-ReachInfo* VehicleUnit::GetReachInfoAtCell(int cellX, int cellY) { return ProfileReachInfoAtCell(*this, cellX, cellY); }
+ReachInfo* VehicleUnit::GetReachInfoAtCell(int cellX, int cellY) { return ProfileReachInfoAtCell(*this, Profile(), cellX, cellY); }
 int VehicleUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Profile(), x, y); }
 
 void VehicleUnit::UpdateTurnMask() {

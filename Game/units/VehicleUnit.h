@@ -32,9 +32,6 @@ class VehicleUnit : public UnitBase {
 
   static constexpr int kRtSetUp = 72, kRtDone = 71, kRtRunning = 70;
   static constexpr int kPassesPerSlice = 400;
-
- private:
-  UnitPath* BuildPath(int x, int y, int arrivalDir, bool collectSightings);
 };
 
 // Registers VehicleUnit for the vehicle class that draws no turret (the mine) with the factory.

@@ -1,9 +1,11 @@
 // A demo soldier on the demo isle, drawn on headless OpenGL: standing in its idle, running a
-// hand-made path (its run animation, frame by frame) and dying (the die animation falls back and
-// the body lies on the ground). The frames go to build/test-output/units/run_*.png.
+// path it planned (its run animation, frame by frame) and dying (the die animation falls back and
+// the body lies on the ground). The frames go to build/test-output/units/run_*.png; the move range
+// of a soldier beside the lake to units/range_infantry.png.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,16 @@
 #include "render/ConstAnim.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
 #include "sound/SoundManager.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "core/ObjectFactory.h"
 #include "terrain/Grid.h"
+#include "units/AttackInterface.h"
 #include "units/InfantryUnit.h"
+#include "units/RangeSearch.h"
 #include "units/UnitClasses.h"
 #include "units/UnitPath.h"
 
@@ -57,6 +62,13 @@ class InfantryPicture : public objecttest::IsleScene {
       }
     return n;
   }
+  // Points for about 30 cells of open ground.
+  static void Points(InfantryUnit* u) {
+    u->props.ap_per_move = 1;
+    u->props.ap = 120;
+    u->props.energy_per_move = 2;
+    u->props.energy = 400;
+  }
   void Save(const std::vector<uint32_t>& pic, const char* name) {
     testsupport::WritePng(testsupport::TestOutputDir("units") + "/" + name, kW, kH, pic.data());
   }
@@ -90,18 +102,14 @@ TEST_F(InfantryPicture, ASoldierStandsRunsItsPathAndDies) {
   std::vector<std::vector<uint32_t>> pics;
   pics.push_back(Draw(eye, target, true, t0));
   Save(pics.back(), "run_00.png");
-  { int vis = 0; for (Entity* e = grid->visible_objects(); e; e = e->nextVisible) vis += e == soldier;
-    fprintf(stderr, "DBG q %f %f %f %f size %d mesh %p renderer %p pos %f %f %f vis %d nodes %d frame %u\n", soldier->props.orientation.x, soldier->props.orientation.y, soldier->props.orientation.z, soldier->props.orientation.w, soldier->tmpl->footprint.size, (void*)soldier->props.mesh, (void*)soldier->renderer, start.x, start.y, start.z, vis, soldier->props.mesh->node_count(), soldier->props.frame); }
 
-  // East 8 cells, a turn, north 4.
-  UnitPath path;
-  const uint32_t steps[][3] = {{1, 8, 0}, {2, 0, 2}, {1, 4, 2}};
-  for (int i = 0; i < 3; ++i) {
-    path.SetKindAt(i, steps[i][0]);
-    path.SetCountAt(i, steps[i][1]);
-    path.SetDirAt(i, steps[i][2]);
-  }
-  path.SetFinalAP(40);
+  // A path it planned itself, 8 cells east and 4 north, arriving facing north.
+  soldier->BindSharedWorkBuffers();
+  Points(soldier);
+  soldier->ComputeMoveRange();
+  std::unique_ptr<UnitPath> planned(soldier->MakePath(soldier->props.x + 24, soldier->props.y + 12, 2));
+  ASSERT_TRUE(planned);
+  UnitPath& path = *planned;
   ASSERT_EQ(soldier->StartPathMove(t0, &path, -1), 0);
   EXPECT_EQ(soldier->props.mesh, soldier->run_anim);
   const float total = soldier->props.total_time / 80.0f;
@@ -122,6 +130,7 @@ TEST_F(InfantryPicture, ASoldierStandsRunsItsPathAndDies) {
   const Vec3 end = soldier->props.anim_position;
   EXPECT_EQ(soldier->props.x, x0 / 3 * 3 + 24);
   EXPECT_EQ(soldier->props.y, y0 / 3 * 3 + 12);
+  EXPECT_EQ(soldier->props.ap, static_cast<int>(path.GetFinalAP()));
   pics.push_back(Draw(eye, target, true, t0 + total + 0.5f));
   Save(pics.back(), "run_04.png");
 
@@ -148,6 +157,112 @@ TEST_F(InfantryPicture, ASoldierStandsRunsItsPathAndDies) {
   EXPECT_GT(objecttest::Differing(pics[2], bare), 20);
   EXPECT_EQ(Covered(pics[6], bare, end, 11.0f), 0);
   EXPECT_GT(Covered(pics[6], bare, end, 1.0f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int C = kRangeMapCentre;
+
+// The soldier's move range beside the lake of the isle, drawn by the grid's range overlay
+// (build/test-output/units/range_infantry.png); water is never entered, in the whole search or in
+// the tactical AI's sliced one, and both leave the same points in every cell.
+TEST_F(InfantryPicture, RangeOverlayOfTheSoldier) {
+  auto* soldier = dynamic_cast<InfantryUnit*>(PlaceOnIsle("lightinfantry", 0, IsleX(84), IsleY(72), 0));
+  ASSERT_NE(soldier, nullptr);
+  soldier->BindSharedWorkBuffers();
+  Points(soldier);
+  const int x0 = soldier->props.x, y0 = soldier->props.y;
+  soldier->ComputeMoveRange();
+  const std::vector<RangeCell> whole(soldier->range_map, soldier->range_map + kRangeMapCells);
+
+  auto isWater = [](const RangeCell& c) {
+    const int kind = c.terrain & kRangeKindMask;
+    return kind == 7 || kind == 8;
+  };
+  int reached = 0, waterMet = 0;
+  for (const RangeCell& c : whole) {
+    reached += c.ap[0] != 0;
+    if (isWater(c)) {
+      EXPECT_EQ(c.ap[0], 0);
+      waterMet += RefusalOf(c.marks[0]) == kMarkAxis;
+    }
+  }
+  EXPECT_GT(reached, 500);
+  EXPECT_GT(waterMet, 0);
+
+  const float gy = grid->height_at(float(x0), float(y0));
+  const Vec3 eye = {float(x0), gy + 170.0f, float(y0) - 110.0f};
+  const Vec3 target = {float(x0), gy, float(y0) + 15.0f};
+  const std::vector<uint32_t> bare = Draw(eye, target, true, 100.0f);
+  soldier->DrawMoveRange(grid->range_texture);
+  grid->place_range_overlay(soldier);
+  theGameView().selected = soldier;
+  range_overlay = true;
+  const std::vector<uint32_t> pic = Draw(eye, target, true, 100.0f);
+  range_overlay = false;
+  theGameView().selected = nullptr;
+  Save(pic, "range_infantry.png");
+  auto changed = [&](int wx, int wy) {
+    int sx = 0, sy = 0;
+    if (!testsupport::ScreenPoint({float(wx), grid->height_at(float(wx), float(wy)) + 0.5f, float(wy)}, kW, kH, &sx,
+                                  &sy))
+      return -1;
+    const size_t i = size_t(sy) * kW + size_t(sx);
+    return (pic[i] & 0xFFFFFFu) != (bare[i] & 0xFFFFFFu) ? 1 : 0;
+  };
+  // 8 cells south of the soldier is reached and tinted; west, six cells beyond the range (the
+  // overlay's texels blend over a few cells), the ground keeps its colour.
+  ASSERT_NE(whole[C * kRangeMapSide + C - 8].ap[0], 0);
+  EXPECT_EQ(changed(x0, y0 - 24), 1);
+  int west = 1;
+  while (west < 45 && (whole[(C - west) * kRangeMapSide + C].ap[0] != 0 ||
+                       RefusalOf(whole[(C - west) * kRangeMapSide + C].marks[0]) != 0))
+    ++west;
+  west += 6;
+  ASSERT_LT(west, 51);
+  ASSERT_EQ(whole[(C - west) * kRangeMapSide + C].ap[0] | RefusalOf(whole[(C - west) * kRangeMapSide + C].marks[0]), 0);
+  EXPECT_EQ(changed(x0 - 3 * west, y0), 0) << west;
+
+  ASSERT_EQ(soldier->RTFindRangeStart(), InfantryUnit::kRtSetUp);
+  soldier->RTFindRangeFillStart();
+  soldier->RTFindRangeFillTerrain();
+  soldier->RTFindRangeFillTerrain();
+  soldier->RTFindRangeFillUnits();
+  EXPECT_EQ(soldier->RTFindRangeRun1(), InfantryUnit::kRtRunning);
+  int slices = 1;
+  while (soldier->RTFindRangeRun2() == InfantryUnit::kRtRunning) ++slices;
+  EXPECT_GT(slices, 1);
+  EXPECT_EQ(soldier->props.range_search, nullptr);
+  int differing = 0;
+  for (int i = 0; i < kRangeMapCells; ++i) {
+    const RangeCell& c = soldier->range_map[i];
+    differing += whole[i].ap[0] != c.ap[0] || whole[i].energy[0] != c.energy[0];
+    if (isWater(c)) {
+      EXPECT_EQ(c.ap[0], 0);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+
+  // Placing a soldier: the exit mask opens the land around the point and closes the water.
+  AttackInterface::ComputeExitMask(x0, y0, soldier->tmpl, gy);
+  ExitMaskRows mask = AttackInterface::ExitMask();
+  int openLand = 0, closedWater = 0, water = 0;
+  for (int i = 0; i < kExitMaskSize; ++i)
+    for (int j = 0; j < kExitMaskSize; ++j) {
+      const uint32_t kind = (mask[i][j] & kExitTerrainMask) >> kExitTerrainShift;
+      const bool open = (mask[i][j] & kExitBits) == kExitBits;
+      if (kind == 7 || kind == 8) {
+        ++water;
+        closedWater += !open;
+      } else {
+        openLand += open;
+      }
+    }
+  EXPECT_GT(water, 0);
+  EXPECT_EQ(closedWater, water);
+  EXPECT_GT(openLand, 1000);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "objects/EntityWorldFixture.h"
 #include "screens/GameView.h"
 #include "units/RangeSearch.h"
+#include "units/RangeTestSupport.h"
 #include "units/UnitClasses.h"
 #include "units/UnitPath.h"
 #include "units/VehicleUnit.h"
@@ -170,19 +171,8 @@ class VehicleOnRoad : public EntityWorld {
     ShortRangePlanning = false;
     EntityWorld::TearDown();
   }
-  void Points(int apMove, int ap, int accMove, int energy) {
-    unit->props.ap_per_move = apMove;
-    unit->props.ap = ap;
-    unit->props.energy_per_move = accMove;
-    unit->props.energy = energy;
-  }
-  // The steps as (kind, count, world direction).
-  static std::vector<std::array<uint32_t, 3>> Steps(const UnitPath& p) {
-    std::vector<std::array<uint32_t, 3>> out;
-    for (int i = 0; i < UnitPath::kMaxSteps && p.GetKindAt(i) != UnitPath::kEnd; ++i)
-      out.push_back({p.GetKindAt(i), p.GetCountAt(i), p.GetDirAt(i)});
-    return out;
-  }
+  void Points(int apMove, int ap, int accMove, int energy) { rangetest::SetMovePoints(unit, apMove, ap, accMove, energy); }
+  static std::vector<rangetest::Step> Steps(const UnitPath& p) { return rangetest::PathSteps(p); }
   UnitTemplate* type = nullptr;
   VehicleUnit* unit = nullptr;
 };
@@ -254,17 +244,7 @@ TEST_F(VehicleOnRoad, ArrivalDirAndMirroredReachQueries) {
 // The reach queries answer with the budget the map was built with: under the short range a unit
 // with more than 75 x APMove points keeps what the path made under the same flag ends with.
 TEST_F(VehicleOnRoad, ReachAgreesWithThePathUnderShortRange) {
-  Points(2, 300, 5, 900);
-  for (bool shortRange : {true, false}) {
-    ShortRangePlanning = shortRange;
-    unit->ComputeMoveRange();
-    std::unique_ptr<UnitPath> path(unit->MakePath(300 + 30, 600, 0));
-    std::unique_ptr<ReachInfo> reach(unit->GetReachInfo(300 + 30, 600));
-    ASSERT_TRUE(path && reach);
-    EXPECT_EQ(reach->ap_left[0], path->GetFinalAP()) << shortRange;
-    EXPECT_EQ(reach->energy_left[0], path->GetFinalEnergy()) << shortRange;
-    EXPECT_EQ(path->GetFinalAP(), 300u - 60u) << shortRange;
-  }
+  rangetest::ExpectReachAgreesWithPath(unit, 300, 600);
 }
 
 TEST_F(VehicleOnRoad, EmptyMapWithoutPoints) {
