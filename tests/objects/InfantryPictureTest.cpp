@@ -196,13 +196,7 @@ TEST_F(InfantryPicture, RangeOverlayOfTheSoldier) {
   const Vec3 eye = {float(x0), gy + 170.0f, float(y0) - 110.0f};
   const Vec3 target = {float(x0), gy, float(y0) + 15.0f};
   const std::vector<uint32_t> bare = Draw(eye, target, true, 100.0f);
-  soldier->DrawMoveRange(grid->range_texture);
-  grid->place_range_overlay(soldier);
-  theGameView().selected = soldier;
-  range_overlay = true;
-  const std::vector<uint32_t> pic = Draw(eye, target, true, 100.0f);
-  range_overlay = false;
-  theGameView().selected = nullptr;
+  const std::vector<uint32_t> pic = DrawWithRange(soldier, eye, target, 100.0f);
   Save(pic, "range_infantry.png");
   auto changed = [&](int wx, int wy) {
     int sx = 0, sy = 0;

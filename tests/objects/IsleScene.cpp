@@ -20,6 +20,7 @@
 #include "support/EntityLists.h"
 #include "terrain/Grid.h"
 #include "terrain/TerrainCamera.h"
+#include "units/UnitBase.h"
 #include "tools/mkdemo/IsleGen.h"
 
 using namespace d3d7;
@@ -91,6 +92,18 @@ Entity* IsleScene::PlaceOnIsle(const char* name, int player, int x, int y, int d
   e->SetDirection(direction, true);
   InitUnit(e);
   return e;
+}
+
+std::vector<uint32_t> IsleScene::DrawWithRange(UnitBase* unit, const Vec3& eye, const Vec3& target,
+                                             float gameTime) {
+  unit->DrawMoveRange(grid->range_texture);
+  grid->place_range_overlay(unit);
+  theGameView().selected = unit;
+  range_overlay = true;
+  std::vector<uint32_t> pic = Draw(eye, target, true, gameTime);
+  range_overlay = false;
+  theGameView().selected = nullptr;
+  return pic;
 }
 
 std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool entities, float gameTime) {

@@ -14,6 +14,7 @@
 
 class Entity;
 class Grid;
+class UnitBase;
 namespace d3d7 {
 class ScopedSystem;
 }
@@ -37,6 +38,9 @@ class IsleScene : public ::testing::Test {
   void TearDown() override;
   // The back buffer of a frame at the game time, lit by the noon light.
   std::vector<uint32_t> Draw(const Vec3& eye, const Vec3& target, bool entities, float gameTime);
+  // The same frame with the unit selected and its move-range overlay (as DrawMoveRange paints it)
+  // laid over the terrain.
+  std::vector<uint32_t> DrawWithRange(UnitBase* unit, const Vec3& eye, const Vec3& target, float gameTime);
   // An entity of the template for the player, standing on the ground at (x, y) and placed as a
   // mission places it; null (and a failure) when the template is missing.
   Entity* PlaceOnIsle(const char* name, int player, int x, int y, int direction);

@@ -66,13 +66,7 @@ TEST_F(VehicleRangePicture, RangeOverlayOfTheTank) {
   const Vec3 eye = {float(x0), gy + 330.0f, float(y0) - 200.0f};
   const Vec3 target = {float(x0), gy, float(y0) + 20.0f};
   const std::vector<uint32_t> bare = Draw(eye, target, true, 100.0f);
-  tank->DrawMoveRange(grid->range_texture);
-  grid->place_range_overlay(tank);
-  theGameView().selected = tank;
-  range_overlay = true;
-  const std::vector<uint32_t> pic = Draw(eye, target, true, 100.0f);
-  range_overlay = false;
-  theGameView().selected = nullptr;
+  const std::vector<uint32_t> pic = DrawWithRange(tank, eye, target, 100.0f);
   ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("units") + "/range_tank.png", kSceneW, kSceneH, pic.data()));
 
   // A cell 8 cells beside the tank is reachable and tinted; one 40 cells the other way is neither
