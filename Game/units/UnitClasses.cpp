@@ -3,6 +3,7 @@
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
 #include "units/TurretVehicle.h"
+#include "units/UnitRocket.h"
 #include "units/VehicleUnit.h"
 
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
@@ -17,4 +18,5 @@ void RegisterUnitClasses() {
   // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
   // unit, turreted vehicle types" gives the vehicle types their own classes on these.
   RegisterTurretClasses();
+  RegisterRocketClass();
 }

@@ -1,0 +1,205 @@
+// Rocket courses: where they start, where and when they end, what they switch on the way, and
+// what a save keeps.
+#include "units/UnitRocket.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/EngineServices.h"
+#include "objects/EntityWorldFixture.h"
+#include "services/DefFileParser.h"
+#include "services/LogCapture.h"
+
+namespace {
+
+struct Course {
+  const char* name;
+  float speed, acceleration, w[4], gravitation;
+  std::vector<int> states;  // the phases it passes, in order
+};
+
+const Course kCourses[] = {
+    {"rocket", 15.0f, 0.5f, {1, 1, 0, 0}, 2.0f, {2, 3, 6}},
+    {"bomb", 15.0f, 0.5f, {1, 0, 20, 0}, 20.0f, {2, 4, 6}},
+    {"torpedo", 55.0f, 0.5f, {10, 0, 10, 80}, 100.0f, {2, 4, 5, 6}},
+    {"ship rocket", 55.0f, 0.5f, {20, 20, 60, 0}, 100.0f, {2, 3, 4, 6}},
+};
+
+constexpr float kTick = 1.0f / 80.0f;
+
+float Distance(const Vec3& a, const Vec3& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+class UnitRocketTest : public EntityWorld {
+ protected:
+  void SetUp() override {
+    EntityWorld::SetUp();
+    theGameServer().recordCreations = &created;
+  }
+  void TearDown() override {
+    theGameServer().recordCreations = nullptr;
+    EntityWorld::TearDown();
+  }
+  UnitRocket* Rocket() { return Make<UnitRocket>(11, Template(45, 2)); }
+  // The rocket lines of a saved block read into a fresh rocket.
+  UnitRocket* Loaded(const std::string& lines) {
+    UnitRocket* r = Rocket();
+    const std::string text = "object2 \"t45\" 0x00000001 {\n" + lines + "}\n";
+    DefFileParser parser;
+    parser.UseSavedObjectGrammar();
+    EXPECT_EQ(parser.LoadText(text.c_str(), text.size()), 0) << parser.GetErrorText();
+    if (const DefBlock* block = parser.GetBlock(0))
+      for (int i = 0; i < block->GetItemCount(); ++i)
+        if (const DefCommand* c = block->GetItem(i)->AsCommand()) r->LoadCommand(c);
+    return r;
+  }
+  std::vector<EntityCreateRecord> created;
+  const Vec3 start = {100.0f, 60.0f, 200.0f};
+  const Vec3 direction = {1.0f, 2.0f, 0.5f};
+  const Vec3 target = {700.0f, 45.0f, 1000.0f};
+};
+
+TEST_F(UnitRocketTest, EveryWeaponsCourseLeavesTheLauncherAndEndsAtTheTargetInTime) {
+  for (const Course& course : kCourses) {
+    SCOPED_TRACE(course.name);
+    created.clear();
+    UnitRocket* r = Rocket();
+    const float total = 4.0f, t0 = 10.0f;
+    ASSERT_TRUE(r->Launch(start, direction, course.speed, course.acceleration, target, total, course.w[0],
+                          course.w[1], course.w[2], course.w[3], course.gravitation));
+    EXPECT_EQ(r->state, 1);
+    const float t1 = total * course.w[0] / (course.w[0] + course.w[1] + course.w[2] + course.w[3]);
+    const float n = direction.Length();
+    EXPECT_NEAR(r->coef_c.x, direction.x / n * course.speed * t1, 1e-3f);
+    EXPECT_NEAR(r->coef_c.y, direction.y / n * course.speed * t1, 1e-3f);
+    EXPECT_NEAR(r->coef_c.z, direction.z / n * course.speed * t1, 1e-3f);
+
+    r->Update(t0);
+    EXPECT_EQ(r->state, 2);
+    EXPECT_LT(Distance(r->props.anim_position, start), 1e-4f);
+    EXPECT_TRUE(r->move_smoke_on && r->start_smoke_on);
+
+    std::vector<int> states = {2};
+    Vec3 before = r->props.anim_position;
+    float now = t0;
+    while (created.empty() && now < t0 + 2 * total) {
+      before = r->props.anim_position;
+      now += kTick;
+      const int was = r->state;
+      r->Update(now);
+      if (r->state == was) continue;
+      states.push_back(r->state);
+      // The switches of the phase table; a straight flight into the hit leaves its smoke to the
+      // destruction.
+      const bool moveSmoke = r->state == 3 || r->state == 5 || (r->state == 6 && was == 3);
+      EXPECT_EQ(r->move_smoke_on != 0, moveSmoke) << "into " << r->state;
+      EXPECT_EQ(r->start_smoke_on, 0);
+      if (r->state == 5) {
+        // The fall has brought it down on the water surface.
+        EXPECT_LT(Distance(r->props.anim_position, r->balistic_end_point), 1e-2f);
+        EXPECT_FLOAT_EQ(r->balistic_end_point.y,
+                        theEngineServices().GetSurfaceHeight(r->balistic_end_point.x, r->balistic_end_point.z));
+      }
+      if (r->state == 6 && course.w[3] == 0) {
+        EXPECT_LT(Distance(r->props.anim_position, target), 1e-2f);
+        EXPECT_TRUE(created.empty());  // the hit comes at the next update
+      }
+    }
+    EXPECT_EQ(states, course.states);
+    // Each phase change may cost up to one tick.
+    EXPECT_GE(now - t0, total);
+    EXPECT_LE(now - t0, total + 5 * kTick);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].template_name, "ex_shotdetect_rocket_bighead");
+    EXPECT_EQ(created[0].owner, 11);
+    EXPECT_EQ(created[0].x, 700);
+    EXPECT_EQ(created[0].y, 1000);
+    EXPECT_TRUE(r->props.BeingDestroyed());
+    if (course.w[3] > 0) {
+      // The run follows the surface to the target's ground position.
+      EXPECT_NEAR(before.x, target.x, 2.0f);
+      EXPECT_NEAR(before.z, target.z, 2.0f);
+    }
+  }
+}
+
+TEST_F(UnitRocketTest, TheLaunchDirectionsLengthDoesNotChangeTheCourse) {
+  UnitRocket* unit = Rocket();
+  UnitRocket* scaled = Rocket();
+  const Vec3 longer = {direction.x * 37.0f, direction.y * 37.0f, direction.z * 37.0f};
+  unit->Launch(start, direction, 55, 0.5f, target, 3, 20, 20, 60, 0, 100);
+  scaled->Launch(start, longer, 55, 0.5f, target, 3, 20, 20, 60, 0, 100);
+  for (auto member : {&UnitRocket::coef_a, &UnitRocket::coef_b, &UnitRocket::coef_c, &UnitRocket::work_speed,
+                      &UnitRocket::maneuver_end_point, &UnitRocket::active_end_point}) {
+    EXPECT_NEAR((unit->*member).x, (scaled->*member).x, 1e-3f);
+    EXPECT_NEAR((unit->*member).y, (scaled->*member).y, 1e-3f);
+    EXPECT_NEAR((unit->*member).z, (scaled->*member).z, 1e-3f);
+  }
+}
+
+TEST_F(UnitRocketTest, ALaunchWithoutACourseIsRefusedAndTheRocketEnds) {
+  const Vec3 zero = {0, 0, 0};
+  struct Case {
+    const char* name;
+    const Vec3* dir;
+    float total, w[4];
+  } cases[] = {
+      {"zero direction", &zero, 4, {1, 1, 0, 0}}, {"no time", &direction, 0, {1, 1, 0, 0}},
+      {"negative time", &direction, -2, {1, 1, 0, 0}}, {"no manoeuvre", &direction, 4, {0, 1, 1, 0}},
+      {"no weights", &direction, 4, {0, 0, 0, 0}}, {"negative weight", &direction, 4, {1, -1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    UnitRocket* r = Rocket();
+    EXPECT_FALSE(r->Launch(start, *c.dir, 15, 0.5f, target, c.total, c.w[0], c.w[1], c.w[2], c.w[3], 2));
+    EXPECT_EQ(r->state, 0);
+    EXPECT_TRUE(r->props.BeingDestroyed());
+    EXPECT_EQ(log.Count("rocket refused"), 1);
+    EXPECT_TRUE(created.empty());
+  }
+}
+
+TEST_F(UnitRocketTest, SavedLinesRoundTripAndALoadedLaunchStartsAtTheNextUpdate) {
+  UnitRocket* r = Rocket();
+  r->Launch(start, direction, 55, 0.5f, target, 3, 10, 0, 10, 80, 100);
+  r->phase_start = 12.5f;
+  std::string saved;
+  r->Save(&saved);
+  const size_t first = saved.find("\trocket_state 1;\n");
+  ASSERT_NE(first, std::string::npos);
+  const std::string lines = saved.substr(first);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 15);
+  EXPECT_NE(lines.find("\trocket_timeline 12.500000 0.300000 0.000000 0.300000 2.400000;\n"), std::string::npos);
+
+  UnitRocket* back = Loaded(lines);
+  std::string again;
+  back->Save(&again);
+  EXPECT_EQ(again.substr(again.find("\trocket_state")), lines);
+
+  // It was saved before its first update: the manoeuvre starts now, at the launch point.
+  back->Update(50.0f);
+  EXPECT_EQ(back->state, 2);
+  EXPECT_FLOAT_EQ(back->phase_start, 50.0f);
+  EXPECT_LT(Distance(back->props.anim_position, start), 1e-2f);
+}
+
+TEST_F(UnitRocketTest, SavedLinesWithoutAManoeuvreTimeAreRefused) {
+  for (const char* lines : {"\trocket_state 2;\n\trocket_timeline 5 0 1 1 0;\n",
+                            "\trocket_state 3;\n\trocket_timeline 5 1 -1 0 0;\n", "\trocket_state 9;\n"}) {
+    SCOPED_TRACE(lines);
+    LogCapture log;
+    UnitRocket* r = Loaded(std::string("\trocket_timeline 5 1 1 0 0;\n") + lines);
+    r->Update(6.0f);
+    EXPECT_TRUE(r->props.BeingDestroyed());
+    EXPECT_EQ(log.Count("rocket refused"), 1);
+    EXPECT_TRUE(std::isfinite(r->props.anim_position.x));
+  }
+}
+
+}  // namespace
