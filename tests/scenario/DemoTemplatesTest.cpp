@@ -22,6 +22,7 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
+#include "units/UnitRocket.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ struct DemoTemplates : ::testing::Test {
 
 TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
-  // 44 units, 18 scrap piles, a building, 5 scenery objects, the interception marker, a
-  // technology and 15 effect objects.
-  ASSERT_EQ(all.size(), 85u);
+  // 44 units, 6 projectiles, 18 scrap piles, a building, 5 scenery objects, the interception
+  // marker, a technology and 15 effect objects.
+  ASSERT_EQ(all.size(), 91u);
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};
@@ -266,6 +267,32 @@ TEST_F(DemoTemplates, FootprintPicture) {
   EXPECT_EQ(at(x1 + 40, y1 + 40), kEmpty);
   panel(factory, 0, &x0, &y0);
   EXPECT_NE(at(x0 + 40, y0 + 40), kEmpty);
+}
+
+// The weapons' projectiles pick distinct flight and water-run models, each with its two smoke
+// trails.
+TEST_F(DemoTemplates, ProjectilesHaveFlyAndSwimModelsWithSmokeNodes) {
+  for (const char* name :
+       {"_rocket_basic", "_rocket_small", "_rocket_bighead", "_rocket_airattack", "_torpedo", "_littleboy"}) {
+    SCOPED_TRACE(name);
+    const UnitTemplate* t = GetUnitTemplate(name, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->class_name, "UnitRocket");
+    UnitRocket r;
+    r.tmpl = t;
+    r.InitModel();
+    ASSERT_NE(r.fly_model, nullptr);
+    EXPECT_NE(r.fly_model, t->FirstModel());
+    EXPECT_NE(r.swim_model, t->FirstModel());
+    EXPECT_NE(r.fly_model, r.swim_model);
+    for (const ConstAnim* model : {r.fly_model, r.swim_model}) {
+      r.props.mesh = const_cast<ConstAnim*>(model);
+      r.BindMeshNodes();
+      EXPECT_EQ(r.move_smoke_nodes.size(), 1u);
+      EXPECT_EQ(r.start_smoke_nodes.size(), 1u);
+    }
+    r.props.mesh = nullptr;
+  }
 }
 
 }  // namespace

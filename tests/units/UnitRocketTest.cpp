@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "objects/EntityWorldFixture.h"
 #include "services/DefFileParser.h"
 #include "services/LogCapture.h"
+#include "support/PngWriter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -200,6 +203,79 @@ TEST_F(UnitRocketTest, SavedLinesWithoutAManoeuvreTimeAreRefused) {
     EXPECT_EQ(log.Count("rocket refused"), 1);
     EXPECT_TRUE(std::isfinite(r->props.anim_position.x));
   }
+}
+
+// The four courses to one target: the side view (distance along the ground, height) above, the
+// top view below; the launch point and the target are marked white.
+TEST_F(UnitRocketTest, TheFourCoursesArePlottedSideAndTop) {
+  const uint32_t colours[] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4080FFu, 0xFFFFD040u};
+  std::vector<std::vector<Vec3>> paths;
+  for (const Course& course : kCourses) {
+    UnitRocket* r = Rocket();
+    r->Launch(start, direction, course.speed, course.acceleration, target, 4.0f, course.w[0], course.w[1],
+              course.w[2], course.w[3], course.gravitation);
+    std::vector<Vec3> path;
+    for (float now = 10.0f; created.size() < paths.size() + 1 && now < 20.0f; now += kTick) {
+      r->Update(now);
+      if (!r->props.BeingDestroyed()) path.push_back(r->props.anim_position);
+    }
+    paths.push_back(path);
+  }
+  constexpr int W = 640, H = 640, kMargin = 20;
+  std::vector<uint32_t> pixels(W * H, 0xFF202020u);
+  const float gx = target.x - start.x, gz = target.z - start.z, ground = std::sqrt(gx * gx + gz * gz);
+  float low = start.y, high = start.y;
+  for (const auto& path : paths)
+    for (const Vec3& p : path) low = std::min(low, p.y), high = std::max(high, p.y);
+  // Side: x along the ground toward the target, y the height; top: x and y of the world.
+  auto side = [&](const Vec3& p, int* px, int* py) {
+    const float along = ((p.x - start.x) * gx + (p.z - start.z) * gz) / ground;
+    *px = kMargin + static_cast<int>(along / ground * (W - 2 * kMargin));
+    *py = H / 2 - kMargin - static_cast<int>((p.y - low) / (high - low) * (H / 2 - 2 * kMargin));
+  };
+  auto top = [&](const Vec3& p, int* px, int* py) {
+    *px = kMargin + static_cast<int>((p.x - start.x) / gx * (W - 2 * kMargin));
+    *py = H - kMargin - static_cast<int>((p.z - start.z) / gz * (H / 2 - 2 * kMargin));
+  };
+  auto dot = [&](int x, int y, uint32_t c, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx)
+        if (x + dx >= 0 && x + dx < W && y + dy >= 0 && y + dy < H) pixels[(y + dy) * W + x + dx] = c;
+  };
+  for (int x = 0; x < W; ++x) pixels[(H / 2) * W + x] = 0xFF808080u;
+  for (const Vec3* mark : {&start, &target}) {
+    int x, y;
+    side(*mark, &x, &y);
+    dot(x, y, 0xFFFFFFFFu, 4);
+    top(*mark, &x, &y);
+    dot(x, y, 0xFFFFFFFFu, 4);
+  }
+  for (size_t i = 0; i < paths.size(); ++i)
+    for (const Vec3& p : paths[i]) {
+      int x, y;
+      side(p, &x, &y);
+      dot(x, y, colours[i], 1);
+      top(p, &x, &y);
+      dot(x, y, colours[i], 1);
+    }
+  ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("units") + "/rockets.png", W, H, pixels.data()));
+  // Every course ends on the target's mark; the last one drawn covers it.
+  int tx, ty;
+  side(target, &tx, &ty);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(kCourses[i].name);
+    int x, y;
+    top(paths[i].back(), &x, &y);
+    int mx, my;
+    top(target, &mx, &my);
+    EXPECT_LE(std::abs(x - mx) + std::abs(y - my), 4);
+    // The torpedo runs on the water, below the target's height.
+    if (kCourses[i].w[3] > 0) continue;
+    side(paths[i].back(), &x, &y);
+    EXPECT_LE(std::abs(x - tx) + std::abs(y - ty), 4);
+  }
+  EXPECT_EQ(pixels[ty * W + tx], colours[3]);
+  EXPECT_EQ(pixels[0], 0xFF202020u);
 }
 
 }  // namespace

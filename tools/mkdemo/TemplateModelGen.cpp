@@ -20,7 +20,7 @@ namespace {
 
 using namespace mkdemo;
 
-enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, FIXED };
+enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, ROCKET, FIXED };
 
 // The look of a class: body, length along the facing, width across it and height in world units,
 // whether it turns a turret ("tower") and whether units get out of it.
@@ -55,6 +55,8 @@ const Shape kShapes[] = {
     {"UnitVulture", TRACKED, 44, 28, 20, true, false},     {"UnitWrecker", SHIP, 90, 30, 26, true, false},
     {"UnitXodom", TRACKED, 64, 36, 20, true, true},        {"UnitZenit", SHIP, 70, 26, 26, true, false},
     {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
+    // Rockets, bombs and torpedoes: a body along the facing with fins in flight.
+    {"UnitRocket", ROCKET, 14, 3, 3, false, false},
     // Classes whose demo models are written elsewhere: the footprint only.
     {"BHeavyWeaponFactory", FIXED, 64, 64, 60, false, true}, {"BaseTree", FIXED, 6, 6, 36, false, false},
     {"GeneralHelper", FIXED, 16, 16, 14, false, false},     {"UnattackableObject", FIXED, 18, 18, 42, false, false},
@@ -76,6 +78,7 @@ uint32_t BodyColour(Body b) {
     case AIRCRAFT: return 0xFF9098A0u;
     case SHIP: return 0xFF70767Cu;
     case SUBMARINE: return 0xFF3A4656u;
+    case ROCKET: return 0xFFD0603Cu;
     default: return 0xFFA09C94u;
   }
 }
@@ -89,8 +92,9 @@ uint32_t Shade(uint32_t c, int percent) {
 // Builds the model of a template: meshes by body, then the nodes that code looks up by name.
 class ModelBuilder {
  public:
-  ModelBuilder(ModelWriter& w, const Shape& s, const std::string& texture)
-      : w_(w), s_(s), texture_(texture), anim_(ConstAnim::create(1)) {
+  // fins: the flight variant of a rocket.
+  ModelBuilder(ModelWriter& w, const Shape& s, const std::string& texture, bool fins = false)
+      : w_(w), s_(s), texture_(texture), anim_(ConstAnim::create(1)), fins_(fins) {
     id_.SetIdentity();
     const uint32_t c = BodyColour(s.body);
     mat_ = Material(c, Shade(c, 45), texture.c_str());
@@ -143,6 +147,14 @@ class ModelBuilder {
         Turret(root, At(0, 0, H * 0.6f), W * 0.35f, H * 0.3f, W * 0.9f);
         break;
       }
+      case ROCKET:
+        // Centred on the node the weapon launches from; smoke trails from the tail.
+        root = Part("body", mat_, {{-L / 2, -W / 2, -H / 2}, {L / 2, W / 2, H / 2}});
+        Part("nose", dark_, {{L / 2, -W / 4, -H / 4}, {L / 2 + W, W / 4, H / 4}}, root);
+        if (fins_) Part("fins", dark_, {{-L / 2, -W * 1.5f, -0.3f}, {-L / 4, W * 1.5f, 0.3f}}, root);
+        Emitter("_movesmoke01", At(-L / 2 - 1, 0, 0), root);
+        Emitter("_startsmoke01", At(-L / 2 - 1, 0, -H / 2), root);
+        break;
       case INFANTRY:  // the jointed figure of InfantryGen
       case FIXED:
         break;
@@ -183,6 +195,10 @@ class ModelBuilder {
     SaveEmpty(w_, name);
     Node(anim_, name, ANIM_NODE_EMPTY, at, parent);
   }
+  void Emitter(const char* name, const Matrix4& at, int parent) {
+    SaveEmitter(w_, name, DEMO_SMOKE);
+    Node(anim_, name, ANIM_NODE_EMITTER, at, parent);
+  }
   // A round turret node "tower" with a barrel along the facing.
   void Turret(int parent, const Matrix4& at, float radius, float height, float barrel) {
     if (!s_.turret) return;
@@ -201,6 +217,7 @@ class ModelBuilder {
   const Shape& s_;
   std::string texture_;
   ConstAnim* anim_;
+  bool fins_ = false;
   Matrix4 id_;
   MeshMaterial mat_, dark_;
 };
@@ -257,6 +274,16 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
       if (!WriteInfantryModels(w, state, float(shape->width), float(shape->height), body, dark)) return false;
     } else {
       ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
+    }
+    if (shape->body == ROCKET) {
+      // The flight and water-run models: the same file name in "fly" and "swim" below.
+      for (const char* variant : {"fly", "swim"}) {
+        w.dir = dir + "\\" + variant;
+        pfs::MakeDir(w.dir.c_str());
+        SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+        ModelBuilder(w, *shape, texture, variant[0] == 'f').Build((state + ".ani").c_str());
+      }
+      w.dir = dir;
     }
   }
   if (!pfs::Exists((w.dir + "\\proj.tga").c_str())) WriteFootprint(w, shape->length, shape->width, shape->height, unit);
