@@ -11,6 +11,7 @@
 #include "render/DrawRecords.h"
 #include "render/TransparentObject.h"
 #include "render/cr.h"
+#include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
@@ -45,6 +46,19 @@ int FirePixels(const std::vector<uint32_t>& pic) {
 
 IsleScene::IsleScene() = default;
 IsleScene::~IsleScene() = default;
+
+void IsleScene::TwoSides() {
+  PlayerTable& players = thePlayerTable();
+  players.records[0].control = PLAYER_HUMAN;
+  players.records[1].control = PLAYER_COMPUTER;
+  players.records[1].alliance = 1;
+  GameStateStruct& gs = theGameStateStruct();
+  gs = GameStateStruct();
+  gs.alliances[0].members[0] = 0;
+  gs.alliances[0].count = 1;
+  gs.alliances[1].members[0] = 1;
+  gs.alliances[1].count = 1;
+}
 
 int IsleScene::IsleX(int gx) { return (kDemoIsleX * 64 + gx) * 8 - 65536; }
 int IsleScene::IsleY(int gy) { return (kDemoIsleY * 64 + gy) * 8 - 65536; }

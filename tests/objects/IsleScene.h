@@ -44,6 +44,8 @@ class IsleScene : public ::testing::Test {
   // An entity of the template for the player, standing on the ground at (x, y) and placed as a
   // mission places it; null (and a failure) when the template is missing.
   Entity* PlaceOnIsle(const char* name, int player, int x, int y, int direction);
+  // Player 0 (human) and player 1 (computer) in alliances of their own.
+  static void TwoSides();
   // World coordinates of a point of the demo isle, in grid units from its corner.
   static int IsleX(int gx);
   static int IsleY(int gy);

@@ -38,16 +38,7 @@ class RocketOnIsle : public objecttest::IsleScene {
   void SetUp() override {
     IsleScene::SetUp();
     if (HasFatalFailure()) return;
-    PlayerTable& players = thePlayerTable();
-    players.records[0].control = PLAYER_HUMAN;
-    players.records[1].control = PLAYER_COMPUTER;
-    players.records[1].alliance = 1;
-    GameStateStruct& gs = theGameStateStruct();
-    gs = GameStateStruct();
-    gs.alliances[0].members[0] = 0;
-    gs.alliances[0].count = 1;
-    gs.alliances[1].members[0] = 1;
-    gs.alliances[1].count = 1;
+    TwoSides();
     RegisterObjectClasses();
     RegisterRocketClass();
     LoadWeaponDefinitions();
