@@ -1,6 +1,7 @@
 #include "units/RangeMap.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "buildings/BTubeCenter.h"
@@ -66,22 +67,6 @@ uint32_t LocalSide() { return SightManager::SideMask(thePlayerTable().local_play
 
 // A ground offset as the grid takes it; the world's edge is as far as a map reaches.
 unsigned Offset(int64_t v) { return static_cast<unsigned>(std::clamp<int64_t>(v, 0, 2 * kGridWorldHalf - 1)); }
-
-// The static objects of the 64-unit cells from (x0, y0) to (x1, y1) (offsets, inclusive) that are
-// not dying.
-template <typename F>
-void ForEachCellObject(int64_t x0, int64_t y0, int64_t x1, int64_t y1, F f) {
-  const int64_t cx0 = std::max<int64_t>(x0 >> kObjectCellShift, 0), cy0 = std::max<int64_t>(y0 >> kObjectCellShift, 0);
-  const int64_t cx1 = std::min<int64_t>(x1 >> kObjectCellShift, kObjectCells - 1);
-  const int64_t cy1 = std::min<int64_t>(y1 >> kObjectCellShift, kObjectCells - 1);
-  for (int64_t cx = cx0; cx <= cx1; ++cx)
-    for (int64_t cy = cy0; cy <= cy1; ++cy) {
-      const GridCell* cell = theGrid->get_cell(static_cast<unsigned>(cx * 8), static_cast<unsigned>(cy * 8));
-      if (!cell) continue;
-      for (Entity* e : cell->objects)
-        if (!e->props.BeingDestroyed()) f(e);
-    }
-}
 
 // The cells of a square map of side cells (lower corner at world (x0, y0)) under the entity's
 // footprint, laid centred on its position with one world unit per square. mirrored: the square r
@@ -192,6 +177,20 @@ UnitBase* RangeMapOwner() { return theOwner; }
 bool RangeMapOwnerRecorded() { return theOwnerRecorded; }
 void ForgetRangeMapOwner(const UnitBase* unit) {
   if (theOwner == unit) theOwner = nullptr;
+}
+
+void ForEachCellObject(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::function<void(Entity*)>& f) {
+  if (!theGrid) return;
+  const int64_t cx0 = std::max<int64_t>(x0 >> kObjectCellShift, 0), cy0 = std::max<int64_t>(y0 >> kObjectCellShift, 0);
+  const int64_t cx1 = std::min<int64_t>(x1 >> kObjectCellShift, kObjectCells - 1);
+  const int64_t cy1 = std::min<int64_t>(y1 >> kObjectCellShift, kObjectCells - 1);
+  for (int64_t cx = cx0; cx <= cx1; ++cx)
+    for (int64_t cy = cy0; cy <= cy1; ++cy) {
+      const GridCell* cell = theGrid->get_cell(static_cast<unsigned>(cx * 8), static_cast<unsigned>(cy * 8));
+      if (!cell) continue;
+      for (Entity* e : cell->objects)
+        if (!e->props.BeingDestroyed()) f(e);
+    }
 }
 
 // ---- The fills ----

@@ -4,6 +4,7 @@
 // fills of the map and of the exit mask, the tactical AI's fill spread over three frames, and the
 // overlay drawing (the UnitBase operations are in RangeMap.cpp).
 #include <cstdint>
+#include <functional>
 
 #include "objects/Entity.h"
 #include "units/UnitWorkBuffers.h"
@@ -45,6 +46,10 @@ RangeBudgets GetRangeBudgets(const UnitBase* unit, int cells);
 int PlanningRangeCells();
 // A value in tenths as the map stores it, held at 65535.
 uint16_t ToTenths(int64_t value);
+
+// The static objects of the 64-unit object cells from (x0, y0) to (x1, y1) (grid offsets,
+// inclusive) that are not dying.
+void ForEachCellObject(int64_t x0, int64_t y0, int64_t x1, int64_t y1, const std::function<void(Entity*)>& f);
 
 // The unit whose range map the movement classes compute last; FillRangeMapTerrain works only once
 // one was recorded. A unit that goes away is forgotten.

@@ -9,7 +9,6 @@
 
 #include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
@@ -276,7 +275,7 @@ void UnitBase::BuildFootprintMask(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprintMask(const UnitTemplate*) {}
 
 // STUB: "Player commands, the tactical AI's unit steps and guided rockets" replaces these: the AI
-// steps decide nothing and order nothing, the searches keep the unit where it stands.
+// steps decide nothing and order nothing.
 int UnitBase::RTFightDefendRun(TAIUnitList*, TAIUnitList*) { return 78; }
 int UnitBase::RTFindRangeMap(TAIUnitList*, TAIUnitList*) { return 78; }
 int UnitBase::RTFindEnemy(TAIUnitList*) {
@@ -298,24 +297,3 @@ int UnitBase::RTCommandAttack(Entity*) { return RTWaitStartUnitAction(); }
 int UnitBase::RTCommandSpecial() { return 0; }
 int UnitBase::RTWaitStartUnitAction() { return 80; }
 int UnitBase::RTWaitEndUnitAction() { return props.flags & kEntityFlagUnitIsActive ? 80 : 81; }
-int UnitBase::FindTransporters() {
-  StubTrace("UnitBase::FindTransporters");
-  return 0;
-}
-bool UnitBase::FindPlaceNearObject(Entity*, int, bool) {
-  rt_dest_x = props.x;
-  rt_dest_y = props.y;
-  rt_dest_dir = props.direction;
-  return false;
-}
-bool UnitBase::FindMovePlace(int, int, int* x, int* y, int* slot) {
-  if (x) *x = props.x;
-  if (y) *y = props.y;
-  if (slot) *slot = -props.direction & 7;
-  return false;
-}
-void UnitBase::FindApproachPlace(Entity*, int* x, int* y, int* dir) {
-  if (x) *x = props.x;
-  if (y) *y = props.y;
-  if (dir) *dir = props.direction;
-}

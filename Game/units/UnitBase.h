@@ -153,6 +153,8 @@ class UnitBase : public Entity {
   bool IsWaterUnit() const;
   // World units per range-map cell: 6 for aircraft, 9 for ships, 3 for the others.
   int GetCellSize() const;
+  // A ship's own shipyard close enough to dock at, or null.
+  Entity* FindNearbyShipyard();
   // Starts the attack sequence of a shot already created; without a bullet it only clears the
   // damaged-last-turn flag.
   void BeginAttack(Bullet* bullet, Entity* target);

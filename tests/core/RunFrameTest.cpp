@@ -389,6 +389,10 @@ struct PlanningUnit : UnitBase {
     StubTrace("UnitBase::BindPlayerWorkBuffers");
     UnitBase::BindPlayerWorkBuffers();
   }
+  int FindTransporters() override {
+    StubTrace("UnitBase::FindTransporters");
+    return UnitBase::FindTransporters();
+  }
 };
 
 TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
