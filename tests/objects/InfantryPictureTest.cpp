@@ -27,6 +27,7 @@
 #include "units/RangeSearch.h"
 #include "units/UnitClasses.h"
 #include "units/UnitPath.h"
+#include "units/RangeTestSupport.h"
 
 namespace {
 
@@ -219,15 +220,7 @@ TEST_F(InfantryPicture, RangeOverlayOfTheSoldier) {
   ASSERT_EQ(whole[(C - west) * kRangeMapSide + C].ap[0] | RefusalOf(whole[(C - west) * kRangeMapSide + C].marks[0]), 0);
   EXPECT_EQ(changed(x0 - 3 * west, y0), 0) << west;
 
-  ASSERT_EQ(soldier->RTFindRangeStart(), InfantryUnit::kRtSetUp);
-  soldier->RTFindRangeFillStart();
-  soldier->RTFindRangeFillTerrain();
-  soldier->RTFindRangeFillTerrain();
-  soldier->RTFindRangeFillUnits();
-  EXPECT_EQ(soldier->RTFindRangeRun1(), InfantryUnit::kRtRunning);
-  int slices = 1;
-  while (soldier->RTFindRangeRun2() == InfantryUnit::kRtRunning) ++slices;
-  EXPECT_GT(slices, 1);
+  EXPECT_GT(rangetest::RunSlicedSearch(soldier), 1);
   EXPECT_EQ(soldier->props.range_search, nullptr);
   int differing = 0;
   for (int i = 0; i < kRangeMapCells; ++i) {

@@ -20,6 +20,7 @@
 #include "units/UnitClasses.h"
 #include "units/UnitPath.h"
 #include "units/VehicleUnit.h"
+#include "units/RangeTestSupport.h"
 
 namespace {
 
@@ -92,15 +93,7 @@ TEST_F(VehicleRangePicture, SlicedSearchOnTheIsleMatchesTheWholeSearch) {
   for (const RangeCell& c : whole) reached += c.ap[0] != 0;
   EXPECT_GT(reached, 500);
 
-  ASSERT_EQ(tank->RTFindRangeStart(), VehicleUnit::kRtSetUp);
-  tank->RTFindRangeFillStart();
-  tank->RTFindRangeFillTerrain();
-  tank->RTFindRangeFillTerrain();
-  tank->RTFindRangeFillUnits();
-  EXPECT_EQ(tank->RTFindRangeRun1(), VehicleUnit::kRtRunning);
-  int slices = 1;
-  while (tank->RTFindRangeRun2() == VehicleUnit::kRtRunning) ++slices;
-  EXPECT_GT(slices, 1);
+  EXPECT_GT(rangetest::RunSlicedSearch(tank), 1);
   int differing = 0;
   for (int i = 0; i < kRangeMapCells; ++i)
     for (int k = 0; k < 8; ++k)

@@ -50,4 +50,19 @@ inline void ExpectReachAgreesWithPath(UnitBase* unit, int x, int y) {
   ShortRangePlanning = false;
 }
 
+// Runs the AI's sliced range search to its end, frame after frame as the tactical AI does; the
+// number of slices it took.
+template <typename U>
+int RunSlicedSearch(U* u) {
+  EXPECT_EQ(u->RTFindRangeStart(), U::kRtSetUp);
+  u->RTFindRangeFillStart();
+  u->RTFindRangeFillTerrain();
+  u->RTFindRangeFillTerrain();
+  u->RTFindRangeFillUnits();
+  EXPECT_EQ(u->RTFindRangeRun1(), U::kRtRunning);
+  int slices = 1;
+  while (u->RTFindRangeRun2() == U::kRtRunning) ++slices;
+  return slices;
+}
+
 }  // namespace rangetest
