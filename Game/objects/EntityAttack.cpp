@@ -13,6 +13,7 @@
 #include "objects/Entity.h"
 #include "objects/EntityAttack.h"
 #include "objects/SightManager.h"
+#include "render/ConstAnim.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
@@ -23,6 +24,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
+#include "units/InfantryUnit.h"
 
 namespace {
 
@@ -88,9 +90,11 @@ const char* DamageVoice(const Entity* e) {
   }
 }
 
-// STUB: the infantry movement class loads the die animation ("%s_die.ani"); until then a soldier
-// dies as one of a single frame.
-int DeathAnimationFrames(const Entity*) { return 1; }
+// The frames of a soldier's die animation; one without it (or without the infantry class).
+int DeathAnimationFrames(const Entity* e) {
+  const auto* soldier = dynamic_cast<const InfantryUnit*>(e);
+  return soldier && soldier->die_anim && soldier->die_anim->frame_count() > 0 ? soldier->die_anim->frame_count() : 1;
+}
 
 float DeathDuration(const Entity* e) {
   const UnitTemplate* t = e->tmpl;

@@ -32,10 +32,6 @@ constexpr uint32_t kHelpTextColour = 0xffaaffaau, kHelpBackColour = 0xaa002800u;
 const char* Text(const char* key) { return theTextDatabase().GetText(key); }
 const char* Text(const std::string& key) { return Text(key.c_str()); }
 
-// STUB: UnitTemplate::GetCreationTime of the creation queue (this cargo part, with the
-// mission and network speed-ups) replaces this.
-unsigned CreationTime(const ProductionCost& record) { return record.time; }
-
 ItemsNet* OwnersItemsNet(int owner) {
   PlayerRecord* rec = thePlayerTable().get(owner);
   return rec && rec->economy ? rec->economy->GetItemsNet() : nullptr;
@@ -71,7 +67,7 @@ void AppendUpgradeLine(int kind, std::string* text) {
 void AppendCosts(const ProductionCost& r, int time, std::string* text) {
   StrAppendFormat(text, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", r.amounts[1],
                   r.amounts[0], r.amounts[2], r.amounts[3]);
-  const unsigned t = time >= 0 ? static_cast<unsigned>(time) : CreationTime(r);
+  const unsigned t = time >= 0 ? static_cast<unsigned>(time) : UnitTemplate::GetCreationTime(r);
   StrAppendFormat(text, "  {g}{q22}{p}: %u:%02u\n", t / 60, t % 60);
 }
 
@@ -125,7 +121,7 @@ void AppendProduction(const Entity* e, std::string* text) {
     const ItemsNet* net = OwnersItemsNet(e->props.owner);
     record = &KindRecord(head, net ? net->GetMaxAvailableUpgradeKind(head) : -1);
   }
-  const unsigned total = CreationTime(*record);
+  const unsigned total = UnitTemplate::GetCreationTime(*record);
   const float done = e->IsBuilding() ? static_cast<const BuildingBase*>(e)->GetProductionProgress(total) : 0.0f;
   const int percent = std::clamp(static_cast<int>(done * 100.0f), 0, 100);
   StrAppendFormat(text, "\n- %s (%d%%)", Text(head->info_id), percent);

@@ -9,7 +9,8 @@
 // Each unit class adds its RegisterObjectClass line here; until one does, the factory's
 // base-class fallback makes its units.
 void RegisterUnitClasses() {
-  // STUB: the nine infantry types replace the movement class with their own classes.
+  // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
+  // unit, turreted vehicle types" gives the nine infantry types their own classes on this one.
   for (const char* name : {"UnitCommander", "UnitCommando", "UnitFlamethrower", "UnitGeneralKeswin",
                            "UnitGrenadeLauncher", "UnitHeavyInfantry", "UnitLightInfantry", "UnitMajorDallowby",
                            "UnitSpy"})

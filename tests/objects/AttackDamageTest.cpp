@@ -2,8 +2,12 @@
 // and what a hit does: messages, the voice warning and the dying time by class.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "objects/CombatFixture.h"
+#include "render/ConstAnim.h"
 #include "units/AircraftUnit.h"
+#include "units/InfantryUnit.h"
 
 namespace {
 
@@ -183,6 +187,13 @@ TEST_F(Combat, DyingTimeDependsOnTheClass) {
     e->TakeDamage(e->props.health, nullptr);
     EXPECT_FLOAT_EQ(e->props.destruction_time, r.seconds) << r.t->type_id;
   }
+  // A soldier with a die animation of 21 frames lies 20 frames longer.
+  InfantryUnit* soldier = Put<InfantryUnit>(1, Type(8, UNIT_LIGHT_GROUND), 0, 0);
+  std::unique_ptr<ConstAnim> die(ConstAnim::create(21));
+  soldier->die_anim = die.get();
+  soldier->TakeDamage(soldier->props.health, nullptr);
+  EXPECT_FLOAT_EQ(soldier->props.destruction_time, 36.8f);
+  soldier->die_anim = nullptr;
 }
 
 TEST_F(Combat, SplashFallsOffWithFootprintDistance) {
