@@ -67,11 +67,7 @@ void RemoveNoTargets(TAIUnitList* list) {
     if (IsNoTarget(list->Get(static_cast<uint16_t>(i)))) list->RemoveAt(static_cast<uint16_t>(i));
 }
 
-int HitValue(int n) { return AttackInterface::HitValue(n); }
-
-int Damage(Entity* attacker, Entity* target) { return HitValue(AttackInterface::GetNetAttack(attacker, target)); }
-
-bool IsAirborneAircraft(const Entity* e) { return AttackInterface::IsAirborne(e); }
+int Damage(Entity* attacker, Entity* target) { return AttackInterface::HitValue(AttackInterface::GetNetAttack(attacker, target)); }
 
 float DirectionAngle(int d) { return theDirectionAngles()[d & 7]; }
 
@@ -145,7 +141,7 @@ void UnitBase::BeginAttack(Bullet* bullet, Entity* target) {
     a.pitch = 0.0f;
   }
   const int type = TypeId();
-  if (!(props.flags & kEntityFlagTurnsToFire) || (type == kTypeNashorn && IsAirborneAircraft(target))) {
+  if (!(props.flags & kEntityFlagTurnsToFire) || (type == kTypeNashorn && AttackInterface::IsAirborne(target))) {
     a.turret_yaw = a.body_yaw - dirAngle;
     a.body_yaw = dirAngle;
   } else {
@@ -485,7 +481,7 @@ int UnitBase::EvaluatePlaceForTargets(const Vec3* pos, int cellMarks, int dir, i
     g = std::min(g, left);
     out->target_mask |= static_cast<uint8_t>(0x80u >> j);
     const int n = AttackInterface::GetNetAttackFromPoint(this, pos, t);
-    out->value = static_cast<uint32_t>(2 * g * HitValue(n));
+    out->value = static_cast<uint32_t>(2 * g * AttackInterface::HitValue(n));
     if (left - g <= 0) break;
     left -= g;
   }
