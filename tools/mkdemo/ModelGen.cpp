@@ -13,6 +13,23 @@ namespace {
 using namespace mkdemo;
 using Writer = ModelWriter;
 
+// A mesh node under parent that turns a quarter round the z (or x) axis over the loop of frames,
+// at the point at of the parent: four-fold blades look the same again after it.
+void QuarterTurnNode(ConstAnim* a, const char* name, int parent, const Matrix4& at, bool aboutX, int frames) {
+  const int node = a->add_node(name, ANIM_NODE_MESH, nullptr);
+  a->add_child(parent, node);
+  for (int f = 0; f < frames; ++f) {
+    Matrix4 turn, placed;
+    const float angle = kPi / 2 * float(f) / float(frames);
+    if (aboutX)
+      turn.RotationX(angle);
+    else
+      turn.RotationZ(angle);
+    Matrix4::Multiply(&placed, &at, &turn);
+    a->set_node_matrix(node, f, &placed);
+  }
+}
+
 // A model of one mesh node with its "Target" node above it.
 void SaveOneMeshModel(Writer& w, const char* mesh, const char* anim, float targetHeight) {
   SaveEmpty(w, "Target");
@@ -105,16 +122,7 @@ void Building(Writer& w) {
   int base = Node(a, "base", ANIM_NODE_MESH, id, -1);
   a->set_root(base);
   int tower = Node(a, "tower", ANIM_NODE_MESH, At(16, 16, 24), base);
-  int fan = a->add_node("fan", ANIM_NODE_MESH, nullptr);
-  a->add_child(tower, fan);
-  for (int f = 0; f < frames; ++f) {
-    // A quarter turn over the loop: the cross looks the same again after it.
-    Matrix4 turn, m2;
-    turn.RotationZ(kPi / 2 * float(f) / float(frames));
-    Matrix4 up = At(0, 0, 42);
-    Matrix4::Multiply(&m2, &up, &turn);
-    a->set_node_matrix(fan, f, &m2);
-  }
+  QuarterTurnNode(a, "fan", tower, At(0, 0, 42), false, frames);
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 12), base);
   // Where finished units come out.
   Node(a, "_UnitPos", ANIM_NODE_EMPTY, At(0, -44, 0), base);
@@ -189,16 +197,7 @@ void Windmill(Writer& w) {
   const int tower = Node(a, "tower", ANIM_NODE_MESH, id, -1);
   a->set_root(tower);
   Node(a, "cap", ANIM_NODE_MESH, At(0, 0, 34), tower);
-  const int sails = a->add_node("sails", ANIM_NODE_MESH, nullptr);
-  a->add_child(tower, sails);
-  for (int f = 0; f < frames; ++f) {
-    // A quarter turn over the loop: four sails look the same again after it.
-    Matrix4 turn, placed;
-    turn.RotationX(kPi / 2 * float(f) / float(frames));
-    Matrix4 hub = At(7, 0, 30);
-    Matrix4::Multiply(&placed, &hub, &turn);
-    a->set_node_matrix(sails, f, &placed);
-  }
+  QuarterTurnNode(a, "sails", tower, At(7, 0, 30), true, frames);
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 18), tower);
   SaveAnim(w, a, "windmill01.ani");
 }
