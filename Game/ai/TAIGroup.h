@@ -1,7 +1,10 @@
 #pragma once
-// STUB: a group of the tactical AI, reduced to its status and the removal an entity asks for when
-// it is deleted; the computer player AI replaces it with the group and its state machine.
+// STUB: a group of the tactical AI, reduced to its status, its unit list and the removal an entity
+// asks for when it is deleted; the computer player AI replaces it with the group and its state
+// machine.
 #include <cstdint>
+
+#include "ai/TAIUnitList.h"
 
 class Entity;
 
@@ -11,4 +14,5 @@ class TAIGroup {
   // Drops the entity from the group.
   void RemoveUnit(Entity* e);
   uint8_t status = FREE;
+  TAIUnitList units;  // the allies a unit of the group chooses its targets with
 };

@@ -23,6 +23,7 @@
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 #include "units/UnitBase.h"
+#include "units/UnitRealTime.h"
 
 namespace {
 
@@ -61,11 +62,15 @@ bool IsNoTarget(const Entity* e) {
   return !e || e->props.owner == kNeutralPlayer || (e->props.owner == kRocketPlayer && TypeOf(e) == kTypeScrap);
 }
 
+}  // namespace
+
 void RemoveNoTargets(TAIUnitList* list) {
   if (!list) return;
   for (int i = list->Count() - 1; i >= 0; --i)
     if (IsNoTarget(list->Get(static_cast<uint16_t>(i)))) list->RemoveAt(static_cast<uint16_t>(i));
 }
+
+namespace {
 
 int Damage(Entity* attacker, Entity* target) { return AttackInterface::HitValue(AttackInterface::GetNetAttack(attacker, target)); }
 

@@ -264,9 +264,6 @@ void UnitBase::ComputeExits(int, int, const UnitTemplate*, int) {}
 int UnitBase::RTFindRangeStart() { return 0; }
 int UnitBase::RTFindRangeRun1() { return 0; }
 int UnitBase::RTFindRangeRun2() { return 0; }
-int UnitBase::RTFightAttackRun(TAIUnitList* allies, TAIUnitList* enemies) { return RTFightDefendRun(allies, enemies); }
-int UnitBase::RTFindAttackRangeMap(TAIUnitList*, TAIUnitList*) { return 78; }
-int UnitBase::RTChooseAttackFightAction(TAIUnitList*) { return 52; }
 int UnitBase::GetArrivalDir(int, int) { return 200; }
 void UnitBase::UnusedUnitOperationA() {}
 void UnitBase::UnusedUnitOperationB() {}
@@ -274,26 +271,3 @@ void UnitBase::UnusedUnitOperationC() {}
 void UnitBase::BuildFootprintMask(const UnitTemplate*) {}
 void UnitBase::BuildExitFootprintMask(const UnitTemplate*) {}
 
-// STUB: "Player commands, the tactical AI's unit steps and guided rockets" replaces these: the AI
-// steps decide nothing and order nothing.
-int UnitBase::RTFightDefendRun(TAIUnitList*, TAIUnitList*) { return 78; }
-int UnitBase::RTFindRangeMap(TAIUnitList*, TAIUnitList*) { return 78; }
-int UnitBase::RTFindEnemy(TAIUnitList*) {
-  rt_action = 0;
-  return 52;
-}
-int UnitBase::RTFollowPath(PathPointList*, int*) { return 48; }
-int UnitBase::RTChooseDefendFightAction(TAIUnitList*) {
-  rt_action = 0;
-  return 52;
-}
-int UnitBase::RTChooseDefendNonFightAction(TAIUnitList*) {
-  rt_action = 0;
-  return 52;
-}
-int UnitBase::RTCommandMoveEnter(int, int, int, int) { return RTWaitStartUnitAction(); }
-int UnitBase::RTCommandMove(int, int, int) { return RTWaitStartUnitAction(); }
-int UnitBase::RTCommandAttack(Entity*) { return RTWaitStartUnitAction(); }
-int UnitBase::RTCommandSpecial() { return 0; }
-int UnitBase::RTWaitStartUnitAction() { return 80; }
-int UnitBase::RTWaitEndUnitAction() { return props.flags & kEntityFlagUnitIsActive ? 80 : 81; }

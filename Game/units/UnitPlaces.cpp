@@ -15,27 +15,26 @@
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
+#include "units/RangeCells.h"
 #include "units/RangeMap.h"
 #include "units/RangeSearch.h"
 #include "units/UnitBase.h"
 
 namespace {
 
+using namespace rangecells;
+
 constexpr int kCentre = kRangeMapCentre;
 constexpr int kShortLo = 23, kShortHi = 76;
-constexpr int kMoveCellsForBase = 45;
 constexpr int kWaterReach = 50;
 constexpr int kWidenBy = 4, kWidenByHarbour = 33;
 constexpr int kTypeShipyard = 53, kTypeHarbour = 65;
 constexpr int kBuildingWorking = 4;
 
-bool IsInfantry(const UnitBase& u) { return u.tmpl && u.tmpl->move_type == MOVE_INFANTRY; }
 bool IsShip(const Entity& e) {
   return e.tmpl && (e.tmpl->move_type == MOVE_SMALL_WATER || e.tmpl->move_type == MOVE_WATER);
 }
 int LargerExtent(const Entity& e) { return e.tmpl ? std::max(e.tmpl->footprint.length, e.tmpl->footprint.width) : 0; }
-
-const RangeCell& Cell(const UnitBase& u, int i, int j) { return u.range_map[i * kRangeMapSide + j]; }
 
 // The cells the searches look at.
 void SearchedCells(int* lo, int* hi) {
@@ -43,36 +42,9 @@ void SearchedCells(int* lo, int* hi) {
   *hi = ShortRangePlanning ? kShortHi : kRangeMapSide - 1;
 }
 
-// What the unit has beyond the budget its map was searched with.
-int APBase(const UnitBase& u) {
-  const int64_t reach = int64_t{u.props.ap_per_move} * kMoveCellsForBase * u.GetCellSize();
-  return static_cast<int>(u.props.ap - std::min<int64_t>(u.props.ap, reach));
-}
-
-// The slot with the most points left (the first on ties) and its value; a soldier's single entry
-// with the slot it arrived in.
-struct BestSlot {
-  int slot = 0;
-  int value = 0;
-};
-BestSlot BestSlotOf(const UnitBase& u, const RangeCell& c) {
-  if (IsInfantry(u)) return {ArrivalOf(c.marks[0]), c.ap[0]};
-  BestSlot b{0, c.ap[0]};
-  for (int s = 1; s < 8; ++s)
-    if (c.ap[s] > b.value) b = {s, c.ap[s]};
-  return b;
-}
 bool Reachable(const UnitBase& u, const RangeCell& c) { return BestSlotOf(u, c).value != 0; }
 // The stored value of a cell's slot as the logs show it.
 int StoredValue(const UnitBase& u, const RangeCell& c, int slot) { return IsInfantry(u) ? c.ap[0] : c.ap[slot & 7]; }
-
-int CellOf(int world, int unitAt, int cellSize) { return (world - unitAt) / cellSize + kCentre; }
-int WorldOf(int cell, int unitAt, int cellSize) { return (cell - kCentre) * cellSize + unitAt; }
-bool InMap(int i, int j) { return i >= 0 && i < kRangeMapSide && j >= 0 && j < kRangeMapSide; }
-int64_t SquaredCellDistance(int ax, int ay, int bx, int by) {
-  const int64_t dx = ax - bx, dy = ay - by;
-  return dx * dx + dy * dy;
-}
 
 void KeepPosition(UnitBase& u, int* x, int* y) {
   if (x) *x = u.props.x;

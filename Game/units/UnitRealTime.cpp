@@ -1,0 +1,666 @@
+// The tactical AI's real-time steps of a unit: following the group's path, finding and rating
+// fighting places over several frames, choosing a place, a target or an enemy to close in on,
+// turning the choice into a move or attack order, and waiting for the order to start and end.
+// Every step returns the AI's next state; the decisions go to tai.log.
+#include "units/UnitRealTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "ai/TAICommandState.h"
+#include "ai/TAIGroup.h"
+#include "ai/TAIUnitList.h"
+#include "net/GameServer.h"
+#include "scenario/UnitTemplate.h"
+#include "services/CLogManager.h"
+#include "terrain/Grid.h"
+#include "units/AircraftUnit.h"
+#include "units/AttackInterface.h"
+#include "units/PathPointList.h"
+#include "units/RangeCells.h"
+#include "units/UnitPath.h"
+
+namespace {
+
+using namespace rangecells;
+
+constexpr int kCentre = kRangeMapCentre;
+constexpr int kTypeExterminator = 13;
+constexpr int kAirborne = 2;
+constexpr int kPathReach = 50;  // path points farther than this many cells are never reachable
+constexpr int kShiftCells = 3;  // a place's new_point moves it this many cells
+constexpr int kNoNewPoint = 9;
+
+// The neighbours a place may move to, by new_point.
+constexpr int kNewPointSteps[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+// Where a path point's cell is looked for around it, in this order.
+constexpr int kPathPointOffsets[17][2] = {{0, 0},  {-2, 2}, {0, 2},  {2, 2},   {-2, 0}, {2, 0},
+                                          {-2, -2}, {0, -2}, {2, -2}, {-4, 4},  {-4, 0}, {-4, -4},
+                                          {0, 4},  {0, -4}, {4, 4},  {4, 0},   {4, -4}};
+
+const char* NameOf(const Entity* e) { return e && e->tmpl ? e->tmpl->name.c_str() : ""; }
+
+// The direction 0..7 from one world point toward another.
+int DirectionToward(float fromX, float fromY, float toX, float toY) {
+  float a = std::atan2(toY - fromY, toX - fromX);
+  if (a < 0.0f) a += 6.2831855f;
+  return AttackInterface::AngleToDirection(a);
+}
+int DirectionToward(const Entity& from, const Entity& to) {
+  return DirectionToward(static_cast<float>(from.props.x), static_cast<float>(from.props.y),
+                         static_cast<float>(to.props.x), static_cast<float>(to.props.y));
+}
+
+Entity* FirstEnemy(TAIUnitList* enemies) {
+  for (uint16_t i = 0; enemies && i < enemies->Count(); ++i)
+    if (Entity* e = enemies->Get(i)) return e;
+  return nullptr;
+}
+
+// The points a unit has on arriving at a cell, as base + v / 10; 0 when it does not get there.
+int PointsAt(const UnitBase& u, const RangeCell& c, int base, int slot) {
+  int v = 0;
+  if (IsInfantry(u)) {
+    if (c.ap[0] == 0) return 0;
+    v = c.ap[0] - RangeTurnSteps(ArrivalOf(c.marks[0]), slot & 7);
+    if (v < 0) return 0;
+  } else {
+    v = c.ap[slot & 7];
+    if (v == 0) return 0;
+  }
+  return base + v / 10;
+}
+
+// A path point's cell on the unit's map: the first cell around it with points left.
+bool PathPointCell(const UnitBase& u, const PathPoint& p, int base, int* ci, int* cj) {
+  const int cs = u.GetCellSize();
+  // Route points are in grid units of 8 world units.
+  const int64_t wx = int64_t{p.x} * 8 - kGridWorldHalf, wy = int64_t{p.y} * 8 - kGridWorldHalf;
+  const int64_t pi = (wx - u.props.x) / cs + kCentre, pj = (wy - u.props.y) / cs + kCentre;
+  if (std::llabs(pi - kCentre) > kPathReach || std::llabs(pj - kCentre) > kPathReach) return false;
+  for (const auto& o : kPathPointOffsets) {
+    const int i = static_cast<int>(pi) + o[0], j = static_cast<int>(pj) + o[1];
+    if (i < 1 || i > 100 || j < 1 || j > 100) continue;
+    const BestSlot b = BestSlotOf(u, Cell(u, i, j));
+    if (b.value != 0 && base + b.value / 10 > 0) {
+      *ci = i;
+      *cj = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PathPointCellAt(const UnitBase& u, PathPointList* path, int index, int base, int* ci, int* cj) {
+  const PathPoint* p = path ? path->GetPoint(index) : nullptr;
+  return p && PathPointCell(u, *p, base, ci, cj);
+}
+
+bool AxisOpen(uint8_t byte, bool infantry, int d) {
+  if (infantry) byte = byte ? 0x0F : 0;
+  return (byte & (1 << (d & 3))) != 0;
+}
+
+// A record that passes ranking A's mask and rating tests; shared by both rankings.
+struct Ranking {
+  float best_rating = -1.0f;
+  int best_ap = 0;
+  int max = 0, last = 0;
+  bool finishing = false;
+  int choice = -1;
+
+  bool Better(const PlaceRating& r) const {
+    return r.rating > best_rating || (r.rating == best_rating && r.ap > best_ap);
+  }
+  // Whether the record is taken.
+  bool Offer(const PlaceRating& r) {
+    const int mask = r.target_mask;
+    if (!finishing) {
+      if (r.finishes_first) {
+        finishing = true;
+        max = last = mask;
+        return true;
+      }
+      if (mask == 0 || mask < last) return false;
+      last = mask;
+      if (mask > max) {
+        max = mask;
+        return true;
+      }
+      return Better(r);
+    }
+    if (!r.finishes_first) return false;
+    if (mask != 0 && mask >= last) {
+      last = mask;
+      if (mask <= max) return false;
+      max = mask;
+      return true;
+    }
+    return Better(r);
+  }
+  void Take(const PlaceRating& r, int index) {
+    choice = index;
+    best_rating = r.rating;
+    best_ap = r.ap;
+  }
+};
+
+}  // namespace
+
+int RankPlacesA(const PlaceRating* grid) {
+  if (!grid) return -1;
+  Ranking k;
+  for (int d = 0; d < kPlaceLattice; ++d)
+    for (int e = 0; e < kPlaceLattice; ++e) {
+      const PlaceRating& r = grid[PlaceIndex(d, e)];
+      if (r.ap != 0 && k.Offer(r)) k.Take(r, PlaceIndex(d, e));
+    }
+  return k.choice;
+}
+
+int RankPlacesB(const PlaceRating* grid, int64_t t, int64_t u, int64_t U, int64_t R, int* nearPlace) {
+  if (nearPlace) *nearPlace = -1;
+  if (!grid) return -1;
+  Ranking k;
+  int danger = 0, nearIndex = -1;
+  float nearRating = -1.0f;
+  for (int d = 0; d < kPlaceLattice; ++d)
+    for (int e = 0; e < kPlaceLattice; ++e) {
+      const PlaceRating& r = grid[PlaceIndex(d, e)];
+      if (r.ap == 0 || r.danger == 0) continue;
+      if (r.danger >= danger && k.Offer(r)) {
+        k.Take(r, PlaceIndex(d, e));
+        danger = r.danger;
+        continue;
+      }
+      if (k.choice >= 0) continue;
+      const int64_t P = (d - t) * (d - t) + (e - u) * (e - u);
+      if (P < U) {
+        if (nearIndex < 0 || r.rating > nearRating) nearIndex = PlaceIndex(d, e), nearRating = r.rating;
+      } else if (P < R && r.rating > nearRating) {
+        nearIndex = PlaceIndex(d, e), nearRating = r.rating;
+      }
+    }
+  if (nearPlace) *nearPlace = nearIndex;
+  return k.choice;
+}
+
+namespace {
+
+// The unit's state between the AI's calls.
+struct Steps {
+  UnitBase& u;
+
+  int CellSize() const { return u.GetCellSize(); }
+  void ClearCommand() const { TAICommandState::Clear(u.props.owner); }
+  bool CanEverAttack() const { return u.props.ap_per_attack != 0 && u.props.ap_per_attack <= u.props.ap_per_turn; }
+
+  void Stay() {
+    u.rt_dest_x = u.props.x;
+    u.rt_dest_y = u.props.y;
+    u.rt_dest_dir = u.props.direction;
+  }
+  // Staying, turned toward the first enemy when there is one.
+  void StayFacing(TAIUnitList* enemies) {
+    Stay();
+    if (Entity* e = FirstEnemy(enemies)) {
+      u.rt_dest_dir = DirectionToward(u, *e);
+      LogTai("\n\t\t\tturning against : %s", NameOf(e));
+    } else {
+      LogTai("\n\t\t\tturning : staing in origin direction");
+    }
+  }
+  // The destination of a place record; logs its lattice cell and a shift.
+  const PlaceRating& GoToPlace(int index) {
+    const PlaceRating& r = u.place_grid[index];
+    const int d = index / kPlaceGridSide, e = index % kPlaceGridSide, cs = CellSize();
+    LogTai("\n FindRange coords : %d %d", PlaceCell(d), PlaceCell(e));
+    u.rt_dest_x = u.props.x + (5 * d - 45) * cs;
+    u.rt_dest_y = u.props.y + (5 * e - 45) * cs;
+    u.rt_dest_dir = (-r.dir) & 7;
+    if (r.new_point != kNoNewPoint && r.new_point < 8) {
+      u.rt_dest_x += kShiftCells * kNewPointSteps[r.new_point][0] * cs;
+      u.rt_dest_y += kShiftCells * kNewPointSteps[r.new_point][1] * cs;
+      LogTai(" new_point ");
+    }
+    return r;
+  }
+  void GoToCell(int i, int j, int slot) {
+    const int cs = CellSize();
+    u.rt_dest_x = WorldOf(i, u.props.x, cs);
+    u.rt_dest_y = WorldOf(j, u.props.y, cs);
+    u.rt_dest_dir = ToWorldDir(slot);
+  }
+  void GoToPathPoint(PathPointList* path, int index) {
+    const PathPoint* p = path->GetPoint(index);
+    const int cs = CellSize();
+    const int64_t wx = int64_t{p->x} * 8 - kGridWorldHalf, wy = int64_t{p->y} * 8 - kGridWorldHalf;
+    const int ci = static_cast<int>(std::clamp<int64_t>((wx - u.props.x) / cs + kCentre, -1000, 1000));
+    const int cj = static_cast<int>(std::clamp<int64_t>((wy - u.props.y) / cs + kCentre, -1000, 1000));
+    int slot = -1;
+    u.FindMovePlace(ci, cj, &u.rt_dest_x, &u.rt_dest_y, &slot);
+    u.rt_dest_dir = ToWorldDir(slot);
+  }
+  void StayOnOwnCell() {
+    Stay();
+    if (u.range_map) u.rt_dest_dir = ToWorldDir(BestSlotOf(u, Cell(u, kCentre, kCentre)).slot);
+  }
+
+  // Attacking from where the unit stands: false (nothing to do, the command state cleared) when
+  // nothing can be attacked from here.
+  bool AttackHere(TAIUnitList* enemies, int attacks) {
+    u.ScanAttackTargetsHere();
+    TAIUnitList* here = u.props.attackable_list.get();
+    RemoveNoTargets(here);
+    if (!here || here->Count() == 0) {
+      ClearCommand();
+      u.rt_action = 0;
+      return false;
+    }
+    u.rt_action = 3;
+    Stay();
+    if (enemies) {
+      for (int i = enemies->Count() - 1; i >= 0; --i) {
+        Entity* e = enemies->Get(static_cast<uint16_t>(i));
+        if (!e || !here->Contains(e)) enemies->RemoveAt(static_cast<uint16_t>(i));
+      }
+    }
+    TAIGroup* group = u.props.owner >= 0 && u.props.owner < kEntityPlayers ? u.props.ai_groups[u.props.owner] : nullptr;
+    u.ChooseTargets(group ? &group->units : nullptr, attacks, enemies && enemies->Count() ? enemies : here);
+    Stay();
+    return true;
+  }
+};
+
+}  // namespace
+
+// ---- Path following ----
+
+int UnitBase::RTFollowPath(PathPointList* path, int* index) {
+  Steps s{*this};
+  const int base = APBase(*this);
+  const int count = path ? path->count : 0;
+  int at = index ? *index : 0;
+  int pi = 0, pj = 0;
+  while (at < count && !(range_map && PathPointCellAt(*this, path, at, base, &pi, &pj))) ++at;
+  if (at >= count || !range_map) {
+    LogTai("\n no point found -->");
+  } else {
+    ++at;
+    int last = -1, li = 0, lj = 0;
+    while (at < count && PathPointCellAt(*this, path, at, base, &li, &lj)) {
+      LogTai("\n next point fond");
+      last = at++;
+    }
+    if (index) *index = at;
+    if (at < tai_last_path_point) {
+      LogTai("\n avoiding backing on path -->");
+    } else {
+      tai_last_path_point = at;
+      LogTai("\n tai_last_path_point = %d", at);
+      if (last >= 0) {
+        LogTai(" next point reachable");
+        LogTai("--> point detected");
+        const RangeCell& c = Cell(*this, li, lj);
+        s.GoToCell(li, lj, BestSlotOf(*this, c).slot);
+      } else if (at < count) {
+        s.GoToPathPoint(path, at);
+        LogTai(" next point not reachable, finding the nearest point ");
+      } else {
+        s.StayOnOwnCell();
+      }
+      return kRtFollowedPath;
+    }
+  }
+  if (index) *index = at;
+  const int next = tai_last_path_point + 1;
+  if (next >= 0 && next < count) {
+    LogTai("go to next point");
+    ++tai_last_path_point;
+    s.GoToPathPoint(path, next);
+  } else {
+    LogTai("stating at origin pos");
+    s.StayOnOwnCell();
+  }
+  return kRtFollowedPath;
+}
+
+// ---- The fighting-place search ----
+
+int UnitBase::RTFightAttackRun(TAIUnitList* allies, TAIUnitList* enemies) { return RTFightDefendRun(allies, enemies); }
+
+int UnitBase::RTFightDefendRun(TAIUnitList* allies, TAIUnitList* enemies) {
+  if (place_grid) std::memset(place_grid, 0, sizeof(PlaceRating) * kPlaceGridSide * kPlaceGridSide);
+  props.rt_state = std::make_unique<PlaceSearchState>();
+  targets->Clear();
+  RemoveNoTargets(enemies);
+  if (!Steps{*this}.CanEverAttack()) return kRtSearchPlaces;
+  if (const int attacks = GetAttacksLeft(); attacks > 0) {
+    ChooseTargets(allies, attacks, enemies);
+    if (targets->Count() > 0) return kRtSearchPlaces;
+  }
+  props.rt_state.reset();
+  return kRtPlacesDone;
+}
+
+int UnitBase::RTFindAttackRangeMap(TAIUnitList*, TAIUnitList*) { return kRtPlacesDone; }
+
+int UnitBase::RTFindRangeMap(TAIUnitList* enemies, TAIUnitList* allies) {
+  auto* state = dynamic_cast<PlaceSearchState*>(props.rt_state.get());
+  if (!state || !range_map || !range_bytes || !place_grid) {
+    LogTai("\n RTFindRangeMap : no place search running");
+    if (state) props.rt_state.reset();
+    return kRtPlacesDone;
+  }
+  if (state->cursor_y > kPlaceSearchEnd) {
+    props.rt_state.reset();
+    return kRtPlacesDone;
+  }
+  const bool infantry = IsInfantry(*this);
+  const bool exterminator = TypeId() == kTypeExterminator;
+  const int cs = GetCellSize();
+  Entity* target = targets->Count() ? targets->Get(0) : nullptr;
+  int evaluations = 0;
+  while (evaluations < kPlaceEvaluationsPerCall && state->cursor_y <= kPlaceSearchEnd) {
+    const int x = state->cursor_x, y = state->cursor_y;
+    state->cursor_x += 5;
+    if (state->cursor_x > kPlaceSearchEnd + 1) state->cursor_x = 5, state->cursor_y += 5;
+
+    PlaceRating& rec = place_grid[PlaceIndex((x - 5) / 5, (y - 5) / 5)];
+    rec.new_point = kNoNewPoint;
+    rec.target_mask = 0;
+    const float wx = static_cast<float>(WorldOf(x, props.x, cs)), wy = static_cast<float>(WorldOf(y, props.y, cs));
+    Vec3 pos = {wx, theGrid ? theGrid->height_at(wx, wy) : static_cast<float>(props.height), wy};
+    if (auto* air = dynamic_cast<AircraftUnit*>(this); air && air->air_status == kAirborne)
+      pos.y += static_cast<float>(air->GetFlightAltitude());
+    const float tx = target ? static_cast<float>(target->props.x) : 0.0f;
+    const float ty = target ? static_cast<float>(target->props.y) : 0.0f;
+    const int d = target ? DirectionToward(wx, wy, tx, ty) : 0;
+    const uint8_t byte = range_bytes[x * kRangeMapSide + y];
+    if (!AxisOpen(byte, infantry, d)) {
+      for (int k = 0; k < 8; ++k) {
+        const int nx = x + kShiftCells * kNewPointSteps[k][0], ny = y + kShiftCells * kNewPointSteps[k][1];
+        if (!InMap(nx, ny)) continue;
+        const int dn = target ? DirectionToward(static_cast<float>(WorldOf(nx, props.x, cs)),
+                                                static_cast<float>(WorldOf(ny, props.y, cs)), tx, ty)
+                              : 0;
+        if (AxisOpen(range_bytes[nx * kRangeMapSide + ny], infantry, dn)) {
+          rec.new_point = static_cast<uint8_t>(k);
+          break;
+        }
+      }
+    }
+    int dir = (-d) & 7;
+    const int slotOfD = dir;
+    std::unique_ptr<ReachInfo> reach(GetReachInfoAtCell(x, y));
+    int apLeft = 0, energyLeft = 0;
+    if (reach) {
+      int best = 0;
+      apLeft = reach->ap_left[0];
+      energyLeft = reach->energy_left[0];
+      for (int s = 1; s < 8; ++s)
+        if (reach->ap_left[s] > apLeft) best = s, apLeft = reach->ap_left[s], energyLeft = reach->energy_left[s];
+      if (!(reach->dir_mask & (1u << slotOfD)) && best != 0) dir = (-best) & 7;
+    }
+    rec.dir = static_cast<uint8_t>(dir);
+    const int marks = ArrivalOf(Cell(*this, x, y).marks[infantry ? 0 : slotOfD]);
+    if (exterminator)
+      LogTai("\n %s change => %f , %f , vyska = %f", NameOf(this), static_cast<double>(wx - props.x),
+             static_cast<double>(wy - props.y), static_cast<double>(pos.y));
+    const int footHeight = tmpl ? tmpl->footprint.height : 0;
+    const int slotMask = infantry ? 0x0F : byte & 0x0F;
+    if (Steps{*this}.CanEverAttack()) {
+      const int byAp = apLeft / props.ap_per_attack;
+      const int attacks = props.energy_per_attack ? std::min(byAp, energyLeft / props.energy_per_attack) : byAp;
+      rec.ap = static_cast<uint16_t>(apLeft);
+      pos.y += static_cast<float>(footHeight);
+      if (attacks > 0) {
+        if (exterminator) {
+          LogTai("\n buheheh : TAI ap : %d TAI new_point : %d TAI x = %d  TAI y = %d FR x = %d  FR y = %d", rec.ap,
+                 rec.new_point, static_cast<int>(wx), static_cast<int>(wy), x, y);
+          LogTai("\n FindRangeMap coords : %d %d", x, y);
+        }
+        EvaluatePlaceForTargets(&pos, marks, dir, slotMask, apLeft, energyLeft, enemies, allies, attacks, &rec);
+        ++evaluations;
+      }
+    } else if (reach) {
+      rec.ap = static_cast<uint16_t>(apLeft);
+      pos.y += static_cast<float>(footHeight);
+      EvaluatePlaceForCell(&pos, marks, dir, 0, 0, 0, enemies, allies, &rec);
+      ++evaluations;
+    }
+  }
+  return kRtSearchPlaces;
+}
+
+// ---- Choices ----
+
+int UnitBase::RTFindEnemy(TAIUnitList* enemies) {
+  Entity* nearest = nullptr;
+  int64_t nearestD = 0;
+  for (uint16_t i = 0; enemies && i < enemies->Count(); ++i) {
+    Entity* e = enemies->Get(i);
+    if (!e) continue;
+    const int64_t dx = int64_t{e->props.x} - props.x, dy = int64_t{e->props.y} - props.y;
+    if (!nearest || dx * dx + dy * dy < nearestD) nearest = e, nearestD = dx * dx + dy * dy;
+  }
+  if (!nearest) {
+    rt_action = 0;
+    TAICommandState::Clear(props.owner);
+    return kRtExecuteAction;
+  }
+  const int d = DirectionToward(*this, *nearest);
+  rt_action = 2;
+  int bi = -1, bj = -1;
+  if (range_map) {
+    const int base = APBase(*this), slot = ToRangeFacing(d), cs = GetCellSize();
+    const int ei = CellOf(nearest->props.x, props.x, cs), ej = CellOf(nearest->props.y, props.y, cs);
+    int64_t best = nearestD;
+    for (int i = 0; i < kRangeMapSide; ++i)
+      for (int j = 0; j < kRangeMapSide; ++j) {
+        if (PointsAt(*this, Cell(*this, i, j), base, slot) == 0) continue;
+        const int64_t dist = SquaredCellDistance(i, j, ei, ej);
+        if (dist < best) best = dist, bi = i, bj = j;
+      }
+  }
+  if (bi < 0) {
+    // No cell of the map gets nearer: hold the place rather than head for an undefined one.
+    LogTai("\n RTFindEnemy ( %s ) : no place toward %s, stay at origin pos", NameOf(this), NameOf(nearest));
+    Steps{*this}.Stay();
+    return kRtExecuteAction;
+  }
+  const int cs = GetCellSize();
+  rt_dest_x = WorldOf(bi, props.x, cs);
+  rt_dest_y = WorldOf(bj, props.y, cs);
+  rt_dest_dir = d;
+  return kRtExecuteAction;
+}
+
+int UnitBase::RTChooseAttackFightAction(TAIUnitList*) { return kRtExecuteAction; }
+
+int UnitBase::RTChooseDefendNonFightAction(TAIUnitList* enemies) {
+  Steps s{*this};
+  LogTai("\tRTChooseDefendNonFightAction ( %s )", NameOf(this));
+  rt_action = 4;
+  if (place_grid && place_grid[PlaceIndex(kPlaceOwnIndex, kPlaceOwnIndex)].danger == 2) {
+    int choice = -1;
+    float bestRating = -1.0f;
+    for (int d = 0; d < kPlaceLattice; ++d)
+      for (int e = 0; e < kPlaceLattice; ++e) {
+        const PlaceRating& r = place_grid[PlaceIndex(d, e)];
+        if (r.ap == 0 || r.danger == 0) continue;
+        const PlaceRating* c = choice >= 0 ? &place_grid[choice] : nullptr;
+        if (r.danger < (c ? c->danger : 0)) continue;
+        if (r.rating > bestRating || (c && r.rating == bestRating && r.ap > c->ap)) {
+          choice = PlaceIndex(d, e);
+          bestRating = r.rating;
+        }
+      }
+    if (choice >= 0) {
+      const PlaceRating& r = s.GoToPlace(choice);
+      LogTai("choosed position : %d %d target dir : %d att_factor : %f", rt_dest_x, rt_dest_y, rt_dest_dir,
+             static_cast<double>(r.rating));
+      return kRtExecuteAction;
+    }
+  } else {
+    LogTai("\n\t\t\ttoo strong opponent fire, stay at origin pos");
+  }
+  s.StayFacing(enemies);
+  return kRtExecuteAction;
+}
+
+int UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
+  Steps s{*this};
+  LogTai("\tRTChooseDefendFightAction ( %s )", NameOf(this));
+  const int attacks = GetAttacksLeft();
+  Entity* enemy = FirstEnemy(enemies);
+  if (!enemy) {
+    if (s.AttackHere(enemies, attacks) && targets->Count() == 0) {
+      s.ClearCommand();
+      rt_action = 0;
+    }
+    return kRtExecuteAction;
+  }
+  const int cs = GetCellSize();
+  // The enemy's lattice place; left of the map it wraps far away.
+  const uint32_t t = static_cast<uint32_t>((enemy->props.x - props.x) / cs + 45) / 5;
+  const uint32_t u = static_cast<uint32_t>((enemy->props.y - props.y) / cs + 45) / 5;
+  const int64_t U = (int64_t{t} - kPlaceOwnIndex) * (int64_t{t} - kPlaceOwnIndex) +
+                    (int64_t{u} - kPlaceOwnIndex) * (int64_t{u} - kPlaceOwnIndex);
+  const int64_t R = props.range_max / (5 * cs);
+  const PlaceRating* own = place_grid ? &place_grid[PlaceIndex(kPlaceOwnIndex, kPlaceOwnIndex)] : nullptr;
+
+  if (own && own->danger <= 1 && attacks > 0) {
+    LogTai("\n\t\tunit choose targets via AttackAbleUnits because Opponent fire");
+    ScanAttackTargetsHere();
+    RemoveNoTargets(props.attackable_list.get());
+    if (!props.attackable_list || props.attackable_list->Count() == 0) {
+      if (const int place = RankPlacesA(place_grid); place >= 0) {
+        rt_action = 3;
+        s.GoToPlace(place);
+      } else {
+        s.ClearCommand();
+        rt_action = 0;
+      }
+      return kRtExecuteAction;
+    }
+    if (s.AttackHere(enemies, attacks) && targets->Count() == 0) {
+      s.ClearCommand();
+      rt_action = 0;
+    }
+    return kRtExecuteAction;
+  }
+
+  int nearPlace = -1;
+  const int place = RankPlacesB(place_grid, t, u, U, R, &nearPlace);
+  if (place >= 0) {
+    rt_action = 3;
+    const PlaceRating& r = s.GoToPlace(place);
+    LogTai("choosed position : %d %d target dir : %d att_factor : %f", rt_dest_x, rt_dest_y, rt_dest_dir,
+           static_cast<double>(r.rating));
+    return kRtExecuteAction;
+  }
+  if (attacks > 0) {
+    LogTai("\n\t\tunit choose targets via AttackAbleUnits ");
+    s.AttackHere(enemies, attacks);
+    return kRtExecuteAction;
+  }
+  LogTai("\n\t\t\tunit can't attack targets");
+  if (props.ap_per_attack != 0 && props.ap_per_attack < props.ap_per_turn && props.ap < props.ap_per_attack) {
+    rt_action = 2;
+    s.StayFacing(enemies);
+    return kRtExecuteAction;
+  }
+  if (nearPlace >= 0) {
+    LogTai(" move nearer to enemy");
+    rt_action = 2;
+    s.GoToPlace(nearPlace);
+    LogTai(" choosed position : %d %d target dir : %d", rt_dest_x, rt_dest_y, rt_dest_dir);
+    return kRtExecuteAction;
+  }
+  LogTai(" --> nothink to do");
+  s.ClearCommand();
+  rt_action = 0;
+  return kRtExecuteAction;
+}
+
+// ---- Orders and waiting ----
+
+int UnitBase::RTCommandMoveEnter(int x, int y, int dir, int objectId) {
+  UnitPath* path = MakePath(x, y, dir);
+  if (!path) path = MakePath(x, y, (-dir) & 7);
+  TAICommandState::Clear(props.owner);
+  theGameServer().OrderMove(this, path, objectId);
+  return RTWaitStartUnitAction();
+}
+
+int UnitBase::RTCommandMove(int x, int y, int dir) { return RTCommandMoveEnter(x, y, dir, -1); }
+
+int UnitBase::RTCommandAttack(Entity* target) {
+  TAICommandState::Clear(props.owner);
+  theGameServer().OrderAttack(this, target, nullptr);
+  return RTWaitStartUnitAction();
+}
+
+int UnitBase::RTCommandSpecial() {
+  TAICommandState::Clear(props.owner);
+  RTWaitStartUnitAction();
+  return 0;
+}
+
+int UnitBase::RTWaitStartUnitAction() {
+  LogTai("\n\t\t\t\t\tRTWaitStartUnitAction");
+  switch (TAICommandState::GetCommand(props.owner)) {
+    case TAICommandState::COMMAND_NOTHINK:
+      LogTai(" -> command_nothink");
+      return kRtWaitEnd;
+    case TAICommandState::COMMAND_START_ATTACK:
+      LogTai(" -> command_start_attack");
+      return kRtWaitEnd;
+    case 2:
+      return kRtWaitStart;
+    case TAICommandState::WORK_ACTION:
+      LogTai(" -> work_action");
+      return kRtWaitEnd;
+    case TAICommandState::COMMAND_START_MOVE:
+      LogTai(" -> command_start_move");
+      return kRtWaitStart;
+    case TAICommandState::COMMAND_RUN_MOVE:
+      LogTai(" -> command_run_move");
+      return kRtWaitEnd;
+    default:
+      LogTai(" -> kua to je co za shit!");
+      return kRtWaitEnd;
+  }
+}
+
+namespace {
+
+// The first unit of the list, 0 none.
+int FirstUnitId(const TAIUnitList* list) {
+  for (uint16_t i = 0; list && i < list->Count(); ++i)
+    if (Entity* e = list->Get(i); e && e->tmpl && e->tmpl->kind == TEMPLATE_UNIT) return static_cast<int>(e->props.id);
+  return 0;
+}
+
+}  // namespace
+
+int UnitBase::RTWaitEndUnitAction() {
+  const bool runIntercepted =
+      TAICommandState::GetCommand(props.owner) == TAICommandState::COMMAND_RUN_MOVE && props.intercepted;
+  if (props.flags & kEntityFlagUnitIsActive) {
+    interceptor_id = 0;
+    if (runIntercepted) {
+      // The enemies met where the move stopped, else those seen, else those heard.
+      interceptor_id = FirstUnitId(props.exposure_list.get());
+      if (!interceptor_id) interceptor_id = FirstUnitId(props.seen_list.get());
+      if (!interceptor_id) interceptor_id = FirstUnitId(props.heard_list.get());
+    }
+    return kRtWaitEnd;
+  }
+  if (runIntercepted) return kRtInterception;
+  TAICommandState::Clear(props.owner);
+  return kRtActionEnded;
+}
