@@ -366,7 +366,7 @@ int UnitBase::RTFindRangeMap(TAIUnitList* enemies, TAIUnitList* allies) {
   while (evaluations < kPlaceEvaluationsPerCall && state->cursor_y <= kPlaceSearchEnd) {
     const int x = state->cursor_x, y = state->cursor_y;
     state->cursor_x += 5;
-    if (state->cursor_x > kPlaceSearchEnd + 1) state->cursor_x = 5, state->cursor_y += 5;
+    if (state->cursor_x > PlaceCell(kPlaceLattice - 1)) state->cursor_x = 5, state->cursor_y += 5;
 
     PlaceRating& rec = place_grid[PlaceIndex((x - 5) / 5, (y - 5) / 5)];
     rec.new_point = kNoNewPoint;
