@@ -49,16 +49,7 @@ const struct {
     {"buggy", 1, -33, 63},      {"lightinfantry", 1, 18, 24},
 };
 
-std::string Format(const char* format, ...) {
-  va_list args, again;
-  va_start(args, format);
-  va_copy(again, args);
-  std::string line(size_t(std::max(0, std::vsnprintf(nullptr, 0, format, args))), '\0');
-  std::vsnprintf(line.data(), line.size() + 1, format, again);
-  va_end(again);
-  va_end(args);
-  return line;
-}
+using testsupport::Format;
 
 class AiStepsDriver : public objecttest::IsleScene {
  protected:

@@ -86,16 +86,7 @@ const struct {
     {"heavyinfantry", 1, -15, 24}, {"lightinfantry", 1, 18, 24},
 };
 
-std::string Format(const char* format, ...) {
-  va_list args, again;
-  va_start(args, format);
-  va_copy(again, args);
-  std::string line(size_t(std::max(0, std::vsnprintf(nullptr, 0, format, args))), '\0');
-  std::vsnprintf(line.data(), line.size() + 1, format, again);
-  va_end(again);
-  va_end(args);
-  return line;
-}
+using testsupport::Format;
 
 std::string NameOf(uint32_t id) {
   const Entity* e = id ? theGameServer().FindEntityById(id) : nullptr;

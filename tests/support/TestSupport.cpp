@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,5 +52,16 @@ std::string TestOutputDir(const std::string& sub) {
 }
 
 std::string FixturePath(const std::string& rel) { return std::string(KORV_FIXTURES_DIR) + "/" + rel; }
+
+std::string Format(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  std::string line(size_t(std::max(0, std::vsnprintf(nullptr, 0, format, args))), '\0');
+  std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  va_end(args);
+  return line;
+}
 
 }  // namespace testsupport
