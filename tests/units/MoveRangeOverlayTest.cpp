@@ -57,6 +57,8 @@ class MoveRangeOverlay : public ::testing::Test {
     unit.tmpl = &type;
     unit.BindSharedWorkBuffers();
     std::memset(static_cast<void*>(unit.range_map), 0, sizeof(RangeCell) * kRangeMapCells);
+    // The map is shared with every unit: forget the budget an earlier search recorded for it.
+    RecordRangeBudget(unit.range_map, RangeBudgets());
     // Budgets 270 AP and 675 energy: a cell stores what is left of them, in tenths.
     unit.props.ap = 300;
     unit.props.ap_per_move = 2;
