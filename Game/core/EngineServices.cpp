@@ -176,15 +176,15 @@ void EngineServices::PlayUnitSound(int kind, const Entity* entity) {
   int k = entity->tmpl->voice_lists[kind];
   if (!theMenuOptions().unitMessages || k == -1) return;
   // The number comes from template data: it must name a loaded list.
-  const auto& lists = theUnitVoiceLists();
-  if (k < 0 || static_cast<size_t>(k) >= lists.size()) return;
-  const std::vector<std::string>& list = lists[static_cast<size_t>(k)];
-  int c = static_cast<int>(list.size());
+  const UnitVoiceLists& lists = theUnitVoiceLists();
+  if (k < 0 || k >= lists.count || k >= kMaxUnitVoiceLists) return;
+  const StringList& files = lists.entries[k].files;
+  int c = files.GetCount();
   if (c <= 0) return;
   int r = korv::rand();
-  const std::string& file = list[static_cast<size_t>(r % c)];
+  const char* file = files.Get(r % c);
   const Vec3& at = entity->props.anim_position;
-  theSoundManager().PlayEffect(file.c_str(), 0, "data\\sounds\\units", PlaceSound(at.x, at.z, 1));
+  theSoundManager().PlayEffect(file, 0, "data\\sounds\\units", PlaceSound(at.x, at.z, 1));
 }
 
 float EngineServices::GetGameTime() { return theFrameClock().gameTime; }

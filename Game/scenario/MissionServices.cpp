@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
-#include "objects/WeaponEffectTable.h"
-#include "scenario/UnitTemplate.h"
-#include "scenario/WeaponDefinitions.h"
 #include "terrain/Grid.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
@@ -17,41 +13,6 @@
 MissionLoaderState& theMissionLoader() {
   static MissionLoaderState s;
   return s;
-}
-
-// STUB: the scenario list, the unit voice lists, the animation preload and the two menu options of
-// the start-up data preparation come with the rest of the scenario subsystem.
-int Prepare() {
-  StubTrace("Prepare");
-  LogGeneral("Prepare: start\n");
-  thePlayerTable().Create();
-  // Templates look their weapons up by name as they load.
-  LogGeneral("\n* Loading weapon definitions:\n");
-  LoadWeaponDefinitions();
-  LogGeneral("\n* Loading object definitions:\n");
-  LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
-  LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
-  LoadObjectDefinition("data\\technologies", TEMPLATE_TECHNOLOGY, true);
-  LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
-  LoadObjectDefinition("data\\editor\\helpers", TEMPLATE_HELPER, true);
-  LogGeneral("*\n\n");
-  LoadTemplateList(TEMPLATE_UNIT);
-  LoadTemplateList(TEMPLATE_BUILDING);
-  LoadTemplateList(TEMPLATE_TECHNOLOGY);
-  LinkTemplates();
-  LogGeneral("Prepare: done\n");
-  return 0;
-}
-
-// STUB: the particles, the running mission, the animations, meshes and textures and the scenario
-// list are freed here once the rest of the start-up data preparation loads them.
-void ReleaseGameData() {
-  StubTrace("ReleaseGameData");
-  // The weapons point into the sound registry.
-  theWeaponEffectTable().Clear();
-  theEngineServices().FreeSoundRegistry();
-  thePlayerTable().Destroy();
-  FreeTemplates();
 }
 
 // STUB: the mission loader replaces this.

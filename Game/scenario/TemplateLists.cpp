@@ -85,9 +85,18 @@ void TemplateLists::Delete(int list, bool log) {
   heads[list] = nullptr;
 }
 
-std::vector<std::vector<std::string>>& theUnitVoiceLists() {
-  static std::vector<std::vector<std::string>> lists;
+UnitVoiceLists& theUnitVoiceLists() {
+  static UnitVoiceLists lists;
   return lists;
+}
+
+void UnitVoiceLists::Clear() {
+  for (UnitVoiceList& e : entries) {
+    e.kind = 0;
+    e.files.Clear();
+    e.units.Clear();
+  }
+  count = 0;
 }
 
 UnitTemplate* GetUnitTemplate(const char* name, bool complete) {

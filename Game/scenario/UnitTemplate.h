@@ -194,6 +194,18 @@ void FreeTemplates();
 // A unit whose template has any attack value.
 bool IsArmed(const Entity* entity);
 
-// The unit voice lists: up to 32 lists of sound file names, read by Prepare.
+// The unit voice lists, read by Prepare: per list a voice kind (0-14), its sound files and the
+// names of the unit templates that speak with it. A template's voice_lists index the entries.
 constexpr int kMaxUnitVoiceLists = 32;
-std::vector<std::vector<std::string>>& theUnitVoiceLists();
+struct UnitVoiceList {
+  int kind = 0;
+  StringList files;
+  StringList units;
+};
+struct UnitVoiceLists {
+  UnitVoiceList entries[kMaxUnitVoiceLists];
+  int count = 0;
+  // Empties every entry.
+  void Clear();
+};
+UnitVoiceLists& theUnitVoiceLists();

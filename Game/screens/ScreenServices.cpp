@@ -25,7 +25,7 @@ void InitMainMenu() { StubTrace("InitMainMenu"); }
 void ShowMainMenu() { StubTrace("ShowMainMenu"); }
 void BuildMainMenuHidden() { StubTrace("BuildMainMenuHidden"); }
 void LoadStartupLogos() { StubTrace("LoadStartupLogos"); }
-void ShowPrecachingScreen(int n) { StubTrace("ShowPrecachingScreen %d", n); }
+void ShowPrecachingScreen(float progress) { StubTrace("ShowPrecachingScreen %.4f", static_cast<double>(progress)); }
 
 void DrawMenuBackground() {
   StubTrace("DrawMenuBackground");

@@ -11,7 +11,8 @@ void InitMainMenu();
 void ShowMainMenu();
 void BuildMainMenuHidden();
 void LoadStartupLogos();
-void ShowPrecachingScreen(int n);
+// progress: a fraction 0..1.
+void ShowPrecachingScreen(float progress);
 
 void DrawMenuBackground();
 void RestartMenuBackground();

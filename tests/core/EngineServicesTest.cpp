@@ -87,7 +87,9 @@ TEST_F(SoundRegistry, PlayingFillsTheSharedPosition) {
 TEST_F(SoundRegistry, UnitSoundsNeedTheOptionAndALoadedList) {
   EngineServices& es = theEngineServices();
   SoundManager& sm = theSoundManager();
-  theUnitVoiceLists() = {{"u1.wav"}, {}};
+  UnitVoiceLists& lists = theUnitVoiceLists();
+  lists.entries[0].files.Add("u1.wav");
+  lists.count = 2;
   UnitTemplate t;
   t.voice_lists[0] = 0;
   t.voice_lists[1] = 1;   // an empty list
@@ -103,7 +105,7 @@ TEST_F(SoundRegistry, UnitSoundsNeedTheOptionAndALoadedList) {
   es.PlayUnitSound(0, &e);
   EXPECT_EQ(sm.LastEffect().file, "u1.wav");
   EXPECT_EQ(sm.LastEffect().directory, "data\\sounds\\units");
-  theUnitVoiceLists().clear();
+  lists.Clear();
 }
 
 // Two nodes over two frames: the root keeps its matrix, the child moves.

@@ -34,6 +34,12 @@ std::string ReadText(const fs::path& p) {
   return ss.str();
 }
 
+int CountOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 class GameProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,8 +136,16 @@ TEST_F(GameProgram, RunsFramesAndEndsOnSigterm) {
   EXPECT_NE(log.find("Ending application\n"), std::string::npos) << log;
   // The demo weapons and templates load whole.
   EXPECT_NE(log.find("\n* Loading weapon definitions:\n"), std::string::npos) << log;
-  for (const char* failure : {"Weapon: ", "Syntax error", "Lexical error"})
+  for (const char* failure : {"Weapon: ", "Syntax error", "Lexical error", "Failed", "failed"})
     EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
+  // Start-up prepares every demo template and the exit deletes each one.
+  EXPECT_NE(log.find("Prepare: 27 buildings, 68 units, 27 objects, 4 editor helpers, 2 technologies\n"),
+            std::string::npos)
+      << log;
+  EXPECT_LT(log.find("Prepare: done\n"), log.find("Deleting UnitTemplate "));
+  EXPECT_EQ(CountOf(log, "Deleting UnitTemplate "), 128);
+  for (const char* name : {"tubecenter", "orca", "explo_pipe", "spawn", "radar"})
+    EXPECT_EQ(CountOf(log, std::string("Deleting UnitTemplate ") + name + "\n"), 1) << name;
   EXPECT_NE(ReadText(root_ / "logs" / "net.log").find("\nCommandline: "), std::string::npos);
   ExpectLogsClosed();
   uint32_t version = 0;

@@ -97,17 +97,17 @@ void Building(Writer& w) {
   w.dir = "data\\buildings\\demo_factory";
   pfs::MakeDir("data\\buildings");
   pfs::MakeDir(w.dir.c_str());
-  SaveTexture(w, "demo_factory.tga", 24, [](int x, int y) {
+  SaveTexture(w, "factory.tga", 24, [](int x, int y) {
     bool mortar = y % 8 == 0 || (x + (y / 8 % 2) * 8) % 16 == 0;
     return mortar ? 0xFFB0A898u : 0xFF9A5040u;
   });
   DynamicMesh m;
-  m.set_material(Material(0xFFC0B0A0u, 0xFF484038u, "demo_factory.tga"));
+  m.set_material(Material(0xFFC0B0A0u, 0xFF484038u, "factory.tga"));
   Box(m, {-32, -32, 0}, {32, 32, 24}, 2);
   SaveMesh(w, m, "base");
   Cylinder(m, {0, 0, 0}, 8, 6, 40, 12);
   SaveMesh(w, m, "tower");
-  m.set_material(Material(0xFF808890u, 0xFF303438u, "demo_factory.tga"));
+  m.set_material(Material(0xFF808890u, 0xFF303438u, "factory.tga"));
   Box(m, {-14, -1.5f, -1}, {14, 1.5f, 1});
   Box(m, {-1.5f, -14, -1}, {1.5f, 14, 1});
   SaveMesh(w, m, "fan");

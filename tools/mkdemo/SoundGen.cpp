@@ -11,6 +11,7 @@
 
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
+#include "services/StrDup.h"
 
 namespace {
 
@@ -133,6 +134,31 @@ int GenerateSounds() {
     const int a = WriteSounds("data\\sounds\\u_movement", moves);
     if (a < 0) return -1;
     written += a;
+  }
+  // The units' voices: the files the voice lists name (the "_units" files name templates).
+  {
+    std::set<std::string> voices;
+    for (const std::string& list : pfs::Enumerate("data\\sounds\\units\\lists\\*.txt", false)) {
+      if (list.size() >= 10 && StrCmpNoCase(list.c_str() + list.size() - 10, "_units.txt") == 0) continue;
+      std::vector<uint8_t> text;
+      if (!pfs::ReadFile(("data\\sounds\\units\\lists\\" + list).c_str(), &text)) return -1;
+      std::string line;
+      for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? static_cast<char>(text[i]) : '\n';
+        if (c == '\n') {
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          if (!line.empty()) voices.insert(line);
+          line.clear();
+        } else {
+          line += c;
+        }
+      }
+    }
+    if (!voices.empty()) {
+      const int a = WriteSounds("data\\sounds\\units", voices);
+      if (a < 0) return -1;
+      written += a;
+    }
   }
   // The infantry's footsteps, two per ground kind.
   for (const char* ground : {"step_grass", "step_mud", "step_road", "step_sand", "step_snow"}) {

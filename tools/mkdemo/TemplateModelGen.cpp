@@ -20,7 +20,7 @@ namespace {
 
 using namespace mkdemo;
 
-enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, ROCKET, FIXED };
+enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, ROCKET, BUILDING, FIXED };
 
 // The look of a class: body, length along the facing, width across it and height in world units,
 // whether it turns a turret ("tower") and whether units get out of it.
@@ -57,6 +57,21 @@ const Shape kShapes[] = {
     {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
     // Rockets, bombs and torpedoes: a body along the facing with fins in flight.
     {"UnitRocket", ROCKET, 14, 3, 3, false, false},
+    // Buildings: a hall under a roof.
+    {"BIronOreMine", BUILDING, 48, 48, 30, false, false},   {"BAldiniumMine", BUILDING, 48, 48, 30, false, false},
+    {"BLightWeaponFactory", BUILDING, 64, 48, 40, false, true},
+    {"BAirplaneFactory", BUILDING, 72, 56, 36, false, true}, {"BShipyard", BUILDING, 80, 48, 30, false, true},
+    {"BMilitaryStructuresFactory", BUILDING, 64, 56, 40, false, true},
+    {"BSteelWorks", BUILDING, 56, 48, 44, false, false},    {"BSpecialSteelWorks", BUILDING, 56, 48, 44, false, false},
+    {"BPowerPlant", BUILDING, 56, 56, 50, false, false},    {"BWindmill", BUILDING, 24, 24, 60, false, false},
+    {"BSolarPowerPlant", BUILDING, 48, 48, 16, false, false}, {"BTidalPowerPlant", BUILDING, 48, 32, 20, false, false},
+    {"BPumpingStation", BUILDING, 40, 40, 28, false, false}, {"BHQEconomyMode", BUILDING, 80, 80, 50, false, true},
+    {"BAcademy", BUILDING, 64, 56, 40, false, true},         {"BBigAirport", BUILDING, 96, 80, 20, false, true},
+    {"BHarbor", BUILDING, 80, 56, 24, false, true},          {"BEnergyRelayPost", BUILDING, 16, 16, 40, false, false},
+    {"BRailwayTube", BUILDING, 16, 16, 8, false, false},     {"BHQMilitary", BUILDING, 64, 64, 40, false, true},
+    {"BPillbox", BUILDING, 24, 24, 14, false, true},         {"BWallSegment", BUILDING, 16, 8, 20, false, false},
+    {"BSmallAirport", BUILDING, 40, 40, 6, false, true},     {"BTubeCenter", BUILDING, 16, 16, 16, false, false},
+    {"BERPMilitary", BUILDING, 16, 16, 40, false, false},    {"BDummyBuilding", BUILDING, 40, 40, 24, false, false},
     // Classes whose demo models are written elsewhere: the footprint only.
     {"BHeavyWeaponFactory", FIXED, 64, 64, 60, false, true}, {"BaseTree", FIXED, 6, 6, 36, false, false},
     {"GeneralHelper", FIXED, 16, 16, 14, false, false},     {"UnattackableObject", FIXED, 18, 18, 42, false, false},
@@ -154,6 +169,11 @@ class ModelBuilder {
         if (fins_) Part("fins", dark_, {{-L / 2, -W * 1.5f, -0.3f}, {-L / 4, W * 1.5f, 0.3f}}, root);
         Emitter("_movesmoke01", At(-L / 2 - 1, 0, 0), root);
         Emitter("_startsmoke01", At(-L / 2 - 1, 0, -H / 2), root);
+        break;
+      case BUILDING:
+        root = Part("hall", mat_, {{-L / 2, -W / 2, 0}, {L / 2, W / 2, H * 0.7f}});
+        Part("roof", dark_, {{-L * 0.4f, -W * 0.4f, H * 0.7f}, {L * 0.4f, W * 0.4f, H}}, root);
+        Empty("_smoke01", At(L * 0.25f, 0, H), root);
         break;
       case INFANTRY:  // the jointed figure of InfantryGen
       case FIXED:
@@ -254,6 +274,9 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
   const bool unit = top == "data\\units";
   if (IsEffectClass(cls.c_str())) return WriteEffectTemplate(w, cls.c_str(), state, unit);
   const Shape* shape = FindShape(cls.c_str());
+  // The map editor's helpers are small posts that stand where they mark.
+  const Shape post = {cls.c_str(), BUILDING, 8, 8, 16, false, false};
+  if (shape && top == "data\\editor\\helpers") shape = &post;
   if (!shape) {
     std::fprintf(stderr, "mkdemo: %s: no demo model for class %s\n", def.c_str(), cls.c_str());
     return false;
@@ -331,7 +354,9 @@ bool mkdemo::WriteFootprint(ModelWriter& w, int length, int width, int height, b
 
 int GenerateTemplateModels() {
   ModelWriter w;
-  for (const std::string top : {"data\\units", "data\\buildings", "data\\objects"}) {
+  for (const std::string top :
+       {"data\\units", "data\\buildings", "data\\objects", "data\\editor\\helpers", "data\\technologies"}) {
+    if (!pfs::Exists(top.c_str())) continue;
     for (const std::string& name : pfs::Enumerate((top + "\\*").c_str(), true))
       if (!TemplateDirectory(w, top, name)) return -1;
   }
