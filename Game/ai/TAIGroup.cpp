@@ -3,5 +3,8 @@
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
 
-// STUB: the tactical AI's group replaces this; until then a group holds nothing to drop.
-void TAIGroup::RemoveUnit(Entity* e) { StubTrace("TAIGroup::RemoveUnit %08x", e ? e->props.id : 0); }
+// STUB: the tactical AI's group replaces this; until then the unit only leaves the member list.
+void TAIGroup::RemoveUnit(Entity* e) {
+  StubTrace("TAIGroup::RemoveUnit %08x", e ? e->props.id : 0);
+  if (e) units.Remove(e);
+}

@@ -3,6 +3,8 @@
 // it is deleted; the computer player AI replaces it with the group and its state machine.
 #include <cstdint>
 
+#include "ai/TAIUnitList.h"
+
 class Entity;
 
 class TAIGroup {
@@ -11,4 +13,5 @@ class TAIGroup {
   // Drops the entity from the group.
   void RemoveUnit(Entity* e);
   uint8_t status = FREE;
+  TAIUnitList units;  // the group's members
 };
