@@ -77,9 +77,9 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   EXPECT_EQ(y, 2001);
   // With the names and descriptions of the demo templates, the headquarters warnings, the
   // airfield commands with their help texts, the scrap names, the scenery's names and help texts
-  // the words of the hover and info texts, the carriers' messages, the damage warnings and the
-  // interception of a move.
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1);
+  // the words of the hover and info texts, the carriers' messages, the damage warnings, the
+  // interception of a move and the unit commands with their help texts.
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 2 * 11);
   EXPECT_EQ(log.Text(), "");
 }
 
