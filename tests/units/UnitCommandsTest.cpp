@@ -308,4 +308,55 @@ TEST_F(UnitCommands, ThePopupOffersWhatTheUnitCanDoToTheTarget) {
   EXPECT_EQ(theHud().actionPopup, nullptr);
 }
 
+// The planning steps of a get-in click, traced with the short-range flag.
+struct GetInProbe : UnitBase {
+  void FindApproachPlace(Entity*, int* x, int* y, int* dir) override {
+    *x = 30;
+    *y = 60;
+    *dir = 5;
+  }
+  ReachInfo* GetReachInfo(int x, int y) override {
+    StubTrace("GetReachInfo %d %d short=%d", x, y, ShortRangePlanning ? 1 : 0);
+    auto* r = new ReachInfo;
+    r->dir_mask = reachable ? 0x20 : 0;
+    return r;
+  }
+  UnitPath* MakePath(int x, int y, int dir) override {
+    StubTrace("MakePath %d %d %d", x, y, dir);
+    return nullptr;
+  }
+  bool reachable = true;
+};
+
+TEST_F(UnitCommands, GetInPlansTheApproachOnTheShortRangeForWaterUnits) {
+  Entity* carrier = Unit(0);
+  for (int unitClass : {UNIT_HEAVY_GROUND, UNIT_WATER, UNIT_DEEP_WATER}) {
+    UnitTemplate* t = Template(26, TEMPLATE_UNIT);
+    t->unit_type = unitClass;
+    auto* u = Make<GetInProbe>(0, t);
+    u->props.transporter_list->Add(carrier);
+    u->pending_command = 3;
+    StubTraceClear();
+    u->ExecuteTargetAction(carrier);
+    char line[64];
+    std::snprintf(line, sizeof line, "GetReachInfo 30 60 short=%d", unitClass == UNIT_HEAVY_GROUND ? 0 : 1);
+    EXPECT_EQ(Trace("GetReachInfo"), Lines{line}) << unitClass;
+    EXPECT_EQ(Trace("MakePath"), Lines{"MakePath 30 60 5"}) << unitClass;
+    EXPECT_FALSE(ShortRangePlanning);
+  }
+  // An approach cell out of reach orders nothing; a target not in the list plans nothing.
+  auto* u = Make<GetInProbe>(0, tank);
+  u->props.transporter_list->Add(carrier);
+  u->reachable = false;
+  u->pending_command = 3;
+  StubTraceClear();
+  u->ExecuteTargetAction(carrier);
+  EXPECT_EQ(Trace("GetReachInfo").size(), 1u);
+  EXPECT_TRUE(Trace("MakePath").empty());
+  u->pending_command = 3;
+  StubTraceClear();
+  u->ExecuteTargetAction(Unit(0));
+  EXPECT_TRUE(Trace("GetReachInfo").empty());
+}
+
 }  // namespace
