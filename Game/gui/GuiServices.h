@@ -190,6 +190,9 @@ class GuiUnitSidebar : public GuiSidebar {
 class GuiActionPopup : public GuiSidebar {
  public:
   GuiActionPopup(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {}
+  // Replaces the global popup by a new one (48 x 48) of the owner over the target, with one page,
+  // added as a window.
+  static GuiActionPopup* Open(Entity* owner, Entity* target, int x, int y);
   int x, y, width, height;
   Entity* target = nullptr;  // set by the code that opens it
   unsigned targetId = 0;

@@ -340,24 +340,11 @@ void UnitBase::PanelListCallback(GuiSidebar* panel, SidebarPage* page, int kind,
 // ---- The popup over a clicked object ----
 
 void UnitBase::ShowCommandMenu(Entity* target) {
-  HudWindows& hud = theHud();
-  GuiManager& gui = theGuiManager();
-  if (hud.actionPopup) {
-    gui.RemoveWindow(hud.actionPopup, 1);
-    hud.actionPopup = nullptr;
-  }
   int mx = 0, my = 0;
-  gui.GetMousePos(&mx, &my);
-  auto* popup = new GuiActionPopup(mx, my, 48, 48);
-  popup->owner = this;
-  popup->rememberedId = props.id;
-  popup->target = target;
-  popup->targetId = target ? target->props.id : 0;
-  hud.actionPopup = popup;
+  theGuiManager().GetMousePos(&mx, &my);
+  GuiActionPopup* popup = GuiActionPopup::Open(this, target, mx, my);
   UpdateInfoPanel();
-  gui.AddWindow(popup);
-  auto* page = new SidebarPage;
-  popup->AddPage(page);
+  SidebarPage* page = popup->GetPage(0);
 
   const int type = TypeId();
   const bool mayAct = OnOwnersTurn(this) && pending_command == MODE_NONE && (!IsActive(this) || type == kTypeAnt);

@@ -50,9 +50,7 @@ class CtrlAttackClick : public objecttest::IsleScene {
     TwoSides();
     RegisterObjectClasses();
     RegisterObjectClass("UnitNashorn", []() -> Entity* { return new ClickTank; });
-    LoadWeaponDefinitions();
-    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
-    LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+    LoadDemoDefinitions();
     // The list's first use resets the counter.
     theBulletList().Clear();
     BulletList::serial_counter = 0;
