@@ -14,5 +14,5 @@ class TAIGroup {
   // Drops the entity from the group.
   void RemoveUnit(Entity* e);
   uint8_t status = FREE;
-  TAIUnitList units;  // the allies a unit of the group chooses its targets with
+  TAIUnitList units;  // the group's members; a unit of the group chooses its targets with them
 };

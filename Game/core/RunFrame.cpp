@@ -248,21 +248,17 @@ void SelectionRefresh() {
     } else {
       panel->ClearContent();
     }
-    if (visible) panel->Show(true);
+    // A unit's panel is built anew in place of the old one.
+    if (visible && hud.objectPanel) hud.objectPanel->Show(true);
   }
 
-  FrameRequests& req = theFrameRequests();
-  if (req.pendingAttack && LocalAllianceHasTurn()) {
-    Entity* attacker = theGameServer().FindEntityById(req.attackerId);
-    Entity* target = theGameServer().FindEntityById(req.targetId);
-    if (!attacker || !target) {
-      req.pendingAttack = false;
-    } else if (!(attacker->props.flags & kEntityFlagUnitIsActive)) {
-      const EntityProps& a = attacker->props;
-      if (target->props.destruction_time < 0.0f && a.ap >= a.ap_per_attack && a.energy >= a.energy_per_attack)
-        theGameServer().OrderAttack(attacker, target, nullptr);
-      req.pendingAttack = false;
-    }
+  // STUB: the camera of the screens subsystem follows the attack while the request is held; it
+  // ends with the attacker's attack or with either entity.
+  AttackCameraRequest& cam = theFrameRequests().attackCamera;
+  if (cam.pending && LocalAllianceHasTurn()) {
+    Entity* attacker = theGameServer().FindEntityById(cam.attackerId);
+    Entity* target = theGameServer().FindEntityById(cam.targetId);
+    if (!attacker || !target || !(attacker->props.flags & kEntityFlagUnitIsActive)) cam.pending = false;
   }
   gui.refreshFlags[0] = true;
   gui.refreshFlags[1] = true;

@@ -30,12 +30,18 @@ struct FrameDriverState {
 };
 FrameDriverState& theFrameDriver();
 
+// Stored by an attack click with a Ctrl key held, for the view's camera. The click has ordered the
+// attack itself: the record never orders one, so the attack is not fired twice.
+struct AttackCameraRequest {
+  bool pending = false;
+  uint32_t attackerId = 0, targetId = 0;
+};
+
 // Requests that other parts of the game set and the driver consumes.
 struct FrameRequests {
   bool lobbyHandover = false;
   bool leaveMission = false;  // a key or click on the end screen
-  bool pendingAttack = false;
-  uint32_t attackerId = 0, targetId = 0;
+  AttackCameraRequest attackCamera;
   bool oneMinuteWarning = false;  // armed at each turn start
   int rememberedTurnSeconds = 0;  // the turn timer's seconds when the game was paused
   bool autoMove = false;

@@ -134,7 +134,7 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet) {
   FrameRequests& req = theFrameRequests();
   GameStateStruct& gs = theGameStateStruct();
   PlayerTable& players = thePlayerTable();
-  req.pendingAttack = false;
+  req.attackCamera.pending = false;
   const PlayerRecord* local = players.get(players.local_player);
   bool localTurn = local && local->alliance == alliance;
   if (!localTurn && !quiet) AutosaveTurn();

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/StubTrace.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
 #include "services/TextDatabase.h"
 
 GuiManager& theGuiManager() {
@@ -100,8 +102,50 @@ const char* SidebarPage::GetListText(int list, int index) const {
   return lists_[list][static_cast<size_t>(index)].tooltip.c_str();
 }
 
+void SidebarPage::SetScroll(int kind, int first) {
+  if (kind >= 0 && kind < 3) scroll_[kind] = std::max(first, 0);
+}
+
+int SidebarPage::GetScroll(int kind) const { return kind >= 0 && kind < 3 ? scroll_[kind] : 0; }
+
+void SidebarPage::SetBars(int column, int row, const float bars[3]) {
+  if (column < 0 || column >= kColumns || row < 0 || row >= kRows || !bars) return;
+  std::copy(bars, bars + 3, grid_[column * kRows + row].bars);
+}
+
+const float* SidebarPage::GetBars(int column, int row) const {
+  if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return nullptr;
+  return grid_[column * kRows + row].bars;
+}
+
+GuiTextField::GuiTextField(int left, int top, int right, int bottom, const char* text)
+    : left(left), top(top), right(right), bottom(bottom) {
+  SetText(text);
+}
+
+void GuiTextField::SetText(const char* text) { text_.assign(text ? text : "", 0, kMaxText); }
+
+void GuiTextField::Edit(const char* text) {
+  SetText(text);
+  // The entity may be gone while its panel is still open.
+  if (Entity* e = entityId ? theGameServer().FindEntityById(entityId) : nullptr) e->OnNameEdited(text_.c_str());
+}
+
 GuiSidebar::~GuiSidebar() {
   for (SidebarPage* page : pages_) delete page;
+  delete nameField_;
+}
+
+void GuiSidebar::SetNameField(GuiTextField* field) {
+  if (field == nameField_) return;
+  delete nameField_;
+  nameField_ = field;
+}
+
+GuiTextField* GuiSidebar::TakeNameField() {
+  GuiTextField* f = nameField_;
+  nameField_ = nullptr;
+  return f;
 }
 
 int GuiSidebar::AddPage(SidebarPage* page) {
@@ -166,6 +210,26 @@ GuiUnitSidebar::GuiUnitSidebar(Entity* unit) {
   Show(false);
 }
 
+GuiUnitSidebar::GuiUnitSidebar(int x, int y, Entity* unit) : GuiUnitSidebar(unit) {
+  this->x = x;
+  this->y = y;
+}
+
+GuiActionPopup* GuiActionPopup::Open(Entity* owner, Entity* target, int x, int y) {
+  HudWindows& hud = theHud();
+  GuiManager& gui = theGuiManager();
+  if (hud.actionPopup) gui.RemoveWindow(hud.actionPopup, 1);
+  auto* popup = new GuiActionPopup(x, y, 48, 48);
+  popup->owner = owner;
+  popup->rememberedId = owner ? owner->props.id : 0;
+  popup->target = target;
+  popup->targetId = target ? target->props.id : 0;
+  hud.actionPopup = popup;
+  gui.AddWindow(popup);
+  popup->AddPage(new SidebarPage);
+  return popup;
+}
+
 namespace {
 
 // The keyed commands 0x2000040 + n of the command-text table.
@@ -183,20 +247,31 @@ const char* CommandKey(int id) {
   return n >= 0 && n < 64 ? kKeys[n] : nullptr;
 }
 
+// The name and tooltip keys of the commands 0x2000040 to 0x200007f, filled at start-up. The texts
+// are looked up by key at each use: a language change reloads the text database.
+struct CommandTextTables {
+  bool resolved = false;
+  std::string name[64], tooltip[64];
+};
+
+CommandTextTables& TextTables() {
+  static CommandTextTables t;
+  return t;
+}
+
+const char* CommandTextOf(int id, bool tooltip) {
+  const int n = id - 0x2000040;
+  if (n < 0 || n >= 64) return nullptr;
+  CommandTextTables& t = TextTables();
+  if (!t.resolved) ResolveHudTextKeys();
+  const std::string& key = tooltip ? t.tooltip[n] : t.name[n];
+  return key.empty() ? nullptr : theTextDatabase().GetText(key.c_str());
+}
+
 }  // namespace
 
-// STUB: ResolveHudTextKeys's tables replace these look-ups by key.
-const char* GetCommandText(int id) {
-  const char* key = CommandKey(id);
-  return key ? theTextDatabase().GetText(key) : nullptr;
-}
-
-const char* GetCommandHelpText(int id) {
-  const char* key = CommandKey(id);
-  if (!key) return nullptr;
-  const std::string help = std::string("hl") + key;
-  return theTextDatabase().GetText(help.c_str());
-}
+const char* GetCommandText(int id) { return CommandTextOf(id, false); }
+const char* GetCommandHelpText(int id) { return CommandTextOf(id, true); }
 
 void GuiManager::Update(float) { StubTrace("GuiManager::Update"); }
 void GuiManager::AddWindow(GuiWidget* window) {
@@ -232,6 +307,16 @@ void MessageLines::AddLine(const char* text, float, float, int, int, int) {
   if (static_cast<int>(lines_.size()) > lineCount_) lines_.erase(lines_.begin());
 }
 
-void ResolveHudTextKeys() { StubTrace("ResolveHudTextKeys"); }
+// STUB: the HUD's key table also names each command's icon; the GUI toolkit and the HUD fill it.
+void ResolveHudTextKeys() {
+  StubTrace("ResolveHudTextKeys");
+  CommandTextTables& t = TextTables();
+  for (int n = 0; n < 64; ++n) {
+    const char* key = CommandKey(0x2000040 + n);
+    t.name[n] = key ? key : "";
+    t.tooltip[n] = key ? std::string("hl") + key : "";
+  }
+  t.resolved = true;
+}
 void UpdatePlayerEconomy(float) { StubTrace("UpdatePlayerEconomy"); }
 void CommandBarAutoMove(int, int) { StubTrace("CommandBarAutoMove"); }

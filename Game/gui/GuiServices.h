@@ -80,18 +80,46 @@ class SidebarPage {
   int GetListSize(int list) const;
   // "" outside the list.
   const char* GetListText(int list, int index) const;
+  // STUB: the first visible entry of the grid (kind 0) and the two lists (kinds 1, 2); the GUI
+  // toolkit's scrolled pages replace it. Other kinds are ignored and read 0.
+  void SetScroll(int kind, int first);
+  int GetScroll(int kind) const;
+  // STUB: the three bars of a grid entry (0 health, 1 action points, 2 energy, as fractions).
+  void SetBars(int column, int row, const float bars[3]);
+  // Null outside the grid.
+  const float* GetBars(int column, int row) const;
 
  private:
   struct Command {
     int id = -1;
     std::string tooltip, help;
+    float bars[3] = {};
   };
   Command grid_[kColumns * kRows];  // column * 16 + row
   int rows_ = 0;
+  int scroll_[3] = {};
   std::vector<Command> lists_[kLists];  // tooltip: the entry's text, help: its tooltip
 };
 
 class Entity;
+
+// STUB: the GUI toolkit's text field, reduced to its rectangle, its text (at most 511 characters)
+// and the entity whose custom name it edits.
+class GuiTextField : public GuiWidget {
+ public:
+  static constexpr size_t kMaxText = 511;
+  GuiTextField(int left, int top, int right, int bottom, const char* text);
+  void SetText(const char* text);
+  const std::string& Text() const { return text_; }
+  // The entity's name follows each edit (Entity::OnNameEdited).
+  void BindEntity(uint32_t id) { entityId = id; }
+  void Edit(const char* text);
+  int left, top, right, bottom;
+  uint32_t entityId = 0;
+
+ private:
+  std::string text_;
+};
 
 // A panel's command callback gets the kind of the click (0 the grid, 1 and 2 the lists) and the
 // index in it (the grid's packed index); the page callback the page being shown.
@@ -125,6 +153,10 @@ class GuiSidebar : public GuiWidget {
   static constexpr int kInfoTexts = 4, kInfoValues = 32;
   void SetInfoText(int n, const char* text);
   void SetInfoValue(int n, int value);
+  // The panel owns its name field; the take hands it on to a new panel.
+  void SetNameField(GuiTextField* field);
+  GuiTextField* GetNameField() const { return nameField_; }
+  GuiTextField* TakeNameField();
   // Null for a line without text.
   const char* GetInfoText(int n) const;
   int GetInfoValue(int n) const;
@@ -140,6 +172,7 @@ class GuiSidebar : public GuiWidget {
   SidebarPageCallback pageCallback_ = nullptr;
   void* pageData_ = nullptr;
   std::string infoTexts_[kInfoTexts];
+  GuiTextField* nameField_ = nullptr;
   bool hasInfoText_[kInfoTexts] = {};
   int infoValues_[kInfoValues] = {};
 };
@@ -148,12 +181,18 @@ class GuiSidebar : public GuiWidget {
 class GuiUnitSidebar : public GuiSidebar {
  public:
   explicit GuiUnitSidebar(Entity* unit);
+  // STUB: opened at the screen position; the GUI toolkit lays it out from there.
+  GuiUnitSidebar(int x, int y, Entity* unit);
+  int x = 0, y = 0;
 };
 
 // The small strip of commands below an object that the selected object can apply to it.
 class GuiActionPopup : public GuiSidebar {
  public:
   GuiActionPopup(int x, int y, int width, int height) : x(x), y(y), width(width), height(height) {}
+  // Replaces the global popup by a new one (48 x 48) of the owner over the target, with one page,
+  // added as a window.
+  static GuiActionPopup* Open(Entity* owner, Entity* target, int x, int y);
   int x, y, width, height;
   Entity* target = nullptr;  // set by the code that opens it
   unsigned targetId = 0;
@@ -172,6 +211,7 @@ class GuiTextPopup : public GuiWidget {
 };
 
 // The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
+// The help text's key is the text key with "hl" before it.
 const char* GetCommandText(int id);
 const char* GetCommandHelpText(int id);
 

@@ -246,27 +246,15 @@ void Entity::ExecuteTargetAction(Entity* target) {
 // ---- The command popup of pillboxes and small airports ----
 
 void Entity::ShowCommandMenu(Entity* target) {
-  HudWindows& hud = theHud();
-  GuiManager& gui = theGuiManager();
-  if (hud.actionPopup) {
-    gui.RemoveWindow(hud.actionPopup, 1);
-    hud.actionPopup = nullptr;
-  }
+  Entity::HideCommandMenu(target);
   if (!OwnersAllianceHasTurn(this)) return;
   const int type = TypeId();
   if (type == kTypePillbox && target && target != this) return;
   if (type != kTypePillbox && type != kTypeSmallAirport) return;
 
-  auto* popup = new GuiActionPopup(0, 0, 48, 48);
-  popup->owner = this;
-  popup->rememberedId = props.id;
-  popup->target = target;
-  popup->targetId = target ? target->props.id : 0;
-  hud.actionPopup = popup;
+  GuiActionPopup* popup = GuiActionPopup::Open(this, target, 0, 0);
   UpdateInfoPanel();
-  gui.AddWindow(popup);
-  auto* page = new SidebarPage;
-  popup->AddPage(page);
+  SidebarPage* page = popup->GetPage(0);
 
   if (type == kTypeSmallAirport) {
     struct Button {

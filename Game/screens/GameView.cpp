@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
@@ -28,6 +29,23 @@ void SelectEntity(bool centerCamera, Entity* entity) {
   view.selected = entity;
   entity->BuildActionPanel();
   entity->ClearActions();
+}
+
+std::vector<SelectionOrder>& theSelectionOrders() {
+  static std::vector<SelectionOrder> orders;
+  return orders;
+}
+
+void OrderSelectionAttack(uint32_t targetId) {
+  StubTrace("OrderSelectionAttack %08x", targetId);
+  theSelectionOrders().push_back({3, targetId});
+}
+
+void OrderSelectionGetIn(Entity* target) {
+  if (!target) return;
+  StubTrace("OrderSelectionGetIn %08x", target->props.id);
+  theSelectionOrders().push_back({2, target->props.id});
+  theEngineServices().PlayUnitSound(0, theGameView().selected);
 }
 
 bool GameView::IsButtonHeld(int button, float seconds) const {

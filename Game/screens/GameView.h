@@ -41,6 +41,12 @@ struct GameView {
   uint8_t altLeft = 0, altRight = 0;  // keyboard state bytes, bit 7 held
   // STUB: the key-state table of the view's input code replaces this: either Alt key held.
   bool IsAltHeld() const { return ((altLeft | altRight) & 0x80) != 0; }
+  uint8_t ctrlLeft = 0, ctrlRight = 0;  // scan codes 0x1D and 0x9D, bit 7 held
+  bool IsCtrlHeld() const { return ((ctrlLeft | ctrlRight) & 0x80) != 0; }
+  // STUB: the view's input lock and special click mode; the screens subsystem sets them. While
+  // the lock is set no click acts; while the mode is not 0 a click on empty ground gives no move.
+  bool inputLock = false;
+  int specialClickMode = 0;
   bool directionChoice = false;
   Vec3 directionCentre{0, 0, 0};
   uint32_t directionWord = 0;  // bits 0-2 chosen direction, 3-10 marks
@@ -67,6 +73,17 @@ extern bool ShortRangePlanning;
 // range display, voices or chain editing. Selects the entity, or the one under the cursor when
 // null; an entity that is not selectable or not the local player's empties the selection.
 void SelectEntity(bool centerCamera, Entity* entity);
+
+// STUB: "Group orders and their queues" replaces these with group orders pushed into the pending
+// queue; until then the view's orders for the selection are only recorded. Type 2 get in, 3 attack.
+struct SelectionOrder {
+  int type = 0;
+  uint32_t targetId = 0;
+};
+std::vector<SelectionOrder>& theSelectionOrders();
+void OrderSelectionAttack(uint32_t targetId);
+// Also plays voice list 0 of the first selected unit.
+void OrderSelectionGetIn(Entity* target);
 
 // Clocks in seconds: the real clock and the scaled mission clock.
 float GetRealClock();

@@ -13,6 +13,8 @@
 
 class TAIUnitList;
 class PathPointList;
+class GuiSidebar;
+class GuiActionPopup;
 struct UnitPath;
 
 // What the unit still has on arriving at a range-map cell, per slot.
@@ -72,6 +74,17 @@ class UnitBase : public Entity {
   // The action-point bar of the local player's units.
   bool GetStatusBar(float* value, uint32_t* colour) override;
   bool IsUnit() const override { return true; }
+  // The player's commands: the pending mode a button sets, the unit panel, the popup over a
+  // clicked object and the click itself.
+  void OnCommand(int command) override;
+  void BuildActionPanel() override;
+  void ShowCommandMenu(Entity* target) override;
+  int GetTargetAction(Entity* target) override;
+  int GetTargetCursor(Entity* target) override;
+  void ExecuteTargetAction(Entity* target) override;
+  static void PanelTabScrollCallback(GuiSidebar* panel, UnitBase* unit);
+  static void PanelListCallback(GuiSidebar* panel, SidebarPage* page, int kind, int index, UnitBase* unit);
+  static void PopupCommandCallback(GuiActionPopup* popup, SidebarPage* page, int kind, int index, UnitBase* unit);
 
   // The unit's own operations, in the order of its table; the movement classes append theirs.
   virtual void FireShot(float time, int targetId);

@@ -417,14 +417,14 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EXPECT_EQ(theGrid->range_z, -77);
   EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
 
-  // A finished unit hides the overlay; a pending attack whose entities are gone is dropped.
+  // A finished unit hides the overlay; an attack-camera request whose entities are gone is dropped.
   unit.props.flags |= kEntityFlagUnitIsActive;
   theGameStateStruct().refreshBits = 1;
-  theFrameRequests().pendingAttack = true;
+  theFrameRequests().attackCamera.pending = true;
   StubTraceClear();
   RunFrame();
   EXPECT_FALSE(grid->range_overlay_on());
-  EXPECT_FALSE(theFrameRequests().pendingAttack);
+  EXPECT_FALSE(theFrameRequests().attackCamera.pending);
   EXPECT_TRUE(Trace({"GameServer::OrderAttack"}).empty());
 
   // A water unit is planned on the short range, and only while it is planned.

@@ -36,6 +36,8 @@ class Probe : public Base {
   bool repair = false, recharge = false, upgrade = false;
 };
 using UnitProbe = Probe<UnitBase>;
+// The root's click actions; units give their own.
+using RootProbe = Probe<Entity>;
 using BuildingProbe = Probe<BuildingBase>;
 
 // The unit steps that a peer's parameters 3 to 5 reach.
@@ -163,8 +165,8 @@ TEST_F(EntityActions, ClickActionsAndTheirCursors) {
   };
   for (const auto& c : cases) {
     UnitTemplate* t = Template(c.type, c.kind);
-    Entity* self = c.kind == 0 ? static_cast<Entity*>(Make<BuildingProbe>(0, t)) : Make<UnitProbe>(0, t);
-    if (auto* u = dynamic_cast<UnitProbe*>(self)) u->repair = u->recharge = true;
+    Entity* self = c.kind == 0 ? static_cast<Entity*>(Make<BuildingProbe>(0, t)) : Make<RootProbe>(0, t);
+    if (auto* u = dynamic_cast<RootProbe*>(self)) u->repair = u->recharge = true;
     if (auto* b = dynamic_cast<BuildingProbe*>(self)) b->repair = b->recharge = true;
     self->props.attackable_list->Add(targets[ENEMY]);
     self->props.attackable_list->Add(targets[ALLY]);

@@ -14,6 +14,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/WeaponDefinitions.h"
 #include "screens/GameView.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
@@ -62,6 +63,12 @@ void IsleScene::TwoSides() {
 
 int IsleScene::IsleX(int gx) { return (kDemoIsleX * 64 + gx) * 8 - 65536; }
 int IsleScene::IsleY(int gy) { return (kDemoIsleY * 64 + gy) * 8 - 65536; }
+
+void IsleScene::LoadDemoDefinitions() {
+  LoadWeaponDefinitions();
+  LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
+  LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+}
 
 void IsleScene::SetUp() {
   GlInfo info;

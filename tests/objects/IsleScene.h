@@ -46,6 +46,9 @@ class IsleScene : public ::testing::Test {
   Entity* PlaceOnIsle(const char* name, int player, int x, int y, int direction);
   // Player 0 (human) and player 1 (computer) in alliances of their own.
   static void TwoSides();
+  // The weapons, then the unit and object templates of the demo data (templates look their
+  // weapons up as they load).
+  static void LoadDemoDefinitions();
   // World coordinates of a point of the demo isle, in grid units from its corner.
   static int IsleX(int gx);
   static int IsleY(int gy);

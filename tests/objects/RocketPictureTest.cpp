@@ -41,9 +41,7 @@ class RocketOnIsle : public objecttest::IsleScene {
     TwoSides();
     RegisterObjectClasses();
     RegisterRocketClass();
-    LoadWeaponDefinitions();
-    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
-    LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+    LoadDemoDefinitions();
   }
   void TearDown() override {
     RegisterObjectClass("UnitRocket", nullptr);

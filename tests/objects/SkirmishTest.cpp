@@ -103,10 +103,7 @@ class Skirmish : public objecttest::IsleScene {
     TwoSides();
     RegisterObjectClasses();
     for (const auto& c : kClasses) RegisterObjectClass(c.name, c.make);
-    // Templates look their weapons up as they load.
-    LoadWeaponDefinitions();
-    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
-    LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+    LoadDemoDefinitions();
     cx = IsleX(96);
     cy = IsleY(40);
   }

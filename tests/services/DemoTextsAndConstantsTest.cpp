@@ -79,8 +79,9 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // airfield commands with their help texts, the scrap names, the scenery's names and help texts
   // the words of the hover and info texts, the carriers' messages, the damage warnings and the
   // interception of a move, the shots of the path preview, the buildings' names and help texts,
-  // the editor helpers' names and the technologies' names and help texts.
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2);
+  // the editor helpers' names, the technologies' names and help texts, and the unit commands
+  // with their help texts.
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 11);
   EXPECT_EQ(log.Text(), "");
 }
 
