@@ -389,7 +389,7 @@ void UnitBase::ShowCommandMenu(Entity* target) {
         }
         if (type == kTypeKlaywor) add(2, 2, CMD_TRANSFORM);
         if (type == kTypeMagpie) add(2, 2, CMD_TAKESCRAP);
-        // STUB: "Ships, submarines and their types" adds the Orca's dive and surface entries
+        // STUB: "Ships and the submarine" adds the Orca's dive and surface entries
         // (emerge 0x200004d at group 0 slot 3, submerge 0x200004c at group 1 slot 3).
         if (auto* aircraft = dynamic_cast<AircraftUnit*>(this); aircraft && tmpl && tmpl->move_type == kMoveAir) {
           const bool flying = aircraft->air_status == 2;
