@@ -7,6 +7,7 @@
 #include "core/StubTrace.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "units/AttackInterface.h"
@@ -43,6 +44,32 @@ void GameServer::StartMission(const char* scenario, const char* mission, const c
             saveName ? saveName : "-");
   LogGeneral("GameServer::StartMission: missions cannot be loaded yet (%s %s)\n", scenario ? scenario : "",
              mission ? mission : "");
+}
+
+// STUB: the network subsystem's weather generation replaces this single-play form (its server draws
+// each next key and sends it to the peers, a client waits for it).
+void GameServer::WeatherStep() {
+  StubTrace("GameServer::WeatherStep");
+  if (IsNetworkClient()) return;
+  GameStateStruct& gs = theGameStateStruct();
+  if (gs.key_count == 0 || !(gs.time >= 1.0f)) return;
+  const float now = theEngineServices().GetGameTime();
+  const WeatherKey& cur = *gs.get_weather_key();
+  const float end = gs.key_count > 1 ? gs.get_next_weather_key()->startTime : cur.startTime + gs.time;
+  if (!(now >= end)) return;
+  gs.key_start = now;
+  gs.ShiftKeys();
+  while (gs.key_count < gs.key_capacity) {
+    const int n = gs.key_count;
+    // Drawn in its slot, so that the wind turns on from the key before it.
+    WeatherKey* slot = &gs.keys[static_cast<size_t>(n)];
+    if (gs.generate_weather_record(slot, n > 0 ? slot[-1].type : kWeatherTypeNone) != 0) break;
+    WeatherKey k = *slot;
+    k.startTime = n > 0 ? gs.keys[static_cast<size_t>(n - 1)].startTime + k.startTime : now;
+    if (gs.AddWeatherKey(k) != 0) break;
+    gs.randomize_weather_key(n, GameStateStruct::weather_key_factor(n));
+  }
+  gs.apply_weather_key();
 }
 
 // STUB: the id registry replaces this walk of the owner's list (the owner is the id's top 4 bits).

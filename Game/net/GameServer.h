@@ -38,6 +38,8 @@ class GameServer {
   std::function<void()> onPoll;
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
+  // Once per weather frame: moves the weather keys on when the current key's time is up.
+  void WeatherStep();
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the
   // bullet carries on (null none). Nothing is fired when the attacker cannot pay.
   void OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue);
