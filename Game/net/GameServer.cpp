@@ -193,16 +193,16 @@ void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
 // creation record (a client only asks the server), the kill order (message 21) and keeps the
 // session statistics; it also enters the carrier, gives a Klaywor its building, starts a tower's
 // or building's construction.
-Entity* GameServer::CreateEntity(const EntityCreateRecord& r) {
-  StubTrace("GameServer::CreateEntity %s %d", r.template_name.c_str(), r.owner);
+Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
+  StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
-  Entity* e = CreateUnit(r.template_name.c_str(), r.owner, kNoEntityId);
+  Entity* e = CreateUnit(r.class_name.c_str(), r.owner, kNoEntityId);
   if (!e) return nullptr;
   const int height = r.height == -1 ? static_cast<int>(theEngineServices().GetGroundHeight(float(r.x), float(r.y)))
                                     : r.height;
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
-  e->SetScrapResources(r.scrap);
+  e->SetScrapResources(r.scrap_resources);
   InitUnit(e);
   return e;
 }
