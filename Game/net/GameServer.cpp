@@ -46,6 +46,11 @@ void GameServer::StartMission(const char* scenario, const char* mission, const c
              mission ? mission : "");
 }
 
+int StatisticsCounterOf(int resource) {
+  static const int kCounter[RES_COUNT] = {0, 3, 1, 2, 4, 5};
+  return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;
+}
+
 // STUB: the network subsystem's weather generation replaces this single-play form (its server draws
 // each next key and sends it to the peers, a client waits for it).
 void GameServer::WeatherStep() {

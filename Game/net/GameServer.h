@@ -111,6 +111,10 @@ class GameServer {
 
 GameServer& theGameServer();
 
+// The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,
+// water: the counter of a resource of the economy's order (PlayerResource), -1 outside it.
+int StatisticsCounterOf(int resource);
+
 // The game room's player-change handler as the session transport's player callback.
 void InstallPlayerChangeHandler();
 // A modal multiplayer message box by number.
