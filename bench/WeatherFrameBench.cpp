@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/RunFrame.h"
+#include "net/GameServer.h"
 #include "render/MapEnvironment.h"
 #include "scenario/GameStateStruct.h"
 #include "services/GameRandom.h"
@@ -15,17 +16,8 @@ void SetUpWeather(float keyTime) {
   gs.time = keyTime;
   gs.CreateKeyTable(static_cast<int>(1500.0f / keyTime + 1.0f));
   korv::srand(7);
-  WeatherKey first;
-  first.type = WEATHER_SUNNY;
-  gs.AddWeatherKey(first);
-  while (gs.key_count < gs.key_capacity) {
-    const int n = gs.key_count;
-    gs.generate_weather_record(&gs.keys[n], gs.keys[n - 1].type);
-    WeatherKey k = gs.keys[n];
-    k.startTime += gs.keys[n - 1].startTime;
-    gs.AddWeatherKey(k);
-    gs.randomize_weather_key(n, GameStateStruct::weather_key_factor(n));
-  }
+  theFrameClock().gameTime = 0;
+  theGameServer().FillWeatherRecords();
   gs.apply_weather_key();
   MapEnvironment& env = theMapEnvironment();
   env.times[0] = 0, env.times[1] = 0, env.times[2] = 1e9f, env.times[3] = 1e9f;

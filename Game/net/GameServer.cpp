@@ -51,29 +51,35 @@ int StatisticsCounterOf(int resource) {
   return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;
 }
 
-// STUB: the network subsystem's weather generation replaces this single-play form (its server draws
-// each next key and sends it to the peers, a client waits for it).
-void GameServer::WeatherStep() {
-  StubTrace("GameServer::WeatherStep");
-  if (IsNetworkClient()) return;
+// STUB: the network subsystem's weather generation replaces these single-play forms (its server
+// draws each next key and sends it to the peers, a client waits for it).
+void GameServer::FillWeatherRecords() {
   GameStateStruct& gs = theGameStateStruct();
-  if (gs.key_count == 0 || !(gs.time >= 1.0f)) return;
+  if (IsNetworkClient() || !(gs.time >= 1.0f)) return;
   const float now = theEngineServices().GetGameTime();
-  const WeatherKey& cur = *gs.get_weather_key();
-  const float end = gs.key_count > 1 ? gs.get_next_weather_key()->startTime : cur.startTime + gs.time;
-  if (!(now >= end)) return;
-  gs.key_start = now;
-  gs.ShiftKeys();
   while (gs.key_count < gs.key_capacity) {
     const int n = gs.key_count;
     // Drawn in its slot, so that the wind turns on from the key before it.
     WeatherKey* slot = &gs.keys[static_cast<size_t>(n)];
     if (gs.generate_weather_record(slot, n > 0 ? slot[-1].type : kWeatherTypeNone) != 0) break;
     WeatherKey k = *slot;
-    k.startTime = n > 0 ? gs.keys[static_cast<size_t>(n - 1)].startTime + k.startTime : now;
+    k.startTime = n > 0 ? slot[-1].startTime + k.startTime : now;
     if (gs.AddWeatherKey(k) != 0) break;
     gs.randomize_weather_key(n, GameStateStruct::weather_key_factor(n));
   }
+  gs.key_start = now;
+}
+
+void GameServer::WeatherStep() {
+  StubTrace("GameServer::WeatherStep");
+  if (IsNetworkClient()) return;
+  GameStateStruct& gs = theGameStateStruct();
+  if (gs.key_count == 0 || !(gs.time >= 1.0f)) return;
+  const WeatherKey& cur = *gs.get_weather_key();
+  const float end = gs.key_count > 1 ? gs.get_next_weather_key()->startTime : cur.startTime + gs.time;
+  if (!(theEngineServices().GetGameTime() >= end)) return;
+  gs.ShiftKeys();
+  FillWeatherRecords();
   gs.apply_weather_key();
 }
 

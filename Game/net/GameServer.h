@@ -43,6 +43,8 @@ class GameServer {
   std::function<void()> onPoll;
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
+  // Draws weather keys up to the table's capacity, each starting where the one before ends.
+  void FillWeatherRecords();
   // Once per weather frame: moves the weather keys on when the current key's time is up.
   void WeatherStep();
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the

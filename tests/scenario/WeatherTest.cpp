@@ -438,15 +438,8 @@ TEST_F(Weather, AGeneratedDayIsWrittenOut) {
   ASSERT_EQ(LoadWeatherParams(path.c_str()), 0);
   ASSERT_EQ(LoadWeatherKeys(path.c_str()), 0);
   GameStateStruct& gs = Gs();
-  // Fill the table as the mission start does.
-  while (gs.key_count < gs.key_capacity) {
-    const int n = gs.key_count;
-    ASSERT_EQ(gs.generate_weather_record(&gs.keys[n], gs.keys[n - 1].type), 0);
-    WeatherKey k = gs.keys[n];
-    k.startTime += gs.keys[n - 1].startTime;
-    ASSERT_EQ(gs.AddWeatherKey(k), 0);
-    gs.randomize_weather_key(n, GameStateStruct::weather_key_factor(n));
-  }
+  theGameServer().FillWeatherRecords();  // as the mission start does
+  ASSERT_EQ(gs.key_count, 5);
   gs.apply_weather_key();
 
   static const char* const kNames[] = {"sunny", "cloudy", "rainy", "snowy"};
