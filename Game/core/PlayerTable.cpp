@@ -49,6 +49,8 @@ void PlayerRecord::Reset() {
   for (int& v : values_b) v = 0;
   SetResourceDefaults();
   for (int& c : counters) c = 0;
+  for (int r = 0; r < RES_COUNT; ++r) production_totals[r] = statistics[r] = 0.0f;
+  produced_units = 0;
   for (int r = 0; r < RES_COUNT; ++r) low_warning_latch[r] = empty_warning_latch[r] = 1;
   lost = 0;
   next_entity_id = 1;

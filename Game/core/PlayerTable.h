@@ -13,7 +13,32 @@ struct RangeCell;
 struct PlaceRating;
 
 enum PlayerControl { PLAYER_PASSIVE = 0, PLAYER_COMPUTER = 1, PLAYER_HUMAN = 2 };
+// The order of stocks, capacities, production totals, statistics and warnings; special steel is the
+// economy's high steel.
 enum PlayerResource { RES_IRON = 0, RES_ALDINIUM, RES_STEEL, RES_SPECIAL_STEEL, RES_ENERGY, RES_WATER, RES_COUNT };
+// What a producer makes, as a bit mask.
+enum ProducerMask : uint32_t {
+  PRODUCES_WATER = 0x01,
+  PRODUCES_IRON = 0x02,
+  PRODUCES_ALDINIUM = 0x04,
+  PRODUCES_ENERGY = 0x08,
+  PRODUCES_STEEL = 0x10,
+  PRODUCES_HIGH_STEEL = 0x20,
+};
+inline constexpr uint32_t kProducerBitOf[RES_COUNT] = {PRODUCES_IRON,   PRODUCES_ALDINIUM,  PRODUCES_STEEL,
+                                                       PRODUCES_HIGH_STEEL, PRODUCES_ENERGY, PRODUCES_WATER};
+
+// The mission flag bits of a player (mission_flags[0]), set by mission.def.
+enum PlayerMissionFlag : uint8_t {
+  MF_ERASE_UNITS = 0x01,
+  MF_ERASE_INFRASTRUCTURE = 0x02,
+  MF_ERASE_RESEARCH = 0x04,
+  MF_INIT_GAME_DATA = 0x08,
+  MF_MOVE_ISLAND_UNITS = 0x10,
+  MF_HQ_SAVE = 0x20,
+  MF_UNDESTROYABLE_EHQ = 0x40,
+  MF_ERASE_EHQ = 0x80,
+};
 
 constexpr int kNeutralPlayer = 10;
 
@@ -58,6 +83,13 @@ struct PlayerRecord {
   Entity* first_entity = nullptr;
   int values_b[8] = {};
   uint8_t* ai_buffers[4] = {};
+  int iq = 0;
+  // Carried-over units of the next mission take these when their flags are set (mission.def).
+  uint8_t average_level_set = 0, average_upgrade_set = 0;
+  int average_level = 0, average_upgrade = 0;
+  float production_totals[RES_COUNT] = {};  // what the player's producers made in this mission
+  float statistics[RES_COUNT] = {};         // the values the economy tick reports once a second
+  int produced_units = 0;
   // The AI buffers as the units' work buffers; null while they are not allocated.
   uint8_t* footprint_mask() const { return ai_buffers[0]; }  // 32 x 32
   RangeCell* range_map() const;                              // 101 x 101

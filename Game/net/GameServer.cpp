@@ -7,6 +7,7 @@
 #include "core/StubTrace.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "units/AttackInterface.h"
@@ -43,6 +44,43 @@ void GameServer::StartMission(const char* scenario, const char* mission, const c
             saveName ? saveName : "-");
   LogGeneral("GameServer::StartMission: missions cannot be loaded yet (%s %s)\n", scenario ? scenario : "",
              mission ? mission : "");
+}
+
+int StatisticsCounterOf(int resource) {
+  static const int kCounter[RES_COUNT] = {0, 3, 1, 2, 4, 5};
+  return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;
+}
+
+// STUB: the network subsystem's weather generation replaces these single-play forms (its server
+// draws each next key and sends it to the peers, a client waits for it).
+void GameServer::FillWeatherRecords() {
+  GameStateStruct& gs = theGameStateStruct();
+  if (IsNetworkClient() || !(gs.time >= 1.0f)) return;
+  const float now = theEngineServices().GetGameTime();
+  while (gs.key_count < gs.key_capacity) {
+    const int n = gs.key_count;
+    // Drawn in its slot, so that the wind turns on from the key before it.
+    WeatherKey* slot = &gs.keys[static_cast<size_t>(n)];
+    if (gs.generate_weather_record(slot, n > 0 ? slot[-1].type : kWeatherTypeNone) != 0) break;
+    WeatherKey k = *slot;
+    k.startTime = n > 0 ? slot[-1].startTime + k.startTime : now;
+    if (gs.AddWeatherKey(k) != 0) break;
+    gs.randomize_weather_key(n, GameStateStruct::weather_key_factor(n));
+  }
+  gs.key_start = now;
+}
+
+void GameServer::WeatherStep() {
+  StubTrace("GameServer::WeatherStep");
+  if (IsNetworkClient()) return;
+  GameStateStruct& gs = theGameStateStruct();
+  if (gs.key_count == 0 || !(gs.time >= 1.0f)) return;
+  const WeatherKey& cur = *gs.get_weather_key();
+  const float end = gs.key_count > 1 ? gs.get_next_weather_key()->startTime : cur.startTime + gs.time;
+  if (!(theEngineServices().GetGameTime() >= end)) return;
+  gs.ShiftKeys();
+  FillWeatherRecords();
+  gs.apply_weather_key();
 }
 
 // STUB: the id registry replaces this walk of the owner's list (the owner is the id's top 4 bits).
@@ -166,16 +204,16 @@ void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
 // creation record (a client only asks the server), the kill order (message 21) and keeps the
 // session statistics; it also enters the carrier, gives a Klaywor its building, starts a tower's
 // or building's construction.
-Entity* GameServer::CreateEntity(const EntityCreateRecord& r) {
-  StubTrace("GameServer::CreateEntity %s %d", r.template_name.c_str(), r.owner);
+Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
+  StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
-  Entity* e = CreateUnit(r.template_name.c_str(), r.owner, kNoEntityId);
+  Entity* e = CreateUnit(r.class_name.c_str(), r.owner, kNoEntityId);
   if (!e) return nullptr;
   const int height = r.height == -1 ? static_cast<int>(theEngineServices().GetGroundHeight(float(r.x), float(r.y)))
                                     : r.height;
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
-  e->SetScrapResources(r.scrap);
+  e->SetScrapResources(r.scrap_resources);
   InitUnit(e);
   return e;
 }

@@ -10,20 +10,25 @@ class Entity;
 struct GroupFireQueue;
 struct UnitPath;
 
-// What CreateEntity makes: a template for a player at a place, with the values a creation message
-// carries.
-struct EntityCreateRecord {
-  std::string template_name;
+// What CreateEntity makes, in the order of the creation message.
+struct EntityCreateParams {
+  std::string class_name;       // the template; the message carries its type id
+  int x = 0, y = 0;             // world position
+  int height = -1;              // -1: on the ground
+  int construction_state = -1;  // -1: complete
+  uint8_t direction = 0;        // facing 0..7; bit 1 is also the rotation flag of a placed footprint
+  int carrier_id = -1;          // the entity to enter after creation, -1 none
+  uint16_t tube_connection = 0;  // tube centres: their connection word
+  int tube_link = -1;            // tube centres: the net code
+  uint8_t creator_count = 0;     // creator units the economy HQ sends to a placed building
+  uint16_t carried_building_type = 0;  // the type id a Klaywor carries
   int owner = 0;
-  int x = 0, y = 0;
-  int height = -1;  // -1: on the ground
-  int direction = 0;
-  int enter_id = -1;  // the carrier to enter, -1 none
-  int scrap[4] = {};  // water, energy, steel, high steel
-  int inside_type = 79;
-  int upgrade_level = 0;
-  uint8_t flags = 255;
-  int construction = 0;
+  int upgrade_level = 0;  // the extra value kept in the entity's properties
+  uint8_t scrap_variant = 255;  // 255: from the class name
+  uint32_t entity_id = 0;
+  int scrap_resources[4] = {};  // water, energy, steel, high steel
+  uint16_t inside_type = 79;
+  uint8_t last_byte = 255;
 };
 
 class GameServer {
@@ -38,6 +43,10 @@ class GameServer {
   std::function<void()> onPoll;
   void StartMission(const char* scenario, const char* mission, const char* saveName);
   Entity* FindEntityById(uint32_t id);
+  // Draws weather keys up to the table's capacity, each starting where the one before ends.
+  void FillWeatherRecords();
+  // Once per weather frame: moves the weather keys on when the current key's time is up.
+  void WeatherStep();
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the
   // bullet carries on (null none). Nothing is fired when the attacker cannot pay.
   void OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue);
@@ -61,7 +70,7 @@ class GameServer {
   void ChangeEntityString(uint32_t id, int kind, const char* text);
   // Creation, destruction and their statistics.
   // The new entity, placed and standing in the world; null when it cannot be made.
-  Entity* CreateEntity(const EntityCreateRecord& record);
+  Entity* CreateEntity(const EntityCreateParams& record);
   // Kills the entity at once, without a dying phase.
   void DestroyEntity(uint32_t id);
   // Counts a unit or building as created (kind 1) or destroyed (kind 0) for its owner.
@@ -71,7 +80,7 @@ class GameServer {
   };
   EntityCounts created[13], destroyed[13];
   // Tests: every creation record is appended here while it is set.
-  std::vector<EntityCreateRecord>* recordCreations = nullptr;
+  std::vector<EntityCreateParams>* recordCreations = nullptr;
 
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
@@ -103,6 +112,10 @@ class GameServer {
 };
 
 GameServer& theGameServer();
+
+// The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,
+// water: the counter of a resource of the economy's order (PlayerResource), -1 outside it.
+int StatisticsCounterOf(int resource);
 
 // The game room's player-change handler as the session transport's player callback.
 void InstallPlayerChangeHandler();

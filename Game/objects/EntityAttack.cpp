@@ -31,7 +31,6 @@ namespace {
 constexpr int kTypeCreator = 10, kTypeDogster = 11, kTypeScrap = 46, kTypeEconomyHQ = 62, kTypeMilitaryHQ = 68;
 constexpr int kTypeRailwayTubeId = 67, kTypePillbox = 69;
 constexpr int kScrapOwner = 11;
-constexpr uint32_t kPlayerFlagEconomyHQImmune = 0x40;
 constexpr float kVoiceInterval = 4.0f;
 // STUB: "Aircraft and builder drones" gives each aircraft type its own flight altitude.
 constexpr float kFlightAltitude = 60.0f;
@@ -193,7 +192,7 @@ void Entity::TakeDamage(int damage, Entity* attacker) {
   PlayerRecord* owner = players.get(p.owner);
   GameServer& server = theGameServer();
   if (!server.IsSessionActive() && TypeId() == kTypeEconomyHQ && owner &&
-      (owner->mission_flags[0] & kPlayerFlagEconomyHQImmune))
+      (owner->mission_flags[0] & MF_UNDESTROYABLE_EHQ))
     damage = 0;
   const bool localShown = p.owner == players.local_player && IsUnitOrBuilding(this);
   const bool building = tmpl && tmpl->kind == TEMPLATE_BUILDING;

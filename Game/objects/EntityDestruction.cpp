@@ -82,15 +82,15 @@ int ScrapSize(const char* prefix, int variant, int entitySize) {
 void LeaveScrap(Entity* e) {
   const UnitTemplate* t = e->tmpl;
   const EntityProps& p = e->props;
-  EntityCreateRecord r;
+  EntityCreateParams r;
   const int32_t* cost = t->create_unit.amounts;  // water, energy, steel, high steel
   if (p.flags & kEntityFlagSelfDestructed) {
-    for (int i = 0; i < 4; ++i) r.scrap[i] = ScrapAmount(cost[i], kSelfDestructScrapRatio);
+    for (int i = 0; i < 4; ++i) r.scrap_resources[i] = ScrapAmount(cost[i], kSelfDestructScrapRatio);
   } else {
-    r.scrap[0] = ScrapAmount(cost[0], Scrap_WaterRatio);
-    r.scrap[1] = ScrapAmount(p.energy, Scrap_EnergyRatio);
-    r.scrap[2] = ScrapAmount(cost[2], Scrap_SteelRatio);
-    r.scrap[3] = ScrapAmount(cost[3], Scrap_HighSteelRatio);
+    r.scrap_resources[0] = ScrapAmount(cost[0], Scrap_WaterRatio);
+    r.scrap_resources[1] = ScrapAmount(p.energy, Scrap_EnergyRatio);
+    r.scrap_resources[2] = ScrapAmount(cost[2], Scrap_SteelRatio);
+    r.scrap_resources[3] = ScrapAmount(cost[3], Scrap_HighSteelRatio);
   }
   r.owner = kScrapOwner;
   r.x = p.x;
@@ -104,8 +104,8 @@ void LeaveScrap(Entity* e) {
     const bool wreckless = IsInfantryType(type) || t->unit_type == UNIT_AIR || Floats(t) || type == kTypeScrap ||
                            type == kTypeMine || p.transp_id != -1;
     if (!wreckless) {
-      r.template_name = ScrapName("scrap", ScrapSize("scrap", variant, t->footprint.size), variant);
-      const UnitTemplate* scrap = GetUnitTemplate(r.template_name.c_str(), false);
+      r.class_name = ScrapName("scrap", ScrapSize("scrap", variant, t->footprint.size), variant);
+      const UnitTemplate* scrap = GetUnitTemplate(r.class_name.c_str(), false);
       Vec3 point = {static_cast<float>(p.x), static_cast<float>(p.height), static_cast<float>(p.y)};
       Vec3 place = point;
       int direction = r.direction, bits = 1 << (r.direction & 3);
@@ -123,7 +123,7 @@ void LeaveScrap(Entity* e) {
     make = type != kTypeShipyard && type != kTypeTidalPowerPlant && type != kTypeHarbor;
   }
   if (make && t->kind == TEMPLATE_BUILDING)
-    r.template_name = ScrapName("bscrap", ScrapSize("bscrap", variant, t->footprint.size), variant);
+    r.class_name = ScrapName("bscrap", ScrapSize("bscrap", variant, t->footprint.size), variant);
   // In a network game the machine that steers the entity makes its scrap for everybody.
   if (make && theGameServer().IsSessionActive() && !e->is_local) make = false;
   if (!make) {

@@ -17,7 +17,7 @@ namespace {
 bool ReadInts(const DefItem* item, int* out, int n) {
   for (int i = 0; i < n; ++i)
     if (!item->Param(i) || !item->Param(i)->IsNumber()) return false;
-  for (int i = 0; i < n; ++i) out[i] = TruncToInt(item->Param(i)->Float());
+  for (int i = 0; i < n; ++i) out[i] = item->Param(i)->Trunc();
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "services/NumberUtils.h"
+
 enum DefTokenKind {
   kDefStr = 0,
   kDefNum = 1,
@@ -41,7 +43,11 @@ struct DefToken {
     std::memcpy(&f, &value, sizeof f);
     return f;
   }
+  // The raw 32 bits: a hexadecimal number's integer (or a decimal number's float bits).
   uint32_t Int() const { return value; }
+  // A decimal number read into an integer field: the float truncated toward zero, clamped to the
+  // int range.
+  int Trunc() const { return TruncToInt(Float()); }
   const char* Text() const { return text ? text : ""; }
   bool IsNumber() const { return kind == kDefNum; }
   bool IsString() const { return kind == kDefStr; }

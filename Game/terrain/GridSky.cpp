@@ -270,7 +270,7 @@ void Grid::update_sky() {
   const GameStateStruct& gs = theGameStateStruct();
   const WeatherRecord* w = gs.get_current_weather();
   int kind = int(w->type);
-  if (now + 60.0f > w->changeTime) kind = int(gs.get_next_weather_key()->type);
+  if (now + 60.0f > gs.get_next_weather_key()->startTime) kind = int(gs.get_next_weather_key()->type);
   Targets(sky_, kind);
 
   const float speed = 0.3f * w->windStrength + 6.0f;
@@ -372,12 +372,13 @@ void Grid::render_sky() {
 
   // 3. Colours.
   const WeatherRecord* w = theGameStateStruct().get_current_weather();
+  const WeatherKey* next = theGameStateStruct().get_next_weather_key();
   float sunward[3], away[3];
   SkyWeatherColours(int(w->type), sunward, away);
-  if (now + 30.0f > w->changeTime) {
+  if (now + 30.0f > next->startTime) {
     float ns[3], na[3];
-    SkyWeatherColours(int(theGameStateStruct().get_next_weather_key()->type), ns, na);
-    const float f = std::clamp((now - (w->changeTime - 30.0f)) / 30.0f, 0.0f, 1.0f);
+    SkyWeatherColours(int(next->type), ns, na);
+    const float f = std::clamp((now - (next->startTime - 30.0f)) / 30.0f, 0.0f, 1.0f);
     for (int i = 0; i < 3; ++i) {
       sunward[i] += f * (ns[i] - sunward[i]);
       away[i] += f * (na[i] - away[i]);

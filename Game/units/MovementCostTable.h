@@ -4,12 +4,13 @@
 // cost above 10 refuses the tile; up to 10 it multiplies the step's action points.
 #include <cstdint>
 
+#include "scenario/GameStateStruct.h"  // kWeatherTypes
+
 // Movement types 0-9 (MoveType; 7-9 are the mixed hover groups of group orders). The static
 // type 10 never moves and has no row.
 constexpr int kCostMoveTypes = 10;
 constexpr int kCostTerrainKinds = 11;  // kind 10 is on no tile
 constexpr int kSlopeClasses = 5;
-constexpr int kWeatherTypes = 4;       // sunny, cloudy, rainy, snowy
 constexpr int kCellCostClasses = 17;
 constexpr float kCostRefused = 20.0f;
 constexpr float kMaxEnterableCost = 10.0f;

@@ -250,17 +250,17 @@ void UnitRocket::Place(const Vec3& position, const Vec3& velocity, float now) {
 
 void UnitRocket::Hit() {
   GameServer& server = theGameServer();
-  EntityCreateRecord record;
-  record.template_name = kHitEffect;
+  EntityCreateParams record;
+  record.class_name = kHitEffect;
   record.owner = props.owner;
   record.x = TruncToInt(hit_point.x);
   record.height = TruncToInt(hit_point.y);
   record.y = TruncToInt(hit_point.z);
   record.direction = 0;
-  record.enter_id = -1;
+  record.carrier_id = -1;
   record.upgrade_level = 0;
   record.inside_type = 79;
-  record.flags = 255;
+  record.last_byte = 255;
   // Without the effect (a client, a missing template) the rocket ends all the same.
   server.CreateEntity(record);
   server.DestroyEntity(props.id);

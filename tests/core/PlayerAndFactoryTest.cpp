@@ -26,6 +26,9 @@ TEST(PlayerRecords, ResetGivesTheMissionDefaults) {
   r.isle_directory = "data\\isles\\a";
   r.next_entity_id = 40;
   r.lists[0].Add("x");
+  r.production_totals[RES_WATER] = 5.0f;
+  r.statistics[RES_IRON] = 7.0f;
+  r.produced_units = 3;
   r.AllocAIBuffers();
   ASSERT_NE(r.ai_buffers[1], nullptr);
   r.Reset();
@@ -43,7 +46,10 @@ TEST(PlayerRecords, ResetGivesTheMissionDefaults) {
     EXPECT_EQ(r.warning_levels[i], warnings[i]) << i;
     EXPECT_EQ(r.low_warning_latch[i], 1);
     EXPECT_EQ(r.empty_warning_latch[i], 1);
+    EXPECT_EQ(r.production_totals[i], 0.0f);
+    EXPECT_EQ(r.statistics[i], 0.0f);
   }
+  EXPECT_EQ(r.produced_units, 0);
   EXPECT_EQ(r.economy != nullptr && r.tactical_ai != nullptr && r.group_orders != nullptr, true);
 }
 

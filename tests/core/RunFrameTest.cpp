@@ -72,7 +72,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
     Lines work;
   } rows[] = {
       {GS_MainMenu, {"DrawMenuBackground"}},
-      {GS_MenuWeather, {"GameStateStruct::weather_frame", "DrawMenuBackground", "UpdateSoundListener"}},
+      {GS_MenuWeather, {"GameServer::WeatherStep", "DrawMenuBackground", "UpdateSoundListener"}},
       {GS_Cutscene, {"DrawCutsceneScreen"}},
       {GS_Statistics, {"DrawStatisticsScreen"}},
       {GS_Connecting, {"DrawConnectingScreen"}},
@@ -127,7 +127,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateSpawnPoints",
                   "CameraRecorderStep",
                   "CameraController",
-                  "GameStateStruct::weather_frame",
+                  "GameServer::WeatherStep",
                   "GameServer::FindEntityById 00000000",
                   "TickComputerPlayers",
                   "RefreshHudPanels",

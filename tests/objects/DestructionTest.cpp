@@ -77,12 +77,12 @@ class Destruction : public ::testing::Test {
   // The scrap records made so far, by template name.
   std::vector<std::string> ScrapNames() const {
     std::vector<std::string> names;
-    for (const EntityCreateRecord& r : records) names.push_back(r.template_name);
+    for (const EntityCreateParams& r : records) names.push_back(r.class_name);
     return names;
   }
 
   std::deque<UnitTemplate> templates;
-  std::vector<EntityCreateRecord> records;
+  std::vector<EntityCreateParams> records;
   SoundRef death;
 };
 
@@ -139,7 +139,7 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   EXPECT_EQ(theSoundManager().EffectCount(), sounds + 1);
   EXPECT_EQ(theSoundManager().LastEffect().file, "boom.wav");
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].template_name.substr(0, 7), "scrap1_");
+  EXPECT_EQ(records[0].class_name.substr(0, 7), "scrap1_");
   EXPECT_EQ(e->props.is_dead, 0.0f);
   EXPECT_EQ(theGameView().selected, nullptr);
   EXPECT_EQ(theHud().objectPanel, nullptr);
@@ -206,16 +206,16 @@ TEST_F(Destruction, ScrapAmountsBySelfDestructOrByTheEnemy) {
     if (c.self) e->props.flags |= kEntityFlagSelfDestructed;
     e->StartDestruction(3.0f);
     ASSERT_EQ(records.size(), 1u);
-    const EntityCreateRecord& r = records[0];
-    EXPECT_EQ(std::vector<int>(r.scrap, r.scrap + 4), std::vector<int>(c.scrap, c.scrap + 4));
-    EXPECT_EQ(r.template_name.substr(0, 8), "bscrap1_");  // 60 is the largest pile below 64
+    const EntityCreateParams& r = records[0];
+    EXPECT_EQ(std::vector<int>(r.scrap_resources, r.scrap_resources + 4), std::vector<int>(c.scrap, c.scrap + 4));
+    EXPECT_EQ(r.class_name.substr(0, 8), "bscrap1_");  // 60 is the largest pile below 64
     EXPECT_EQ(r.owner, 11);
     EXPECT_EQ(r.x, 1000);
     EXPECT_EQ(r.y, 2000);
     EXPECT_EQ(r.height, 30);
-    EXPECT_EQ(r.enter_id, -1);
+    EXPECT_EQ(r.carrier_id, -1);
     EXPECT_EQ(r.inside_type, 79);
-    EXPECT_EQ(r.flags, 255);
+    EXPECT_EQ(r.last_byte, 255);
     // The pile holds what the record gave it.
     Entity* pile = thePlayerTable().records[11].first_entity;
     ASSERT_NE(pile, nullptr);
@@ -261,7 +261,7 @@ TEST_F(Destruction, WhoLeavesScrap) {
       continue;
     }
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].template_name.substr(0, 7), c.scrap);
+    EXPECT_EQ(records[0].class_name.substr(0, 7), c.scrap);
     EXPECT_EQ(records[0].height, -1);  // a unit's pile stands on the ground at a free place
     EXPECT_EQ(log.Count("!!!!!  Create Scrap !!!!!!!!!"), 1);
   }

@@ -72,8 +72,8 @@ TEST_F(RocketOnIsle, ARocketFromTheBuggysBarrelHitsTheTank) {
   const std::vector<uint32_t> before = Draw(eye, target, true, now);
   Write("before", before);
 
-  EntityCreateRecord record;
-  record.template_name = "_rocket_basic";
+  EntityCreateParams record;
+  record.class_name = "_rocket_basic";
   record.owner = 11;
   record.x = int(launch.x);
   record.y = int(launch.z);

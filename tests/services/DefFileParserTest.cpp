@@ -105,6 +105,15 @@ TEST(DefFileParser, NumberTokens) {
   EXPECT_EQ(tint->Param(8)->Int(), 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(tint->Param(9)->Float(), 1.0f);
   EXPECT_EQ(tint->Param(10), nullptr);
+  // An integer field read from a decimal number is truncated toward zero.
+  EXPECT_EQ(tint->Param(2)->Trunc(), 150);
+  EXPECT_EQ(tint->Param(4)->Trunc(), 0);
+  ASSERT_EQ(Parse(p, Template("  tint -2.75 3e20 0x40400000;\n")), 0);
+  tint = p.GetBlock(0)->GetItem(0);
+  EXPECT_EQ(tint->Param(0)->Trunc(), -2);
+  EXPECT_EQ(tint->Param(1)->Trunc(), 2147483647);  // clamped, never undefined
+  EXPECT_EQ(tint->Param(2)->Int(), 0x40400000u);   // the raw bits, which a float field reads as 3
+  EXPECT_EQ(tint->Param(2)->Float(), 3.0f);
 
   // Words the C library would read as numbers are none here.
   float f;

@@ -145,7 +145,7 @@ class Picture : public ::testing::Test {
     thePlacementState() = PlacementState();
     theGameView().selected = nullptr;
     theGameStateStruct().currentWeather = WeatherRecord();
-    theGameStateStruct().nextWeatherKey = WeatherKey();
+    theGameStateStruct().CreateKeyTable(0);
     SetFrameTime(0.0f);
     ConstAnim::release_mission();
     ConstMesh::release_mission();

@@ -4,6 +4,7 @@
 
 #include "TerrainDrawFixture.h"
 #include "render/MapEnvironment.h"
+#include "support/WeatherKeys.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "terrain/GridPrecipitation.h"
@@ -139,7 +140,7 @@ class PrecipitationDraw : public TerrainDrawFixture {
  protected:
   void TearDown() override {
     theGameStateStruct().currentWeather = WeatherRecord();
-    theGameStateStruct().nextWeatherKey = WeatherKey();
+    theGameStateStruct().CreateKeyTable(0);
     TerrainDrawFixture::TearDown();
   }
 };
@@ -149,8 +150,7 @@ TEST_F(PrecipitationDraw, DropsWrapAroundACameraFarFromTheOrigin) {
   MakeGrid();
   GameStateStruct& gs = theGameStateStruct();
   gs.currentWeather.type = 0;
-  gs.nextWeatherKey.type = 2;
-  gs.nextWeatherKey.startTime = 105.0f;
+  testsupport::SetWeatherKeys(0, 2, 105.0f);
   SetFrameTime(100.0f);
   const Vec3 cameras[] = {{-30000.5f, 60, 41999.25f}, {52000, 60, -17000}, {0, 60, 0}};
   for (const Vec3& cam : cameras) {

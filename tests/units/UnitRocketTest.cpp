@@ -61,7 +61,7 @@ class UnitRocketTest : public EntityWorld {
         if (const DefCommand* c = block->GetItem(i)->AsCommand()) r->LoadCommand(c);
     return r;
   }
-  std::vector<EntityCreateRecord> created;
+  std::vector<EntityCreateParams> created;
   const Vec3 start = {100.0f, 60.0f, 200.0f};
   const Vec3 direction = {1.0f, 2.0f, 0.5f};
   const Vec3 target = {700.0f, 45.0f, 1000.0f};
@@ -118,7 +118,7 @@ TEST_F(UnitRocketTest, EveryWeaponsCourseLeavesTheLauncherAndEndsAtTheTargetInTi
     EXPECT_GE(now - t0, total);
     EXPECT_LE(now - t0, total + 5 * kTick);
     ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].template_name, "ex_shotdetect_rocket_bighead");
+    EXPECT_EQ(created[0].class_name, "ex_shotdetect_rocket_bighead");
     EXPECT_EQ(created[0].owner, 11);
     EXPECT_EQ(created[0].x, 700);
     EXPECT_EQ(created[0].y, 1000);

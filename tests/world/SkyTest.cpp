@@ -3,6 +3,7 @@
 
 #include "WorldFixture.h"
 #include "render/MapEnvironment.h"
+#include "support/WeatherKeys.h"
 #include "services/GameRandom.h"
 
 namespace {
@@ -28,8 +29,7 @@ TEST_F(SkyTest, CloudTargetsPerWeatherKind) {
 
 TEST_F(SkyTest, TargetsFollowTheNextWeatherSixtySecondsAhead) {
   Weather().type = 0;
-  Weather().changeTime = 1000.0f;
-  theGameStateStruct().nextWeatherKey.type = 2;
+  testsupport::SetWeatherKeys(0, 2, 1000.0f);
   SetClock(930.0f, 0.0f);  // 70 s before: still sunny
   grid->update_sky();
   EXPECT_EQ(grid->sky().dark_target, 0);
