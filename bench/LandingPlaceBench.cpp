@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ObjectFactory.h"
 #include "scenario/UnitTemplate.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
