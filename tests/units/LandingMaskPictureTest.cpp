@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "core/ObjectFactory.h"
-#include "objects/EntityWorldFixture.h"
-#include "services/FileLibrary.h"
-#include "support/DemoDevice.h"
 #include "support/PngWriter.h"
-#include "terrain/Grid.h"
-#include "tools/mkdemo/IsleGen.h"
+#include "units/DemoIsleWorld.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 
@@ -25,25 +21,7 @@ constexpr uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) <
 constexpr uint32_t kRed = Rgb(200, 40, 40), kGreen = Rgb(40, 200, 60), kYellow = Rgb(230, 210, 40),
                    kGrey = Rgb(70, 70, 70), kBlue = Rgb(40, 90, 255), kWhite = Rgb(255, 255, 255);
 
-class LandingMaskPicture : public EntityWorld {
- protected:
-  void SetUp() override {
-    EntityWorld::SetUp();
-    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    SetGridTextureLoader(&NoTexture);
-    thePlayerTable().records[0].isle_directory = kDemoIsleDir;
-    grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
-    theGrid = grid.get();
-  }
-  void TearDown() override {
-    EntityWorld::TearDown();
-    grid.reset();
-    SetGridTextureLoader(nullptr);
-    theFileLibrary().UnmountAll();
-  }
-  static int NoTexture(const char*, const char*, int) { return -1; }
-  std::unique_ptr<Grid> grid;
-};
+class LandingMaskPicture : public DemoIsleWorld {};
 
 TEST_F(LandingMaskPicture, AircraftOverTheCoast) {
   UnitTemplate* t = Template(16, TEMPLATE_UNIT);
