@@ -347,12 +347,20 @@ void Entity::ApplyNetCommand(int type, int value) {
         building->SetConnections(value);
       return;
     case 8:
+      // Landing (0) and take-off (1).
+      if (auto* aircraft = dynamic_cast<AircraftUnit*>(this)) {
+        if (value == 0)
+          aircraft->Land();
+        else if (value == 1)
+          aircraft->TakeOff();
+      } else {
+        IgnoreWrongClass(this, type, value);
+      }
+      return;
     case 9:
     case 10: {
-      // Take-off and landing, diving and surfacing, and scrap taking come with the aircraft, the
-      // submarine and the scrap collector.
-      const bool rightClass = type == 8 ? dynamic_cast<AircraftUnit*>(this) != nullptr
-                                        : IsUnit() && TypeId() == (type == 9 ? kTypeOrca : kTypeMagpie);
+      // Diving and surfacing, and scrap taking come with the submarine and the scrap collector.
+      const bool rightClass = IsUnit() && TypeId() == (type == 9 ? kTypeOrca : kTypeMagpie);
       if (rightClass)
         IgnoreUntilClassLands(this, type, value);
       else

@@ -23,6 +23,7 @@
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
+#include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 #include "units/InfantryUnit.h"
 
@@ -32,8 +33,6 @@ constexpr int kTypeCreator = 10, kTypeDogster = 11, kTypeScrap = 46, kTypeEconom
 constexpr int kTypeRailwayTubeId = 67, kTypePillbox = 69;
 constexpr int kScrapOwner = 11;
 constexpr float kVoiceInterval = 4.0f;
-// STUB: "Aircraft and builder drones" gives each aircraft type its own flight altitude.
-constexpr float kFlightAltitude = 60.0f;
 
 DamageVoiceMemory theVoiceMemory;
 
@@ -142,7 +141,8 @@ void Entity::ScanAttackTargets(int x, int, int y, int mask, int facing, int ap, 
   if (props.transp_id != -1) return;
   if (tmpl && tmpl->move_type == MOVE_AIR) {
     if (!AttackInterface::IsAirborne(this)) return;
-    eye.y += kFlightAltitude;
+    if (const auto* aircraft = dynamic_cast<const AircraftUnit*>(this))
+      eye.y += static_cast<float>(aircraft->GetFlightAltitude());
   }
   PlayerTable& players = thePlayerTable();
   auto consider = [&](Entity* t) {

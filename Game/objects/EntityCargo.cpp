@@ -19,6 +19,7 @@
 #include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "terrain/Grid.h"
+#include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 
 namespace {
@@ -70,7 +71,10 @@ void EntityProps::AddInside(int unitId) {
   cargo.push_back(unit);
   unit->props.transp_id = static_cast<int>(id);
   cargo_free -= VolumeOf(unit);
-  // STUB: "Aircraft and builder drones": an aircraft entering turns off its jet and landing effects.
+  if (auto* aircraft = dynamic_cast<AircraftUnit*>(unit)) {
+    aircraft->ShowJetEffects(false);
+    aircraft->ShowLandEffects(false);
+  }
 }
 
 bool EntityProps::IsInside(int unitId) const {
@@ -148,7 +152,9 @@ bool Entity::GoInside(int carrierId, bool checkSpace) {
 bool Entity::SendEntityOut(int unitId, Vec3* place, int* direction, int* turnMask) {
   Entity* unit = Resolve(unitId);
   if (!unit) return false;
-  // STUB: "Aircraft and builder drones": a flying aircraft cannot unload.
+  if (const auto* self = dynamic_cast<const AircraftUnit*>(this);
+      self && tmpl && tmpl->move_type == MOVE_AIR && self->air_status == AircraftUnit::kInTheAir)
+    return false;
   HudWindows& hud = theHud();
   GameServer& server = theGameServer();
   Vec3 at = {0, 0, 0};
@@ -184,7 +190,7 @@ bool Entity::SendEntityOut(int unitId, Vec3* place, int* direction, int* turnMas
   unit->UpdateVisibilityAt(x, y, dir);
   props.RemoveInside(unitId);
   unit->RecalcAttributes();
-  // STUB: "Aircraft and builder drones": an aircraft turns its jet effects on.
+  if (auto* aircraft = dynamic_cast<AircraftUnit*>(unit)) aircraft->ShowJetEffects(true);
   const bool ground = t && (t->unit_type == UNIT_LIGHT_GROUND || t->unit_type == UNIT_HEAVY_GROUND);
   PutInGridMode(unit, ground ? GRID_MODE_STATIC : GRID_MODE_MOVING);
   EventManager::OnUnitPlaced(unit);

@@ -20,6 +20,7 @@
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
 #include "services/NumberUtils.h"
+#include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 
 namespace {
@@ -34,6 +35,12 @@ constexpr float kShipExplosionDepth = -60.0f;
 constexpr float kSinkDepth = 60.0f;
 
 bool Floats(const UnitTemplate* t) { return t->unit_type == UNIT_WATER || t->unit_type == UNIT_DEEP_WATER; }
+constexpr float kAircraftExplosionDepth = -20.0f;
+constexpr float kCrashDrop = 20.0f;
+bool FlyingAircraft(const Entity* e) {
+  const auto* a = dynamic_cast<const AircraftUnit*>(e);
+  return a && a->air_status == AircraftUnit::kInTheAir;
+}
 
 // Buildings and units leave scrap, explosion objects and destruction sounds; other objects do not.
 bool LeavesWreck(const UnitTemplate* t) { return t && (t->kind == TEMPLATE_BUILDING || t->kind == TEMPLATE_UNIT); }
@@ -134,18 +141,35 @@ void LeaveScrap(Entity* e) {
   theGameServer().CreateEntity(r);
 }
 
-// The object that marks where a building or unit died, a ship's below the water line.
+// The object that marks where a building or unit died, a ship's below the water line, a flying
+// aircraft's a little below it.
 void LeaveExplosionObject(Entity* e) {
   const UnitTemplate* t = e->tmpl;
   if (t->explosion.empty()) return;
   Entity* x = CreateUnit(t->explosion.c_str(), kNeutralPlayer, kNoEntityId);
   if (!x) return;
-  // STUB: "Aircraft and builder drones" lowers the explosion object of an aircraft in the air by 20.
-  const float offset = Floats(t) && e->props.mesh ? kShipExplosionDepth : 0.0f;
+  float offset = 0.0f;
+  if (e->props.mesh && Floats(t))
+    offset = kShipExplosionDepth;
+  else if (e->props.mesh && FlyingAircraft(e))
+    offset = kAircraftExplosionDepth;
   const Vec3& at = e->props.anim_position;
   x->SetPosition(TruncToInt(at.x), TruncToInt(at.z), TruncToInt(at.y + offset), true, false);
   x->SetDirection(korv::rand() % 8, true);
   InitUnit(x);
+}
+
+// An aircraft in the air rolls, dives and falls by the square of the progress.
+void Crash(Entity* e, float progress2) {
+  static const Vec3 kRollAxis = {1, 0, 0}, kPitchAxis = {0, 0, 1}, kUp = {0, 1, 0};
+  EntityProps& p = e->props;
+  Quat roll, dive, yaw, rolled;
+  roll.FromAxisAngle(&kRollAxis, -progress2);
+  dive.FromAxisAngle(&kPitchAxis, -3.0f * progress2);
+  yaw.FromAxisAngle(&kUp, theDirectionAngles()[p.direction & 7]);
+  roll.Multiply(&dive, &rolled);
+  rolled.Multiply(&yaw, &p.orientation);
+  p.anim_position.y -= kCrashDrop * progress2;
 }
 
 // A ship or submarine rolls and goes down by the square of the progress.
@@ -175,7 +199,8 @@ void Entity::StartDestruction(float duration) {
   p.flags &= ~kEntityFlagAttackable;
   p.flags |= kEntityFlagUnitIsActive;
   p.alive = 0;
-  // STUB: "Aircraft and builder drones" switches the jet effects of a dying aircraft off here.
+  if (auto* aircraft = dynamic_cast<AircraftUnit*>(this); aircraft && t && t->unit_type == UNIT_AIR)
+    aircraft->ShowJetEffects(false);
   const float now = theEngineServices().GetGameTime();
   if (duration >= 0.0f) {
     PlayDeathSoundOnce(this);
@@ -223,7 +248,7 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
     }
   }
   const float progress2 = progress * progress;
-  // STUB: "Aircraft and builder drones" crashes an aircraft that dies in the air here.
+  if (t && t->unit_type == UNIT_AIR && p.mesh && FlyingAircraft(this)) Crash(this, progress2);
   if (t && Floats(t) && p.mesh) Sink(this, progress2);
   if (death_count > 0 && death_times) {
     if (death_done.empty()) {

@@ -11,6 +11,7 @@
 #include "services/DefFileParser.h"
 #include "services/FileLibrary.h"
 #include "services/NumberUtils.h"
+#include "units/AircraftUnit.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ void LoadObjectBlock(const DefBlock* block, int player) {
     LogGeneral("Failed to create object %s\n", name->Text());
     return;
   }
-  // STUB: "Aircraft and builder drones": an aircraft's flight state is reset here, before its lines.
+  // A saved aircraft starts in the air; its own lines say otherwise.
+  if (auto* aircraft = dynamic_cast<AircraftUnit*>(e)) aircraft->ResetFlightState();
   int position[3] = {0, 0, 0};  // x, height, y
   int direction = 0;
   float drawing[3];

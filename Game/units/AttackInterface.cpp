@@ -7,6 +7,7 @@
 #include "core/ObjectFactory.h"
 #include "services/CLogManager.h"
 #include "services/Vec3.h"
+#include "units/AircraftUnit.h"
 #include "units/MovementCostTable.h"
 #include "units/InfantryUnit.h"
 #include "units/VehicleUnit.h"
@@ -82,10 +83,15 @@ ExitMaskRows AttackInterface::ExitMask() { return theExitMask; }
 void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float height) {
   for (auto& row : theExitMask)
     for (uint32_t& word : row) word |= kExitBits;
-  // STUB: "Aircraft and builder drones", "Ships and the submarine" create here the temporary
-  // AircraftUnit (movement type 0) and ShipUnit (5 and 6). Until then those types get no terrain
-  // fields: a fresh mask reads flat road.
-  if (t && t->move_type == MOVE_INFANTRY) {
+  // STUB: "Ships and the submarine" creates here the temporary ShipUnit (movement types 5 and 6).
+  // Until then ships get no terrain fields: a fresh mask reads flat road.
+  if (t && t->move_type == MOVE_AIR) {
+    uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
+    AircraftUnit unit;
+    unit.footprint_mask = mask;
+    unit.ComputeExits(x, y, t, static_cast<int>(height));
+    unit.footprint_mask = nullptr;
+  } else if (t && t->move_type == MOVE_INFANTRY) {
     InfantryUnit unit;
     unit.ComputeExits(x, y, t, static_cast<int>(height));
   } else if (t && t->move_type != MOVE_AIR && t->move_type != MOVE_SMALL_WATER && t->move_type != MOVE_WATER) {

@@ -334,6 +334,25 @@ int ProfileRangeRun1(UnitBase& u, const RangeProfile& p) {
   return kRangeRtRunning;
 }
 
+bool StartRangeSearchState(UnitBase& u, int moveType) {
+  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", u.tmpl ? u.tmpl->name.c_str() : "");
+  ClearRangeBuffers(u);
+  const EntityProps& p = u.props;
+  if (p.ap_per_move == 0 || p.ap < p.ap_per_move || p.energy < p.energy_per_move || !u.range_map || !u.range_bytes ||
+      !u.footprint_mask) {
+    u.props.range_search.reset();
+    return false;
+  }
+  auto state = std::make_unique<RangeSearchState>();
+  const int k0 = ToRangeFacing(p.direction);
+  state->start_facing = static_cast<uint8_t>(k0);
+  state->move_type = static_cast<uint8_t>(moveType);
+  state->lists.head_x[k0] = state->lists.tail_x[k0] = kCentre;
+  state->lists.head_y[k0] = state->lists.tail_y[k0] = kCentre;
+  u.props.range_search = std::move(state);
+  return true;
+}
+
 int ProfileRangeRun2(UnitBase& u, const RangeProfile& p) {
   auto* state = dynamic_cast<RangeSearchState*>(u.props.range_search.get());
   if (!state || !u.range_map || !u.range_bytes) {

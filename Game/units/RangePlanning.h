@@ -38,4 +38,7 @@ int ProfileArrivalDir(UnitBase& u, const RangeProfile& p, int x, int y);
 // call (70 while running, 71 once done; the state record is then freed).
 constexpr int kRangeRtDone = 71, kRangeRtRunning = 70, kRangePassesPerSlice = 400;
 int ProfileRangeRun1(UnitBase& u, const RangeProfile& p);
+// The tactical AI's search set up on the unit (its trace line, the buffers cleared, the start
+// facing's list holding the unit's cell); false, with no state, without points to move or buffers.
+bool StartRangeSearchState(UnitBase& u, int moveType);
 int ProfileRangeRun2(UnitBase& u, const RangeProfile& p);

@@ -130,20 +130,7 @@ void VehicleUnit::ComputeExits(int x, int y, const UnitTemplate* t, int height) 
 }
 
 int VehicleUnit::RTFindRangeStart() {
-  LogTai("\n\t\t\t\t\tRTFindRangeStart ( %s )", tmpl ? tmpl->name.c_str() : "");
-  auto state = std::make_unique<RangeSearchState>();
-  ClearRangeBuffers(*this);
-  if (props.ap_per_move == 0 || props.ap < props.ap_per_move || props.energy < props.energy_per_move || !range_map ||
-      !range_bytes || !footprint_mask) {
-    props.range_search.reset();
-    return kRtDone;
-  }
-  state->start_facing = static_cast<uint8_t>(ToRangeFacing(props.direction));
-  state->move_type = static_cast<uint8_t>(tmpl ? tmpl->move_type : 0);
-  state->lists.head_x[state->start_facing] = state->lists.tail_x[state->start_facing] = kCentre;
-  state->lists.head_y[state->start_facing] = state->lists.tail_y[state->start_facing] = kCentre;
-  props.range_search = std::move(state);
-  return kRtSetUp;
+  return StartRangeSearchState(*this, tmpl ? tmpl->move_type : 0) ? kRtSetUp : kRtDone;
 }
 
 int VehicleUnit::RTFindRangeRun1() { return ProfileRangeRun1(*this, Profile()); }

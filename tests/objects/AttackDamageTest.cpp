@@ -46,9 +46,10 @@ TEST_F(Combat, AircraftHitTheTopAndALandedAircraftFightsAsHeavy) {
   tank->flags = 0;
 
   auto* aircraft = Put<AircraftUnit>(1, plane, 50, 0, 4);
+  aircraft->air_status = AircraftUnit::kLanded;
   gun->props.attack[UNIT_AIR] = 90;
   EXPECT_EQ(AttackInterface::AttackClassOf(aircraft), UNIT_HEAVY_GROUND);
-  EXPECT_EQ(AttackInterface::GetCurrentNetAttack(gun, aircraft), 40);
+  EXPECT_EQ(AttackInterface::GetCurrentNetAttack(gun, aircraft), 50);  // half the base armour on the ground
   aircraft->air_status = 2;
   EXPECT_EQ(AttackInterface::AttackClassOf(aircraft), UNIT_AIR);
   EXPECT_EQ(AttackInterface::GetCurrentNetAttack(gun, aircraft), 70);

@@ -395,8 +395,14 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
   // A message carries no path: the move gets none and starts nothing.
   EXPECT_EQ(Trace("StepProbe::"), (Lines{"StepProbe::AttackSequenceStep 1", "StepProbe::StartPathMove 0 7",
                                          "StepProbe::PathMoveStep 1"}));
+  // 8: take-off (1) and landing (0).
+  aircraft->air_status = AircraftUnit::kLanded;
   aircraft->ApplyNetCommand(8, 1);
-  EXPECT_EQ(log.Count("has no such operation yet"), 1);
+  EXPECT_EQ(aircraft->flight_state, AircraftUnit::kTakingOff);
+  aircraft->flight_state = AircraftUnit::kNoManoeuvre;
+  aircraft->ApplyNetCommand(8, 0);
+  EXPECT_EQ(aircraft->flight_state, AircraftUnit::kLanding);
+  EXPECT_EQ(log.Count("has no such operation yet"), 0);
   EXPECT_EQ(log.Count("is of another class"), 0);
 }
 

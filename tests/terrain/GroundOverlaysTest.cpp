@@ -146,11 +146,17 @@ TEST_F(GroundQuad, FootprintTilesWithRotation) {
   ps = PlacementState();
 }
 
+// The marker asks the aircraft; the landing rules themselves are tested with the aircraft.
+struct ScriptedLanding : AircraftUnit {
+  bool CheckLandingPlace(int, int, int) override { return landingAllowed; }
+  bool landingAllowed = true;
+};
+
 TEST_F(GroundQuad, MoveMarkerShowsWithBothBitsAndColoursTheOrder) {
   UnitTemplate t;
   t.unit_type = 2;
   t.footprint.size = 12;  // twice 12 is 24 units
-  AircraftUnit plane;
+  ScriptedLanding plane;
   plane.tmpl = &t;
   theGameView().selected = &plane;
   theGuiManager().cursorIndex = 3;

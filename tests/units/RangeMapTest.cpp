@@ -176,6 +176,8 @@ TEST_F(RangeMapTest, WhatBlocksThePlayersMapAndTheAisMap) {
     // Buildings are listed in their cells, units in the moving list.
     if (c.kind == kTube)
       grid->add_object(e);
+    else if (e->props.GridMode() == GRID_MODE_MOVING)
+      grid->insert_object(e);  // an aircraft is a moving object from the start
     else
       grid->set_object_mode(e, GRID_MODE_MOVING);
 

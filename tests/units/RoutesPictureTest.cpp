@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/EntityWorldFixture.h"
-#include "services/FileLibrary.h"
-#include "support/DemoDevice.h"
 #include "support/PngWriter.h"
-#include "terrain/Grid.h"
-#include "tools/mkdemo/IsleGen.h"
+#include "units/DemoIsleWorld.h"
 #include "units/PathSearch.h"
 
 namespace {
@@ -38,24 +34,8 @@ uint32_t Shade(const uint8_t (&c)[3], int height) {
   return Rgb(c[0] * f / 255, c[1] * f / 255, c[2] * f / 255);
 }
 
-class RoutesPicture : public EntityWorld {
+class RoutesPicture : public DemoIsleWorld {
  protected:
-  void SetUp() override {
-    EntityWorld::SetUp();
-    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    SetGridTextureLoader(&NoTexture);
-    thePlayerTable().records[0].isle_directory = kDemoIsleDir;
-    grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
-    theGrid = grid.get();
-  }
-  void TearDown() override {
-    EntityWorld::TearDown();
-    grid.reset();
-    SetGridTextureLoader(nullptr);
-    theFileLibrary().UnmountAll();
-  }
-  static int NoTexture(const char*, const char*, int) { return -1; }
-
   void DrawTerrain() {
     static const uint8_t kKinds[TK_Count][3] = {{150, 150, 150}, {180, 150, 100}, {90, 170, 70},  {120, 90, 50},
                                                 {60, 110, 90},   {250, 250, 250}, {120, 200, 230}, {40, 110, 200},
@@ -107,7 +87,6 @@ class RoutesPicture : public EntityWorld {
     return pixels[py * kMapW + px];
   }
 
-  std::unique_ptr<Grid> grid;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(kMapW * kMapH);
 };
 

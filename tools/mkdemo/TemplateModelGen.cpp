@@ -144,6 +144,11 @@ class ModelBuilder {
         root = Part("hull", mat_, {{-L / 2, -W * 0.1f, H * 0.3f}, {L / 2, W * 0.1f, H * 0.7f}});
         Part("wings", mat_, {{-L * 0.1f, -W / 2, H * 0.45f}, {L * 0.15f, W / 2, H * 0.55f}}, root);
         Part("tail", dark_, {{-L / 2, -1, H * 0.6f}, {-L * 0.38f, 1, H}}, root);
+        // The jets at the tail burn in flight, the landing jets under the wings on the ground.
+        Emitter("_jet01", At(-L / 2 - 1, W * 0.08f, H * 0.5f), root);
+        Emitter("_jet02", At(-L / 2 - 1, -W * 0.08f, H * 0.5f), root);
+        Emitter("_land01", At(0, W * 0.35f, H * 0.4f), root, DEMO_SPARKS);
+        Emitter("_land02", At(0, -W * 0.35f, H * 0.4f), root, DEMO_SPARKS);
         break;
       case SHIP:
         root = Part("hull", dark_, {{-L / 2, -W / 2, 0}, {L / 2, W / 2, H * 0.4f}});
@@ -215,8 +220,8 @@ class ModelBuilder {
     SaveEmpty(w_, name);
     Node(anim_, name, ANIM_NODE_EMPTY, at, parent);
   }
-  void Emitter(const char* name, const Matrix4& at, int parent) {
-    SaveEmitter(w_, name, DEMO_SMOKE);
+  void Emitter(const char* name, const Matrix4& at, int parent, DemoEffect effect = DEMO_SMOKE) {
+    SaveEmitter(w_, name, effect);
     Node(anim_, name, ANIM_NODE_EMITTER, at, parent);
   }
   // A round turret node "tower" with a barrel along the facing.
