@@ -55,6 +55,8 @@ const Shape kShapes[] = {
     {"UnitVulture", TRACKED, 44, 28, 20, true, false},     {"UnitWrecker", SHIP, 90, 30, 26, true, false},
     {"UnitXodom", TRACKED, 64, 36, 20, true, true},        {"UnitZenit", SHIP, 70, 26, 26, true, false},
     {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
+    // The builder drone: a small flyer.
+    {"UnitCreator", AIRCRAFT, 14, 12, 6, false, false},
     // Rockets, bombs and torpedoes: a body along the facing with fins in flight.
     {"UnitRocket", ROCKET, 14, 3, 3, false, false},
     // Buildings: a hall under a roof.
@@ -76,6 +78,26 @@ const Shape kShapes[] = {
     {"BHeavyWeaponFactory", FIXED, 64, 64, 60, false, true}, {"BaseTree", FIXED, 6, 6, 36, false, false},
     {"GeneralHelper", FIXED, 16, 16, 14, false, false},     {"UnattackableObject", FIXED, 18, 18, 42, false, false},
     {"AttackableObject", FIXED, 20, 20, 20, false, false},  {"Technology", FIXED, 1, 1, 1, false, false},
+};
+
+// Nodes that code looks up by name, per class: place in fractions of length, width and height
+// (from the centre, z up) and an effect (none: an empty node).
+constexpr int kNoEffect = -1;
+struct NamedNode {
+  const char* cls;
+  const char* name;
+  float x, y, z;
+  int effect;
+};
+
+const NamedNode kNamedNodes[] = {
+    // The drone's jets under its wings and the plasma beams below its nose.
+    {"UnitCreator", "_jet1", -0.3f, 0.45f, 0.2f, DEMO_FIRE},
+    {"UnitCreator", "_jet2", -0.3f, -0.45f, 0.2f, DEMO_FIRE},
+    {"UnitCreator", "_plasma01", 0.3f, 0.2f, -0.2f, DEMO_SPARKS},
+    {"UnitCreator", "_plasma02", 0.3f, -0.2f, -0.2f, DEMO_SPARKS},
+    // Where the headquarters' drones land: on the roof, toward its front.
+    {"BHQEconomyMode", "Creatorpos", 0.25f, 0.0f, 1.0f, kNoEffect},
 };
 
 const Shape* FindShape(const char* cls) {
@@ -187,6 +209,14 @@ class ModelBuilder {
       Empty("_UnitPos02", At(0, -W / 2 - 10, 0), root);
       Empty("_UnitPos03", At(L / 2 + 10, 0, 0), root);
     }
+    for (const NamedNode& n : kNamedNodes) {
+      if (StrCmpNoCase(n.cls, s_.cls) != 0) continue;
+      const Matrix4 at = At(n.x * L, n.y * W, n.z * H);
+      if (n.effect == kNoEffect)
+        Empty(n.name, at, root);
+      else
+        Emitter(n.name, at, root, static_cast<DemoEffect>(n.effect));
+    }
     if (s_.turret) {
       Empty("_smoke01", At(-L * 0.3f, 0, H * 0.6f), root);
       Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
@@ -215,8 +245,8 @@ class ModelBuilder {
     SaveEmpty(w_, name);
     Node(anim_, name, ANIM_NODE_EMPTY, at, parent);
   }
-  void Emitter(const char* name, const Matrix4& at, int parent) {
-    SaveEmitter(w_, name, DEMO_SMOKE);
+  void Emitter(const char* name, const Matrix4& at, int parent, DemoEffect effect = DEMO_SMOKE) {
+    SaveEmitter(w_, name, effect);
     Node(anim_, name, ANIM_NODE_EMITTER, at, parent);
   }
   // A round turret node "tower" with a barrel along the facing.
