@@ -56,7 +56,7 @@ const Shape kShapes[] = {
     {"UnitXodom", TRACKED, 64, 36, 20, true, true},        {"UnitZenit", SHIP, 70, 26, 26, true, false},
     {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
     // The builder drone: a small flyer.
-    {"UnitCreator", AIRCRAFT, 14, 12, 6, false, false},
+    {"UnitCreator", AIRCRAFT, 22, 20, 8, false, false},
     // Rockets, bombs and torpedoes: a body along the facing with fins in flight.
     {"UnitRocket", ROCKET, 14, 3, 3, false, false},
     // Buildings: a hall under a roof.
