@@ -5,6 +5,8 @@
 
 #include "objects/Entity.h"
 
+class UnitCreator;
+
 class BuildingBase : public Entity {
  public:
   bool IsBuilding() const override { return true; }
@@ -31,4 +33,13 @@ class BuildingBase : public Entity {
   // on the head of the queue (the time value booked in creation_resources) over the item's time,
   // 0 for an item time of 0.
   float GetProductionProgress(unsigned itemTime) const;
+
+  // STUB: the buildings subsystem's creator list replaces this least form. The drones flying to
+  // and working at this building, chained newest first through their previous_creator.
+  void AddMovingCreator(UnitCreator* drone);
+  void AddWorkingCreator(UnitCreator* drone);
+  // The newest drone leaves the chain.
+  void RemoveWorkingCreator();
+  int working_creators = 0, moving_creators = 0;
+  int first_creator = -1, last_creator = -1;
 };

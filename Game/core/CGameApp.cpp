@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "buildings/BHQEconomyMode.h"
 #include "core/CGameCommandLineInfo.h"
 #include "core/CoreRenderer.h"
 #include "core/CrashFilter.h"
@@ -294,6 +295,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   Entity::InitDirectionTables();
   RegisterObjectClasses();
   RegisterUnitClasses();
+  RegisterBuildingClasses();
   if (Prepare() != 0) {  // 29
     LogGeneral("Prepare failed.\n");
     ReleaseGameData();

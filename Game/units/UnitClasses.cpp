@@ -3,6 +3,7 @@
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
 #include "units/TurretVehicle.h"
+#include "units/UnitCreator.h"
 #include "units/UnitRocket.h"
 #include "units/VehicleUnit.h"
 
@@ -20,4 +21,5 @@ void RegisterUnitClasses() {
   // unit, turreted vehicle types" gives the vehicle types their own classes on these.
   RegisterTurretClasses();
   RegisterRocketClass();
+  RegisterCreatorClass();
 }

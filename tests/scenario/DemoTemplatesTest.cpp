@@ -63,9 +63,10 @@ struct DemoTemplates : ::testing::Test {
 
 TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
-  // 44 units, 6 projectiles, 18 scrap piles, 27 buildings, 5 scenery objects, the interception
-  // marker, a technology object, 20 effect objects, 4 editor helpers and 2 technologies.
-  ASSERT_EQ(all.size(), 128u);
+  // 44 units, the builder drone, 6 projectiles, 18 scrap piles, 27 buildings, the drone
+  // headquarters, 5 scenery objects, the interception marker, a technology object, 20 effect
+  // objects, 4 editor helpers and 2 technologies.
+  ASSERT_EQ(all.size(), 130u);
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};

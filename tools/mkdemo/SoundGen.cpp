@@ -116,7 +116,9 @@ int GenerateSounds() {
   // Weapons: their shot and explosion sounds; templates: their destruction and effect sounds.
   {
     // The warning of an incoming shell of indirect fire.
-    std::set<std::string> shots = {"before_shot.wav"}, explosions;
+    // The aircraft's debris while they die.
+    std::set<std::string> shots = {"before_shot.wav"},
+                          explosions = {"03se_detect_01.wav", "06se_detect_01.wav", "05dd_death_01.wav"};
     ForEachDef("data\\weapons", [&](const std::string& def) {
       CollectNames(def, true, "shot_sound", &shots);
       CollectNames(def, true, "exp_sound", &explosions);

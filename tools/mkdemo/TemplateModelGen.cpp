@@ -55,6 +55,8 @@ const Shape kShapes[] = {
     {"UnitVulture", TRACKED, 44, 28, 20, true, false},     {"UnitWrecker", SHIP, 90, 30, 26, true, false},
     {"UnitXodom", TRACKED, 64, 36, 20, true, true},        {"UnitZenit", SHIP, 70, 26, 26, true, false},
     {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
+    // The builder drone: a small flyer.
+    {"UnitCreator", AIRCRAFT, 22, 20, 8, false, false},
     // Rockets, bombs and torpedoes: a body along the facing with fins in flight.
     {"UnitRocket", ROCKET, 14, 3, 3, false, false},
     // Buildings: a hall under a roof.
@@ -76,6 +78,54 @@ const Shape kShapes[] = {
     {"BHeavyWeaponFactory", FIXED, 64, 64, 60, false, true}, {"BaseTree", FIXED, 6, 6, 36, false, false},
     {"GeneralHelper", FIXED, 16, 16, 14, false, false},     {"UnattackableObject", FIXED, 18, 18, 42, false, false},
     {"AttackableObject", FIXED, 20, 20, 20, false, false},  {"Technology", FIXED, 1, 1, 1, false, false},
+};
+
+// Nodes that code looks up by name, per class: place in fractions of length, width and height
+// (from the centre, z up) and an effect (none: an empty node).
+constexpr int kNoEffect = -1;
+struct NamedNode {
+  const char* cls;
+  const char* name;
+  float x, y, z;
+  int effect;
+};
+
+const NamedNode kNamedNodes[] = {
+    // The drone's jets under its wings and the plasma beams below its nose.
+    {"UnitCreator", "_jet1", -0.3f, 0.45f, 0.2f, DEMO_FIRE},
+    {"UnitCreator", "_jet2", -0.3f, -0.45f, 0.2f, DEMO_FIRE},
+    {"UnitCreator", "_plasma01", 0.3f, 0.2f, -0.2f, DEMO_SPARKS},
+    {"UnitCreator", "_plasma02", 0.3f, -0.2f, -0.2f, DEMO_SPARKS},
+    // The aircraft types' guns, muzzles, shell ejection, bomb bay, rocket smoke and debris.
+    {"UnitEID", "GATLING_1", 0.3f, 0.35f, 0.3f, kNoEffect},
+    {"UnitEID", "GATLING_2", 0.3f, -0.35f, 0.3f, kNoEffect},
+    {"UnitEID", "_shot01", 0.5f, 0.35f, 0.3f, kNoEffect},
+    {"UnitEID", "_shot02", 0.5f, -0.35f, 0.3f, kNoEffect},
+    {"UnitEID", "_shell01", 0.2f, 0.35f, 0.2f, DEMO_SPARKS},
+    {"UnitEID", "_shell02", 0.2f, -0.35f, 0.2f, DEMO_SPARKS},
+    {"UnitEID", "_death01_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
+    {"UnitExterminator", "_shot01", 0.1f, 0.0f, 0.2f, kNoEffect},
+    {"UnitExterminator", "_death01", 0.3f, 0.3f, 0.5f, kNoEffect},
+    {"UnitExterminator", "_death02", -0.3f, 0.3f, 0.5f, kNoEffect},
+    {"UnitExterminator", "_death03_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
+    {"UnitExterminator", "_death04", -0.3f, -0.3f, 0.5f, kNoEffect},
+    {"UnitExterminator", "_death05", 0.3f, -0.3f, 0.5f, kNoEffect},
+    {"UnitGenom", "_shot11_gatling", 0.5f, 0.15f, 0.3f, kNoEffect},
+    {"UnitGenom", "_shot12_gatling", 0.5f, -0.15f, 0.3f, kNoEffect},
+    {"UnitGenom", "_normal_smoke01", 0.1f, 0.45f, 0.4f, DEMO_SMOKE},
+    {"UnitGenom", "_normal_smoke02", 0.1f, -0.45f, 0.4f, DEMO_SMOKE},
+    {"UnitGhost", "_bomb", 0.0f, 0.0f, 0.2f, kNoEffect},
+    {"UnitCrux", "_death01", 0.3f, 0.2f, 0.5f, kNoEffect},
+    {"UnitCrux", "_death03", -0.3f, -0.2f, 0.5f, kNoEffect},
+    {"UnitCrux", "_death02_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
+    {"UnitGenom", "_death01", 0.3f, 0.2f, 0.5f, kNoEffect},
+    {"UnitGenom", "_death03", -0.3f, -0.2f, 0.5f, kNoEffect},
+    {"UnitGenom", "_death02_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
+    {"UnitGhost", "_death01", 0.3f, 0.2f, 0.5f, kNoEffect},
+    {"UnitGhost", "_death03", -0.3f, -0.2f, 0.5f, kNoEffect},
+    {"UnitGhost", "_death02_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
+    // Where the headquarters' drones land: on the roof, toward its front.
+    {"BHQEconomyMode", "Creatorpos", 0.25f, 0.0f, 1.0f, kNoEffect},
 };
 
 const Shape* FindShape(const char* cls) {
@@ -192,6 +242,24 @@ class ModelBuilder {
       Empty("_UnitPos02", At(0, -W / 2 - 10, 0), root);
       Empty("_UnitPos03", At(L / 2 + 10, 0, 0), root);
     }
+    for (const NamedNode& n : kNamedNodes) {
+      if (StrCmpNoCase(n.cls, s_.cls) != 0) continue;
+      const Matrix4 at = At(n.x * L, n.y * W, n.z * H);
+      if (n.effect == kNoEffect)
+        Empty(n.name, at, root);
+      else
+        Emitter(n.name, at, root, static_cast<DemoEffect>(n.effect));
+    }
+    // The Genom's ten rocket tubes along its wings: muzzle and launch point of each.
+    if (StrCmpNoCase(s_.cls, "UnitGenom") == 0)
+      for (int i = 1; i <= 10; ++i) {
+        char muzzle[24], launch[24];
+        std::snprintf(muzzle, sizeof muzzle, "_shot%02d_rocket", i);
+        std::snprintf(launch, sizeof launch, "_respawn_%02d_rocket", i);
+        const float y = (i % 2 ? 1.0f : -1.0f) * W * (0.15f + 0.07f * float((i - 1) / 2));
+        Empty(muzzle, At(L * 0.2f, y, H * 0.4f), root);
+        Empty(launch, At(L * 0.1f, y, H * 0.4f), root);
+      }
     if (s_.turret) {
       Empty("_smoke01", At(-L * 0.3f, 0, H * 0.6f), root);
       Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
