@@ -24,6 +24,7 @@
 #include "render/ConstAnim.h"
 #include "render/ParticleEmitter.h"
 #include "services/Quat.h"
+#include "support/EmitterRecord.h"
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "units/InfantryTypes.h"
@@ -55,23 +56,10 @@ struct NodeModel {
       Matrix4 m = id;
       m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
       anim->set_node_matrix(i, 0, &m);
-      if (emitter) Blink(i);
+      if (emitter) testsupport::GiveEmitterData(anim.get(), i);
     }
     anim->finish();
   }
-  void Blink(int node) {
-    auto* record = const_cast<EmitterNodeRecord*>(anim->node_emitter(node));
-    ParticleEmitterParams params = {};
-    params.lifetime = 1.0f;
-    std::memcpy(record->params, &params, sizeof params);
-    const ParticleParamEntry entry = {13, 0, 1, 0, 0};
-    const ParticleKey key = {0.0f, 0, 0.0f};
-    record->entries.assign(reinterpret_cast<const uint8_t*>(&entry), reinterpret_cast<const uint8_t*>(&entry) + 8);
-    record->entry_count = 1;
-    record->keys.assign(reinterpret_cast<const uint8_t*>(&key), reinterpret_cast<const uint8_t*>(&key) + 12);
-    record->key_count = 1;
-  }
-  int Node(const char* name) const { return anim->find_node(name); }
   std::unique_ptr<ConstAnim> anim;
 };
 
