@@ -6,6 +6,7 @@
 #include "render/ObjectMeshRenderer.h"
 #include "services/Matrix4.h"
 #include "services/Quat.h"
+#include "units/UnitShots.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ int UpdateTurretVehicle(VehicleUnit* u, int tower, float time, AttackHull hull) 
 
 int FindTowerNode(const Entity* e) { return e->props.mesh ? e->props.mesh->find_node("tower") : -1; }
 
-void TurnTowerNode(Entity* e, int towerNode, float a) {
-  if (towerNode == -1 || !e->props.mesh) return;
-  const Vec3 axis = e->props.mesh->rest_axis(towerNode, 2);
-  Quat q;
-  q.FromAxisAngle(&axis, -a);
-  Matrix4 m;
-  q.ToMatrix(&m);
-  if (e->props.pose) e->props.pose->set_matrix(towerNode, &m);
-  if (e->renderer) e->renderer->invalidate_light(towerNode, 0);
-}
+void TurnTowerNode(Entity* e, int towerNode, float a) { TurnNodeAboutRestAxis(e, towerNode, 2, -a); }
 
 template <AttackHull kHull>
 void TurretHull<kHull>::BindMeshNodes() {

@@ -78,6 +78,8 @@ class UnitBase : public Entity {
   // clicked object and the click itself.
   void OnCommand(int command) override;
   void BuildActionPanel() override;
+  // The unit panel, opened at the mouse or with an empty rectangle, with or without the cargo list.
+  void BuildUnitPanel(bool atMouse, bool withCargo);
   void ShowCommandMenu(Entity* target) override;
   int GetTargetAction(Entity* target) override;
   int GetTargetCursor(Entity* target) override;

@@ -270,7 +270,9 @@ void UnitBase::ExecuteTargetAction(Entity* target) {
 
 // ---- The unit panel ----
 
-void UnitBase::BuildActionPanel() {
+void UnitBase::BuildActionPanel() { BuildUnitPanel(true, true); }
+
+void UnitBase::BuildUnitPanel(bool atMouse, bool withCargo) {
   HudWindows& hud = theHud();
   GuiManager& gui = theGuiManager();
   GuiTextField* nameField = nullptr;
@@ -281,8 +283,8 @@ void UnitBase::BuildActionPanel() {
     hud.objectPanel = nullptr;
   }
   int mx = 0, my = 0;
-  gui.GetMousePos(&mx, &my);
-  auto* panel = new GuiUnitSidebar(mx, my, this);
+  if (atMouse) gui.GetMousePos(&mx, &my);
+  auto* panel = atMouse ? new GuiUnitSidebar(mx, my, this) : new GuiUnitSidebar(this);
   hud.objectPanel = panel;
   panel->rememberedId = props.id;
   UpdateInfoPanel();
@@ -302,7 +304,7 @@ void UnitBase::BuildActionPanel() {
       for (int id : *lists[group]) SetCommandWithTexts(page, group, slot++, id);
     }
   }
-  if (props.owner == thePlayerTable().local_player) FillCargoList(page);
+  if (withCargo && props.owner == thePlayerTable().local_player) FillCargoList(page);
   for (int tab = 0; tab < 8; ++tab)
     if (SidebarPage* p = panel->GetPage(tab)) {
       p->SetScroll(1, tab_scrolls[tab][0]);

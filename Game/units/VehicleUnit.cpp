@@ -135,9 +135,3 @@ int VehicleUnit::RTFindRangeStart() {
 
 int VehicleUnit::RTFindRangeRun1() { return ProfileRangeRun1(*this, Profile()); }
 int VehicleUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }
-
-void RegisterVehicleClasses() {
-  // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
-  // unit, turreted vehicle types" gives the mine its own class on this one.
-  RegisterObjectClass("UnitMine", []() -> Entity* { return new VehicleUnit(); });
-}

@@ -33,6 +33,3 @@ class VehicleUnit : public UnitBase {
   static constexpr int kRtSetUp = 72, kRtDone = 71, kRtRunning = 70;
   static constexpr int kPassesPerSlice = 400;
 };
-
-// Registers VehicleUnit for the vehicle class that draws no turret (the mine) with the factory.
-void RegisterVehicleClasses();

@@ -63,10 +63,10 @@ struct DemoTemplates : ::testing::Test {
 
 TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
-  // 44 units, the builder drone, 6 projectiles, 18 scrap piles, 27 buildings, the drone
+  // 45 units (the mine among them), the builder drone, 6 projectiles, 18 scrap piles, 27 buildings, the drone
   // headquarters, 5 scenery objects, the interception marker, a technology object, 20 effect
   // objects, 4 editor helpers and 2 technologies.
-  ASSERT_EQ(all.size(), 130u);
+  ASSERT_EQ(all.size(), 131u);
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};
@@ -187,7 +187,7 @@ TEST_F(DemoTemplates, WeaponsEffectObjectsAndScrap) {
   int armed = 0;
   for (UnitTemplate* t = theTemplateLists().heads[TEMPLATE_UNIT]; t; t = t->next)
     if (std::any_of(t->weapons, t->weapons + kTemplateWeapons, [](int w) { return w >= 0; })) ++armed;
-  EXPECT_EQ(armed, 36);
+  EXPECT_EQ(armed, 37);
   EXPECT_EQ(GetUnitTemplate("demo_tank", false)->weapons[0], weapons.Find("tank_cannon"));
 
   // Effect objects animate over several frames and play a sound; the debris and hit effects the

@@ -81,7 +81,7 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // interception of a move, the shots of the path preview, the buildings' names and help texts,
   // the editor helpers' names, the technologies' names and help texts, and the unit commands
   // with their help texts.
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 43 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 11);
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12);
   EXPECT_EQ(log.Text(), "");
 }
 

@@ -100,6 +100,18 @@ void Sparks(ParticleEmitterParams* p, Curves* c) {
   c->add(7, {F(0.0f, 0.0f), F(1.0f, 60.0f)});
 }
 
+// A red light that flashes on the spot twice a second: the mine's marker.
+void Blink(ParticleEmitterParams* p, Curves* c) {
+  *p = BaseParams("spark", 1);
+  p->rate = 2.0f;
+  p->lifetime = 0.25f;
+  p->src_blend = 2;
+  p->dst_blend = 2;
+  c->add(13, {F(0.0f, 5.0f)});
+  c->add(0, {C(0.0f, 0xFF2010)});
+  c->add(6, {F(0.0f, 0.0f)});
+}
+
 // A 32 x 32 picture with alpha; pixel(x, y) gives 0xAARRGGBB.
 template <typename Fn>
 bool SaveTexture(const std::string& dir, const std::string& name, Fn pixel) {
@@ -123,6 +135,8 @@ bool WriteDemoEmitterNode(const char* dir, const char* node, DemoEffect effect) 
     Smoke(&params, &curves);
   else if (effect == DEMO_FIRE)
     Fire(&params, &curves);
+  else if (effect == DEMO_BLINK)
+    Blink(&params, &curves);
   else
     Sparks(&params, &curves);
   ChunkFileWriter file(dir, (std::string(node) + ".msh").c_str());

@@ -20,7 +20,7 @@ namespace {
 
 using namespace mkdemo;
 
-enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, ROCKET, BUILDING, FIXED };
+enum Body { TRACKED, WHEELED, HOVER, INFANTRY, AIRCRAFT, SHIP, SUBMARINE, TOWER, ROCKET, MINE, BUILDING, FIXED };
 
 // The look of a class: body, length along the facing, width across it and height in world units,
 // whether it turns a turret ("tower") and whether units get out of it.
@@ -54,7 +54,7 @@ const Shape kShapes[] = {
     {"UnitTrogos", TRACKED, 48, 30, 20, true, false},      {"UnitVulkanum", HOVER, 44, 28, 18, true, false},
     {"UnitVulture", TRACKED, 44, 28, 20, true, false},     {"UnitWrecker", SHIP, 90, 30, 26, true, false},
     {"UnitXodom", TRACKED, 64, 36, 20, true, true},        {"UnitZenit", SHIP, 70, 26, 26, true, false},
-    {"UnitSpy", INFANTRY, 6, 4, 12, false, false},
+    {"UnitSpy", INFANTRY, 6, 4, 12, false, false},        {"UnitMine", MINE, 6, 6, 2, false, false},
     // The builder drone: a small flyer.
     {"UnitCreator", AIRCRAFT, 22, 20, 8, false, false},
     // Rockets, bombs and torpedoes: a body along the facing with fins in flight.
@@ -128,6 +128,41 @@ const NamedNode kNamedNodes[] = {
     {"BHQEconomyMode", "Creatorpos", 0.25f, 0.0f, 1.0f, kNoEffect},
 };
 
+// The nodes the unit types look up by name beyond the body's own: where each sits on its parent
+// (in shares of the model's length, width and height) and, for a box, its half extents. The
+// classes turn them about fixed axes of the node's frame: wheels about y (x on the ranger, whose
+// wheels are turned a quarter so that x runs across), barrel clusters about x along the barrel,
+// the carriage about y, dishes and launchers about z.
+enum ExtraKind { EXTRA_EMPTY, EXTRA_BOX, EXTRA_EMITTER };
+struct ExtraNode {
+  const char* cls;
+  const char* name;
+  const char* parent;  // a node built before it; null the root
+  ExtraKind kind;
+  Vec3 at, half;
+  DemoEffect effect;
+};
+
+const ExtraNode kExtraNodes[] = {
+    {"UnitBNR", "BNR", "tower", EXTRA_BOX, {0, 0, 0.35f}, {0.05f, 0.4f, 0.12f}, DEMO_SMOKE},
+    {"UnitVulkanum", "ENGINE", "tower", EXTRA_BOX, {0, 0, 0.3f}, {0.08f, 0.12f, 0.1f}, DEMO_SMOKE},
+    {"UnitVulkanum", "CANNON", "ENGINE", EXTRA_BOX, {0.3f, 0, 0}, {0.25f, 0.06f, 0.06f}, DEMO_SMOKE},
+    {"UnitVulkanum", "_shot01", "CANNON", EXTRA_EMPTY, {0.28f, 0, 0}, {}, DEMO_SMOKE},
+    {"UnitVulkanum", "_shell01", "ENGINE", EXTRA_EMITTER, {0, 0.15f, 0}, {}, DEMO_SPARKS},
+    {"UnitBuggy", "rockets", nullptr, EXTRA_BOX, {0.15f, 0, 0.95f}, {0.15f, 0.2f, 0.15f}, DEMO_SMOKE},
+    {"UnitBuggy", "_shot", "rockets", EXTRA_EMPTY, {0.2f, 0, 0.05f}, {}, DEMO_SMOKE},
+    {"UnitRanger", "GATLING_1", "tower", EXTRA_BOX, {0.3f, 0.2f, 0.3f}, {0.2f, 0.05f, 0.08f}, DEMO_SMOKE},
+    {"UnitRanger", "GATLING_2", "tower", EXTRA_BOX, {0.3f, -0.2f, 0.3f}, {0.2f, 0.05f, 0.08f}, DEMO_SMOKE},
+    {"UnitRanger", "_shot01", "GATLING_1", EXTRA_EMPTY, {0.22f, 0, 0}, {}, DEMO_SMOKE},
+    {"UnitRanger", "_shot02", "GATLING_2", EXTRA_EMPTY, {0.22f, 0, 0}, {}, DEMO_SMOKE},
+    {"UnitRanger", "_shell01", "GATLING_1", EXTRA_EMITTER, {0, 0.1f, 0}, {}, DEMO_SPARKS},
+    {"UnitRanger", "_shell02", "GATLING_2", EXTRA_EMITTER, {0, -0.1f, 0}, {}, DEMO_SPARKS},
+    {"UnitMine", "_mine", nullptr, EXTRA_EMITTER, {0, 0, 1.5f}, {}, DEMO_BLINK},
+};
+
+// The ranger's wheels roll about their frame's x axis.
+bool WheelFrameTurned(const char* cls) { return StrCmpNoCase(cls, "UnitRanger") == 0; }
+
 const Shape* FindShape(const char* cls) {
   for (const Shape& s : kShapes)
     if (StrCmpNoCase(s.cls, cls) == 0) return &s;
@@ -179,9 +214,16 @@ class ModelBuilder {
       case WHEELED:
         root = Part("hull", mat_, {{-L * 0.45f, -W * 0.4f, H * 0.3f}, {L * 0.45f, W * 0.4f, H * 0.65f}});
         for (int i = 0; i < 4; ++i) {
+          // Each wheel turns about its own centre.
           const float x = (i < 2 ? 1.0f : -1.0f) * L * 0.3f, y = (i % 2 ? 1.0f : -1.0f) * W * 0.42f;
-          const std::string name = "wheel" + std::to_string(i + 1);
-          Part(name.c_str(), dark_, {{x - L * 0.1f, y - W * 0.08f, 0}, {x + L * 0.1f, y + W * 0.08f, H * 0.4f}}, root);
+          const bool turned = WheelFrameTurned(s_.cls);
+          Matrix4 at = turned ? QuarterTurn() : At(0, 0, 0);
+          at.m[12] = x, at.m[13] = y, at.m[14] = H * 0.2f;
+          const float a = turned ? W * 0.08f : L * 0.1f, b = turned ? L * 0.1f : W * 0.08f;
+          DynamicMesh m;
+          m.set_material(dark_);
+          Box(m, {-a, -b, -H * 0.2f}, {a, b, H * 0.2f});
+          Save(("wheel" + std::to_string(i + 1)).c_str(), m, root, &at);
         }
         Turret(root, At(-L * 0.1f, 0, H * 0.65f), W * 0.25f, H * 0.3f, L * 0.4f);
         break;
@@ -230,11 +272,20 @@ class ModelBuilder {
         Part("roof", dark_, {{-L * 0.4f, -W * 0.4f, H * 0.7f}, {L * 0.4f, W * 0.4f, H}}, root);
         Empty("_smoke01", At(L * 0.25f, 0, H), root);
         break;
+      case MINE: {
+        DynamicMesh m;
+        m.set_material(dark_);
+        Cylinder(m, {0, 0, 0}, W / 2, W * 0.35f, H, 10);
+        root = Save("body", m, -1);
+        break;
+      }
       case INFANTRY:  // the jointed figure of InfantryGen
       case FIXED:
         break;
     }
     anim_->set_root(root);
+    for (const ExtraNode& n : kExtraNodes)
+      if (StrCmpNoCase(n.cls, s_.cls) == 0) Extra(n, root);
     Empty("Target", At(0, 0, H * 0.5f), root);
     if (s_.carrier) {
       Empty("_UnitPos", At(-L / 2 - 10, 0, 0), root);
@@ -291,6 +342,30 @@ class ModelBuilder {
   void Emitter(const char* name, const Matrix4& at, int parent, DemoEffect effect = DEMO_SMOKE) {
     SaveEmitter(w_, name, effect);
     Node(anim_, name, ANIM_NODE_EMITTER, at, parent);
+  }
+  void Extra(const ExtraNode& n, int root) {
+    const float L = float(s_.length), W = float(s_.width), H = float(s_.height);
+    const int parent = n.parent ? anim_->find_node(n.parent) : root;
+    if (parent < 0) return;
+    const Matrix4 at = At(n.at.x * L, n.at.y * W, n.at.z * H);
+    if (n.kind == EXTRA_EMPTY) {
+      Empty(n.name, at, parent);
+    } else if (n.kind == EXTRA_EMITTER) {
+      Emitter(n.name, at, parent, n.effect);
+    } else {
+      const Vec3 h = {n.half.x * L, n.half.y * W, n.half.z * H};
+      DynamicMesh m;
+      m.set_material(dark_);
+      Box(m, {-h.x, -h.y, -h.z}, h);
+      Save(n.name, m, parent, &at);
+    }
+  }
+  // A quarter turn about z: the node's x axis runs across the model.
+  static Matrix4 QuarterTurn() {
+    Matrix4 m;
+    m.SetIdentity();
+    m.m[0] = 0, m.m[1] = 1, m.m[4] = -1, m.m[5] = 0;
+    return m;
   }
   // A round turret node "tower" with a barrel along the facing.
   void Turret(int parent, const Matrix4& at, float radius, float height, float barrel) {
