@@ -27,3 +27,11 @@ void BuildingBase::SetDirectionBits(int bits) { NotBuiltYet("SetDirectionBits", 
 float BuildingBase::GetProductionProgress(unsigned itemTime) const {
   return itemTime == 0 ? 0.0f : props.creation_resources[6] / static_cast<float>(itemTime);
 }
+
+int BuildingBase::Update(float now) {
+  if (!klaywor_removed) {
+    klaywor_removed = 1;
+    DestroyKlaywor(props.x, props.y);
+  }
+  return Entity::Update(now);
+}

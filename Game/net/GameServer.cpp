@@ -14,6 +14,7 @@
 #include "services/CLogManager.h"
 #include "services/NumberUtils.h"
 #include "units/UnitBase.h"
+#include "units/UnitKlaywor.h"
 
 GameServer& theGameServer() {
   static GameServer server;
@@ -176,6 +177,9 @@ Entity* GameServer::CreateEntity(const EntityCreateRecord& r) {
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
   e->SetScrapResources(r.scrap);
+  // STUB: the creation message carries these; until it does they are applied here.
+  e->props.upgrade = r.upgrade_level;
+  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);
   return e;
 }

@@ -2,7 +2,9 @@
 
 #include "core/ObjectFactory.h"
 #include "units/InfantryUnit.h"
+#include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
+#include "units/UnitKlaywor.h"
 #include "units/UnitRocket.h"
 #include "units/VehicleUnit.h"
 
@@ -19,5 +21,7 @@ void RegisterUnitClasses() {
   // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
   // unit, turreted vehicle types" gives the vehicle types their own classes on these.
   RegisterTurretClasses();
+  RegisterTurretTypeClasses();
+  RegisterKlaywor();
   RegisterRocketClass();
 }
