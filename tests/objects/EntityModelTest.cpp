@@ -12,6 +12,7 @@
 #include "render/ParticleEmitter.h"
 #include "services/GameRandom.h"
 #include "services/Matrix4.h"
+#include "support/SmokeEmitter.h"
 
 namespace {
 
@@ -61,16 +62,7 @@ class NodeEffects : public ::testing::Test {
     smoke = anim->add_node("_smoke01", ANIM_NODE_EMITTER, nullptr);
     plain = anim->add_node("_smoke02", ANIM_NODE_EMITTER, nullptr);  // no emitter data
     // A description that starts an emitter.
-    auto* record = const_cast<EmitterNodeRecord*>(anim->node_emitter(smoke));
-    ParticleEmitterParams params = {};
-    params.lifetime = 1.0f;
-    std::memcpy(record->params, &params, sizeof params);
-    const ParticleParamEntry entry = {13, 0, 1, 0, 0};
-    const ParticleKey key = {0.0f, 0, 0.0f};
-    record->entries.assign(reinterpret_cast<const uint8_t*>(&entry), reinterpret_cast<const uint8_t*>(&entry) + 8);
-    record->entry_count = 1;
-    record->keys.assign(reinterpret_cast<const uint8_t*>(&key), reinterpret_cast<const uint8_t*>(&key) + 12);
-    record->key_count = 1;
+    testsupport::GiveSmokeEmitter(anim.get(), smoke);
     e.props.mesh = anim.get();
     e.props.node_effects.assign(3, -1);
     e.BindMeshNodes();

@@ -25,6 +25,7 @@
 #include "services/DefBlock.h"
 #include "services/DefFileParser.h"
 #include "services/GameRandom.h"
+#include "support/SmokeEmitter.h"
 #include "support/TemplateFixture.h"
 #include "units/TurretTypes.h"
 #include "units/UnitClasses.h"
@@ -48,17 +49,7 @@ struct NodeModel {
       m.m[12] = 2.0f;  // a little ahead of the hull
       m.m[13] = 3.0f;
       anim->set_node_matrix(n, 0, &m);
-      if (!emitter) return;
-      auto* record = const_cast<EmitterNodeRecord*>(anim->node_emitter(n));
-      ParticleEmitterParams params = {};
-      params.lifetime = 1.0f;
-      std::memcpy(record->params, &params, sizeof params);
-      const ParticleParamEntry entry = {13, 0, 1, 0, 0};
-      const ParticleKey key = {0.0f, 0, 0.0f};
-      record->entries.assign(reinterpret_cast<const uint8_t*>(&entry), reinterpret_cast<const uint8_t*>(&entry) + 8);
-      record->entry_count = 1;
-      record->keys.assign(reinterpret_cast<const uint8_t*>(&key), reinterpret_cast<const uint8_t*>(&key) + 12);
-      record->key_count = 1;
+      if (emitter) testsupport::GiveSmokeEmitter(anim.get(), n);
     };
     for (const char* n : names) add(n, false);
     for (const char* n : emitters) add(n, true);
