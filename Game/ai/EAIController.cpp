@@ -1,5 +1,7 @@
 #include "ai/EAIController.h"
 
+#include "buildings/EconomyNets.h"
+#include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
 
@@ -13,4 +15,9 @@ void EAIController::Release() {
 void EAIController::RemoveBuilding(Entity* building) {
   StubTrace("EAIController::RemoveBuilding %08x", building ? building->props.id : 0);
   ++removedBuildings;
+}
+
+EnergyNet* EAIController::GetEnergyNet(int player) {
+  if (energy_net) return energy_net;
+  return player == thePlayerTable().local_player ? &theLocalEnergyNet() : nullptr;
 }

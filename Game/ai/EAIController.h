@@ -4,6 +4,7 @@
 #include "buildings/ItemsNet.h"
 
 class Entity;
+class EnergyNet;
 
 class EAIController {
  public:
@@ -13,6 +14,10 @@ class EAIController {
   ItemsNet* GetItemsNet() { return &items_; }
   // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
   void RemoveBuilding(Entity* building);
+  // STUB: the controller owns the player's energy net; until then the local player's is the one
+  // stand-in net and another player has one only when energy_net is set.
+  EnergyNet* GetEnergyNet(int player);
+  EnergyNet* energy_net = nullptr;
   int releases = 0;
   int removedBuildings = 0;
 

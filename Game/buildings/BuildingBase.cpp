@@ -96,3 +96,11 @@ void BuildingBase::RemoveWorkingCreator() {
     first_creator = last_creator = -1;
   }
 }
+
+int BuildingBase::Update(float now) {
+  if (!klaywor_removed) {
+    klaywor_removed = 1;
+    DestroyKlaywor(props.x, props.y);
+  }
+  return Entity::Update(now);
+}

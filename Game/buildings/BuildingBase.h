@@ -12,6 +12,10 @@ class BuildingBase : public Entity {
   bool IsBuilding() const override { return true; }
   int state = 0;         // building state; 4 while it works
   uint8_t busy = 0;      // academy: something is being trained
+  // STUB: the buildings' own update replaces this: a new building removes the owner's Klaywor
+  // that unfolded into it (within 2 units), once.
+  int Update(float now) override;
+  uint8_t klaywor_removed = 0;
 
   // STUB: the buildings subsystem replaces these least forms of what a peer's entity parameters
   // and an upgrade reach; until then each logs and changes nothing.

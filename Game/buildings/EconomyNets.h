@@ -3,6 +3,8 @@
 // what the placement preview and the tube cost label read.
 #include <vector>
 
+class Entity;
+
 class EnergyNet {
  public:
   // Whether (x, z) lies within the default link range of a node of the net.
@@ -11,6 +13,11 @@ class EnergyNet {
   struct Node { int x, z; };
   std::vector<Node> nodes;
   int linkRange = 200;
+  // Whether (x, z) lies within range (the link range when negative) of a supplier of the net.
+  bool IsInSupplyRange(int x, int z, int range) const;
+  // STUB: the net's headquarters and energy-node buildings; the energy net's own node list
+  // replaces these.
+  std::vector<const Entity*> suppliers;
 };
 
 struct TubeSegment {

@@ -15,6 +15,7 @@
 #include "services/CLogManager.h"
 #include "services/NumberUtils.h"
 #include "units/UnitBase.h"
+#include "units/UnitKlaywor.h"
 
 GameServer& theGameServer() {
   static GameServer server;
@@ -214,6 +215,9 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
   e->SetScrapResources(r.scrap_resources);
+  // STUB: the creation message carries these; until it does they are applied here.
+  e->props.upgrade = r.upgrade_level;
+  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);
   return e;
 }

@@ -18,6 +18,7 @@
 #include "services/GameConstants.h"
 #include "services/StrFormat.h"
 #include "services/TextDatabase.h"
+#include "units/UnitKlaywor.h"
 
 namespace {
 
@@ -198,9 +199,8 @@ void Entity::GetInfoText(std::string* text) {
       StrAppendFormat(text, "{%06x}%s{}", Tooltip_BuildingTypeNameColor, Text(t->info_id));
   }
   if (TypeId() == kTypeKlaywor) {
-    // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming unit, turreted vehicle types"
-    // reads the Klaywor's carried building type (inside_type) here; until then it carries the default.
-    const UnitTemplate* carried = FindUnitTemplateByType(kDefaultInsideType);
+    const auto* klaywor = dynamic_cast<const UnitKlaywor*>(this);
+    const UnitTemplate* carried = FindUnitTemplateByType(klaywor ? klaywor->inside_type : kDefaultInsideType);
     *text += "\n(" + std::string(carried ? Text(carried->info_id) : TextDatabase::MissingText()) + ")";
   }
   StrAppendFormat(text, "\n  %s: %d (%d)", Text("par_health"), p.health, p.health_max);

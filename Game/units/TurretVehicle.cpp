@@ -77,9 +77,7 @@ template class TurretHull<AttackHull::kOnSlope>;
 template class TurretHull<AttackHull::kLevel>;
 
 void RegisterTurretClasses() {
-  for (const char* name : {"UnitAnt", "UnitArchimedes", "UnitComet", "UnitDogster", "UnitKlaywor", "UnitMagpie",
-                           "UnitNashorn", "UnitOrion", "UnitPulsar", "UnitSamurai", "UnitSnake", "UnitTrogos",
-                           "UnitVulture", "UnitXodom"})
+  for (const char* name : {"UnitAnt", "UnitMagpie"})
     RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle(); });
   for (const char* name : {"UnitBNR", "UnitVulkanum"})
     RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle2(); });

@@ -3,8 +3,10 @@
 #include "core/ObjectFactory.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
+#include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
 #include "units/UnitCreator.h"
+#include "units/UnitKlaywor.h"
 #include "units/UnitMine.h"
 #include "units/UnitRocket.h"
 
@@ -18,6 +20,8 @@ void RegisterUnitClasses() {
   RegisterTurretClasses();
   // After the turret classes: these four have classes of their own.
   RegisterLightVehicleClasses();
+  RegisterTurretTypeClasses();
+  RegisterKlaywor();
   RegisterRocketClass();
   RegisterCreatorClass();
 }

@@ -101,7 +101,7 @@ int GenerateSounds() {
   // Orders, experience and warnings: the interface clicks and the voices of damage and losses.
   {
     const std::set<std::string> interface = {"mission_lock.wav", "m_click_list.wav", "btn_not_success.wav",
-                                             "mission_experienceup.wav"};
+                                             "mission_experienceup.wav", "build_03_klayvor.wav"};
     std::set<std::string> voices = {"war_ehqlowhealth.wav", "war_thqlowhealth.wav"};
     for (int n = 15; n <= 23; ++n) {
       char name[16];

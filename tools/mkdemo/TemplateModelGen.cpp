@@ -163,6 +163,43 @@ const ExtraNode kExtraNodes[] = {
 // The ranger's wheels roll about their frame's x axis.
 bool WheelFrameTurned(const char* cls) { return StrCmpNoCase(cls, "UnitRanger") == 0; }
 
+// The named nodes the unit types look up for their poses, shots and smoke; "_normal_smoke" and
+// "_smokepost" nodes carry smoke emitters.
+struct TypeNodes {
+  const char* cls;
+  std::vector<const char*> names;
+};
+
+const TypeNodes kTypeNodes[] = {
+    {"UnitArchimedes", {"LAUNCHER", "_shot01_rocket", "_respawn_01_rocket", "_shot02_rocket", "_respawn_02_rocket",
+                        "_shot03_rocket", "_respawn_03_rocket", "_shot04_rocket", "_respawn_04_rocket",
+                        "_normal_smoke01", "_normal_smoke02", "_smokepost01", "_smokepost02", "_smokepost03",
+                        "_smokepost04"}},
+    {"UnitComet", {"TURRET", "_shot01_rocket", "_respawn_01_rocket", "_shot02_rocket", "_respawn_02_rocket",
+                   "_shot03_rocket", "_respawn_03_rocket", "_shot04_rocket", "_respawn_04_rocket", "_shot05_rocket",
+                   "_respawn_05_rocket", "_shot06_rocket", "_respawn_06_rocket", "_normal_smoke01",
+                   "_normal_smoke02", "_smokepost01", "_smokepost02", "_smokepost03", "_smokepost04"}},
+    {"UnitNashorn", {"TURRET", "GATLING", "_shot01", "_shot02"}},
+    {"UnitOrion", {"TURRET"}},
+    {"UnitPulsar", {"cannon", "cannon2", "pillar", "Pillar2", "Pillar3", "radar", "_shot"}},
+    {"UnitSamurai", {"LAUNCHER", "BIG_GATLING", "_shot01_biggatling", "_shot03_rocket", "_respawn_03_rocket",
+                     "_shot04_rocket", "_respawn_04_rocket", "_shot05_rocket", "_respawn_05_rocket",
+                     "_shot06_rocket", "_respawn_06_rocket", "_normal_smoke02", "_normal_smoke03"}},
+    {"UnitSnake", {"CANNON", "_shot01"}},
+    {"UnitTrogos", {"ROTOR", "KATODA_1", "KATODA_2", "KATODA_3", "KATODA_4", "_minus01", "_minus02", "_minus03",
+                    "_minus04", "_shot01"}},
+    {"UnitVulture", {"_shot01"}},
+};
+
+const TypeNodes* FindTypeNodes(const char* cls) {
+  for (const TypeNodes& t : kTypeNodes)
+    if (StrCmpNoCase(t.cls, cls) == 0) return &t;
+  return nullptr;
+}
+
+// The building templates a Klaywor can carry; each gets a variant of its model showing the load.
+const char* const kKlayworLoads[] = {"erpmilitary", "smallairport"};
+
 const Shape* FindShape(const char* cls) {
   for (const Shape& s : kShapes)
     if (StrCmpNoCase(s.cls, cls) == 0) return &s;
@@ -193,8 +230,8 @@ uint32_t Shade(uint32_t c, int percent) {
 class ModelBuilder {
  public:
   // fins: the flight variant of a rocket.
-  ModelBuilder(ModelWriter& w, const Shape& s, const std::string& texture, bool fins = false)
-      : w_(w), s_(s), texture_(texture), anim_(ConstAnim::create(1)), fins_(fins) {
+  ModelBuilder(ModelWriter& w, const Shape& s, const std::string& texture, bool fins = false, bool load = false)
+      : w_(w), s_(s), texture_(texture), anim_(ConstAnim::create(1)), fins_(fins), load_(load) {
     id_.SetIdentity();
     const uint32_t c = BodyColour(s.body);
     mat_ = Material(c, Shade(c, 45), texture.c_str());
@@ -311,6 +348,21 @@ class ModelBuilder {
         Empty(muzzle, At(L * 0.2f, y, H * 0.4f), root);
         Empty(launch, At(L * 0.1f, y, H * 0.4f), root);
       }
+    if (load_)
+      Part("load", Material(0xFFA09C94u, 0xFF48463Fu, texture_.c_str()),
+           {{-L * 0.4f, -W * 0.3f, H * 0.55f}, {L * 0.1f, W * 0.3f, H * 1.1f}}, root);
+    if (const TypeNodes* nodes = FindTypeNodes(s_.cls)) {
+      float k = 0.0f;
+      for (const char* name : nodes->names) {
+        // Spread along the upper hull, the weapon points toward the front.
+        const Matrix4 at = At(L * (0.1f + 0.02f * k), W * (0.03f * k - 0.2f), H * 0.9f);
+        k += 1.0f;
+        if (std::strncmp(name, "_normal_smoke", 13) == 0 || std::strncmp(name, "_smokepost", 10) == 0)
+          Emitter(name, at, root);
+        else
+          Empty(name, at, root);
+      }
+    }
     if (s_.turret) {
       Empty("_smoke01", At(-L * 0.3f, 0, H * 0.6f), root);
       Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
@@ -386,6 +438,7 @@ class ModelBuilder {
   std::string texture_;
   ConstAnim* anim_;
   bool fins_ = false;
+  bool load_ = false;  // a Klaywor's folded building on its back
   Matrix4 id_;
   MeshMaterial mat_, dark_;
 };
@@ -445,6 +498,16 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
       if (!WriteInfantryModels(w, state, float(shape->width), float(shape->height), body, dark)) return false;
     } else {
       ModelBuilder(w, *shape, texture).Build((state + ".ani").c_str());
+    }
+    if (StrCmpNoCase(cls.c_str(), "UnitKlaywor") == 0) {
+      // Named after the carried template, in a folder of the Klaywor's directory.
+      for (const char* load : kKlayworLoads) {
+        w.dir = dir + "\\" + load;
+        pfs::MakeDir(w.dir.c_str());
+        SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+        ModelBuilder(w, *shape, texture, false, true).Build((state + ".ani").c_str());
+      }
+      w.dir = dir;
     }
     if (shape->body == ROCKET) {
       // The flight and water-run models: the same file name in "fly" and "swim" below.
