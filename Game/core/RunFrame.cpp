@@ -214,7 +214,7 @@ void SelectionRefresh() {
   GuiManager& gui = theGuiManager();
   gs.refreshBits &= ~1u;
   pick.lastHovered = nullptr;
-  gui.refreshFlags[0] = false;
+  gui.tooltipHold = false;
 
   GameView& view = theGameView();
   UnitBase* unit = SelectedUnit();
@@ -264,8 +264,8 @@ void SelectionRefresh() {
       req.pendingAttack = false;
     }
   }
-  gui.refreshFlags[0] = true;
-  gui.refreshFlags[1] = true;
+  gui.tooltipHold = true;
+  TooltipRefresh = true;
 }
 
 // The cursor ray ends 680 world units from the camera.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/GuiManager.h"
+#include "gui/GuiTextPopup.h"
 #include "gui/GuiWidget.h"
 #include "services/Vec3.h"
 
@@ -147,18 +148,6 @@ class GuiActionPopup : public GuiSidebar {
   int x, y, width, height;
   Entity* target = nullptr;  // set by the code that opens it
   unsigned targetId = 0;
-};
-
-// STUB: the GUI toolkit's text popup, reduced to what it is given: the anchor rectangle, the
-// text, the flag and the two colour words (text, then background).
-class GuiTextPopup : public GuiWidget {
- public:
-  GuiTextPopup(int left, int top, int right, int bottom, const char* text, int flag)
-      : left(left), top(top), right(right), bottom(bottom), text(text ? text : ""), flag(flag) {}
-  int left, top, right, bottom;
-  std::string text;
-  int flag;
-  uint32_t colours[2] = {};
 };
 
 // The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
