@@ -2,15 +2,21 @@
 
 #include <vector>
 
+#include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/GuiManager.h"
 #include "objects/Entity.h"
 #include "render/cr.h"
 #include "services/CLogManager.h"
 
 namespace {
-// An empty black frame, so that the window shows the running loop.
+// A black frame with the interface over it: the windows, then the cursor and the tooltip.
 void PresentEmptyFrame() {
-  if (crBeginFrame() == 0) crEndFrame(true);
+  if (crBeginFrame() != 0) return;
+  GuiManager& gui = theGuiManager();
+  gui.Draw();
+  gui.DrawCursor(theFrameClock().realDelta);
+  crEndFrame(true);
 }
 }  // namespace
 
