@@ -57,6 +57,7 @@ GuiManager::GuiManager() : skinDir_("data\\layout\\skins\\keswin") {
 
 GuiManager::~GuiManager() {
   RemoveAllWindows();
+  FreeCursors();
   delete tooltip_;
   tooltip_ = nullptr;
 }
@@ -354,11 +355,4 @@ void GuiManager::Draw() {
   crEnd2D();
   crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
   crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
-}
-
-void GuiManager::DrawCursor(float) {
-  if (suspended) return;
-  crBegin2D();
-  tooltip_->Draw(nullptr);
-  crEnd2D();
 }

@@ -17,6 +17,23 @@ struct GuiStyle {
 // Set when the text under the mouse changed: a visible tooltip is shown again with the new text.
 extern bool TooltipRefresh;
 
+namespace papp {
+struct Cursor;
+}
+
+// One mouse cursor: a hardware cursor, or frames of textures that the manager animates and draws.
+struct CursorRecord {
+  std::vector<TextureSlot> frames;
+  std::vector<int> frameTimes;  // hundredths of a second; 0 or less holds the frame
+  float hotspotX = 0.0f, hotspotY = 0.0f;  // fractions of the image size from the top-left
+  int loopBackFrame = 0;                   // where the animation goes on after the last frame
+  papp::Cursor* hardwareCursor = nullptr;  // owned; null for a texture cursor
+};
+
+// Shows or hides the system cursor so that its display counter ends at exactly 0 when shown and
+// -1 when hidden, whatever it was.
+void ShowSystemCursor(bool on);
+
 class GuiManager {
  public:
   static constexpr int kStyles = 8;
@@ -85,9 +102,6 @@ class GuiManager {
 
   // Once a frame after the 3D scene, before the cursor.
   void Draw();
-  // STUB: the cursor half of the toolkit replaces this with the cursor drawing; until then only
-  // the tooltip label is drawn.
-  void DrawCursor(float frameSeconds);
 
   void SetSkinDir(const char* path);
   const char* GetSkinDir() const { return skinDir_.c_str(); }
@@ -103,12 +117,36 @@ class GuiManager {
   bool tooltipHold = false;    // every hover update hides the tooltip
   bool textPopupOpen = false;  // a text popup exists
 
-  void ShowCursor(bool show) { cursorShown = show; }
-  // STUB: the cursor slots of the GUI toolkit replace these fields (cursor 3: the direction choice).
+  // Mouse cursors (GuiCursors.cpp): 19 slots that the cursor loader fills; slot 17 is also the
+  // overlay that marks an order as not possible. Slot numbers outside 0..18 are ignored.
+  static constexpr int kCursorSlots = 19;
+  static constexpr int kOverlayCursor = 17;
+  // Takes the record over; the one already there is not freed (the loader frees all first).
+  void SetCursorSlot(int index, CursorRecord* record);
+  const CursorRecord* GetCursorSlot(int index) const;
+  void FreeCursors();
+  // Ignored while the current slot is empty.
+  void SetCursor(int index);
   int GetCursor() const { return cursorIndex; }
-  int GetCursorSize() const { return cursorSize; }
+  // With the cursor hidden nothing is hovered, so the interface takes no input.
+  void ShowCursor(bool on);
+  void SetCursorOverlay(bool on) { cursorOverlay = on; }
+  // 0 for an empty slot, 32 for a hardware cursor, else the width of the frame's texture.
+  int GetCursorSize() const;
+  // The top-left corner of the cursor image, cached while no cursor is shown.
+  void GetCursorDrawPos(int* x, int* y);
+  // Once a frame after the windows: the cursor, then the tooltip.
+  void DrawCursor(float frameSeconds);
   int cursorIndex = 0;
-  int cursorSize = 32;
+  int cursorFrame = -1;          // -1: restart at the next draw
+  float cursorFrameClock = 0.0f;  // hundredths of a second in the current frame
+  bool cursorOverlay = false;
+  int cursorAlpha = 255;  // the cursor-alpha setting
+  int cursorDrawX = 0, cursorDrawY = 0;
+  CursorRecord* cursorSlots[kCursorSlots] = {};  // owned
+  // The animation step of DrawCursor; the frame stays inside the current slot's frames.
+  void AdvanceCursorFrame(float frameSeconds);
+  void DrawSoftwareCursor();
   bool cursorShown = true;
 
  private:

@@ -12,23 +12,6 @@ HudWindows& theHud() {
   return h;
 }
 
-MessageLines& theMessageLines() {
-  static MessageLines m(12, 16, 16);
-  return m;
-}
-MessageLines& theStatusMessageLines() {
-  static MessageLines m(12, 16, 16);
-  return m;
-}
-MessageLines& theChatLines() {
-  static MessageLines m(12, 16, 16);
-  return m;
-}
-MessageLines& theAIMessageLines() {
-  static MessageLines m(32, 16, 16);
-  return m;
-}
-
 // STUB: the GUI toolkit and the HUD replace everything below; windows are kept but never drawn.
 void GuiTurnTimer::Start(int seconds) {
   remaining = seconds;
@@ -267,13 +250,6 @@ const char* CommandTextOf(int id, bool tooltip) {
 
 const char* GetCommandText(int id) { return CommandTextOf(id, false); }
 const char* GetCommandHelpText(int id) { return CommandTextOf(id, true); }
-
-MessageLines::MessageLines(int lineCount, int x, int y) : lineCount_(lineCount), x_(x), y_(y) {}
-MessageLines::~MessageLines() = default;
-void MessageLines::AddLine(const char* text, float, float, int, int, int) {
-  lines_.emplace_back(text ? text : "");
-  if (static_cast<int>(lines_.size()) > lineCount_) lines_.erase(lines_.begin());
-}
 
 // STUB: the HUD's key table also names each command's icon; the GUI toolkit and the HUD fill it.
 void ResolveHudTextKeys() {

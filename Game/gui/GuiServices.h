@@ -1,6 +1,5 @@
 #pragma once
-// The GUI manager, the HUD windows the frame driver keeps pointers to, and the message line
-// panels.
+// The GUI manager and the HUD windows the frame driver keeps pointers to.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiTextPopup.h"
 #include "gui/GuiWidget.h"
+#include "gui/MessageLines.h"
 #include "services/Vec3.h"
 
 class GuiTurnTimer : public GuiWidget {
@@ -218,26 +218,6 @@ struct HudWindows {
   void ForgetAll() { *this = HudWindows(); }
 };
 HudWindows& theHud();
-
-// The panels of game messages, turn messages and chat.
-class MessageLines {
- public:
-  MessageLines(int lineCount, int x, int y);
-  ~MessageLines();
-  void AddLine(const char* text, float a, float b, int colour, int c, int d);
-  const std::vector<std::string>& Lines() const { return lines_; }
-  void Clear() { lines_.clear(); }
-
- private:
-  int lineCount_;
-  int x_, y_;
-  std::vector<std::string> lines_;
-};
-MessageLines& theMessageLines();
-MessageLines& theStatusMessageLines();
-MessageLines& theChatLines();
-// The 32-line panel of the tactical AI's messages.
-MessageLines& theAIMessageLines();
 
 void ResolveHudTextKeys();
 void UpdatePlayerEconomy(float gameTime);

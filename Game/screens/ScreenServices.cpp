@@ -7,6 +7,7 @@
 #include "gui/GuiManager.h"
 #include "objects/Entity.h"
 #include "render/cr.h"
+#include "screens/CursorSet.h"
 #include "services/CLogManager.h"
 
 namespace {
@@ -25,6 +26,8 @@ void PresentEmptyFrame() {
 int GraphInit() {
   StubTrace("GraphInit");
   LogGeneral("GraphInit: no screen layouts in this build\n");
+  // The menu's cursor choice loads the set it remembers; until then the default set.
+  if (LoadCursorSet("data\\layout\\cursors\\default") != 0) LogGeneral("GraphInit: no cursor set\n");
   return 0;
 }
 void InitMainMenu() { StubTrace("InitMainMenu"); }

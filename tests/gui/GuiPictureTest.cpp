@@ -18,6 +18,7 @@
 #include "render/CrText.h"
 #include "render/CrTexture.h"
 #include "render/cr.h"
+#include "screens/CursorSet.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
@@ -73,6 +74,7 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
 
   GuiManager& gui = theGuiManager();
   gui.RemoveAllWindows();
+  ASSERT_EQ(LoadCursorSet("data\\layout\\cursors\\default"), 0);
   theFrameClock().realTime = 0.0f;
 
   // A window dragged by its title from (40, 40) to (60, 50), three levels of widgets inside.
@@ -125,6 +127,8 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
 
   const GuiRect t = tip->rect;
   EXPECT_EQ(at(t.left + 2, t.bottom - 2), 0x2040c0u);  // the tooltip's background
+  // The demo arrow with its tip at the mouse, under the tooltip.
+  EXPECT_EQ(at(120 + 2, 130 + 8), 0xff00ffu);
   const GuiRect b = box->rect;
   EXPECT_EQ(at(b.left + 3, b.bottom - 3), 0x004000u);  // the message box's face
   // The close corner: the build bar's red cross on grey.
@@ -137,6 +141,7 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   EXPECT_FALSE(gui.HasWindow(box));
   EXPECT_EQ(gui.GetCapture(), nullptr);
   gui.RemoveAllWindows();
+  gui.FreeCursors();
   crFontFreeAll();
   crFreeVertexBuffer(crGetVertexBuffer());
   crShutdown();
