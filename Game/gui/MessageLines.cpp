@@ -24,6 +24,15 @@ MessageLines& theAIMessageLines() {
   return m;
 }
 
+bool ShowAIMessageLines = false;
+
+void DrawMessageLines(float now) {
+  theMessageLines().Draw(now);
+  theStatusMessageLines().Draw(now);
+  theChatLines().Draw(now);
+  if (ShowAIMessageLines) theAIMessageLines().Draw(now);
+}
+
 MessageLines::MessageLines(int lineCount, int x, int y)
     : x(x), y(y), lines(static_cast<size_t>(std::max(lineCount, 1))), lineCount(std::max(lineCount, 1)) {}
 

@@ -59,3 +59,8 @@ MessageLines& theMessageLines();        // game messages
 MessageLines& theStatusMessageLines();  // status and network messages
 MessageLines& theChatLines();
 MessageLines& theAIMessageLines();  // the 32-line overlay, drawn while its switch is on
+
+// The display switch of the 32-line overlay (off at start).
+extern bool ShowAIMessageLines;
+// The frames' turn of the four instances, after the windows, the cursor and the tooltip.
+void DrawMessageLines(float now);

@@ -5,18 +5,21 @@
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "gui/MessageLines.h"
 #include "objects/Entity.h"
 #include "render/cr.h"
 #include "screens/CursorSet.h"
 #include "services/CLogManager.h"
 
 namespace {
-// A black frame with the interface over it: the windows, then the cursor and the tooltip.
+// A black frame with the interface over it: the windows, then the cursor and the tooltip, then
+// the message lines.
 void PresentEmptyFrame() {
   if (crBeginFrame() != 0) return;
   GuiManager& gui = theGuiManager();
   gui.Draw();
   gui.DrawCursor(theFrameClock().realDelta);
+  DrawMessageLines(theFrameClock().gameTime);
   crEndFrame(true);
 }
 }  // namespace
