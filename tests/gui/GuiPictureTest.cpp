@@ -7,6 +7,7 @@
 
 #include "core/RunFrame.h"
 #include "gui/GuiManager.h"
+#include "gui/MessageLines.h"
 #include "gui/GuiMessageBox.h"
 #include "gui/GuiTextPopup.h"
 #include "gui/GuiTooltip.h"
@@ -22,6 +23,7 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
+#include "tools/mkdemo/GuiArtGen.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ struct IconView : GuiWidget {
     crTBind(LoadGuiTexture(theGuiManager().GetSkinDir(), sheet.c_str(), 0x80000000u), 0);
     const float x0 = static_cast<float>(rect.left + offset->x) + 2, y0 = static_cast<float>(rect.top + offset->y) + 2;
     const float x1 = static_cast<float>(rect.right + offset->x) - 2, y1 = static_cast<float>(rect.bottom + offset->y) - 2;
+    quad = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
     crBeginPrimitive(4, d3d7::prim::TriangleFan);
     if (crVertexPtr) {
       const float c[4][4] = {{x0, y0, l, t}, {x1, y0, r, t}, {x1, y1, r, b}, {x0, y1, l, b}};
@@ -54,6 +57,7 @@ struct IconView : GuiWidget {
     crTBind(-1, 0);
     return 0;
   }
+  GuiRect quad{};  // where the cell went on the screen, right and bottom exclusive
 };
 
 TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
@@ -87,10 +91,22 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   auto* middle = new GuiWidget(GuiRect{10, 10, 200, 120});
   middle->SetStyle(7);
   outer->AddChild(middle);
-  auto* inner = new IconView(GuiRect{10, 10, 60, 60}, 0x02000010);
-  inner->SetTooltip("Icon 16 of the table");
+  auto* inner = new GuiWidget(GuiRect{10, 10, 180, 30});
+  inner->SetTooltip("A tooltip after the delay");
   middle->AddChild(inner);
-  middle->AddChild(new IconView(GuiRect{70, 10, 120, 60}, 0x00000005));
+  // One icon of each layout the table and the sheets share: layout 0 (column 1, row 1), a table
+  // entry in 8 x 8 cells (64: cell 48 of sheet 4) and one in 5 x 5 cells (16: cell 0 of sheet 2).
+  struct Icon {
+    int id, sheet;
+    uint32_t outline;
+  };
+  const Icon icons[] = {{0x00000005, 0, kDemoWideOutline}, {0x02000040, 4, kDemoGridOutline},
+                        {0x02000010, 2, kDemoWideOutline}};
+  std::vector<IconView*> views;
+  for (int i = 0; i < 3; ++i) {
+    views.push_back(new IconView(GuiRect{10 + 60 * i, 40, 60 + 60 * i, 90}, icons[i].id));
+    middle->AddChild(views.back());
+  }
   gui.SetMousePos(100, 50);
   gui.OnMouseButton(0, 1);
   gui.SetMousePos(120, 60);
@@ -98,8 +114,9 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   ASSERT_EQ(win->rect.left, 60);
   ASSERT_EQ(win->rect.top, 50);
 
-  // Hovering the icon shows its tooltip after the delay.
-  gui.SetMousePos(120, 130);
+  // Hovering the strip shows its tooltip after the delay.
+  const GuiPoint hover{inner->ScreenRect().right - 8, inner->ScreenRect().bottom - 4};
+  gui.SetMousePos(hover.x, hover.y);
   ASSERT_EQ(gui.GetHovered(), inner);
   theFrameClock().realTime = 1.0f;
   gui.Update(1.0f);
@@ -120,6 +137,13 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   ASSERT_EQ(crBeginFrame(), 0);
   gui.Draw();
   gui.DrawCursor(0.0f);
+  // The message lines last: a red game message with its shadow, a chat line in the default white.
+  MessageLines& messages = theMessageLines();
+  messages.shadow = true;
+  messages.AddLine("A game message in red", -1.0f, -1.0f, static_cast<int>(0xffff0000u), false, false);
+  theChatLines().y = 440;
+  theChatLines().AddLine("A chat line", -1.0f, -1.0f, -1, false, false);
+  DrawMessageLines(theFrameClock().gameTime);
   ASSERT_EQ(crEndFrame(false), 0);
   std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
   testsupport::WritePng(testsupport::TestOutputDir("gui") + "/gui_windows.png", kW, kH, px.data());
@@ -128,7 +152,36 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   const GuiRect t = tip->rect;
   EXPECT_EQ(at(t.left + 2, t.bottom - 2), 0x2040c0u);  // the tooltip's background
   // The demo arrow with its tip at the mouse, under the tooltip.
-  EXPECT_EQ(at(120 + 2, 130 + 8), 0xff00ffu);
+  EXPECT_EQ(at(hover.x + 2, hover.y + 8), 0xff00ffu);
+  // Each icon shows one whole cell: its sheet's fill inside, its own outline at the edge and no
+  // outline of a neighbouring cell across it.
+  for (int i = 0; i < 3; ++i) {
+    const GuiRect q = views[size_t(i)]->quad;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(at(q.left, (q.top + q.bottom) / 2), icons[i].outline & 0xffffffu);
+    EXPECT_EQ(at((q.left + q.right) / 2, q.top), icons[i].outline & 0xffffffu);
+    int fill = 0, lines = 0;
+    for (int y = q.top + 2; y < q.bottom - 2; ++y)
+      for (int x = q.left + 2; x < q.right - 2; ++x) {
+        const uint32_t c = at(x, y);
+        fill += c == (kDemoIconHue[icons[i].sheet] & 0xffffffu);
+        lines += c == (kDemoGridOutline & 0xffffffu) || c == (kDemoWideOutline & 0xffffffu);
+      }
+    EXPECT_GT(fill, (q.right - q.left) * (q.bottom - q.top) / 2);
+    EXPECT_EQ(lines, 0);
+  }
+  // The message lines: red text with a black shadow below and right of it; white chat text.
+  int red = 0, shadow = 0, white = 0;
+  for (int y = 16; y < 40; ++y)
+    for (int x = 16; x < 200; ++x) {
+      red += at(x, y) == 0xff0000u;
+      shadow += at(x, y) == 0u;
+    }
+  for (int y = 440; y < 460; ++y)
+    for (int x = 16; x < 120; ++x) white += at(x, y) == 0xffffffu;
+  EXPECT_GT(red, 20);
+  EXPECT_GT(shadow, 20);
+  EXPECT_GT(white, 20);
   const GuiRect b = box->rect;
   EXPECT_EQ(at(b.left + 3, b.bottom - 3), 0x004000u);  // the message box's face
   // The close corner: the build bar's red cross on grey.
@@ -142,6 +195,10 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   EXPECT_EQ(gui.GetCapture(), nullptr);
   gui.RemoveAllWindows();
   gui.FreeCursors();
+  messages.Clear();
+  messages.shadow = false;
+  theChatLines().Clear();
+  theChatLines().y = 16;
   crFontFreeAll();
   crFreeVertexBuffer(crGetVertexBuffer());
   crShutdown();

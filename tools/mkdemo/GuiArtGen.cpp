@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "gui/GuiWidget.h"
 #include "platform/fs/Fs.h"
 
 namespace {
@@ -25,14 +27,48 @@ bool NumberPixel(int number, int x, int y, int ox, int oy, int scale) {
   return (kDigits[text[static_cast<size_t>(glyph)] - '0'][dy / scale] >> (2 - col)) & 1;
 }
 
-constexpr int kSheet = 256, kCell = 32;  // 8 x 8 cells
+constexpr int kSheet = 256;
 
-uint32_t SheetPixel(int sheet, int x, int y) {
-  const int cx = x % kCell, cy = y % kCell, cell = (y / kCell) * 8 + x / kCell;
-  if (cx == 0 || cy == 0 || cx == kCell - 1 || cy == kCell - 1) return 0xffffff00;  // outline
-  if (NumberPixel(cell, cx, cy, 3, 3, 2) || NumberPixel(sheet, cx, cy, 20, 22, 1)) return 0xffffffff;
-  const uint32_t hue[5] = {0xff303080, 0xff308030, 0xff803030, 0xff806020, 0xff602080};
-  return hue[sheet];
+// A numbered cell that the widgets' icon table points at.
+struct SheetCell {
+  int x, y, size, number;
+  uint32_t outline;
+};
+
+// The cells of one sheet as the icon table uses them: the 8 x 8 cells lie in rows the 5 x 5
+// cells leave free, so every entry shows one whole cell (where they do meet, the 8 x 8 cell is
+// drawn over the other). A 5 x 5 cell of sheet 0 in rows 0-3 is also a cell of layout 0.
+std::vector<SheetCell> CellsOf(int sheet) {
+  std::vector<SheetCell> wide, grid;
+  for (int i = 0; i < kGuiIconTableSize; ++i) {
+    const uint32_t e = kGuiIconTable[i];
+    if ((e >> 24) == 0x20) {
+      if (static_cast<int>((e >> 6) & 0x3ff) != sheet) continue;
+      const int n = static_cast<int>(e & 0x3f);
+      grid.push_back({(n & 7) * 32, (n >> 3) * 32, 32, n, kDemoGridOutline});
+    } else {
+      const int k = static_cast<int>(e & 0xffff);
+      if (k / 25 != sheet) continue;
+      wide.push_back({(k % 25) % 5 * 48, (k % 25) / 5 * 48, 48, k % 25, kDemoWideOutline});
+    }
+  }
+  if (sheet == 0)  // layout 0's 4 x 4 cells, whether the table uses them or not
+    for (int n = 0; n < 16; ++n) wide.push_back({(n & 3) * 48, (n >> 2) * 48, 48, (n >> 2) * 5 + (n & 3), kDemoWideOutline});
+  grid.insert(grid.end(), wide.begin(), wide.end());
+  return grid;
+}
+
+uint32_t SheetPixel(const std::vector<SheetCell>& cells, int sheet, int x, int y) {
+  for (const SheetCell& c : cells) {
+    const int cx = x - c.x, cy = y - c.y;
+    if (cx < 0 || cy < 0 || cx >= c.size || cy >= c.size) continue;
+    if (cx == 0 || cy == 0 || cx == c.size - 1 || cy == c.size - 1) return c.outline;
+    const int scale = c.size / 16;
+    if (NumberPixel(c.number, cx, cy, 3, 3, scale) || NumberPixel(sheet, cx, cy, c.size - 12, c.size - 10, 1))
+      return 0xffffffff;
+    return kDemoIconHue[sheet];
+  }
+  return 0xff101010;  // no icon here
 }
 
 // The close corner lies in the top-right quarter (u 0.75-1, v 0-0.25): a red cross on grey.
@@ -53,7 +89,8 @@ int GenerateGuiArt() {
   int n = 0;
   for (int sheet = 0; sheet < 5; ++sheet) {
     const std::string path = skin + "\\icons" + std::to_string(sheet) + ".tga";
-    if (!mkdemo::WriteTga(path, kSheet, kSheet, 32, [sheet](int x, int y) { return SheetPixel(sheet, x, y); }))
+    const std::vector<SheetCell> cells = CellsOf(sheet);
+    if (!mkdemo::WriteTga(path, kSheet, kSheet, 32, [&](int x, int y) { return SheetPixel(cells, sheet, x, y); }))
       return -1;
     ++n;
   }
