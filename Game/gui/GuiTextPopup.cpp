@@ -20,7 +20,7 @@ bool IsBetterPopupRegion(int bestW, int bestH, int candW, int candH, int boxW, i
   return cand == 0 || cand > best;
 }
 
-GuiTextPopup::GuiTextPopup(const GuiRect& anchor, const char* text, int beside) : text_(text ? text : "") {
+GuiTextPopup::GuiTextPopup(const GuiRect& anchor, const char* text, int beside) : GuiTextBox(GuiRect{0, 0, 0, 0}, text, 0, 0) {
   flags |= kDisabled;
   crFontSelect(3);
   crFontSetScale(1.0f, 1.0f, 0.0f);
