@@ -139,16 +139,8 @@ void GuiManager::DrawCursor(float frameSeconds) {
     ShowSystemCursor(true);
     papp::SetCursor(r->hardwareCursor);
   } else {
-    crSetRenderState(rs::CullMode, cull::CCW);
-    crSetRenderState(rs::AlphaBlendEnable, 1);
-    crSetRenderState(rs::SrcBlend, blend::SrcAlpha);
-    crSetRenderState(rs::DestBlend, blend::InvSrcAlpha);
-    crSetRenderState(rs::ZEnable, 0);
-    crSetRenderState(rs::ZWriteEnable, 0);
-    crSetTextureStageState(0, tss::AddressU, address::Clamp);
-    crSetTextureStageState(0, tss::AddressV, address::Clamp);
-    crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
-    crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
+    SetGuiBlendState();
+    SetGuiStage0(address::Clamp, texfilter::Linear);
     AdvanceCursorFrame(frameSeconds);
     DrawSoftwareCursor();
   }

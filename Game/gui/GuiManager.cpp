@@ -332,23 +332,33 @@ void GuiManager::BringPopupsToFront() {
   for (GuiWidget* w : owners) w->BringHelpPopupToFront();
 }
 
-void GuiManager::Draw() {
-  if (suspended) return;
+void SetGuiBlendState() {
   using namespace d3d7;
-  crSetRenderMode(3);
   crSetRenderState(rs::CullMode, cull::CCW);
   crSetRenderState(rs::AlphaBlendEnable, 1);
   crSetRenderState(rs::SrcBlend, blend::SrcAlpha);
   crSetRenderState(rs::DestBlend, blend::InvSrcAlpha);
+  crSetRenderState(rs::ZEnable, 0);
+  crSetRenderState(rs::ZWriteEnable, 0);
+}
+
+void SetGuiStage0(uint32_t address, uint32_t filter) {
+  using namespace d3d7;
+  crSetTextureStageState(0, tss::AddressU, address);
+  crSetTextureStageState(0, tss::AddressV, address);
+  crSetTextureStageState(0, tss::MinFilter, filter);
+  crSetTextureStageState(0, tss::MagFilter, filter);
+}
+
+void GuiManager::Draw() {
+  if (suspended) return;
+  using namespace d3d7;
+  crSetRenderMode(3);
+  SetGuiBlendState();
   crSetRenderState(rs::AlphaTestEnable, 1);
   crSetRenderState(rs::AlphaFunc, cmp::Greater);
   crSetRenderState(rs::AlphaRef, 0);
-  crSetRenderState(rs::ZEnable, 0);
-  crSetRenderState(rs::ZWriteEnable, 0);
-  crSetTextureStageState(0, tss::AddressU, address::Wrap);
-  crSetTextureStageState(0, tss::AddressV, address::Wrap);
-  crSetTextureStageState(0, tss::MinFilter, texfilter::Point);
-  crSetTextureStageState(0, tss::MagFilter, texfilter::Point);
+  SetGuiStage0(address::Wrap, texfilter::Point);
   crSetTextureStageState(0, tss::MipFilter, mipfilter::Point);
   crBegin2D();
   for (size_t i = windows_.size(); i-- > 0;) windows_[i]->Draw(nullptr);

@@ -170,5 +170,10 @@ GuiManager& theGuiManager();
 int GuiTextWidth(const char* text);
 int GuiTextHeight(const char* text);
 
+// The interface's blending: counter-clockwise culling, source alpha over its inverse, no depth.
+void SetGuiBlendState();
+// Stage 0's addressing on both axes and its minification and magnification filters.
+void SetGuiStage0(uint32_t address, uint32_t filter);
+
 // crTGet with the mip chain limited to one level; -1 on failure.
 TextureSlot LoadGuiTexture(const char* dir, const char* name, uint32_t flags);
