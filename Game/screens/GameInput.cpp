@@ -1,5 +1,9 @@
 #include "screens/GameInput.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
 
@@ -20,6 +24,10 @@ void HandleGameMouseButton(int button, int down) {
 }
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }
 void LogTypedChar(int ch) {
+  // Scripted runs may ask to see what the interface is offered; typed text is never logged
+  // otherwise (it may be a chat line or a password).
+  static const bool echo = std::getenv("KORVANE_ECHO_CHARS") && !std::strcmp(std::getenv("KORVANE_ECHO_CHARS"), "1");
+  if (echo) std::fprintf(stderr, "GuiManager::OnChar %d\n", ch);
   if (theGuiManager().OnChar(ch)) return;
   StubTrace("LogTypedChar %d", ch);
 }
