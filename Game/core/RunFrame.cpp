@@ -214,7 +214,7 @@ void SelectionRefresh() {
   GuiManager& gui = theGuiManager();
   gs.refreshBits &= ~1u;
   pick.lastHovered = nullptr;
-  gui.refreshFlags[0] = false;
+  gui.tooltipHold = false;
 
   GameView& view = theGameView();
   UnitBase* unit = SelectedUnit();
@@ -260,8 +260,8 @@ void SelectionRefresh() {
     Entity* target = theGameServer().FindEntityById(cam.targetId);
     if (!attacker || !target || !(attacker->props.flags & kEntityFlagUnitIsActive)) cam.pending = false;
   }
-  gui.refreshFlags[0] = true;
-  gui.refreshFlags[1] = true;
+  gui.tooltipHold = true;
+  TooltipRefresh = true;
 }
 
 // The cursor ray ends 680 world units from the camera.

@@ -1,23 +1,14 @@
 #pragma once
-// The GUI manager, the HUD windows the frame driver keeps pointers to, and the message line
-// panels.
+// The GUI manager and the HUD windows the frame driver keeps pointers to.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gui/GuiManager.h"
+#include "gui/GuiTextPopup.h"
+#include "gui/GuiWidget.h"
+#include "gui/MessageLines.h"
 #include "services/Vec3.h"
-
-class GuiWidget {
- public:
-  virtual ~GuiWidget() = default;
-  void SetStyle(int style) { style_ = style; }
-  void Show(bool show) { shown_ = show; }
-  bool IsShown() const { return shown_; }
-
- private:
-  int style_ = 0;
-  bool shown_ = true;
-};
 
 class GuiTurnTimer : public GuiWidget {
  public:
@@ -198,18 +189,6 @@ class GuiActionPopup : public GuiSidebar {
   unsigned targetId = 0;
 };
 
-// STUB: the GUI toolkit's text popup, reduced to what it is given: the anchor rectangle, the
-// text, the flag and the two colour words (text, then background).
-class GuiTextPopup : public GuiWidget {
- public:
-  GuiTextPopup(int left, int top, int right, int bottom, const char* text, int flag)
-      : left(left), top(top), right(right), bottom(bottom), text(text ? text : ""), flag(flag) {}
-  int left, top, right, bottom;
-  std::string text;
-  int flag;
-  uint32_t colours[2] = {};
-};
-
 // The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
 // The help text's key is the text key with "hl" before it.
 const char* GetCommandText(int id);
@@ -223,44 +202,6 @@ class GuiQuickIconBar : public GuiWidget {
   int refreshes = 0;
 };
 
-class GuiManager {
- public:
-  void Update(float realTime);
-  void AddWindow(GuiWidget* window);
-  void RemoveWindow(GuiWidget* window, int destroy);
-  void RemoveAllWindows();
-  // STUB: the window list's order, reduced to a move to its end; the GUI toolkit draws the last
-  // window on top.
-  void BringToFront(GuiWidget* window);
-  bool HasWindow(const GuiWidget* window) const;
-  int WindowCount() const { return static_cast<int>(windows_.size()); }
-  GuiWidget* FrontWindow() const { return windows_.empty() ? nullptr : windows_.back(); }
-  void GetMousePosNormalized(float* x, float* y) const;
-  // STUB: the mouse in screen pixels as the view's input code last set it; the GUI toolkit's
-  // mouse state replaces it.
-  void GetMousePos(int* x, int* y) const {
-    *x = mousePixelX;
-    *y = mousePixelY;
-  }
-  bool IsMouseOverWindow() const { return mouseOverWindow; }
-  void ShowCursor(bool show) { cursorShown = show; }
-  // STUB: the cursor slots of the GUI toolkit replace these fields (cursor 3: the direction choice).
-  int GetCursor() const { return cursorIndex; }
-  int GetCursorSize() const { return cursorSize; }
-  int cursorIndex = 0;
-  int cursorSize = 32;
-  int mousePixelX = 0, mousePixelY = 0;
-
-  bool mouseOverWindow = false;
-  bool cursorShown = true;
-  float mouseX = 0.5f, mouseY = 0.5f;
-  bool refreshFlags[2] = {false, false};
-
- private:
-  std::vector<GuiWidget*> windows_;
-};
-
-GuiManager& theGuiManager();
 
 // HUD windows that hold state across frames; null while they do not exist.
 struct HudWindows {
@@ -277,26 +218,6 @@ struct HudWindows {
   void ForgetAll() { *this = HudWindows(); }
 };
 HudWindows& theHud();
-
-// The panels of game messages, turn messages and chat.
-class MessageLines {
- public:
-  MessageLines(int lineCount, int x, int y);
-  ~MessageLines();
-  void AddLine(const char* text, float a, float b, int colour, int c, int d);
-  const std::vector<std::string>& Lines() const { return lines_; }
-  void Clear() { lines_.clear(); }
-
- private:
-  int lineCount_;
-  int x_, y_;
-  std::vector<std::string> lines_;
-};
-MessageLines& theMessageLines();
-MessageLines& theStatusMessageLines();
-MessageLines& theChatLines();
-// The 32-line panel of the tactical AI's messages.
-MessageLines& theAIMessageLines();
 
 void ResolveHudTextKeys();
 void UpdatePlayerEconomy(float gameTime);

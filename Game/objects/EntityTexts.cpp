@@ -249,9 +249,8 @@ GuiWidget* Entity::ShowHelpTip() {
   GuiManager& gui = theGuiManager();
   int x = 0, y = 0;
   gui.GetMousePos(&x, &y);
-  auto* popup = new GuiTextPopup(x, y, x, y, Text(key), 1);
-  popup->colours[0] = kHelpTextColour;
-  popup->colours[1] = kHelpBackColour;
+  auto* popup = new GuiTextPopup(GuiRect{x, y, x, y}, Text(key), 1);
+  popup->SetColors(kHelpTextColour, kHelpBackColour);
   help_tip = popup;
   gui.AddWindow(popup);
   gui.BringToFront(popup);

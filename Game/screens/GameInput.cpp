@@ -1,11 +1,33 @@
 #include "screens/GameInput.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "core/StubTrace.h"
+#include "gui/GuiManager.h"
 
 // STUB: the game view's input handling replaces these; until then input is only traced.
 void HandleGameKey(int code, int down) { StubTrace("HandleGameKey %02X %d", code, down); }
-void HandleGameMouseMove(int x, int y, int dx, int dy) { StubTrace("HandleGameMouseMove %d %d %d %d", x, y, dx, dy); }
-void HandleGameMouseWheel(float notches) { StubTrace("HandleGameMouseWheel %.1f", static_cast<double>(notches)); }
-void HandleGameMouseButton(int button, int down) { StubTrace("HandleGameMouseButton %d %d", button, down); }
+// The interface sees every event first; what a window used does not reach the world.
+void HandleGameMouseMove(int x, int y, int dx, int dy) {
+  theGuiManager().OnMouseMove(x, y);
+  StubTrace("HandleGameMouseMove %d %d %d %d", x, y, dx, dy);
+}
+void HandleGameMouseWheel(float notches) {
+  if (theGuiManager().OnMouseWheel(notches)) return;
+  StubTrace("HandleGameMouseWheel %.1f", static_cast<double>(notches));
+}
+void HandleGameMouseButton(int button, int down) {
+  if (theGuiManager().OnMouseButton(button, down)) return;
+  StubTrace("HandleGameMouseButton %d %d", button, down);
+}
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }
-void LogTypedChar(int ch) { StubTrace("LogTypedChar %d", ch); }
+void LogTypedChar(int ch) {
+  // Scripted runs may ask to see what the interface is offered; typed text is never logged
+  // otherwise (it may be a chat line or a password).
+  static const bool echo = std::getenv("KORVANE_ECHO_CHARS") && !std::strcmp(std::getenv("KORVANE_ECHO_CHARS"), "1");
+  if (echo) std::fprintf(stderr, "GuiManager::OnChar %d\n", ch);
+  if (theGuiManager().OnChar(ch)) return;
+  StubTrace("LogTypedChar %d", ch);
+}

@@ -2,15 +2,25 @@
 
 #include <vector>
 
+#include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/GuiManager.h"
+#include "gui/MessageLines.h"
 #include "objects/Entity.h"
 #include "render/cr.h"
+#include "screens/CursorSet.h"
 #include "services/CLogManager.h"
 
 namespace {
-// An empty black frame, so that the window shows the running loop.
+// A black frame with the interface over it: the windows, then the cursor and the tooltip, then
+// the message lines.
 void PresentEmptyFrame() {
-  if (crBeginFrame() == 0) crEndFrame(true);
+  if (crBeginFrame() != 0) return;
+  GuiManager& gui = theGuiManager();
+  gui.Draw();
+  gui.DrawCursor(theFrameClock().realDelta);
+  DrawMessageLines(theFrameClock().gameTime);
+  crEndFrame(true);
 }
 }  // namespace
 
@@ -19,6 +29,8 @@ void PresentEmptyFrame() {
 int GraphInit() {
   StubTrace("GraphInit");
   LogGeneral("GraphInit: no screen layouts in this build\n");
+  // The menu's cursor choice loads the set it remembers; until then the default set.
+  if (LoadCursorSet("data\\layout\\cursors\\default") != 0) LogGeneral("GraphInit: no cursor set\n");
   return 0;
 }
 void InitMainMenu() { StubTrace("InitMainMenu"); }

@@ -35,7 +35,9 @@ void CursorLabel(const char* text) {
   crFontSetColor(0xFFFFFFFFu);
   crFontSetScale(1, 1, 0);
   crSetRenderMode(3);
-  crFontPrint(gui.mousePixelX, gui.mousePixelY + gui.GetCursorSize(), text ? text : "", -1);
+  int mx = 0, my = 0;
+  gui.GetMousePos(&mx, &my);
+  crFontPrint(mx, my + gui.GetCursorSize(), text ? text : "", -1);
   crEnd2D();
 }
 

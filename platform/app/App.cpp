@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@ struct KeyMap {
   uint8_t vk;
 };
 KeyMap MapScancode(SDL_Scancode sc);
+void ForEachCodePageChar(const char* utf8, void (*emit)(uint8_t));
 
 struct Window {
   SDL_Window* sdl = nullptr;
@@ -41,6 +43,21 @@ bool EnvIs(const char* name, const char* value) {
   return v && std::strcmp(v, value) == 0;
 }
 
+// The character message a key-down types besides its key: Backspace 8, Tab 9, Enter 13,
+// Escape 27, Ctrl+A..Ctrl+Z 1..26; 0 for none.
+uint32_t ControlChar(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod) {
+  switch (sc) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return '\r';
+    case SDL_SCANCODE_BACKSPACE: return '\b';
+    case SDL_SCANCODE_TAB: return '\t';
+    case SDL_SCANCODE_ESCAPE: return 27;
+    default: break;
+  }
+  // The letter of the layout, not the key's place.
+  if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) return static_cast<uint32_t>(sym - SDLK_a + 1);
+  return 0;
+}
+
 void PushKey(const SDL_KeyboardEvent& k, bool down) {
   KeyMap km = MapScancode(k.keysym.scancode);
   Message m;
@@ -52,14 +69,7 @@ void PushKey(const SDL_KeyboardEvent& k, bool down) {
   S().queue.push_back(m);
   // Keys that type a control character: the text events do not carry them.
   if (down && !alt) {
-    uint32_t ch = 0;
-    switch (k.keysym.scancode) {
-      case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: ch = '\r'; break;
-      case SDL_SCANCODE_BACKSPACE: ch = '\b'; break;
-      case SDL_SCANCODE_TAB: ch = '\t'; break;
-      case SDL_SCANCODE_ESCAPE: ch = 27; break;
-      default: break;
-    }
+    const uint32_t ch = ControlChar(k.keysym.scancode, k.keysym.sym, k.keysym.mod);
     if (ch) {
       Message c;
       c.type = MsgType::Char;
@@ -71,24 +81,12 @@ void PushKey(const SDL_KeyboardEvent& k, bool down) {
 }
 
 void PushText(const char* utf8) {
-  // UTF-8 to code points; only the Latin-1 range reaches the game.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    uint32_t cp;
-    int extra;
-    if (*p < 0x80) { cp = *p; extra = 0; }
-    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-    else { cp = *p & 0x07; extra = 3; }
-    ++p;
-    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = (cp << 6) | (*p & 0x3F);
-    if (cp < 256) {
-      Message m;
-      m.type = MsgType::Char;
-      m.charCode = cp;
-      S().queue.push_back(m);
-    }
-  }
+  ForEachCodePageChar(utf8, [](uint8_t ch) {
+    Message m;
+    m.type = MsgType::Char;
+    m.charCode = ch;
+    S().queue.push_back(m);
+  });
 }
 
 void Translate(const SDL_Event& e) {
@@ -110,7 +108,10 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_MOUSEWHEEL:
       m.type = MsgType::MouseWheel;
-      m.wheelDelta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+      // Fine-grained wheels give fractions of a notch.
+      m.wheelDelta = e.wheel.preciseY != 0.0f ? static_cast<int>(std::lround(e.wheel.preciseY * 120.0f))
+                                              : e.wheel.y * 120;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) m.wheelDelta = -m.wheelDelta;
       S().queue.push_back(m);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -278,10 +279,6 @@ bool ShiftHeld() {
 
 void CaptureMouse(bool capture) {
   if (S().initialised && !S().headless) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
-}
-
-void ShowCursor(bool show) {
-  if (S().initialised) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 bool GetDesktopSize(int* width, int* height) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/app/Cursor.h"  // the cursor calls beside the window's
+
 namespace papp {
 
 struct Window;
@@ -32,7 +34,7 @@ struct Message {
   // Keys: bits 0-7 the DirectInput scan code (without 0x80), bit 8 extended key, bit 14 repeat.
   uint32_t keyFlags = 0;
   uint32_t virtualKey = 0;  // Windows virtual-key code
-  uint32_t charCode = 0;    // Char: the character (Latin-1 range)
+  uint32_t charCode = 0;    // Char: the character in the game's code page (Windows-1252)
   int x = 0, y = 0;         // mouse messages: client coordinates
   int wheelDelta = 0;       // multiples of 120 per notch
   int button = 0;           // 0 left, 1 right, 2 middle
@@ -62,7 +64,6 @@ uint32_t GetTicks();
 using TickSource = uint32_t (*)();
 void SetTickSource(TickSource source);
 void CaptureMouse(bool capture);
-void ShowCursor(bool show);
 // False (and nothing written) when the video system is not started.
 bool GetDesktopSize(int* width, int* height);
 

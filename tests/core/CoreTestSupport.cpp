@@ -48,7 +48,7 @@ void CoreTest::SetUp() {
   players.local_player = 0;
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();
-  theGuiManager().mouseX = theGuiManager().mouseY = 0.5f;
+  theGuiManager().SetMousePos(320, 240);
   theGameServer().SetSessionActive(false);
   theLocalGroupOrders().Clear();
   theAutoMoveOrders().Clear();

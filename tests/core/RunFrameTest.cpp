@@ -90,7 +90,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
     StubTraceClear();
     theGameState = r.state;
     RunFrame();
-    Lines expect = {"GameServer::PumpNetwork", "GuiManager::Update"};
+    Lines expect = {"GameServer::PumpNetwork"};
     expect.insert(expect.end(), r.work.begin(), r.work.end());
     EXPECT_EQ(Trace(), expect);
     EXPECT_EQ(renderer.clearValue, 0u);
@@ -123,7 +123,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   // The grid's visibility update is real now and leaves no trace line; it set the view range.
   EXPECT_GT(grid->view_range2(), 0);
   Lines expect = {"GameServer::PumpNetwork",
-                  "GuiManager::Update",
                   "UpdateSpawnPoints",
                   "CameraRecorderStep",
                   "CameraController",
@@ -226,8 +225,7 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
   const float mice[][2] = {{0.5f, 0.5f}, {0.2f, 0.3f}, {0.85f, 0.75f}};
   for (const auto& m : mice) {
     SCOPED_TRACE(testing::Message() << m[0] << " " << m[1]);
-    theGuiManager().mouseX = m[0];
-    theGuiManager().mouseY = m[1];
+    theGuiManager().SetMousePos(static_cast<int>(m[0] * 640.0f), static_cast<int>(m[1] * 480.0f));
     RunFrame();
     const PickResults& pick = thePickResults();
     ASSERT_TRUE(pick.cursorValid);
@@ -252,7 +250,7 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
   }
   // Looking straight down, the middle of the screen finds the sea right under the camera.
   theGameView().orientation.FromAxisAngle(&xAxis, 1.5707964f);
-  theGuiManager().mouseX = theGuiManager().mouseY = 0.5f;
+  theGuiManager().SetMousePos(320, 240);
   RunFrame();
   ASSERT_TRUE(thePickResults().cursorValid);
   EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
@@ -600,10 +598,11 @@ TEST_F(RunFrameTest, LobbyHandoverWithoutChannelClient) {
   RunFrame();
   EXPECT_EQ(Count("ShellOpen https://korvane.invalid/lobby/error.htm"), 1);
   EXPECT_FALSE(theGameView().quit);
+  theGuiManager().AddWindow(new GuiWidget(GuiRect{0, 0, 10, 10}));
   SetClockOverride(14.5f, 0.0f);
   RunFrame();
   EXPECT_TRUE(theGameView().quit);
-  EXPECT_EQ(Count("GuiManager::RemoveAllWindows"), 1);
+  EXPECT_EQ(theGuiManager().WindowCount(), 0);
   // A second failure leaves the flag at 1.
   theFrameDriver() = FrameDriverState();
   theFrameRequests().lobbyHandover = true;

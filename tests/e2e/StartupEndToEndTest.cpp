@@ -3,6 +3,7 @@
 // what is wrong. Every wait is bounded, with or without a display.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,11 +16,17 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "support/TestSupport.h"
 #include "support/ProcessWait.h"
+
+// Last: Xlib defines plain names (None, Status) as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace fs = std::filesystem;
 
@@ -271,6 +278,96 @@ TEST_F(GameProgram, AFullDiskEndsStartupWithTheFileNamed) {
   EXPECT_EQ(StderrLinesWith(err, "start-up failed"), 1) << err;
   EXPECT_EQ(StderrLinesWith(err, "log file"), 1) << err;
   EXPECT_FALSE(fs::exists(file));
+}
+
+// The game's window on the X display, found by its title; 0 when there is none.
+Window FindGameWindow(Display* dpy, Window under) {
+  char* name = nullptr;
+  if (XFetchName(dpy, under, &name) && name) {
+    const bool ours = std::strstr(name, "Korvane") != nullptr;
+    XFree(name);
+    if (ours) return under;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i]);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+// Keys through the XTest extension, loaded at run time (only its library is installed).
+struct XTest {
+  using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
+  void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+  FakeKey fakeKey = lib ? reinterpret_cast<FakeKey>(dlsym(lib, "XTestFakeKeyEvent")) : nullptr;
+  ~XTest() {
+    if (lib) dlclose(lib);
+  }
+  void Key(Display* dpy, KeySym sym, bool down) {
+    fakeKey(dpy, XKeysymToKeycode(dpy, sym), down, 0);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  void Tap(Display* dpy, KeySym sym, KeySym modifier = NoSymbol) {
+    if (modifier != NoSymbol) Key(dpy, modifier, true);
+    Key(dpy, sym, true);
+    Key(dpy, sym, false);
+    if (modifier != NoSymbol) Key(dpy, modifier, false);
+  }
+};
+
+// Keys typed in the game's window reach the interface as the character codes of the game's code
+// page, control keys included.
+TEST_F(GameProgram, TypedKeysReachTheInterface) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XTest xtest;
+  if (!xtest.fakeKey) GTEST_SKIP() << "no XTest library";
+  StoreDisplaySettings();
+  setenv("KORVANE_LOG_STDERR", "1", 1);
+  setenv("KORVANE_ECHO_CHARS", "1", 1);
+  ASSERT_TRUE(Start());
+  const bool framed = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(),
+                                                           "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
+  unsetenv("KORVANE_ECHO_CHARS");
+  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy)) : 0;
+  if (win) {
+    XWarpPointer(dpy, None, win, 0, 0, 0, 0, 100, 100);
+    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    // "é" through a spare key code mapped to it for the test.
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    KeySym eacute = XK_eacute;
+    XChangeKeyboardMapping(dpy, maxCode, 1, &eacute, 1);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xtest.Tap(dpy, XK_eacute);
+    xtest.Tap(dpy, XK_BackSpace);
+    xtest.Tap(dpy, XK_g, XK_Control_L);
+    xtest.Tap(dpy, XK_Return);
+    xtest.Tap(dpy, XK_Escape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(dpy, maxCode, 1, &none, 1);
+  }
+  XCloseDisplay(dpy);
+  kill(proc_.pid, SIGTERM);
+  WaitEnd(testsupport::kEndTimeoutMs);
+  ASSERT_TRUE(framed) << Stderr();
+  ASSERT_NE(win, 0u) << "no game window on the display";
+  const std::string err = Stderr();
+  size_t at = 0;
+  for (int code : {0xe9, 8, 7, 13, 27}) {
+    const std::string line = "GuiManager::OnChar " + std::to_string(code) + "\n";
+    const size_t found = err.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    if (found != std::string::npos) at = found;
+  }
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(UnitCommands, ThePanelListsTheCommandsAndTheCargo) {
   Entity* passenger = Unit(0);
   unit->props.cargo = {passenger};
   theGameView().selected = unit;
-  theGuiManager().mousePixelX = 320;
+  theGuiManager().SetMousePos(320, 0);
   unit->BuildActionPanel();
 
   auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "CursorGen.h"
 #include "FontGen.h"
+#include "GuiArtGen.h"
 #include "IsleGen.h"
 #include "ModelGen.h"
 #include "SkyGen.h"
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
   if (int n = GenerateTerrainExtras(); n >= 0) written += n; else return 1;
   if (int n = GenerateParticleTextures(); n >= 0) written += n; else return 1;
   if (int n = GenerateSounds(); n >= 0) written += n; else return 1;
+  if (int n = GenerateGuiArt(); n >= 0) written += n; else return 1;
+  if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

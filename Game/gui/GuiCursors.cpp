@@ -1,0 +1,189 @@
+// The GUI manager's mouse cursors: slots, selection, the system cursor's display counter,
+// animation, placement and drawing.
+#include <algorithm>
+#include <cstring>
+
+#include "gui/GuiManager.h"
+#include "gui/GuiTooltip.h"
+#include "platform/app/Cursor.h"
+#include "platform/d3d7/D3d7.h"
+#include "render/CrFrame.h"
+#include "render/CrTexture.h"
+#include "render/CrTransform.h"
+#include "render/CrVertexBuffer.h"
+
+namespace {
+
+bool IsHardware(const CursorRecord* r) { return r && r->hardwareCursor; }
+
+int TextureWidth(TextureSlot slot) {
+  const TextureEntry* e = slot >= 0 && slot < CR_TEXTURE_SLOTS ? crTGetEntry(slot) : nullptr;
+  return e && e->surface ? e->width : 0;
+}
+
+int Nearest(float v) { return static_cast<int>(v + 0.5f); }
+
+// The frame to go on with after the last one; a loop-back frame outside the frames restarts.
+int LoopBack(const CursorRecord* r) {
+  const int n = static_cast<int>(r->frames.size());
+  return r->loopBackFrame >= 0 && r->loopBackFrame < n ? r->loopBackFrame : 0;
+}
+
+int FrameTime(const CursorRecord* r, int frame) {
+  return frame >= 0 && frame < static_cast<int>(r->frameTimes.size()) ? r->frameTimes[static_cast<size_t>(frame)]
+                                                                       : 0;
+}
+
+void DrawQuad(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb) {
+  crTBind(texture, 0);
+  crBeginPrimitive(4, d3d7::prim::TriangleFan);
+  if (!crVertexPtr) return;
+  const float l = float(left) - 0.5f, r = float(right) - 0.5f, t = float(top) - 0.5f, b = float(bottom) - 0.5f;
+  const StdVertex v[4] = {{l, t, 0.5f, argb, 0, 0.0f, 0.0f},
+                          {r, t, 0.5f, argb, 0, 1.0f, 0.0f},
+                          {r, b, 0.5f, argb, 0, 1.0f, 1.0f},
+                          {l, b, 0.5f, argb, 0, 0.0f, 1.0f}};
+  std::memcpy(crVertexPtr, v, sizeof v);
+  crVertexPtr += sizeof v;
+  crEndPrimitive(false);
+}
+
+}  // namespace
+
+void ShowSystemCursor(bool on) {
+  int count = papp::ShowCursor(on);
+  // Overshoots from callers before us are walked back one call at a time.
+  if (on) {
+    while (count < 0) count = papp::ShowCursor(true);
+    while (count > 0) count = papp::ShowCursor(false);
+  } else {
+    while (count >= 0) count = papp::ShowCursor(false);
+    while (count < -1) count = papp::ShowCursor(true);
+  }
+}
+
+void GuiManager::SetCursorSlot(int index, CursorRecord* record) {
+  if (index < 0 || index >= kCursorSlots) {
+    delete record;  // taken over, so not leaked
+    return;
+  }
+  cursorSlots[index] = record;
+}
+
+const CursorRecord* GuiManager::GetCursorSlot(int index) const {
+  return index >= 0 && index < kCursorSlots ? cursorSlots[index] : nullptr;
+}
+
+void GuiManager::FreeCursors() {
+  for (CursorRecord*& r : cursorSlots) {
+    if (!r) continue;
+    papp::DestroyCursor(r->hardwareCursor);
+    delete r;
+    r = nullptr;
+  }
+}
+
+void GuiManager::SetCursor(int index) {
+  if (!GetCursorSlot(cursorIndex) || index < 0 || index >= kCursorSlots) return;
+  cursorIndex = index;
+  const CursorRecord* r = cursorSlots[index];
+  if (IsHardware(r)) {
+    ShowSystemCursor(cursorShown);
+    papp::SetCursor(r->hardwareCursor);
+  } else {
+    ShowSystemCursor(false);
+    cursorFrame = -1;
+  }
+}
+
+void GuiManager::ShowCursor(bool on) {
+  if (IsHardware(GetCursorSlot(cursorIndex))) ShowSystemCursor(on);
+  cursorShown = on;
+  UpdateHover();
+}
+
+int GuiManager::GetCursorSize() const {
+  const CursorRecord* r = GetCursorSlot(cursorIndex);
+  if (!r) return 0;
+  if (IsHardware(r)) return 32;
+  const int n = static_cast<int>(r->frames.size());
+  if (n == 0) return 0;
+  const int frame = cursorFrame >= 0 && cursorFrame < n ? cursorFrame : 0;
+  return TextureWidth(r->frames[static_cast<size_t>(frame)]);
+}
+
+void GuiManager::GetCursorDrawPos(int* x, int* y) {
+  const CursorRecord* r = GetCursorSlot(cursorIndex);
+  if (r && cursorShown && !suspended) {
+    int mx, my;
+    GetMousePos(&mx, &my);
+    if (IsHardware(r)) {
+      cursorDrawX = mx - 16;
+      cursorDrawY = my - 16;
+    } else {
+      const float size = static_cast<float>(GetCursorSize());
+      cursorDrawX = mx - Nearest(size * r->hotspotX);
+      cursorDrawY = my - Nearest(size * r->hotspotY);
+    }
+  }
+  *x = cursorDrawX;
+  *y = cursorDrawY;
+}
+
+void GuiManager::DrawCursor(float frameSeconds) {
+  const CursorRecord* r = GetCursorSlot(cursorIndex);
+  if (!r || !cursorShown || suspended) return;
+  using namespace d3d7;
+  if (IsHardware(r)) {
+    // Every frame, so the system shows the selected shape.
+    ShowSystemCursor(true);
+    papp::SetCursor(r->hardwareCursor);
+  } else {
+    SetGuiBlendState();
+    SetGuiStage0(address::Clamp, texfilter::Linear);
+    AdvanceCursorFrame(frameSeconds);
+    DrawSoftwareCursor();
+  }
+  crSetTextureStageState(0, tss::MinFilter, texfilter::Point);
+  crSetTextureStageState(0, tss::MagFilter, texfilter::Point);
+  // The tooltip lies above the cursor.
+  crBegin2D();
+  tooltip_->Draw(nullptr);
+  crEnd2D();
+}
+
+void GuiManager::AdvanceCursorFrame(float frameSeconds) {
+  const CursorRecord* r = GetCursorSlot(cursorIndex);
+  if (!r) return;
+  const int n = static_cast<int>(r->frames.size());
+  if (cursorFrame == -1) {
+    cursorFrame = 0;
+    cursorFrameClock = 0.0f;
+  } else {
+    // Kept far below where taking a frame time off would no longer change a float.
+    cursorFrameClock = std::min(cursorFrameClock + frameSeconds * 100.0f, 1.0e6f);
+  }
+  if (cursorFrame < 0 || cursorFrame >= n) cursorFrame = 0;
+  for (int t; n > 0 && (t = FrameTime(r, cursorFrame)) > 0 && static_cast<int>(cursorFrameClock) > t;) {
+    cursorFrameClock -= static_cast<float>(t);
+    if (++cursorFrame >= n) cursorFrame = LoopBack(r);
+  }
+}
+
+void GuiManager::DrawSoftwareCursor() {
+  const CursorRecord* r = GetCursorSlot(cursorIndex);
+  if (!r || r->frames.empty()) return;
+  int mx, my;
+  GetMousePos(&mx, &my);
+  const TextureSlot texture = r->frames[static_cast<size_t>(cursorFrame)];
+  const float size = static_cast<float>(TextureWidth(texture));
+  const int left = mx - Nearest(size * r->hotspotX), right = mx + Nearest(size * (1.0f - r->hotspotX));
+  const int top = my - Nearest(size * r->hotspotY), bottom = my + Nearest(size * (1.0f - r->hotspotY));
+  const uint32_t argb = static_cast<uint32_t>(std::clamp(cursorAlpha, 0, 255)) << 24 | 0xffffff;
+  crBegin2D();
+  DrawQuad(left, top, right, bottom, texture, argb);
+  const CursorRecord* overlay = cursorSlots[kOverlayCursor];
+  if (cursorOverlay && overlay && !overlay->frames.empty())
+    DrawQuad(left, top, right, bottom, overlay->frames[0], argb);
+  crEnd2D();
+}

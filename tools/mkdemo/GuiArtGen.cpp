@@ -1,0 +1,103 @@
+// Icon sheets with numbered cells, so that a picture shows which cell was drawn, and the two
+// textures of the message box.
+#include "GuiArtGen.h"
+#include "TgaWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/GuiWidget.h"
+#include "platform/fs/Fs.h"
+
+namespace {
+
+// 3 x 5 digits, one row of three bits per entry, top row first.
+constexpr uint8_t kDigits[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+                                    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+                                    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+
+// Whether (x, y) is lit in the number drawn at (ox, oy) with pixels of `scale`.
+bool NumberPixel(int number, int x, int y, int ox, int oy, int scale) {
+  const std::string text = std::to_string(number);
+  const int dx = x - ox, dy = y - oy;
+  if (dx < 0 || dy < 0 || dy >= 5 * scale) return false;
+  const int glyph = dx / (4 * scale), col = (dx % (4 * scale)) / scale;
+  if (glyph >= static_cast<int>(text.size()) || col >= 3) return false;
+  return (kDigits[text[static_cast<size_t>(glyph)] - '0'][dy / scale] >> (2 - col)) & 1;
+}
+
+constexpr int kSheet = 256;
+
+// A numbered cell that the widgets' icon table points at.
+struct SheetCell {
+  int x, y, size, number;
+  uint32_t outline;
+};
+
+// The cells of one sheet as the icon table uses them: the 8 x 8 cells lie in rows the 5 x 5
+// cells leave free, so every entry shows one whole cell (where they do meet, the 8 x 8 cell is
+// drawn over the other). A 5 x 5 cell of sheet 0 in rows 0-3 is also a cell of layout 0.
+std::vector<SheetCell> CellsOf(int sheet) {
+  std::vector<SheetCell> wide, grid;
+  for (int i = 0; i < kGuiIconTableSize; ++i) {
+    const uint32_t e = kGuiIconTable[i];
+    if ((e >> 24) == 0x20) {
+      if (static_cast<int>((e >> 6) & 0x3ff) != sheet) continue;
+      const int n = static_cast<int>(e & 0x3f);
+      grid.push_back({(n & 7) * 32, (n >> 3) * 32, 32, n, kDemoGridOutline});
+    } else {
+      const int k = static_cast<int>(e & 0xffff);
+      if (k / 25 != sheet) continue;
+      wide.push_back({(k % 25) % 5 * 48, (k % 25) / 5 * 48, 48, k % 25, kDemoWideOutline});
+    }
+  }
+  if (sheet == 0)  // layout 0's 4 x 4 cells, whether the table uses them or not
+    for (int n = 0; n < 16; ++n) wide.push_back({(n & 3) * 48, (n >> 2) * 48, 48, (n >> 2) * 5 + (n & 3), kDemoWideOutline});
+  grid.insert(grid.end(), wide.begin(), wide.end());
+  return grid;
+}
+
+uint32_t SheetPixel(const std::vector<SheetCell>& cells, int sheet, int x, int y) {
+  for (const SheetCell& c : cells) {
+    const int cx = x - c.x, cy = y - c.y;
+    if (cx < 0 || cy < 0 || cx >= c.size || cy >= c.size) continue;
+    if (cx == 0 || cy == 0 || cx == c.size - 1 || cy == c.size - 1) return c.outline;
+    const int scale = c.size / 16;
+    if (NumberPixel(c.number, cx, cy, 3, 3, scale) || NumberPixel(sheet, cx, cy, c.size - 12, c.size - 10, 1))
+      return 0xffffffff;
+    return kDemoIconHue[sheet];
+  }
+  return 0xff101010;  // no icon here
+}
+
+// The close corner lies in the top-right quarter (u 0.75-1, v 0-0.25): a red cross on grey.
+uint32_t BuildBarPixel(int x, int y) {
+  if (x >= 48 && y < 16) {
+    const int u = x - 48, v = y;
+    if (u == v || u == 15 - v || u + 1 == v || u == 16 - v) return 0xffff2020;
+    return 0xff606060;
+  }
+  return ((x / 8 + y / 8) & 1) ? 0xff204020 : 0xff183018;
+}
+
+}  // namespace
+
+int GenerateGuiArt() {
+  const std::string skin = "data\\layout\\skins\\keswin";
+  if (!pfs::MakeDir("data\\layout") || !pfs::MakeDir("data\\layout\\skins") || !pfs::MakeDir(skin.c_str())) return -1;
+  int n = 0;
+  for (int sheet = 0; sheet < 5; ++sheet) {
+    const std::string path = skin + "\\icons" + std::to_string(sheet) + ".tga";
+    const std::vector<SheetCell> cells = CellsOf(sheet);
+    if (!mkdemo::WriteTga(path, kSheet, kSheet, 32, [&](int x, int y) { return SheetPixel(cells, sheet, x, y); }))
+      return -1;
+    ++n;
+  }
+  if (!mkdemo::WriteTga("data\\layout\\buildbar.tga", 64, 64, 32, BuildBarPixel)) return -1;
+  if (!mkdemo::WriteTga("data\\layout\\gamemap.tga", 64, 64, 24, [](int x, int y) {
+        return 0xff000000u | static_cast<uint32_t>(40 + x) << 8 | static_cast<uint32_t>(60 + y);
+      }))
+    return -1;
+  return n + 2;
+}
