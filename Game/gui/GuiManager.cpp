@@ -47,6 +47,8 @@ GuiManager& theGuiManager() {
   return m;
 }
 
+// STUB: the options of the screens subsystem store a chosen skin, which replaces this default
+// here; the highlight list arrives with the button highlights of the HUD.
 GuiManager::GuiManager() : skinDir_("data\\layout\\skins\\keswin") {
   theManagerBeingBuilt = this;
   windows_.reserve(64);
