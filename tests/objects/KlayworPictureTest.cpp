@@ -27,6 +27,7 @@
 
 namespace {
 
+using objecttest::DifferingIn;
 using objecttest::kSceneH;
 using objecttest::kSceneW;
 
@@ -51,14 +52,6 @@ class KlayworPicture : public objecttest::IsleScene {
     RegisterObjectClass("UnitKlaywor", nullptr);
     theEngineServices().FreeSoundRegistry();
     theGameStateStruct() = GameStateStruct();
-  }
-  // Pixels that differ from the bare isle in the box around (cx, cy) of the picture.
-  static int Covered(const std::vector<uint32_t>& pic, const std::vector<uint32_t>& bare, int cx, int cy, int r) {
-    int n = 0;
-    for (int y = std::max(0, cy - r); y < std::min(kSceneH, cy + r); ++y)
-      for (int x = std::max(0, cx - r); x < std::min(kSceneW, cx + r); ++x)
-        if ((pic[size_t(y) * kSceneW + x] & 0xFFFFFFu) != (bare[size_t(y) * kSceneW + x] & 0xFFFFFFu)) ++n;
-    return n;
   }
 };
 
@@ -100,13 +93,13 @@ TEST_F(KlayworPicture, TheKlayworUnfoldsIntoTheRelayPostItCarries) {
   ASSERT_TRUE(testsupport::WritePng(out + "/klaywor_after.png", kSceneW, kSceneH, after.data()));
 
   // The middle of the picture: the vehicle before, the post after, and the two differ.
-  const int cx = kSceneW / 2, cy = kSceneH / 2;
-  const int vehicle = Covered(before, bare, cx, cy, 80), building = Covered(after, bare, cx, cy, 80);
-  std::printf("vehicle pixels %d, building pixels %d, changed %d\n", vehicle, building,
-              Covered(after, before, cx, cy, 80));
+  const int x0 = kSceneW / 2 - 80, y0 = kSceneH / 2 - 80, x1 = kSceneW / 2 + 80, y1 = kSceneH / 2 + 80;
+  const int vehicle = DifferingIn(before, bare, x0, y0, x1, y1), building = DifferingIn(after, bare, x0, y0, x1, y1);
+  const int changed = DifferingIn(after, before, x0, y0, x1, y1);
+  std::printf("vehicle pixels %d, building pixels %d, changed %d\n", vehicle, building, changed);
   EXPECT_GT(vehicle, 2000);
   EXPECT_GT(building, 500);
-  EXPECT_GT(Covered(after, before, cx, cy, 80), 1000);
+  EXPECT_GT(changed, 1000);
   // The sky in the top corner stays as it was.
   EXPECT_EQ(after[size_t(4) * kSceneW + 4] & 0xFFFFFFu, bare[size_t(4) * kSceneW + 4] & 0xFFFFFFu);
 }

@@ -132,11 +132,8 @@ TEST_F(TypesFiring, EveryTypeInTheFireStateOfAnAttack) {
   std::printf("unit pixels %d, fire pixels %d\n", covered, objecttest::FirePixels(pic));
   EXPECT_GT(covered, 15000);
   // The turreted types fill the band above the light vehicles, on both sides of the road.
-  int left = 0, right = 0;
-  for (int y = 110; y < 200; ++y)
-    for (int x = 0; x < kSceneW; ++x)
-      if ((pic[size_t(y) * kSceneW + x] & 0xFFFFFFu) != (bare[size_t(y) * kSceneW + x] & 0xFFFFFFu))
-        ++(x < kSceneW / 2 ? left : right);
+  const int left = objecttest::DifferingIn(pic, bare, 0, 110, kSceneW / 2, 200);
+  const int right = objecttest::DifferingIn(pic, bare, kSceneW / 2, 110, kSceneW, 200);
   std::printf("turreted rows: %d left, %d right\n", left, right);
   EXPECT_GT(left, 3000);
   EXPECT_GT(right, 3000);
