@@ -131,7 +131,7 @@ bool RocketVolley(UnitBase* u, Entity* target, int n, int m, float pitch) {
   r.direction = 0;
   r.inside_type = 79;
   r.upgrade_level = 0;
-  r.scrap_variant = 255;
+  r.last_byte = 255;
   auto* rocket = dynamic_cast<UnitRocket*>(theGameServer().CreateEntity(r));
   if (rocket && a.bullet_ptr)
     rocket->Launch(from, LaunchDirection(pitch, yaw), 15.0f, 0.5f, a.bullet_ptr->GetPosition(),

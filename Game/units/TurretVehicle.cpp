@@ -79,8 +79,4 @@ template class TurretHull<AttackHull::kLevel>;
 void RegisterTurretClasses() {
   for (const char* name : {"UnitAnt", "UnitMagpie"})
     RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle(); });
-  for (const char* name : {"UnitBNR", "UnitVulkanum"})
-    RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle2(); });
-  for (const char* name : {"UnitBuggy", "UnitRanger"})
-    RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle3(); });
 }

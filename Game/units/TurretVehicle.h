@@ -34,5 +34,5 @@ int FindTowerNode(const Entity* e);
 // nothing for node -1.
 void TurnTowerNode(Entity* e, int towerNode, float a);
 
-// Registers the turret classes with the factory for the vehicle types built on them.
+// Registers the plain turret vehicle for the types that have no class of their own yet.
 void RegisterTurretClasses();

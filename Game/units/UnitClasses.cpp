@@ -15,10 +15,10 @@
 void RegisterUnitClasses() {
   RegisterInfantryTypeClasses();
   RegisterMineClass();
-  // STUB: "The remaining unit types: infantry types, mines and light vehicles, the transforming
-  // unit, turreted vehicle types" gives the vehicle types their own classes on these.
+  // STUB: the service vehicle and the scrap collector (UnitAnt, UnitMagpie) run on the plain
+  // turret vehicle until "Service units, the service arm, scrap collection and towers" gives them
+  // their own classes.
   RegisterTurretClasses();
-  // After the turret classes: these four have classes of their own.
   RegisterLightVehicleClasses();
   RegisterTurretTypeClasses();
   RegisterKlaywor();

@@ -64,7 +64,7 @@ Entity* UnitKlaywor::CreateEntityInside() {
   r.upgrade_level = props.upgrade;
   r.carrier_id = -1;
   r.inside_type = kDefaultInsideType;
-  r.scrap_variant = 255;
+  r.last_byte = 255;
   Entity* building = theGameServer().CreateEntity(r);
   if (building && !props.event_name.empty()) building->props.SetEventName(props.event_name.c_str());
   theEngineServices().PlaySoundAtEntity("build_03_klayvor.wav", nullptr, this);

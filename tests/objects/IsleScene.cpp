@@ -1,5 +1,7 @@
 #include "IsleScene.h"
 
+#include <algorithm>
+
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -33,6 +35,14 @@ int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   int n = 0;
   for (size_t k = 0; k < a.size() && k < b.size(); ++k)
     if ((a[k] & 0xFFFFFFu) != (b[k] & 0xFFFFFFu)) ++n;
+  return n;
+}
+
+int DifferingIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(kSceneH, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(kSceneW, x1); ++x)
+      if ((a[size_t(y) * kSceneW + x] & 0xFFFFFFu) != (b[size_t(y) * kSceneW + x] & 0xFFFFFFu)) ++n;
   return n;
 }
 

@@ -27,6 +27,8 @@ constexpr int kSceneW = 480, kSceneH = 360;
 inline int Brightness(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
 // Pixels whose colours differ.
 int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+// The same within the box x0..x1, y0..y1 (ends excluded) of two scene-sized pictures.
+int DifferingIn(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1, int y1);
 // Pixels in the fire colours of the effect objects: bright red, some green, little blue.
 int FirePixels(const std::vector<uint32_t>& pic);
 

@@ -8,20 +8,32 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
+#include "core/PlayerTable.h"
 #include "objects/WeaponEffectTable.h"
+#include "objects/Entity.h"
 #include "render/ConstAnim.h"
+#include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "scenario/WeaponDefinitions.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
 #include "support/DemoDevice.h"
+#include "support/EntityLists.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
+#include "units/InfantryTypes.h"
+#include "units/LightVehicles.h"
+#include "units/TurretTypes.h"
+#include "units/UnitClasses.h"
+#include "units/UnitKlaywor.h"
+#include "units/UnitMine.h"
 #include "units/UnitRocket.h"
 
 namespace {
@@ -293,6 +305,48 @@ TEST_F(DemoTemplates, ProjectilesHaveFlyAndSwimModelsWithSmokeNodes) {
       EXPECT_EQ(r.start_smoke_nodes.size(), 1u);
     }
     r.props.mesh = nullptr;
+  }
+}
+
+// The infantry, mine, light and turreted vehicle types and the Klaywor: each demo template of these
+// classes makes a unit of its own class, not the factory's base-class stand-in.
+TEST_F(DemoTemplates, UnitTypesAreMadeAsTheirOwnClasses) {
+  static const std::pair<const char*, std::type_index> kClasses[] = {
+      {"UnitCommander", typeid(UnitCommander)},     {"UnitCommando", typeid(UnitCommando)},
+      {"UnitFlamethrower", typeid(UnitFlamethrower)}, {"UnitGeneralKeswin", typeid(UnitGeneralKeswin)},
+      {"UnitGrenadeLauncher", typeid(UnitGrenadeLauncher)}, {"UnitHeavyInfantry", typeid(UnitHeavyInfantry)},
+      {"UnitLightInfantry", typeid(UnitLightInfantry)}, {"UnitMajorDallowby", typeid(UnitMajorDallowby)},
+      {"UnitSpy", typeid(UnitSpy)},                 {"UnitMine", typeid(UnitMine)},
+      {"UnitBNR", typeid(UnitBNR)},                 {"UnitVulkanum", typeid(UnitVulkanum)},
+      {"UnitBuggy", typeid(UnitBuggy)},             {"UnitRanger", typeid(UnitRanger)},
+      {"UnitKlaywor", typeid(UnitKlaywor)},         {"UnitArchimedes", typeid(UnitArchimedes)},
+      {"UnitComet", typeid(UnitComet)},             {"UnitDogster", typeid(UnitDogster)},
+      {"UnitNashorn", typeid(UnitNashorn)},         {"UnitOrion", typeid(UnitOrion)},
+      {"UnitPulsar", typeid(UnitPulsar)},           {"UnitSamurai", typeid(UnitSamurai)},
+      {"UnitSnake", typeid(UnitSnake)},             {"UnitTrogos", typeid(UnitTrogos)},
+      {"UnitVulture", typeid(UnitVulture)},         {"UnitXodom", typeid(UnitXodom)},
+  };
+  testsupport::ResetPlayers();
+  RegisterUnitClasses();
+  // The other tests of this program make their units from the base classes.
+  struct Unregister {
+    ~Unregister() {
+      for (const auto& c : kClasses) RegisterObjectClass(c.first, nullptr);
+      testsupport::DeleteAllEntities();
+    }
+  } unregister;
+  for (const auto& [cls, type] : kClasses) {
+    SCOPED_TRACE(cls);
+    int templates = 0;
+    for (const UnitTemplate* t : all) {
+      if (t->class_name != cls) continue;
+      ++templates;
+      Entity* e = CreateUnit(t->name.c_str(), 0, kNoEntityId);
+      ASSERT_NE(e, nullptr) << t->name;
+      EXPECT_EQ(std::type_index(typeid(*e)), type) << t->name << " is made as " << typeid(*e).name();
+      EXPECT_EQ(e->TypeId(), GetClassTypeByName(cls)) << t->name;
+    }
+    EXPECT_GT(templates, 0) << "no demo template";
   }
 }
 

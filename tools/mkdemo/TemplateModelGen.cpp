@@ -80,122 +80,150 @@ const Shape kShapes[] = {
     {"AttackableObject", FIXED, 20, 20, 20, false, false},  {"Technology", FIXED, 1, 1, 1, false, false},
 };
 
-// Nodes that code looks up by name, per class: place in fractions of length, width and height
-// (from the centre, z up) and an effect (none: an empty node).
-constexpr int kNoEffect = -1;
+// The nodes that code looks up by name beyond the body's own: where each sits on its parent (in
+// shares of the model's length, width and height, from the centre, z up) and, for a box, its half
+// extents. The classes turn them about fixed axes of the node's frame: wheels about y (x on the
+// ranger, whose wheels are turned a quarter so that x runs across), barrel clusters about x along
+// the barrel, the carriage about y, dishes and launchers about z.
+enum NodeKind { NODE_EMPTY, NODE_BOX, NODE_EMITTER };
 struct NamedNode {
   const char* cls;
   const char* name;
-  float x, y, z;
-  int effect;
+  const char* parent;  // a node built before it; null the root
+  NodeKind kind;
+  Vec3 at, half = {};
+  DemoEffect effect = DEMO_SMOKE;  // an emitter's
 };
 
 const NamedNode kNamedNodes[] = {
+    // The light vehicles' dish, carriage, barrels, launcher and guns; the mine's blinking light.
+    {"UnitBNR", "BNR", "tower", NODE_BOX, {0, 0, 0.35f}, {0.05f, 0.4f, 0.12f}},
+    {"UnitVulkanum", "ENGINE", "tower", NODE_BOX, {0, 0, 0.3f}, {0.08f, 0.12f, 0.1f}},
+    {"UnitVulkanum", "CANNON", "ENGINE", NODE_BOX, {0.3f, 0, 0}, {0.25f, 0.06f, 0.06f}},
+    {"UnitVulkanum", "_shot01", "CANNON", NODE_EMPTY, {0.28f, 0, 0}},
+    {"UnitVulkanum", "_shell01", "ENGINE", NODE_EMITTER, {0, 0.15f, 0}, {}, DEMO_SPARKS},
+    {"UnitBuggy", "rockets", nullptr, NODE_BOX, {0.15f, 0, 0.95f}, {0.15f, 0.2f, 0.15f}},
+    {"UnitBuggy", "_shot", "rockets", NODE_EMPTY, {0.2f, 0, 0.05f}},
+    {"UnitRanger", "GATLING_1", "tower", NODE_BOX, {0.3f, 0.2f, 0.3f}, {0.2f, 0.05f, 0.08f}},
+    {"UnitRanger", "GATLING_2", "tower", NODE_BOX, {0.3f, -0.2f, 0.3f}, {0.2f, 0.05f, 0.08f}},
+    {"UnitRanger", "_shot01", "GATLING_1", NODE_EMPTY, {0.22f, 0, 0}},
+    {"UnitRanger", "_shot02", "GATLING_2", NODE_EMPTY, {0.22f, 0, 0}},
+    {"UnitRanger", "_shell01", "GATLING_1", NODE_EMITTER, {0, 0.1f, 0}, {}, DEMO_SPARKS},
+    {"UnitRanger", "_shell02", "GATLING_2", NODE_EMITTER, {0, -0.1f, 0}, {}, DEMO_SPARKS},
+    {"UnitMine", "_mine", nullptr, NODE_EMITTER, {0, 0, 1.5f}, {}, DEMO_BLINK},
     // The drone's jets under its wings and the plasma beams below its nose.
-    {"UnitCreator", "_jet1", -0.3f, 0.45f, 0.2f, DEMO_FIRE},
-    {"UnitCreator", "_jet2", -0.3f, -0.45f, 0.2f, DEMO_FIRE},
-    {"UnitCreator", "_plasma01", 0.3f, 0.2f, -0.2f, DEMO_SPARKS},
-    {"UnitCreator", "_plasma02", 0.3f, -0.2f, -0.2f, DEMO_SPARKS},
+    {"UnitCreator", "_jet1", nullptr, NODE_EMITTER, {-0.3f, 0.45f, 0.2f}, {}, DEMO_FIRE},
+    {"UnitCreator", "_jet2", nullptr, NODE_EMITTER, {-0.3f, -0.45f, 0.2f}, {}, DEMO_FIRE},
+    {"UnitCreator", "_plasma01", nullptr, NODE_EMITTER, {0.3f, 0.2f, -0.2f}, {}, DEMO_SPARKS},
+    {"UnitCreator", "_plasma02", nullptr, NODE_EMITTER, {0.3f, -0.2f, -0.2f}, {}, DEMO_SPARKS},
     // The aircraft types' guns, muzzles, shell ejection, bomb bay, rocket smoke and debris.
-    {"UnitEID", "GATLING_1", 0.3f, 0.35f, 0.3f, kNoEffect},
-    {"UnitEID", "GATLING_2", 0.3f, -0.35f, 0.3f, kNoEffect},
-    {"UnitEID", "_shot01", 0.5f, 0.35f, 0.3f, kNoEffect},
-    {"UnitEID", "_shot02", 0.5f, -0.35f, 0.3f, kNoEffect},
-    {"UnitEID", "_shell01", 0.2f, 0.35f, 0.2f, DEMO_SPARKS},
-    {"UnitEID", "_shell02", 0.2f, -0.35f, 0.2f, DEMO_SPARKS},
-    {"UnitEID", "_death01_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
-    {"UnitExterminator", "_shot01", 0.1f, 0.0f, 0.2f, kNoEffect},
-    {"UnitExterminator", "_death01", 0.3f, 0.3f, 0.5f, kNoEffect},
-    {"UnitExterminator", "_death02", -0.3f, 0.3f, 0.5f, kNoEffect},
-    {"UnitExterminator", "_death03_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
-    {"UnitExterminator", "_death04", -0.3f, -0.3f, 0.5f, kNoEffect},
-    {"UnitExterminator", "_death05", 0.3f, -0.3f, 0.5f, kNoEffect},
-    {"UnitGenom", "_shot11_gatling", 0.5f, 0.15f, 0.3f, kNoEffect},
-    {"UnitGenom", "_shot12_gatling", 0.5f, -0.15f, 0.3f, kNoEffect},
-    {"UnitGenom", "_normal_smoke01", 0.1f, 0.45f, 0.4f, DEMO_SMOKE},
-    {"UnitGenom", "_normal_smoke02", 0.1f, -0.45f, 0.4f, DEMO_SMOKE},
-    {"UnitGhost", "_bomb", 0.0f, 0.0f, 0.2f, kNoEffect},
-    {"UnitCrux", "_death01", 0.3f, 0.2f, 0.5f, kNoEffect},
-    {"UnitCrux", "_death03", -0.3f, -0.2f, 0.5f, kNoEffect},
-    {"UnitCrux", "_death02_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
-    {"UnitGenom", "_death01", 0.3f, 0.2f, 0.5f, kNoEffect},
-    {"UnitGenom", "_death03", -0.3f, -0.2f, 0.5f, kNoEffect},
-    {"UnitGenom", "_death02_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
-    {"UnitGhost", "_death01", 0.3f, 0.2f, 0.5f, kNoEffect},
-    {"UnitGhost", "_death03", -0.3f, -0.2f, 0.5f, kNoEffect},
-    {"UnitGhost", "_death02_explo", 0.0f, 0.0f, 0.5f, kNoEffect},
+    {"UnitEID", "GATLING_1", nullptr, NODE_EMPTY, {0.3f, 0.35f, 0.3f}},
+    {"UnitEID", "GATLING_2", nullptr, NODE_EMPTY, {0.3f, -0.35f, 0.3f}},
+    {"UnitEID", "_shot01", nullptr, NODE_EMPTY, {0.5f, 0.35f, 0.3f}},
+    {"UnitEID", "_shot02", nullptr, NODE_EMPTY, {0.5f, -0.35f, 0.3f}},
+    {"UnitEID", "_shell01", nullptr, NODE_EMITTER, {0.2f, 0.35f, 0.2f}, {}, DEMO_SPARKS},
+    {"UnitEID", "_shell02", nullptr, NODE_EMITTER, {0.2f, -0.35f, 0.2f}, {}, DEMO_SPARKS},
+    {"UnitEID", "_death01_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    {"UnitExterminator", "_shot01", nullptr, NODE_EMPTY, {0.1f, 0, 0.2f}},
+    {"UnitExterminator", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.3f, 0.5f}},
+    {"UnitExterminator", "_death02", nullptr, NODE_EMPTY, {-0.3f, 0.3f, 0.5f}},
+    {"UnitExterminator", "_death03_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    {"UnitExterminator", "_death04", nullptr, NODE_EMPTY, {-0.3f, -0.3f, 0.5f}},
+    {"UnitExterminator", "_death05", nullptr, NODE_EMPTY, {0.3f, -0.3f, 0.5f}},
+    {"UnitGenom", "_shot11_gatling", nullptr, NODE_EMPTY, {0.5f, 0.15f, 0.3f}},
+    {"UnitGenom", "_shot12_gatling", nullptr, NODE_EMPTY, {0.5f, -0.15f, 0.3f}},
+    {"UnitGenom", "_normal_smoke01", nullptr, NODE_EMITTER, {0.1f, 0.45f, 0.4f}},
+    {"UnitGenom", "_normal_smoke02", nullptr, NODE_EMITTER, {0.1f, -0.45f, 0.4f}},
+    {"UnitGhost", "_bomb", nullptr, NODE_EMPTY, {0, 0, 0.2f}},
+    {"UnitCrux", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.2f, 0.5f}},
+    {"UnitCrux", "_death03", nullptr, NODE_EMPTY, {-0.3f, -0.2f, 0.5f}},
+    {"UnitCrux", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    {"UnitGenom", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.2f, 0.5f}},
+    {"UnitGenom", "_death03", nullptr, NODE_EMPTY, {-0.3f, -0.2f, 0.5f}},
+    {"UnitGenom", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    {"UnitGhost", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.2f, 0.5f}},
+    {"UnitGhost", "_death03", nullptr, NODE_EMPTY, {-0.3f, -0.2f, 0.5f}},
+    {"UnitGhost", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
     // Where the headquarters' drones land: on the roof, toward its front.
-    {"BHQEconomyMode", "Creatorpos", 0.25f, 0.0f, 1.0f, kNoEffect},
-};
-
-// The nodes the unit types look up by name beyond the body's own: where each sits on its parent
-// (in shares of the model's length, width and height) and, for a box, its half extents. The
-// classes turn them about fixed axes of the node's frame: wheels about y (x on the ranger, whose
-// wheels are turned a quarter so that x runs across), barrel clusters about x along the barrel,
-// the carriage about y, dishes and launchers about z.
-enum ExtraKind { EXTRA_EMPTY, EXTRA_BOX, EXTRA_EMITTER };
-struct ExtraNode {
-  const char* cls;
-  const char* name;
-  const char* parent;  // a node built before it; null the root
-  ExtraKind kind;
-  Vec3 at, half;
-  DemoEffect effect;
-};
-
-const ExtraNode kExtraNodes[] = {
-    {"UnitBNR", "BNR", "tower", EXTRA_BOX, {0, 0, 0.35f}, {0.05f, 0.4f, 0.12f}, DEMO_SMOKE},
-    {"UnitVulkanum", "ENGINE", "tower", EXTRA_BOX, {0, 0, 0.3f}, {0.08f, 0.12f, 0.1f}, DEMO_SMOKE},
-    {"UnitVulkanum", "CANNON", "ENGINE", EXTRA_BOX, {0.3f, 0, 0}, {0.25f, 0.06f, 0.06f}, DEMO_SMOKE},
-    {"UnitVulkanum", "_shot01", "CANNON", EXTRA_EMPTY, {0.28f, 0, 0}, {}, DEMO_SMOKE},
-    {"UnitVulkanum", "_shell01", "ENGINE", EXTRA_EMITTER, {0, 0.15f, 0}, {}, DEMO_SPARKS},
-    {"UnitBuggy", "rockets", nullptr, EXTRA_BOX, {0.15f, 0, 0.95f}, {0.15f, 0.2f, 0.15f}, DEMO_SMOKE},
-    {"UnitBuggy", "_shot", "rockets", EXTRA_EMPTY, {0.2f, 0, 0.05f}, {}, DEMO_SMOKE},
-    {"UnitRanger", "GATLING_1", "tower", EXTRA_BOX, {0.3f, 0.2f, 0.3f}, {0.2f, 0.05f, 0.08f}, DEMO_SMOKE},
-    {"UnitRanger", "GATLING_2", "tower", EXTRA_BOX, {0.3f, -0.2f, 0.3f}, {0.2f, 0.05f, 0.08f}, DEMO_SMOKE},
-    {"UnitRanger", "_shot01", "GATLING_1", EXTRA_EMPTY, {0.22f, 0, 0}, {}, DEMO_SMOKE},
-    {"UnitRanger", "_shot02", "GATLING_2", EXTRA_EMPTY, {0.22f, 0, 0}, {}, DEMO_SMOKE},
-    {"UnitRanger", "_shell01", "GATLING_1", EXTRA_EMITTER, {0, 0.1f, 0}, {}, DEMO_SPARKS},
-    {"UnitRanger", "_shell02", "GATLING_2", EXTRA_EMITTER, {0, -0.1f, 0}, {}, DEMO_SPARKS},
-    {"UnitMine", "_mine", nullptr, EXTRA_EMITTER, {0, 0, 1.5f}, {}, DEMO_BLINK},
+    {"BHQEconomyMode", "Creatorpos", nullptr, NODE_EMPTY, {0.25f, 0, 1.0f}},
+    // The turreted types' poses, weapons, rocket tubes and smoke, spread along the upper hull with
+    // the weapon toward the front.
+    {"UnitArchimedes", "LAUNCHER", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitArchimedes", "_shot01_rocket", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitArchimedes", "_respawn_01_rocket", nullptr, NODE_EMPTY, {0.14f, -0.14f, 0.9f}},
+    {"UnitArchimedes", "_shot02_rocket", nullptr, NODE_EMPTY, {0.16f, -0.11f, 0.9f}},
+    {"UnitArchimedes", "_respawn_02_rocket", nullptr, NODE_EMPTY, {0.18f, -0.08f, 0.9f}},
+    {"UnitArchimedes", "_shot03_rocket", nullptr, NODE_EMPTY, {0.2f, -0.05f, 0.9f}},
+    {"UnitArchimedes", "_respawn_03_rocket", nullptr, NODE_EMPTY, {0.22f, -0.02f, 0.9f}},
+    {"UnitArchimedes", "_shot04_rocket", nullptr, NODE_EMPTY, {0.24f, 0.01f, 0.9f}},
+    {"UnitArchimedes", "_respawn_04_rocket", nullptr, NODE_EMPTY, {0.26f, 0.04f, 0.9f}},
+    {"UnitArchimedes", "_normal_smoke01", nullptr, NODE_EMITTER, {0.28f, 0.07f, 0.9f}},
+    {"UnitArchimedes", "_normal_smoke02", nullptr, NODE_EMITTER, {0.3f, 0.1f, 0.9f}},
+    {"UnitArchimedes", "_smokepost01", nullptr, NODE_EMITTER, {0.32f, 0.13f, 0.9f}},
+    {"UnitArchimedes", "_smokepost02", nullptr, NODE_EMITTER, {0.34f, 0.16f, 0.9f}},
+    {"UnitArchimedes", "_smokepost03", nullptr, NODE_EMITTER, {0.36f, 0.19f, 0.9f}},
+    {"UnitArchimedes", "_smokepost04", nullptr, NODE_EMITTER, {0.38f, 0.22f, 0.9f}},
+    {"UnitComet", "TURRET", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitComet", "_shot01_rocket", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitComet", "_respawn_01_rocket", nullptr, NODE_EMPTY, {0.14f, -0.14f, 0.9f}},
+    {"UnitComet", "_shot02_rocket", nullptr, NODE_EMPTY, {0.16f, -0.11f, 0.9f}},
+    {"UnitComet", "_respawn_02_rocket", nullptr, NODE_EMPTY, {0.18f, -0.08f, 0.9f}},
+    {"UnitComet", "_shot03_rocket", nullptr, NODE_EMPTY, {0.2f, -0.05f, 0.9f}},
+    {"UnitComet", "_respawn_03_rocket", nullptr, NODE_EMPTY, {0.22f, -0.02f, 0.9f}},
+    {"UnitComet", "_shot04_rocket", nullptr, NODE_EMPTY, {0.24f, 0.01f, 0.9f}},
+    {"UnitComet", "_respawn_04_rocket", nullptr, NODE_EMPTY, {0.26f, 0.04f, 0.9f}},
+    {"UnitComet", "_shot05_rocket", nullptr, NODE_EMPTY, {0.28f, 0.07f, 0.9f}},
+    {"UnitComet", "_respawn_05_rocket", nullptr, NODE_EMPTY, {0.3f, 0.1f, 0.9f}},
+    {"UnitComet", "_shot06_rocket", nullptr, NODE_EMPTY, {0.32f, 0.13f, 0.9f}},
+    {"UnitComet", "_respawn_06_rocket", nullptr, NODE_EMPTY, {0.34f, 0.16f, 0.9f}},
+    {"UnitComet", "_normal_smoke01", nullptr, NODE_EMITTER, {0.36f, 0.19f, 0.9f}},
+    {"UnitComet", "_normal_smoke02", nullptr, NODE_EMITTER, {0.38f, 0.22f, 0.9f}},
+    {"UnitComet", "_smokepost01", nullptr, NODE_EMITTER, {0.4f, 0.25f, 0.9f}},
+    {"UnitComet", "_smokepost02", nullptr, NODE_EMITTER, {0.42f, 0.28f, 0.9f}},
+    {"UnitComet", "_smokepost03", nullptr, NODE_EMITTER, {0.44f, 0.31f, 0.9f}},
+    {"UnitComet", "_smokepost04", nullptr, NODE_EMITTER, {0.46f, 0.34f, 0.9f}},
+    {"UnitNashorn", "TURRET", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitNashorn", "GATLING", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitNashorn", "_shot01", nullptr, NODE_EMPTY, {0.14f, -0.14f, 0.9f}},
+    {"UnitNashorn", "_shot02", nullptr, NODE_EMPTY, {0.16f, -0.11f, 0.9f}},
+    {"UnitOrion", "TURRET", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitPulsar", "cannon", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitPulsar", "cannon2", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitPulsar", "pillar", nullptr, NODE_EMPTY, {0.14f, -0.14f, 0.9f}},
+    {"UnitPulsar", "Pillar2", nullptr, NODE_EMPTY, {0.16f, -0.11f, 0.9f}},
+    {"UnitPulsar", "Pillar3", nullptr, NODE_EMPTY, {0.18f, -0.08f, 0.9f}},
+    {"UnitPulsar", "radar", nullptr, NODE_EMPTY, {0.2f, -0.05f, 0.9f}},
+    {"UnitPulsar", "_shot", nullptr, NODE_EMPTY, {0.22f, -0.02f, 0.9f}},
+    {"UnitSamurai", "LAUNCHER", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitSamurai", "BIG_GATLING", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitSamurai", "_shot01_biggatling", nullptr, NODE_EMPTY, {0.14f, -0.14f, 0.9f}},
+    {"UnitSamurai", "_shot03_rocket", nullptr, NODE_EMPTY, {0.16f, -0.11f, 0.9f}},
+    {"UnitSamurai", "_respawn_03_rocket", nullptr, NODE_EMPTY, {0.18f, -0.08f, 0.9f}},
+    {"UnitSamurai", "_shot04_rocket", nullptr, NODE_EMPTY, {0.2f, -0.05f, 0.9f}},
+    {"UnitSamurai", "_respawn_04_rocket", nullptr, NODE_EMPTY, {0.22f, -0.02f, 0.9f}},
+    {"UnitSamurai", "_shot05_rocket", nullptr, NODE_EMPTY, {0.24f, 0.01f, 0.9f}},
+    {"UnitSamurai", "_respawn_05_rocket", nullptr, NODE_EMPTY, {0.26f, 0.04f, 0.9f}},
+    {"UnitSamurai", "_shot06_rocket", nullptr, NODE_EMPTY, {0.28f, 0.07f, 0.9f}},
+    {"UnitSamurai", "_respawn_06_rocket", nullptr, NODE_EMPTY, {0.3f, 0.1f, 0.9f}},
+    {"UnitSamurai", "_normal_smoke02", nullptr, NODE_EMITTER, {0.32f, 0.13f, 0.9f}},
+    {"UnitSamurai", "_normal_smoke03", nullptr, NODE_EMITTER, {0.34f, 0.16f, 0.9f}},
+    {"UnitSnake", "CANNON", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitSnake", "_shot01", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitTrogos", "ROTOR", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
+    {"UnitTrogos", "KATODA_1", nullptr, NODE_EMPTY, {0.12f, -0.17f, 0.9f}},
+    {"UnitTrogos", "KATODA_2", nullptr, NODE_EMPTY, {0.14f, -0.14f, 0.9f}},
+    {"UnitTrogos", "KATODA_3", nullptr, NODE_EMPTY, {0.16f, -0.11f, 0.9f}},
+    {"UnitTrogos", "KATODA_4", nullptr, NODE_EMPTY, {0.18f, -0.08f, 0.9f}},
+    {"UnitTrogos", "_minus01", nullptr, NODE_EMPTY, {0.2f, -0.05f, 0.9f}},
+    {"UnitTrogos", "_minus02", nullptr, NODE_EMPTY, {0.22f, -0.02f, 0.9f}},
+    {"UnitTrogos", "_minus03", nullptr, NODE_EMPTY, {0.24f, 0.01f, 0.9f}},
+    {"UnitTrogos", "_minus04", nullptr, NODE_EMPTY, {0.26f, 0.04f, 0.9f}},
+    {"UnitTrogos", "_shot01", nullptr, NODE_EMPTY, {0.28f, 0.07f, 0.9f}},
+    {"UnitVulture", "_shot01", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
 };
 
 // The ranger's wheels roll about their frame's x axis.
 bool WheelFrameTurned(const char* cls) { return StrCmpNoCase(cls, "UnitRanger") == 0; }
-
-// The named nodes the unit types look up for their poses, shots and smoke; "_normal_smoke" and
-// "_smokepost" nodes carry smoke emitters.
-struct TypeNodes {
-  const char* cls;
-  std::vector<const char*> names;
-};
-
-const TypeNodes kTypeNodes[] = {
-    {"UnitArchimedes", {"LAUNCHER", "_shot01_rocket", "_respawn_01_rocket", "_shot02_rocket", "_respawn_02_rocket",
-                        "_shot03_rocket", "_respawn_03_rocket", "_shot04_rocket", "_respawn_04_rocket",
-                        "_normal_smoke01", "_normal_smoke02", "_smokepost01", "_smokepost02", "_smokepost03",
-                        "_smokepost04"}},
-    {"UnitComet", {"TURRET", "_shot01_rocket", "_respawn_01_rocket", "_shot02_rocket", "_respawn_02_rocket",
-                   "_shot03_rocket", "_respawn_03_rocket", "_shot04_rocket", "_respawn_04_rocket", "_shot05_rocket",
-                   "_respawn_05_rocket", "_shot06_rocket", "_respawn_06_rocket", "_normal_smoke01",
-                   "_normal_smoke02", "_smokepost01", "_smokepost02", "_smokepost03", "_smokepost04"}},
-    {"UnitNashorn", {"TURRET", "GATLING", "_shot01", "_shot02"}},
-    {"UnitOrion", {"TURRET"}},
-    {"UnitPulsar", {"cannon", "cannon2", "pillar", "Pillar2", "Pillar3", "radar", "_shot"}},
-    {"UnitSamurai", {"LAUNCHER", "BIG_GATLING", "_shot01_biggatling", "_shot03_rocket", "_respawn_03_rocket",
-                     "_shot04_rocket", "_respawn_04_rocket", "_shot05_rocket", "_respawn_05_rocket",
-                     "_shot06_rocket", "_respawn_06_rocket", "_normal_smoke02", "_normal_smoke03"}},
-    {"UnitSnake", {"CANNON", "_shot01"}},
-    {"UnitTrogos", {"ROTOR", "KATODA_1", "KATODA_2", "KATODA_3", "KATODA_4", "_minus01", "_minus02", "_minus03",
-                    "_minus04", "_shot01"}},
-    {"UnitVulture", {"_shot01"}},
-};
-
-const TypeNodes* FindTypeNodes(const char* cls) {
-  for (const TypeNodes& t : kTypeNodes)
-    if (StrCmpNoCase(t.cls, cls) == 0) return &t;
-  return nullptr;
-}
 
 // The building templates a Klaywor can carry; each gets a variant of its model showing the load.
 const char* const kKlayworLoads[] = {"erpmilitary", "smallairport"};
@@ -321,22 +349,14 @@ class ModelBuilder {
         break;
     }
     anim_->set_root(root);
-    for (const ExtraNode& n : kExtraNodes)
-      if (StrCmpNoCase(n.cls, s_.cls) == 0) Extra(n, root);
+    for (const NamedNode& n : kNamedNodes)
+      if (StrCmpNoCase(n.cls, s_.cls) == 0) Named(n, root);
     Empty("Target", At(0, 0, H * 0.5f), root);
     if (s_.carrier) {
       Empty("_UnitPos", At(-L / 2 - 10, 0, 0), root);
       Empty("_UnitPos01", At(0, W / 2 + 10, 0), root);
       Empty("_UnitPos02", At(0, -W / 2 - 10, 0), root);
       Empty("_UnitPos03", At(L / 2 + 10, 0, 0), root);
-    }
-    for (const NamedNode& n : kNamedNodes) {
-      if (StrCmpNoCase(n.cls, s_.cls) != 0) continue;
-      const Matrix4 at = At(n.x * L, n.y * W, n.z * H);
-      if (n.effect == kNoEffect)
-        Empty(n.name, at, root);
-      else
-        Emitter(n.name, at, root, static_cast<DemoEffect>(n.effect));
     }
     // The Genom's ten rocket tubes along its wings: muzzle and launch point of each.
     if (StrCmpNoCase(s_.cls, "UnitGenom") == 0)
@@ -351,18 +371,6 @@ class ModelBuilder {
     if (load_)
       Part("load", Material(0xFFA09C94u, 0xFF48463Fu, texture_.c_str()),
            {{-L * 0.4f, -W * 0.3f, H * 0.55f}, {L * 0.1f, W * 0.3f, H * 1.1f}}, root);
-    if (const TypeNodes* nodes = FindTypeNodes(s_.cls)) {
-      float k = 0.0f;
-      for (const char* name : nodes->names) {
-        // Spread along the upper hull, the weapon points toward the front.
-        const Matrix4 at = At(L * (0.1f + 0.02f * k), W * (0.03f * k - 0.2f), H * 0.9f);
-        k += 1.0f;
-        if (std::strncmp(name, "_normal_smoke", 13) == 0 || std::strncmp(name, "_smokepost", 10) == 0)
-          Emitter(name, at, root);
-        else
-          Empty(name, at, root);
-      }
-    }
     if (s_.turret) {
       Empty("_smoke01", At(-L * 0.3f, 0, H * 0.6f), root);
       Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
@@ -395,14 +403,14 @@ class ModelBuilder {
     SaveEmitter(w_, name, effect);
     Node(anim_, name, ANIM_NODE_EMITTER, at, parent);
   }
-  void Extra(const ExtraNode& n, int root) {
+  void Named(const NamedNode& n, int root) {
     const float L = float(s_.length), W = float(s_.width), H = float(s_.height);
     const int parent = n.parent ? anim_->find_node(n.parent) : root;
     if (parent < 0) return;
     const Matrix4 at = At(n.at.x * L, n.at.y * W, n.at.z * H);
-    if (n.kind == EXTRA_EMPTY) {
+    if (n.kind == NODE_EMPTY) {
       Empty(n.name, at, parent);
-    } else if (n.kind == EXTRA_EMITTER) {
+    } else if (n.kind == NODE_EMITTER) {
       Emitter(n.name, at, parent, n.effect);
     } else {
       const Vec3 h = {n.half.x * L, n.half.y * W, n.half.z * H};
