@@ -26,9 +26,29 @@ struct RayEndpoint {
     uint32_t words[7];
   };
   RayEndpoint() : words{} {}
+
+  // A fixed world point.
+  static RayEndpoint AtPoint(const Vec3& p) {
+    RayEndpoint e;
+    e.kind = 1;
+    e.point = {p.x, p.y, p.z, 0.0f};
+    return e;
+  }
+  // A model node the ray follows every frame.
+  static RayEndpoint OnNode(Entity* unit, int node);
 };
 constexpr uint32_t kRayFollow = 1u << 0;
 constexpr uint32_t kRayResolveOnce = 1u << 1;
+
+inline RayEndpoint RayEndpoint::OnNode(Entity* unit, int node) {
+  RayEndpoint e;
+  e.kind = 2;
+  e.object.entity = unit;
+  e.object.node = node;
+  e.object.refresh = -1.0f;
+  e.object.flags = kRayFollow;
+  return e;
+}
 
 struct GridRay {
   GridRay* next = nullptr;

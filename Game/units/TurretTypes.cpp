@@ -144,23 +144,6 @@ void SmokePosts(Entity* e) {
     e->SetNamedNodeEffect(name, true);
 }
 
-RayEndpoint PointEnd(const Vec3& p) {
-  RayEndpoint e;
-  e.kind = 1;
-  e.point = {p.x, p.y, p.z, 0.0f};
-  return e;
-}
-
-RayEndpoint NodeEnd(Entity* unit, int node) {
-  RayEndpoint e;
-  e.kind = 2;
-  e.object.entity = unit;
-  e.object.node = node;
-  e.object.refresh = -1.0f;
-  e.object.flags = kRayFollow;
-  return e;
-}
-
 void AddBeam(const RayEndpoint& from, const RayEndpoint& to, int type, uint32_t colour, float seconds, float p1,
              float p2, float p3) {
   if (theGrid) theGrid->add_ray(&from, &to, type, colour, seconds, p1, p2, p3);
@@ -321,7 +304,7 @@ void UnitNashorn::FireShot(float, int targetId) {
   a.fire_time = std::max(a.fire_time, length + 1.0f);
   Vec3 muzzle;
   GetNodeWorldPos("_shot01", &muzzle);
-  AddBeam(PointEnd(muzzle), PointEnd(Impact(this)), 11, 0xff8040ffu, FlightTime(this) + 2.0f, 0.0f, 0.5f, 1.0f);
+  AddBeam(RayEndpoint::AtPoint(muzzle), RayEndpoint::AtPoint(Impact(this)), 11, 0xff8040ffu, FlightTime(this) + 2.0f, 0.0f, 0.5f, 1.0f);
 }
 
 // ---- Orion: the radar vehicle without an attack button ----
@@ -530,7 +513,7 @@ int UnitTrogos::Update(float time) {
           const int shot = Node(this, "_shot01");
           const char* minus[4] = {"_minus01", "_minus02", "_minus03", "_minus04"};
           for (const char* name : minus)
-            AddBeam(NodeEnd(this, Node(this, name)), NodeEnd(this, shot), 7, 0x80ff80c0u, 8.4f, 0.0f, 1.0f, 1.0f);
+            AddBeam(RayEndpoint::OnNode(this, Node(this, name)), RayEndpoint::OnNode(this, shot), 7, 0x80ff80c0u, 8.4f, 0.0f, 1.0f, 1.0f);
           discharge_shown = 1;
         }
       } else if (state == UAST_FIRE && t < 0.5f) {
@@ -559,7 +542,7 @@ void UnitTrogos::FireShot(float, int targetId) {
   Entity* target = LiveTarget(targetId);
   const int shot = Node(this, "_shot01");
   if (!target || shot < 0) return;
-  AddBeam(NodeEnd(this, shot), PointEnd(Impact(this)), 9, 0x80ffc0e0u, 2.5f, 511.0f, 4.0f, 1.0f);
+  AddBeam(RayEndpoint::OnNode(this, shot), RayEndpoint::AtPoint(Impact(this)), 9, 0x80ffc0e0u, 2.5f, 511.0f, 4.0f, 1.0f);
 }
 
 // ---- Vulture: a beam gun ----
@@ -575,7 +558,7 @@ void UnitVulture::FireShot(float, int targetId) {
   a.fire_time = std::max(a.fire_time, length + 0.5f);
   Vec3 muzzle;
   GetNodeWorldPos("_shot01", &muzzle);
-  AddBeam(PointEnd(muzzle), PointEnd(Impact(this)), 12, 0xffff70d0u, FlightTime(this), 0.0f, 1.0f, 1.0f);
+  AddBeam(RayEndpoint::AtPoint(muzzle), RayEndpoint::AtPoint(Impact(this)), 12, 0xffff70d0u, FlightTime(this), 0.0f, 1.0f, 1.0f);
 }
 
 void RegisterTurretTypeClasses() {

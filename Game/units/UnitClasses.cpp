@@ -1,6 +1,7 @@
 #include "units/UnitClasses.h"
 
 #include "core/ObjectFactory.h"
+#include "units/AircraftTypes.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
 #include "units/TurretTypes.h"
@@ -24,4 +25,5 @@ void RegisterUnitClasses() {
   RegisterKlaywor();
   RegisterRocketClass();
   RegisterCreatorClass();
+  RegisterAircraftTypeClasses();
 }
