@@ -11,6 +11,7 @@
 #include "screens/EntityRendering.h"
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
+#include "terrain/Grid.h"
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -63,6 +64,8 @@ Entity::Entity() {
 Entity::~Entity() {
   DestroyEntityRenderer(this);
   LeaveAIGroups();
+  // A beam fixed to a node of this entity would read it after it is gone.
+  if (theGrid) theGrid->pin_rays_of(this);
   // The core unlinks an entity from the selection before deleting it; a head still pointing here
   // would be left dangling.
   GameView& view = theGameView();

@@ -239,6 +239,8 @@ class Grid {
   GridRay* add_ray(const RayEndpoint* a, const RayEndpoint* b, int type, uint32_t colour, float duration, float p1,
                    float p2, float p3);
   int remove_ray(GridRay* ray);
+  // Endpoints on an entity that is going away stay where it last was; the ray runs out as it would.
+  void pin_rays_of(const Entity* entity);
   // identity seeds the drift of a kind-1 endpoint.
   Vec3 resolve_ray_endpoint(RayEndpoint* e, uint32_t identity);
   void draw_rays();

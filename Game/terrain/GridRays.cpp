@@ -165,6 +165,15 @@ int Grid::remove_ray(GridRay* ray) {
   return -1;
 }
 
+void Grid::pin_rays_of(const Entity* entity) {
+  for (GridRay* r = rays_; r; r = r->next)
+    for (RayEndpoint* e : {&r->a, &r->b})
+      if (e->kind == 2 && e->object.entity == entity) {
+        const Vec3 last{e->object.cached[0], e->object.cached[1], e->object.cached[2]};
+        *e = RayEndpoint::AtPoint(last);
+      }
+}
+
 Vec3 Grid::resolve_ray_endpoint(RayEndpoint* e, uint32_t identity) {
   const float now = theFrameClock().gameTime;
   if (e->kind == 1) {

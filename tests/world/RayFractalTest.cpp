@@ -121,6 +121,26 @@ TEST_F(RayTest, ObjectEndpointsFollowInStepsOrOnce) {
   EXPECT_EQ(grid->add_ray(&e, &b, 0, 0, -1, 0, 1, 1)->colour, 0x0000FFu);
 }
 
+TEST_F(RayTest, AnEndpointOnADeletedEntityStaysWhereItLastWas) {
+  Grid* const saved = theGrid;
+  theGrid = grid.get();
+  auto* ent = new Entity;
+  ent->props.anim_position = {10, 50, 20};
+  RayEndpoint on = RayEndpoint::OnNode(ent, -1);
+  RayEndpoint b = Point(0, 0, 0);
+  GridRay* r = grid->add_ray(&on, &b, 0, 0xFFFFFF, 5.0f, 0, 1, 1);
+  SetClock(1.0f, 0.0f);
+  EXPECT_FLOAT_EQ(grid->resolve_ray_endpoint(&r->a, r->identity).x, 10.0f);
+  delete ent;  // the beam outlives its unit
+  EXPECT_EQ(r->a.kind, 1);
+  const Vec3 p = grid->resolve_ray_endpoint(&r->a, r->identity);
+  EXPECT_FLOAT_EQ(p.x, 10.0f);
+  EXPECT_FLOAT_EQ(p.y, 50.0f);
+  EXPECT_FLOAT_EQ(p.z, 20.0f);
+  EXPECT_EQ(grid->remove_ray(r), 0);
+  theGrid = saved;
+}
+
 TEST_F(RayTest, BeyondTheFadeRangeARayIsSkippedButStays) {
   RayEndpoint a = Point(0, 100, 3000), b = Point(10, 100, 3000);
   grid->add_ray(&a, &b, 0, 0xFFFFFF, -1.0f, 0, 1, 1);
