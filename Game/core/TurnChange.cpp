@@ -12,11 +12,11 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/GameConstants.h"
 #include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
@@ -161,7 +161,7 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet) {
         AddStatusLine(line);
       }
       if (SelectedUnit()) gs.refreshBits |= 1u;
-      if (!theGameServer().IsSessionActive() && !BriefingPlayer::IsActive() && theMenuOptions().autoPause &&
+      if (!theGameServer().IsSessionActive() && !BriefingPlayer::IsActive() && theGameOptions().autoPause &&
           gs.turnCounter > 1) {
         gs.paused = 1;
         req.rememberedTurnSeconds = timer->GetRemainingSeconds();
@@ -204,7 +204,7 @@ int ComputeTurnTimeLimit(int alliance) {
   if (server.IsSessionActive() && server.lobbyTurnMinutes > 0) return server.lobbyTurnMinutes * 60;
   if (!computersOnly) {
     static const int kPresets[] = {300, 600, 900, 1200, 1800};
-    int preset = theMenuOptions().turnTimePreset;
+    int preset = theGameOptions().turnTimePreset;
     if (preset >= 1 && preset <= 5) return kPresets[preset - 1];
   }
   return static_cast<int>(result);

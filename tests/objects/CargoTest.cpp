@@ -457,7 +457,7 @@ TEST_F(Cargo, CreationTimesWithTheSpeedUps) {
   for (const Case& c : cases) {
     theGameServer().SetSessionActive(c.network);
     theMissionLoader().speedUpTime = c.speedUp;
-    theMenuOptions().mpGameSpeed = c.gameSpeed;
+    theGameOptions().mpGameSpeed = c.gameSpeed;
     UnitTemplate t;
     t.SetCreationTime(c.time, c.category);
     EXPECT_EQ(UnitTemplate::GetCreationTime(t.create_unit), c.expected)
@@ -466,7 +466,7 @@ TEST_F(Cargo, CreationTimesWithTheSpeedUps) {
   // A multiplayer constant of 0 from the file divides by nothing.
   theGameServer().SetSessionActive(true);
   theMissionLoader().speedUpTime = 0;
-  theMenuOptions().mpGameSpeed = 0;
+  theGameOptions().mpGameSpeed = 0;
   MultiplayerSpeedup_Buildings = 0;
   UnitTemplate t;
   t.SetCreationTime(30, TEMPLATE_BUILDING);

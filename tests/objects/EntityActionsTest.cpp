@@ -206,7 +206,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   panel.Show(true);
   theHud().objectPanel = &panel;
   for (int camCenter : {0, 1}) {
-    theMenuOptions().camCenter = camCenter;
+    theGameOptions().camCenter = camCenter;
     StubTraceClear();
     unit.ExecuteTargetAction(&other);
     char line[64];
