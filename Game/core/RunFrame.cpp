@@ -202,7 +202,7 @@ void FirstMissionFrame() {
   FrameDriverState& fd = theFrameDriver();
   fd.firstFrameDone = true;
   EventManager::ResetForMission();
-  if (theGameServer().IsSessionActive()) return;
+  if (theGameServer().NetworkGameActive) return;
   BriefingPlayer::Start();
   BriefingPlayer::Update(theFrameClock().gameTime);
   AutosaveTurn();
@@ -511,7 +511,7 @@ void RunFrame() {
     theGameState = GS_LobbyHandover;
     theFrameDriver().handoverStart = GetRealClock();
   }
-  if (ml.runScriptRequest && !theGameServer().IsSessionActive() && !theFramePumpActive) RunScenarioScript();
+  if (ml.runScriptRequest && !theGameServer().NetworkGameActive && !theFramePumpActive) RunScenarioScript();
 
   clk.prevRealTime = clk.realTime;
   clk.prevGameTime = clk.gameTime;

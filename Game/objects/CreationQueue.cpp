@@ -55,7 +55,7 @@ void EntityProps::RemoveCreation(int index, bool refund) {
 uint32_t UnitTemplate::GetCreationTime(const ProductionCost& record) {
   const int speedUp = theMissionLoader().speedUpTime;
   uint32_t time = record.time;
-  if (!theGameServer().IsSessionActive() && speedUp <= 0) return time;
+  if (!theGameServer().NetworkGameActive && speedUp <= 0) return time;
   if (time == 0) return 0;
   if (speedUp > 0) time /= static_cast<uint32_t>(speedUp);
   const int category = record.category;

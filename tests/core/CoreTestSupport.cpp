@@ -49,7 +49,7 @@ void CoreTest::SetUp() {
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();
   theGuiManager().mouseX = theGuiManager().mouseY = 0.5f;
-  theGameServer().SetSessionActive(false);
+  theGameServer().NetworkGameActive = false;
   theLocalGroupOrders().Clear();
   theAutoMoveOrders().Clear();
   theStatusMessageLines().Clear();

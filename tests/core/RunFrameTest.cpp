@@ -296,7 +296,7 @@ TEST_F(RunFrameTest, FirstFrameAutosavesOutsideNetworkGames) {
   EXPECT_TRUE(Trace({"EventManager", "SaveGame"}).empty());
 
   theFrameDriver().firstFrameDone = false;
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   StubTraceClear();
   RunFrame();
   EXPECT_EQ(Trace({"EventManager", "Briefing", "SaveGame"}), (Lines{"EventManager::ResetForMission"}));

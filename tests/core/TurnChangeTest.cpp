@@ -48,7 +48,7 @@ class TurnChange : public CoreTest {
   void TearDown() override {
     for (int p = 0; p < thePlayerTable().count; ++p) thePlayerTable().records[p].first_entity = nullptr;
     theHud().bottomBar = nullptr;
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     CoreTest::TearDown();
   }
   UnitBase* Add(int player, const UnitTemplate* t) {
@@ -87,7 +87,7 @@ TEST_F(TurnChange, TimeLimitTable) {
   for (int p = 0; p < 3; ++p) thePlayerTable().records[p].control = PLAYER_COMPUTER;
   EXPECT_EQ(ComputeTurnTimeLimit(0), 200);
   // The lobby's turn time wins in a network session.
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   theGameServer().lobbyTurnMinutes = 5;
   EXPECT_EQ(ComputeTurnTimeLimit(0), 300);
   EXPECT_EQ(ComputeTurnTimeLimit(2), 0);
@@ -181,7 +181,7 @@ TEST_F(TurnChange, AutosaveOnlyWhenTheTurnLeavesTheLocalAlliance) {
   // Quiet: no autosave; in a network session none either.
   StubTraceClear();
   StartAllianceTurn(1, 300, true);
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   StartAllianceTurn(1, 300, false);
   EXPECT_TRUE(Trace({"SaveGame"}).empty());
 }

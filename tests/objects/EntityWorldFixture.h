@@ -39,7 +39,7 @@ class EntityWorld : public ::testing::Test {
     theGameView() = GameView();
     theHud().ForgetAll();
     theGameOptions() = GameOptions();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     StubTraceEnable(true);
     StubTraceClear();
   }
