@@ -165,7 +165,7 @@ void WorldFrame(int state) {
   pick.underCursor = nullptr;
   pick.underCursorOther = nullptr;
   ClearScreenBoxes();
-  ClearMapMarkers();
+  ClearPickAnchors();
   theBulletList().Update(clk.gameTime);
   CameraSetup(kHalfPi);
   UpdateEntities(clk.gameTime);
@@ -347,13 +347,13 @@ void OneMinuteWarning() {
   }
 }
 
-// The nearest marked object whose squared screen distance to the mouse is below limitSq.
-Entity* NearestMarkedObject(int limitSq, const Entity* skip) {
+// The entity of the nearest pick anchor whose squared distance to the mouse is below limitSq.
+Entity* NearestPickAnchor(int limitSq, const Entity* skip) {
   const GameView& view = theGameView();
   Entity* best = nullptr;
   int bestSq = limitSq;
-  MapMarker m;
-  for (int i = 0; GetMapMarker(i, &m); ++i) {
+  PickAnchor m;
+  for (int i = 0; GetPickAnchor(i, &m); ++i) {
     if (!m.entity || m.entity == skip) continue;
     int dx = m.x - view.mouseX, dy = m.y - view.mouseY;
     int d = dx * dx + dy * dy;
@@ -373,9 +373,9 @@ void Picking() {
   Vec3 end = CursorRayEnd();
   float distance;
   pick.underCursorOther = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, &exclude, exclude ? 1 : 0);
-  if (!pick.underCursorOther) pick.underCursorOther = NearestMarkedObject(256, exclude);
+  if (!pick.underCursorOther) pick.underCursorOther = NearestPickAnchor(256, exclude);
   pick.underCursor = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, nullptr, 0);
-  if (!pick.underCursor) pick.underCursor = NearestMarkedObject(1024, nullptr);
+  if (!pick.underCursor) pick.underCursor = NearestPickAnchor(1024, nullptr);
 }
 
 void Hover() {
