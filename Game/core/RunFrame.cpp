@@ -454,7 +454,7 @@ void InGameFrame() {
     int n = theFrameRequests().fastForward ? 10 : 1;
     for (int i = 0; i < n; ++i) TickComputerPlayers();
   }
-  RefreshHudPanels();                                    // 10
+  UpdateScreenEdgeLists();                               // 10
   if (theGrid) theGrid->clear_moving_highlights();       // 11
   CameraSetup(theViewGlobals().inGameFov);               // 12
   UpdateEntities(clk.gameTime);                          // 13

@@ -102,5 +102,5 @@ void CenterCameraOnUnit(Entity* unit, int follow) {
 }
 void CameraController(float) { StubTrace("CameraController"); }
 bool CameraFXIsActive() { return false; }
-void RefreshHudPanels() { StubTrace("RefreshHudPanels"); }
+void UpdateScreenEdgeLists() { StubTrace("UpdateScreenEdgeLists"); }
 void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }

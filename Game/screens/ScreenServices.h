@@ -44,5 +44,6 @@ void CameraRecorderStep();
 void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);
 bool CameraFXIsActive();
-void RefreshHudPanels();
+// The four screen-edge icon lists of the HUD, once per in-game frame after the computer players.
+void UpdateScreenEdgeLists();
 void UserPathStep(float camX, float camY, float camZ);

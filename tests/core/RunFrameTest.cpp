@@ -130,7 +130,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "GameServer::WeatherStep",
                   "GameServer::FindEntityById 00000000",
                   "TickComputerPlayers",
-                  "RefreshHudPanels",
+                  "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
                   "UpdatePlayerEconomy",
