@@ -18,9 +18,9 @@
 #include "render/CrTextureCache.h"
 #include "render/ObjectMeshRenderer.h"
 #include "render/ParticleServices.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/EntityRendering.h"
-#include "screens/MenuOptions.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
 #include "services/NumberUtils.h"
@@ -174,7 +174,7 @@ int EngineServices::PlayRandomSound(SoundRef* const* list, unsigned count, const
 void EngineServices::PlayUnitSound(int kind, const Entity* entity) {
   if (!entity || !entity->tmpl || kind < 0 || kind >= kVoiceKinds) return;
   int k = entity->tmpl->voice_lists[kind];
-  if (!theMenuOptions().unitMessages || k == -1) return;
+  if (!theGameOptions().unitMessages || k == -1) return;
   // The number comes from template data: it must name a loaded list.
   const UnitVoiceLists& lists = theUnitVoiceLists();
   if (k < 0 || k >= lists.count || k >= kMaxUnitVoiceLists) return;

@@ -65,7 +65,7 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
   if (view.secondMarked == e) view.secondMarked = nullptr;
   UnlinkFromSelection(e);
   ClearScreenBoxesOf(e);
-  ClearMapMarkersOf(e);
+  ClearPickAnchorsOf(e);
   // Out of the list being walked, not the owner's: an owner changed without moving the entity (or
   // one outside the table from a damaged save) would leave it linked here once freed.
   if (!list.UnlinkEntity(e)) {

@@ -165,7 +165,7 @@ void WorldFrame(int state) {
   pick.underCursor = nullptr;
   pick.underCursorOther = nullptr;
   ClearScreenBoxes();
-  ClearMapMarkers();
+  ClearPickAnchors();
   theBulletList().Update(clk.gameTime);
   CameraSetup(kHalfPi);
   UpdateEntities(clk.gameTime);
@@ -202,7 +202,7 @@ void FirstMissionFrame() {
   FrameDriverState& fd = theFrameDriver();
   fd.firstFrameDone = true;
   EventManager::ResetForMission();
-  if (theGameServer().IsSessionActive()) return;
+  if (theGameServer().NetworkGameActive) return;
   BriefingPlayer::Start();
   BriefingPlayer::Update(theFrameClock().gameTime);
   AutosaveTurn();
@@ -347,13 +347,13 @@ void OneMinuteWarning() {
   }
 }
 
-// The nearest marked object whose squared screen distance to the mouse is below limitSq.
-Entity* NearestMarkedObject(int limitSq, const Entity* skip) {
+// The entity of the nearest pick anchor whose squared distance to the mouse is below limitSq.
+Entity* NearestPickAnchor(int limitSq, const Entity* skip) {
   const GameView& view = theGameView();
   Entity* best = nullptr;
   int bestSq = limitSq;
-  MapMarker m;
-  for (int i = 0; GetMapMarker(i, &m); ++i) {
+  PickAnchor m;
+  for (int i = 0; GetPickAnchor(i, &m); ++i) {
     if (!m.entity || m.entity == skip) continue;
     int dx = m.x - view.mouseX, dy = m.y - view.mouseY;
     int d = dx * dx + dy * dy;
@@ -373,9 +373,9 @@ void Picking() {
   Vec3 end = CursorRayEnd();
   float distance;
   pick.underCursorOther = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, &exclude, exclude ? 1 : 0);
-  if (!pick.underCursorOther) pick.underCursorOther = NearestMarkedObject(256, exclude);
+  if (!pick.underCursorOther) pick.underCursorOther = NearestPickAnchor(256, exclude);
   pick.underCursor = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, nullptr, 0);
-  if (!pick.underCursor) pick.underCursor = NearestMarkedObject(1024, nullptr);
+  if (!pick.underCursor) pick.underCursor = NearestPickAnchor(1024, nullptr);
 }
 
 void Hover() {
@@ -454,7 +454,7 @@ void InGameFrame() {
     int n = theFrameRequests().fastForward ? 10 : 1;
     for (int i = 0; i < n; ++i) TickComputerPlayers();
   }
-  RefreshHudPanels();                                    // 10
+  UpdateScreenEdgeLists();                               // 10
   if (theGrid) theGrid->clear_moving_highlights();       // 11
   CameraSetup(theViewGlobals().inGameFov);               // 12
   UpdateEntities(clk.gameTime);                          // 13
@@ -511,7 +511,7 @@ void RunFrame() {
     theGameState = GS_LobbyHandover;
     theFrameDriver().handoverStart = GetRealClock();
   }
-  if (ml.runScriptRequest && !theGameServer().IsSessionActive() && !theFramePumpActive) RunScenarioScript();
+  if (ml.runScriptRequest && !theGameServer().NetworkGameActive && !theFramePumpActive) RunScenarioScript();
 
   clk.prevRealTime = clk.realTime;
   clk.prevGameTime = clk.gameTime;

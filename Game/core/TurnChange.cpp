@@ -12,11 +12,11 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/GameConstants.h"
 #include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
@@ -83,7 +83,7 @@ void StartTurn(PlayerRecord& rec) {
     rec.tactical_ai->StartTurn();
     rec.tactical_ai->ready = 1;
   }
-  bool refill = theGameServer().IsSessionActive() && theGameServer().combatMode == 2;
+  bool refill = theGameServer().NetworkGameActive && theGameServer().combatMode == 2;
   for (Entity* e = rec.first_entity; e; e = e->next) {
     EntityProps& p = e->props;
     p.ap = p.ap_per_turn;
@@ -115,7 +115,7 @@ void StartTurn(PlayerRecord& rec) {
 }  // namespace
 
 void AutosaveTurn() {
-  if (theGameServer().IsSessionActive()) return;
+  if (theGameServer().NetworkGameActive) return;
   bool paused = theGameStateStruct().paused != 0;
   GuiTurnTimer* timer = TurnTimer();
   int remaining = 0;
@@ -161,7 +161,7 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet) {
         AddStatusLine(line);
       }
       if (SelectedUnit()) gs.refreshBits |= 1u;
-      if (!theGameServer().IsSessionActive() && !BriefingPlayer::IsActive() && theMenuOptions().autoPause &&
+      if (!theGameServer().NetworkGameActive && !BriefingPlayer::IsActive() && theGameOptions().autoPause &&
           gs.turnCounter > 1) {
         gs.paused = 1;
         req.rememberedTurnSeconds = timer->GetRemainingSeconds();
@@ -201,10 +201,10 @@ int ComputeTurnTimeLimit(int alliance) {
     if (rec->control != PLAYER_COMPUTER) computersOnly = false;
   }
   GameServer& server = theGameServer();
-  if (server.IsSessionActive() && server.lobbyTurnMinutes > 0) return server.lobbyTurnMinutes * 60;
+  if (server.NetworkGameActive && server.lobbyTurnMinutes > 0) return server.lobbyTurnMinutes * 60;
   if (!computersOnly) {
     static const int kPresets[] = {300, 600, 900, 1200, 1800};
-    int preset = theMenuOptions().turnTimePreset;
+    int preset = theGameOptions().turnTimePreset;
     if (preset >= 1 && preset <= 5) return kPresets[preset - 1];
   }
   return static_cast<int>(result);

@@ -150,7 +150,7 @@ void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
     return;
   }
   StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
-  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !sessionActive_)
+  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !NetworkGameActive)
     u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
 }
 
@@ -170,7 +170,7 @@ bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
 int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
   StubTrace("GameServer::SendEntityOut %08x %08x", carrier ? carrier->props.id : 0, unitId);
   if (!carrier || IsNetworkClient()) return 0;
-  if (!sessionActive_) return carrier->SendEntityOut(static_cast<int>(unitId), nullptr, nullptr, nullptr) ? 1 : 0;
+  if (!NetworkGameActive) return carrier->SendEntityOut(static_cast<int>(unitId), nullptr, nullptr, nullptr) ? 1 : 0;
   // The server chooses the place; the clients would take it from the message.
   Vec3 place = {0, 0, 0};
   int direction = 0, turnMask = 0;
@@ -184,20 +184,20 @@ int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
 // applies the change at once.
 void GameServer::ChangeEntityParam(uint32_t id, int parameter, int value) {
   StubTrace("GameServer::ChangeEntityParam %08x %d %d", id, parameter, value);
-  if (sessionActive_) return;
+  if (NetworkGameActive) return;
   if (Entity* e = FindEntityById(id)) e->ApplyNetCommand(parameter, value);
 }
 
 void GameServer::SetEntityIntParam(Entity* entity, int kind, int value) {
   StubTrace("GameServer::SetEntityIntParam %08x %d %08x", entity ? entity->props.id : 0, kind,
             static_cast<unsigned>(value));
-  if (sessionActive_ || !entity) return;
+  if (NetworkGameActive || !entity) return;
   entity->ApplyNetValue(kind, value);
 }
 
 void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
   StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
-  if (sessionActive_) return;
+  if (NetworkGameActive) return;
   if (Entity* e = FindEntityById(id)) e->ApplyNetName(kind, text);
 }
 

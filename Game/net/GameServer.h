@@ -91,22 +91,21 @@ class GameServer {
   void CheckPlayerEliminated(Entity* e);
   // The session's member list of an alliance.
   std::vector<int> AllianceMembers(int alliance);
+  // 1 while a network session runs; other subsystems read it.
+  uint8_t NetworkGameActive = 0;
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
   int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
 
-  bool IsSessionActive() const { return sessionActive_; }
   bool IsLobbySession() const { return lobbySession_; }
   // STUB: the session driver's server flag; until the network session exists a session is a
   // client's unless a test says otherwise.
   bool IsServer() const { return isServer_; }
-  bool IsNetworkClient() const { return sessionActive_ && !isServer_; }
+  bool IsNetworkClient() const { return NetworkGameActive && !isServer_; }
   // Tests.
-  void SetSessionActive(bool on) { sessionActive_ = on; }
   void SetServer(bool on) { isServer_ = on; }
 
  private:
   bool pumping_ = false;
-  bool sessionActive_ = false;
   bool isServer_ = false;
   bool lobbySession_ = false;
 };

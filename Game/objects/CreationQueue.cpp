@@ -5,9 +5,9 @@
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
-#include "screens/MenuOptions.h"
 #include "services/GameConstants.h"
 
 namespace {
@@ -55,11 +55,11 @@ void EntityProps::RemoveCreation(int index, bool refund) {
 uint32_t UnitTemplate::GetCreationTime(const ProductionCost& record) {
   const int speedUp = theMissionLoader().speedUpTime;
   uint32_t time = record.time;
-  if (!theGameServer().IsSessionActive() && speedUp <= 0) return time;
+  if (!theGameServer().NetworkGameActive && speedUp <= 0) return time;
   if (time == 0) return 0;
   if (speedUp > 0) time /= static_cast<uint32_t>(speedUp);
   const int category = record.category;
-  switch (theMenuOptions().mpGameSpeed) {
+  switch (theGameOptions().mpGameSpeed) {
     case 1:
       if (category == TEMPLATE_BUILDING) time /= 2;
       if (category == TEMPLATE_TECHNOLOGY) time /= 4;

@@ -102,7 +102,7 @@ void Entity::OnNameEdited(const char* text) {
   props.SetName(text);
   theHud().refreshRequest = true;
   GameServer& server = theGameServer();
-  if (server.IsSessionActive()) server.ChangeEntityString(props.id, 0, props.name.c_str());
+  if (server.NetworkGameActive) server.ChangeEntityString(props.id, 0, props.name.c_str());
 }
 
 bool Entity::CanTurnOnOff() { return true; }

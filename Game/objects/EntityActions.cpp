@@ -14,11 +14,11 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/CLogManager.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
@@ -239,7 +239,7 @@ int Entity::GetTargetCursor(Entity* target) {
 }
 
 void Entity::ExecuteTargetAction(Entity* target) {
-  if (GetTargetAction(target) == kActionSelect) SelectEntity(theMenuOptions().camCenter == 0, nullptr);
+  if (GetTargetAction(target) == kActionSelect) SelectEntity(theGameOptions().camCenter == 0, nullptr);
   if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
 }
 

@@ -191,7 +191,7 @@ void Entity::TakeDamage(int damage, Entity* attacker) {
   PlayerTable& players = thePlayerTable();
   PlayerRecord* owner = players.get(p.owner);
   GameServer& server = theGameServer();
-  if (!server.IsSessionActive() && TypeId() == kTypeEconomyHQ && owner &&
+  if (!server.NetworkGameActive && TypeId() == kTypeEconomyHQ && owner &&
       (owner->mission_flags[0] & MF_UNDESTROYABLE_EHQ))
     damage = 0;
   const bool localShown = p.owner == players.local_player && IsUnitOrBuilding(this);
@@ -223,7 +223,7 @@ void Entity::TakeDamage(int damage, Entity* attacker) {
   SightManager::OnEntityChanged(p.owner, this);
   EventManager::OnObjectDestroyed(this);
   theGameStateStruct().refreshBits |= 1u;
-  if (!server.IsSessionActive() || is_local) server.OrderAttack(this, nullptr, nullptr);
+  if (!server.NetworkGameActive || is_local) server.OrderAttack(this, nullptr, nullptr);
   if (IsUnitOrBuilding(this)) server.CountEntityStatistic(this, 0);
   if (localShown) {
     const char* warning = theTextDatabase().GetText(building ? "war_blddestr" : "war_unitkilled");

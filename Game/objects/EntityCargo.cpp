@@ -162,7 +162,7 @@ bool Entity::SendEntityOut(int unitId, Vec3* place, int* direction, int* turnMas
   bool found = false;
   if (props.mesh && !server.IsNetworkClient()) {
     found = FindExitPlace(unit->tmpl, &at, &dir, &mask);
-    if (found && server.IsSessionActive() && place) {
+    if (found && server.NetworkGameActive && place) {
       *place = at;
       if (direction) *direction = dir;
       if (turnMask) *turnMask = mask;
@@ -220,7 +220,7 @@ bool Entity::SendAllOutStep() {
   if (unloading_id != -1 && unloading_id == first) {
     // The last request has not been carried out: give up after the waiting time rather than
     // block the carrier.
-    const uint32_t wait = theGameServer().IsSessionActive() ? kUnloadWaitNetwork : kUnloadWait;
+    const uint32_t wait = theGameServer().NetworkGameActive ? kUnloadWaitNetwork : kUnloadWait;
     if (now - unload_tick < wait) return false;
     unloading_id = -1;
     return true;

@@ -132,7 +132,7 @@ void LeaveScrap(Entity* e) {
   if (make && t->kind == TEMPLATE_BUILDING)
     r.class_name = ScrapName("bscrap", ScrapSize("bscrap", variant, t->footprint.size), variant);
   // In a network game the machine that steers the entity makes its scrap for everybody.
-  if (make && theGameServer().IsSessionActive() && !e->is_local) make = false;
+  if (make && theGameServer().NetworkGameActive && !e->is_local) make = false;
   if (!make) {
     LogGeneral("\n\n\n?????  No scrap creation ??????????");
     return;

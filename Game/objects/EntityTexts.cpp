@@ -12,9 +12,9 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/GameConstants.h"
 #include "services/StrFormat.h"
 #include "services/TextDatabase.h"
@@ -146,7 +146,7 @@ bool Entity::GetTooltipText(std::string* text) {
     if (t->info_id.empty()) return false;
     *text = Text(t->info_id);
   }
-  if (!t->mouseover_info.empty() && !theMenuOptions().mover) *text += "\n" + std::string(Text(t->mouseover_info));
+  if (!t->mouseover_info.empty() && !theGameOptions().mover) *text += "\n" + std::string(Text(t->mouseover_info));
   if (t->kind == TEMPLATE_UNIT && theGameView().IsAltHeld())
     StrAppendFormat(text, "\n {g}{q42}{p}%d\n {g}{q41}{p}%d", p.level, p.upgrade);
   if (p.owner == thePlayerTable().local_player) {

@@ -16,7 +16,6 @@
 #include "services/DefBlock.h"
 #include "services/DefGrammar.h"
 #include "services/DefTokenizer.h"
-#include "services/NumberUtils.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ const char* String(const DefCommand* c, int i) {
 // Numbers written as decimals arrive as floats, hexadecimal ones as integers.
 bool ReadInt(const DefCommand* c, int i, int* out) {
   const DefToken* t = Number(c, i);
-  if (t) *out = TruncToInt(t->Float());
+  if (t) *out = t->Trunc();
   return t != nullptr;
 }
 

@@ -84,7 +84,7 @@ class Line {
   const DefToken* P(int i) const { return c_->Param(i); }
   const char* Str(int i) const { return P(i)->Text(); }
   float Float(int i) const { return P(i)->Float(); }
-  int Int(int i) const { return TruncToInt(P(i)->Float()); }
+  int Int(int i) const { return P(i)->Trunc(); }
 
   // Exactly the kinds of the signature: 'N' a finite number, 'S' a string.
   bool Has(const char* kinds) const {

@@ -83,10 +83,10 @@ Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
   p.orientation = {0, 0, 0, 1};
   e->RegisterCommands();
   const PlayerTable& players = thePlayerTable();
-  e->is_local = player == players.local_player || (rec->control == PLAYER_COMPUTER && !server.IsSessionActive());
+  e->is_local = player == players.local_player || (rec->control == PLAYER_COMPUTER && !server.NetworkGameActive);
   if (e->IsUnit() && t->type_id != kTypeCreator && t->type_id != kTypeRocket)
     static_cast<UnitBase*>(e)->BindPlayerWorkBuffers();
-  if (server.IsSessionActive()) e->props.flags |= kEntityFlagNetCreated;
+  if (server.NetworkGameActive) e->props.flags |= kEntityFlagNetCreated;
   if (CountsAgainstUnitLimit(t)) rec->unit_limit_count = -1;
   return e;
 }

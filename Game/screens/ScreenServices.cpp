@@ -76,36 +76,36 @@ void DrawCreditsScreen() {
 void RenderGameFrame() { StubTrace("RenderGameFrame"); }
 void ClearScreenBoxes() { StubTrace("ClearScreenBoxes"); }
 namespace {
-// STUB: the marker ring the in-game view fills while it draws object markers; the screens
+// STUB: the pick anchors the in-game view sets while it draws object markers; the screens
 // subsystem replaces it.
-std::vector<MapMarker>& MapMarkers() {
-  static std::vector<MapMarker> markers;
-  return markers;
+std::vector<PickAnchor>& PickAnchors() {
+  static std::vector<PickAnchor> anchors;
+  return anchors;
 }
 }  // namespace
 
-void ClearMapMarkers() {
-  StubTrace("ClearMapMarkers");
-  MapMarkers().clear();
+void ClearPickAnchors() {
+  StubTrace("ClearPickAnchors");
+  PickAnchors().clear();
 }
-int GetMapMarkerCount() { return static_cast<int>(MapMarkers().size()); }
-bool GetMapMarker(int index, MapMarker* out) {
-  if (index < 0 || index >= GetMapMarkerCount() || !out) return false;
-  *out = MapMarkers()[index];
+int GetPickAnchorCount() { return static_cast<int>(PickAnchors().size()); }
+bool GetPickAnchor(int index, PickAnchor* out) {
+  if (index < 0 || index >= GetPickAnchorCount() || !out) return false;
+  *out = PickAnchors()[index];
   return true;
 }
-void ClearMapMarkersOf(const Entity* entity) {
-  for (MapMarker& m : MapMarkers())
+void ClearPickAnchorsOf(const Entity* entity) {
+  for (PickAnchor& m : PickAnchors())
     if (m.entity == entity) m.entity = nullptr;
 }
 // STUB: the screen boxes of the in-game view hold no entities yet.
 void ClearScreenBoxesOf(const Entity* entity) { StubTrace("ClearScreenBoxesOf %08x", entity ? entity->props.id : 0); }
-void AddMapMarker(int x, int y, Entity* entity) {
-  MapMarker m;
+void AddPickAnchor(int x, int y, Entity* entity) {
+  PickAnchor m;
   m.x = static_cast<int16_t>(x);
   m.y = static_cast<int16_t>(y);
   m.entity = entity;
-  MapMarkers().push_back(m);
+  PickAnchors().push_back(m);
 }
 
 void CameraRecorderStep() { StubTrace("CameraRecorderStep"); }
@@ -114,5 +114,5 @@ void CenterCameraOnUnit(Entity* unit, int follow) {
 }
 void CameraController(float) { StubTrace("CameraController"); }
 bool CameraFXIsActive() { return false; }
-void RefreshHudPanels() { StubTrace("RefreshHudPanels"); }
+void UpdateScreenEdgeLists() { StubTrace("UpdateScreenEdgeLists"); }
 void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }

@@ -26,17 +26,17 @@ void DrawLobbyConnectScreen();
 void DrawCreditsScreen();
 void RenderGameFrame();
 void ClearScreenBoxes();
-void ClearMapMarkers();
-int GetMapMarkerCount();
-// A marker the view drew over an object this frame: its screen position and the object.
-struct MapMarker {
+void ClearPickAnchors();
+int GetPickAnchorCount();
+// A pick anchor the view set over an object this frame: its screen position and the object.
+struct PickAnchor {
   int16_t x = 0, y = 0;
   Entity* entity = nullptr;
 };
-bool GetMapMarker(int index, MapMarker* out);
-void AddMapMarker(int x, int y, Entity* entity);
-// Forget a deleted entity in every map marker and screen box.
-void ClearMapMarkersOf(const Entity* entity);
+bool GetPickAnchor(int index, PickAnchor* out);
+void AddPickAnchor(int x, int y, Entity* entity);
+// Forget a deleted entity in every pick anchor and screen box.
+void ClearPickAnchorsOf(const Entity* entity);
 void ClearScreenBoxesOf(const Entity* entity);
 
 void CameraRecorderStep();
@@ -44,5 +44,6 @@ void CameraRecorderStep();
 void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);
 bool CameraFXIsActive();
-void RefreshHudPanels();
+// The four screen-edge icon lists of the HUD, once per in-game frame after the computer players.
+void UpdateScreenEdgeLists();
 void UserPathStep(float camX, float camY, float camZ);

@@ -253,13 +253,13 @@ void AircraftUnit::OnCommand(int command) {
     // A refused landing says nothing.
     if (air_status == kInTheAir && CanLand()) {
       server.ChangeEntityParam(props.id, kNetFlight, 0);
-      if (server.IsSessionActive()) Land();
+      if (server.NetworkGameActive) Land();
       theEngineServices().PlayUnitSound(kVoiceLand, this);
     }
   } else if (command == kCommandTakeOff) {
     if (air_status != kInTheAir && CanTakeOff()) {
       server.ChangeEntityParam(props.id, kNetFlight, 1);
-      if (server.IsSessionActive()) TakeOff();
+      if (server.NetworkGameActive) TakeOff();
       theEngineServices().PlayUnitSound(kVoiceTakeOff, this);
     }
   } else {

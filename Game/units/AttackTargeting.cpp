@@ -8,9 +8,9 @@
 #include "objects/Detection.h"
 #include "objects/Entity.h"
 #include "objects/Headings.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
-#include "screens/MenuOptions.h"
 #include "services/CLogManager.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
@@ -169,7 +169,7 @@ int AttackInterface::GetImpactNetAttack(Entity* attacker, Entity* target, const 
   const PlayerRecord* a = players.get(attacker->props.owner);
   const PlayerRecord* t = players.get(target->props.owner);
   if (!a || !t) return n;
-  const int setting = theMenuOptions().difficulty;
+  const int setting = theGameOptions().difficulty;
   const int sign = setting == 1 ? 1 : setting == 2 ? -1 : 0;
   if (a->control == PLAYER_HUMAN && t->control == PLAYER_COMPUTER) n += 2 * sign;
   if (a->control == PLAYER_COMPUTER && t->control == PLAYER_HUMAN) n -= 2 * sign;

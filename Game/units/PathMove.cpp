@@ -14,12 +14,12 @@
 #include "objects/Detection.h"
 #include "objects/DirectionTables.h"
 #include "objects/SightManager.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/GameRandom.h"
@@ -329,7 +329,7 @@ int UnitBase::PathMoveStep(float time, MoveFrame* out) {
     EventManager::OnUnitPlaced(this);
     EventManager::OnUnitAction(0, this);
     const GameView& view = theGameView();
-    if (theMenuOptions().followUnit && view.selected == this && !next_selected) CenterCameraOnUnit(this, 1);
+    if (theGameOptions().followUnit && view.selected == this && !next_selected) CenterCameraOnUnit(this, 1);
     move_end_time = time;
     return -1;
   }

@@ -166,7 +166,7 @@ std::unique_ptr<PathPointList> PathSearch::Search(Kind kind, int sx, int sy, boo
   const bool pointsAreCells = coarse;  // the land search's neighbours are tiles
   const int step = coarse ? 8 : 2;
   const int limit = coarse ? kCoarseNodeLimit : kLandNodeLimit;
-  const bool polls = (kind == Kind::Water || land) && theGameServer().IsSessionActive();
+  const bool polls = (kind == Kind::Water || land) && theGameServer().NetworkGameActive;
 
   PathPointList list(0, PathPointList::kGrowBy);
   goal_x = gx;

@@ -12,12 +12,12 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "scenario/CommandFilter.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/CameraFXClass.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
@@ -262,7 +262,7 @@ void UnitBase::ExecuteTargetAction(Entity* target) {
     delete reach;
     ShortRangePlanning = false;
   } else if (a == ACT_SELECT) {
-    SelectEntity(theMenuOptions().camCenter == 0, nullptr);
+    SelectEntity(theGameOptions().camCenter == 0, nullptr);
   }
   if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
   BindPlayerWorkBuffers();

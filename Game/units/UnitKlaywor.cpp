@@ -11,10 +11,10 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "render/ConstAnim.h"
+#include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/CLogManager.h"
 #include "services/DefBlock.h"
 #include "services/GameConstants.h"
@@ -117,7 +117,7 @@ bool UnitKlaywor::GetTooltipText(std::string* text) {
   if (!tmpl || tmpl->info_id.empty() || !theTextDatabase().HasKey(tmpl->info_id.c_str())) return false;
   *text = TypeName(tmpl);
   if (const UnitTemplate* carried = FindUnitTemplateByType(inside_type)) *text += "\n(" + std::string(TypeName(carried)) + ")";
-  if (!tmpl->mouseover_info.empty() && !theMenuOptions().mover)
+  if (!tmpl->mouseover_info.empty() && !theGameOptions().mover)
     *text += "\n" + std::string(theTextDatabase().GetText(tmpl->mouseover_info.c_str()));
   return true;
 }

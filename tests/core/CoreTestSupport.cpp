@@ -49,7 +49,7 @@ void CoreTest::SetUp() {
   theHud().ForgetAll();
   theGuiManager().RemoveAllWindows();
   theGuiManager().SetMousePos(320, 240);
-  theGameServer().SetSessionActive(false);
+  theGameServer().NetworkGameActive = false;
   theLocalGroupOrders().Clear();
   theAutoMoveOrders().Clear();
   theStatusMessageLines().Clear();

@@ -9,8 +9,8 @@
 #include "render/ConstAnim.h"
 #include "render/CrDevice.h"
 #include "render/ObjectMeshRenderer.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
-#include "screens/MenuOptions.h"
 #include "services/FileLibrary.h"
 #include "services/Matrix4.h"
 #include "sound/SoundManager.h"
@@ -98,10 +98,10 @@ TEST_F(SoundRegistry, UnitSoundsNeedTheOptionAndALoadedList) {
   e.tmpl = &t;
   int before = sm.EffectCount();
   for (int kind : {1, 2, 3, -1, 99}) es.PlayUnitSound(kind, &e);
-  theMenuOptions().unitMessages = false;
+  theGameOptions().unitMessages = false;
   es.PlayUnitSound(0, &e);
   EXPECT_EQ(sm.EffectCount(), before);
-  theMenuOptions().unitMessages = true;
+  theGameOptions().unitMessages = true;
   es.PlayUnitSound(0, &e);
   EXPECT_EQ(sm.LastEffect().file, "u1.wav");
   EXPECT_EQ(sm.LastEffect().directory, "data\\sounds\\units");

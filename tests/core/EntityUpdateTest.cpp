@@ -103,8 +103,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   thePickResults().underCursor = dead;
   thePickResults().underCursorOther = dead;
   thePickResults().lastHovered = dead;
-  ClearMapMarkers();
-  AddMapMarker(5, 5, dead);
+  ClearPickAnchors();
+  AddPickAnchor(5, 5, dead);
   dead->help_tip = new GuiWidget;
   theGuiManager().AddWindow(dead->help_tip);
   StubTraceClear();
@@ -123,8 +123,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   EXPECT_EQ(thePickResults().underCursor, nullptr);
   EXPECT_EQ(thePickResults().underCursorOther, nullptr);
   EXPECT_EQ(thePickResults().lastHovered, nullptr);
-  MapMarker m;
-  ASSERT_TRUE(GetMapMarker(0, &m));
+  PickAnchor m;
+  ASSERT_TRUE(GetPickAnchor(0, &m));
   EXPECT_EQ(m.entity, nullptr);
   EXPECT_EQ(Trace({"ClearScreenBoxesOf", "GameServer::CheckPlayerEliminated", "OnEntityDeleted",
                    "GameServer::OnPlayerLost"}),

@@ -82,7 +82,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
       {GS_NetworkSave,
-       {"ClearScreenBoxes", "ClearMapMarkers", "SetupCamera", "UpdatePlayerEconomy",
+       {"ClearScreenBoxes", "ClearPickAnchors", "SetupCamera", "UpdatePlayerEconomy",
         "SetupFog", "RenderGameFrame"}},  // the particle steps leave no stub trace
   };
   for (const Row& r : rows) {
@@ -129,7 +129,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "GameServer::WeatherStep",
                   "GameServer::FindEntityById 00000000",
                   "TickComputerPlayers",
-                  "RefreshHudPanels",
+                  "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
                   "UpdatePlayerEconomy",
@@ -265,20 +265,20 @@ TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
   theGameView().mouseX = 100;
   theGameView().mouseY = 100;
   theGameView().selected = &selected;
-  ClearMapMarkers();
-  AddMapMarker(100, 100, &selected);  // the only selected one: not "other"
-  AddMapMarker(110, 110, &near);      // 200 px^2: within both limits
-  AddMapMarker(125, 100, &far);       // 625 px^2: only within the wider one
+  ClearPickAnchors();
+  AddPickAnchor(100, 100, &selected);  // the only selected one: not "other"
+  AddPickAnchor(110, 110, &near);      // 200 px^2: within both limits
+  AddPickAnchor(125, 100, &far);       // 625 px^2: only within the wider one
   RunFrame();
   EXPECT_EQ(thePickResults().underCursorOther, &near);
   EXPECT_EQ(thePickResults().underCursor, &selected);
-  ClearMapMarkers();
-  AddMapMarker(125, 100, &far);
-  AddMapMarker(132, 100, &near);  // 1024 px^2: not below the limit
+  ClearPickAnchors();
+  AddPickAnchor(125, 100, &far);
+  AddPickAnchor(132, 100, &near);  // 1024 px^2: not below the limit
   RunFrame();
   EXPECT_EQ(thePickResults().underCursorOther, nullptr);
   EXPECT_EQ(thePickResults().underCursor, &far);
-  ClearMapMarkers();
+  ClearPickAnchors();
   theGameView().selected = nullptr;
 }
 
@@ -294,7 +294,7 @@ TEST_F(RunFrameTest, FirstFrameAutosavesOutsideNetworkGames) {
   EXPECT_TRUE(Trace({"EventManager", "SaveGame"}).empty());
 
   theFrameDriver().firstFrameDone = false;
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   StubTraceClear();
   RunFrame();
   EXPECT_EQ(Trace({"EventManager", "Briefing", "SaveGame"}), (Lines{"EventManager::ResetForMission"}));

@@ -13,10 +13,10 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "units/GroupOrderQueue.h"
 #include "units/UnitBase.h"
 
@@ -28,7 +28,7 @@ class TurnChange : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    theMenuOptions() = MenuOptions();
+    theGameOptions() = GameOptions();
     theGameServer().combatMode = 0;
     theGameServer().lobbyTurnMinutes = 0;
     unitT.kind = 1;
@@ -48,7 +48,7 @@ class TurnChange : public CoreTest {
   void TearDown() override {
     for (int p = 0; p < thePlayerTable().count; ++p) thePlayerTable().records[p].first_entity = nullptr;
     theHud().bottomBar = nullptr;
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     CoreTest::TearDown();
   }
   UnitBase* Add(int player, const UnitTemplate* t) {
@@ -79,15 +79,15 @@ TEST_F(TurnChange, TimeLimitTable) {
   EXPECT_EQ(ComputeTurnTimeLimit(0), 200);
   const int presets[][2] = {{1, 300}, {2, 600}, {3, 900}, {4, 1200}, {5, 1800}, {6, 200}, {0, 200}};
   for (const auto& p : presets) {
-    theMenuOptions().turnTimePreset = p[0];
+    theGameOptions().turnTimePreset = p[0];
     EXPECT_EQ(ComputeTurnTimeLimit(0), p[1]) << p[0];
   }
   // Computer players only: the preset does not count.
-  theMenuOptions().turnTimePreset = 5;
+  theGameOptions().turnTimePreset = 5;
   for (int p = 0; p < 3; ++p) thePlayerTable().records[p].control = PLAYER_COMPUTER;
   EXPECT_EQ(ComputeTurnTimeLimit(0), 200);
   // The lobby's turn time wins in a network session.
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   theGameServer().lobbyTurnMinutes = 5;
   EXPECT_EQ(ComputeTurnTimeLimit(0), 300);
   EXPECT_EQ(ComputeTurnTimeLimit(2), 0);
@@ -181,14 +181,14 @@ TEST_F(TurnChange, AutosaveOnlyWhenTheTurnLeavesTheLocalAlliance) {
   // Quiet: no autosave; in a network session none either.
   StubTraceClear();
   StartAllianceTurn(1, 300, true);
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   StartAllianceTurn(1, 300, false);
   EXPECT_TRUE(Trace({"SaveGame"}).empty());
 }
 
 TEST_F(TurnChange, AutoPauseFromTheSecondLocalTurn) {
   theHud().bottomBar = &bar;
-  theMenuOptions().autoPause = true;
+  theGameOptions().autoPause = true;
   UnitBase* sel = Add(0, &unitT);
   theGameView().selected = sel;
   StartAllianceTurn(0, 300, true);

@@ -67,7 +67,7 @@ TEST_F(Combat, DifficultyMovesNetAttacksBetweenHumansAndComputers) {
     int setting, humanShoots, computerShoots, humanVsHuman;
   } rows[] = {{0, 40, 40, 44}, {1, 42, 38, 44}, {2, 38, 42, 44}};
   for (const auto& r : rows) {
-    theMenuOptions().difficulty = r.setting;
+    theGameOptions().difficulty = r.setting;
     EXPECT_EQ(AttackInterface::GetImpactNetAttack(human, computer, &atComputer, UNIT_HEAVY_GROUND), r.humanShoots)
         << r.setting;
     EXPECT_EQ(AttackInterface::GetImpactNetAttack(computer, human, &atHuman, UNIT_HEAVY_GROUND), r.computerShoots)

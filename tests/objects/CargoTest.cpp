@@ -43,7 +43,7 @@ class Cargo : public EntityWorld {
   void TearDown() override {
     papp::SetTickSource(nullptr);
     theGameServer().SetServer(false);
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     theMissionLoader().speedUpTime = 0;
     theMessageLines().Clear();
     EntityWorld::TearDown();
@@ -220,7 +220,7 @@ TEST_F(Cargo, UnloadingPutsTheUnitAtTheExitAndBackIntoTheGrid) {
 
 TEST_F(Cargo, NetworkServerReportsThePlaceAndAClientTakesIt) {
   GameServer& server = theGameServer();
-  server.SetSessionActive(true);
+  server.NetworkGameActive = true;
   server.SetServer(true);
   Entity* carrier = Carrier();
   Entity* unit = Make(0, UnitType(30));
@@ -308,7 +308,7 @@ TEST_F(Cargo, WholeCargoOneByOneGivingUpOnAUnitThatCannotBePutDown) {
   } cases[] = {{false, 2000}, {true, 10000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.network);
-    theGameServer().SetSessionActive(c.network);
+    theGameServer().NetworkGameActive = c.network;
     theGameServer().SetServer(c.network);
     Entity* carrier = Carrier();
     Entity* mover = Make(0, UnitType(30));
@@ -455,18 +455,18 @@ TEST_F(Cargo, CreationTimesWithTheSpeedUps) {
       {true, 0, 2, TEMPLATE_TECHNOLOGY, 7, 1},  // never below 1
   };
   for (const Case& c : cases) {
-    theGameServer().SetSessionActive(c.network);
+    theGameServer().NetworkGameActive = c.network;
     theMissionLoader().speedUpTime = c.speedUp;
-    theMenuOptions().mpGameSpeed = c.gameSpeed;
+    theGameOptions().mpGameSpeed = c.gameSpeed;
     UnitTemplate t;
     t.SetCreationTime(c.time, c.category);
     EXPECT_EQ(UnitTemplate::GetCreationTime(t.create_unit), c.expected)
         << c.network << " " << c.speedUp << " " << c.gameSpeed << " " << c.category << " " << c.time;
   }
   // A multiplayer constant of 0 from the file divides by nothing.
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   theMissionLoader().speedUpTime = 0;
-  theMenuOptions().mpGameSpeed = 0;
+  theGameOptions().mpGameSpeed = 0;
   MultiplayerSpeedup_Buildings = 0;
   UnitTemplate t;
   t.SetCreationTime(30, TEMPLATE_BUILDING);

@@ -42,7 +42,7 @@ class Destruction : public ::testing::Test {
     theGameView() = GameView();
     theHud().ForgetAll();
     GameServer& server = theGameServer();
-    server.SetSessionActive(false);
+    server.NetworkGameActive = false;
     server.recordCreations = &records;
     for (auto& c : server.destroyed) c = {};
     theFrameClock().gameTime = kNow;
@@ -62,7 +62,7 @@ class Destruction : public ::testing::Test {
     testsupport::DeleteAllEntities();
     theTemplateLists().Clear();
     theGameServer().recordCreations = nullptr;
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     theGameView() = GameView();
     theHud().ForgetAll();
   }
@@ -282,7 +282,7 @@ TEST_F(Destruction, TubeCentresLeaveScrapHalfTheTime) {
 
 TEST_F(Destruction, OnlyTheSteeringMachineMakesScrapInANetworkGame) {
   Make("factory", TEMPLATE_BUILDING, 51);
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   Entity* theirs = Spawn("factory", 3);
   theirs->is_local = 0;
   theirs->StartDestruction(1.0f);

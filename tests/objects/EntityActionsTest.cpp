@@ -206,7 +206,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   panel.Show(true);
   theHud().objectPanel = &panel;
   for (int camCenter : {0, 1}) {
-    theMenuOptions().camCenter = camCenter;
+    theGameOptions().camCenter = camCenter;
     StubTraceClear();
     unit.ExecuteTargetAction(&other);
     char line[64];
@@ -341,7 +341,7 @@ TEST_F(EntityActions, PeersValuesNamesAndServiceOrders) {
   EXPECT_EQ(unit->props.upgrade, 0);
   EXPECT_EQ(unit->props.name, "Lead");
   EXPECT_EQ(unit->props.experience, 7.0f);
-  server.SetSessionActive(true);
+  server.NetworkGameActive = true;
   server.ChangeEntityParam(unit->props.id, 0, 3);
   server.ChangeEntityString(unit->props.id, 0, "Late");
   EXPECT_EQ(unit->props.upgrade, 0);

@@ -27,14 +27,14 @@ class EntityRoot : public ::testing::Test {
     for (int i = 0; i < thePlayerTable().count; ++i) thePlayerTable().records[i].Reset();
     theGameView() = GameView();
     theHud().ForgetAll();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     StubTraceEnable(true);
     StubTraceClear();
   }
   void TearDown() override {
     StubTraceEnable(false);
     theGameView() = GameView();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
   }
   static std::vector<std::string> Trace(const char* prefix) {
     std::vector<std::string> out;
@@ -178,7 +178,7 @@ TEST_F(EntityRoot, NamesAndTheNameField) {
   EXPECT_TRUE(theHud().refreshRequest);
   EXPECT_TRUE(Trace("GameServer::ChangeEntityString").empty());
   // In a network game the peers get the new name.
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   e.OnNameEdited("Gold Two");
   EXPECT_EQ(Trace("GameServer::ChangeEntityString"),
             (std::vector<std::string>{"GameServer::ChangeEntityString 10000002 0 Gold Two"}));

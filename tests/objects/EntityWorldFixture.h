@@ -12,11 +12,11 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/MenuOptions.h"
 #include "services/LogCapture.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -38,8 +38,8 @@ class EntityWorld : public ::testing::Test {
     theGameStateStruct().alliances[1].count = 1;
     theGameView() = GameView();
     theHud().ForgetAll();
-    theMenuOptions() = MenuOptions();
-    theGameServer().SetSessionActive(false);
+    theGameOptions() = GameOptions();
+    theGameServer().NetworkGameActive = false;
     StubTraceEnable(true);
     StubTraceClear();
   }

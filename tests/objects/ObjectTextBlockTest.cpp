@@ -56,7 +56,7 @@ class ObjectBlocks : public ::testing::Test {
   void SetUp() override {
     testsupport::ResetPlayers();
     theGameView() = GameView();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     theFrameClock().gameTime = 100.0f;
     Make("xodom", TEMPLATE_UNIT, 42, UNIT_HEAVY_GROUND, 450).cargo[0] = 120;
     Make("buggy", TEMPLATE_UNIT, 5, UNIT_LIGHT_GROUND, 100).cargo[1] = 25;

@@ -19,7 +19,7 @@ class UnitCreation : public ::testing::Test {
   void SetUp() override {
     RegisterObjectClasses();
     testsupport::ResetPlayers();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     Template(tank, "tank", 1, 33);
     Template(mine, "ore_mine", 0, 48);
     Template(rocket, "_rocket", 1, 45);

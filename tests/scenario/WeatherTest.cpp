@@ -40,7 +40,7 @@ class Weather : public ::testing::Test {
  protected:
   void SetUp() override {
     theGameStateStruct() = GameStateStruct();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     theGameServer().SetServer(false);
     env_ = theMapEnvironment();
     MapEnvironment& env = theMapEnvironment();
@@ -51,7 +51,7 @@ class Weather : public ::testing::Test {
   }
   void TearDown() override {
     theGameStateStruct() = GameStateStruct();
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     theMapEnvironment() = env_;
     theGrid = nullptr;
     SetTime(0);
@@ -60,7 +60,7 @@ class Weather : public ::testing::Test {
   // The key table as a network client holds it: no keys are drawn here, the frame only
   // interpolates.
   static void AsClient() {
-    theGameServer().SetSessionActive(true);
+    theGameServer().NetworkGameActive = true;
     theGameServer().SetServer(false);
   }
   static GameStateStruct& Gs() { return theGameStateStruct(); }

@@ -57,7 +57,7 @@ class PathSearchTest : public EntityWorld {
     if (blocker) grid->remove_object(blocker.get());
     blocker.reset();
     theGameServer().onPoll = nullptr;
-    theGameServer().SetSessionActive(false);
+    theGameServer().NetworkGameActive = false;
     EntityWorld::TearDown();
     grid.reset();
   }
@@ -335,7 +335,7 @@ TEST_F(PathSearchTest, NetworkPollRunsInsideLandAndWaterSearchesAndRefusesNested
   ASSERT_TRUE(search.FindLandPath(x0, y, x1, y, 2));
   EXPECT_EQ(polls, 0);
 
-  theGameServer().SetSessionActive(true);
+  theGameServer().NetworkGameActive = true;
   auto route = search.FindLandPath(x0, y, x1, y, 2);
   ASSERT_TRUE(route);
   EXPECT_EQ(polls, 1);

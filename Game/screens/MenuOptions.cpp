@@ -1,6 +1,0 @@
-#include "screens/MenuOptions.h"
-
-MenuOptions& theMenuOptions() {
-  static MenuOptions o;
-  return o;
-}
