@@ -67,8 +67,8 @@ bool UnitGrenadeLauncher::LayMine() {
   if (!AttackInterface::FindExitDirection(&from, props.anim_position.y, mine, &place, &direction, &bits)) return false;
   props.ap -= LayMine_ActionPoints;
   props.energy -= LayMine_Energy;
-  EntityCreateRecord record;
-  record.template_name = kMineTemplate;
+  EntityCreateParams record;
+  record.class_name = kMineTemplate;
   record.owner = props.owner;
   record.x = static_cast<int>(place.x);
   record.y = static_cast<int>(place.z);

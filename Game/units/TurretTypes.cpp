@@ -122,8 +122,8 @@ bool RocketVolley(UnitBase* u, Entity* target, int n, int m, float pitch) {
   float length = 0.0f;
   if (PlayShotAtNode(u, target, muzzle, yaw, pitch, &length)) a.fire_time = std::max(a.fire_time, length);
   u->SetNamedNodeEffect(smoke, true);
-  EntityCreateRecord r;
-  r.template_name = "_rocket_basic";
+  EntityCreateParams r;
+  r.class_name = "_rocket_basic";
   r.owner = kRocketPlayer;
   r.x = static_cast<int>(from.x);
   r.y = static_cast<int>(from.z);
@@ -131,7 +131,7 @@ bool RocketVolley(UnitBase* u, Entity* target, int n, int m, float pitch) {
   r.direction = 0;
   r.inside_type = 79;
   r.upgrade_level = 0;
-  r.flags = 255;
+  r.last_byte = 255;
   auto* rocket = dynamic_cast<UnitRocket*>(theGameServer().CreateEntity(r));
   if (rocket && a.bullet_ptr)
     rocket->Launch(from, LaunchDirection(pitch, yaw), 15.0f, 0.5f, a.bullet_ptr->GetPosition(),

@@ -32,8 +32,8 @@ UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const 
                                float gravitation) {
   const Bullet* bullet = shooter ? shooter->props.the_attack.bullet_ptr : nullptr;
   if (!bullet) return nullptr;
-  EntityCreateRecord record;
-  record.template_name = templateName;
+  EntityCreateParams record;
+  record.class_name = templateName;
   record.owner = kRocketOwner;
   record.x = static_cast<int>(at.x);
   record.y = static_cast<int>(at.z);

@@ -139,7 +139,7 @@ class TurretTypesTest : public EntityWorld {
   }
 
   std::unique_ptr<Grid> grid;
-  std::vector<EntityCreateRecord> records;
+  std::vector<EntityCreateParams> records;
 };
 
 TEST_F(TurretTypesTest, RocketTubesStartTheirSmokeNodeAndLaunchARocketFromTheTube) {
@@ -164,7 +164,7 @@ TEST_F(TurretTypesTest, RocketTubesStartTheirSmokeNodeAndLaunchARocketFromTheTub
     // Only the launchers of the ground attack have the smoke posts.
     EXPECT_EQ(Smoking(u, model.anim.get(), "_smokepost03"), c.type != 33);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].template_name, "_rocket_basic");
+    EXPECT_EQ(records[0].class_name, "_rocket_basic");
     EXPECT_EQ(records[0].owner, 11);
     Vec3 launch;
     ASSERT_TRUE(u->GetNodeWorldPos(("_respawn_0" + std::to_string(c.tube) + "_rocket").c_str(), &launch));
@@ -417,7 +417,7 @@ TEST_F(KlayworTest, TransformingMakesTheBuildingWhichRemovesTheKlaywor) {
   EXPECT_EQ(theGameView().selected, nullptr);
   EXPECT_EQ(Trace("EventManager::OnObjectDeselected").size(), 1u);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].template_name, "erpmilitary");
+  EXPECT_EQ(records[0].class_name, "erpmilitary");
   EXPECT_EQ(records[0].upgrade_level, 2);
   EXPECT_EQ(records[0].direction, 3);
   Entity* building = nullptr;

@@ -153,7 +153,7 @@ class UnitTypesTest : public EntityWorld {
   std::deque<UnitTemplate> store;
   std::unique_ptr<ConstAnim> flash_anim;
   UnitTemplate* mine_template = nullptr;
-  std::vector<EntityCreateRecord> created;
+  std::vector<EntityCreateParams> created;
 };
 
 // ---- Infantry types ----
@@ -228,7 +228,7 @@ TEST_F(UnitTypesTest, AMineIsLaidOnlyWithThePointsTheEnergyAndAFreePlace) {
     ASSERT_EQ(created.size(), c.laid ? 1u : 0u);
     EXPECT_EQ(theGameStateStruct().refreshBits & 1u, c.laid ? 1u : 0u);
     if (!c.laid) continue;
-    EXPECT_EQ(created[0].template_name, "_mine");
+    EXPECT_EQ(created[0].class_name, "_mine");
     EXPECT_EQ(created[0].owner, 0);
     EXPECT_EQ(created[0].height, -1);
     EXPECT_NEAR(created[0].x, 300, 6);
@@ -264,7 +264,7 @@ TEST_F(UnitTypesTest, HeavyInfantryFiresARocketFromItsLauncherAndNothingWithoutO
   u->props.the_attack.bullet_ptr = nullptr;
   EXPECT_EQ(Effects(), 1);
   ASSERT_EQ(created.size(), 1u);
-  EXPECT_EQ(created[0].template_name, "_rocket_small");
+  EXPECT_EQ(created[0].class_name, "_rocket_small");
   EXPECT_EQ(created[0].owner, 11);
   Vec3 muzzle;
   ASSERT_TRUE(u->GetNodeWorldPos("_shot", &muzzle));
