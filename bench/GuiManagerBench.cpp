@@ -1,9 +1,12 @@
 // The interface's frame cost: GuiManager::Draw of 40 windows with 20 children each on the
-// recording device, and the hover update of one mouse move over the same tree.
+// recording device, and the hover update of one mouse move over the same tree. Beside the draw,
+// its peer: the same number of device calls made directly, which is what the recording device's
+// own bookkeeping costs; the ratio of the two is the interface's share.
 #include <benchmark/benchmark.h>
 
 #include "BenchCrSession.h"
 #include "gui/GuiManager.h"
+#include "render/CrVertexBuffer.h"
 
 namespace {
 
@@ -22,6 +25,31 @@ void BuildWindows() {
   }
 }
 
+// One frame as the driver draws it. The device's call log is emptied each frame, as a long run
+// would need to; otherwise it grows by every call of every frame.
+void GuiFrame(BenchCrSession& session) {
+  theGuiManager().Draw();
+  crEndFrame(false);
+  crBeginFrame();
+  session.fake.ClearCalls();
+}
+
+struct FrameCalls {
+  size_t draws = 0, others = 0;
+};
+
+// The device calls of one interface frame, by kind.
+FrameCalls CountFrameCalls(BenchCrSession& session) {
+  session.fake.ClearCalls();
+  theGuiManager().Draw();
+  crEndFrame(false);
+  crBeginFrame();
+  FrameCalls n;
+  for (const d3d7::Call& c : session.fake.calls()) (c.method.find("Draw") != std::string::npos ? n.draws : n.others)++;
+  session.fake.ClearCalls();
+  return n;
+}
+
 void BM_GuiDraw(benchmark::State& state) {
   BenchCrSession session;
   if (!session.ok) {
@@ -29,14 +57,40 @@ void BM_GuiDraw(benchmark::State& state) {
     return;
   }
   BuildWindows();
-  for (auto _ : state) {
-    theGuiManager().Draw();
-    crEndFrame(false);
-    crBeginFrame();
-  }
+  const FrameCalls n = CountFrameCalls(session);
+  for (auto _ : state) GuiFrame(session);
+  state.counters["device_calls"] = double(n.draws + n.others);
+  state.counters["draw_calls"] = double(n.draws);
   theGuiManager().RemoveAllWindows();
 }
 BENCHMARK(BM_GuiDraw)->Unit(benchmark::kMicrosecond);
+
+// The peer: as many four-vertex fans and other calls as one interface frame makes, straight to the
+// device, with the same frame end.
+void BM_GuiDrawPeerRawDeviceCalls(benchmark::State& state) {
+  BenchCrSession session;
+  if (!session.ok) {
+    state.SkipWithError("no device");
+    return;
+  }
+  BuildWindows();
+  const FrameCalls n = CountFrameCalls(session);
+  theGuiManager().RemoveAllWindows();
+  const StdVertex fan[4] = {{0, 0, 0, 0xff808080u, 0, 0, 0},
+                            {34, 0, 0, 0xff808080u, 0, 0, 0},
+                            {34, 34, 0, 0xff808080u, 0, 0, 0},
+                            {0, 34, 0, 0xff808080u, 0, 0, 0}};
+  for (auto _ : state) {
+    d3d7::Device* device = crGetDevice();
+    for (size_t i = 0; i < n.draws; ++i) device->DrawPrimitive(d3d7::prim::TriangleFan, 0x1C2, fan, 4, 0);
+    for (size_t i = 0; i < n.others; ++i) device->SetRenderState(d3d7::rs::AlphaRef, 0);
+    crEndFrame(false);
+    crBeginFrame();
+    session.fake.ClearCalls();
+  }
+  state.counters["device_calls"] = double(n.draws + n.others);
+}
+BENCHMARK(BM_GuiDrawPeerRawDeviceCalls)->Unit(benchmark::kMicrosecond);
 
 void BM_GuiHoverPerMouseMove(benchmark::State& state) {
   BuildWindows();
