@@ -25,10 +25,9 @@ void BuildWindows() {
   }
 }
 
-// One frame as the driver draws it. The device's call log is emptied each frame, as a long run
-// would need to; otherwise it grows by every call of every frame.
-void GuiFrame(BenchCrSession& session) {
-  theGuiManager().Draw();
+// The end of a frame. The device's call log is emptied each frame, as a long run would need to;
+// otherwise it grows by every call of every frame.
+void EndFrame(BenchCrSession& session) {
   crEndFrame(false);
   crBeginFrame();
   session.fake.ClearCalls();
@@ -38,29 +37,33 @@ struct FrameCalls {
   size_t draws = 0, others = 0;
 };
 
-// The device calls of one interface frame, by kind.
-FrameCalls CountFrameCalls(BenchCrSession& session) {
+// Builds the windows and counts the device calls of one interface frame, by kind; false (the
+// benchmark skipped) without a device.
+bool StartFrames(BenchCrSession& session, benchmark::State& state, FrameCalls* n) {
+  if (!session.ok) {
+    state.SkipWithError("no device");
+    return false;
+  }
+  BuildWindows();
   session.fake.ClearCalls();
   theGuiManager().Draw();
   crEndFrame(false);
+  for (const d3d7::Call& c : session.fake.calls()) (c.method.find("Draw") != std::string::npos ? n->draws : n->others)++;
   crBeginFrame();
-  FrameCalls n;
-  for (const d3d7::Call& c : session.fake.calls()) (c.method.find("Draw") != std::string::npos ? n.draws : n.others)++;
   session.fake.ClearCalls();
-  return n;
+  state.counters["device_calls"] = double(n->draws + n->others);
+  state.counters["draw_calls"] = double(n->draws);
+  return true;
 }
 
 void BM_GuiDraw(benchmark::State& state) {
   BenchCrSession session;
-  if (!session.ok) {
-    state.SkipWithError("no device");
-    return;
+  FrameCalls n;
+  if (!StartFrames(session, state, &n)) return;
+  for (auto _ : state) {
+    theGuiManager().Draw();
+    EndFrame(session);
   }
-  BuildWindows();
-  const FrameCalls n = CountFrameCalls(session);
-  for (auto _ : state) GuiFrame(session);
-  state.counters["device_calls"] = double(n.draws + n.others);
-  state.counters["draw_calls"] = double(n.draws);
   theGuiManager().RemoveAllWindows();
 }
 BENCHMARK(BM_GuiDraw)->Unit(benchmark::kMicrosecond);
@@ -69,12 +72,8 @@ BENCHMARK(BM_GuiDraw)->Unit(benchmark::kMicrosecond);
 // device, with the same frame end.
 void BM_GuiDrawPeerRawDeviceCalls(benchmark::State& state) {
   BenchCrSession session;
-  if (!session.ok) {
-    state.SkipWithError("no device");
-    return;
-  }
-  BuildWindows();
-  const FrameCalls n = CountFrameCalls(session);
+  FrameCalls n;
+  if (!StartFrames(session, state, &n)) return;
   theGuiManager().RemoveAllWindows();
   const StdVertex fan[4] = {{0, 0, 0, 0xff808080u, 0, 0, 0},
                             {34, 0, 0, 0xff808080u, 0, 0, 0},
@@ -84,11 +83,8 @@ void BM_GuiDrawPeerRawDeviceCalls(benchmark::State& state) {
     d3d7::Device* device = crGetDevice();
     for (size_t i = 0; i < n.draws; ++i) device->DrawPrimitive(d3d7::prim::TriangleFan, 0x1C2, fan, 4, 0);
     for (size_t i = 0; i < n.others; ++i) device->SetRenderState(d3d7::rs::AlphaRef, 0);
-    crEndFrame(false);
-    crBeginFrame();
-    session.fake.ClearCalls();
+    EndFrame(session);
   }
-  state.counters["device_calls"] = double(n.draws + n.others);
 }
 BENCHMARK(BM_GuiDrawPeerRawDeviceCalls)->Unit(benchmark::kMicrosecond);
 

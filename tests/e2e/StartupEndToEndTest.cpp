@@ -26,6 +26,7 @@
 
 // Last: Xlib defines plain names (None, Status) as macros.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -281,23 +282,41 @@ TEST_F(GameProgram, AFullDiskEndsStartupWithTheFileNamed) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-// The game's window on the X display, found by its title; 0 when there is none.
-Window FindGameWindow(Display* dpy, Window under) {
+// The window process `pid` shows on the X display (its _NET_WM_PID), with the game's title; 0
+// when there is none. Other runs of the game may share the display.
+Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
   char* name = nullptr;
   if (XFetchName(dpy, under, &name) && name) {
-    const bool ours = std::strstr(name, "Korvane") != nullptr;
+    const bool titled = std::strstr(name, "Korvane") != nullptr;
     XFree(name);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+    bool ours = false;
+    if (titled && pidAtom &&
+        XGetWindowProperty(dpy, under, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) ==
+            Success &&
+        data) {
+      ours = format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+      XFree(data);
+    }
     if (ours) return under;
   }
   Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
   if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i]);
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
     if (children) XFree(children);
   }
   return found;
 }
+
+// A window of another run may go at any time: its errors must not end the test (Xlib's own
+// handler exits the process and leaves the game running).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Keys through the XTest extension, loaded at run time (only its library is installed).
 struct XTest {
@@ -326,6 +345,7 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(&IgnoreXError);
   XTest xtest;
   if (!xtest.fakeKey) GTEST_SKIP() << "no XTest library";
   StoreDisplaySettings();
@@ -335,7 +355,7 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   const bool framed = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(),
                                                            "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
   unsetenv("KORVANE_ECHO_CHARS");
-  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy)) : 0;
+  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
   if (win) {
     XWarpPointer(dpy, None, win, 0, 0, 0, 0, 100, 100);
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
@@ -417,12 +437,13 @@ TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(&IgnoreXError);
   StoreDisplaySettings();  // the hardware cursor is off: the game draws it
   setenv("KORVANE_LOG_STDERR", "1", 1);
   ASSERT_TRUE(Start());
   const bool framed = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(),
                                                            "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
-  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy)) : 0;
+  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
   struct Spot {
     int x, y;
     bool seen = false;
@@ -435,6 +456,7 @@ TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
     // a start-up.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kEndTimeoutMs);
     while (!spots[i].seen && pproc::IsRunning(proc_) && std::chrono::steady_clock::now() < end) {
+      XRaiseWindow(dpy, win);  // over the windows of other runs
       XWarpPointer(dpy, None, win, 0, 0, 0, 0, spots[i].x, spots[i].y);
       XSync(dpy, False);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
