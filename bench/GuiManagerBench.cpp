@@ -1,9 +1,12 @@
 // The interface's frame cost: GuiManager::Draw of 40 windows with 20 children each on the
-// recording device, and the hover update of one mouse move over the same tree.
+// recording device, and the hover update of one mouse move over the same tree. Beside the draw,
+// its peer: the same number of device calls made directly, which is what the recording device's
+// own bookkeeping costs; the ratio of the two is the interface's share.
 #include <benchmark/benchmark.h>
 
 #include "BenchCrSession.h"
 #include "gui/GuiManager.h"
+#include "render/CrVertexBuffer.h"
 
 namespace {
 
@@ -22,21 +25,68 @@ void BuildWindows() {
   }
 }
 
-void BM_GuiDraw(benchmark::State& state) {
-  BenchCrSession session;
+// The end of a frame. The device's call log is emptied each frame, as a long run would need to;
+// otherwise it grows by every call of every frame.
+void EndFrame(BenchCrSession& session) {
+  crEndFrame(false);
+  crBeginFrame();
+  session.fake.ClearCalls();
+}
+
+struct FrameCalls {
+  size_t draws = 0, others = 0;
+};
+
+// Builds the windows and counts the device calls of one interface frame, by kind; false (the
+// benchmark skipped) without a device.
+bool StartFrames(BenchCrSession& session, benchmark::State& state, FrameCalls* n) {
   if (!session.ok) {
     state.SkipWithError("no device");
-    return;
+    return false;
   }
   BuildWindows();
+  session.fake.ClearCalls();
+  theGuiManager().Draw();
+  crEndFrame(false);
+  for (const d3d7::Call& c : session.fake.calls()) (c.method.find("Draw") != std::string::npos ? n->draws : n->others)++;
+  crBeginFrame();
+  session.fake.ClearCalls();
+  state.counters["device_calls"] = double(n->draws + n->others);
+  state.counters["draw_calls"] = double(n->draws);
+  return true;
+}
+
+void BM_GuiDraw(benchmark::State& state) {
+  BenchCrSession session;
+  FrameCalls n;
+  if (!StartFrames(session, state, &n)) return;
   for (auto _ : state) {
     theGuiManager().Draw();
-    crEndFrame(false);
-    crBeginFrame();
+    EndFrame(session);
   }
   theGuiManager().RemoveAllWindows();
 }
 BENCHMARK(BM_GuiDraw)->Unit(benchmark::kMicrosecond);
+
+// The peer: as many four-vertex fans and other calls as one interface frame makes, straight to the
+// device, with the same frame end.
+void BM_GuiDrawPeerRawDeviceCalls(benchmark::State& state) {
+  BenchCrSession session;
+  FrameCalls n;
+  if (!StartFrames(session, state, &n)) return;
+  theGuiManager().RemoveAllWindows();
+  const StdVertex fan[4] = {{0, 0, 0, 0xff808080u, 0, 0, 0},
+                            {34, 0, 0, 0xff808080u, 0, 0, 0},
+                            {34, 34, 0, 0xff808080u, 0, 0, 0},
+                            {0, 34, 0, 0xff808080u, 0, 0, 0}};
+  for (auto _ : state) {
+    d3d7::Device* device = crGetDevice();
+    for (size_t i = 0; i < n.draws; ++i) device->DrawPrimitive(d3d7::prim::TriangleFan, 0x1C2, fan, 4, 0);
+    for (size_t i = 0; i < n.others; ++i) device->SetRenderState(d3d7::rs::AlphaRef, 0);
+    EndFrame(session);
+  }
+}
+BENCHMARK(BM_GuiDrawPeerRawDeviceCalls)->Unit(benchmark::kMicrosecond);
 
 void BM_GuiHoverPerMouseMove(benchmark::State& state) {
   BuildWindows();

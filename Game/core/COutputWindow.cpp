@@ -2,6 +2,7 @@
 
 #include "core/CGameApp.h"
 #include "core/CoreRenderer.h"
+#include "render/CrWindow.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameInput.h"
 #include "screens/GameView.h"
@@ -21,6 +22,7 @@ LastCursor& theLastCursor() {
 
 bool COutputWindow::Create(const char* title) {
   window_ = papp::CreateMainWindow(title, 0, 0, 320, 240);
+  crSetWindowPlacer(&papp::PlaceWindow);  // the renderer sizes it for the display mode
   return window_ != nullptr;
 }
 

@@ -34,7 +34,8 @@ void crPlaceWindow(int width, int height, int windowed) {
     r.windowRect[1] = y;
     r.windowRect[2] = x + w;
     r.windowRect[3] = y + h;
-    if (Placer()) Placer()(r.window, x, y, w, h, false);
+    if (Placer())
+      Placer()(r.window, x + CR_SM_CXDLGFRAME, y + CR_SM_CYCAPTION + CR_SM_CYDLGFRAME, width, height, false);
   } else {
     r.windowRect[0] = 0;
     r.windowRect[1] = 0;

@@ -2,7 +2,8 @@
 // Sizing and showing the main window for a display mode.
 #include "platform/d3d7/D3d7.h"
 
-// Moves and shows the window; installed by the main window code.
+// Moves the window's client area to (x, y), sizes it and shows it; installed by the main window
+// code.
 using CrWindowPlacer = void (*)(d3d7::WindowHandle window, int x, int y, int width, int height,
                                 bool maximised);
 void crSetWindowPlacer(CrWindowPlacer placer);

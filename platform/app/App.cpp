@@ -235,6 +235,19 @@ void SetWindowTitle(Window* w, const char* title) {
   if (w && w->sdl) SDL_SetWindowTitle(w->sdl, title);
 }
 
+void PlaceWindow(void* native, int x, int y, int width, int height, bool maximised) {
+  auto* w = static_cast<SDL_Window*>(native);
+  if (!w) return;
+  if (maximised) {
+    SDL_ShowWindow(w);
+    SDL_MaximizeWindow(w);
+    return;
+  }
+  SDL_SetWindowSize(w, width, height);
+  SDL_SetWindowPosition(w, x, y);
+  SDL_ShowWindow(w);
+}
+
 bool PeekMessage() {
   if (S().queue.empty()) Pump();
   return !S().queue.empty();

@@ -23,6 +23,9 @@ Window* MainWindow();
 void* NativeWindow(Window* w);
 void ShowWindow(Window* w, bool show);
 void SetWindowTitle(Window* w, const char* title);
+// Moves the native window's client area to (x, y), sizes it to width x height and shows it;
+// maximised shows it maximised instead.
+void PlaceWindow(void* native, int x, int y, int width, int height, bool maximised);
 
 enum class MsgType {
   KeyDown, KeyUp, SysKeyDown, SysKeyUp, Char, MouseMove, NcMouseMove, MouseWheel,

@@ -20,11 +20,13 @@
 
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
-#include "support/TestSupport.h"
+#include "support/PngWriter.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 // Last: Xlib defines plain names (None, Status) as macros.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -280,23 +282,41 @@ TEST_F(GameProgram, AFullDiskEndsStartupWithTheFileNamed) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-// The game's window on the X display, found by its title; 0 when there is none.
-Window FindGameWindow(Display* dpy, Window under) {
+// The window process `pid` shows on the X display (its _NET_WM_PID), with the game's title; 0
+// when there is none. Other runs of the game may share the display.
+Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
   char* name = nullptr;
   if (XFetchName(dpy, under, &name) && name) {
-    const bool ours = std::strstr(name, "Korvane") != nullptr;
+    const bool titled = std::strstr(name, "Korvane") != nullptr;
     XFree(name);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+    bool ours = false;
+    if (titled && pidAtom &&
+        XGetWindowProperty(dpy, under, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) ==
+            Success &&
+        data) {
+      ours = format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+      XFree(data);
+    }
     if (ours) return under;
   }
   Window root = 0, parent = 0, *children = nullptr;
   unsigned n = 0;
   Window found = 0;
   if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i]);
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
     if (children) XFree(children);
   }
   return found;
 }
+
+// A window of another run may go at any time: its errors must not end the test (Xlib's own
+// handler exits the process and leaves the game running).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Keys through the XTest extension, loaded at run time (only its library is installed).
 struct XTest {
@@ -325,6 +345,7 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(&IgnoreXError);
   XTest xtest;
   if (!xtest.fakeKey) GTEST_SKIP() << "no XTest library";
   StoreDisplaySettings();
@@ -334,7 +355,7 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   const bool framed = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(),
                                                            "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
   unsetenv("KORVANE_ECHO_CHARS");
-  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy)) : 0;
+  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
   if (win) {
     XWarpPointer(dpy, None, win, 0, 0, 0, 0, 100, 100);
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
@@ -368,6 +389,96 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
     EXPECT_NE(found, std::string::npos) << line << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
     if (found != std::string::npos) at = found;
   }
+}
+
+// The game window's client area as ARGB pixels, rows top-down; empty when it cannot be read.
+std::vector<uint32_t> GrabWindow(Display* dpy, Window win, int* width, int* height) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a) || a.map_state != IsViewable) return {};
+  XImage* img = XGetImage(dpy, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!img) return {};
+  std::vector<uint32_t> px(size_t(a.width) * size_t(a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const uint32_t r = uint32_t((p & img->red_mask) * 255 / img->red_mask);
+      const uint32_t g = uint32_t((p & img->green_mask) * 255 / img->green_mask);
+      const uint32_t b = uint32_t((p & img->blue_mask) * 255 / img->blue_mask);
+      px[size_t(y) * size_t(a.width) + size_t(x)] = 0xff000000u | r << 16 | g << 8 | b;
+    }
+  XDestroyImage(img);
+  *width = a.width;
+  *height = a.height;
+  return px;
+}
+
+// The demo arrow's fill in either of its two frames (0xffff00ff, 0xffe000e0).
+bool ArrowFill(uint32_t argb) {
+  const uint32_t r = argb >> 16 & 0xff, g = argb >> 8 & 0xff, b = argb & 0xff;
+  return r >= 0xd0 && b >= 0xd0 && g < 0x30;
+}
+
+// The arrow's tip sits on the hotspot (0, 0): inside its outline, points below the tip carry the
+// fill; right of the tip is the black background.
+bool ArrowAt(const std::vector<uint32_t>& px, int width, int height, int mx, int my) {
+  const int fill[][2] = {{2, 10}, {3, 14}, {6, 18}}, clear[][2] = {{20, 4}, {-6, 10}};
+  auto at = [&](int x, int y) { return px[size_t(y) * size_t(width) + size_t(x)]; };
+  if (mx - 6 < 0 || my < 0 || mx + 20 >= width || my + 18 >= height) return false;
+  for (auto& p : fill)
+    if (!ArrowFill(at(mx + p[0], my + p[1]))) return false;
+  for (auto& p : clear)
+    if ((at(mx + p[0], my + p[1]) & 0xffffff) != 0) return false;
+  return true;
+}
+
+// Moving the mouse over the game's window moves the software cursor the game draws: its pixels
+// appear under the pointer in a screenshot of the window, and leave the old place.
+TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(&IgnoreXError);
+  StoreDisplaySettings();  // the hardware cursor is off: the game draws it
+  setenv("KORVANE_LOG_STDERR", "1", 1);
+  ASSERT_TRUE(Start());
+  const bool framed = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(),
+                                                           "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
+  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
+  struct Spot {
+    int x, y;
+    bool seen = false;
+  } spots[] = {{200, 150}, {430, 310}};
+  int width = 0, height = 0;
+  std::vector<uint32_t> shot;
+  std::string place;
+  for (size_t i = 0; win && i < std::size(spots); ++i) {
+    // Polled until the game has drawn a frame with the cursor there; a slow build gets the time of
+    // a start-up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kEndTimeoutMs);
+    while (!spots[i].seen && pproc::IsRunning(proc_) && std::chrono::steady_clock::now() < end) {
+      XRaiseWindow(dpy, win);  // over the windows of other runs
+      XWarpPointer(dpy, None, win, 0, 0, 0, 0, spots[i].x, spots[i].y);
+      XSync(dpy, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      shot = GrabWindow(dpy, win, &width, &height);
+      spots[i].seen = !shot.empty() && ArrowAt(shot, width, height, spots[i].x, spots[i].y) &&
+                      (i == 0 || !ArrowAt(shot, width, height, spots[0].x, spots[0].y));
+    }
+    if (!shot.empty()) {
+      place = std::to_string(spots[i].x) + "_" + std::to_string(spots[i].y);
+      testsupport::WritePng(testsupport::TestOutputDir("gui") + "/korvc_cursor_" + place + ".png", uint32_t(width),
+                            uint32_t(height), shot.data());
+    }
+  }
+  XCloseDisplay(dpy);
+  kill(proc_.pid, SIGTERM);
+  EXPECT_EQ(WaitEnd(testsupport::kEndTimeoutMs), 0);
+  ASSERT_TRUE(framed) << Stderr();
+  ASSERT_NE(win, 0u) << "no game window on the display";
+  // The window's client area is the display mode's size.
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  for (const Spot& s : spots) EXPECT_TRUE(s.seen) << "no cursor at " << s.x << ", " << s.y << " (see build/test-output/gui)";
 }
 
 }  // namespace
