@@ -19,12 +19,12 @@
 #include "services/Quat.h"
 #include "terrain/Grid.h"
 #include "units/UnitRocket.h"
+#include "units/UnitShots.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr int kRocketPlayer = 11;
 constexpr float kRocketPitch = 0.44879895f;  // pi / 7
 constexpr float kDischargePitch = 1.0471976f;  // pi / 3
 
@@ -33,8 +33,6 @@ float Wrap(float a) {
   a = std::fmod(a, kTwoPi);
   return a < 0.0f ? a + kTwoPi : a;
 }
-
-int Node(const Entity* e, const char* name) { return e->props.mesh ? e->props.mesh->find_node(name) : -1; }
 
 void SetNodeMatrix(Entity* e, int node, const Matrix4& m) {
   if (node < 0 || !e->props.mesh) return;
@@ -52,18 +50,6 @@ Matrix4 Turn(const Vec3& axis, float a) {
 }
 
 Vec3 RestAxis(const Entity* e, int node, int k) { return e->props.mesh->rest_axis(node, k); }
-
-// Turns the node about its rest axis k by a.
-void TurnNode(Entity* e, int node, int k, float a) {
-  if (node < 0 || !e->props.mesh) return;
-  SetNodeMatrix(e, node, Turn(RestAxis(e, node, k), a));
-}
-
-// Turns the node about an axis of its own frame by a.
-void TurnNodeAbout(Entity* e, int node, Vec3 axis, float a) {
-  if (node < 0 || !e->props.mesh) return;
-  SetNodeMatrix(e, node, Turn(axis, a));
-}
 
 void MoveNode(Entity* e, int node, float dx, float dy, float dz) {
   if (node < 0 || !e->props.mesh) return;
@@ -92,22 +78,6 @@ Entity* LiveTarget(int targetId) { return theGameServer().FindEntityById(static_
 
 float AttackYaw(const UnitBase* u) { return u->props.the_attack.body_yaw + u->props.the_attack.turret_yaw; }
 
-// (1, 0, 0) raised by pitch and then turned by yaw.
-Vec3 LaunchDirection(float pitch, float yaw) {
-  const Vec3 down = {0.0f, 0.0f, -1.0f}, up = {0.0f, 1.0f, 0.0f};
-  Quat p, y, q;
-  p.FromAxisAngle(&down, pitch);
-  y.FromAxisAngle(&up, yaw);
-  p.Multiply(&y, &q);
-  Matrix4 m;
-  q.ToMatrix(&m);
-  const Vec3 x = {1.0f, 0.0f, 0.0f};
-  Vec3 out;
-  m.m[12] = m.m[13] = m.m[14] = 0.0f;
-  Matrix4::TransformPoint(&m, &x, &out);
-  return out;
-}
-
 // A rocket from tube n: the shot at its muzzle, the smoke node m, and a visible rocket of player 11
 // launched from the tube toward the bullet's landing point. False when the tube is missing.
 bool RocketVolley(UnitBase* u, Entity* target, int n, int m, float pitch) {
@@ -116,26 +86,13 @@ bool RocketVolley(UnitBase* u, Entity* target, int n, int m, float pitch) {
   std::snprintf(launch, sizeof launch, "_respawn_0%d_rocket", n);
   std::snprintf(smoke, sizeof smoke, "_normal_smoke0%d", m);
   Vec3 from;
-  if (Node(u, muzzle) < 0 || !u->GetNodeWorldPos(launch, &from)) return false;
+  if (FindModelNode(u, muzzle) < 0 || !u->GetNodeWorldPos(launch, &from)) return false;
   AttackRecord& a = u->props.the_attack;
   const float yaw = AttackYaw(u);
   float length = 0.0f;
   if (PlayShotAtNode(u, target, muzzle, yaw, pitch, &length)) a.fire_time = std::max(a.fire_time, length);
   u->SetNamedNodeEffect(smoke, true);
-  EntityCreateParams r;
-  r.class_name = "_rocket_basic";
-  r.owner = kRocketPlayer;
-  r.x = static_cast<int>(from.x);
-  r.y = static_cast<int>(from.z);
-  r.height = static_cast<int>(from.y);
-  r.direction = 0;
-  r.inside_type = 79;
-  r.upgrade_level = 0;
-  r.last_byte = 255;
-  auto* rocket = dynamic_cast<UnitRocket*>(theGameServer().CreateEntity(r));
-  if (rocket && a.bullet_ptr)
-    rocket->Launch(from, LaunchDirection(pitch, yaw), 15.0f, 0.5f, a.bullet_ptr->GetPosition(),
-                   a.bullet_ptr->GetFlightTime(), 1.0f, 1.0f, 0.0f, 0.0f, 2.0f);
+  LaunchAttackRocket(u, "_rocket_basic", from, yaw, pitch, 2.0f);
   return true;
 }
 
@@ -182,9 +139,10 @@ bool HasRoomFor(const Entity* carrier, const UnitTemplate* t) {
 }  // namespace
 
 float GatlingSpin(int state, float f) {
-  if (state == UAST_PRE_FIRE) return 40.0f * kPi * f * f;
-  if (state != UAST_FIRE) return 0.0f;
-  return f < 0.5f ? (20.0f + 40.0f * f) * kPi : (30.0f + f * (80.0f - 40.0f * f)) * kPi;
+  AttackFrame frame;
+  frame.state = static_cast<float>(state);
+  frame.fraction = f;
+  return BarrelSpinAngle(frame);
 }
 
 // ---- Archimedes: a launcher of four tubes ----
@@ -192,7 +150,7 @@ float GatlingSpin(int state, float f) {
 UnitArchimedes::UnitArchimedes() { shot_time_per_unit = 0.01f; }
 
 void UnitArchimedes::BindMeshNodes() {
-  launcher_node = Node(this, "LAUNCHER");
+  launcher_node = FindModelNode(this, "LAUNCHER");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -205,7 +163,7 @@ int UnitArchimedes::InitModel() {
 int UnitArchimedes::Update(float time) {
   AttackFrame f;
   if (!AttackStep(this, time, &f)) return TurretVehicle::Update(time);
-  TurnNode(this, launcher_node, 2, -f.turret);
+  TurnNodeAboutRestAxis(this, launcher_node, 2, -f.turret);
   AttackFrameHook();
   return 0;
 }
@@ -222,7 +180,7 @@ void UnitArchimedes::FireShot(float, int targetId) {
 UnitComet::UnitComet() { shot_time_per_unit = 0.01f; }
 
 void UnitComet::BindMeshNodes() {
-  turret_node = Node(this, "TURRET");
+  turret_node = FindModelNode(this, "TURRET");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -234,7 +192,7 @@ int UnitComet::InitModel() {
 
 int UnitComet::Update(float time) {
   AttackFrame f;
-  if (props.the_attack.bullet_ptr && AttackSequenceStep(time, &f) == 0) TurnNode(this, turret_node, 2, -f.turret);
+  if (props.the_attack.bullet_ptr && AttackSequenceStep(time, &f) == 0) TurnNodeAboutRestAxis(this, turret_node, 2, -f.turret);
   return TurretVehicle::Update(time);
 }
 
@@ -261,8 +219,8 @@ bool UnitXodom::HasCargoSpaceFor(const UnitTemplate* t) {
 UnitNashorn::UnitNashorn() { shot_time_per_unit = 0.01f; }
 
 void UnitNashorn::BindMeshNodes() {
-  turret_node = Node(this, "TURRET");
-  gatling_node = Node(this, "GATLING");
+  turret_node = FindModelNode(this, "TURRET");
+  gatling_node = FindModelNode(this, "GATLING");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -277,10 +235,10 @@ int UnitNashorn::Update(float time) {
   const int state = StateOf(f);
   if (state == UAST_TURN || state == UAST_PRE_FIRE) target_class = UnitClassOf(LiveTarget(props.the_attack.target_id));
   if (target_class == UNIT_AIR) {
-    TurnNode(this, turret_node, 2, -f.turret);
+    TurnNodeAboutRestAxis(this, turret_node, 2, -f.turret);
     if (gatling_node >= 0 && props.mesh) {
       const Matrix4 pitch = Turn(RestAxis(this, gatling_node, 1), f.gun_pitch);
-      const Matrix4 spin = Turn(RestAxis(this, gatling_node, 0), GatlingSpin(state, f.fraction));
+      const Matrix4 spin = Turn(RestAxis(this, gatling_node, 0), BarrelSpinAngle(f));
       Matrix4 m;
       Matrix4::Multiply(&m, &pitch, &spin);  // spun, then pitched
       SetNodeMatrix(this, gatling_node, m);
@@ -310,7 +268,7 @@ void UnitNashorn::FireShot(float, int targetId) {
 // ---- Orion: the radar vehicle without an attack button ----
 
 void UnitOrion::BindMeshNodes() {
-  turret_node = Node(this, "TURRET");
+  turret_node = FindModelNode(this, "TURRET");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -320,7 +278,7 @@ int UnitOrion::InitModel() {
 }
 
 int UnitOrion::Update(float time) {
-  TurnNode(this, turret_node, 2, Wrap(time / 4.0f));
+  TurnNodeAboutRestAxis(this, turret_node, 2, Wrap(time / 4.0f));
   return TurretVehicle::Update(time);
 }
 
@@ -336,13 +294,13 @@ void UnitOrion::RegisterCommands() {
 UnitPulsar::UnitPulsar() { shot_time_per_unit = 0.01f; }
 
 void UnitPulsar::BindMeshNodes() {
-  tower2_node = Node(this, "tower");
-  cannon_node = Node(this, "cannon");
-  cannon2_node = Node(this, "cannon2");
-  pillar_node = Node(this, "pillar");
-  pillar2_node = Node(this, "Pillar2");
-  pillar3_node = Node(this, "Pillar3");
-  radar_node = Node(this, "radar");
+  tower2_node = FindModelNode(this, "tower");
+  cannon_node = FindModelNode(this, "cannon");
+  cannon2_node = FindModelNode(this, "cannon2");
+  pillar_node = FindModelNode(this, "pillar");
+  pillar2_node = FindModelNode(this, "Pillar2");
+  pillar3_node = FindModelNode(this, "Pillar3");
+  radar_node = FindModelNode(this, "radar");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -354,7 +312,7 @@ int UnitPulsar::InitModel() {
 }
 
 int UnitPulsar::Update(float time) {
-  TurnNode(this, radar_node, 2, Wrap(time / 3.0f));
+  TurnNodeAboutRestAxis(this, radar_node, 2, Wrap(time / 3.0f));
   AttackFrame f;
   if (!props.the_attack.bullet_ptr || AttackSequenceStep(time, &f) != 0) return TurretVehicle::Update(time);
   const int state = StateOf(f);
@@ -368,8 +326,8 @@ int UnitPulsar::Update(float time) {
   }
   if (state == UAST_FIRE) lob_applied = 0;
   AlignToTerrain(props.anim_position.x, props.anim_position.z, f.yaw, true);
-  TurnNode(this, tower2_node, 2, -f.turret);
-  TurnNode(this, cannon_node, 1, f.gun_pitch);
+  TurnNodeAboutRestAxis(this, tower2_node, 2, -f.turret);
+  TurnNodeAboutRestAxis(this, cannon_node, 1, f.gun_pitch);
   const float t = f.fraction;
   MoveNode(this, cannon2_node, state == UAST_FIRE ? -3.0f * (1.0f - t) : 0.0f, 0.0f, 0.0f);
   float v = 0.0f;
@@ -396,9 +354,9 @@ void UnitPulsar::FireShot(float, int targetId) {
 UnitSamurai::UnitSamurai() { shot_time_per_unit = 0.01f; }
 
 void UnitSamurai::BindMeshNodes() {
-  tower2_node = Node(this, "TOWER");
-  launcher_node = Node(this, "LAUNCHER");
-  gatling_node = Node(this, "BIG_GATLING");
+  tower2_node = FindModelNode(this, "TOWER");
+  launcher_node = FindModelNode(this, "LAUNCHER");
+  gatling_node = FindModelNode(this, "BIG_GATLING");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -413,11 +371,11 @@ int UnitSamurai::Update(float time) {
   if (!AttackStep(this, time, &f)) return TurretVehicle::Update(time);
   const int state = StateOf(f);
   if (state == UAST_TURN || state == UAST_PRE_FIRE) target_class = UnitClassOf(LiveTarget(props.the_attack.target_id));
-  TurnNode(this, tower2_node, 2, -f.turret);
+  TurnNodeAboutRestAxis(this, tower2_node, 2, -f.turret);
   if (target_class == UNIT_AIR)
-    TurnNode(this, launcher_node, 1, f.gun_pitch);
+    TurnNodeAboutRestAxis(this, launcher_node, 1, f.gun_pitch);
   else
-    TurnNode(this, gatling_node, 0, GatlingSpin(state, f.fraction));
+    TurnNodeAboutRestAxis(this, gatling_node, 0, BarrelSpinAngle(f));
   AttackFrameHook();
   return 0;
 }
@@ -439,7 +397,7 @@ void UnitSamurai::FireShot(float, int targetId) {
 // ---- Snake: a cannon; carries infantry ----
 
 void UnitSnake::BindMeshNodes() {
-  cannon_node = Node(this, "CANNON");
+  cannon_node = FindModelNode(this, "CANNON");
   TurretVehicle::BindMeshNodes();
 }
 
@@ -452,7 +410,7 @@ int UnitSnake::InitModel() {
 int UnitSnake::Update(float time) {
   AttackFrame f;
   if (!AttackStep(this, time, &f)) return TurretVehicle::Update(time);
-  TurnNode(this, cannon_node, 2, -f.turret);
+  TurnNodeAboutRestAxis(this, cannon_node, 2, -f.turret);
   AttackFrameHook();
   return 0;
 }
@@ -472,9 +430,9 @@ bool UnitSnake::HasCargoSpaceFor(const UnitTemplate* t) {
 // ---- Trogos: the discharge between four cathodes ----
 
 void UnitTrogos::BindMeshNodes() {
-  rotor_node = Node(this, "ROTOR");
+  rotor_node = FindModelNode(this, "ROTOR");
   const char* names[4] = {"KATODA_1", "KATODA_2", "KATODA_3", "KATODA_4"};
-  for (int i = 0; i < 4; ++i) cathode_nodes[i] = Node(this, names[i]);
+  for (int i = 0; i < 4; ++i) cathode_nodes[i] = FindModelNode(this, names[i]);
   TurretVehicle::BindMeshNodes();
 }
 
@@ -510,10 +468,10 @@ int UnitTrogos::Update(float time) {
           if (target && PlayShotAtNode(this, target, "_shot01", theDirectionAngles()[props.direction & 7],
                                        kDischargePitch, &length))
             at.fire_time = std::max(at.fire_time, length);
-          const int shot = Node(this, "_shot01");
+          const int shot = FindModelNode(this, "_shot01");
           const char* minus[4] = {"_minus01", "_minus02", "_minus03", "_minus04"};
           for (const char* name : minus)
-            AddBeam(RayEndpoint::OnNode(this, Node(this, name)), RayEndpoint::OnNode(this, shot), 7, 0x80ff80c0u, 8.4f, 0.0f, 1.0f, 1.0f);
+            AddBeam(RayEndpoint::OnNode(this, FindModelNode(this, name)), RayEndpoint::OnNode(this, shot), 7, 0x80ff80c0u, 8.4f, 0.0f, 1.0f, 1.0f);
           discharge_shown = 1;
         }
       } else if (state == UAST_FIRE && t < 0.5f) {
@@ -540,7 +498,7 @@ int UnitTrogos::Update(float time) {
 
 void UnitTrogos::FireShot(float, int targetId) {
   Entity* target = LiveTarget(targetId);
-  const int shot = Node(this, "_shot01");
+  const int shot = FindModelNode(this, "_shot01");
   if (!target || shot < 0) return;
   AddBeam(RayEndpoint::OnNode(this, shot), RayEndpoint::AtPoint(Impact(this)), 9, 0x80ffc0e0u, 2.5f, 511.0f, 4.0f, 1.0f);
 }

@@ -54,14 +54,7 @@ using testsupport::Format;
 class AiStepsDriver : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    LoadWeaponDefinitions();
-    LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
-    LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+    if (!SetUpWithDemoClasses(RegisterUnitClasses)) return;
     theLogManager().Init();
     cx = IsleX(96);
     cy = IsleY(40);

@@ -29,12 +29,7 @@ constexpr float kStep = 0.05f;
 class AircraftOnIsle : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses(RegisterUnitClasses)) return;
   }
   void Write(const char* name, const std::vector<uint32_t>& pic) {
     ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("units") + "/air_" + name + ".png", kSceneW,

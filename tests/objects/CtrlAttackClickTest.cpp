@@ -45,12 +45,8 @@ int Lines(const char* prefix) {
 class CtrlAttackClick : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterObjectClass("UnitNashorn", []() -> Entity* { return new ClickTank; });
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses([] { RegisterObjectClass("UnitNashorn", []() -> Entity* { return new ClickTank; }); }))
+      return;
     // The list's first use resets the counter.
     theBulletList().Clear();
     BulletList::serial_counter = 0;

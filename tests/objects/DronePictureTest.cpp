@@ -32,13 +32,11 @@ constexpr float kStep = 0.1f;
 class DroneOnIsle : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses([] {
+          RegisterUnitClasses();
+          RegisterBuildingClasses();
+        }))
+      return;
     LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
   }
   void TearDown() override {

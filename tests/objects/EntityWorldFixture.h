@@ -17,6 +17,8 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "services/DefBlock.h"
+#include "services/DefFileParser.h"
 #include "services/LogCapture.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -64,6 +66,16 @@ class EntityWorld : public ::testing::Test {
     t->name = "t" + std::to_string(type);
     t->class_name = t->name;
     return t;
+  }
+  // The lines read into the entity as the body of its saved block.
+  static void LoadSavedLines(Entity* e, const std::string& lines) {
+    const std::string text = "object2 \"" + (e->tmpl ? e->tmpl->name : std::string()) + "\" 0x00000001 {\n" + lines + "}\n";
+    DefFileParser parser;
+    parser.UseSavedObjectGrammar();
+    EXPECT_EQ(parser.LoadText(text.c_str(), text.size()), 0) << parser.GetErrorText();
+    if (const DefBlock* block = parser.GetBlock(0))
+      for (int i = 0; i < block->GetItemCount(); ++i)
+        if (const DefCommand* c = block->GetItem(i)->AsCommand()) e->LoadCommand(c);
   }
   // A new entity of class T in the player's list, with a fresh id of the player.
   template <typename T = Entity>

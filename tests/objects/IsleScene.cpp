@@ -5,6 +5,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/ConstAnim.h"
@@ -78,6 +79,16 @@ void IsleScene::LoadDemoDefinitions() {
   LoadWeaponDefinitions();
   LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
   LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
+}
+
+bool IsleScene::SetUpWithDemoClasses(const std::function<void()>& registerClasses) {
+  IsleScene::SetUp();
+  if (HasFatalFailure()) return false;
+  TwoSides();
+  RegisterObjectClasses();
+  if (registerClasses) registerClasses();
+  LoadDemoDefinitions();
+  return true;
 }
 
 void IsleScene::SetUp() {

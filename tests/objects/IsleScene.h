@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,9 @@ class IsleScene : public ::testing::Test {
   // An entity of the template for the player, standing on the ground at (x, y) and placed as a
   // mission places it; null (and a failure) when the template is missing.
   Entity* PlaceOnIsle(const char* name, int player, int x, int y, int direction);
+  // SetUp, then two sides, the object classes and those registerClasses adds, and the demo's
+  // definitions; false when the scene could not be made.
+  bool SetUpWithDemoClasses(const std::function<void()>& registerClasses);
   // Player 0 (human) and player 1 (computer) in alliances of their own.
   static void TwoSides();
   // The weapons, then the unit and object templates of the demo data (templates look their

@@ -36,12 +36,7 @@ constexpr int kRelayPost = 79;
 class KlayworPicture : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterKlaywor();
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses(RegisterKlaywor)) return;
     LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
     // As a mission start does: the carried building is found by its type id.
     LoadTemplateList(TEMPLATE_BUILDING);

@@ -36,12 +36,7 @@ constexpr float kStep = 0.05f;
 class RocketOnIsle : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterRocketClass();
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses(RegisterRocketClass)) return;
   }
   void TearDown() override {
     RegisterObjectClass("UnitRocket", nullptr);

@@ -98,12 +98,10 @@ bool Alive(const Entity* e) { return e && e->props.health > 0 && !e->props.Being
 class Skirmish : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    for (const auto& c : kClasses) RegisterObjectClass(c.name, c.make);
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses([] {
+          for (const auto& c : kClasses) RegisterObjectClass(c.name, c.make);
+        }))
+      return;
     cx = IsleX(96);
     cy = IsleY(40);
   }

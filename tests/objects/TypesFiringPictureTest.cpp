@@ -53,12 +53,7 @@ const Placed kTypes[] = {
 class TypesFiring : public objecttest::IsleScene {
  protected:
   void SetUp() override {
-    IsleScene::SetUp();
-    if (HasFatalFailure()) return;
-    TwoSides();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    LoadDemoDefinitions();
+    if (!SetUpWithDemoClasses(RegisterUnitClasses)) return;
   }
   void TearDown() override {
     theBulletList().Clear();

@@ -21,6 +21,7 @@
 #include "render/ParticleEmitter.h"
 #include "services/GameRandom.h"
 #include "services/Quat.h"
+#include "support/ClassUnits.h"
 #include "support/EntityLists.h"
 #include "support/NodeModel.h"
 #include "support/TemplateFixture.h"
@@ -74,21 +75,11 @@ class AircraftTypesTest : public EntityWorld {
   // An aircraft of the factory's class for the name, in the air at (300, 300) with the model.
   template <typename T>
   T* Create(const char* cls, int type, const NamedNodeModel* model = nullptr, int player = 0) {
-    Entity* e = CreateObjectByName(cls);
-    T* u = dynamic_cast<T*>(e);
-    if (!u) {
-      delete e;
-      ADD_FAILURE() << cls << " is not of the expected class";
-      return nullptr;
-    }
     UnitTemplate* t = Template(type, TEMPLATE_UNIT);
     t->move_type = MOVE_AIR;
     t->unit_type = UNIT_AIR;
-    for (int& w : t->weapons) w = 0;
-    u->tmpl = t;
-    AddToPlayerList(u, player);
-    u->props.id = TakeEntityId(player, kNoEntityId);
-    u->SetPosition(300, 300, 0, true, false);
+    T* u = testsupport::CreateOfClass<T>(cls, t, player);
+    if (!u) return nullptr;
     if (model) theEngineServices().SetEntityModel(u, model->anim.get());
     u->InitModel();
     return u;
@@ -349,12 +340,7 @@ TEST_F(AircraftTypesTest, TheCruxTakesGroundUnitsThatFitOnlyWhenLanded) {
   auto* crux = Create<UnitCrux>("UnitCrux", 9);
   crux->props.cargo_capacity = 100;
   crux->props.cargo_free = 50;
-  auto make = [&](int type, int cls, int size) {
-    UnitTemplate* t = Template(type, TEMPLATE_UNIT);
-    t->unit_type = cls;
-    t->cargo[1] = size;
-    return t;
-  };
+  auto make = [&](int type, int cls, int size) { return testsupport::WithCargoSize(Template(type, TEMPLATE_UNIT), cls, size); };
   const UnitTemplate* soldier = make(22, UNIT_LIGHT_GROUND, 10);
   const UnitTemplate* tank = make(26, UNIT_HEAVY_GROUND, 50);
   const UnitTemplate* bigTank = make(21, UNIT_HEAVY_GROUND, 51);

@@ -25,7 +25,9 @@
 #include "services/DefBlock.h"
 #include "services/DefFileParser.h"
 #include "services/GameRandom.h"
+#include "support/ClassUnits.h"
 #include "support/EmitterRecord.h"
+#include "support/NodeModel.h"
 #include "support/TemplateFixture.h"
 #include "units/TurretTypes.h"
 #include "units/UnitClasses.h"
@@ -33,42 +35,23 @@
 
 namespace {
 
-// A model of empty nodes under one root; the names in emitters carry a particle emitter.
-struct NodeModel {
-  NodeModel(std::vector<const char*> names, std::vector<const char*> emitters = {}) {
-    anim.reset(ConstAnim::create(1));
-    Matrix4 id;
-    id.SetIdentity();
-    const int root = anim->add_node("hull", ANIM_NODE_EMPTY, nullptr);
-    anim->set_root(root);
-    anim->set_node_matrix(root, 0, &id);
-    auto add = [&](const char* name, bool emitter) {
-      const int n = anim->add_node(name, emitter ? ANIM_NODE_EMITTER : ANIM_NODE_EMPTY, nullptr);
-      anim->add_child(root, n);
-      Matrix4 m = id;
-      m.m[12] = 2.0f;  // a little ahead of the hull
-      m.m[13] = 3.0f;
-      anim->set_node_matrix(n, 0, &m);
-      if (emitter) testsupport::GiveEmitterData(anim.get(), n);
-    };
-    for (const char* n : names) add(n, false);
-    for (const char* n : emitters) add(n, true);
-    anim->finish();
-  }
-  std::unique_ptr<ConstAnim> anim;
-};
+using testsupport::NamedNodeModel;
+
+// Nodes a little ahead of the hull; the names in emitters carry a particle emitter.
+NamedNodeModel AheadModel(const std::vector<std::string>& names, const std::vector<std::string>& emitters = {}) {
+  std::vector<std::pair<std::string, Vec3>> nodes;
+  for (const std::string& n : names) nodes.push_back({n, {2.0f, 3.0f, 0.0f}});
+  return NamedNodeModel(nodes, emitters);
+}
 
 // All rocket tubes 1..6 but the launch point of skipTube, and the smoke emitters.
-NodeModel TubeModel(int skipTube) {
-  static std::vector<std::string> names;
-  names.clear();
+NamedNodeModel TubeModel(int skipTube) {
+  std::vector<std::string> names;
   for (int n = 1; n <= 6; ++n) {
     names.push_back("_shot0" + std::to_string(n) + "_rocket");
     if (n != skipTube) names.push_back("_respawn_0" + std::to_string(n) + "_rocket");
   }
-  std::vector<const char*> plain;
-  for (const std::string& s : names) plain.push_back(s.c_str());
-  return NodeModel(plain, {"_normal_smoke01", "_normal_smoke02", "_normal_smoke03", "_smokepost01", "_smokepost02",
+  return AheadModel(names, {"_normal_smoke01", "_normal_smoke02", "_normal_smoke03", "_smokepost01", "_smokepost02",
                            "_smokepost03", "_smokepost04"});
 }
 
@@ -148,7 +131,7 @@ TEST_F(TurretTypesTest, RocketTubesStartTheirSmokeNodeAndLaunchARocketFromTheTub
   } cases[] = {{6, 3, 1}, {6, 4, 2}, {33, 3, 2}, {33, 4, 2}, {33, 5, 3}, {33, 6, 3}, {3, 2, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " tube " << c.tube);
-    NodeModel model = TubeModel(0);
+    NamedNodeModel model = TubeModel(0);
     UnitBase* u = c.type == 6    ? static_cast<UnitBase*>(Unit<UnitComet>(6, model.anim.get()))
                   : c.type == 33 ? static_cast<UnitBase*>(Unit<UnitSamurai>(33, model.anim.get()))
                                  : static_cast<UnitBase*>(Unit<UnitArchimedes>(3, model.anim.get()));
@@ -176,7 +159,7 @@ TEST_F(TurretTypesTest, RocketTubesStartTheirSmokeNodeAndLaunchARocketFromTheTub
 }
 
 TEST_F(TurretTypesTest, AnArchimedesWithoutTheLaunchPointOfTheDrawnTubeShowsNothingButItsBulletFlies) {
-  NodeModel model = TubeModel(3);
+  NamedNodeModel model = TubeModel(3);
   auto* u = Unit<UnitArchimedes>(3, model.anim.get());
   Entity* target = Target(UNIT_HEAVY_GROUND);
   Bullet* bullet = Attack(u, target, UAST_PRE_FIRE, {600, 50, 300});
@@ -196,7 +179,7 @@ TEST_F(TurretTypesTest, AnArchimedesWithoutTheLaunchPointOfTheDrawnTubeShowsNoth
 }
 
 TEST_F(TurretTypesTest, APulsarRaisesItsGunByTheLobOncePerAttack) {
-  NodeModel model({"tower", "cannon", "cannon2", "pillar", "Pillar2", "Pillar3", "radar", "_shot"});
+  NamedNodeModel model = AheadModel({"tower", "cannon", "cannon2", "pillar", "Pillar2", "Pillar3", "radar", "_shot"});
   auto* u = Unit<UnitPulsar>(30, model.anim.get());
   EXPECT_TRUE(u->tmpl->flags & kTemplateFlagIndirectFire);
   EXPECT_FALSE(u->props.flags & kEntityFlagTurnsToFire);
@@ -222,7 +205,7 @@ TEST_F(TurretTypesTest, APulsarRaisesItsGunByTheLobOncePerAttack) {
 }
 
 TEST_F(TurretTypesTest, ATrogosAttackLastsItsTurnsAndTheFixedDischargeTimes) {
-  NodeModel model({"ROTOR", "KATODA_1", "KATODA_2", "KATODA_3", "KATODA_4", "_shot01", "_minus01", "_minus02",
+  NamedNodeModel model = AheadModel({"ROTOR", "KATODA_1", "KATODA_2", "KATODA_3", "KATODA_4", "_shot01", "_minus01", "_minus02",
                    "_minus03", "_minus04"});
   auto* u = Unit<UnitTrogos>(38, model.anim.get());
   Entity* target = Target(UNIT_HEAVY_GROUND);
@@ -244,7 +227,7 @@ TEST_F(TurretTypesTest, ATrogosAttackLastsItsTurnsAndTheFixedDischargeTimes) {
 }
 
 TEST_F(TurretTypesTest, FireStatesLastAsLongAsEachWeaponNeeds) {
-  NodeModel model({"_shot01", "_shot02", "_shot", "_shot01_biggatling"});
+  NamedNodeModel model = AheadModel({"_shot01", "_shot02", "_shot", "_shot01_biggatling"});
   const ConstAnim* m = model.anim.get();
   // No weapon effect: every effect has length 0.
   const struct {
@@ -272,7 +255,7 @@ TEST_F(TurretTypesTest, FireStatesLastAsLongAsEachWeaponNeeds) {
 }
 
 TEST_F(TurretTypesTest, TheNashornPosesItsGatlingOnlyAgainstAircraft) {
-  NodeModel model({"TURRET", "GATLING"});
+  NamedNodeModel model = AheadModel({"TURRET", "GATLING"});
   const int gatling = model.anim->find_node("GATLING");
   for (int cls : {UNIT_AIR, UNIT_HEAVY_GROUND}) {
     auto* u = Unit<UnitNashorn>(26, model.anim.get());
@@ -298,12 +281,7 @@ TEST_F(TurretTypesTest, TheCarriersTakeOnlyTheirKindsAndWhatFits) {
     c->props.cargo_capacity = 100;
     c->props.cargo_free = 50;
   }
-  auto make = [&](int type, int cls, int size) {
-    UnitTemplate* t = Template(type, 1);
-    t->unit_type = cls;
-    t->cargo[1] = size;
-    return t;
-  };
+  auto make = [&](int type, int cls, int size) { return testsupport::WithCargoSize(Template(type, 1), cls, size); };
   const UnitTemplate* buggy = make(5, UNIT_LIGHT_GROUND, 10);
   const UnitTemplate* soldier = make(22, UNIT_LIGHT_GROUND, 10);
   const UnitTemplate* bigSoldier = make(19, UNIT_LIGHT_GROUND, 60);

@@ -91,13 +91,7 @@ class CreatorTest : public EntityWorld {
   }
   UnitCreator* Loaded(const std::string& lines) {
     UnitCreator* d = Make<UnitCreator>(0, droneTemplate);
-    const std::string text = "object2 \"t10\" 0x00000001 {\n" + lines + "}\n";
-    DefFileParser parser;
-    parser.UseSavedObjectGrammar();
-    EXPECT_EQ(parser.LoadText(text.c_str(), text.size()), 0) << parser.GetErrorText();
-    if (const DefBlock* block = parser.GetBlock(0))
-      for (int i = 0; i < block->GetItemCount(); ++i)
-        if (const DefCommand* c = block->GetItem(i)->AsCommand()) d->LoadCommand(c);
+    LoadSavedLines(d, lines);
     return d;
   }
   int Id(const Entity* e) const { return static_cast<int>(e->props.id); }

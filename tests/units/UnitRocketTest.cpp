@@ -52,13 +52,7 @@ class UnitRocketTest : public EntityWorld {
   // The rocket lines of a saved block read into a fresh rocket.
   UnitRocket* Loaded(const std::string& lines) {
     UnitRocket* r = Rocket();
-    const std::string text = "object2 \"t45\" 0x00000001 {\n" + lines + "}\n";
-    DefFileParser parser;
-    parser.UseSavedObjectGrammar();
-    EXPECT_EQ(parser.LoadText(text.c_str(), text.size()), 0) << parser.GetErrorText();
-    if (const DefBlock* block = parser.GetBlock(0))
-      for (int i = 0; i < block->GetItemCount(); ++i)
-        if (const DefCommand* c = block->GetItem(i)->AsCommand()) r->LoadCommand(c);
+    LoadSavedLines(r, lines);
     return r;
   }
   std::vector<EntityCreateParams> created;

@@ -25,7 +25,9 @@
 #include "render/ParticleEmitter.h"
 #include "services/Quat.h"
 #include "support/EmitterRecord.h"
+#include "support/ClassUnits.h"
 #include "support/EntityLists.h"
+#include "support/NodeModel.h"
 #include "support/TemplateFixture.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
@@ -39,29 +41,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Empty nodes under a root, each at its point (model coordinates, z up); "_mine" gets a blinking
-// emitter.
-struct NodeModel {
-  explicit NodeModel(std::vector<std::pair<const char*, Vec3>> nodes) {
-    anim.reset(ConstAnim::create(1));
-    Matrix4 id;
-    id.SetIdentity();
-    const int root = anim->add_node("hull", ANIM_NODE_EMPTY, nullptr);
-    anim->set_root(root);
-    anim->set_node_matrix(root, 0, &id);
-    for (const auto& [name, at] : nodes) {
-      const bool emitter = std::strcmp(name, "_mine") == 0;
-      const int i = anim->add_node(name, emitter ? ANIM_NODE_EMITTER : ANIM_NODE_EMPTY, nullptr);
-      anim->add_child(root, i);
-      Matrix4 m = id;
-      m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
-      anim->set_node_matrix(i, 0, &m);
-      if (emitter) testsupport::GiveEmitterData(anim.get(), i);
-    }
-    anim->finish();
-  }
-  std::unique_ptr<ConstAnim> anim;
-};
+using testsupport::NamedNodeModel;
 
 Matrix4 Rotation(const Vec3& axis, float angle) {
   Quat q;
@@ -107,20 +87,10 @@ class UnitTypesTest : public EntityWorld {
   // A unit of the class the factory makes for the name, at (300, 300) facing 0, with the model.
   template <typename T = UnitBase>
   T* Create(const char* cls, int type, int player = 0, const ConstAnim* model = nullptr) {
-    Entity* e = CreateObjectByName(cls);
-    T* u = dynamic_cast<T*>(e);
-    if (!u) {
-      delete e;
-      ADD_FAILURE() << cls << " is not of the expected class";
-      return nullptr;
-    }
     UnitTemplate* t = Template(type, TEMPLATE_UNIT);
     t->move_type = GetDefaultMoveType(type);
-    for (int& w : t->weapons) w = 0;
-    u->tmpl = t;
-    AddToPlayerList(u, player);
-    u->props.id = TakeEntityId(player, kNoEntityId);
-    u->SetPosition(300, 300, 0, true, false);
+    T* u = testsupport::CreateOfClass<T>(cls, t, player);
+    if (!u) return nullptr;
     u->props.speed = 1.0f;
     if (model) theEngineServices().SetEntityModel(u, const_cast<ConstAnim*>(model));
     u->InitModel();
@@ -243,7 +213,7 @@ TEST_F(UnitTypesTest, AMineIsLaidOnlyWithThePointsTheEnergyAndAFreePlace) {
 }
 
 TEST_F(UnitTypesTest, HeavyInfantryFiresARocketFromItsLauncherAndNothingWithoutOne) {
-  NodeModel with({{"_shot", {4.0f, 0.0f, 10.0f}}}), without({{"gun", {4.0f, 0.0f, 10.0f}}});
+  NamedNodeModel with({{"_shot", {4.0f, 0.0f, 10.0f}}}), without({{"gun", {4.0f, 0.0f, 10.0f}}});
   Entity* target = Target(400.0f);
   Bullet bullet;
   bullet.impact = {400.0f, 2.0f, 300.0f};
@@ -295,7 +265,7 @@ TEST_F(UnitTypesTest, BarrelsSpinUpBeforeTheShotAndWhirlWhileFiring) {
   }
   // The Vulkanum's cluster and the Ranger's guns follow it about their rest x axis; the Vulkanum's
   // tower turns back by the turret angle and its carriage pitches.
-  NodeModel gun({{"TOWER", {0, 0, 8}}, {"ENGINE", {0, 0, 10}}, {"CANNON", {6, 0, 10}}}),
+  NamedNodeModel gun({{"TOWER", {0, 0, 8}}, {"ENGINE", {0, 0, 10}}, {"CANNON", {6, 0, 10}}}),
       ranger({{"GATLING_1", {2, 3, 8}}, {"GATLING_2", {2, -3, 8}}});
   auto* v = Create<UnitVulkanum>("UnitVulkanum", 39, 0, gun.anim.get());
   auto* r = Create<UnitRanger>("UnitRanger", 31, 0, ranger.anim.get());
@@ -317,7 +287,7 @@ TEST_F(UnitTypesTest, BarrelsSpinUpBeforeTheShotAndWhirlWhileFiring) {
 }
 
 TEST_F(UnitTypesTest, WheelsRollWithTheDistanceOfThePreviousFrameAboutTheirModelsAxes) {
-  NodeModel buggyModel({{"WHEEL1", {5, 4, 2}}, {"WHEEL2", {-5, 4, 2}}, {"rockets", {0, 0, 8}}}),
+  NamedNodeModel buggyModel({{"WHEEL1", {5, 4, 2}}, {"WHEEL2", {-5, 4, 2}}, {"rockets", {0, 0, 8}}}),
       rangerModel({{"wheel1", {5, 4, 2}}, {"wheel2", {-5, 4, 2}}});
   UnitPath path;
   path.SetKindAt(0, UnitPath::kMove);
@@ -352,7 +322,7 @@ TEST_F(UnitTypesTest, WheelsRollWithTheDistanceOfThePreviousFrameAboutTheirModel
 }
 
 TEST_F(UnitTypesTest, AFiringMineDestroysItselfAndBlinksOnlyForThoseWhoSeeIt) {
-  NodeModel model({{"_mine", {0, 0, 1}}});
+  NamedNodeModel model({}, {"_mine"});
   auto* mine = Create<UnitMine>("UnitMine", 80, 1, model.anim.get());
   ASSERT_NE(mine->mine_node, -1);
   EXPECT_FALSE(mine->props.flags & (kEntityFlagTurnsToFire | kEntityFlagSelectable));
@@ -377,7 +347,7 @@ TEST_F(UnitTypesTest, AFiringMineDestroysItselfAndBlinksOnlyForThoseWhoSeeIt) {
 }
 
 TEST_F(UnitTypesTest, TheRadarVehicleSpinsItsDishHasDeepRadarAndNoAttackButton) {
-  NodeModel model({{"BNR", {0, 0, 12}}});
+  NamedNodeModel model({{"BNR", {0, 0, 12}}});
   auto* bnr = Create<UnitBNR>("UnitBNR", 4, 0, model.anim.get());
   EXPECT_TRUE(bnr->HasDeepRadar());
   bnr->RegisterCommands();
@@ -391,7 +361,7 @@ TEST_F(UnitTypesTest, TheRadarVehicleSpinsItsDishHasDeepRadarAndNoAttackButton) 
 }
 
 TEST_F(UnitTypesTest, TheRangerFiresEachMachineGunItsModelHas) {
-  NodeModel both({{"_shot01", {8, 3, 8}}, {"_shot02", {8, -3, 8}}}), one({{"_shot01", {8, 3, 8}}});
+  NamedNodeModel both({{"_shot01", {8, 3, 8}}, {"_shot02", {8, -3, 8}}}), one({{"_shot01", {8, 3, 8}}});
   Entity* target = Target(400.0f);
   for (const auto& [model, shots] : {std::pair{&both, 2}, std::pair{&one, 1}}) {
     const int before = Effects();
