@@ -16,6 +16,7 @@
 #include "scenario/MissionServices.h"
 #include "services/GameConstants.h"
 #include "support/TemplateFixture.h"
+#include "units/AircraftTypes.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 #include "units/RangeMap.h"
@@ -286,9 +287,12 @@ TEST_F(Aircraft, FlightLinesRoundTripAndALandedAircraftReloadsOnTheGround) {
   std::deque<UnitTemplate> templates;
   UnitTemplate& t = testsupport::AddListedTemplate(templates, "test_plane", TEMPLATE_UNIT, kTypeGenom, UNIT_AIR);
   t.move_type = MOVE_AIR;
-  // The aircraft class itself stands in where the type has no class of its own yet.
-  if (std::unique_ptr<Entity> probe(CreateObjectByName(t.class_name.c_str())); !dynamic_cast<AircraftUnit*>(probe.get()))
-    RegisterObjectClass(t.class_name.c_str(), []() -> Entity* { return new AircraftUnit(); });
+  // The plain aircraft class stands in for the type here (the type's own class has an altitude of
+  // its own); the types' classes come back at the end.
+  RegisterObjectClass(t.class_name.c_str(), []() -> Entity* { return new AircraftUnit(); });
+  struct Restore {
+    ~Restore() { RegisterAircraftTypeClasses(); }
+  } restore;
 
   plane->SetPosition(kAt, kAt, 0, true, true);
   plane->props.speed = 1.0f;
