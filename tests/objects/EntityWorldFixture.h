@@ -103,6 +103,11 @@ class EntityWorld : public ::testing::Test {
     return out;
   }
 
+  // An entity the game made (through the factory) that the test frees at its end.
+  void Own(Entity* e) {
+    if (e) owned_.emplace_back(e);
+  }
+
   testsupport::TempProgramDir dir;
 
  private:

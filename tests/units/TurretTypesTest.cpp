@@ -3,6 +3,8 @@
 // and the Klaywor: its carried type, energy-net range and transform.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -200,7 +202,7 @@ TEST_F(TurretTypesTest, APulsarRaisesItsGunByTheLobOncePerAttack) {
   const Matrix4* recoil = u->props.pose->get_matrix(model.anim->find_node("cannon2"));
   ASSERT_NE(recoil, nullptr);
   EXPECT_NEAR(recoil->m[12], -3.0f * 0.75f, 1e-5f);
-  u->props.the_attack.bullet_ptr = nullptr;
+  delete std::exchange(u->props.the_attack.bullet_ptr, nullptr);
   theBulletList().Clear();
 }
 
@@ -339,6 +341,7 @@ class KlayworTest : public TurretTypesTest {
   UnitKlaywor* Klaywor(int player = 0) {
     auto* k = dynamic_cast<UnitKlaywor*>(CreateUnit("klaywor", player, kNoEntityId));
     if (k) k->SetPosition(300, 300, 0, true, false);
+    Own(k);
     return k;
   }
   std::deque<UnitTemplate> store;
@@ -402,6 +405,7 @@ TEST_F(KlayworTest, TransformingMakesTheBuildingWhichRemovesTheKlaywor) {
   for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
     if (e->TypeId() == 79) building = e;
   ASSERT_NE(building, nullptr);
+  Own(building);
   EXPECT_EQ(building->props.upgrade, 2);
   EXPECT_EQ(building->props.event_name, "convoy");
   EXPECT_LT(k->props.destruction_time, 0.0f);
