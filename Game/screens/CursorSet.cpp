@@ -69,17 +69,14 @@ int LoadTextureCursors(const std::string& dir) {
     r->hotspotY = hy->Float();
     for (int i = 3; i < item->ParamCount() && r->frameTimes.size() < 100; ++i) {
       const DefToken* t = item->Param(i);
-      if (t->IsNumber()) r->frameTimes.push_back(static_cast<int>(t->Float()));
+      if (t->IsNumber()) r->frameTimes.push_back(t->Trunc());
       else if (t->IsString()) r->loopBackFrame = static_cast<int>(r->frameTimes.size());
     }
-    const int savedCap = crTMaxMipLevels;
-    crTMaxMipLevels = 1;
     for (size_t j = 0; j < r->frameTimes.size(); ++j) {
       char name[300];
       std::snprintf(name, sizeof name, "%s%02d", base->Text(), static_cast<int>(j));
-      r->frames.push_back(crTGet(dir.c_str(), name, CR_TGROUP_PERMANENT));
+      r->frames.push_back(LoadGuiTexture(dir.c_str(), name, CR_TGROUP_PERMANENT));
     }
-    crTMaxMipLevels = savedCap;
     gui.SetCursorSlot(slot, r);
   }
   gui.SetCursor(0);
