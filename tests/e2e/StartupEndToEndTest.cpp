@@ -356,10 +356,21 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
                                                            "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
   unsetenv("KORVANE_ECHO_CHARS");
   Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
+  // The codes in order from the start of an attempt; the end of the stderr text before it.
+  const int codes[] = {0xe9, 8, 7, 13, 27};
+  auto inOrder = [&](size_t from) {
+    const std::string err = Stderr();
+    for (int code : codes) {
+      const size_t found = err.find("GuiManager::OnChar " + std::to_string(code) + "\n", from);
+      if (found == std::string::npos) return false;
+      from = found;
+    }
+    return true;
+  };
+  size_t attempt = 0;
+  bool typed = false;
   if (win) {
     XWarpPointer(dpy, None, win, 0, 0, 0, 0, 100, 100);
-    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-    XSync(dpy, False);
     // "é" through a spare key code mapped to it for the test.
     int minCode = 0, maxCode = 0;
     XDisplayKeycodes(dpy, &minCode, &maxCode);
@@ -367,12 +378,22 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
     XChangeKeyboardMapping(dpy, maxCode, 1, &eacute, 1);
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xtest.Tap(dpy, XK_eacute);
-    xtest.Tap(dpy, XK_BackSpace);
-    xtest.Tap(dpy, XK_g, XK_Control_L);
-    xtest.Tap(dpy, XK_Return);
-    xtest.Tap(dpy, XK_Escape);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Other runs' windows on the same display may take the focus while they start: the focus is
+    // set again before every key, and a sequence that went elsewhere is typed again.
+    const std::pair<KeySym, KeySym> keys[] = {
+        {XK_eacute, NoSymbol}, {XK_BackSpace, NoSymbol}, {XK_g, XK_Control_L}, {XK_Return, NoSymbol},
+        {XK_Escape, NoSymbol}};
+    for (int tries = 0; tries < 3 && !typed; ++tries) {
+      attempt = Stderr().size();
+      for (const auto& [key, modifier] : keys) {
+        XRaiseWindow(dpy, win);
+        XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        xtest.Tap(dpy, key, modifier);
+      }
+      for (int waited = 0; waited < 2000 && !(typed = inOrder(attempt)); waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     KeySym none = NoSymbol;
     XChangeKeyboardMapping(dpy, maxCode, 1, &none, 1);
   }
@@ -382,13 +403,8 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   ASSERT_TRUE(framed) << Stderr();
   ASSERT_NE(win, 0u) << "no game window on the display";
   const std::string err = Stderr();
-  size_t at = 0;
-  for (int code : {0xe9, 8, 7, 13, 27}) {
-    const std::string line = "GuiManager::OnChar " + std::to_string(code) + "\n";
-    const size_t found = err.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
-    if (found != std::string::npos) at = found;
-  }
+  EXPECT_TRUE(typed) << "233, 8, 7, 13, 27 not offered in order\n"
+                     << err.substr(attempt > 4000 ? attempt - 4000 : 0);
 }
 
 // The game window's client area as ARGB pixels, rows top-down; empty when it cannot be read.
