@@ -201,6 +201,14 @@ void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
   if (Entity* e = FindEntityById(id)) e->ApplyNetName(kind, text);
 }
 
+// STUB: the game message layer sends KVMSG_ServiceOrder to the peers, which run the service with
+// the record's amount on their copy of the unit.
+void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount, int kind) {
+  if (!NetworkGameActive) return;
+  StubTrace("GameServer::SendServiceOrder %08x %08x %d %d", unitId, targetId, amount, kind);
+  if (recordServiceOrders) recordServiceOrders->push_back({unitId, targetId, amount, kind});
+}
+
 // STUB: the game message layer replaces these single-player forms: in a network game it sends the
 // creation record (a client only asks the server), the kill order (message 21) and keeps the
 // session statistics; it also enters the carrier, gives a Klaywor its building, starts a tower's

@@ -66,6 +66,17 @@ class GameServer {
   // float bit pattern); outside a network game it applies at once.
   void SetEntityIntParam(Entity* entity, int kind, int value);
 
+  // A service of a unit for the peers: kind 11 repair, 12 recharge, 13 upgrade, 14 complete
+  // service; the record carries the amount the steering machine applied. Nothing outside a
+  // network game, where the service has run already.
+  void SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount, int kind);
+  struct ServiceOrderRecord {
+    uint32_t unit, target;
+    int amount, kind;
+  };
+  // Tests: every service order sent is appended here while it is set.
+  std::vector<ServiceOrderRecord>* recordServiceOrders = nullptr;
+
   // Sends a text parameter of an entity (kind 0: its name) to the peers.
   void ChangeEntityString(uint32_t id, int kind, const char* text);
   // Creation, destruction and their statistics.

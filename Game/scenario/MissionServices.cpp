@@ -53,6 +53,7 @@ void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjec
 void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
 void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0); }
 void EventManager::OnUnitWounded(Entity* e) { StubTrace("EventManager::OnUnitWounded %08x", e ? e->props.id : 0); }
+void EventManager::OnUnitUpgraded(Entity* e) { StubTrace("EventManager::OnUnitUpgraded %08x", e ? e->props.id : 0); }
 void EventManager::OnUnitAction(int kind, Entity* unit) {
   StubTrace("EventManager::OnUnitAction %d %08x", kind, unit ? unit->props.id : 0);
 }

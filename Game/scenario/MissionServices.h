@@ -30,6 +30,8 @@ class EventManager {
   static void OnTurn(int turn);
   static void OnObjectDestroyed(Entity* e);
   static void OnUnitWounded(Entity* e);
+  // A service unit or building raised the entity's upgrade level.
+  static void OnUnitUpgraded(Entity* e);
   // A unit acted: kind 1 it fired.
   static void OnUnitAction(int kind, Entity* unit);
   // A HUD button with that command id was pressed.
