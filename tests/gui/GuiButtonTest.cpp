@@ -4,6 +4,7 @@
 
 #include "GuiTestFixture.h"
 #include "gui/GuiButton.h"
+#include "gui/GuiLabel.h"
 #include "gui/GuiPanel.h"
 
 namespace {
@@ -80,6 +81,27 @@ TEST_F(Buttons, ACallbackThatDestroysTheButtonOrTheCloseBitEndTheClick) {
   EXPECT_TRUE(theGuiManager().OnMouseButton(0, 1));
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(Take(), std::vector<std::string>{"window:gone"});
+}
+
+TEST_F(Buttons, ImagesAndLabelsLetClicksThroughToTheWidgetBelow) {
+  // Ahead of the widget below in the child list, so they would be hit first were they enabled.
+  auto* image = new GuiImage(GuiRect{60, 10, 150, 30});
+  auto* label = new GuiLabel(GuiRect{60, 30, 150, 60}, "Label");
+  window->AddChild(image);
+  window->AddChild(label);
+  Probe* below = Make("below", GuiRect{60, 10, 150, 60}, window);
+  below->handleButton = 1;
+  GuiManager& gui = theGuiManager();
+  for (GuiPoint p : {GuiPoint{100, 20}, GuiPoint{100, 50}}) {
+    gui.SetMousePos(p.x, p.y);
+    EXPECT_EQ(gui.GetHovered(), below);
+    Take();
+    EXPECT_TRUE(gui.OnMouseButton(0, 1));
+    EXPECT_EQ(Take(), std::vector<std::string>{"below:button01"});
+  }
+  // Enabled by hand they still hand every button on.
+  EXPECT_EQ(image->OnMouseButton(0, 1, 0, 0), 0);
+  EXPECT_EQ(label->OnMouseButton(0, 1, 0, 0), 0);
 }
 
 struct Panels : GuiFixture {};
