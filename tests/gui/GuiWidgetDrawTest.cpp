@@ -17,9 +17,7 @@ struct DrawnWidgets : guitest::GuiFixture {
   void SetUp() override {
     GuiFixture::SetUp();
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    crFontResetSlots();
-    ASSERT_EQ(crFontCreate(0, "data\\layout\\fonts", "menufont", 5, 256), 0);
-    ASSERT_EQ(crFontCreate(3, "data\\layout\\fonts", "normal", 5, 256), 0);
+    ASSERT_TRUE(guitest::LoadDemoFonts());
     ASSERT_EQ(crBeginFrame(), 0);
     fake.ClearCalls();
   }
