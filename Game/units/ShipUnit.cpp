@@ -152,9 +152,6 @@ ShipUnit::ShipUnit() {
 
 ShipUnit::~ShipUnit() = default;
 
-// Until the submarine dives no boat is below the surface.
-bool IsSubmergedBoat(const Entity*) { return false; }
-
 void ShipUnit::RegisterCommands() {
   ClearCommands();
   AddPrimaryCommand(kCommandMove);
