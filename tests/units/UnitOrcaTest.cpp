@@ -152,15 +152,7 @@ class OrcaShots : public Orca {
   }
   void TearDown() override {
     theGameServer().recordCreations = nullptr;
-    // The fixture owns the ships; the torpedoes and rockets are player 11's.
-    PlayerRecord& rockets = thePlayerTable().records[11];
-    for (Entity* e = rockets.first_entity; e;) {
-      Entity* next = e->next;
-      if (theGrid) theGrid->remove_object(e);
-      delete e;
-      e = next;
-    }
-    rockets.first_entity = nullptr;
+    DeletePlayerEntities(11);
     Orca::TearDown();
     theTemplateLists().Clear();
     DestroyAllParticleEmitters();
