@@ -1,9 +1,6 @@
 #include "units/UnitOrca.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "core/EngineServices.h"
@@ -14,10 +11,8 @@
 #include "objects/EntityFlags.h"
 #include "objects/SightManager.h"
 #include "scenario/UnitTemplate.h"
-#include "services/DefBlock.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
-#include "services/StrFormat.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
 #include "units/RangeMap.h"
