@@ -4,6 +4,7 @@
 #include "units/AircraftTypes.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
+#include "units/ShipUnit.h"
 #include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
 #include "units/UnitCreator.h"
@@ -26,4 +27,5 @@ void RegisterUnitClasses() {
   RegisterRocketClass();
   RegisterCreatorClass();
   RegisterAircraftTypeClasses();
+  RegisterShipClasses();
 }

@@ -1,5 +1,7 @@
 #include "units/UnitShots.h"
 
+#include <algorithm>
+
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
@@ -28,8 +30,21 @@ float PlayShotAtPoint(Entity* shooter, Entity* target, const Vec3& at, float yaw
   return theWeaponEffectTable().PlayShotOriented(shooter->tmpl->weapons[cls], at.x, at.y, at.z, yaw, pitch, true);
 }
 
+bool ShotFromNamedNode(Entity* shooter, Entity* target, const char* node, float yaw, float pitch, float extra) {
+  Vec3 at;
+  if (!shooter || !shooter->GetNodeWorldPos(node, &at)) return false;
+  AttackRecord& a = shooter->props.the_attack;
+  a.fire_time = std::max(a.fire_time, PlayShotAtPoint(shooter, target, at, yaw, pitch) + extra);
+  return true;
+}
+
 UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& at, float yaw, float pitch,
                                float gravitation, const RocketPhases& phases) {
+  return LaunchAttackRocket(shooter, templateName, at, at, yaw, pitch, gravitation, phases);
+}
+
+UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& at, const Vec3& from,
+                               float yaw, float pitch, float gravitation, const RocketPhases& phases) {
   const Bullet* bullet = shooter ? shooter->props.the_attack.bullet_ptr : nullptr;
   if (!bullet) return nullptr;
   EntityCreateParams record;
@@ -49,7 +64,7 @@ UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const 
   q.ToMatrix(&m);
   Vec3 direction;
   crMatrixTransformPoint(&m, &kAhead, &direction);
-  rocket->Launch(at, direction, 15.0f, 0.5f, bullet->GetPosition(), bullet->GetFlightTime(), phases.push, phases.glide,
+  rocket->Launch(from, direction, phases.start_speed, 0.5f, bullet->GetPosition(), bullet->GetFlightTime(), phases.push, phases.glide,
                  phases.fall, phases.last, gravitation);
   return rocket;
 }
