@@ -182,7 +182,9 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
 
 TEST_F(TurnChange, AutosaveOnlyWhenTheTurnLeavesTheLocalAlliance) {
   theHud().bottomBar = &bar;
+  theAutoMoveOrders().Push(new GroupOrder(nullptr, 0));
   StartAllianceTurn(1, 300, false);
+  EXPECT_EQ(theAutoMoveOrders().GetCount(), 0);  // the view's pending orders end with the turn
   EXPECT_EQ(Trace({"SaveGame"}), (Lines{"SaveGame save\\autosave1 0 0"}));
   EXPECT_EQ(Trace({"SoundManager::PlayEffect"}), (Lines{"SoundManager::PlayEffect c027.wav data\\sounds\\voice"}));
   EXPECT_EQ(Trace({"EventManager::OnTurn"}), (Lines{"EventManager::OnTurn 0"}));
