@@ -22,6 +22,7 @@ PlayerRecord::~PlayerRecord() {
   LogTai("\n deleting player : %d", index);
   delete tactical_ai;
   delete economy;
+  if (group_orders) DeleteQueuedOrders(*group_orders);
   delete group_orders;
   FreeAIBuffers();
 }

@@ -52,7 +52,7 @@ void Deselect() {
 }
 
 void CloseTurn(PlayerRecord& rec, int player) {
-  if (player == thePlayerTable().local_player) theAutoMoveOrders().Clear();
+  if (player == thePlayerTable().local_player) DeleteQueuedOrders(theAutoMoveOrders());
   if (rec.control == PLAYER_COMPUTER && rec.tactical_ai) {
     rec.tactical_ai->ready = 0;
     rec.tactical_ai->CloseTurn();
@@ -109,7 +109,7 @@ void StartTurn(PlayerRecord& rec) {
   }
   GroupOrderQueue& orders = theLocalGroupOrders();
   for (int i = 0; i < orders.GetCount(); ++i)
-    if (GroupOrder* o = orders.GetAt(i)) o->Cancel();
+    if (GroupOrder* o = orders.GetAt(static_cast<uint16_t>(i))) o->Cancel();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "scenario/MissionServices.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "terrain/Grid.h"
+#include "units/GroupOrderQueue.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
 
@@ -64,11 +66,49 @@ void EventManager::OnObjectDeselected(Entity* e) {
 void EventManager::OnUnitPlaced(Entity* unit) { StubTrace("EventManager::OnUnitPlaced %08x", unit ? unit->props.id : 0); }
 void EventManager::OnUnitMoved(Entity* unit) { StubTrace("EventManager::OnUnitMoved %08x", unit ? unit->props.id : 0); }
 
-// STUB: "Group orders and their queues" takes the unit out of the queued orders and the control
-// groups; until then there are none.
-void RemoveUnitFromPathGroups(Entity* unit) { StubTrace("RemoveUnitFromPathGroups %08x", unit ? unit->props.id : 0); }
+namespace {
+
+// Takes the unit out of every order of the queue where it is an active member, and out of the
+// order's current pass.
+void RemoveFromQueue(GroupOrderQueue& queue, Entity* unit) {
+  for (int i = 0; i < queue.GetCount(); ++i) {
+    GroupOrder* o = queue.GetAt(static_cast<uint16_t>(i));
+    if (!o || !o->IsActiveMember(unit)) continue;
+    o->RemoveUnit(unit);
+    if (o->ordered && o->ordered->Contains(unit)) {
+      o->ordered->Remove(unit);
+      if (o->cursor > 0) --o->cursor;
+    }
+  }
+}
+
+}  // namespace
+
+void RemoveUnitFromPathGroups(Entity* unit) {
+  StubTrace("RemoveUnitFromPathGroups %08x", unit ? unit->props.id : 0);
+  if (!unit) return;
+  RemoveFromQueue(theAutoMoveOrders(), unit);
+  RemoveFromQueue(theLocalGroupOrders(), unit);
+  // STUB: the view's path display redraws its unit marks here; until then the mark is only cleared.
+  unit->props.flags &= ~kEntityFlagInGroupOrder;
+}
+
+void RemoveUnitsFromPathGroups(GroupOrder* order) {
+  if (!order) return;
+  std::vector<Entity*> units;
+  for (int i = 0; i < order->GetUnitCount(); ++i)
+    if (Entity* e = order->GetUnit(i)) units.push_back(e);
+  for (Entity* e : units) RemoveUnitFromPathGroups(e);
+}
+
 void RemoveUnitFromControlGroups(Entity* unit) {
   StubTrace("RemoveUnitFromControlGroups %08x", unit ? unit->props.id : 0);
+  PlayerTable& players = thePlayerTable();
+  if (!unit || players.local_player < 0 || players.local_player >= players.count) return;
+  GroupOrderQueue* groups = players.records[players.local_player].group_orders;
+  if (!groups) return;
+  for (int i = 0; i < groups->GetCount(); ++i)
+    if (GroupOrder* o = groups->GetAt(static_cast<uint16_t>(i))) o->RemoveUnit(unit);
 }
 
 // STUB: the general clean-up of the scenario subsystem (id registry, statistics, sounds, grid

@@ -15,6 +15,7 @@ void DeleteMissionSaveFiles(const char* directory);
 void UpdateSpawnPoints(float gameTime);
 
 class Entity;
+class GroupOrder;
 
 // The general clean-up of a deleted entity; it also frees the entity.
 void OnEntityDeleted(Entity* e);
@@ -47,6 +48,8 @@ class EventManager {
 // and the local player's control groups.
 void RemoveUnitFromPathGroups(Entity* unit);
 void RemoveUnitFromControlGroups(Entity* unit);
+// The same for every unit of an order, before a new order of the view is queued.
+void RemoveUnitsFromPathGroups(GroupOrder* order);
 
 class BriefingPlayer {
  public:

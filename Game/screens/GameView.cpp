@@ -2,11 +2,14 @@
 
 #include <chrono>
 
+#include "ai/TAIUnitList.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
+#include "scenario/MissionServices.h"
+#include "units/GroupOrderQueue.h"
 
 bool ShortRangePlanning = false;
 
@@ -31,20 +34,55 @@ void SelectEntity(bool centerCamera, Entity* entity) {
   entity->ClearActions();
 }
 
-std::vector<SelectionOrder>& theSelectionOrders() {
-  static std::vector<SelectionOrder> orders;
-  return orders;
+namespace {
+
+// A group order of the selected units; null when no unit is selected.
+GroupOrder* MakeSelectionOrder() {
+  auto* list = new TAIUnitList(TAIUnitList::kWithValues);
+  for (Entity* e = theGameView().selected; e; e = e->next_selected)
+    if (e->IsUnit()) list->AddWithValue(e, 1);
+  if (list->Count() == 0) {
+    delete list;
+    return nullptr;
+  }
+  return new GroupOrder(list, 0);
+}
+
+// The units leave their old orders; the frame driver steps the pending queue.
+void QueueSelectionOrder(GroupOrder* order) {
+  RemoveUnitsFromPathGroups(order);
+  theAutoMoveOrders().Push(order);
+  theFrameRequests().autoMove = true;
+}
+
+}  // namespace
+
+int OrderSelectionMove(int x, int y) {
+  GroupOrder* order = MakeSelectionOrder();
+  if (!order) return 0;
+  const int32_t waypoints[3] = {1, WorldToGrid(x), WorldToGrid(y)};
+  const int result = order->SetWaypoints(waypoints, false, -1);
+  if (result == 0) {
+    delete order;
+    return 0;
+  }
+  QueueSelectionOrder(order);
+  return result;
 }
 
 void OrderSelectionAttack(uint32_t targetId) {
-  StubTrace("OrderSelectionAttack %08x", targetId);
-  theSelectionOrders().push_back({3, targetId});
+  GroupOrder* order = MakeSelectionOrder();
+  if (!order) return;
+  order->SetTargetObject(GROUP_ORDER_ATTACK, static_cast<int>(targetId));
+  QueueSelectionOrder(order);
 }
 
 void OrderSelectionGetIn(Entity* target) {
   if (!target) return;
-  StubTrace("OrderSelectionGetIn %08x", target->props.id);
-  theSelectionOrders().push_back({2, target->props.id});
+  GroupOrder* order = MakeSelectionOrder();
+  if (!order) return;
+  order->SetTargetObject(GROUP_ORDER_BOARD, static_cast<int>(target->props.id));
+  QueueSelectionOrder(order);
   theEngineServices().PlayUnitSound(0, theGameView().selected);
 }
 

@@ -74,13 +74,10 @@ extern bool ShortRangePlanning;
 // null; an entity that is not selectable or not the local player's empties the selection.
 void SelectEntity(bool centerCamera, Entity* entity);
 
-// STUB: "Group orders and their queues" replaces these with group orders pushed into the pending
-// queue; until then the view's orders for the selection are only recorded. Type 2 get in, 3 attack.
-struct SelectionOrder {
-  int type = 0;
-  uint32_t targetId = 0;
-};
-std::vector<SelectionOrder>& theSelectionOrders();
+// The view's group orders for the selected units, pushed into the pending queue with the auto-move
+// request set. A move to a world point in formation: the planning result, 0 (nothing queued) when
+// there is no route.
+int OrderSelectionMove(int x, int y);
 void OrderSelectionAttack(uint32_t targetId);
 // Also plays voice list 0 of the first selected unit.
 void OrderSelectionGetIn(Entity* target);

@@ -1,34 +1,47 @@
 #pragma once
-// STUB: the queue of group orders executed over frames, reduced to what the frame driver calls; the
-// units subsystem replaces it.
-#include <cstddef>
-#include <vector>
+// An ordered list of group orders with a cursor that cycles through it: each Update steps one
+// order. A finished order leaves the queue and is deleted; an order of a user path with a return
+// point is given again for the way back.
+#include <cstdint>
 
-// One group order executed over frames.
-struct GroupOrder {
-  bool cancelled = false;
-  // Drops the order's current path and lists unless a transport phase is active.
-  void Cancel() { cancelled = true; }
-};
+#include "units/GroupOrder.h"
 
 class GroupOrderQueue {
  public:
-  // The order at index, null past the end.
-  GroupOrder* GetAt(int index) {
-    if (index < 0 || index >= count) return nullptr;
-    if (orders.size() < static_cast<size_t>(count)) orders.resize(static_cast<size_t>(count));
-    return &orders[static_cast<size_t>(index)];
-  }
+  static constexpr uint16_t kGrowBy = 5;
+
+  GroupOrderQueue();
+  virtual ~GroupOrderQueue();
+  GroupOrderQueue(const GroupOrderQueue&) = delete;
+  GroupOrderQueue& operator=(const GroupOrderQueue&) = delete;
+
+  // The array always keeps a free slot after a push.
+  void Push(GroupOrder* order);
+  // These take orders out of the list only; the caller disposes of them.
+  void Remove(GroupOrder* order);
+  void RemoveById(int orderId);
+  void Clear();
+  // Null when index is not below count.
+  GroupOrder* GetAt(uint16_t index) const;
+  GroupOrder* FindById(int orderId) const;
   int GetCount() const { return count; }
-  // One step of the current order; 2 when the queue is empty.
-  int Update(void* out);
-  void Clear() {
-    count = 0;
-    orders.clear();
-  }
-  int count = 0;
-  std::vector<GroupOrder> orders;
+  // -1 when absent.
+  int IndexOf(const GroupOrder* order) const;
+  // Steps the current order; 2 for an empty queue. out (may be null): the order stepped.
+  int Update(GroupOrder** out);
+
+  uint16_t count = 0;
+  uint16_t capacity = kGrowBy;
+  int32_t current = 0;
+  GroupOrder** items = nullptr;
+
+ private:
+  void RemoveAt(int index);
 };
 
+// The user-path queue: stepped every frame of the local alliance's turn.
 GroupOrderQueue& theLocalGroupOrders();
+// The pending queue of the view's orders: stepped while the auto-move request is set.
 GroupOrderQueue& theAutoMoveOrders();
+// Deletes every order of the queue and empties it (mission end, turn change, the player's groups).
+void DeleteQueuedOrders(GroupOrderQueue& queue);

@@ -50,8 +50,8 @@ void CoreTest::SetUp() {
   theGuiManager().RemoveAllWindows();
   theGuiManager().SetMousePos(320, 240);
   theGameServer().NetworkGameActive = false;
-  theLocalGroupOrders().Clear();
-  theAutoMoveOrders().Clear();
+  DeleteQueuedOrders(theLocalGroupOrders());
+  DeleteQueuedOrders(theAutoMoveOrders());
   theStatusMessageLines().Clear();
   theD3DReady = false;
   theExitPageShown = false;

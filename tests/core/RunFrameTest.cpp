@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "scenario/UnitTemplate.h"
+#include "units/GroupOrderQueue.h"
 #include "units/UnitBase.h"
 
 namespace {
@@ -115,8 +116,11 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   auto* shot = new Bullet;
   shot->SetStartTime(-1.0f);
   theBulletList().Add(shot);
+  // The user-path queue steps last: an order without a type finishes at its first step.
+  theLocalGroupOrders().Push(new GroupOrder(nullptr, 1));
   RunFrame();
   EXPECT_EQ(theBulletList().Head(), nullptr);
+  EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
   thePlayerTable().records[0].first_entity = nullptr;
   EXPECT_FALSE(moving.props.flags & kEntityFlagHighlight);
   grid->remove_object(&moving);
@@ -137,8 +141,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "SetupFog",
                   "PlaceEntityEmitters 00000000",
                   // MoveParticlesWithEmitters and UpdateParticles run here; they leave no stub trace.
-                  "RenderGameFrame",
-                  "GroupOrderQueue::Update local"};
+                  "RenderGameFrame"};
   EXPECT_EQ(Trace(), expect);
   EXPECT_EQ(renderer.clearValue, 0xFFFFFFFFu);
   // The camera 465 above a sea of height 40: the near plane is 2, the far plane the view distance.
@@ -148,6 +151,31 @@ TEST_F(RunFrameTest, InGameStepOrder) {
 }
 
 // The cursor ray meets the sea and the objects of the grid along the same 680-unit segment.
+// The view's orders step only while the auto-move request is set on the local alliance's turn; the
+// user-path orders step every frame of that turn.
+TEST_F(RunFrameTest, GroupOrderQueuesStepOnTheLocalTurn) {
+  EnterMission();
+  theFrameDriver().firstFrameDone = true;
+  GroupOrderQueue& pending = theAutoMoveOrders();
+  pending.Push(new GroupOrder(nullptr, 1));
+  RunFrame();
+  EXPECT_EQ(pending.GetCount(), 1);
+  theFrameRequests().autoMove = true;
+  RunFrame();
+  EXPECT_EQ(pending.GetCount(), 0);
+
+  pending.Push(new GroupOrder(nullptr, 1));
+  theLocalGroupOrders().Push(new GroupOrder(nullptr, 2));
+  theGameStateStruct().turnWord = 1;  // the other alliance
+  RunFrame();
+  EXPECT_EQ(pending.GetCount() + theLocalGroupOrders().GetCount(), 2);
+  EXPECT_FALSE(theFrameRequests().autoMove);
+  theGameStateStruct().turnWord = 0;
+  RunFrame();
+  EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
+  EXPECT_EQ(pending.GetCount(), 1);
+}
+
 TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;

@@ -7,6 +7,7 @@
 
 #include "CoreTestSupport.h"
 #include "ai/AIT.h"
+#include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/TurnChange.h"
@@ -106,7 +107,16 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   theirs->props.flags |= kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn;
   theirs->action_count = 3;
   thePlayerTable().records[2].control = PLAYER_COMPUTER;
-  theLocalGroupOrders().count = 2;
+  // A route move in its pass starts afresh; a transport leg in a phase goes on.
+  auto* moving = new GroupOrder(new TAIUnitList(TAIUnitList::kWithValues), 1);
+  moving->follow_route = 1;
+  moving->prepared = 1;
+  moving->ordered = std::make_unique<TAIUnitList>(TAIUnitList::kWithValues);
+  auto* unloading = new GroupOrder(new TAIUnitList(TAIUnitList::kWithValues), 2);
+  unloading->phase_inside = 1;
+  unloading->prepared = 1;
+  theLocalGroupOrders().Push(moving);
+  theLocalGroupOrders().Push(unloading);
 
   StartAllianceTurn(0, 300, true);
 
@@ -120,7 +130,9 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   EXPECT_FALSE(theirs->props.flags & (kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn));
   EXPECT_EQ(thePlayerTable().records[2].tactical_ai->ready, 0);
   EXPECT_EQ(theAIMessageLines().Lines().back(), "TAI end of turn");
-  EXPECT_TRUE(theLocalGroupOrders().GetAt(0)->cancelled && theLocalGroupOrders().GetAt(1)->cancelled);
+  EXPECT_EQ(moving->prepared, 0);
+  EXPECT_EQ(moving->ordered, nullptr);
+  EXPECT_EQ(unloading->prepared + unloading->phase_inside, 2);
   EXPECT_EQ(theGameStateStruct().TurnAlliance(), 0);
   EXPECT_EQ(theGameStateStruct().turnCounter, 1);
   EXPECT_TRUE(bar.GetTurnTimer()->active);
@@ -170,7 +182,9 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
 
 TEST_F(TurnChange, AutosaveOnlyWhenTheTurnLeavesTheLocalAlliance) {
   theHud().bottomBar = &bar;
+  theAutoMoveOrders().Push(new GroupOrder(nullptr, 0));
   StartAllianceTurn(1, 300, false);
+  EXPECT_EQ(theAutoMoveOrders().GetCount(), 0);  // the view's pending orders end with the turn
   EXPECT_EQ(Trace({"SaveGame"}), (Lines{"SaveGame save\\autosave1 0 0"}));
   EXPECT_EQ(Trace({"SoundManager::PlayEffect"}), (Lines{"SoundManager::PlayEffect c027.wav data\\sounds\\voice"}));
   EXPECT_EQ(Trace({"EventManager::OnTurn"}), (Lines{"EventManager::OnTurn 0"}));

@@ -12,6 +12,7 @@
 #include "objects/EntityWorldFixture.h"
 #include "scenario/CommandFilter.h"
 #include "services/TextDatabase.h"
+#include "units/GroupOrderQueue.h"
 #include "units/UnitBase.h"
 
 namespace {
@@ -33,7 +34,6 @@ class UnitCommands : public EntityWorld {
   void SetUp() override {
     EntityWorld::SetUp();
     theCommandFilter() = CommandFilter();
-    theSelectionOrders().clear();
     tank = Template(26, TEMPLATE_UNIT);
     tank->cargo[1] = 1;
     tank->move_type = MOVE_WHEEL;
@@ -295,15 +295,22 @@ TEST_F(UnitCommands, ThePopupOffersWhatTheUnitCanDoToTheTarget) {
   // Several selected: get in when the target has room, and the group orders by index.
   Entity* partner = Unit(0);
   unit->next_selected = partner;
+  theGameView().selected = unit;
   unit->ShowCommandMenu(carrier);
   EXPECT_EQ(theHud().actionPopup->GetPage(0)->GetCommand(0, 0), 0x2000043);
   EXPECT_EQ(theHud().actionPopup->GetPage(0)->GetCommand(0, 4), -1);
   theHud().actionPopup->ClickCommand(0, 0);
   theHud().actionPopup->ClickCommand(0, 1);
-  ASSERT_EQ(theSelectionOrders().size(), 2u);
-  EXPECT_EQ(theSelectionOrders()[0].type * 10 + theSelectionOrders()[1].type, 23);
-  EXPECT_EQ(theSelectionOrders()[1].targetId, carrier->props.id);
+  GroupOrderQueue& pending = theAutoMoveOrders();
+  ASSERT_EQ(pending.GetCount(), 2);
+  EXPECT_EQ(pending.GetAt(0)->type * 10 + pending.GetAt(1)->type, 23);
+  EXPECT_EQ(pending.GetAt(1)->target_id, static_cast<int>(carrier->props.id));
+  EXPECT_EQ(pending.GetAt(1)->GetUnitCount(), 2);
+  EXPECT_TRUE(theFrameRequests().autoMove);
+  DeleteQueuedOrders(pending);
+  theFrameRequests().autoMove = false;
   unit->next_selected = nullptr;
+  theGameView().selected = nullptr;
   unit->HideCommandMenu(nullptr);
   EXPECT_EQ(theHud().actionPopup, nullptr);
 }
