@@ -8,6 +8,10 @@
 using TextureSlot = int;
 
 class GuiTextPopup;
+class GuiWidget;
+
+// The callbacks of the widgets: (widget, data) -> int, stored with their data pointer.
+using GuiCallback = int (*)(GuiWidget* widget, void* data);
 
 struct GuiPoint {
   int x, y;
