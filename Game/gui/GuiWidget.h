@@ -98,6 +98,8 @@ class GuiWidget {
   GuiPoint ScreenClientOrigin() const;
   // Detaches a top-level window from a former parent (the manager's AddWindow).
   void ClearParent() { parent_ = nullptr; }
+  // A window taken out of the list while a dialog stands in for it keeps the dialog as parent.
+  void SetParentPointer(GuiWidget* parent) { parent_ = parent; }
 
   uint32_t flags = kVisible;
   GuiRect rect;

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "GuiTestFixture.h"
+
 #include "core/RunFrame.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageLines.h"
@@ -68,12 +70,7 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   d3d7::ScopedSystem use(d3d7::GlSystem(d3d7::GlMode::Headless));
   ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
   crTDepth = 32;
-  crFontResetSlots();
-  for (int slot : {0, 3}) {
-    ASSERT_EQ(crFontCreate(slot, "data\\layout\\fonts", slot ? "normal" : "menufont", 5, 256), 0);
-    crFontSelect(slot);
-    crFontPreload(32, 224);
-  }
+  ASSERT_TRUE(guitest::LoadDemoFonts());
   ASSERT_EQ(crTextLoadFont(1, "data\\layout\\font10"), 0);
 
   GuiManager& gui = theGuiManager();

@@ -9,9 +9,22 @@
 #include "core/RunFrame.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTooltip.h"
+#include "render/CrFont.h"
 #include "render/CrFakeFixture.h"
 
 namespace guitest {
+
+// The demo archive's menu font in slot 0 and normal font in slot 3, as the interface uses them.
+inline ::testing::AssertionResult LoadDemoFonts() {
+  crFontResetSlots();
+  for (int slot : {0, 3}) {
+    if (crFontCreate(slot, "data\\layout\\fonts", slot ? "normal" : "menufont", 5, 256) != 0)
+      return ::testing::AssertionFailure() << "no demo font for slot " << slot;
+    crFontSelect(slot);
+    crFontPreload(32, 224);
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // Logs every event as "name:event" and handles what it is told to.
 struct Probe : GuiWidget {

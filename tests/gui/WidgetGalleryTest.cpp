@@ -1,0 +1,312 @@
+// The widget gallery: every kind of widget in a row, one column per state (normal, hovered,
+// pressed, disabled, open), drawn on headless OpenGL with the demo fonts and skin, plus scripted
+// interactions with a picture after each. The pictures go to build/test-output/widgets/ for a
+// person to look at; the tests check a few known pixels.
+//
+// A new kind of widget adds one Row... function that builds its row (Gallery::Row gives the
+// cells) and one line in BuildRows; an interaction adds a test that acts through the manager and
+// calls Snapshot.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GuiTestFixture.h"
+#include "core/RunFrame.h"
+#include "gui/GuiButton.h"
+#include "gui/GuiDialog.h"
+#include "gui/GuiLabel.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiPanel.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "render/CrFont.h"
+#include "render/CrTexture.h"
+#include "render/CrVertexBuffer.h"
+#include "render/cr.h"
+#include "support/DemoDevice.h"
+#include "support/PngWriter.h"
+#include "support/TestSupport.h"
+#include "tools/mkdemo/GuiArtGen.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+constexpr uint32_t kClear = 0x101820;
+
+enum State { kNormal, kHovered, kPressed, kDisabled, kOpen, kStates };
+const char* const kStateNames[kStates] = {"normal", "hovered", "pressed", "disabled", "open"};
+
+// The page of rows: a name at the left, then one cell of 120 x 36 per state.
+class Gallery {
+ public:
+  static constexpr int kNameWidth = 150, kCellWidth = 120, kCellHeight = 36, kGap = 10, kTop = 30;
+
+  explicit Gallery(GuiPanel* page) : page_(page) {
+    for (int s = 0; s < kStates; ++s)
+      page_->AddChild(new GuiCaption(GuiRect{CellLeft(s), 8, CellLeft(s) + kCellWidth, 24}, kStateNames[s], false, 3));
+  }
+  // Starts the next row; its cells follow.
+  void Row(const char* name) {
+    top_ = next_;
+    next_ += kCellHeight + kGap;
+    page_->AddChild(new GuiCaption(GuiRect{kGap, top_ + 10, kNameWidth, top_ + kCellHeight}, name, false, 3));
+  }
+  GuiRect Cell(State s) const { return GuiRect{CellLeft(s), top_, CellLeft(s) + kCellWidth, top_ + kCellHeight}; }
+  // Adds the widget to the page; returns it for chaining.
+  template <typename W>
+  W* Add(W* widget) {
+    page_->AddChild(widget);
+    return widget;
+  }
+  GuiPanel* page() const { return page_; }
+
+ private:
+  static int CellLeft(int s) { return kNameWidth + s * (kCellWidth + kGap); }
+  GuiPanel* page_;
+  int top_ = kTop, next_ = kTop;
+};
+
+// The state as the manager and the widget would have it after the mouse did it.
+void SetButtonState(GuiButton* b, State s) {
+  if (s == kHovered || s == kPressed) b->flags |= GuiWidget::kHovered;
+  if (s == kPressed) b->state |= GuiButton::kPressed;
+  if (s == kDisabled) b->flags |= GuiWidget::kDisabled;
+}
+
+TextureSlot SkinIcons(int sheet) {
+  return LoadGuiTexture(theGuiManager().GetSkinDir(), ("icons" + std::to_string(sheet)).c_str(), 0x80000000u);
+}
+
+// The rows, each keeping what the checks look at.
+struct Rows {
+  GuiIconButton* icon[kStates] = {};
+  GuiColorButton* colour[kStates] = {};
+  GuiTextButton* text[kStates] = {};
+  GuiImage* image[kStates] = {};
+  GuiLabel* label[kStates] = {};
+};
+
+void RowIconButtons(Gallery& g, Rows* rows) {
+  g.Row("GuiIconButton");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) {
+    auto* b = g.Add(new GuiIconButton(g.Cell(s), SkinIcons(0)));
+    SetButtonState(b, s);
+    rows->icon[s] = b;
+  }
+  // The selected look of the choosers in the last cell.
+  g.Add(new GuiIconButton(g.Cell(kOpen), SkinIcons(0)))->selected = true;
+}
+
+void RowPictureButtons(Gallery& g, Rows*) {
+  g.Row("GuiPictureButton");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) SetButtonState(g.Add(new GuiPictureButton(g.Cell(s), SkinIcons(1))), s);
+}
+
+void RowColorButtons(Gallery& g, Rows* rows) {
+  g.Row("GuiColorButton");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) {
+    auto* b = g.Add(new GuiColorButton(g.Cell(s), 0x20c040));
+    SetButtonState(b, s);
+    rows->colour[s] = b;
+  }
+}
+
+void RowTextButtons(Gallery& g, Rows* rows) {
+  g.Row("GuiTextButton");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) {
+    auto* b = g.Add(new GuiTextButton(g.Cell(s), "Button", 0));
+    SetButtonState(b, s);
+    rows->text[s] = b;
+  }
+}
+
+void RowImages(Gallery& g, Rows* rows) {
+  g.Row("GuiImage");
+  for (State s : {kNormal, kHovered}) {
+    auto* image = g.Add(new GuiImage(g.Cell(s)));
+    image->SetIconTexture(SkinIcons(2));
+    image->SetTints(0x808080, 0xffffff);
+    if (s == kHovered) image->OnMouseEnter();
+    rows->image[s] = image;
+  }
+}
+
+void RowLabels(Gallery& g, Rows* rows) {
+  g.Row("GuiLabel");
+  for (State s : {kNormal, kHovered}) {
+    auto* label = g.Add(new GuiLabel(g.Cell(s), "Label"));
+    if (s == kHovered) label->OnMouseEnter();
+    rows->label[s] = label;
+  }
+  // Aligned to the far corner, in the next cells.
+  g.Add(new GuiLabel(g.Cell(kPressed), "Right"))->SetAlignment(GuiLabel::kFar, GuiLabel::kFar);
+  g.Add(new GuiLabel(g.Cell(kDisabled), "Left"))->SetAlignment(GuiLabel::kNear, GuiLabel::kNear);
+}
+
+void RowCaptions(Gallery& g, Rows*) {
+  g.Row("GuiCaption");
+  g.Add(new GuiCaption(g.Cell(kNormal), "Caption", false, 3));
+  GuiRect r = g.Cell(kHovered);
+  r.top += 8;
+  g.Add(new GuiCaption(r, "Group", true, 3));
+  r = g.Cell(kPressed);
+  r.top += 8;
+  g.Add(new GuiCaption(r, nullptr, true, 3));
+}
+
+// A menu push button is a panel with a picture and a label that light up with it.
+GuiCallbackButton* MenuButton(const GuiRect& r, const char* text) {
+  auto* b = new GuiCallbackButton(r);
+  const GuiRect inner{0, 0, r.right - r.left, r.bottom - r.top};
+  auto* image = new GuiImage(inner);
+  image->SetIconTexture(SkinIcons(3));
+  image->SetTints(0x606060, 0xffffff);
+  b->AddChild(image);
+  b->AddChild(new GuiLabel(inner, text));
+  return b;
+}
+
+void RowPushButtons(Gallery& g, Rows*) {
+  g.Row("GuiPushButton");
+  for (State s : {kNormal, kHovered, kPressed}) {
+    GuiCallbackButton* b = g.Add(MenuButton(g.Cell(s), "Push"));
+    if (s != kNormal) b->OnMouseEnter();
+    if (s == kPressed) b->state |= GuiPushButton::kPressed;
+  }
+}
+
+void BuildRows(Gallery& g, Rows* rows) {
+  RowIconButtons(g, rows);
+  RowPictureButtons(g, rows);
+  RowColorButtons(g, rows);
+  RowTextButtons(g, rows);
+  RowImages(g, rows);
+  RowLabels(g, rows);
+  RowCaptions(g, rows);
+  RowPushButtons(g, rows);
+}
+
+struct WidgetGallery : ::testing::Test {
+  testsupport::TempProgramDir dir;
+  d3d7::ScopedSystem* use = nullptr;
+  std::vector<uint32_t> px;
+
+  void SetUp() override {
+    d3d7::GlInfo info;
+    ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    use = new d3d7::ScopedSystem(d3d7::GlSystem(d3d7::GlMode::Headless));
+    ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
+    crTDepth = 32;
+    ASSERT_TRUE(guitest::LoadDemoFonts());
+    theGuiManager().RemoveAllWindows();
+    theGuiManager().SetMousePos(-10, -10);  // over nothing: the states are set by hand
+    theFrameClock().realTime = 0.0f;
+  }
+  void TearDown() override {
+    theGuiManager().RemoveAllWindows();
+    crFontFreeAll();
+    if (use) {
+      crFreeVertexBuffer(crGetVertexBuffer());
+      crShutdown();
+      delete use;
+    }
+  }
+  // Draws the windows and writes build/test-output/widgets/<name>.png; px keeps the picture.
+  void Snapshot(const std::string& name) {
+    crSetClearColor(kClear);
+    ASSERT_EQ(crBeginFrame(), 0);
+    theGuiManager().Draw();
+    ASSERT_EQ(crEndFrame(false), 0);
+    px = testsupport::ReadBackBuffer(kW, kH);
+    testsupport::WritePng(testsupport::TestOutputDir("widgets") + "/" + name + ".png", kW, kH, px.data());
+  }
+  uint32_t At(int x, int y) const { return px[size_t(y) * kW + size_t(x)] & 0xffffffu; }
+  // Pixels of the rectangle (shrunk by `inset`) within `tolerance` of the colour in each channel.
+  int CountNear(const GuiRect& r, int inset, uint32_t rgb, int tolerance) const {
+    int n = 0;
+    for (int y = r.top + inset; y < r.bottom - inset; ++y)
+      for (int x = r.left + inset; x < r.right - inset; ++x) {
+        const uint32_t c = At(x, y);
+        bool near = true;
+        for (int shift : {0, 8, 16})
+          near = near && std::abs(int((c >> shift) & 0xff) - int((rgb >> shift) & 0xff)) <= tolerance;
+        n += near;
+      }
+    return n;
+  }
+  static GuiPanel* AddPage() {
+    auto* page = new GuiPanel(GuiRect{0, 0, kW - 1, kH - 1});
+    theGuiManager().AddWindow(page);
+    return page;
+  }
+};
+
+TEST_F(WidgetGallery, EveryWidgetInEveryState) {
+  Gallery g(AddPage());
+  Rows rows;
+  BuildRows(g, &rows);
+  Snapshot("widgets");
+
+  // The colour swatch fills the face; disabled, the style's translucent disabled face.
+  const GuiRect c = rows.colour[kNormal]->rect, d = rows.colour[kDisabled]->rect;
+  EXPECT_EQ(At((c.left + c.right) / 2, (c.top + c.bottom) / 2), 0x20c040u);
+  EXPECT_NE(At((d.left + d.right) / 2, (d.top + d.bottom) / 2), 0x20c040u);
+  // The icon's sheet colour, dimmed to half until hovered.
+  const uint32_t hue = kDemoIconHue[0] & 0xffffffu, dimmed = (hue >> 1) & 0x7f7f7fu;
+  const int area = (Gallery::kCellWidth - 4) * (Gallery::kCellHeight - 4);
+  EXPECT_GT(CountNear(rows.icon[kHovered]->rect, 3, hue, 2), area / 3);
+  EXPECT_EQ(CountNear(rows.icon[kNormal]->rect, 3, hue, 2), 0);
+  EXPECT_GT(CountNear(rows.icon[kNormal]->rect, 3, dimmed, 2), area / 3);
+  // The text button's text: the style's red when hovered, never in the normal cell.
+  const uint32_t red = theGuiManager().Style(0).colours[4] & 0xffffffu;
+  EXPECT_GT(CountNear(rows.text[kHovered]->rect, 3, red, 8), 10);
+  EXPECT_EQ(CountNear(rows.text[kNormal]->rect, 3, red, 8), 0);
+  // The image in its two tints.
+  const uint32_t imageHue = kDemoIconHue[2] & 0xffffffu;
+  EXPECT_GT(CountNear(rows.image[kHovered]->rect, 2, imageHue, 2), area / 3);
+  EXPECT_GT(CountNear(rows.image[kNormal]->rect, 2, (imageHue >> 1) & 0x7f7f7fu, 2), area / 3);
+}
+
+TEST_F(WidgetGallery, ADialogOpensInPlaceOfThePageAndEscapeBringsItBack) {
+  GuiPanel* page = AddPage();
+  Gallery g(page);
+  Rows rows;
+  BuildRows(g, &rows);
+  auto* dialog = new GuiDialog(GuiRect{250, 150, 550, 400});
+  auto* back = new GuiWidget(GuiRect{0, 0, 300, 250});
+  back->SetStyle(4);
+  dialog->AddChild(back);
+  dialog->AddChild(new GuiCaption(GuiRect{20, 30, 280, 150}, "A dialog", true, 3));
+  auto* swatch = new GuiColorButton(GuiRect{40, 60, 120, 100}, 0xc04020);
+  dialog->AddChild(swatch);
+  dialog->AddChild(new GuiCloseDialogButton(GuiRect{160, 190, 280, 230}, dialog));
+  static_cast<GuiPanel*>(dialog->GetChild(3))->AddChild(new GuiLabel(GuiRect{0, 0, 120, 40}, "Close"));
+  GuiRect openRect{Gallery::kGap, kH - 60, Gallery::kGap + 120, kH - 20};
+  auto* open = new GuiOpenDialogButton(openRect, dialog);
+  open->AddChild(new GuiLabel(GuiRect{0, 0, 120, 40}, "Open"));
+  page->AddChild(open);
+
+  GuiManager& gui = theGuiManager();
+  gui.SetMousePos(openRect.left + 10, openRect.top + 10);
+  gui.OnMouseButton(0, 1);
+  gui.OnMouseButton(0, 0);
+  ASSERT_EQ(gui.FrontWindow(), dialog);
+  gui.SetMousePos(-10, -10);
+  Snapshot("dialog_open");
+  EXPECT_EQ(At(250 + 80, 150 + 80), 0xc04020u);  // the dialog's swatch
+  const GuiRect c = rows.colour[kNormal]->rect;
+  EXPECT_EQ(At((c.left + c.right) / 2, (c.top + c.bottom) / 2), kClear);  // the page is gone
+
+  gui.SetMousePos(300, 200);
+  EXPECT_TRUE(gui.OnChar(27));
+  ASSERT_EQ(gui.FrontWindow(), page);
+  gui.SetMousePos(-10, -10);
+  Snapshot("dialog_closed");
+  EXPECT_EQ(At((c.left + c.right) / 2, (c.top + c.bottom) / 2), 0x20c040u);
+  EXPECT_NE(At(250 + 80, 150 + 80), 0xc04020u);
+}
+
+}  // namespace
