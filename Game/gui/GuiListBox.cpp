@@ -43,7 +43,14 @@ int GuiListBox::Draw(const GuiPoint* offset) {
   if (lineHeight > 0 && l.itemHeight < lineHeight)
     crFontSetScale(scaleX, scaleY * static_cast<float>(l.itemHeight) / static_cast<float>(lineHeight), 0.0f);
   SetGuiStage0(d3d7::address::Clamp, d3d7::texfilter::Linear);
-  if (l.scrollBar) GuiDrawQuad(left + l.itemsWidth, top, right * 47 / 48, bottom, scrollTexture, 0xffffffff);
+  if (l.scrollBar) {
+    // The bar ends a 48th of the right screen coordinate short of it; a narrow list far to the
+    // right would get an end left of its start, so it then runs to the right edge.
+    const int barLeft = left + l.itemsWidth;
+    int barRight = right * 47 / 48;
+    if (barRight <= barLeft) barRight = right;
+    GuiDrawQuad(barLeft, top, barRight, bottom, scrollTexture, 0xffffffff);
+  }
   crTBind(-1, 0);
   const int first = std::clamp(firstVisible, 0, std::max(GetCount() - l.visible, 0));
   const int horizontal = static_cast<int>(alignment & 7), vertical = static_cast<int>((alignment >> 3) & 7);

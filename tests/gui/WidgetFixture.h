@@ -20,12 +20,7 @@ struct WidgetFixture : GuiFixture {
   void SetUp() override {
     GuiFixture::SetUp();
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    crFontResetSlots();
-    for (int slot : {0, 3}) {
-      ASSERT_EQ(crFontCreate(slot, "data\\layout\\fonts", slot ? "normal" : "menufont", 5, 256), 0);
-      crFontSelect(slot);
-      crFontPreload(32, 96);
-    }
+    ASSERT_TRUE(LoadDemoFonts());
   }
   void TearDown() override {
     SetClockOverride(-1.0f, -1.0f);
