@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "gui/GuiOptionList.h"
+#include "gui/GuiTextInput.h"
 #include "platform/fs/Fs.h"
 #include "support/TestSupport.h"
 
@@ -94,36 +96,56 @@ void StopBeforeRename() {
   for (;;) pause();
 }
 
+// Each writer of these files, killed at the rename: the plain write, an option list and a text
+// input storing their choice and text as they go.
+void WritePlain() { WriteConfigLine("save\\config\\music_volume", "25"); }
+void DestroyOptionList() {
+  auto* list = new GuiOptionList(GuiRect{0, 0, 10, 10}, 8);
+  list->AddItem("70");
+  list->AddItem("25");
+  list->BindConfigFile("save\\config\\music_volume");
+  list->SetSelection(1);
+  delete list;
+}
+void DestroyTextInput() {
+  auto* input = new GuiTextInput(GuiRect{0, 0, 10, 10});
+  input->BindConfigFile("save\\config\\music_volume");
+  input->SetText("25");
+  delete input;
+}
+
 TEST(ConfigFile, AKillBetweenWriteAndRenameLeavesTheOldContents) {
-  testsupport::TempProgramDir dir;
-  dir.WriteFile("save/config/music_volume", "70");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    stopPipe = fds[1];
-    ConfigFileBeforeRename = StopBeforeRename;
-    WriteConfigLine("save\\config\\music_volume", "25");
-    _exit(3);  // not reached: the parent kills the child at the rename
+  for (void (*writer)() : {WritePlain, DestroyOptionList, DestroyTextInput}) {
+    testsupport::TempProgramDir dir;
+    dir.WriteFile("save/config/music_volume", "70");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      stopPipe = fds[1];
+      ConfigFileBeforeRename = StopBeforeRename;
+      writer();
+      _exit(3);  // not reached: the parent kills the child at the rename
+    }
+    close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(read(fds[0], &c, 1), 1) << "the child never reached the rename";
+    close(fds[0]);
+    // The new text is in the temporary file, the target untouched.
+    EXPECT_EQ(dir.ReadFile("save/config/music_volume.tmp"), "25");
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    std::string line;
+    EXPECT_EQ(ReadConfigLine("save\\config\\music_volume", &line), 1);
+    EXPECT_EQ(line, "70");
+    // The next write goes over the leftover temporary file.
+    ASSERT_TRUE(WriteConfigLine("save\\config\\music_volume", "40"));
+    EXPECT_EQ(dir.ReadFile("save/config/music_volume"), "40");
+    EXPECT_FALSE(pfs::Exists("save\\config\\music_volume.tmp"));
   }
-  close(fds[1]);
-  char c = 0;
-  ASSERT_EQ(read(fds[0], &c, 1), 1) << "the child never reached the rename";
-  close(fds[0]);
-  // The new text is in the temporary file, the target untouched.
-  EXPECT_EQ(dir.ReadFile("save/config/music_volume.tmp"), "25");
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  std::string line;
-  EXPECT_EQ(ReadConfigLine("save\\config\\music_volume", &line), 1);
-  EXPECT_EQ(line, "70");
-  // The next write goes over the leftover temporary file.
-  ASSERT_TRUE(WriteConfigLine("save\\config\\music_volume", "40"));
-  EXPECT_EQ(dir.ReadFile("save/config/music_volume"), "40");
-  EXPECT_FALSE(pfs::Exists("save\\config\\music_volume.tmp"));
 }
 
 }  // namespace
