@@ -3,32 +3,32 @@
 #include <algorithm>
 #include <strings.h>
 
-void GuiItemArray::Add(const char* text) {
-  if (Count() < capacity_) items_.emplace_back(text ? text : "");
+void GuiItemArray::AddItem(const char* text) {
+  if (GetCount() < capacity_) items_.emplace_back(text ? text : "");
 }
 
-void GuiItemArray::Set(int n, const char* text) {
-  if (n >= 0 && n < Count()) items_[static_cast<size_t>(n)] = text ? text : "";
+void GuiItemArray::SetItem(int n, const char* text) {
+  if (n >= 0 && n < GetCount()) items_[static_cast<size_t>(n)] = text ? text : "";
 }
 
-bool GuiItemArray::Remove(int n) {
-  if (n < 0 || n >= Count()) return false;
+void GuiItemArray::RemoveItem(int n) {
+  if (n < 0 || n >= GetCount()) return;
   items_.erase(items_.begin() + n);
-  return true;
+  if (selection >= GetCount()) selection = GetCount() > 0 ? GetCount() - 1 : 0;
 }
 
-const char* GuiItemArray::Get(int n) const {
-  return n >= 0 && n < Count() ? items_[static_cast<size_t>(n)].c_str() : nullptr;
+const char* GuiItemArray::GetItem(int n) const {
+  return n >= 0 && n < GetCount() ? items_[static_cast<size_t>(n)].c_str() : nullptr;
 }
 
-void GuiItemArray::Sort() {
+void GuiItemArray::SortItems() {
   std::stable_sort(items_.begin(), items_.end(),
                    [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
 }
 
-int GuiItemArray::Find(const char* text) const {
+int GuiItemArray::FindItem(const char* text) const {
   if (!text) return -1;
-  for (int i = 0; i < Count(); ++i)
+  for (int i = 0; i < GetCount(); ++i)
     if (items_[static_cast<size_t>(i)] == text) return i;
   return -1;
 }

@@ -10,7 +10,7 @@
 #include "render/CrFont.h"
 #include "services/TextDatabase.h"
 
-GuiOptionList::GuiOptionList(const GuiRect& r, int capacity) : GuiPanel(r), items_(capacity) {
+GuiOptionList::GuiOptionList(const GuiRect& r, int capacity) : GuiPanel(r), GuiItemArray(capacity) {
   int w = 0, h = 0;
   GuiManager::ScreenSize(&w, &h);
   scaleX = static_cast<float>(w) / 800.0f;
@@ -18,11 +18,6 @@ GuiOptionList::GuiOptionList(const GuiRect& r, int capacity) : GuiPanel(r), item
 }
 
 GuiOptionList::~GuiOptionList() { SaveChoice(); }
-
-void GuiOptionList::RemoveItem(int n) {
-  if (!items_.Remove(n)) return;
-  if (selection >= GetCount()) selection = GetCount() > 0 ? GetCount() - 1 : 0;
-}
 
 void GuiOptionList::SetSelection(int n) {
   // The menu builder passes numbers from its definition file; the choices are indexed with it.
@@ -35,7 +30,7 @@ void GuiOptionList::Select(int n) {
 }
 
 int GuiOptionList::Find(const char* text) {
-  const int i = items_.Find(text);
+  const int i = FindItem(text);
   if (i >= 0) selection = i;
   return i;
 }

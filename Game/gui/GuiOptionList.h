@@ -10,20 +10,13 @@
 #include "gui/GuiItemArray.h"
 #include "gui/GuiPanel.h"
 
-class GuiOptionList : public GuiPanel {
+class GuiOptionList : public GuiPanel, public GuiItemArray {
  public:
   GuiOptionList(const GuiRect& rect, int capacity);
   // A bound list stores its choice.
   ~GuiOptionList() override;
 
-  void AddItem(const char* text) { items_.Add(text); }
-  void SetItem(int n, const char* text) { items_.Set(n, text); }
-  int GetCount() const { return items_.Count(); }
-  void RemoveItem(int n);
-  const char* GetItem(int n) const { return items_.Get(n); }
-  void Sort() { items_.Sort(); }
-  // -1 when there are no choices.
-  int GetSelection() const { return GetCount() > 0 ? selection : -1; }
+  void Sort() { SortItems(); }
   // Limited to the choices; no callback.
   void SetSelection(int n);
   // Limited to the choices, then the change callback.
@@ -45,7 +38,6 @@ class GuiOptionList : public GuiPanel {
 
   int OnMouseWheel(float delta) override;
 
-  int selection = 0;
   GuiCallback changeCallback = nullptr;
   uint32_t normalColour = 0x80404040, hoverColour = 0xc0800000;
   uint32_t alignment = 0;  // bits 0-2 across, 3-5 up and down; 0 centred
@@ -59,7 +51,6 @@ class GuiOptionList : public GuiPanel {
   void SelectFont() const;
 
  private:
-  GuiItemArray items_;
   std::string path_;
   bool hasPath_ = false;
   std::vector<uint8_t> changeData_;

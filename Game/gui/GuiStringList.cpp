@@ -7,16 +7,11 @@
 #include "render/CrFont.h"
 
 GuiStringList::GuiStringList(const GuiRect& r, int capacity, int fontSlot)
-    : GuiWidget(r), fontSlot(fontSlot), items_(capacity) {}
+    : GuiWidget(r), GuiItemArray(capacity), fontSlot(fontSlot) {}
 
 GuiStringList::~GuiStringList() {
   // Destroyed while open: it is a window then, and no longer a child of its window.
   if (IsOpen()) theGuiManager().RemoveWindow(this, 0);
-}
-
-void GuiStringList::RemoveItem(int n) {
-  if (!items_.Remove(n)) return;
-  if (selection >= GetCount()) selection = GetCount() > 0 ? GetCount() - 1 : 0;
 }
 
 void GuiStringList::SetSelection(int n) {
@@ -24,7 +19,7 @@ void GuiStringList::SetSelection(int n) {
 }
 
 int GuiStringList::FindAndSelect(const char* text) {
-  const int i = items_.Find(text);
+  const int i = FindItem(text);
   if (i >= 0) selection = i;
   return i;
 }

@@ -7,22 +7,14 @@
 #include "gui/GuiItemArray.h"
 #include "gui/GuiWidget.h"
 
-class GuiStringList : public GuiWidget {
+class GuiStringList : public GuiWidget, public GuiItemArray {
  public:
   static constexpr uint32_t kOpen = 1, kArrowBox = 2, kHighlightSelected = 8;
 
   GuiStringList(const GuiRect& rect, int capacity, int fontSlot);
   ~GuiStringList() override;
 
-  void AddItem(const char* text) { items_.Add(text); }
-  void SetItem(int n, const char* text) { items_.Set(n, text); }
-  int GetCount() const { return items_.Count(); }
-  void RemoveItem(int n);
-  const char* GetItem(int n) const { return items_.Get(n); }
-  // The selection index is not adjusted.
-  void Sort() { items_.Sort(); }
-  // -1 when empty.
-  int GetSelection() const { return GetCount() > 0 ? selection : -1; }
+  void Sort() { SortItems(); }
   // Only below the count; no callback.
   void SetSelection(int n);
   // Selects the first item equal to the text (letter case significant); its index or -1. No callback.
@@ -43,7 +35,6 @@ class GuiStringList : public GuiWidget {
   int OnMouseWheel(float delta) override;
   int OnMouseMove(GuiPoint p) override;
 
-  int selection = 0;
   uint32_t state = kArrowBox;
   uint32_t textColour = 0xffffffff;
   uint32_t highlightColour = 0xffff0000;
@@ -60,7 +51,6 @@ class GuiStringList : public GuiWidget {
   // The item under the screen point while open, -1 outside the list.
   int ItemAt(int x, int y) const;
 
-  GuiItemArray items_;
   GuiRect savedRect_{0, 0, 0, 0};
   GuiWidget* savedParent_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "gui/ConfigFile.h"
 #include "gui/GuiManager.h"
-#include "gui/GuiTextField.h"
 #include "platform/d3d7/D3d7.h"
 #include "render/CrFont.h"
 
@@ -16,7 +15,7 @@ int GuiAlignOffset(int alignment, int box, int size, int margin) {
   }
 }
 
-GuiTextInput::GuiTextInput(const GuiRect& r) : GuiPanel(r) {
+GuiTextInput::GuiTextInput(const GuiRect& r) : GuiPanel(r), GuiTextEntry(kClickActivates) {
   int w = 0, h = 0;
   GuiManager::ScreenSize(&w, &h);
   scaleX = static_cast<float>(w) / 800.0f;
@@ -25,11 +24,6 @@ GuiTextInput::GuiTextInput(const GuiRect& r) : GuiPanel(r) {
 
 GuiTextInput::~GuiTextInput() { SaveText(); }
 
-void GuiTextInput::SetText(const char* text) {
-  text_.assign(text ? text : "", 0, GuiTextField::kMaxText);
-  cursor = static_cast<int>(text_.size());
-}
-
 void GuiTextInput::BindConfigFile(const char* path) {
   hasPath_ = path && IsConfigFilePath(path);
   path_ = hasPath_ ? path : "";
@@ -37,7 +31,7 @@ void GuiTextInput::BindConfigFile(const char* path) {
   std::string line;
   if (ReadConfigLine(path, &line) > 0) {
     SetText(line.c_str());
-    Changed();
+    Changed(this);
   }
 }
 
@@ -53,31 +47,21 @@ void GuiTextInput::SelectFont() const {
 int GuiTextInput::OnMouseButton(int button, int down, int x, int y) {
   if (HandleHelp(button, down)) return 1;
   GuiWidget::OnMouseButton(button, down, x, y);
-  if (down && (state & 2) && ClickEntry(this, &state, button)) Changed();
+  EntryClick(this, button, down);
   return 1;
 }
 
 namespace {
-bool FitsInput(const std::string& text, const void* data) {
-  const auto* input = static_cast<const GuiTextInput*>(data);
+// The menus' inputs never scroll: the text stays within the width.
+bool FitsInput(const GuiWidget* self) {
+  const auto* input = static_cast<const GuiTextInput*>(self);
   crFontSelect(0);
   crFontSetScale(input->scaleX, input->scaleY, 0.0f);
-  return GuiTextWidth(text.c_str()) <= input->rect.right - input->rect.left;
+  return GuiTextWidth(input->Text().c_str()) <= input->rect.right - input->rect.left;
 }
 }  // namespace
 
-int GuiTextInput::OnChar(int key, int down) {
-  if (key == 7) return GuiWidget::OnChar(key, down);
-  if (!IsActive() || !down || !IsEnabled()) return 0;
-  const EntryKeyResult r = ApplyEntryKey(&text_, key, false, FitsInput, this);
-  cursor = static_cast<int>(text_.size());
-  if (r == EntryKeyResult::Ended) {
-    theGuiManager().ReleaseCapture();
-    state &= ~1u;
-  }
-  if (r == EntryKeyResult::Edited || r == EntryKeyResult::Ended) Changed();
-  return 1;
-}
+int GuiTextInput::OnChar(int key, int down) { return EntryKey(this, key, down, false, FitsInput); }
 
 int GuiTextInput::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;

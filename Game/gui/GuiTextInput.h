@@ -5,21 +5,14 @@
 #include <string>
 
 #include "gui/GuiPanel.h"
+#include "gui/GuiTextEntry.h"
 
-class GuiTextInput : public GuiPanel {
+class GuiTextInput : public GuiPanel, public GuiTextEntry {
  public:
   explicit GuiTextInput(const GuiRect& rect);
   // A bound input stores its text.
   ~GuiTextInput() override;
 
-  void SetCallback(GuiCallback callback, void* data) {
-    this->callback = callback;
-    callbackData = data;
-  }
-  void SetText(const char* text);
-  const std::string& Text() const { return text_; }
-  int GetCursor() const { return cursor; }
-  bool IsActive() const { return (state & 1) != 0; }
   // Null forgets the file. Otherwise the file is created when missing and its first line, when
   // there is one, becomes the text (the callback is called then).
   void BindConfigFile(const char* path);
@@ -30,21 +23,13 @@ class GuiTextInput : public GuiPanel {
   int OnChar(int key, int down) override;
   int OnMouseButton(int button, int down, int x, int y) override;
 
-  uint32_t state = 2;  // bit 0 active, bit 1 a click activates it
-  GuiCallback callback = nullptr;
-  void* callbackData = nullptr;
-  int cursor = 0;
   uint32_t normalColour = 0x80404040, activeColour = 0xc0800000;
   uint32_t alignment = 0;  // bits 0-2 across, 3-5 up and down: 1, 3 left/top; 2, 4 right/bottom
   float scaleX = 1.0f, scaleY = 1.0f;
 
  private:
-  void Changed() {
-    if (callback) callback(this, callbackData);
-  }
   void SelectFont() const;
 
-  std::string text_;
   std::string path_;
   bool hasPath_ = false;
 };
