@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTooltip.h"
 #include "platform/app/Cursor.h"
@@ -16,11 +17,6 @@ namespace {
 
 bool IsHardware(const CursorRecord* r) { return r && r->hardwareCursor; }
 
-int TextureWidth(TextureSlot slot) {
-  const TextureEntry* e = slot >= 0 && slot < CR_TEXTURE_SLOTS ? crTGetEntry(slot) : nullptr;
-  return e && e->surface ? e->width : 0;
-}
-
 int Nearest(float v) { return static_cast<int>(v + 0.5f); }
 
 // The frame to go on with after the last one; a loop-back frame outside the frames restarts.
@@ -32,20 +28,6 @@ int LoopBack(const CursorRecord* r) {
 int FrameTime(const CursorRecord* r, int frame) {
   return frame >= 0 && frame < static_cast<int>(r->frameTimes.size()) ? r->frameTimes[static_cast<size_t>(frame)]
                                                                        : 0;
-}
-
-void DrawQuad(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb) {
-  crTBind(texture, 0);
-  crBeginPrimitive(4, d3d7::prim::TriangleFan);
-  if (!crVertexPtr) return;
-  const float l = float(left) - 0.5f, r = float(right) - 0.5f, t = float(top) - 0.5f, b = float(bottom) - 0.5f;
-  const StdVertex v[4] = {{l, t, 0.5f, argb, 0, 0.0f, 0.0f},
-                          {r, t, 0.5f, argb, 0, 1.0f, 0.0f},
-                          {r, b, 0.5f, argb, 0, 1.0f, 1.0f},
-                          {l, b, 0.5f, argb, 0, 0.0f, 1.0f}};
-  std::memcpy(crVertexPtr, v, sizeof v);
-  crVertexPtr += sizeof v;
-  crEndPrimitive(false);
 }
 
 }  // namespace
@@ -109,7 +91,7 @@ int GuiManager::GetCursorSize() const {
   const int n = static_cast<int>(r->frames.size());
   if (n == 0) return 0;
   const int frame = cursorFrame >= 0 && cursorFrame < n ? cursorFrame : 0;
-  return TextureWidth(r->frames[static_cast<size_t>(frame)]);
+  return GuiTextureWidth(r->frames[static_cast<size_t>(frame)]);
 }
 
 void GuiManager::GetCursorDrawPos(int* x, int* y) {
@@ -176,14 +158,14 @@ void GuiManager::DrawSoftwareCursor() {
   int mx, my;
   GetMousePos(&mx, &my);
   const TextureSlot texture = r->frames[static_cast<size_t>(cursorFrame)];
-  const float size = static_cast<float>(TextureWidth(texture));
+  const float size = static_cast<float>(GuiTextureWidth(texture));
   const int left = mx - Nearest(size * r->hotspotX), right = mx + Nearest(size * (1.0f - r->hotspotX));
   const int top = my - Nearest(size * r->hotspotY), bottom = my + Nearest(size * (1.0f - r->hotspotY));
   const uint32_t argb = static_cast<uint32_t>(std::clamp(cursorAlpha, 0, 255)) << 24 | 0xffffff;
   crBegin2D();
-  DrawQuad(left, top, right, bottom, texture, argb);
+  GuiDrawQuad(left, top, right, bottom, texture, argb);
   const CursorRecord* overlay = cursorSlots[kOverlayCursor];
   if (cursorOverlay && overlay && !overlay->frames.empty())
-    DrawQuad(left, top, right, bottom, overlay->frames[0], argb);
+    GuiDrawQuad(left, top, right, bottom, overlay->frames[0], argb);
   crEnd2D();
 }

@@ -1,6 +1,7 @@
 #include "gui/GuiServices.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
@@ -96,17 +97,18 @@ const float* SidebarPage::GetBars(int column, int row) const {
   return grid_[column * kRows + row].bars;
 }
 
-GuiTextField::GuiTextField(int left, int top, int right, int bottom, const char* text)
-    : left(left), top(top), right(right), bottom(bottom) {
-  SetText(text);
-}
-
-void GuiTextField::SetText(const char* text) { text_.assign(text ? text : "", 0, kMaxText); }
-
-void GuiTextField::Edit(const char* text) {
-  SetText(text);
+namespace {
+int RenameEntity(GuiWidget* widget, void* data) {
+  const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
   // The entity may be gone while its panel is still open.
-  if (Entity* e = entityId ? theGameServer().FindEntityById(entityId) : nullptr) e->OnNameEdited(text_.c_str());
+  if (Entity* e = id ? theGameServer().FindEntityById(id) : nullptr)
+    e->OnNameEdited(static_cast<GuiTextField*>(widget)->Text().c_str());
+  return 0;
+}
+}  // namespace
+
+void BindNameFieldToEntity(GuiTextField* field, uint32_t entityId) {
+  field->SetCallback(RenameEntity, reinterpret_cast<void*>(static_cast<uintptr_t>(entityId)));
 }
 
 GuiSidebar::~GuiSidebar() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/GuiManager.h"
+#include "gui/GuiTextField.h"
 #include "gui/GuiTextPopup.h"
 #include "gui/GuiWidget.h"
 #include "gui/MessageLines.h"
@@ -94,23 +95,8 @@ class SidebarPage {
 
 class Entity;
 
-// STUB: the GUI toolkit's text field, reduced to its rectangle, its text (at most 511 characters)
-// and the entity whose custom name it edits.
-class GuiTextField : public GuiWidget {
- public:
-  static constexpr size_t kMaxText = 511;
-  GuiTextField(int left, int top, int right, int bottom, const char* text);
-  void SetText(const char* text);
-  const std::string& Text() const { return text_; }
-  // The entity's name follows each edit (Entity::OnNameEdited).
-  void BindEntity(uint32_t id) { entityId = id; }
-  void Edit(const char* text);
-  int left, top, right, bottom;
-  uint32_t entityId = 0;
-
- private:
-  std::string text_;
-};
+// The object panel's name field: each edit renames the entity with that id (when it still exists).
+void BindNameFieldToEntity(GuiTextField* field, uint32_t entityId);
 
 // A panel's command callback gets the kind of the click (0 the grid, 1 and 2 the lists) and the
 // index in it (the grid's packed index); the page callback the page being shown.

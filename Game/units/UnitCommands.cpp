@@ -292,8 +292,8 @@ void UnitBase::BuildUnitPanel(bool atMouse, bool withCargo) {
   panel->rememberedId = props.id;
   UpdateInfoPanel();
   if (!nameField) {
-    nameField = new GuiTextField(50, 58, 150, 70, props.name.c_str());
-    nameField->BindEntity(props.id);
+    nameField = new GuiTextField(GuiRect{50, 58, 150, 70}, props.name.c_str());
+    BindNameFieldToEntity(nameField, props.id);
   }
   panel->SetNameField(nameField);
   gui.AddWindow(panel);

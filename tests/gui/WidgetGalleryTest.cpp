@@ -17,18 +17,28 @@
 #include "gui/GuiButton.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiLabel.h"
+#include "gui/GuiListBox.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiOptionList.h"
 #include "gui/GuiPanel.h"
+#include "gui/GuiScrollBar.h"
+#include "gui/GuiSlider.h"
+#include "gui/GuiStringList.h"
+#include "gui/GuiTextField.h"
+#include "gui/GuiTextInput.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/CrFont.h"
 #include "render/CrTexture.h"
 #include "render/CrVertexBuffer.h"
 #include "render/cr.h"
+#include "screens/GameView.h"
+#include "services/TextDatabase.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "tools/mkdemo/GuiArtGen.h"
+#include "tools/mkdemo/SliderArtGen.h"
 
 namespace {
 
@@ -207,6 +217,7 @@ struct WidgetGallery : ::testing::Test {
   }
   void TearDown() override {
     theGuiManager().RemoveAllWindows();
+    SetClockOverride(-1.0f, -1.0f);
     crFontFreeAll();
     if (use) {
       crFreeVertexBuffer(crGetVertexBuffer());
@@ -307,6 +318,213 @@ TEST_F(WidgetGallery, ADialogOpensInPlaceOfThePageAndEscapeBringsItBack) {
   Snapshot("dialog_closed");
   EXPECT_EQ(At((c.left + c.right) / 2, (c.top + c.bottom) / 2), 0x20c040u);
   EXPECT_NE(At(250 + 80, 150 + 80), 0xc04020u);
+}
+
+// The lists, sliders, scroll bars and text entries on a page of their own.
+struct EntryRows {
+  GuiStringList* drop[kStates] = {};
+  GuiListBox* box[kStates] = {};
+  GuiSlider* slider[kStates] = {};
+  GuiTextField* field[kStates] = {};
+};
+
+void SetWidgetState(GuiWidget* w, State s) {
+  if (s == kHovered || s == kPressed) w->flags |= GuiWidget::kHovered;
+  if (s == kDisabled) w->flags |= GuiWidget::kDisabled;
+}
+
+GuiStringList* Colours(const GuiRect& r) {
+  auto* list = new GuiStringList(r, 8, 3);
+  for (const char* c : {"Red", "Green", "Blue", "Yellow"}) list->AddItem(c);
+  return list;
+}
+
+void BuildEntryRows(Gallery& g, EntryRows* rows) {
+  g.Row("GuiStringList");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled, kOpen}) {
+    GuiRect r = g.Cell(s);
+    r.top += 8;
+    r.bottom -= 8;
+    auto* list = g.Add(Colours(r));
+    SetWidgetState(list, s);
+    if (s == kPressed) list->state |= GuiStringList::kHighlightSelected;
+    rows->drop[s] = list;
+  }
+  g.Row("GuiListBox");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled, kOpen}) {
+    auto* box = g.Add(new GuiListBox(g.Cell(s), 8));
+    for (const char* c : {"opt_detail_low", "opt_detail_medium", "opt_detail_high"}) box->AddItem(c);
+    if (s == kOpen)
+      for (const char* c : {"Four", "Five", "Six", "Seven", "Eight"}) box->AddItem(c);  // needs the scroll bar
+    box->maxItemHeight = 12;
+    box->minItemHeight = 12;
+    box->SetSelection(1);
+    SetWidgetState(box, s);
+    if (s == kHovered) box->hoverIndex = 2;
+    if (s == kPressed) box->hoverIndex = 1;
+    rows->box[s] = box;
+  }
+  g.Row("GuiCycleButton");
+  for (State s : {kNormal, kHovered}) {
+    auto* cycle = g.Add(new GuiCycleButton(g.Cell(s), 4, 8));
+    cycle->AddItem("opt_on");
+    cycle->AddItem("opt_off");
+    SetWidgetState(cycle, s);
+  }
+  g.Row("GuiSlider");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) {
+    GuiRect r = g.Cell(s);
+    r.top += 6;
+    r.bottom -= 6;
+    auto* slider = g.Add(new GuiSlider(r, 0.0f, 10.0f, 0.5f, true));
+    slider->SetValue(s == kNormal ? 0.0f : s == kHovered ? 3.5f : s == kPressed ? 7.0f : 10.0f);
+    SetWidgetState(slider, s);
+    rows->slider[s] = slider;
+  }
+  g.Row("GuiScrollBar");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) {
+    GuiRect r = g.Cell(s);
+    r.top += 8;
+    r.bottom -= 8;
+    auto* bar = g.Add(new GuiScrollBar(r, 0.0f, 100.0f, s == kDisabled, true));
+    bar->SetValue(s == kNormal ? 0.0f : s == kHovered ? 50.0f : 100.0f);
+    SetWidgetState(bar, s);
+    if (s == kPressed) bar->state |= GuiScrollBar::kDragging;
+  }
+  // A vertical one in the last cell.
+  GuiRect v = g.Cell(kOpen);
+  v.left += 50;
+  v.right = v.left + 20;
+  g.Add(new GuiScrollBar(v, 0.0f, 1.0f, true, false))->SetValue(0.25f);
+  g.Row("GuiTextField");
+  for (State s : {kNormal, kHovered, kPressed, kDisabled}) {
+    GuiRect r = g.Cell(s);
+    r.top += 8;
+    r.bottom -= 8;
+    auto* field = g.Add(new GuiTextField(r, s == kNormal ? "Field" : "A text longer than the field"));
+    SetWidgetState(field, s);
+    if (s == kPressed) field->state |= GuiTextField::kActive | GuiTextField::kNoWidthLimit;
+    rows->field[s] = field;
+  }
+  g.Row("GuiTextInput");
+  for (State s : {kNormal, kPressed}) {
+    auto* input = g.Add(new GuiTextInput(g.Cell(s)));
+    input->SetText("Player");
+    if (s == kPressed) input->state |= 1;
+  }
+}
+
+TEST_F(WidgetGallery, ListsSlidersAndTextEntryInEveryState) {
+  // The option choices are text keys.
+  TextDatabase& texts = theTextDatabase();
+  texts.Clear();
+  ASSERT_GE(texts.LoadTextFile("data\\texts\\game.eng"), 0);
+  Gallery g(AddPage());
+  EntryRows rows;
+  BuildEntryRows(g, &rows);
+  SetClockOverride(0.75f, -1.0f);  // the text cursors show
+  GuiManager& gui = theGuiManager();
+  GuiStringList* open = rows.drop[kOpen];
+  const GuiRect r = open->ScreenRect();
+  gui.SetMousePos(r.left + 20, r.top + 5);
+  gui.OnMouseButton(0, 1);
+  ASSERT_TRUE(open->IsOpen());
+  gui.SetMousePos(r.left + 20, open->rect.top + open->LineHeight() * 2 + 2);
+  Snapshot("widgets_entry");
+
+  // The open list lies over the cells below it; closed lists keep their frame only.
+  EXPECT_GT(open->rect.bottom, r.bottom);
+  EXPECT_EQ(open->GetSelection(), 2);
+  // The slider's knob sits at the start of the travel at 0 and at its end at 10.
+  for (State s : {kNormal, kDisabled}) {
+    GuiSlider* slider = rows.slider[s];
+    const int x = slider->KnobLeft(slider->rect.left) + slider->knobWidth / 2;
+    EXPECT_LE(std::abs(int((At(x, slider->rect.top + 3) >> 8) & 0xff) - int((kDemoSliderKnob >> 8) & 0xff)), 24)
+        << kStateNames[s];
+  }
+  // The list box draws its scroll bar only when the items do not fit.
+  const GuiRect crowded = rows.box[kOpen]->rect, fits = rows.box[kNormal]->rect;
+  EXPECT_GT(CountNear(GuiRect{crowded.right - 8, crowded.top, crowded.right - 3, crowded.bottom}, 0,
+                      kDemoSliderGroove & 0xffffffu, 12), 10);
+  EXPECT_EQ(CountNear(GuiRect{fits.right - 8, fits.top, fits.right - 3, fits.bottom}, 0,
+                      kDemoSliderGroove & 0xffffffu, 12), 0);
+  gui.OnMouseButton(0, 0);
+  EXPECT_FALSE(open->IsOpen());
+  texts.Clear();
+}
+
+TEST_F(WidgetGallery, ADropDownNearTheBottomOpensUpward) {
+  GuiPanel* page = AddPage();
+  auto* list = Colours(GuiRect{300, kH - 40, 460, kH - 20});
+  page->AddChild(list);
+  GuiManager& gui = theGuiManager();
+  gui.SetMousePos(380, kH - 30);
+  gui.OnMouseButton(0, 1);
+  ASSERT_TRUE(list->IsOpen());
+  const int h = list->LineHeight();
+  EXPECT_EQ(list->rect.top, kH - 4 * h);
+  gui.SetMousePos(380, kH - 4 * h + h + h / 2);  // over "Green"
+  Snapshot("dropdown_open_near_bottom");
+  // The open box reaches the bottom edge above where the closed list stood.
+  EXPECT_NE(At(305, kH - 4 * h + 2), kClear);
+  EXPECT_NE(At(305, kH - 2), kClear);
+  gui.SetMousePos(700, 100);  // released outside: the last hovered item stays
+  gui.OnMouseButton(0, 0);
+  EXPECT_STREQ(list->GetItem(list->GetSelection()), "Green");
+  gui.SetMousePos(-10, -10);
+  Snapshot("dropdown_closed");
+  EXPECT_EQ(At(305, kH - 4 * h + 2), kClear);
+}
+
+TEST_F(WidgetGallery, ASliderClickedAndAScrollBarDragged) {
+  GuiPanel* page = AddPage();
+  auto* slider = new GuiSlider(GuiRect{100, 100, 400, 124}, 0.0f, 10.0f, 0.5f, true);
+  auto* bar = new GuiScrollBar(GuiRect{100, 200, 400, 220}, 0.0f, 100.0f, false, true);
+  page->AddChild(slider);
+  page->AddChild(bar);
+  GuiManager& gui = theGuiManager();
+  // A release near the right end of the track.
+  gui.SetMousePos(300, 110);
+  gui.OnMouseButton(0, 1);
+  gui.OnMouseButton(0, 0);
+  EXPECT_FLOAT_EQ(slider->GetValue(), 7.0f);
+  // The scroll bar's knob pressed at the left and dragged to three quarters.
+  gui.SetMousePos(110, 210);
+  gui.OnMouseButton(0, 1);
+  gui.SetMousePos(100 + 8 + 213, 210);
+  EXPECT_NEAR(bar->GetValue(), 75.0f, 1.0f);
+  gui.OnMouseButton(0, 0);
+  gui.SetMousePos(-10, -10);
+  Snapshot("slider_dragged");
+  const int knob = slider->KnobLeft(slider->rect.left) + slider->knobWidth / 2;
+  EXPECT_LE(std::abs(int((At(knob, 103) >> 8) & 0xff) - int((kDemoSliderKnob >> 8) & 0xff)), 24);
+  // The knob (14 high) stands out of the track (5 high) where it was dragged, not where it began.
+  const int barKnob = 100 + 213 + 4 + 4;
+  EXPECT_NE(At(barKnob, 205), kClear);
+  EXPECT_EQ(At(100 + 20, 205), kClear);
+}
+
+TEST_F(WidgetGallery, TextTypedIntoAField) {
+  GuiPanel* page = AddPage();
+  auto* field = new GuiTextField(GuiRect{100, 100, 400, 124}, nullptr);
+  page->AddChild(field);
+  GuiManager& gui = theGuiManager();
+  gui.SetMousePos(150, 110);
+  gui.OnMouseButton(0, 1);
+  gui.OnMouseButton(0, 0);
+  for (const char* c = "Hello Velmira"; *c; ++c) gui.OnChar(*c);
+  SetClockOverride(0.75f, -1.0f);
+  gui.SetMousePos(-10, -10);
+  Snapshot("text_typed");
+  EXPECT_EQ(field->Text(), "Hello Velmira");
+  EXPECT_TRUE(field->IsActive());
+  // Holding the capture, the field counts as hovered: the text in the hover colour.
+  const uint32_t text = field->StyleColour(4) & 0xffffffu;
+  EXPECT_GT(CountNear(field->rect, 3, text, 24), 20);
+  gui.SetMousePos(150, 110);
+  gui.OnChar(13);
+  EXPECT_FALSE(field->IsActive());
+  EXPECT_EQ(field->Text(), "Hello Velmira");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(UnitCommands, ThePanelListsTheCommandsAndTheCargo) {
   GuiTextField* field = panel->GetNameField();
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->Text(), "Rex");
-  EXPECT_EQ(field->left * 1000 + field->bottom, 50070);
+  EXPECT_EQ(field->rect.left * 1000 + field->rect.bottom, 50070);
 
   // A rebuild replaces the panel and keeps the name field; a unit that is not the selected one
   // shows no commands.

@@ -10,6 +10,7 @@
 #include "IsleGen.h"
 #include "ModelGen.h"
 #include "SkyGen.h"
+#include "SliderArtGen.h"
 #include "SoundGen.h"
 #include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateSounds(); n >= 0) written += n; else return 1;
   if (int n = GenerateGuiArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

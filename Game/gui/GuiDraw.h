@@ -1,0 +1,15 @@
+#pragma once
+// Drawing steps the widgets share: every corner goes half a pixel up and left so that a widget's
+// integer rectangle covers exactly its pixels.
+#include <cstdint>
+
+#include "gui/GuiWidget.h"
+
+// A bevelled box over the screen rectangle; the face is inset by the thickness.
+void GuiDrawBevel(int left, int top, int right, int bottom, int thickness, uint32_t face, uint32_t light,
+                  uint32_t shade);
+// The whole texture on one quad in the colour (white shows it as it is); -1 untextured.
+void GuiDrawQuad(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb);
+// In texels; 0 for an empty or unknown slot.
+int GuiTextureWidth(TextureSlot slot);
+int GuiTextureHeight(TextureSlot slot);
