@@ -24,6 +24,22 @@ bool EnergyNet::IsInSupplyRange(int x, int z, int range) const {
   return false;
 }
 
+// STUB: the energy net's walk over its root and connected energy nodes replaces this.
+Entity* EnergyNet::FindNearestSupplier(int x, int z, int range) const {
+  const int64_t r = range;
+  Entity* best = nullptr;
+  int64_t bestD = 0;
+  for (Entity* e : suppliers) {
+    if (!e) continue;
+    const int64_t dx = int64_t{x} - e->props.x, dz = int64_t{z} - e->props.y;
+    const int64_t d = dx * dx + dz * dz;
+    if (d > r * r || (best && d >= bestD)) continue;
+    best = e;
+    bestD = d;
+  }
+  return best;
+}
+
 // STUB: the tube net's building-area test replaces this fixed share.
 float TubesNet::GetLineFreeShare(const TubeSegment&) const { return free_share; }
 

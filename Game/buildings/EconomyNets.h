@@ -15,9 +15,11 @@ class EnergyNet {
   int linkRange = 200;
   // Whether (x, z) lies within range (the link range when negative) of a supplier of the net.
   bool IsInSupplyRange(int x, int z, int range) const;
+  // The supplier nearest to (x, z) within range world units; null when none is.
+  Entity* FindNearestSupplier(int x, int z, int range) const;
   // STUB: the net's headquarters and energy-node buildings; the energy net's own node list
   // replaces these.
-  std::vector<const Entity*> suppliers;
+  std::vector<Entity*> suppliers;
 };
 
 struct TubeSegment {

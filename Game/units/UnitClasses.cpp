@@ -6,6 +6,7 @@
 #include "units/LightVehicles.h"
 #include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
+#include "units/UnitAnt.h"
 #include "units/UnitCreator.h"
 #include "units/UnitKlaywor.h"
 #include "units/UnitMine.h"
@@ -16,10 +17,10 @@
 void RegisterUnitClasses() {
   RegisterInfantryTypeClasses();
   RegisterMineClass();
-  // STUB: the service vehicle and the scrap collector (UnitAnt, UnitMagpie) run on the plain
-  // turret vehicle until "Service units, the service arm, scrap collection and towers" gives them
-  // their own classes.
+  // STUB: the scrap collector (UnitMagpie) runs on the plain turret vehicle until "Service units,
+  // the service arm, scrap collection and towers" gives it its own class.
   RegisterTurretClasses();
+  RegisterServiceUnitClasses();
   RegisterLightVehicleClasses();
   RegisterTurretTypeClasses();
   RegisterKlaywor();
