@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/AircraftUnit.h"
+#include "units/UnitOrca.h"
 
 namespace {
 
@@ -358,6 +359,15 @@ void Entity::ApplyNetCommand(int type, int value) {
       }
       return;
     case 9:
+      // Diving (0) and surfacing (1); any other entity falls to the class check below.
+      if (auto* boat = dynamic_cast<UnitOrca*>(this)) {
+        if (value == 0)
+          boat->Submerge();
+        else if (value == 1)
+          boat->Emerge();
+        return;
+      }
+      [[fallthrough]];
     case 10: {
       // Diving and surfacing, and scrap taking come with the submarine and the scrap collector.
       const bool rightClass = IsUnit() && TypeId() == (type == 9 ? kTypeOrca : kTypeMagpie);

@@ -4,6 +4,7 @@
 #include "units/AircraftTypes.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
+#include "units/ShipUnit.h"
 #include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
 #include "units/UnitAnt.h"
@@ -27,4 +28,5 @@ void RegisterUnitClasses() {
   RegisterRocketClass();
   RegisterCreatorClass();
   RegisterAircraftTypeClasses();
+  RegisterShipClasses();
 }
