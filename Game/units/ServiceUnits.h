@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/TAICommandState.h"
+#include "ai/TAIUnitList.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
 #include "scenario/GameOptions.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "services/GameConstants.h"
 #include "terrain/GridRay.h"
 #include "units/UnitBase.h"
 
@@ -194,6 +197,52 @@ bool ExecuteServiceClick(U* u, int action, Entity* target) {
     if (active) u->AddAction(ACTION_UPGRADE, 0, 0, id, 0); else u->Upgrade(id, -1);
   }
   return true;
+}
+
+// The AI's service step: the weakest unit listed is repaired, else the emptiest recharged, within a
+// budget that keeps a tenth of the maximum energy (all of it near a supplier). 1 when one started.
+template <typename U>
+int AIServiceStep(U* u, bool nearSupplier) {
+  u->ScanServiceTargets();
+  u->rt_action = 0;
+  TAICommandState::Clear(u->props.owner);
+  TAIUnitList& list = *u->service_list;
+  if (list.Count() == 0) return 0;
+  const int budget = u->props.energy - static_cast<int>(0.1f * static_cast<float>(u->props.energy_max));
+  if (!nearSupplier && budget <= 3 * Ant_RepairEnergyPerHealthPoint) return 0;
+  Entity* weakest = nullptr;
+  Entity* emptiest = nullptr;
+  float health = 1.0f, energy = 1.0f;
+  for (uint16_t i = 0; i < list.Count(); ++i) {
+    Entity* e = list.Get(i);
+    if (!e) continue;
+    if (e->props.health_max > 0) {
+      const float r = static_cast<float>(e->props.health) / static_cast<float>(e->props.health_max);
+      if (r < health) {
+        health = r;
+        weakest = e;
+      }
+    }
+    if (e->props.energy_max > 0) {
+      const float r = static_cast<float>(e->props.energy) / static_cast<float>(e->props.energy_max);
+      if (r < energy) {
+        energy = r;
+        emptiest = e;
+      }
+    }
+  }
+  const int cap = nearSupplier ? u->props.energy : budget;
+  if (weakest) {
+    TAICommandState::SetCommand(u->props.owner, TAICommandState::WORK_ACTION);
+    u->ServiceRepair(weakest, std::min(weakest->GetRepairEnergyNeeded(), cap));
+    return 1;
+  }
+  if (emptiest) {
+    TAICommandState::SetCommand(u->props.owner, TAICommandState::WORK_ACTION);
+    u->ServiceRecharge(emptiest, std::min(emptiest->GetRechargeEnergyNeeded(), cap));
+    return 1;
+  }
+  return 0;
 }
 
 // The AI's budgeted services; who names the unit in the log ("ant", "spider").

@@ -23,6 +23,7 @@
 #include "services/GameConstants.h"
 #include "terrain/Grid.h"
 #include "units/ServiceUnits.h"
+#include "units/UnitSpider.h"
 
 using namespace service;
 
@@ -339,47 +340,7 @@ int UnitAnt::ServiceUpgrade(Entity* target, int energy) {
   return BudgetUpgrade(this, "ant", target, energy, kUpgradeCost);
 }
 
-int UnitAnt::RTCommandSpecial() {
-  ScanServiceTargets();
-  rt_action = 0;
-  TAICommandState::Clear(props.owner);
-  if (service_list->Count() == 0) return 0;
-  const int budget = props.energy - static_cast<int>(0.1f * static_cast<float>(props.energy_max));
-  if (!energy_supplier && budget <= 3 * Ant_RepairEnergyPerHealthPoint) return 0;
-  Entity* weakest = nullptr;
-  Entity* emptiest = nullptr;
-  float health = 1.0f, energy = 1.0f;
-  for (uint16_t i = 0; i < service_list->Count(); ++i) {
-    Entity* e = service_list->Get(i);
-    if (!e) continue;
-    if (e->props.health_max > 0) {
-      const float r = static_cast<float>(e->props.health) / static_cast<float>(e->props.health_max);
-      if (r < health) {
-        health = r;
-        weakest = e;
-      }
-    }
-    if (e->props.energy_max > 0) {
-      const float r = static_cast<float>(e->props.energy) / static_cast<float>(e->props.energy_max);
-      if (r < energy) {
-        energy = r;
-        emptiest = e;
-      }
-    }
-  }
-  const int cap = energy_supplier ? props.energy : budget;
-  if (weakest) {
-    TAICommandState::SetCommand(props.owner, TAICommandState::WORK_ACTION);
-    ServiceRepair(weakest, std::min(weakest->GetRepairEnergyNeeded(), cap));
-    return 1;
-  }
-  if (emptiest) {
-    TAICommandState::SetCommand(props.owner, TAICommandState::WORK_ACTION);
-    ServiceRecharge(emptiest, std::min(emptiest->GetRechargeEnergyNeeded(), cap));
-    return 1;
-  }
-  return 0;
-}
+int UnitAnt::RTCommandSpecial() { return AIServiceStep(this, energy_supplier != nullptr); }
 
 // ---- Energy from the net ----
 
@@ -440,4 +401,5 @@ int UnitAnt::InitModel() {
 
 void RegisterServiceUnitClasses() {
   RegisterObjectClass("UnitAnt", []() -> Entity* { return new UnitAnt(); });
+  RegisterSpiderClass();
 }

@@ -117,4 +117,5 @@ class UnitAnt : public TurretVehicle {
   void DrawService(const AttackFrame& f);
 };
 
+// Registers the service vehicle and the support ship with the factory.
 void RegisterServiceUnitClasses();
