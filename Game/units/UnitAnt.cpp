@@ -391,8 +391,8 @@ void UnitAnt::SetPosition(int x, int y, int height, bool setDrawingPosition, boo
 }
 
 int UnitAnt::InitModel() {
-  // A beam of an earlier grid is not this grid's to remove.
-  supply_beam = nullptr;
+  // A beam forgotten here would stay in the grid for good.
+  RemoveSupplyBeam();
   BindMeshNodes();
   props.flags &= ~kEntityFlagTurnsToFire;
   UpdateEnergyLink();

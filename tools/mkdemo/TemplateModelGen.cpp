@@ -111,6 +111,24 @@ const NamedNode kNamedNodes[] = {
     {"UnitRanger", "_shell01", "GATLING_1", NODE_EMITTER, {0, 0.1f, 0}, {}, DEMO_SPARKS},
     {"UnitRanger", "_shell02", "GATLING_2", NODE_EMITTER, {0, -0.1f, 0}, {}, DEMO_SPARKS},
     {"UnitMine", "_mine", nullptr, NODE_EMITTER, {0, 0, 1.5f}, {}, DEMO_BLINK},
+    // The service vehicle's arm on its turret: four joints bending about their y axes, the tip and
+    // its effects at the end, the supply beam's end on the hull. Short enough for the arm solver.
+    {"UnitAnt", "arm1", "tower", NODE_BOX, {0.05f, 0, 0.3f}, {0.04f, 0.06f, 0.08f}},
+    {"UnitAnt", "arm2", "arm1", NODE_BOX, {0.17f, 0, 0}, {0.05f, 0.05f, 0.06f}},
+    {"UnitAnt", "arm3", "arm2", NODE_BOX, {0.17f, 0, 0}, {0.05f, 0.05f, 0.06f}},
+    {"UnitAnt", "arm4", "arm3", NODE_BOX, {0.14f, 0, 0}, {0.04f, 0.04f, 0.05f}},
+    {"UnitAnt", "_zvar01", "arm4", NODE_EMITTER, {0.08f, 0, 0}, {}, DEMO_SPARKS},
+    {"UnitAnt", "_zvar02", "arm4", NODE_EMITTER, {0.08f, 0.05f, 0}, {}, DEMO_SPARKS},
+    {"UnitAnt", "_zvar03", "arm4", NODE_EMITTER, {0.06f, 0.05f, 0}, {}, DEMO_SMOKE},
+    {"UnitAnt", "_zvar04", "arm4", NODE_EMITTER, {0.06f, -0.05f, 0}, {}, DEMO_SMOKE},
+    {"UnitAnt", "_target", nullptr, NODE_EMPTY, {-0.2f, 0, 0.7f}},
+    // The support ship's beam point and the debris of its sinking.
+    {"UnitSpider", "_target", nullptr, NODE_EMPTY, {0.2f, 0, 0.8f}},
+    {"UnitSpider", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.2f, 0.5f}},
+    {"UnitSpider", "_death03", nullptr, NODE_EMPTY, {-0.3f, -0.2f, 0.5f}},
+    {"UnitSpider", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    // The energy supplier's beam point on top of the relay post.
+    {"BEnergyRelayPost", "target", nullptr, NODE_EMPTY, {0, 0, 1.0f}},
     // The drone's jets under its wings and the plasma beams below its nose.
     {"UnitCreator", "_jet1", nullptr, NODE_EMITTER, {-0.3f, 0.45f, 0.2f}, {}, DEMO_FIRE},
     {"UnitCreator", "_jet2", nullptr, NODE_EMITTER, {-0.3f, -0.45f, 0.2f}, {}, DEMO_FIRE},
