@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/AircraftUnit.h"
+#include "units/UnitMagpie.h"
 
 namespace {
 
@@ -358,15 +359,18 @@ void Entity::ApplyNetCommand(int type, int value) {
       }
       return;
     case 9:
-    case 10: {
-      // Diving and surfacing, and scrap taking come with the submarine and the scrap collector.
-      const bool rightClass = IsUnit() && TypeId() == (type == 9 ? kTypeOrca : kTypeMagpie);
-      if (rightClass)
+      // Diving and surfacing come with the submarine.
+      if (IsUnit() && TypeId() == kTypeOrca)
         IgnoreUntilClassLands(this, type, value);
       else
         IgnoreWrongClass(this, type, value);
       return;
-    }
+    case 10:
+      if (auto* magpie = dynamic_cast<UnitMagpie*>(this))
+        magpie->StartScrapTaking(value);
+      else
+        IgnoreWrongClass(this, type, value);
+      return;
     case 15: case 18: case 21: case 24:
       Repair(value, -1);
       return;

@@ -77,6 +77,5 @@ template class TurretHull<AttackHull::kOnSlope>;
 template class TurretHull<AttackHull::kLevel>;
 
 void RegisterTurretClasses() {
-  for (const char* name : {"UnitAnt", "UnitMagpie"})
-    RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle(); });
+  RegisterObjectClass("UnitAnt", []() -> Entity* { return new TurretVehicle(); });
 }

@@ -34,5 +34,5 @@ int FindTowerNode(const Entity* e);
 // nothing for node -1.
 void TurnTowerNode(Entity* e, int towerNode, float a);
 
-// Registers the plain turret vehicle for the types that have no class of their own yet.
+// Registers the plain turret vehicle for the service vehicle, which has no class of its own yet.
 void RegisterTurretClasses();

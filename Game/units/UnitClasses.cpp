@@ -4,10 +4,12 @@
 #include "units/AircraftTypes.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
+#include "units/TowerUnit.h"
 #include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
 #include "units/UnitCreator.h"
 #include "units/UnitKlaywor.h"
+#include "units/UnitMagpie.h"
 #include "units/UnitMine.h"
 #include "units/UnitRocket.h"
 
@@ -16,10 +18,11 @@
 void RegisterUnitClasses() {
   RegisterInfantryTypeClasses();
   RegisterMineClass();
-  // STUB: the service vehicle and the scrap collector (UnitAnt, UnitMagpie) run on the plain
-  // turret vehicle until "Service units, the service arm, scrap collection and towers" gives them
-  // their own classes.
+  // STUB: the service vehicle (UnitAnt) runs on the plain turret vehicle until "Service units, the
+  // service arm, scrap collection and towers" gives it its own class.
   RegisterTurretClasses();
+  RegisterMagpieClass();
+  RegisterTowerClasses();
   RegisterLightVehicleClasses();
   RegisterTurretTypeClasses();
   RegisterKlaywor();
