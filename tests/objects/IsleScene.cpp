@@ -174,6 +174,7 @@ std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool 
   FlushDrawRecords();
   FlushDrawRecordsEnv();
   grid->draw_water();
+  if (rays) grid->draw_rays();
   DrawTransparentObjects();
   EXPECT_EQ(crEndFrame(false), 0);
   return testsupport::ReadBackBuffer(kSceneW, kSceneH);
