@@ -81,7 +81,7 @@ void TowerUnit::RegisterCommands() {
 }
 
 int TowerUnit::InitModel() {
-  supply_beam = nullptr;
+  // The link removes a beam drawn before: a forgotten one would stay in the grid for good.
   UpdateEnergyLink();
   build_model = nullptr;
   const ConstAnim* first = tmpl ? tmpl->FirstModel() : nullptr;

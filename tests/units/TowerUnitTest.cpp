@@ -154,6 +154,39 @@ TEST_F(TowerTest, TheLinkFindsTheNearestSupplierAndIsRenewedOnEveryMove) {
   EXPECT_EQ(tower->supply_beam, nullptr);
 }
 
+TEST_F(TowerTest, TheBeamIsDrawnForTheLocalSideAndNeverLeftBehind) {
+  NamedNodeModel model({{"_target", {0, 0, 3}}, {"target", {0, 0, 5}}});
+  thePlayerTable().records[0].visibility_mask = 1;
+  Entity* relay = Supplier(300, 360);
+  theEngineServices().SetEntityModel(relay, model.anim.get());
+  auto rays = [&] {
+    int n = 0;
+    for (GridRay* r = grid->active_rays(); r; r = r->next) ++n;
+    return n;
+  };
+  UnitPluton* unseen = Tower<UnitPluton>(29, model.anim.get());
+  EXPECT_EQ(unseen->energy_supplier, relay);
+  EXPECT_EQ(unseen->supply_beam, nullptr);
+  UnitPluton* tower = Tower<UnitPluton>(29, model.anim.get());
+  tower->props.seen_mask = 1;
+  tower->UpdateEnergyLink();
+  ASSERT_NE(tower->supply_beam, nullptr);
+  EXPECT_EQ(tower->supply_beam->colour, RayPlayerColour(0));
+  EXPECT_EQ(tower->supply_beam->type, 9);
+  // Setting the model up again, moving, or going away leaves no beam behind.
+  tower->InitModel();
+  tower->SetPosition(303, 300, 0, true, false);
+  EXPECT_EQ(rays(), 1);
+  auto* passing = new UnitPluton();
+  passing->tmpl = tower->tmpl;
+  theEngineServices().SetEntityModel(passing, model.anim.get());
+  passing->props.seen_mask = 1;
+  passing->SetPosition(300, 300, 0, true, false);
+  EXPECT_EQ(rays(), 2);
+  delete passing;
+  EXPECT_EQ(rays(), 1);
+}
+
 TEST_F(TowerTest, TheConstructionAnimationPlaysOnceAndRemovesTheBuilder) {
   NamedNodeModel own({{"TURRET", {0, 0, 1}}});
   std::unique_ptr<ConstAnim> build = FramesModel(50);
