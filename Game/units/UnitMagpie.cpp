@@ -12,6 +12,7 @@
 #include "net/GameServer.h"
 #include "objects/Detection.h"
 #include "objects/DirectionTables.h"
+#include "objects/ObjectsNear.h"
 #include "objects/SightManager.h"
 #include "render/AnimPose.h"
 #include "render/ConstAnim.h"
@@ -79,24 +80,14 @@ int UnitMagpie::ScanScrap() {
     scrap_list = std::make_unique<TAIUnitList>();
   else
     scrap_list->Clear();
-  if (props.ap < kTakeCost || !theGrid) return 0;
+  if (props.ap < kTakeCost) return 0;
   const Vec3 here = {static_cast<float>(props.x), static_cast<float>(props.height), static_cast<float>(props.y)};
-  const int last = static_cast<int>(kGridCells) - 1;
-  const int c0 = std::clamp((props.x - kHalfSquare + 65536) >> 6, 0, last);
-  const int c1 = std::clamp((props.x + kHalfSquare + 65536) >> 6, 0, last);
-  const int r0 = std::clamp((props.y - kHalfSquare + 65536) >> 6, 0, last);
-  const int r1 = std::clamp((props.y + kHalfSquare + 65536) >> 6, 0, last);
   std::vector<Entity*> candidates;
-  for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c) {
-      const GridCell* cell = theGrid->get_cell(static_cast<unsigned>(c) * 8, static_cast<unsigned>(r) * 8);
-      if (!cell) continue;
-      for (Entity* e : cell->objects) {
-        if (candidates.size() >= static_cast<size_t>(kMaxCandidates)) break;
-        if (!e || e->props.destruction_time >= 0.0f || e->TypeId() != kTypeScrap) continue;
-        if (std::find(candidates.begin(), candidates.end(), e) == candidates.end()) candidates.push_back(e);
-      }
-    }
+  ForEachObjectNear(props.x, props.y, kHalfSquare, [&](Entity* e) {
+    if (candidates.size() >= static_cast<size_t>(kMaxCandidates)) return;
+    if (e->props.destruction_time >= 0.0f || e->TypeId() != kTypeScrap) return;
+    if (std::find(candidates.begin(), candidates.end(), e) == candidates.end()) candidates.push_back(e);
+  });
   for (Entity* e : candidates)
     if (e->DistanceToPoint(&here, false) <= static_cast<float>(kScanRadius)) scrap_list->Add(e);
   LogTai("\n Scrap for collect ... ");
