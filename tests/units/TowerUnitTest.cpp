@@ -13,6 +13,7 @@
 #include "buildings/BuildingBase.h"
 #include "buildings/EconomyNets.h"
 #include "core/EngineServices.h"
+#include "core/ObjectFactory.h"
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
@@ -29,6 +30,7 @@
 #include "units/TowerUnit.h"
 #include "units/UnitClasses.h"
 #include "units/UnitKlaywor.h"
+#include "units/UnitMagpie.h"
 
 namespace {
 
@@ -251,6 +253,26 @@ TEST_F(TowerTest, CreationStartsTheAnimationOfTowersWithAConstructionValueOnly) 
     auto* tower = dynamic_cast<TowerUnit*>(e);
     ASSERT_NE(tower, nullptr) << c.name;
     EXPECT_EQ(tower->build_pending, c.pending) << c.name << " " << c.construction;
+  }
+}
+
+TEST_F(TowerTest, TheFactoryMakesEachTowerThePileAndTheCollectorOfTheirOwnClass) {
+  RegisterUnitClasses();
+  const struct {
+    const char* name;
+    bool (*is)(Entity*);
+  } cases[] = {
+      {"UnitIonstar", [](Entity* e) { return dynamic_cast<UnitIonstar*>(e) != nullptr; }},
+      {"UnitTessera", [](Entity* e) { return dynamic_cast<UnitTessera*>(e) != nullptr; }},
+      {"UnitPluton", [](Entity* e) { return dynamic_cast<UnitPluton*>(e) != nullptr; }},
+      {"UnitRune", [](Entity* e) { return dynamic_cast<UnitRune*>(e) != nullptr; }},
+      {"UnitSkull", [](Entity* e) { return dynamic_cast<UnitSkull*>(e) != nullptr; }},
+      {"UnitScrap", [](Entity* e) { return dynamic_cast<UnitScrap*>(e) != nullptr; }},
+      {"UnitMagpie", [](Entity* e) { return dynamic_cast<UnitMagpie*>(e) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Entity> e(CreateObjectByName(c.name));
+    EXPECT_TRUE(e && c.is(e.get())) << c.name;
   }
 }
 
