@@ -16,6 +16,7 @@
 #include "services/LogCapture.h"
 #include "support/TestSupport.h"
 #include "units/UnitBase.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ TEST(PlayerRecords, TableIndexesPlayersAndDestroysInOrder) {
 
 TEST(ObjectFactory, NamesAndTypeIds) {
   RegisterObjectClasses();
+  RegisterUnitClasses();
   struct Row {
     const char* name;
     int type;
@@ -118,7 +120,7 @@ TEST(ObjectFactory, RegisteredConstructorsAreUsedWhateverTheCase) {
   }));
   std::unique_ptr<Entity> a(CreateObjectByName("UNITALLIGATOR"));
   EXPECT_EQ(Registered::made, 1);
-  RegisterObjectClass("UnitAlligator", nullptr);
+  RegisterUnitClasses();
 }
 
 class TemplateLookups : public ::testing::Test {

@@ -29,6 +29,7 @@
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "services/LogCapture.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ class Destruction : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterObjectClasses();
+    RegisterUnitClasses();
     testsupport::ResetPlayers();
     theGameView() = GameView();
     theHud().ForgetAll();
@@ -176,14 +178,16 @@ TEST_F(Destruction, AShipRollsAndSinksAndExplodesBelowTheWaterLine) {
   Entity* e = Spawn("ship");
   e->props.mesh = anim.get();
   e->StartDestruction(2.0f);
-  // Every call lowers the drawing by 60 p squared: twice at p = 0.5.
+  // Every call lowers the drawing by 60 p squared: twice at p = 0.5. The ship class keeps its
+  // drawing at the water level, wherever it was placed.
+  const float start = e->props.anim_position.y;
   for (int i = 0; i < 2; ++i) e->UpdateDestruction(kNow + 1.0f, nullptr);
-  EXPECT_FLOAT_EQ(e->props.anim_position.y, 30.0f - 2 * 15.0f);
+  EXPECT_FLOAT_EQ(e->props.anim_position.y, start - 2 * 15.0f);
   EXPECT_GT(std::fabs(e->props.orientation.x), 0.1f);  // rolled
   e->UpdateDestruction(kNow + 3.0f, nullptr);
   const Entity* blast = thePlayerTable().records[10].first_entity;
   ASSERT_NE(blast, nullptr);
-  EXPECT_EQ(blast->props.height, 0 - 60);  // 60 below where the sinking drawing was
+  EXPECT_EQ(blast->props.height, static_cast<int>(start - 2 * 15.0f) - 60);  // 60 below where the sinking drawing was
   e->props.mesh = nullptr;
 }
 

@@ -89,6 +89,7 @@ class UnitAntTest : public EntityWorld {
   void TearDown() override {
     theGameServer().recordServiceOrders = nullptr;
     theLocalEnergyNet().suppliers.clear();
+    thePlayerTable().records[0].unit_speed = 0;
     DestroyAllParticleEmitters();
     EntityWorld::TearDown();
   }
