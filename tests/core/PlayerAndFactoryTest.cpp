@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 #include <string>
 
 #include "ai/AIT.h"
@@ -206,6 +208,23 @@ TEST_F(TemplateLookups, LongestEmitterTime) {
   EXPECT_EQ(GetTemplateEmitterTime(&b), -1.0f);  // no model
   EXPECT_EQ(GetTemplateEmitterTimeByName("Gamma"), -1.0f);
   a.state_anims.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectFactory, EveryUnitNameMakesItsOwnClass) {
+  RegisterUnitClasses();
+  std::vector<int> types = {80};
+  for (int t = 1; t <= 46; ++t) types.push_back(t);
+  for (int t : types) {
+    const char* name = GetClassNameByType(t);
+    ASSERT_NE(name, nullptr) << t;
+    std::unique_ptr<Entity> e(CreateObjectByName(name));
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_NE(typeid(*e), typeid(UnitBase)) << name;
+  }
 }
 
 }  // namespace
