@@ -22,22 +22,6 @@ constexpr int kCommandLand = 0x200004A, kCommandTakeOff = 0x200004B;
 // However short its shot effects, a gunship's burst lasts this long.
 constexpr float kEidMinFireTime = 3.0f;
 
-// The debris of a dying aircraft: node, object, sound and the dying progress it appears at.
-template <int N>
-struct DeathTable {
-  const char* nodes[N];
-  const char* objects[N];
-  const char* sounds[N];
-  float times[N];
-  void Apply(Entity* e) const {
-    e->death_nodes = nodes;
-    e->death_objects = objects;
-    e->death_sounds = sounds;
-    e->death_times = times;
-    e->death_count = N;
-  }
-};
-
 constexpr const char* kSpark = "ex_shotdetect_rocket_basic";
 constexpr const char* kBlast = "ex_destruction_05";
 constexpr const char* kCrack3 = "03se_detect_01";
@@ -77,15 +61,10 @@ Entity* ShotTarget(const Entity* shooter, int targetId) {
   return theGameServer().FindEntityById(static_cast<uint32_t>(targetId));
 }
 
-// The weapon effect at the named node, along the attack's heading; false without the node. The
-// fire state lasts at least the effect's length plus extra.
+// The weapon effect at the named node, along the attack's heading; false without the node.
 bool ShotFromNode(Entity* u, Entity* target, const char* node, float pitch, float extra = 0.0f) {
-  Vec3 at;
-  if (!u->GetNodeWorldPos(node, &at)) return false;
-  AttackRecord& a = u->props.the_attack;
-  const float length = PlayShotAtPoint(u, target, at, a.body_yaw + a.turret_yaw, pitch);
-  a.fire_time = std::max(a.fire_time, length + extra);
-  return true;
+  const AttackRecord& a = u->props.the_attack;
+  return ShotFromNamedNode(u, target, node, a.body_yaw + a.turret_yaw, pitch, extra);
 }
 
 // The nose follows the gun's pitch and the body the attack's heading.

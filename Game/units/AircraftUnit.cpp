@@ -25,6 +25,7 @@
 #include "units/MovementCostTable.h"
 #include "units/RangeMap.h"
 #include "units/RangePlanning.h"
+#include "units/TransitionLines.h"
 #include "units/UnitProjection.h"
 
 namespace {
@@ -209,28 +210,16 @@ void AircraftUnit::ResetFlightState() {
 void AircraftUnit::Save(std::string* text) {
   if (!text) return;
   UnitBase::Save(text);
-  StrAppendFormat(text, "\t%s 0x%02x;\n", "air_status", static_cast<unsigned>(air_status));
-  StrAppendFormat(text, "\t%s %f %f 0x%02x;\n", "landing_state", static_cast<double>(target_height),
-                  static_cast<double>(manoeuvre_start), static_cast<unsigned>(flight_state));
+  SaveTransitionLines(text, "air_status", air_status, "landing_state", target_height, manoeuvre_start,
+                      static_cast<unsigned>(flight_state));
 }
 
 void AircraftUnit::LoadCommand(const DefCommand* command) {
   if (!command) return;
-  auto number = [command](int i) {
-    const DefToken* t = command->Param(i);
-    return t && t->IsNumber() ? t : nullptr;
-  };
-  if (std::strcmp(command->Name(), "air_status") == 0) {
-    if (const DefToken* v = number(0)) air_status = static_cast<uint8_t>(v->Int());
-    return;
-  }
-  if (std::strcmp(command->Name(), "landing_state") == 0) {
-    const DefToken *h = number(0), *t = number(1), *s = number(2);
-    if (h && t && s && std::isfinite(h->Float()) && std::isfinite(t->Float())) {
-      target_height = h->Float();
-      manoeuvre_start = t->Float();
-      flight_state = static_cast<int>(s->Int());
-    }
+  int status = air_status;
+  if (LoadTransitionLine(command, "air_status", &status, "landing_state", &target_height, &manoeuvre_start,
+                         &flight_state)) {
+    air_status = static_cast<uint8_t>(status);
     return;
   }
   UnitBase::LoadCommand(command);

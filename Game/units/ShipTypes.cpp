@@ -26,22 +26,6 @@ constexpr int kServiceRepair = 11, kServiceRecharge = 12, kServiceUpgrade = 13;
 constexpr int kUpgradeEnergy = 70, kMaxUpgrade = 3;
 constexpr int kRestAxis = 2;
 
-// The debris of a sinking ship: node, object, sound and the dying progress it appears at.
-template <int N>
-struct DeathTable {
-  const char* nodes[N];
-  const char* objects[N];
-  const char* sounds[N];
-  float times[N];
-  void Apply(Entity* e) const {
-    e->death_nodes = nodes;
-    e->death_objects = objects;
-    e->death_sounds = sounds;
-    e->death_times = times;
-    e->death_count = N;
-  }
-};
-
 constexpr const char* kWreck = "ex_destruction_06";
 constexpr const char* kBlast = "ex_destruction_03";
 constexpr const char* kCrash = "06dd_death_01";
@@ -66,16 +50,6 @@ const char* const kWreckerSpray[] = {"_spume01",  "_spume_r03", "_spume_l02", "_
                                      "_spume_l03", "_spume_r02", "_spume_r01", nullptr};
 
 Entity* Resolve(int id) { return theGameServer().FindEntityById(static_cast<uint32_t>(id)); }
-
-// The weapon effect at the named node; false without the node. The fire state lasts at least the
-// effect's length.
-bool ShotFromNode(Entity* u, Entity* target, const char* node, float yaw, float pitch) {
-  Vec3 at;
-  if (!u->GetNodeWorldPos(node, &at)) return false;
-  AttackRecord& a = u->props.the_attack;
-  a.fire_time = std::max(a.fire_time, PlayShotAtPoint(u, target, at, yaw, pitch));
-  return true;
-}
 
 // The target's unit class for the towers and shots: -1 for a building.
 int TargetClass(const Entity* target) {
@@ -113,7 +87,7 @@ void UnitAlligator::FireShot(float, int targetId) {
   Entity* target = Resolve(targetId);
   if (!target) return;
   const AttackRecord& a = props.the_attack;
-  ShotFromNode(this, target, "_shot01", a.body_yaw + a.turret_yaw, 0.0f);
+  ShotFromNamedNode(this, target, "_shot01", a.body_yaw + a.turret_yaw, 0.0f);
 }
 
 bool UnitAlligator::HasCargoSpaceFor(const UnitTemplate* t) {
@@ -252,16 +226,16 @@ void UnitWrecker::FireShot(float, int targetId) {
     Vec3 at;
     if (!GetNodeWorldPos(node, &at)) return;
     const float yaw = a.body_yaw + kOffsets[sector];
-    ShotFromNode(this, target, node, yaw, 0.0f);
+    ShotFromNamedNode(this, target, node, yaw, 0.0f);
     LaunchAttackRocket(this, "_torpedo", at, at, yaw, 0.0f, 100.0f, {10, 0, 10, 80, kShipRocketSpeed});
     return;
   }
   if (a.rear_fire == 1) {
     for (const char* node : {"_shot04_tower2", "_shot05_tower2"})
-      ShotFromNode(this, target, node, a.body_yaw + a.turret_yaw - kPi, 0.0f);
+      ShotFromNamedNode(this, target, node, a.body_yaw + a.turret_yaw - kPi, 0.0f);
   } else {
     for (const char* node : {"_shot01_tower1", "_shot02_tower1", "_shot03_tower1"})
-      ShotFromNode(this, target, node, a.body_yaw + a.turret_yaw, 0.0f);
+      ShotFromNamedNode(this, target, node, a.body_yaw + a.turret_yaw, 0.0f);
   }
 }
 
@@ -319,7 +293,7 @@ void UnitZenit::FireShot(float, int targetId) {
     std::snprintf(smokeNode, sizeof smokeNode, "_normal_smoke1%d", k);
     Vec3 shot, respawn;
     if (!GetNodeWorldPos(shotNode, &shot) || !GetNodeWorldPos(respawnNode, &respawn)) return;
-    ShotFromNode(this, target, shotNode, yaw, a.pitch);
+    ShotFromNamedNode(this, target, shotNode, yaw, a.pitch);
     if (air)
       LaunchAttackRocket(this, "_rocket_airattack", respawn, respawn, yaw, kPi / 2.0f, 2.0f, {1, 1, 0, 0, kShipRocketSpeed});
     else
@@ -334,7 +308,7 @@ void UnitZenit::FireShot(float, int targetId) {
                                       "_shot10_tower_4", "_shot11_tower_4", "_shot12_tower_4"};
   const bool rear = a.rear_fire == 1;
   const char* const* nodes = rear ? kRear : kFront;
-  for (int i = 0; i < 6; ++i) ShotFromNode(this, target, nodes[i], rear ? yaw - kPi : yaw, 0.0f);
+  for (int i = 0; i < 6; ++i) ShotFromNamedNode(this, target, nodes[i], rear ? yaw - kPi : yaw, 0.0f);
 }
 
 void RegisterShipClasses() {

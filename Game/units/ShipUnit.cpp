@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "buildings/BShipyard.h"
 #include "core/EngineServices.h"

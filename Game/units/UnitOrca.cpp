@@ -1,9 +1,6 @@
 #include "units/UnitOrca.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "core/EngineServices.h"
@@ -14,15 +11,14 @@
 #include "objects/EntityFlags.h"
 #include "objects/SightManager.h"
 #include "scenario/UnitTemplate.h"
-#include "services/DefBlock.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
-#include "services/StrFormat.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
 #include "units/RangeMap.h"
 #include "units/RangeSearch.h"
 #include "units/UnitProjection.h"
+#include "units/TransitionLines.h"
 #include "units/UnitShots.h"
 
 namespace {
@@ -104,31 +100,14 @@ UnitOrca::~UnitOrca() = default;
 void UnitOrca::Save(std::string* text) {
   if (!text) return;
   UnitBase::Save(text);
-  StrAppendFormat(text, "\t%s 0x%02x;\n", "sub_status", static_cast<unsigned>(submerged));
-  StrAppendFormat(text, "\t%s %f %f 0x%02x;\n", "dive_state", static_cast<double>(dive_target),
-                  static_cast<double>(dive_start), static_cast<unsigned>(dive_phase));
+  SaveTransitionLines(text, "sub_status", static_cast<unsigned>(submerged), "dive_state", dive_target, dive_start,
+                      static_cast<unsigned>(dive_phase));
 }
 
 void UnitOrca::LoadCommand(const DefCommand* command) {
   if (!command) return;
-  auto number = [command](int i) {
-    const DefToken* t = command->Param(i);
-    return t && t->IsNumber() ? t : nullptr;
-  };
-  if (std::strcmp(command->Name(), "sub_status") == 0) {
-    if (const DefToken* v = number(0)) submerged = static_cast<int32_t>(v->Int());
-    return;
-  }
-  if (std::strcmp(command->Name(), "dive_state") == 0) {
-    const DefToken *h = number(0), *t = number(1), *s = number(2);
-    if (h && t && s && std::isfinite(h->Float()) && std::isfinite(t->Float())) {
-      dive_target = h->Float();
-      dive_start = t->Float();
-      dive_phase = static_cast<int32_t>(s->Int());
-    }
-    return;
-  }
-  UnitBase::LoadCommand(command);
+  if (!LoadTransitionLine(command, "sub_status", &submerged, "dive_state", &dive_target, &dive_start, &dive_phase))
+    UnitBase::LoadCommand(command);
 }
 
 // ---- Commands ----

@@ -1,5 +1,7 @@
 #include "units/UnitShots.h"
 
+#include <algorithm>
+
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
@@ -26,6 +28,14 @@ float PlayShotAtPoint(Entity* shooter, Entity* target, const Vec3& at, float yaw
   const int cls = target->tmpl ? target->tmpl->unit_type : 0;
   if (cls < 0 || cls >= kTemplateWeapons) return 0.0f;
   return theWeaponEffectTable().PlayShotOriented(shooter->tmpl->weapons[cls], at.x, at.y, at.z, yaw, pitch, true);
+}
+
+bool ShotFromNamedNode(Entity* shooter, Entity* target, const char* node, float yaw, float pitch, float extra) {
+  Vec3 at;
+  if (!shooter || !shooter->GetNodeWorldPos(node, &at)) return false;
+  AttackRecord& a = shooter->props.the_attack;
+  a.fire_time = std::max(a.fire_time, PlayShotAtPoint(shooter, target, at, yaw, pitch) + extra);
+  return true;
 }
 
 UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& at, float yaw, float pitch,

@@ -2,15 +2,34 @@
 // What the unit types share when they fire from and pose named model nodes: the shot effect at a
 // node, the visible rocket that follows the attack's bullet, the barrel cluster's spin and the
 // node turns about an axis.
+#include "objects/Entity.h"
 #include "services/Vec3.h"
 
-class Entity;
 class UnitRocket;
 struct AttackFrame;
 
 // Plays the shooter's weapon effect for the target's unit class at the point, turned by yaw and
 // pitched, with its shot sound; the effect's duration, 0 when nothing was played.
 float PlayShotAtPoint(Entity* shooter, Entity* target, const Vec3& at, float yaw, float pitch);
+// The same at the named node of the shooter's model; false without the node. The attack's fire
+// state lasts at least the effect's length plus extra.
+bool ShotFromNamedNode(Entity* shooter, Entity* target, const char* node, float yaw, float pitch, float extra = 0.0f);
+
+// The debris of a dying unit: node, object, sound and the dying progress it appears at.
+template <int N>
+struct DeathTable {
+  const char* nodes[N];
+  const char* objects[N];
+  const char* sounds[N];
+  float times[N];
+  void Apply(Entity* e) const {
+    e->death_nodes = nodes;
+    e->death_objects = objects;
+    e->death_sounds = sounds;
+    e->death_times = times;
+    e->death_count = N;
+  }
+};
 
 // A rocket of the template, owned by player 11, launched from the point along (1, 0, 0) pitched
 // and then turned by yaw, to the attack bullet's impact point in the bullet's flight time

@@ -21,7 +21,9 @@
 #include "render/ParticleEmitter.h"
 #include "services/GameRandom.h"
 #include "support/ClassUnits.h"
+#include "support/FlashShot.h"
 #include "support/NodeModel.h"
+#include "support/SeededDraw.h"
 #include "support/TemplateFixture.h"
 #include "units/ShipTypes.h"
 #include "units/ShipWorld.h"
@@ -33,14 +35,6 @@ namespace {
 using testsupport::NamedNodeModel;
 constexpr float kPi = 3.14159265358979f;
 
-// A seed whose first draw modulo n is want.
-unsigned SeedForDraw(int want, int n) {
-  for (unsigned s = 1;; ++s) {
-    korv::srand(s);
-    if (korv::rand() % n == want) return s;
-  }
-}
-
 class ShipTypes : public Ships {
  protected:
   void SetUp() override {
@@ -48,12 +42,7 @@ class ShipTypes : public Ships {
     DestroyAllParticleEmitters();
     RegisterObjectClasses();
     RegisterUnitClasses();
-    // The shot effect: an object without emitters.
-    flash_anim.reset(ConstAnim::create(1));
-    flash_anim->set_root(flash_anim->add_node("fire", ANIM_NODE_EMPTY, nullptr));
-    flash_anim->finish();
-    testsupport::AddListedTemplate(store, "flash", TEMPLATE_OBJECT, 76, 0).state_anims = {flash_anim.get()};
-    theWeaponEffectTable().SetField(theWeaponEffectTable().Add("gun"), WeaponEffectTable::FIELD_SHOT_OBJECT, "flash");
+    flash.Install(store);
     for (const char* name : {"_torpedo", "_rocket_bighead", "_rocket_airattack"})
       testsupport::AddListedTemplate(store, name, TEMPLATE_UNIT, 45, 0);
     theGameServer().recordCreations = &created;
@@ -62,17 +51,8 @@ class ShipTypes : public Ships {
     theGameServer().recordCreations = nullptr;
     theGameServer().recordServiceOrders = nullptr;
     theGameServer().NetworkGameActive = false;
-    // The shot effects and the projectiles; the fixture owns the rest.
-    for (int p : {10, 11}) {
-      PlayerRecord& rec = thePlayerTable().records[p];
-      for (Entity* e = rec.first_entity; e;) {
-        Entity* next = e->next;
-        if (theGrid) theGrid->remove_object(e);
-        delete e;
-        e = next;
-      }
-      rec.first_entity = nullptr;
-    }
+    DeletePlayerEntities(10);
+    DeletePlayerEntities(11);
     Ships::TearDown();
     theTemplateLists().Clear();
     theWeaponEffectTable().Clear();
@@ -113,7 +93,7 @@ class ShipTypes : public Ships {
   static UnitRocket* LastProjectile() { return dynamic_cast<UnitRocket*>(thePlayerTable().records[11].first_entity); }
 
   std::deque<UnitTemplate> store;
-  std::unique_ptr<ConstAnim> flash_anim;
+  testsupport::FlashShot flash;
   std::vector<EntityCreateParams> created;
   Bullet bullet;
 };
@@ -155,7 +135,7 @@ TEST_F(ShipTypes, AWreckerTorpedoesAShipFromTheTubesOfTheTargetsSector) {
       SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " draw " << draw);
       created.clear();
       Aim(w, ship, c.yaw, c.rear);
-      korv::srand(SeedForDraw(draw, 4));
+      korv::srand(testsupport::SeedForDraw(draw, 4));
       w->FireShot(10.0f, static_cast<int>(ship->props.id));
       ASSERT_EQ(created.size(), 1u);
       EXPECT_EQ(created[0].class_name, "_torpedo");
@@ -232,7 +212,7 @@ TEST_F(ShipTypes, AZenitUsesItsLaunchersAgainstAircraftAndLandAndItsGunsAgainstS
     Entity* target = Target(c.targetClass < 0 ? 0 : c.targetClass, c.kind);
     z->target_class = c.targetClass;
     Aim(z, target, 0.2f, 0);
-    korv::srand(SeedForDraw(c.draw, 2));
+    korv::srand(testsupport::SeedForDraw(c.draw, 2));
     const int before = Effects();
     z->FireShot(10.0f, static_cast<int>(target->props.id));
     if (!c.projectile) {

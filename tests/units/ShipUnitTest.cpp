@@ -11,7 +11,9 @@
 #include "core/ObjectFactory.h"
 #include "core/RunFrame.h"
 #include "render/CrDevice.h"
+#include "support/NodeModel.h"
 #include "units/ShipWorld.h"
+#include "units/UnitPath.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 #include "units/RangeMap.h"
@@ -39,6 +41,32 @@ TEST_F(Ships, AShipKeepsItsGameHeightAtTheWaterLevelAndRidesTheWaves) {
   }
   EXPECT_NE(theEngineServices().GetWaveHeight(float(kSeaX), float(kSeaY), 10.0f),
             theEngineServices().GetWaveHeight(float(kSeaX), float(kSeaY), 11.7f));
+}
+
+TEST_F(Ships, TheWakeRunsWhileAShipMovesOnlyFromItsSprayNodes) {
+  testsupport::NamedNodeModel model({{"bow", {40, 0, 0}}}, {"_spume01", "_spume_l01"});
+  static const char* const kSpray[] = {"_spume01", "_spume_l01", nullptr};
+  for (const bool spray : {true, false}) {
+    SCOPED_TRACE(spray ? "spray table" : "no spray table");
+    const int y = kSeaY + (spray ? 0 : 450);
+    ShipUnit* s = Ship(kSeaX, y);
+    theEngineServices().SetEntityModel(s, model.anim.get());
+    if (spray) s->spume_nodes = kSpray;
+    s->props.ap_per_move = 3;
+    s->props.energy_per_move = 6;
+    s->props.speed = 3.5f;
+    s->BindSharedWorkBuffers();
+    s->ComputeMoveRange();
+    UnitPath* path = s->MakePath(kSeaX + 90, y, 0);
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(s->StartPathMove(10.0f, path, -1), 0);
+    delete path;
+    EXPECT_EQ(s->props.height, 40);
+    s->Update(10.5f);
+    ASSERT_FALSE(s->props.keyframes.empty());
+    EXPECT_EQ(model.Running(s, "_spume01"), spray);
+    EXPECT_EQ(model.Running(s, "_spume_l01"), spray);
+  }
 }
 
 TEST_F(Ships, AShipHasOnlyTheMoveAndAttackButtons) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/RunFrame.h"
+#include "core/PlayerTable.h"
 #include "objects/EntityWorldFixture.h"
+#include "support/TemplateFixture.h"
 #include "units/AttackInterface.h"
 #include "units/RangeMap.h"
 #include "units/ShipUnit.h"
@@ -36,18 +38,12 @@ class Ships : public EntityWorld {
     theFrameClock().gameTime = 0.0f;
     EntityWorld::TearDown();
   }
-  // A square footprint image of side n for both facings.
-  static void Body(UnitTemplate* t, int n) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(n * 2 * n), 40);
-    t->projection = std::make_unique<UnitProjection>();
-    t->projection->load_pixels("test", pixels.data(), n, 2 * n);
-  }
   UnitTemplate* ShipType(int type, int moveType = MOVE_WATER) {
     UnitTemplate* t = Template(type, TEMPLATE_UNIT);
     t->move_type = moveType;
     t->unit_type = UNIT_WATER;
     t->footprint.length = t->footprint.width = 9;
-    Body(t, 9);
+    testsupport::GiveFootprint(t, 9, 40);
     return t;
   }
   template <typename T = ShipUnit>
@@ -64,6 +60,17 @@ class Ships : public EntityWorld {
     return s->range_map[i * kRangeMapSide + j].terrain;
   }
   static bool Blocked(const ShipUnit* s, int wx, int wy) { return (MapAt(s, wx, wy) & kRangeSlopeMask) >> kRangeSlopeShift == kSlopeBlocked; }
+  // Deletes what the game made for the player (shot effects, projectiles); the fixture owns the rest.
+  static void DeletePlayerEntities(int player) {
+    PlayerRecord& rec = thePlayerTable().records[player];
+    for (Entity* e = rec.first_entity; e;) {
+      Entity* next = e->next;
+      if (theGrid) theGrid->remove_object(e);
+      delete e;
+      e = next;
+    }
+    rec.first_entity = nullptr;
+  }
   void Fill(ShipUnit* s) {
     s->BindSharedWorkBuffers();
     SetRangeMapOwner(s);

@@ -14,6 +14,7 @@
 #include "objects/ObjectClasses.h"
 #include "render/ParticleEmitter.h"
 #include "support/NodeModel.h"
+#include "support/SeededDraw.h"
 #include "support/TemplateFixture.h"
 #include "units/ShipWorld.h"
 #include "units/UnitClasses.h"
@@ -152,15 +153,7 @@ class OrcaShots : public Orca {
   }
   void TearDown() override {
     theGameServer().recordCreations = nullptr;
-    // The fixture owns the ships; the torpedoes and rockets are player 11's.
-    PlayerRecord& rockets = thePlayerTable().records[11];
-    for (Entity* e = rockets.first_entity; e;) {
-      Entity* next = e->next;
-      if (theGrid) theGrid->remove_object(e);
-      delete e;
-      e = next;
-    }
-    rockets.first_entity = nullptr;
+    DeletePlayerEntities(11);
     Orca::TearDown();
     theTemplateLists().Clear();
     DestroyAllParticleEmitters();
@@ -197,6 +190,42 @@ TEST_F(OrcaShots, TheTorpedoLeavesTheTubeOnTheTargetsSideAfterTheRearTurn) {
     EXPECT_EQ(created[0].class_name, "_torpedo");
     Vec3 at;
     ASSERT_TRUE(b->GetNodeWorldPos(c.tube, &at));
+    EXPECT_EQ(created[0].x, static_cast<int>(at.x));
+    EXPECT_EQ(created[0].y, static_cast<int>(at.z));
+  }
+  b->props.the_attack.bullet_ptr = nullptr;
+}
+
+TEST_F(OrcaShots, RocketsLeaveTheLaunchersOfTheBoatsDepth) {
+  // The submerged second launcher lacks its muzzle.
+  testsupport::NamedNodeModel model({{"_shot01_rocket1", {0, 2, 6}},
+                                     {"_shot02_rocket2", {0, -2, 6}},
+                                     {"_shot04_rocket1", {0, 2, 3}},
+                                     {"_respawn_01_rocket1", {0, 2, 8}},
+                                     {"_respawn_02_rocket2", {0, -2, 8}}});
+  UnitOrca* b = Boat(300, 300);
+  theEngineServices().SetEntityModel(b, model.anim.get());
+  UnitTemplate* t = Template(5, TEMPLATE_UNIT);
+  t->unit_type = UNIT_HEAVY_GROUND;
+  Entity* tank = Make<Entity>(1, t);
+  bullet.impact = {400.0f, 0.0f, 300.0f};
+  bullet.flight_time = 2.0f;
+  b->props.the_attack.bullet_ptr = &bullet;
+  const struct {
+    int submerged, draw;
+    const char* launch;  // null: nothing fired
+  } cases[] = {{0, 0, "_respawn_01_rocket1"}, {0, 1, "_respawn_02_rocket2"}, {1, 0, "_respawn_01_rocket1"}, {1, 1, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "submerged " << c.submerged << " draw " << c.draw);
+    created.clear();
+    b->submerged = c.submerged;
+    korv::srand(testsupport::SeedForDraw(c.draw, 2));
+    b->FireShot(10.0f, static_cast<int>(tank->props.id));
+    ASSERT_EQ(created.size(), c.launch ? 1u : 0u);
+    if (!c.launch) continue;
+    EXPECT_EQ(created[0].class_name, "_rocket_bighead");
+    Vec3 at;
+    ASSERT_TRUE(b->GetNodeWorldPos(c.launch, &at));
     EXPECT_EQ(created[0].x, static_cast<int>(at.x));
     EXPECT_EQ(created[0].y, static_cast<int>(at.z));
   }

@@ -129,11 +129,18 @@ int GenerateSounds() {
       CollectNames(def, true, "shot_sound", &shots);
       CollectNames(def, true, "exp_sound", &explosions);
     });
+    explosions.insert({"06dd_death_01.wav", "03dd_death_01.wav"});  // the ships' debris
     for (const char* top : {"data\\units", "data\\buildings", "data\\objects"})
       ForEachDef(top, [&](const std::string& def) { CollectNames(def, false, "sound_death", &explosions); });
     const int a = WriteSounds("data\\sounds\\shots", shots), b = WriteSounds("data\\sounds\\explosions", explosions);
     if (a < 0 || b < 0) return -1;
     written += a + b;
+  }
+  // The submarine's dive and surfacing.
+  {
+    const int a = WriteSounds("data\\sounds\\_effects", {"action_02_submerge.wav", "action_02_emerge.wav"});
+    if (a < 0) return -1;
+    written += a;
   }
   // The start and stop sounds of the vehicles' moves.
   {

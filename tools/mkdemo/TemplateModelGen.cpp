@@ -267,6 +267,8 @@ const NamedNode kNamedNodes[] = {
 bool WheelFrameTurned(const char* cls) { return StrCmpNoCase(cls, "UnitRanger") == 0; }
 
 constexpr int kTowerBuildFrames = 50;
+// How far a shipyard's dock reaches beyond its hall, on either side.
+constexpr int kShipyardDock = 24;
 
 // The building templates a Klaywor can carry; each gets a variant of its model showing the load.
 const char* const kKlayworLoads[] = {"erpmilitary", "smallairport"};
@@ -412,6 +414,7 @@ class ModelBuilder {
         Empty(launch, At(L * 0.1f, y, H * 0.4f), root);
       }
     if (s_.body == TOWER) TowerNodes(root, L, W, H);
+    ShipNodes(root);
     if (load_)
       Part("load", Material(0xFFA09C94u, 0xFF48463Fu, texture_.c_str()),
            {{-L * 0.4f, -W * 0.3f, H * 0.55f}, {L * 0.1f, W * 0.3f, H * 1.1f}}, root);
@@ -499,6 +502,85 @@ class ModelBuilder {
     }
     Emitter("_normal_smoke01", At(-L * 0.2f, W * 0.2f, H * 0.25f), tower);
     Emitter("_normal_smoke02", At(-L * 0.2f, -W * 0.2f, H * 0.25f), tower);
+  // The ships' spray, towers, radar, tubes, launchers, muzzles and debris, by class.
+  void ShipNodes(int root) {
+    const float L = float(s_.length), W = float(s_.width), H = float(s_.height);
+    auto is = [this](const char* cls) { return StrCmpNoCase(s_.cls, cls) == 0; };
+    auto name = [](const char* format, int n) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, format, n);
+      return std::string(buf);
+    };
+    // A turning tower on the deck, with its muzzles ahead of it.
+    auto tower = [&](const char* node, float x, const std::vector<std::string>& muzzles) {
+      DynamicMesh m;
+      m.set_material(mat_);
+      Box(m, {-W * 0.12f, -W * 0.12f, 0}, {W * 0.12f, W * 0.12f, H * 0.2f});
+      const Matrix4 at = At(x, 0, H * 0.4f);
+      const int t = Save(node, m, root, &at);
+      for (size_t i = 0; i < muzzles.size(); ++i)
+        Empty(muzzles[i].c_str(), At(W * 0.3f, (float(i) - float(muzzles.size() - 1) / 2) * 2.0f, H * 0.1f), t);
+    };
+    auto deaths = [&](const std::vector<const char*>& nodes) {
+      for (size_t i = 0; i < nodes.size(); ++i)
+        Empty(nodes[i], At(L * (0.35f - 0.15f * float(i)), (i % 2 ? -1.0f : 1.0f) * W * 0.2f, H * 0.5f), root);
+    };
+    // Bow spray, then the sides' toward the stern.
+    auto spray = [&](const std::vector<const char*>& nodes) {
+      for (const char* n : nodes) {
+        const bool bow = std::strcmp(n, "_spume01") == 0;
+        const float side = n[7] == 'l' ? 1.0f : -1.0f;
+        const int k = bow ? 0 : n[std::strlen(n) - 1] - '0';
+        Emitter(n, bow ? At(L / 2, 0, 1) : At(L * (0.3f - 0.2f * float(k)), side * W / 2, 1), root, DEMO_SMOKE);
+      }
+    };
+    if (is("UnitAlligator")) {
+      spray({"_spume01", "_spume_l01", "_spume_l02", "_spume_r01", "_spume_r02"});
+      Empty("_shot01", At(L * 0.45f, 0, H * 0.6f), root);
+      deaths({"_death01"});
+    } else if (is("UnitWrecker")) {
+      spray({"_spume01", "_spume_r03", "_spume_l02", "_spume_l01", "_spume_l03", "_spume_r02", "_spume_r01"});
+      tower("TOWER_1", L * 0.3f, {"_shot01_tower1", "_shot02_tower1", "_shot03_tower1"});
+      tower("TOWER_2", -L * 0.3f, {"_shot04_tower2", "_shot05_tower2"});
+      DynamicMesh m;
+      m.set_material(dark_);
+      Box(m, {-1, -W * 0.2f, 0}, {1, W * 0.2f, H * 0.1f});
+      const Matrix4 mast = At(-L * 0.1f, 0, H * 0.75f);
+      Save("RADAR", m, root, &mast);
+      // The tubes of the four sectors: starboard forward, astern, port astern, port forward.
+      for (int t : {1, 4, 5, 8, 13, 16, 17, 19, 25, 26}) {
+        const float x = t >= 25 ? -L / 2 : L * (0.25f - 0.02f * float(t % 8));
+        const float y = t >= 25 ? (t == 25 ? 2.0f : -2.0f) : (t < 13 ? -W / 2 : W / 2);
+        Empty(name("_respawn_%02d_torpedo", t).c_str(), At(x, y, H * 0.15f), root);
+      }
+      deaths({"_death01", "_death03", "_death02_explo"});
+    } else if (is("UnitZenit")) {
+      for (int k = 1; k <= 4; ++k) {
+        std::vector<std::string> muzzles;
+        for (int g = 3 * k - 2; g <= 3 * k; ++g) muzzles.push_back(name("_shot%02d_tower_", g) + std::to_string(k));
+        tower(name("TOWER_%d", k).c_str(), L * (0.35f - 0.2f * float(k - 1)), muzzles);
+      }
+      for (int k = 3; k <= 6; ++k) {
+        const float y = (k % 2 ? 1.0f : -1.0f) * W * 0.35f, x = k < 5 ? L * 0.1f : -L * 0.1f;
+        Empty(name("_shot1%d_rocket", k).c_str(), At(x, y, H * 0.75f), root);
+        Empty(name("_respawn_1%d", k).c_str(), At(x, y, H * 0.7f), root);
+        Emitter(name("_normal_smoke1%d", k).c_str(), At(x, y, H * 0.6f), root, DEMO_SMOKE);
+      }
+      deaths({"_death01", "_death05", "_death02", "_death04", "_death03_explo"});
+    } else if (is("UnitTitan")) {
+      deaths({"_death01", "_death05", "_death02", "_death04", "_death03_explo"});
+    } else if (is("UnitOrca")) {
+      Empty("_shot05_torpedo", At(L / 2, W * 0.3f, H * 0.3f), root);
+      Empty("_respawn_05_torpedo", At(L * 0.45f, W * 0.3f, H * 0.3f), root);
+      Empty("_shot06_torpedo", At(L / 2, -W * 0.3f, H * 0.3f), root);
+      Empty("_respawn_06_torpedo", At(L * 0.45f, -W * 0.3f, H * 0.3f), root);
+      Empty("_shot01_rocket1", At(L * 0.05f, W * 0.1f, H), root);
+      Empty("_shot02_rocket2", At(L * 0.05f, -W * 0.1f, H), root);
+      Empty("_shot04_rocket1", At(L * 0.05f, W * 0.1f, H * 0.7f), root);
+      Empty("_shot03_rocket2", At(L * 0.05f, -W * 0.1f, H * 0.7f), root);
+      Empty("_respawn_01_rocket1", At(L * 0.05f, W * 0.1f, H * 1.1f), root);
+      Empty("_respawn_02_rocket2", At(L * 0.05f, -W * 0.1f, H * 1.1f), root);
+    }
   }
   // A quarter turn about z: the node's x axis runs across the model.
   static Matrix4 QuarterTurn() {
@@ -618,6 +700,9 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
     }
   }
   if (!pfs::Exists((w.dir + "\\proj.tga").c_str())) WriteFootprint(w, shape->length, shape->width, shape->height, unit);
+  // The shipyard covers its dock as well while a ship lies in it.
+  if (StrCmpNoCase(cls.c_str(), "BShipyard") == 0 && !pfs::Exists((w.dir + "\\proj2.tga").c_str()))
+    WriteFootprint(w, shape->length + 2 * kShipyardDock, shape->width, shape->height, unit, "proj2.tga");
   return !w.failed;
 }
 
@@ -625,7 +710,7 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
 
 // A grey picture: one square of N x N for the straight facings and, for units, a second for the
 // diagonal ones; values are heights x 4.
-bool mkdemo::WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit) {
+bool mkdemo::WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit, const char* file) {
   const float L = float(length), W = float(width);
   const float diagonal = (L + W) / std::sqrt(2.0f);
   const int n = (static_cast<int>(std::ceil(std::max({L, W, diagonal}))) + 4 + 7) / 8 * 8;
@@ -650,7 +735,7 @@ bool mkdemo::WriteFootprint(ModelWriter& w, int length, int width, int height, b
       const bool covered = std::fabs(u) <= L / 2 && std::fabs(v) <= W / 2;
       p[r * n + c] = covered ? value : 0;
     }
-  const std::string path = w.dir + "\\proj.tga";
+  const std::string path = w.dir + "\\" + file;
   if (img.Save(path.c_str()) != TgaImage::kOk) {
     std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
     w.failed = true;

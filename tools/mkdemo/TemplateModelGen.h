@@ -3,9 +3,9 @@
 
 namespace mkdemo {
 struct ModelWriter;
-// The footprint map "proj.tga" of w.dir: a length x width rectangle (length along the facing) of
+// The footprint map "proj.tga" (or file) of w.dir: a length x width rectangle (length along the facing) of
 // the height in world units; units get the map of the diagonal facings below the straight one.
-bool WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit);
+bool WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit, const char* file = "proj.tga");
 // The normal and snow textures of the demo trees into "data\textures\tree".
 bool WriteTreeTextures(ModelWriter& w);
 }  // namespace mkdemo
