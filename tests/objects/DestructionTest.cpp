@@ -180,24 +180,14 @@ TEST_F(Destruction, AShipRollsAndSinksAndExplodesBelowTheWaterLine) {
   // Where it was drawn: the water level once the ship classes are registered.
   const float h0 = e->props.anim_position.y;
   e->StartDestruction(2.0f);
-  // Every call lowers the drawing by 60 p squared: twice at p = 0.5. The ship class keeps its
-  // drawing at the water level, wherever it was placed.
-  const float start = e->props.anim_position.y;
+  // Every call lowers the drawing by 60 p squared: twice at p = 0.5.
   for (int i = 0; i < 2; ++i) e->UpdateDestruction(kNow + 1.0f, nullptr);
-<<<<<<< HEAD
-  EXPECT_FLOAT_EQ(e->props.anim_position.y, start - 2 * 15.0f);
-=======
   EXPECT_FLOAT_EQ(e->props.anim_position.y, h0 - 2 * 15.0f);
->>>>>>> i30
   EXPECT_GT(std::fabs(e->props.orientation.x), 0.1f);  // rolled
   e->UpdateDestruction(kNow + 3.0f, nullptr);
   const Entity* blast = thePlayerTable().records[10].first_entity;
   ASSERT_NE(blast, nullptr);
-<<<<<<< HEAD
-  EXPECT_EQ(blast->props.height, static_cast<int>(start - 2 * 15.0f) - 60);  // 60 below where the sinking drawing was
-=======
   EXPECT_EQ(blast->props.height, static_cast<int>(h0 - 2 * 15.0f) - 60);  // 60 below where the sinking drawing was
->>>>>>> i30
   e->props.mesh = nullptr;
 }
 

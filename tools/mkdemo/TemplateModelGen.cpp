@@ -502,6 +502,7 @@ class ModelBuilder {
     }
     Emitter("_normal_smoke01", At(-L * 0.2f, W * 0.2f, H * 0.25f), tower);
     Emitter("_normal_smoke02", At(-L * 0.2f, -W * 0.2f, H * 0.25f), tower);
+  }
   // The ships' spray, towers, radar, tubes, launchers, muzzles and debris, by class.
   void ShipNodes(int root) {
     const float L = float(s_.length), W = float(s_.width), H = float(s_.height);
