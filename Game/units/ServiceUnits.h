@@ -199,6 +199,39 @@ bool ExecuteServiceClick(U* u, int action, Entity* target) {
   return true;
 }
 
+// The flags of the target's entry in the unit's service list, 0 when not listed.
+template <typename U>
+int ListedFlags(const U* u, Entity* target) {
+  const int i = target ? u->service_list->IndexOf(target) : -1;
+  return i < 0 ? 0 : std::max(0, u->service_list->GetValue(static_cast<uint16_t>(i)));
+}
+
+// The command buttons both service units share: the refill and the three service modes; false
+// for any other command. The unit panel is refreshed as the unit base does it.
+template <typename U>
+bool ServiceCommand(U* u, int command) {
+  switch (command) {
+    case CMD_RECHARGE_SELF: u->RefillEnergyFromNet(); break;
+    case CMD_REPAIR: u->pending_command = MODE_REPAIR; break;
+    case CMD_UPGRADE: u->pending_command = MODE_UPGRADE; break;
+    case CMD_RECHARGE: u->pending_command = MODE_RECHARGE; break;
+    default: return false;
+  }
+  if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
+  return true;
+}
+
+// The unit panel of the selected unit with a fresh scan; any other unit gets the base panel.
+template <typename U>
+void ServicePanel(U* u, bool withCargo) {
+  if (theGameView().selected != u) {
+    u->UnitBase::BuildActionPanel();
+    return;
+  }
+  u->ScanServiceTargets();
+  u->BuildUnitPanel(false, withCargo);
+}
+
 // The AI's service step: the weakest unit listed is repaired, else the emptiest recharged, within a
 // budget that keeps a tenth of the maximum energy (all of it near a supplier). 1 when one started.
 template <typename U>

@@ -95,10 +95,7 @@ void UnitAnt::ScanServiceTargets() {
     LogTai("\n\t\t%s(%d)", NameOf(service_list->Get(i)), service_list->GetValue(i));
 }
 
-int UnitAnt::GetServiceFlags(Entity* target) const {
-  const int i = target ? service_list->IndexOf(target) : -1;
-  return i < 0 ? 0 : std::max(0, service_list->GetValue(static_cast<uint16_t>(i)));
-}
+int UnitAnt::GetServiceFlags(Entity* target) const { return ListedFlags(this, target); }
 
 bool UnitAnt::IsServiceTarget(Entity* target) { return target && service_list->Contains(target); }
 bool UnitAnt::CanRecharge(Entity* target) { return (GetServiceFlags(target) & FLAG_RECHARGE) != 0; }
@@ -280,25 +277,15 @@ void UnitAnt::RegisterCommands() {
 
 void UnitAnt::OnCommand(int command) {
   BindSharedWorkBuffers();
-  if (command == CMD_RECHARGE_SELF) {
-    RefillEnergyFromNet();
-  } else if (command == CMD_COMPLETE && theGameView().IsCtrlHeld()) {
+  if (command == CMD_COMPLETE && theGameView().IsCtrlHeld()) {
     auto_service = 1;
     CompleteService(-1, CompleteServiceBudget());
   } else if (command == CMD_COMPLETE) {
     pending_command = MODE_COMPLETE;
-  } else if (command == CMD_REPAIR) {
-    pending_command = MODE_REPAIR;
-  } else if (command == CMD_UPGRADE) {
-    pending_command = MODE_UPGRADE;
-  } else if (command == CMD_RECHARGE) {
-    pending_command = MODE_RECHARGE;
-  } else {
+    if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
+  } else if (!ServiceCommand(this, command)) {
     UnitBase::OnCommand(command);
-    BindPlayerWorkBuffers();
-    return;
   }
-  if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
   BindPlayerWorkBuffers();
 }
 
@@ -323,14 +310,7 @@ void UnitAnt::ExecuteTargetAction(Entity* target) {
   if (!ExecuteServiceClick(this, action, target)) UnitBase::ExecuteTargetAction(target);
 }
 
-void UnitAnt::BuildActionPanel() {
-  if (theGameView().selected != this) {
-    UnitBase::BuildActionPanel();
-    return;
-  }
-  ScanServiceTargets();
-  BuildUnitPanel(false, false);
-}
+void UnitAnt::BuildActionPanel() { ServicePanel(this, false); }
 
 // ---- The AI ----
 

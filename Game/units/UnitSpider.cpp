@@ -72,10 +72,7 @@ void UnitSpider::ScanServiceTargets() {
   }
 }
 
-int UnitSpider::GetServiceFlags(Entity* target) const {
-  const int i = target ? service_list->IndexOf(target) : -1;
-  return i < 0 ? 0 : std::max(0, service_list->GetValue(static_cast<uint16_t>(i)));
-}
+int UnitSpider::GetServiceFlags(Entity* target) const { return ListedFlags(this, target); }
 
 bool UnitSpider::IsServiceTarget(Entity* target) { return target && service_list->Contains(target); }
 bool UnitSpider::CanRecharge(Entity* target) { return (GetServiceFlags(target) & FLAG_RECHARGE) != 0; }
@@ -186,20 +183,7 @@ void UnitSpider::RegisterCommands() {
 
 void UnitSpider::OnCommand(int command) {
   BindSharedWorkBuffers();
-  if (command == CMD_RECHARGE_SELF) {
-    RefillEnergyFromNet();
-  } else if (command == CMD_REPAIR) {
-    pending_command = MODE_REPAIR;
-  } else if (command == CMD_UPGRADE) {
-    pending_command = MODE_UPGRADE;
-  } else if (command == CMD_RECHARGE) {
-    pending_command = MODE_RECHARGE;
-  } else {
-    ShipUnit::OnCommand(command);
-    BindPlayerWorkBuffers();
-    return;
-  }
-  if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
+  if (!ServiceCommand(this, command)) ShipUnit::OnCommand(command);
   BindPlayerWorkBuffers();
 }
 
@@ -211,14 +195,7 @@ void UnitSpider::ExecuteTargetAction(Entity* target) {
   if (!ExecuteServiceClick(this, GetTargetAction(target), target)) ShipUnit::ExecuteTargetAction(target);
 }
 
-void UnitSpider::BuildActionPanel() {
-  if (theGameView().selected != this) {
-    UnitBase::BuildActionPanel();
-    return;
-  }
-  ScanServiceTargets();
-  BuildUnitPanel(false, true);
-}
+void UnitSpider::BuildActionPanel() { ServicePanel(this, true); }
 
 bool UnitSpider::HasCargoSpaceFor(const UnitTemplate* t) {
   if (!t || (t->unit_type != UNIT_LIGHT_GROUND && t->unit_type != UNIT_HEAVY_GROUND)) return false;
