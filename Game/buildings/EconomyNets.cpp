@@ -24,6 +24,21 @@ bool EnergyNet::IsInSupplyRange(int x, int z, int range) const {
   return false;
 }
 
+// STUB: the energy net's walk over its root and connected energy nodes replaces this.
+Entity* EnergyNet::FindNearestSupplier(int x, int z, int range, int64_t maxDistSq) const {
+  const int64_t r = range < 0 ? linkRange : range;
+  Entity* best = nullptr;
+  int64_t bestSq = 0;
+  for (Entity* e : suppliers) {
+    if (!e) continue;
+    const int64_t dx = int64_t{x} - e->props.x, dz = int64_t{z} - e->props.y;
+    const int64_t sq = dx * dx + dz * dz;
+    if (sq > r * r || (maxDistSq >= 0 && sq > maxDistSq)) continue;
+    if (!best || sq < bestSq) best = e, bestSq = sq;
+  }
+  return best;
+}
+
 // STUB: the tube net's building-area test replaces this fixed share.
 float TubesNet::GetLineFreeShare(const TubeSegment&) const { return free_share; }
 

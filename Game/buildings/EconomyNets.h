@@ -1,6 +1,7 @@
 #pragma once
 // STUB: the local player's energy net and tube planner of the buildings subsystem, reduced to
 // what the placement preview and the tube cost label read.
+#include <cstdint>
 #include <vector>
 
 class Entity;
@@ -15,9 +16,12 @@ class EnergyNet {
   int linkRange = 200;
   // Whether (x, z) lies within range (the link range when negative) of a supplier of the net.
   bool IsInSupplyRange(int x, int z, int range) const;
+  // The nearest supplier within range (the link range when negative) of (x, z) and, unless
+  // maxDistSq is negative, at most that squared distance away; null when none.
+  Entity* FindNearestSupplier(int x, int z, int range, int64_t maxDistSq = -1) const;
   // STUB: the net's headquarters and energy-node buildings; the energy net's own node list
   // replaces these.
-  std::vector<const Entity*> suppliers;
+  std::vector<Entity*> suppliers;
 };
 
 struct TubeSegment {

@@ -4,7 +4,6 @@
 
 #include "buildings/BuildingBase.h"
 #include "scenario/UnitTemplate.h"
-#include "units/UnitBase.h"
 
 namespace {
 
@@ -78,13 +77,9 @@ Entity* CreateObjectByName(const char* name) {
   const ClassEntry* e = FindByName(name, &table);
   if (!e) return nullptr;
   if (ObjectConstructor make = Constructors()[e->type]) return make();
-  // STUB: until the class of the units or buildings registers its constructor, its base class
-  // stands in for it.
-  switch (table) {
-    case TABLE_UNITS: return new UnitBase();
-    case TABLE_BUILDINGS: return new BuildingBase();
-    default: return nullptr;  // every other object's class registers itself
-  }
+  // STUB: until the class of a building registers its constructor, the building base class stands
+  // in for it. Every unit and every other object's class registers itself.
+  return table == TABLE_BUILDINGS ? new BuildingBase() : nullptr;
 }
 
 bool IsObjectClassName(const char* name) { return FindByName(name, nullptr) != nullptr; }

@@ -15,6 +15,7 @@
 #include "services/CLogManager.h"
 #include "services/NumberUtils.h"
 #include "units/UnitBase.h"
+#include "units/TowerUnit.h"
 #include "units/UnitKlaywor.h"
 
 GameServer& theGameServer() {
@@ -211,8 +212,8 @@ void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount
 
 // STUB: the game message layer replaces these single-player forms: in a network game it sends the
 // creation record (a client only asks the server), the kill order (message 21) and keeps the
-// session statistics; it also enters the carrier, gives a Klaywor its building, starts a tower's
-// or building's construction.
+// session statistics; it also enters the carrier, gives a Klaywor its building and starts a
+// building's construction.
 Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
@@ -227,6 +228,9 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   e->props.upgrade = r.upgrade_level;
   if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);
+  // A tower set up by a builder rises with its construction animation.
+  if (r.construction_state >= 0 && IsTowerUnitType(e))
+    if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();
   return e;
 }
 

@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/AircraftUnit.h"
+#include "units/UnitMagpie.h"
 #include "units/UnitOrca.h"
 
 namespace {
@@ -80,11 +81,6 @@ void EmptyPageCallback(int, void*) {}
 
 void IgnoreWrongClass(const Entity* e, int type, int value) {
   LogGeneral("Entity::ApplyNetCommand: type %d (%d) ignored, %08x (%s) is of another class\n", type, value,
-             e->props.id, e->tmpl ? e->tmpl->class_name.c_str() : "?");
-}
-
-void IgnoreUntilClassLands(const Entity* e, int type, int value) {
-  LogGeneral("Entity::ApplyNetCommand: type %d (%d) ignored, %08x (%s) has no such operation yet\n", type, value,
              e->props.id, e->tmpl ? e->tmpl->class_name.c_str() : "?");
 }
 
@@ -359,7 +355,7 @@ void Entity::ApplyNetCommand(int type, int value) {
       }
       return;
     case 9:
-      // Diving (0) and surfacing (1); any other entity falls to the class check below.
+      // Diving (0) and surfacing (1).
       if (auto* boat = dynamic_cast<UnitOrca*>(this)) {
         if (value == 0)
           boat->Submerge();
@@ -367,16 +363,14 @@ void Entity::ApplyNetCommand(int type, int value) {
           boat->Emerge();
         return;
       }
-      [[fallthrough]];
-    case 10: {
-      // Diving and surfacing, and scrap taking come with the submarine and the scrap collector.
-      const bool rightClass = IsUnit() && TypeId() == (type == 9 ? kTypeOrca : kTypeMagpie);
-      if (rightClass)
-        IgnoreUntilClassLands(this, type, value);
+      IgnoreWrongClass(this, type, value);
+      return;
+    case 10:
+      if (auto* magpie = dynamic_cast<UnitMagpie*>(this))
+        magpie->StartScrapTaking(value);
       else
         IgnoreWrongClass(this, type, value);
       return;
-    }
     case 15: case 18: case 21: case 24:
       Repair(value, -1);
       return;

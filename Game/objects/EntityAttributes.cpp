@@ -13,6 +13,7 @@
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
+#include "objects/ObjectsNear.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "services/GameConstants.h"
@@ -196,33 +197,22 @@ int Entity::GetSplashFalloff(int index, float distance, int value) const {
 // Commanders near the entity, of any owner and the entity itself included: the strongest
 // commander's bonus plus the last Keswin's.
 float Entity::GetCommanderBonus() {
-  if (!theGrid) return 0.0f;
   constexpr int kHalfSquare = 151;  // the square of 303 world units
   const Vec3 here = {static_cast<float>(props.x), static_cast<float>(props.height), static_cast<float>(props.y)};
-  const int last = static_cast<int>(kGridCells) - 1;
-  const int c0 = std::clamp((props.x - kHalfSquare + 65536) >> 6, 0, last);
-  const int c1 = std::clamp((props.x + kHalfSquare + 65536) >> 6, 0, last);
-  const int r0 = std::clamp((props.y - kHalfSquare + 65536) >> 6, 0, last);
-  const int r1 = std::clamp((props.y + kHalfSquare + 65536) >> 6, 0, last);
   float commander = 0.0f, keswin = 0.0f;
-  for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c) {
-      const GridCell* cell = theGrid->get_cell(static_cast<unsigned>(c) * 8, static_cast<unsigned>(r) * 8);
-      if (!cell) continue;
-      for (Entity* e : cell->objects) {
-        if (!e || e->props.BeingDestroyed()) continue;
-        const int type = e->TypeId();
-        if (type != kTypeCommander && type != kTypeKeswin) continue;
-        const float d = e->DistanceToPoint(&here, false);
-        if (type == kTypeCommander) {
-          const float f = d / Commander_WorkDistance;
-          if (f < 1.0f) commander = std::max(commander, std::sqrt(1.0f - f));
-        } else {
-          const float f = d / Keswin_WorkDistance;
-          if (f < 1.0f) keswin = std::sqrt(1.0f - f) * Keswin_Bonus;
-        }
-      }
+  ForEachObjectNear(props.x, props.y, kHalfSquare, [&](Entity* e) {
+    if (e->props.BeingDestroyed()) return;
+    const int type = e->TypeId();
+    if (type != kTypeCommander && type != kTypeKeswin) return;
+    const float d = e->DistanceToPoint(&here, false);
+    if (type == kTypeCommander) {
+      const float f = d / Commander_WorkDistance;
+      if (f < 1.0f) commander = std::max(commander, std::sqrt(1.0f - f));
+    } else {
+      const float f = d / Keswin_WorkDistance;
+      if (f < 1.0f) keswin = std::sqrt(1.0f - f) * Keswin_Bonus;
     }
+  });
   return commander + keswin;
 }
 

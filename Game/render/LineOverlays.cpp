@@ -19,6 +19,7 @@
 #include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
+#include "units/UnitMagpie.h"
 #include "units/UnitProjection.h"
 
 using namespace d3d7;
@@ -174,9 +175,10 @@ float PathHeading(const Entity* e) {
 }
 
 // The members the group lines join: the group list (a magpie's carried list).
-// STUB: "Service units, the service arm, scrap collection and towers" gives a UnitMagpie its
-// UnitMagpie::scrap_list here.
-const TAIUnitList* GroupList(const Entity* e) { return e->props.attackable_list.get(); }
+const TAIUnitList* GroupList(const Entity* e) {
+  if (const auto* magpie = dynamic_cast<const UnitMagpie*>(e)) return magpie->scrap_list.get();
+  return e->props.attackable_list.get();
+}
 
 }  // namespace
 

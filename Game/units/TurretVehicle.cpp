@@ -1,6 +1,5 @@
 #include "units/TurretVehicle.h"
 
-#include "core/ObjectFactory.h"
 #include "render/AnimPose.h"
 #include "render/ConstAnim.h"
 #include "render/ObjectMeshRenderer.h"
@@ -75,8 +74,3 @@ int TurretHull<kHull>::Update(float time) {
 
 template class TurretHull<AttackHull::kOnSlope>;
 template class TurretHull<AttackHull::kLevel>;
-
-void RegisterTurretClasses() {
-  for (const char* name : {"UnitAnt", "UnitMagpie"})
-    RegisterObjectClass(name, []() -> Entity* { return new TurretVehicle(); });
-}

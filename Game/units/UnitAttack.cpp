@@ -23,6 +23,7 @@
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 #include "units/UnitBase.h"
+#include "units/UnitMagpie.h"
 #include "units/UnitRealTime.h"
 
 namespace {
@@ -515,8 +516,7 @@ int UnitBase::EvaluatePlaceForCell(const Vec3* pos, int cellMarks, int dir, int,
       if (dx * dx + dy * dy <= kServiceRadius * kServiceRadius && ally->NeedsService()) ++value;
     }
   } else if (type == kTypeMagpie) {
-    // STUB: "Service units, the service arm, scrap collection and towers" adds the entries of the
-    // Magpie's refreshed scrap list (UnitMagpie::ScanScrap) here.
+    if (auto* magpie = dynamic_cast<UnitMagpie*>(this)) value += static_cast<uint32_t>(magpie->ScanScrap());
   }
   out->value = value;
   out->rating = static_cast<float>(value) / (static_cast<float>(out->threat) + 1.0f);

@@ -5,22 +5,24 @@
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
 #include "units/ShipUnit.h"
+#include "units/TowerUnit.h"
 #include "units/TurretTypes.h"
 #include "units/TurretVehicle.h"
+#include "units/UnitAnt.h"
 #include "units/UnitCreator.h"
 #include "units/UnitKlaywor.h"
+#include "units/UnitMagpie.h"
 #include "units/UnitMine.h"
 #include "units/UnitRocket.h"
 
-// Each unit class adds its RegisterObjectClass line here; until one does, the factory's
-// base-class fallback makes its units.
+// Each unit class adds its RegisterObjectClass line here: every unit name of the factory's table
+// has its class.
 void RegisterUnitClasses() {
   RegisterInfantryTypeClasses();
   RegisterMineClass();
-  // STUB: the service vehicle and the scrap collector (UnitAnt, UnitMagpie) run on the plain
-  // turret vehicle until "Service units, the service arm, scrap collection and towers" gives them
-  // their own classes.
-  RegisterTurretClasses();
+  RegisterServiceUnitClasses();
+  RegisterMagpieClass();
+  RegisterTowerClasses();
   RegisterLightVehicleClasses();
   RegisterTurretTypeClasses();
   RegisterKlaywor();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 #include <string>
 
 #include "ai/AIT.h"
@@ -16,6 +18,7 @@
 #include "services/LogCapture.h"
 #include "support/TestSupport.h"
 #include "units/UnitBase.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -72,6 +75,7 @@ TEST(PlayerRecords, TableIndexesPlayersAndDestroysInOrder) {
 
 TEST(ObjectFactory, NamesAndTypeIds) {
   RegisterObjectClasses();
+  RegisterUnitClasses();
   struct Row {
     const char* name;
     int type;
@@ -118,7 +122,7 @@ TEST(ObjectFactory, RegisteredConstructorsAreUsedWhateverTheCase) {
   }));
   std::unique_ptr<Entity> a(CreateObjectByName("UNITALLIGATOR"));
   EXPECT_EQ(Registered::made, 1);
-  RegisterObjectClass("UnitAlligator", nullptr);
+  RegisterUnitClasses();
 }
 
 class TemplateLookups : public ::testing::Test {
@@ -204,6 +208,23 @@ TEST_F(TemplateLookups, LongestEmitterTime) {
   EXPECT_EQ(GetTemplateEmitterTime(&b), -1.0f);  // no model
   EXPECT_EQ(GetTemplateEmitterTimeByName("Gamma"), -1.0f);
   a.state_anims.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectFactory, EveryUnitNameMakesItsOwnClass) {
+  RegisterUnitClasses();
+  std::vector<int> types = {80};
+  for (int t = 1; t <= 46; ++t) types.push_back(t);
+  for (int t : types) {
+    const char* name = GetClassNameByType(t);
+    ASSERT_NE(name, nullptr) << t;
+    std::unique_ptr<Entity> e(CreateObjectByName(name));
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_NE(typeid(*e), typeid(UnitBase)) << name;
+  }
 }
 
 }  // namespace

@@ -59,7 +59,6 @@ class CtrlAttackClick : public objecttest::IsleScene {
     SetClockOverride(-1.0f, -1.0f);
     theBulletList().Clear();
     theFrameRequests() = FrameRequests();
-    RegisterObjectClass("UnitNashorn", nullptr);
     IsleScene::TearDown();
     theWeaponEffectTable().Clear();
     theEngineServices().FreeSoundRegistry();

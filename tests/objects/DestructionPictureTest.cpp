@@ -22,6 +22,7 @@
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST_F(DestructionPicture, ADemoTankSelfDestructsOnTheDemoIsle) {
   PlayerTable& players = thePlayerTable();
   players.records[0].control = PLAYER_HUMAN;
   RegisterObjectClasses();
+  RegisterUnitClasses();
   LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
   LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
 

@@ -29,6 +29,7 @@
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "services/LogCapture.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ class Destruction : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterObjectClasses();
+    RegisterUnitClasses();
     testsupport::ResetPlayers();
     theGameView() = GameView();
     theHud().ForgetAll();

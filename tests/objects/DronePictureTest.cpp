@@ -40,7 +40,6 @@ class DroneOnIsle : public objecttest::IsleScene {
     LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
   }
   void TearDown() override {
-    RegisterObjectClass("UnitCreator", nullptr);
     RegisterObjectClass("BHQEconomyMode", nullptr);
     IsleScene::TearDown();
     theEngineServices().FreeSoundRegistry();

@@ -1,4 +1,5 @@
 #include "IsleScene.h"
+#include "units/UnitClasses.h"
 
 #include <algorithm>
 
@@ -86,6 +87,7 @@ bool IsleScene::SetUpWithDemoClasses(const std::function<void()>& registerClasse
   if (HasFatalFailure()) return false;
   TwoSides();
   RegisterObjectClasses();
+  RegisterUnitClasses();
   if (registerClasses) registerClasses();
   LoadDemoDefinitions();
   return true;
@@ -99,6 +101,7 @@ void IsleScene::SetUp() {
   buffer = testsupport::StartDevice(kSceneW, kSceneH);
   ASSERT_GE(buffer, 0);
   testsupport::ResetPlayers();
+  RegisterUnitClasses();
   PlayerRecord& local = thePlayerTable().records[0];
   local.isle_directory = kDemoIsleDir;
   local.visibility_mask = 1;
@@ -174,6 +177,7 @@ std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool 
   FlushDrawRecords();
   FlushDrawRecordsEnv();
   grid->draw_water();
+  if (rays) grid->draw_rays();
   DrawTransparentObjects();
   EXPECT_EQ(crEndFrame(false), 0);
   return testsupport::ReadBackBuffer(kSceneW, kSceneH);

@@ -64,6 +64,7 @@ class IsleScene : public ::testing::Test {
   std::unique_ptr<Grid> grid;
   int buffer = -1;
   bool range_overlay = false;  // Draw lays the grid's move-range overlay over the terrain
+  bool rays = false;           // Draw adds the grid's beams
 };
 
 }  // namespace objecttest

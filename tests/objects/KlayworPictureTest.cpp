@@ -44,7 +44,6 @@ class KlayworPicture : public objecttest::IsleScene {
   void TearDown() override {
     theGameView().selected = nullptr;
     IsleScene::TearDown();
-    RegisterObjectClass("UnitKlaywor", nullptr);
     theEngineServices().FreeSoundRegistry();
     theGameStateStruct() = GameStateStruct();
   }

@@ -26,6 +26,7 @@
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "support/TestSupport.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class ObjectBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::ResetPlayers();
+    RegisterUnitClasses();
     theGameView() = GameView();
     theGameServer().NetworkGameActive = false;
     theFrameClock().gameTime = 100.0f;

@@ -23,6 +23,7 @@
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
 #include "units/UnitPath.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class PathMovePicture : public objecttest::IsleScene {
     IsleScene::SetUp();
     if (HasFatalFailure()) return;
     RegisterObjectClasses();
+    RegisterUnitClasses();
     LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
     LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
   }

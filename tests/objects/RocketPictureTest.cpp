@@ -39,7 +39,6 @@ class RocketOnIsle : public objecttest::IsleScene {
     if (!SetUpWithDemoClasses(RegisterRocketClass)) return;
   }
   void TearDown() override {
-    RegisterObjectClass("UnitRocket", nullptr);
     IsleScene::TearDown();
     theWeaponEffectTable().Clear();
     theEngineServices().FreeSoundRegistry();

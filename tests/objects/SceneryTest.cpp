@@ -23,11 +23,13 @@
 #include "render/TransparentObject.h"
 #include "scenario/UnitTemplate.h"
 #include "terrain/Grid.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
 TEST(SceneryClasses, EveryOtherObjectNameMakesItsOwnClass) {
   RegisterObjectClasses();
+  RegisterUnitClasses();
   struct Row {
     const char* name;
     bool (*is)(Entity*);

@@ -19,6 +19,7 @@
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class TreesPicture : public objecttest::IsleScene {
     IsleScene::SetUp();
     if (HasFatalFailure()) return;
     RegisterObjectClasses();
+    RegisterUnitClasses();
     LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
     theGameStateStruct().currentWeather.windStrength = 6.0f;
   }

@@ -17,6 +17,7 @@
 #include "sound/SoundRef.h"
 #include "support/EntityLists.h"
 #include "support/TestSupport.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ class WeaponEffects : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterObjectClasses();
+    RegisterUnitClasses();
     testsupport::ResetPlayers();
     theFrameClock().gameTime = 50.0f;
     anim.reset(ConstAnim::create(10));

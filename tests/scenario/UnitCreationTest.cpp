@@ -11,6 +11,7 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "support/EntityLists.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class UnitCreation : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterObjectClasses();
+    RegisterUnitClasses();
     testsupport::ResetPlayers();
     theGameServer().NetworkGameActive = false;
     Template(tank, "tank", 1, 33);

@@ -80,8 +80,10 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // the words of the hover and info texts, the carriers' messages, the damage warnings and the
   // interception of a move, the shots of the path preview, the buildings' names and help texts,
   // the editor helpers' names, the technologies' names and help texts, and the unit commands
-  // with their help texts, the user paths' reports and the option choices of the widget gallery.
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5);
+  // with their help texts, the user paths' reports, the option choices of the widget gallery,
+  // the scrap pile's name with the words of its amounts, and the service units' three refill
+  // refusals.
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3);
   EXPECT_EQ(log.Text(), "");
 }
 

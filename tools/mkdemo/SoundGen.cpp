@@ -103,6 +103,12 @@ int GenerateSounds() {
     const std::set<std::string> interface = {"mission_lock.wav", "m_click_list.wav", "btn_not_success.wav",
                                              "mission_experienceup.wav", "build_03_klayvor.wav"};
     std::set<std::string> voices = {"war_ehqlowhealth.wav", "war_thqlowhealth.wav"};
+    // c010..c012: the service units' refill refusals.
+    for (int n = 10; n <= 12; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "c%03d.wav", n);
+      voices.insert(name);
+    }
     for (int n = 15; n <= 23; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "c%03d.wav", n);

@@ -111,6 +111,24 @@ const NamedNode kNamedNodes[] = {
     {"UnitRanger", "_shell01", "GATLING_1", NODE_EMITTER, {0, 0.1f, 0}, {}, DEMO_SPARKS},
     {"UnitRanger", "_shell02", "GATLING_2", NODE_EMITTER, {0, -0.1f, 0}, {}, DEMO_SPARKS},
     {"UnitMine", "_mine", nullptr, NODE_EMITTER, {0, 0, 1.5f}, {}, DEMO_BLINK},
+    // The service vehicle's arm on its turret: four joints bending about their y axes, the tip and
+    // its effects at the end, the supply beam's end on the hull. Short enough for the arm solver.
+    {"UnitAnt", "arm1", "tower", NODE_BOX, {0.05f, 0, 0.3f}, {0.04f, 0.06f, 0.08f}},
+    {"UnitAnt", "arm2", "arm1", NODE_BOX, {0.17f, 0, 0}, {0.05f, 0.05f, 0.06f}},
+    {"UnitAnt", "arm3", "arm2", NODE_BOX, {0.17f, 0, 0}, {0.05f, 0.05f, 0.06f}},
+    {"UnitAnt", "arm4", "arm3", NODE_BOX, {0.14f, 0, 0}, {0.04f, 0.04f, 0.05f}},
+    {"UnitAnt", "_zvar01", "arm4", NODE_EMITTER, {0.08f, 0, 0}, {}, DEMO_SPARKS},
+    {"UnitAnt", "_zvar02", "arm4", NODE_EMITTER, {0.08f, 0.05f, 0}, {}, DEMO_SPARKS},
+    {"UnitAnt", "_zvar03", "arm4", NODE_EMITTER, {0.06f, 0.05f, 0}, {}, DEMO_SMOKE},
+    {"UnitAnt", "_zvar04", "arm4", NODE_EMITTER, {0.06f, -0.05f, 0}, {}, DEMO_SMOKE},
+    {"UnitAnt", "_target", nullptr, NODE_EMPTY, {-0.2f, 0, 0.7f}},
+    // The support ship's beam point and the debris of its sinking.
+    {"UnitSpider", "_target", nullptr, NODE_EMPTY, {0.2f, 0, 0.8f}},
+    {"UnitSpider", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.2f, 0.5f}},
+    {"UnitSpider", "_death03", nullptr, NODE_EMPTY, {-0.3f, -0.2f, 0.5f}},
+    {"UnitSpider", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    // The energy supplier's beam point on top of the relay post.
+    {"BEnergyRelayPost", "target", nullptr, NODE_EMPTY, {0, 0, 1.0f}},
     // The drone's jets under its wings and the plasma beams below its nose.
     {"UnitCreator", "_jet1", nullptr, NODE_EMITTER, {-0.3f, 0.45f, 0.2f}, {}, DEMO_FIRE},
     {"UnitCreator", "_jet2", nullptr, NODE_EMITTER, {-0.3f, -0.45f, 0.2f}, {}, DEMO_FIRE},
@@ -146,6 +164,29 @@ const NamedNode kNamedNodes[] = {
     {"UnitGhost", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
     // Where the headquarters' drones land: on the roof, toward its front.
     {"BHQEconomyMode", "Creatorpos", nullptr, NODE_EMPTY, {0.25f, 0, 1.0f}},
+    // The towers' turning parts on their turret ("tower"), muzzles, shells, smoke and the point
+    // their supply beam joins; the Tessera's six rocket tubes.
+    {"UnitIonstar", "CANNON", "tower", NODE_BOX, {0.3f, 0, 0.05f}, {0.3f, 0.06f, 0.05f}},
+    {"UnitIonstar", "_shot01", "CANNON", NODE_EMPTY, {0.3f, 0, 0}},
+    {"UnitIonstar", "_shell01", "tower", NODE_EMITTER, {0, 0.3f, 0.05f}, {}, DEMO_SPARKS},
+    {"UnitTessera", "TURRET", "tower", NODE_BOX, {0, 0, 0.15f}, {0.25f, 0.3f, 0.08f}},
+    {"UnitPluton", "TURRET", "tower", NODE_BOX, {0, 0, 0.1f}, {0.2f, 0.2f, 0.05f}},
+    {"UnitPluton", "ENGINE", "TURRET", NODE_BOX, {0.15f, 0, 0.05f}, {0.1f, 0.08f, 0.05f}},
+    {"UnitPluton", "GATLING", "ENGINE", NODE_BOX, {0.3f, 0, 0}, {0.25f, 0.05f, 0.05f}},
+    {"UnitPluton", "_shot01", "GATLING", NODE_EMPTY, {0.28f, 0, 0}},
+    {"UnitPluton", "_shell01", "ENGINE", NODE_EMITTER, {0, 0.15f, 0}, {}, DEMO_SPARKS},
+    {"UnitRune", "TURRET", "tower", NODE_BOX, {0, 0, 0.12f}, {0.3f, 0.1f, 0.05f}},
+    {"UnitSkull", "TURRET", "tower", NODE_BOX, {0, 0, 0.1f}, {0.22f, 0.22f, 0.05f}},
+    {"UnitSkull", "CANNONS", "TURRET", NODE_BOX, {0.25f, 0, 0.05f}, {0.25f, 0.15f, 0.04f}},
+    {"UnitSkull", "_shot01", "CANNONS", NODE_EMPTY, {0.28f, 0.1f, 0}},
+    {"UnitSkull", "_shot02", "CANNONS", NODE_EMPTY, {0.28f, -0.1f, 0}},
+    {"UnitSkull", "_shell01", "TURRET", NODE_EMITTER, {0, 0.25f, 0}, {}, DEMO_SPARKS},
+    {"UnitSkull", "_shell02", "TURRET", NODE_EMITTER, {0, -0.25f, 0}, {}, DEMO_SPARKS},
+    // The scrap collector's sliding arm with its two beam heads, the third beam's point on the hull.
+    {"UnitMagpie", "arm", "tower", NODE_BOX, {0.35f, 0, 0.2f}, {0.2f, 0.05f, 0.05f}},
+    {"UnitMagpie", "_beam1", "arm", NODE_EMITTER, {0.2f, 0.05f, 0}, {}, DEMO_SPARKS},
+    {"UnitMagpie", "_beam2", "arm", NODE_EMITTER, {0.2f, -0.05f, 0}, {}, DEMO_SPARKS},
+    {"UnitMagpie", "_beam3", nullptr, NODE_EMPTY, {-0.3f, 0, 0.6f}},
     // The turreted types' poses, weapons, rocket tubes and smoke, spread along the upper hull with
     // the weapon toward the front.
     {"UnitArchimedes", "LAUNCHER", nullptr, NODE_EMPTY, {0.1f, -0.2f, 0.9f}},
@@ -225,6 +266,7 @@ const NamedNode kNamedNodes[] = {
 // The ranger's wheels roll about their frame's x axis.
 bool WheelFrameTurned(const char* cls) { return StrCmpNoCase(cls, "UnitRanger") == 0; }
 
+constexpr int kTowerBuildFrames = 50;
 // How far a shipyard's dock reaches beyond its hall, on either side.
 constexpr int kShipyardDock = 24;
 
@@ -371,6 +413,7 @@ class ModelBuilder {
         Empty(muzzle, At(L * 0.2f, y, H * 0.4f), root);
         Empty(launch, At(L * 0.1f, y, H * 0.4f), root);
       }
+    if (s_.body == TOWER) TowerNodes(root, L, W, H);
     ShipNodes(root);
     if (load_)
       Part("load", Material(0xFFA09C94u, 0xFF48463Fu, texture_.c_str()),
@@ -380,8 +423,21 @@ class ModelBuilder {
       Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
       Empty("_StartSmoke01", At(-L / 2, -W * 0.25f, H * 0.3f), root);
     }
+    // The construction animation: the whole tower rises out of the ground.
+    for (int f = 0; f < build_frames_; ++f) {
+      const Matrix4 m = At(0, 0, -H * (1.0f - float(f) / float(build_frames_ - 1)));
+      anim_->set_node_matrix(root, f, &m);
+    }
     SaveAnim(w_, anim_, file);
     anim_ = nullptr;
+  }
+
+  // frames > 1: the construction animation of a tower.
+  ModelBuilder& Rising(int frames) {
+    delete anim_;
+    anim_ = ConstAnim::create(frames);
+    build_frames_ = frames;
+    return *this;
   }
 
  private:
@@ -423,6 +479,29 @@ class ModelBuilder {
       Box(m, {-h.x, -h.y, -h.z}, h);
       Save(n.name, m, parent, &at);
     }
+  }
+  // What every tower has beyond its turning parts: the point its supply beam joins, shell smoke
+  // posts around the base and, on the Tessera, six rocket tubes with their launch points.
+  void TowerNodes(int root, float L, float W, float H) {
+    const int tower = anim_->find_node("tower");
+    Empty("_target", At(0, 0, H * 0.95f), root);
+    for (int i = 1; i <= 4; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "_smokepost%02d", i);
+      const float a = kPi / 2 * float(i);
+      Emitter(name, At(std::cos(a) * W * 0.5f, std::sin(a) * W * 0.5f, H * 0.1f), root);
+    }
+    if (StrCmpNoCase(s_.cls, "UnitTessera") != 0 || tower < 0) return;
+    for (int i = 1; i <= 6; ++i) {
+      char muzzle[16], launch[16];
+      std::snprintf(muzzle, sizeof muzzle, "_shot%02d", i);
+      std::snprintf(launch, sizeof launch, "_respawn_%02d", i);
+      const float y = (float(i) - 3.5f) * W * 0.08f;
+      Empty(muzzle, At(L * 0.35f, y, H * 0.25f), tower);
+      Empty(launch, At(L * 0.25f, y, H * 0.25f), tower);
+    }
+    Emitter("_normal_smoke01", At(-L * 0.2f, W * 0.2f, H * 0.25f), tower);
+    Emitter("_normal_smoke02", At(-L * 0.2f, -W * 0.2f, H * 0.25f), tower);
   }
   // The ships' spray, towers, radar, tubes, launchers, muzzles and debris, by class.
   void ShipNodes(int root) {
@@ -531,6 +610,7 @@ class ModelBuilder {
   ConstAnim* anim_;
   bool fins_ = false;
   bool load_ = false;  // a Klaywor's folded building on its back
+  int build_frames_ = 0;
   Matrix4 id_;
   MeshMaterial mat_, dark_;
 };
@@ -599,6 +679,14 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
         SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
         ModelBuilder(w, *shape, texture, false, true).Build((state + ".ani").c_str());
       }
+      w.dir = dir;
+    }
+    if (shape->body == TOWER) {
+      // The construction animation: the tower's own model file in "build" below, 2 seconds long.
+      w.dir = dir + "\\build";
+      pfs::MakeDir(w.dir.c_str());
+      SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+      ModelBuilder(w, *shape, texture).Rising(kTowerBuildFrames).Build((state + ".ani").c_str());
       w.dir = dir;
     }
     if (shape->body == ROCKET) {
