@@ -1,4 +1,5 @@
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BShipyard.h"
 
 #include <algorithm>
 
@@ -161,4 +162,5 @@ void BHQEconomyMode::StartDestruction(float duration) {
 
 void RegisterBuildingClasses() {
   RegisterObjectClass("BHQEconomyMode", []() -> Entity* { return new BHQEconomyMode(); });
+  RegisterShipyardClass();
 }

@@ -25,16 +25,17 @@ bool EnergyNet::IsInSupplyRange(int x, int z, int range) const {
 }
 
 // STUB: the energy net's walk over its root and connected energy nodes replaces this.
-const Entity* EnergyNet::FindNearestSupplier(int x, int z, int range, int64_t maxDistSq) const {
-  const int64_t r = range < 0 ? linkRange : range;
-  const Entity* best = nullptr;
-  int64_t bestSq = 0;
-  for (const Entity* e : suppliers) {
+Entity* EnergyNet::FindNearestSupplier(int x, int z, int range) const {
+  const int64_t r = range;
+  Entity* best = nullptr;
+  int64_t bestD = 0;
+  for (Entity* e : suppliers) {
     if (!e) continue;
     const int64_t dx = int64_t{x} - e->props.x, dz = int64_t{z} - e->props.y;
-    const int64_t sq = dx * dx + dz * dz;
-    if (sq > r * r || (maxDistSq >= 0 && sq > maxDistSq)) continue;
-    if (!best || sq < bestSq) best = e, bestSq = sq;
+    const int64_t d = dx * dx + dz * dz;
+    if (d > r * r || (best && d >= bestD)) continue;
+    best = e;
+    bestD = d;
   }
   return best;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // STUB: the local player's energy net and tube planner of the buildings subsystem, reduced to
 // what the placement preview and the tube cost label read.
-#include <cstdint>
 #include <vector>
 
 class Entity;
@@ -16,12 +15,11 @@ class EnergyNet {
   int linkRange = 200;
   // Whether (x, z) lies within range (the link range when negative) of a supplier of the net.
   bool IsInSupplyRange(int x, int z, int range) const;
-  // The nearest supplier within range (the link range when negative) of (x, z) and, unless
-  // maxDistSq is negative, at most that squared distance away; null when none.
-  const Entity* FindNearestSupplier(int x, int z, int range, int64_t maxDistSq) const;
+  // The supplier nearest to (x, z) within range world units; null when none is.
+  Entity* FindNearestSupplier(int x, int z, int range) const;
   // STUB: the net's headquarters and energy-node buildings; the energy net's own node list
   // replaces these.
-  std::vector<const Entity*> suppliers;
+  std::vector<Entity*> suppliers;
 };
 
 struct TubeSegment {

@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
+#include "units/UnitAnt.h"
 #include "units/UnitBase.h"
 
 namespace {
@@ -97,7 +98,9 @@ void StartTurn(PlayerRecord& rec) {
   float& reserve = rec.resources[RES_ENERGY];
   for (Entity* e = rec.first_entity; e; e = e->next) {
     EntityProps& p = e->props;
-    if (e->TypeId() == kTypeAnt && e->IsUnit() && static_cast<UnitBase*>(e)->recharge_switch)
+    // A service vehicle near a supplier of its owner's energy net; the per-frame refill keeps 150
+    // in the reserve, this takes what it left.
+    if (auto* ant = e->TypeId() == kTypeAnt ? dynamic_cast<UnitAnt*>(e) : nullptr; ant && ant->energy_supplier)
       RechargeFromReserve(p, reserve, 0.0f);
     if (p.transp_id != -1) {
       Entity* carrier = theGameServer().FindEntityById(static_cast<uint32_t>(p.transp_id));

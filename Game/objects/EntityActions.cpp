@@ -24,10 +24,11 @@
 #include "terrain/Grid.h"
 #include "units/AircraftUnit.h"
 #include "units/UnitMagpie.h"
+#include "units/UnitOrca.h"
 
 namespace {
 
-constexpr int kTypeAnt = 2, kTypeMagpie = 23, kTypeOrca = 27, kTypePillbox = 69, kTypeSmallAirport = 71;
+constexpr int kTypeAnt = 2, kTypeMagpie = 23, kTypePillbox = 69, kTypeSmallAirport = 71;
 constexpr int kTypeTubeCenter = 72;
 constexpr int kActionNone = 0, kActionSelect = 12, kActionRefused = 0x8000;
 constexpr int kPendingSelect = 12;
@@ -80,11 +81,6 @@ void EmptyPageCallback(int, void*) {}
 
 void IgnoreWrongClass(const Entity* e, int type, int value) {
   LogGeneral("Entity::ApplyNetCommand: type %d (%d) ignored, %08x (%s) is of another class\n", type, value,
-             e->props.id, e->tmpl ? e->tmpl->class_name.c_str() : "?");
-}
-
-void IgnoreUntilClassLands(const Entity* e, int type, int value) {
-  LogGeneral("Entity::ApplyNetCommand: type %d (%d) ignored, %08x (%s) has no such operation yet\n", type, value,
              e->props.id, e->tmpl ? e->tmpl->class_name.c_str() : "?");
 }
 
@@ -359,11 +355,15 @@ void Entity::ApplyNetCommand(int type, int value) {
       }
       return;
     case 9:
-      // Diving and surfacing come with the submarine.
-      if (IsUnit() && TypeId() == kTypeOrca)
-        IgnoreUntilClassLands(this, type, value);
-      else
+      // Diving (0) and surfacing (1).
+      if (auto* boat = dynamic_cast<UnitOrca*>(this)) {
+        if (value == 0)
+          boat->Submerge();
+        else if (value == 1)
+          boat->Emerge();
+      } else {
         IgnoreWrongClass(this, type, value);
+      }
       return;
     case 10:
       if (auto* magpie = dynamic_cast<UnitMagpie*>(this))

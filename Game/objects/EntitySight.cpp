@@ -13,6 +13,7 @@
 #include "objects/Detection.h"
 #include "objects/Entity.h"
 #include "units/AttackInterface.h"
+#include "units/ShipUnit.h"
 #include "objects/SightManager.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
@@ -159,8 +160,7 @@ TAIUnitList* ListOf(std::unique_ptr<TAIUnitList>& list) {
   return list.get();
 }
 
-// STUB: "Ships and the submarine" gives UnitOrca its dive state; until then no boat is submerged.
-bool IsSubmerged(const Entity*) { return false; }
+bool IsSubmerged(const Entity* e) { return IsSubmergedBoat(e); }
 
 // Whether s could attack the target placed at pos facing dir (no detection check), and the hit
 // value of its net attack on it.

@@ -10,6 +10,7 @@
 #include "units/AircraftUnit.h"
 #include "units/MovementCostTable.h"
 #include "units/InfantryUnit.h"
+#include "units/ShipUnit.h"
 #include "units/VehicleUnit.h"
 
 namespace {
@@ -83,8 +84,6 @@ ExitMaskRows AttackInterface::ExitMask() { return theExitMask; }
 void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float height) {
   for (auto& row : theExitMask)
     for (uint32_t& word : row) word |= kExitBits;
-  // STUB: "Ships and the submarine" creates here the temporary ShipUnit (movement types 5 and 6).
-  // Until then ships get no terrain fields: a fresh mask reads flat road.
   if (t && t->move_type == MOVE_AIR) {
     uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
     AircraftUnit unit;
@@ -94,7 +93,13 @@ void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float
   } else if (t && t->move_type == MOVE_INFANTRY) {
     InfantryUnit unit;
     unit.ComputeExits(x, y, t, static_cast<int>(height));
-  } else if (t && t->move_type != MOVE_AIR && t->move_type != MOVE_SMALL_WATER && t->move_type != MOVE_WATER) {
+  } else if (t && (t->move_type == MOVE_SMALL_WATER || t->move_type == MOVE_WATER)) {
+    uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
+    ShipUnit unit;
+    unit.footprint_mask = mask;
+    unit.ComputeExits(x, y, t, static_cast<int>(height));
+    unit.footprint_mask = nullptr;
+  } else if (t) {
     uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
     VehicleUnit unit;
     unit.footprint_mask = mask;

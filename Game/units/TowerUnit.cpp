@@ -68,8 +68,7 @@ void TowerUnit::UpdateEnergyLink() {
   energy_supplier = nullptr;
   EnergyNet* net = OwnerEnergyNet(this);
   if (net && props.transp_id == -1)
-    energy_supplier = const_cast<Entity*>(
-        static_cast<const Entity*>(net->FindNearestSupplier(props.x, props.y, Ant_RangeFromERP, -1)));
+    energy_supplier = net->FindNearestSupplier(props.x, props.y, Ant_RangeFromERP);
   if (energy_supplier && props.mesh && energy_supplier->props.mesh && SeenByLocalSide()) AddSupplyBeam();
   next_search_time = -1.0f;
 }

@@ -75,7 +75,3 @@ int TurretHull<kHull>::Update(float time) {
 
 template class TurretHull<AttackHull::kOnSlope>;
 template class TurretHull<AttackHull::kLevel>;
-
-void RegisterTurretClasses() {
-  RegisterObjectClass("UnitAnt", []() -> Entity* { return new TurretVehicle(); });
-}

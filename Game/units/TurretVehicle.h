@@ -33,6 +33,3 @@ int FindTowerNode(const Entity* e);
 // Turns the tower node by the turret angle a (radians, relative to the hull) about its rest axis 2;
 // nothing for node -1.
 void TurnTowerNode(Entity* e, int towerNode, float a);
-
-// Registers the plain turret vehicle for the service vehicle, which has no class of its own yet.
-void RegisterTurretClasses();

@@ -197,8 +197,4 @@ class UnitBase : public Entity {
   uint8_t* range_bytes = nullptr;
   PlaceRating* place_grid = nullptr;
   uint8_t* footprint_mask = nullptr;
-
-  // STUB: "Service units, the service arm, scrap collection and towers" replaces this with the
-  // service unit's own switch.
-  uint8_t recharge_switch = 0;  // UnitAnt: recharge from the owner's energy reserve at turn start
 };

@@ -4,9 +4,10 @@
 #include "units/AircraftTypes.h"
 #include "units/InfantryTypes.h"
 #include "units/LightVehicles.h"
+#include "units/ShipUnit.h"
 #include "units/TowerUnit.h"
 #include "units/TurretTypes.h"
-#include "units/TurretVehicle.h"
+#include "units/UnitAnt.h"
 #include "units/UnitCreator.h"
 #include "units/UnitKlaywor.h"
 #include "units/UnitMagpie.h"
@@ -18,9 +19,7 @@
 void RegisterUnitClasses() {
   RegisterInfantryTypeClasses();
   RegisterMineClass();
-  // STUB: the service vehicle (UnitAnt) runs on the plain turret vehicle until "Service units, the
-  // service arm, scrap collection and towers" gives it its own class.
-  RegisterTurretClasses();
+  RegisterServiceUnitClasses();
   RegisterMagpieClass();
   RegisterTowerClasses();
   RegisterLightVehicleClasses();
@@ -29,4 +28,5 @@ void RegisterUnitClasses() {
   RegisterRocketClass();
   RegisterCreatorClass();
   RegisterAircraftTypeClasses();
+  RegisterShipClasses();
 }

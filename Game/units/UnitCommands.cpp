@@ -23,6 +23,7 @@
 #include "terrain/Grid.h"
 #include "units/AircraftUnit.h"
 #include "units/UnitBase.h"
+#include "units/UnitOrca.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ enum Command {
   CMD_TAKESCRAP = 0x2000049,
   CMD_LAND = 0x200004A,
   CMD_TAKEOFF = 0x200004B,
+  CMD_SUBMERGE = 0x200004C,
+  CMD_EMERGE = 0x200004D,
   CMD_AIM = 0x200004E,
   CMD_SENDALLOUT = 0x20000C6,
 };
@@ -391,8 +394,10 @@ void UnitBase::ShowCommandMenu(Entity* target) {
         }
         if (type == kTypeKlaywor) add(2, 2, CMD_TRANSFORM);
         if (type == kTypeMagpie) add(2, 2, CMD_TAKESCRAP);
-        // STUB: "Ships and the submarine" adds the Orca's dive and surface entries
-        // (emerge 0x200004d at group 0 slot 3, submerge 0x200004c at group 1 slot 3).
+        if (auto* boat = dynamic_cast<UnitOrca*>(this)) {
+          if (boat->submerged && boat->CanEmerge()) add(0, 3, CMD_EMERGE);
+          if (!boat->submerged && boat->CanSubmerge()) add(1, 3, CMD_SUBMERGE);
+        }
         if (auto* aircraft = dynamic_cast<AircraftUnit*>(this); aircraft && tmpl && tmpl->move_type == kMoveAir) {
           const bool flying = aircraft->air_status == 2;
           if (!flying && CanTakeOff()) add(0, 3, CMD_TAKEOFF);

@@ -237,11 +237,10 @@ void UnitMagpie::ApplyScrapTaking(float, int pileId) {
   AddBeam(RayEndpoint::OnNode(this, FindModelNode(this, "_beam1")), at, kScrapBeamColour, 2.25f, 1.0f, 1.0f, 1.0f);
   AddBeam(RayEndpoint::OnNode(this, FindModelNode(this, "_beam2")), at, kScrapBeamColour, 2.25f, 50.0f, 1.0f, 1.0f);
   EnergyNet* net = OwnerEnergyNet(this);
-  const Entity* supplier = net ? net->FindNearestSupplier(props.x, props.y, -1, -1) : nullptr;
+  Entity* supplier = net ? net->FindNearestSupplier(props.x, props.y, net->linkRange) : nullptr;
   if (supplier && supplier->props.mesh && props.mesh && props.transp_id == -1 &&
       IsDetectedBy(this, SightManager::SideMask(thePlayerTable().local_player))) {
-    auto* from = const_cast<Entity*>(supplier);
-    AddBeam(RayEndpoint::OnNode(from, FindModelNode(from, "target")),
+    AddBeam(RayEndpoint::OnNode(supplier, FindModelNode(supplier, "target")),
             RayEndpoint::OnNode(this, FindModelNode(this, "_beam3")), RayPlayerColour(props.owner), 3.25f, 64.0f, 1.0f,
             1.1f);
   }

@@ -30,6 +30,11 @@ float PlayShotAtPoint(Entity* shooter, Entity* target, const Vec3& at, float yaw
 
 UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& at, float yaw, float pitch,
                                float gravitation, const RocketPhases& phases) {
+  return LaunchAttackRocket(shooter, templateName, at, at, yaw, pitch, gravitation, phases);
+}
+
+UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& at, const Vec3& from,
+                               float yaw, float pitch, float gravitation, const RocketPhases& phases) {
   const Bullet* bullet = shooter ? shooter->props.the_attack.bullet_ptr : nullptr;
   if (!bullet) return nullptr;
   EntityCreateParams record;
@@ -49,7 +54,7 @@ UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const 
   q.ToMatrix(&m);
   Vec3 direction;
   crMatrixTransformPoint(&m, &kAhead, &direction);
-  rocket->Launch(at, direction, 15.0f, 0.5f, bullet->GetPosition(), bullet->GetFlightTime(), phases.push, phases.glide,
+  rocket->Launch(from, direction, phases.start_speed, 0.5f, bullet->GetPosition(), bullet->GetFlightTime(), phases.push, phases.glide,
                  phases.fall, phases.last, gravitation);
   return rocket;
 }

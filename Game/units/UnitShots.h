@@ -14,13 +14,17 @@ float PlayShotAtPoint(Entity* shooter, Entity* target, const Vec3& at, float yaw
 
 // A rocket of the template, owned by player 11, launched from the point along (1, 0, 0) pitched
 // and then turned by yaw, to the attack bullet's impact point in the bullet's flight time
-// (start speed 15, acceleration 0.5, phase weights 1, 1, 0, 0 unless given). Null when the shooter
+// (start speed 15 unless given, acceleration 0.5, phase weights 1, 1, 0, 0 unless given). Null when the shooter
 // has no bullet or the rocket cannot be made.
 struct RocketPhases {
   float push = 1.0f, glide = 1.0f, fall = 0.0f, last = 0.0f;
+  float start_speed = 15.0f;  // ships launch at 55
 };
 UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& at, float yaw, float pitch,
                                float gravitation, const RocketPhases& phases = {});
+// The same made at one point and launched from another (a ship's tube mouth and its shot node).
+UnitRocket* LaunchAttackRocket(Entity* shooter, const char* templateName, const Vec3& createAt, const Vec3& from,
+                               float yaw, float pitch, float gravitation, const RocketPhases& phases);
 
 
 // The angle of a spinning barrel cluster for an attack frame: it spins up in the pre-fire state

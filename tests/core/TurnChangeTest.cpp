@@ -17,7 +17,10 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "buildings/EconomyNets.h"
+#include "services/GameConstants.h"
 #include "units/GroupOrderQueue.h"
+#include "units/UnitAnt.h"
 #include "units/UnitBase.h"
 
 namespace {
@@ -51,9 +54,10 @@ class TurnChange : public CoreTest {
     theGameServer().NetworkGameActive = false;
     CoreTest::TearDown();
   }
-  UnitBase* Add(int player, const UnitTemplate* t) {
-    owned.push_back(std::make_unique<UnitBase>());
-    UnitBase* e = owned.back().get();
+  template <typename T = UnitBase>
+  T* Add(int player, const UnitTemplate* t) {
+    owned.push_back(std::make_unique<T>());
+    T* e = static_cast<T*>(owned.back().get());
     e->tmpl = t;
     e->props.owner = player;
     e->props.id = MakeEntityId(player, static_cast<uint32_t>(owned.size()));
@@ -132,12 +136,24 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
   theHud().bottomBar = &bar;
   PlayerRecord& rec = thePlayerTable().records[0];
   rec.resources[RES_ENERGY] = 120.7f;
-  UnitBase* ant = Add(0, &antT);
-  ant->recharge_switch = 1;
-  ant->props.energy_max = 200;
-  ant->props.energy = 90;  // 100 missing after the turn's 10
+  // A service vehicle refills at turn start only near a supplier of its owner's energy net.
+  UnitBase* supplier = Add(0, &pillboxT);
+  supplier->props.x = 100;
+  theLocalEnergyNet().suppliers = {supplier};
+  UnitAnt* far = Add<UnitAnt>(0, &antT);
+  far->props.x = 100 + Ant_RangeFromERP + 3;
+  UnitAnt* ant = Add<UnitAnt>(0, &antT);
+  for (UnitAnt* a : {ant, far}) {
+    a->UpdateEnergyLink();
+    a->props.energy_max = 200;
+    a->props.energy = 90;  // 100 missing after the turn's 10
+  }
+  ASSERT_EQ(ant->energy_supplier, supplier);
+  ASSERT_EQ(far->energy_supplier, nullptr);
   StartAllianceTurn(0, 300, true);
+  theLocalEnergyNet().suppliers.clear();
   EXPECT_EQ(ant->props.energy, 200);
+  EXPECT_EQ(far->props.energy, 100);
   EXPECT_NEAR(rec.resources[RES_ENERGY], 20.7f, 1e-4f);
 
   // In a pillbox that recharges, 150 stay in the reserve: 120 gives nothing.

@@ -82,8 +82,7 @@ TEST_F(ExitSearch, CellsTheMovementTypeCannotEnterLoseTheirExits) {
     bool open[4];
   } cases[] = {
       {2, 1, {false, false, true, false}},
-      {6, 27, {true, false, false, false}},
-      {6, 46, {false, false, true, false}},  // scrap is placed as a wheeled unit
+      {4, 46, {false, false, true, false}},  // scrap is placed as a wheeled unit, even on water
       {10, 1, {false, false, false, false}},  // the static type never moves
   };
   for (const Case& c : cases) {

@@ -190,8 +190,8 @@ TEST_F(UnitTypesTest, AMineIsLaidOnlyWithThePointsTheEnergyAndAFreePlace) {
     soldier->props.ap = c.ap;
     soldier->props.energy = c.energy;
     soldier->props.transp_id = c.inside ? 0x10000001 : -1;
-    // A mine that only swims finds no place on dry land.
-    mine_template->move_type = c.placeFree ? MOVE_INFANTRY : MOVE_WATER;
+    // A mine of the static movement type finds no place anywhere.
+    mine_template->move_type = c.placeFree ? MOVE_INFANTRY : MOVE_STATIC;
     soldier->OnCommand(UnitGrenadeLauncher::kCommandSetMine);
     EXPECT_EQ(soldier->props.ap, c.apAfter);
     EXPECT_EQ(soldier->props.energy, c.energyAfter);
