@@ -1,0 +1,80 @@
+#include "FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/d3d7/RecordingSystem.h"
+#include "render/cr.h"
+#include "services/FileLibrary.h"
+#include "support/TestSupport.h"
+
+namespace fuzz {
+
+namespace {
+
+testsupport::TempProgramDir& Dir() {
+  static testsupport::TempProgramDir dir;
+  return dir;
+}
+
+d3d7::RecordingSystem& Fake() {
+  static d3d7::RecordingSystem fake;
+  return fake;
+}
+
+}  // namespace
+
+const std::string& ProgramDir() { return Dir().path(); }
+
+void WriteFile(const std::string& rel, const uint8_t* data, size_t size) {
+  const std::filesystem::path p = std::filesystem::path(Dir().path()) / rel;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), long(size));
+}
+
+void WriteFile(const std::string& rel, const std::string& text) {
+  WriteFile(rel, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::vector<uint8_t> ReadFile(const std::string& rel) {
+  std::ifstream in(std::filesystem::path(Dir().path()) / rel, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool OpenRecordingDevice() {
+  static const bool open = [] {
+    ProgramDir();
+    static d3d7::ScopedSystem use(&Fake());
+    if (crInit(reinterpret_cast<d3d7::WindowHandle>(0x1234), false) != 0) return false;
+    DDDeviceInfo* drv = crGetDeviceList();
+    if (!drv || !drv->devices) return false;
+    crSelectDevice(drv, drv->devices);
+    if (crSetMode(640, 480, 32, 24, 8, 0, 1) != 0) return false;
+    crSetVertexBufferSize(3000);
+    if (crSelectVertexBuffer(crCreateVertexBuffer(0x1C2, 3000)) < 0) return false;
+    crDeviceLost = 1;
+    return true;
+  }();
+  return open;
+}
+
+void ClearDeviceLog() { Fake().ClearCalls(); }
+
+void MountDemoArchive() {
+  static const bool mounted = [] {
+    ProgramDir();
+    const char* env = std::getenv("KORV_DEMO_ARCHIVE");
+    const std::string path = env && *env ? env : KORV_DEMO_ARCHIVE;
+    if (theFileLibrary().MountHostFile(path.c_str(), 0) != 1) {
+      std::fprintf(stderr, "the demo archive %s is missing: run `make build` first\n", path.c_str());
+      std::exit(2);
+    }
+    return true;
+  }();
+  (void)mounted;
+}
+
+}  // namespace fuzz

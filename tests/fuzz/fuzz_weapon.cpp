@@ -1,0 +1,14 @@
+// Weapon definitions: the input replaces the demo tank cannon's file among the demo's weapons.
+#include "FuzzSupport.h"
+#include "core/EngineServices.h"
+#include "objects/WeaponEffectTable.h"
+#include "scenario/WeaponDefinitions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::MountDemoArchive();
+  fuzz::WriteFile("data/weapons/tank_cannon/def", data, size);
+  LoadWeaponDefinitions();
+  theWeaponEffectTable().Clear();
+  theEngineServices().FreeSoundRegistry();
+  return 0;
+}
