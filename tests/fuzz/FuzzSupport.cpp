@@ -5,18 +5,38 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 #include "platform/d3d7/RecordingSystem.h"
 #include "render/cr.h"
 #include "services/FileLibrary.h"
-#include "support/TestSupport.h"
+#include "platform/fs/Fs.h"
 
 namespace fuzz {
 
 namespace {
 
-testsupport::TempProgramDir& Dir() {
-  static testsupport::TempProgramDir dir;
+// In memory where the machine has /dev/shm: every input is written there, often several times.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/korv-fuzz-XXXXXX");
+    if (!mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::exit(2);
+    }
+    path = pattern;
+    pfs::SetProgramDir(path);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  const std::string& Path() const { return path; }
+};
+
+ScratchDir& Dir() {
+  static ScratchDir dir;
   return dir;
 }
 
@@ -27,10 +47,10 @@ d3d7::RecordingSystem& Fake() {
 
 }  // namespace
 
-const std::string& ProgramDir() { return Dir().path(); }
+const std::string& ProgramDir() { return Dir().Path(); }
 
 void WriteFile(const std::string& rel, const uint8_t* data, size_t size) {
-  const std::filesystem::path p = std::filesystem::path(Dir().path()) / rel;
+  const std::filesystem::path p = std::filesystem::path(Dir().Path()) / rel;
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), long(size));
 }
@@ -40,7 +60,7 @@ void WriteFile(const std::string& rel, const std::string& text) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& rel) {
-  std::ifstream in(std::filesystem::path(Dir().path()) / rel, std::ios::binary);
+  std::ifstream in(std::filesystem::path(Dir().Path()) / rel, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

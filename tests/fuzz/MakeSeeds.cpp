@@ -192,6 +192,10 @@ void FromWriters() {
   Seed("registry", fuzz::ReadFile("registry/HKCU.reg"));
   preg::SetRegistryDir("");
 
+  Seed("music_volume", Bytes{'6', '5', '.', '5', '\n'});
+  const std::string lines = "0\n401000\n7fffffffffff\nzz\n";
+  Seed("address_list", Bytes(lines.begin(), lines.end()));
+
   const std::string utf8 = "Stra\xC3\x9F" "e \xE2\x82\xAC 5 \xF0\x9F\x98\x80 \xC5\xA0";
   Seed("code_page", Bytes(utf8.begin(), utf8.end()));
 }

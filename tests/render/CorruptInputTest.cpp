@@ -25,6 +25,7 @@
 #include "support/CorruptInput.h"
 #include "support/DemoDevice.h"
 #include "support/ImageSamples.h"
+#include "support/NodeEmitters.h"
 
 namespace {
 
@@ -123,16 +124,7 @@ TEST_F(CorruptInput, EmitterNodes) {
     dir.WriteFile("data/units/demo_tank/fire_engine.msh", bytes);
     {
       ConstAnim anim("data\\units\\demo_tank", "demo_tank.ani", false);
-      for (int i = 0; i < anim.node_count(); ++i) {
-        const EmitterNodeRecord* node = anim.node_emitter(i);
-        if (!node) continue;
-        EmitterNodeFlag80(node);
-        EmitterNodeDelay(node);
-        const int id = CreateNodeEmitter(0.0f, node);
-        if (id > 0) MoveParticleEmitter(id, 1.0f, 2.0f, 3.0f);
-      }
-      for (float t : {0.1f, 0.5f, 1.0f, 3.0f, 8.0f}) UpdateParticles(t);
-      DestroyAllParticleEmitters();
+      testsupport::RunNodeEmitters(anim);
     }
     ConstMesh::release(0);
   });
