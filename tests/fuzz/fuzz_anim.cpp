@@ -8,9 +8,14 @@
 #include "render/ConstMesh.h"
 #include "render/CrTexture.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!fuzz::OpenRecordingDevice()) std::abort();
   fuzz::MountDemoArchive();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("data/units/demo_tank/demo_tank.ani", data, size);
   {
     ConstAnim anim("data\\units\\demo_tank", "demo_tank.ani", false);

@@ -4,6 +4,12 @@
 
 #include "GridSetup.h"
 
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::TheGrid();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Grid& grid = fuzz::TheGrid();
   fuzz::WriteFile("data/isles/demo/xcl8081", data, size);

@@ -4,8 +4,13 @@
 #include "FuzzSupport.h"
 #include "render/CrDevice.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!fuzz::OpenRecordingDevice()) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("broken.bin", data, size);
   if (crReadDeviceCache("broken.bin") == 0 && crWriteDeviceCache("a.bin") == 0) {
     if (crReadDeviceCache("a.bin") != 0 || crWriteDeviceCache("b.bin") != 0) std::abort();

@@ -8,9 +8,14 @@
 #include "render/CrFont.h"
 #include "render/CrTexture.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!fuzz::OpenRecordingDevice()) std::abort();
   fuzz::MountDemoArchive();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in{data, size};
   const bool image = in.Byte() & 1;
   fuzz::WriteFile(image ? "data/layout/fonts/normal.tga" : "data/layout/fonts/normal.inf", in.data, in.size);

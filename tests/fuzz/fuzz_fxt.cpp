@@ -8,6 +8,12 @@
 #include "render/CrTextureCache.h"
 #include "render/FxtFile.h"
 
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!fuzz::OpenRecordingDevice()) std::abort();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t w = 0, h = 0;
   int kind = 0;
@@ -23,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (uint32_t x = 0; x < std::min<uint32_t>(image->width + 8, 64); x += 8) FxtImage::decode_block_at(image, x, y, texels);
     FxtImage::free(image);
   }
-  if (!fuzz::OpenRecordingDevice()) std::abort();
   fuzz::WriteFile("b.fxt", data, size);
   const TextureSlot s = crTCreateFxt("b.fxt", 1, -1);
   if (s >= 0) crTFree(s);

@@ -4,6 +4,12 @@
 
 #include "GridSetup.h"
 
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::TheGrid();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kFiles[] = {"data/tiles/default/__vorlig_tiles__", "data/tiles/default/__textures__",
                                        "data/atiles/default/__vorlig_tiles__", "data/atiles/default/__textures__"};

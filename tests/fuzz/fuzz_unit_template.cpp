@@ -7,8 +7,13 @@
 #include "objects/WeaponEffectTable.h"
 #include "scenario/UnitTemplate.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::MountDemoArchive();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("data/units/nashorn/def", data, size);
   LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
   if (const UnitTemplate* t = GetUnitTemplate("nashorn", true)) {

@@ -4,8 +4,13 @@
 #include "objects/WeaponEffectTable.h"
 #include "scenario/WeaponDefinitions.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The set-up outside the time limit of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::MountDemoArchive();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("data/weapons/tank_cannon/def", data, size);
   LoadWeaponDefinitions();
   theWeaponEffectTable().Clear();
