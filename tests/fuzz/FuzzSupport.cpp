@@ -97,4 +97,12 @@ void MountDemoArchive() {
   (void)mounted;
 }
 
+void OpenDemoOnDevice() {
+  if (!OpenRecordingDevice()) {
+    std::fprintf(stderr, "the recording device does not start\n");
+    std::exit(2);
+  }
+  MountDemoArchive();
+}
+
 }  // namespace fuzz

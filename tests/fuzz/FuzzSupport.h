@@ -41,4 +41,6 @@ void ClearDeviceLog();
 // directory's loose files, so that a harness's input replaces one file of the demo; once per
 // process. Ends the process when it is missing: the harness cannot run without it.
 void MountDemoArchive();
+// Both of the above, for the harnesses of model and font files; ends the process when either fails.
+void OpenDemoOnDevice();
 }  // namespace fuzz

@@ -10,8 +10,7 @@
 
 // The set-up outside the time limit of an input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!fuzz::OpenRecordingDevice()) std::abort();
-  fuzz::MountDemoArchive();
+  fuzz::OpenDemoOnDevice();
   return 0;
 }
 
