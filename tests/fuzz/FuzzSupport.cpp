@@ -83,26 +83,45 @@ bool OpenRecordingDevice() {
 
 void ClearDeviceLog() { Fake().ClearCalls(); }
 
-void MountDemoArchive() {
-  static const bool mounted = [] {
+std::string HostPath(const char* gamePath) {
+  std::string host = gamePath;
+  for (char& ch : host)
+    if (ch == '\\') ch = '/';
+  return host;
+}
+
+void MountDemoArchive(std::initializer_list<const char*> replaced) {
+  static const bool mounted = [replaced] {
     ProgramDir();
     const char* env = std::getenv("KORV_DEMO_ARCHIVE");
     const std::string path = env && *env ? env : KORV_DEMO_ARCHIVE;
-    if (theFileLibrary().MountHostFile(path.c_str(), 0) != 1) {
+    FileLibrary& lib = theFileLibrary();
+    if (lib.MountHostFile(path.c_str(), 0) != 1) {
       std::fprintf(stderr, "the demo archive %s is missing: run `make build` first\n", path.c_str());
       std::exit(2);
     }
+    // The library decides at mount time which entries loose files override.
+    for (const char* file : replaced) {
+      std::vector<uint8_t> bytes;
+      if (!lib.ReadWholeFile(file, &bytes)) {
+        std::fprintf(stderr, "the demo archive has no %s\n", file);
+        std::exit(2);
+      }
+      WriteFile(HostPath(file), bytes.data(), bytes.size());
+    }
+    lib.UnmountAll();
+    lib.MountHostFile(path.c_str(), 0);
     return true;
   }();
   (void)mounted;
 }
 
-void OpenDemoOnDevice() {
+void OpenDemoOnDevice(std::initializer_list<const char*> replaced) {
   if (!OpenRecordingDevice()) {
     std::fprintf(stderr, "the recording device does not start\n");
     std::exit(2);
   }
-  MountDemoArchive();
+  MountDemoArchive(replaced);
 }
 
 }  // namespace fuzz

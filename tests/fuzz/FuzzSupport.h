@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,13 @@ struct Input {
 namespace fuzz {
 // The recording device logs every call: harnesses drop the log after each input.
 void ClearDeviceLog();
-// Mounts the demo archive ($KORV_DEMO_ARCHIVE, else the one `make build` packs) below the program
-// directory's loose files, so that a harness's input replaces one file of the demo; once per
-// process. Ends the process when it is missing: the harness cannot run without it.
-void MountDemoArchive();
-// Both of the above, for the harnesses of model and font files; ends the process when either fails.
-void OpenDemoOnDevice();
+// Mounts the demo archive ($KORV_DEMO_ARCHIVE, else the one `make build` packs) once per process.
+// The archive's files named in `replaced` (game paths) are first copied out as loose files, which
+// the library then reads in their place: a harness's input written over one replaces that file of
+// the demo. Ends the process when the archive is missing: the harness cannot run without it.
+void MountDemoArchive(std::initializer_list<const char*> replaced = {});
+// The recording device and the demo archive, for the harnesses of model and font files.
+void OpenDemoOnDevice(std::initializer_list<const char*> replaced = {});
+// A game path as a path below the program directory.
+std::string HostPath(const char* gamePath);
 }  // namespace fuzz

@@ -1,7 +1,7 @@
 #pragma once
 // The terrain harnesses' grid: the demo's tile sets, the recording device, one grid per process
-// for the mission directory data\maps\m (saves go to save\work).
-#include <cstdlib>
+// for the mission directory data\maps\m (saves go to save\work). The files the harnesses replace
+// are the demo's tile set texts and one cluster of its isle.
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -10,10 +10,14 @@
 
 namespace fuzz {
 
+inline constexpr const char* kTileTexts[] = {
+    "data\\tiles\\default\\__vorlig_tiles__", "data\\tiles\\default\\__textures__",
+    "data\\atiles\\default\\__vorlig_tiles__", "data\\atiles\\default\\__textures__"};
+inline constexpr const char* kCluster = "data\\isles\\demo\\xcl8081";
+
 inline Grid& TheGrid() {
   static std::unique_ptr<Grid> grid = [] {
-    if (!OpenRecordingDevice()) std::abort();
-    MountDemoArchive();
+    OpenDemoOnDevice({kTileTexts[0], kTileTexts[1], kTileTexts[2], kTileTexts[3], kCluster});
     WriteFile("data/maps/m/keep", std::string());
     WriteFile("save/work/keep", std::string());
     SetGridTextureLoader([](const char*, const char*, int group) {

@@ -57,7 +57,7 @@ struct Rule {
 const Rule kRules[] = {
     {"chunk_file", R"(data\\units\\demo_tank\\.*\.(msh|ani))", -1, 8},
     {"mesh", R"(data\\(units\\demo_tank|buildings\\demo_factory)\\.*\.msh)", -1, 12},
-    {"anim", R"(data\\units\\.*\.ani)", -1, 6},
+    {"anim", R"(data\\units\\demo_tank\\.*\.ani)", -1, 2},
     {"emitter", R"(data\\(units\\demo_tank\\fire_engine|buildings\\demo_factory\\smoke_chimney)\.msh)", -1, 4},
     {"game_constants", R"(data\\game\\GameConstants\.def)", -1, 1},
     {"text_file", R"(data\\texts\\.*\.eng)", -1, 4},
@@ -72,6 +72,7 @@ const Rule kRules[] = {
     {"tile_lists", R"(data\\tiles\\default\\__textures__)", 1, 1},
     {"tile_lists", R"(data\\atiles\\default\\__vorlig_tiles__)", 2, 1},
     {"tile_lists", R"(data\\atiles\\default\\__textures__)", 3, 1},
+    {"unit_template", R"(data\\units\\nashorn\\def)", -1, 1},
     {"unit_template", R"(data\\units\\[^\\]*\\def)", -1, 12},
     {"def_file", R"(data\\units\\[^\\]*\\def)", kDefGrammarTemplate, 4},
     {"footprint", R"(data\\(units|buildings)\\[^\\]*\\proj\.tga)", -1, 6},

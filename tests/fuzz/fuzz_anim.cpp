@@ -10,7 +10,7 @@
 
 // The set-up outside the time limit of an input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::OpenDemoOnDevice();
+  fuzz::OpenDemoOnDevice({"data\\units\\demo_tank\\demo_tank.ani"});
   return 0;
 }
 

@@ -7,7 +7,7 @@
 
 // The set-up outside the time limit of an input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::MountDemoArchive();
+  fuzz::MountDemoArchive({"data\\layout\\cursors\\default\\res"});
   preg::SetRegistryDir(fuzz::ProgramDir() + "/registry");
   return 0;
 }

@@ -10,7 +10,7 @@
 
 // The set-up outside the time limit of an input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::OpenDemoOnDevice();
+  fuzz::OpenDemoOnDevice({"data\\layout\\fonts\\normal.inf", "data\\layout\\fonts\\normal.tga"});
   return 0;
 }
 

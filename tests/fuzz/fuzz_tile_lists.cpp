@@ -1,6 +1,7 @@
 // Pack indexes and texture lists of the tile sets: the first byte picks which of the demo's four
 // texts the rest replaces; the tables are built and looked up.
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "GridSetup.h"
 
@@ -11,11 +12,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const char* const kFiles[] = {"data/tiles/default/__vorlig_tiles__", "data/tiles/default/__textures__",
-                                       "data/atiles/default/__vorlig_tiles__", "data/atiles/default/__textures__"};
+  static const std::vector<std::vector<uint8_t>> kDemo = [] {
+    std::vector<std::vector<uint8_t>> texts;
+    for (const char* file : fuzz::kTileTexts) texts.push_back(fuzz::ReadFile(fuzz::HostPath(file)));
+    return texts;
+  }();
   Grid& grid = fuzz::TheGrid();
   fuzz::Input in{data, size};
-  const char* file = kFiles[in.Byte() % 4];
+  const size_t which = in.Byte() % 4;
+  const std::string file = fuzz::HostPath(fuzz::kTileTexts[which]);
   fuzz::WriteFile(file, in.data, in.size);
   grid.clear_texture_tables();
   crTFreeAll();
@@ -24,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     grid.tile_texture_entry(name);
     grid.atile_texture_entry(name);
   }
-  std::remove((fuzz::ProgramDir() + "/" + file).c_str());
+  fuzz::WriteFile(file, kDemo[which].data(), kDemo[which].size());
   fuzz::ClearDeviceLog();
   return 0;
 }

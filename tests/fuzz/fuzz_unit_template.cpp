@@ -9,7 +9,7 @@
 
 // The set-up outside the time limit of an input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::MountDemoArchive();
+  fuzz::MountDemoArchive({"data\\units\\nashorn\\def"});
   return 0;
 }
 

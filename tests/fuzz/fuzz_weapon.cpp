@@ -6,7 +6,7 @@
 
 // The set-up outside the time limit of an input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::MountDemoArchive();
+  fuzz::MountDemoArchive({"data\\weapons\\tank_cannon\\def"});
   return 0;
 }
 
