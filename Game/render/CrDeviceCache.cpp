@@ -1,6 +1,7 @@
 // "cr_cache.bin": the device list of the last enumeration, so that later starts skip it. Every
 // record is stored as its fixed-size image; link fields are 4 bytes and carry no meaning, except
 // that a non-zero GUID pointer says the driver has a GUID.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +59,11 @@ class Reader {
 };
 
 uint32_t LinkWord(const void* p) { return p ? 1u : 0u; }
+
+// The identifier's fields end before its trailing padding, whose bytes are whatever the memory held:
+// only the fields are compared, and the padding is written as zeros.
+constexpr size_t kIdentifierFieldBytes = offsetof(DeviceIdentifier, whqlLevel) + sizeof(uint32_t);
+static_assert(kIdentifierFieldBytes <= sizeof(DeviceIdentifier));
 
 // Reads the identifier of a driver, creating and releasing a DirectDraw object on its GUID.
 bool DriverIdentifier(const DDDeviceInfo* driver, DeviceIdentifier* out) {
@@ -121,7 +127,8 @@ void WriteDriver(Writer* w, const DDDeviceInfo* drv) {
   w->Bytes(drv->description, sizeof(drv->description));
   DeviceIdentifier id;
   if (!DriverIdentifier(drv, &id)) id = DeviceIdentifier();
-  w->Bytes(&id, sizeof(id));
+  w->Bytes(&id, kIdentifierFieldBytes);
+  w->Zeros(sizeof(id) - kIdentifierFieldBytes);
   uint32_t n = 0;
   for (const D3DDeviceInfo* d = drv->devices; d; d = d->next) ++n;
   w->U32(n);
@@ -203,7 +210,7 @@ int ReadDriverRecord(Reader* r, DDDeviceInfo** list) {
   DeviceIdentifier stored, current;
   if (!r->Bytes(&stored, sizeof(stored))) return -3;
   // Another card or driver version makes everything below stale.
-  if (!DriverIdentifier(drv, &current) || std::memcmp(&stored, &current, sizeof(stored)) != 0)
+  if (!DriverIdentifier(drv, &current) || std::memcmp(&stored, &current, kIdentifierFieldBytes) != 0)
     return -4;
   uint32_t devices;
   if (!r->Count(&devices, kMaxDevices)) return -3;

@@ -194,6 +194,8 @@ void FromWriters() {
   preg::SetRegistryDir("");
 
   Seed("music_volume", Bytes{'6', '5', '.', '5', '\n'});
+  const std::string option = "opt_detail_high\r\n0.5\n";
+  Seed("config_line", Bytes(option.begin(), option.end()));
   const std::string lines = "0\n401000\n7fffffffffff\nzz\n";
   Seed("address_list", Bytes(lines.begin(), lines.end()));
 

@@ -320,6 +320,21 @@ TEST_F(CorruptInput, DeviceCache) {
   });
 }
 
+// The driver identifier's last 4 bytes are padding: whatever they hold, a cache of the same driver
+// is current, and a written cache holds zeros there.
+TEST_F(CorruptInput, DeviceCacheIgnoresTheIdentifiersPadding) {
+  const std::string s = dir.ReadFile("cr_cache.bin");
+  Bytes bytes(s.begin(), s.end());
+  const size_t padding = 8 + 920 + 1068;
+  ASSERT_GT(bytes.size(), padding + 4);
+  EXPECT_EQ(Bytes(bytes.begin() + padding, bytes.begin() + padding + 4), Bytes(4, 0));
+  std::memset(&bytes[padding], 0xAB, 4);
+  dir.WriteFile("padded.bin", bytes);
+  ASSERT_EQ(crReadDeviceCache("padded.bin"), 0);
+  ASSERT_EQ(crWriteDeviceCache("again.bin"), 0);
+  EXPECT_EQ(dir.ReadFile("again.bin"), s);
+}
+
 TEST_F(CorruptInput, LensFlareDefinition) {
   ASSERT_TRUE(CopyDemoDir("data\\textures\\lensflare")) << "the demo archive is missing";
   const Bytes good = Read(dir, "data/textures/lensflare/def");
