@@ -174,6 +174,7 @@ TEST_F(RunFrameTest, GroupOrderQueuesStepOnTheLocalTurn) {
   RunFrame();
   EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
   EXPECT_EQ(pending.GetCount(), 1);
+  DeleteQueuedOrders(pending);
 }
 
 TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {

@@ -142,6 +142,7 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   EXPECT_TRUE(bar.GetTurnTimer()->active);
   EXPECT_EQ(bar.GetTurnTimer()->remaining, 300);
   EXPECT_EQ(Trace({"EventManager"}), (Lines{"EventManager::OnObjectDestroyed 00000000"}));
+  DeleteQueuedOrders(theLocalGroupOrders());
 }
 
 TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
