@@ -17,9 +17,6 @@ MissionLoaderState& theMissionLoader() {
   return s;
 }
 
-// STUB: the mission loader replaces this.
-void UnloadMission(int mode) { StubTrace("UnloadMission %d", mode); }
-
 // STUB: the campaign script interpreter replaces these.
 bool IsCampaignScriptLoaded() { return theMissionLoader().campaignScriptLoaded; }
 void RunScenarioScript() {
@@ -133,5 +130,9 @@ void RemoveFromCarrierList(Entity* e) {
   cargo.erase(std::remove(cargo.begin(), cargo.end(), e), cargo.end());
 }
 void BriefingPlayer::Start() { StubTrace("BriefingPlayer::Start"); }
+void BriefingPlayer::Stop() {
+  StubTrace("BriefingPlayer::Stop");
+  theMissionLoader().briefingActive = false;
+}
 void BriefingPlayer::Update(float) { StubTrace("BriefingPlayer::Update"); }
 bool BriefingPlayer::IsActive() { return theMissionLoader().briefingActive; }

@@ -3,10 +3,11 @@
 // core calls of the scenario subsystem.
 #include <string>
 
+#include "scenario/MissionLoader.h"
+
 // 0 on success.
 int Prepare();
 void ReleaseGameData();
-void UnloadMission(int mode);
 bool IsCampaignScriptLoaded();
 void RunScenarioScript();
 void SaveGame(const char* directory, int optionA, int optionB);
@@ -26,6 +27,8 @@ void RemoveFromCarrierList(Entity* e);
 
 class EventManager {
  public:
+  // Events run only between the end of a mission load and the next load.
+  static inline bool enabled = false;
   static void ResetForMission();
   static void OnObjectVisible(Entity* e);
   static void OnTurn(int turn);
@@ -54,6 +57,7 @@ void RemoveUnitsFromPathGroups(GroupOrder* order);
 class BriefingPlayer {
  public:
   static void Start();
+  static void Stop();
   static void Update(float gameTime);
   static bool IsActive();
 };
@@ -68,6 +72,14 @@ struct MissionLoaderState {
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
   int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it
   float endCameraHeight = 0.0f;  // the camera height when the mission ended
+  bool continuation = false;     // the campaign's next mission: units and stocks carry over
+  bool loadedFromSave = false;   // the first frame keeps the events as saved
+  float experiencePool = 0.0f;   // shared out among the carried-over armed units
+  float unsavedExperience = 0.0f;  // what the player-file writer kept from units it did not write
+  std::string missionDir;          // "data\scenarios\<scenario>\<mission>"
+  std::string currentMission;      // the loaded mission's name, empty between missions
+  bool endScreenDone = false;
+  float endTime = 0.0f;            // the game time the mission ended
   // STUB: stand-ins for the campaign script's and the briefing player's own state.
   bool campaignScriptLoaded = false;
   bool briefingActive = false;
