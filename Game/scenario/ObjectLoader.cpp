@@ -91,7 +91,7 @@ int LoadParsed(DefFileParser& parser, int result, int player) {
 
 }  // namespace
 
-int LoadObjects(const char* path, int player) {
+int LoadObjects(const char* path, int player, float, bool, int, bool) {
   FileLibrary& library = theFileLibrary();
   const int handle = path ? library.Open(path) : -1;
   if (handle == -1) return -1;
@@ -108,3 +108,7 @@ int LoadObjectsFromText(const char* text, size_t size, int player) {
   parser.UseSavedObjectGrammar();
   return LoadParsed(parser, parser.LoadText(text, size), player);
 }
+
+void LoadPlayerFiles(const char*, float) {}
+
+int WritePlayerFiles(int, const char*, bool) { return 0; }
