@@ -41,13 +41,6 @@ void GameServer::PollTransport() {
   pumping_ = outer;
 }
 
-void GameServer::StartMission(const char* scenario, const char* mission, const char* saveName) {
-  StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
-            saveName ? saveName : "-");
-  LogGeneral("GameServer::StartMission: missions cannot be loaded yet (%s %s)\n", scenario ? scenario : "",
-             mission ? mission : "");
-}
-
 int StatisticsCounterOf(int resource) {
   static const int kCounter[RES_COUNT] = {0, 3, 1, 2, 4, 5};
   return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;

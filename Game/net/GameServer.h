@@ -41,7 +41,11 @@ class GameServer {
   void PollTransport();
   // Tests: runs inside PollTransport in place of the transport's poll.
   std::function<void()> onPoll;
-  void StartMission(const char* scenario, const char* mission, const char* saveName);
+  // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
+  // or null). 0 once the mission runs.
+  int StartMission(const char* scenario, const char* mission, const char* saveDir);
+  // Draws the weather keys for every machine; mode 0 at mission start.
+  void DistributeWeather(int mode);
   Entity* FindEntityById(uint32_t id);
   // Draws weather keys up to the table's capacity, each starting where the one before ends.
   void FillWeatherRecords();
