@@ -186,7 +186,8 @@ void ConfigureMissionMessageLines(int screenHeight) {
   chat.shadow = true;
   chat.defaultColour = 0xffffff;
   chat.x = 256;
-  chat.y = static_cast<int>(static_cast<float>(screenHeight) - 88.0f - 12.0f * crFontTextHeight("A"));
+  const float lineHeight = std::max(0.0f, crFontTextHeight("A"));  // negative without a font
+  chat.y = static_cast<int>(static_cast<float>(screenHeight) - 88.0f - 12.0f * lineHeight);
   chat.centreWidth = -1;
   chat.defaultHold = 10.0f;
 }
