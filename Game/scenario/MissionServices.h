@@ -68,6 +68,7 @@ struct MissionLoaderState {
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
   int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it
   float endCameraHeight = 0.0f;  // the camera height when the mission ended
+  bool continuation = false;     // the campaign's next mission: units and stocks carry over
   // STUB: stand-ins for the campaign script's and the briefing player's own state.
   bool campaignScriptLoaded = false;
   bool briefingActive = false;
