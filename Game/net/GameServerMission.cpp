@@ -8,6 +8,7 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
+#include "scenario/BriefingSteps.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionStandIns.h"
@@ -60,12 +61,7 @@ void PlaceStartCamera(const char* saveDir) {
     theMapEditor().LoadStateFile(saveDir);
     return;
   }
-  if (const BriefingStep* step = theBriefingSteps().GetFirstCameraStep()) {
-    GameView& view = theGameView();
-    view.cameraPos = step->position;
-    view.turnAngle = step->turnAngle;
-    view.tiltAngle = step->tiltAngle;
-  }
+  if (const BriefingStep* step = GetFirstCameraStep()) theGameView().cameraPos = Vec3{step->x, step->y, step->z};
 }
 
 }  // namespace

@@ -3,17 +3,6 @@
 #include "core/StubTrace.h"
 #include "screens/GameView.h"
 
-BriefingSteps& theBriefingSteps() {
-  static BriefingSteps s;
-  return s;
-}
-
-const BriefingStep* BriefingSteps::GetFirstCameraStep() const {
-  for (const BriefingStep& s : steps_)
-    if (s.kind == BriefingStep::kCamera) return &s;
-  return nullptr;
-}
-
 void LoadEvents(const char* missionDir) { StubTrace("LoadEvents %s", missionDir); }
 void LoadGoals(const char* missionDir) { StubTrace("LoadGoals %s", missionDir); }
 void LoadSpawnPoints(const char* missionDir) { StubTrace("LoadSpawnPoints %s", missionDir); }

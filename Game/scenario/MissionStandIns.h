@@ -5,26 +5,6 @@
 
 #include "services/Vec3.h"
 
-// STUB: the briefing player's step list, reduced to the camera steps; the briefing player replaces it.
-struct BriefingStep {
-  int kind = 0;  // kCamera: a camera flight, whose first point places the view
-  Vec3 position{0, 0, 0};
-  float turnAngle = 0.0f, tiltAngle = 0.0f;
-  static constexpr int kCamera = 1;
-};
-class BriefingSteps {
- public:
-  void ClearSteps() { steps_.clear(); }
-  void AddStep(const BriefingStep& step) { steps_.push_back(step); }
-  // Null when the briefing has no camera step.
-  const BriefingStep* GetFirstCameraStep() const;
-  int Count() const { return static_cast<int>(steps_.size()); }
-
- private:
-  std::vector<BriefingStep> steps_;
-};
-BriefingSteps& theBriefingSteps();
-
 // STUB: the event manager's mission.def reader replaces this.
 void LoadEvents(const char* missionDir);
 // STUB: the goal list replaces this.

@@ -16,6 +16,7 @@
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "objects/ObjectClasses.h"
+#include "scenario/BriefingSteps.h"
 #include "scenario/MissionServices.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/ScenarioList.h"
@@ -66,7 +67,7 @@ class MissionLoader : public ::testing::Test {
     MissionLoaderState& ml = theMissionLoader();
     ml.experiencePool = ml.unsavedExperience = 0.0f;
     theMapEditor().stateValid = false;
-    theBriefingSteps().ClearSteps();
+    ClearSteps();
   }
   // The trace lines that start with one of the prefixes, in order.
   static std::vector<std::string> Trace(std::initializer_list<const char*> prefixes) {
@@ -222,26 +223,28 @@ TEST_F(MissionLoader, AverageLevelMovesByOneAndIsClamped) {
 
 TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   BriefingStep step;
-  step.kind = BriefingStep::kCamera;
-  step.position = Vec3{1200.0f, 300.0f, -800.0f};
+  step.kind = kBriefingCameraStep;
+  step.x = 1200.0f;
+  step.y = 300.0f;
+  step.z = -800.0f;
   MapEditor& editor = theMapEditor();
   editor.stateValid = true;
   editor.statePosition = Vec3{-500.0f, 650.0f, 250.0f};
 
-  theBriefingSteps().AddStep(step);
+  AddStep(step);
   ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
   EXPECT_EQ(theGameView().cameraPos.x, -500.0f);
   EXPECT_EQ(theGameView().cameraPos.y, 650.0f);
 
   // A fresh start of the same mission flies to the briefing's first camera step.
-  theBriefingSteps().ClearSteps();
-  theBriefingSteps().AddStep(step);
+  ClearSteps();
+  AddStep(step);
   ASSERT_EQ(theGameServer().StartMission("", "m", nullptr), 0);
   EXPECT_EQ(theGameView().cameraPos.x, 1200.0f);
   EXPECT_EQ(theGameView().cameraPos.z, -800.0f);
 
   // Without one it keeps the default view.
-  theBriefingSteps().ClearSteps();
+  ClearSteps();
   theGameServer().StartMission("", "m", nullptr);
   EXPECT_EQ(theGameView().cameraPos.x, 0.0f);
   EXPECT_EQ(theGameView().cameraPos.y, 100.0f);
