@@ -85,14 +85,65 @@ void GameServer::WeatherStep() {
   gs.apply_weather_key();
 }
 
-// STUB: the id registry replaces this walk of the owner's list (the owner is the id's top 4 bits).
+namespace {
+
+int IdBucket(uint32_t id) { return static_cast<int>((id >> 28) << 8 | (id & 0xFFu)); }
+
+}  // namespace
+
 Entity* GameServer::FindEntityById(uint32_t id) {
   StubTrace("GameServer::FindEntityById %08x", id);
   if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
+  if (id <= 0xCFFFFFFFu) {
+    const std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+      if (it->id == id) return it->entity->props.is_dead == 0.0f ? it->entity : nullptr;
+  }
+  // STUB: entities that did not come through CreateUnit (the session's copies of subsystem 11,
+  // hand-made ones) are found in their owner's list until every creation registers its id.
   PlayerRecord* rec = thePlayerTable().get(PlayerOfEntityId(id));
   for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
     if (e->props.id == id && e->props.is_dead == 0.0f) return e;
   return nullptr;
+}
+
+void GameServer::RegisterEntityId(uint32_t id, Entity* e) {
+  if (!e || id > 0xCFFFFFFFu) return;
+  idBuckets_[IdBucket(id)].push_back({id, e});
+}
+
+void GameServer::UnregisterEntityId(uint32_t id) {
+  if (id > 0xCFFFFFFFu) return;
+  std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
+  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+    if (it->id == id) {
+      bucket.erase(std::next(it).base());
+      return;
+    }
+}
+
+void GameServer::ClearEntityIds() {
+  for (std::vector<IdEntry>& bucket : idBuckets_) std::vector<IdEntry>().swap(bucket);
+}
+
+void GameServer::ForgetEntity(const Entity* e) {
+  if (!e) return;
+  auto drop = [e](std::vector<IdEntry>& bucket) {
+    std::erase_if(bucket, [e](const IdEntry& entry) { return entry.entity == e; });
+  };
+  // Its own id's bucket first; an id changed after registration needs the whole table.
+  if (e->props.id <= 0xCFFFFFFFu) drop(idBuckets_[IdBucket(e->props.id)]);
+  bool elsewhere = false;
+  for (const std::vector<IdEntry>& bucket : idBuckets_)
+    for (const IdEntry& entry : bucket) elsewhere = elsewhere || entry.entity == e;
+  if (elsewhere)
+    for (std::vector<IdEntry>& bucket : idBuckets_) drop(bucket);
+}
+
+int GameServer::RegisteredEntityCount() const {
+  int n = 0;
+  for (const std::vector<IdEntry>& bucket : idBuckets_) n += static_cast<int>(bucket.size());
+  return n;
 }
 
 void GameServer::OnPlayerLost(Entity* e) {
