@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "buildings/BTubeCenter.h"
+#include "buildings/BuildingBase.h"
+#include "buildings/EconomyNets.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -263,8 +266,7 @@ void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount
 
 // STUB: the game message layer replaces these single-player forms: in a network game it sends the
 // creation record (a client only asks the server), the kill order (message 21) and keeps the
-// session statistics; it also enters the carrier, gives a Klaywor its building and starts a
-// building's construction.
+// session statistics; it also enters the carrier and gives a Klaywor its building.
 Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
@@ -279,6 +281,12 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   e->props.upgrade = r.upgrade_level;
   if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);
+  // A building placed by its player starts as a construction site.
+  if (r.construction_state >= 0 && e->IsBuilding()) static_cast<BuildingBase*>(e)->StartConstruction();
+  // STUB: the owner's tube net (the economy controller's) takes the tube centre; until then only
+  // the local player has one.
+  if (e->TypeId() == kTypeTubeCenterId && r.owner == thePlayerTable().local_player)
+    theLocalTubePlan().RegisterTubeEntity(e, r.tube_connection, r.tube_link);
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/EconomyNets.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
@@ -202,6 +203,28 @@ TEST_F(PlayerFiles, IdRegistryAndCarrierList) {
   EXPECT_EQ(server.RegisteredEntityCount(), 1);
   server.ClearEntityIds();
   EXPECT_EQ(server.RegisteredEntityCount(), 0);
+}
+
+TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
+  Make("tube_centre", TEMPLATE_BUILDING, 72, 0);
+  TubesNet& net = theLocalTubePlan();
+  net.tube_entities.clear();
+  EntityCreateParams r;
+  r.class_name = "tube_centre";
+  r.owner = 0;
+  r.x = 1000;
+  r.y = 2000;
+  r.tube_connection = 0x0105;
+  r.tube_link = 7;
+  Entity* e = theGameServer().CreateEntity(r);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(theGameServer().FindEntityById(e->props.id), e);
+  ASSERT_EQ(net.tube_entities.size(), 1u);
+  EXPECT_EQ(net.tube_entities[0].entity, e);
+  EXPECT_EQ(net.tube_entities[0].connection, 0x0105);
+  EXPECT_EQ(net.tube_entities[0].net_code, 7);
+  EXPECT_EQ(CNetDriver::GetID(), -1);
+  net.tube_entities.clear();
 }
 
 }  // namespace
