@@ -403,6 +403,7 @@ int UnloadMission(bool removeWindows) {
   ReleaseMissionResources();
 
   ml.currentMission.clear();
+  theGameServer().ClearEntityIds();
 
   for (int p = 0; p < players.count; ++p) {
     PlayerRecord& rec = players.records[p];

@@ -18,12 +18,12 @@ void UpdateSpawnPoints(float gameTime);
 class Entity;
 class GroupOrder;
 
-// The general clean-up of a deleted entity; it also frees the entity.
-void OnEntityDeleted(Entity* e);
+// The general clean-up of a deleted entity; it also frees the entity. Always 0.
+int OnEntityDeleted(Entity* e);
 // Unlinks an entity from its player's list: 0 ok, -2 not found.
 int RemoveFromPlayerList(Entity* e);
-// Unlinks it from the cargo list of its carrier.
-void RemoveFromCarrierList(Entity* e);
+// Unlinks it from the cargo list of its carrier: 0 ok, -1 no carrier, -2 not in its cargo.
+int RemoveFromCarrierList(Entity* e);
 
 class EventManager {
  public:
@@ -45,6 +45,8 @@ class EventManager {
   static void OnUnitPlaced(Entity* unit);
   // A unit started along a path.
   static void OnUnitMoved(Entity* unit);
+  // A unit or object came into the world (of the buildings only tube centres are announced).
+  static void OnObjectCreated(Entity* e);
 };
 
 // A unit that enters a carrier leaves the group orders of the user paths and the pending queue,

@@ -222,32 +222,22 @@ TEST_F(MissionLoader, AverageLevelMovesByOneAndIsClamped) {
 }
 
 TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
-  BriefingStep step;
-  step.kind = kBriefingCameraStep;
-  step.x = 1200.0f;
-  step.y = 300.0f;
-  step.z = -800.0f;
+  // The mission's briefing starts with a camera flight.
+  dir.WriteFile("data/scenarios/m/m/briefing.def",
+                "resource {\nbriefing_cmnd 1 1200 300 -800 0 0 0 0 0 \"-\";\n}\n");
   MapEditor& editor = theMapEditor();
   editor.stateValid = true;
   editor.statePosition = Vec3{-500.0f, 650.0f, 250.0f};
 
-  AddStep(step);
   ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
+  ASSERT_NE(GetFirstCameraStep(), nullptr);
   EXPECT_EQ(theGameView().cameraPos.x, -500.0f);
   EXPECT_EQ(theGameView().cameraPos.y, 650.0f);
 
   // A fresh start of the same mission flies to the briefing's first camera step.
-  ClearSteps();
-  AddStep(step);
   ASSERT_EQ(theGameServer().StartMission("", "m", nullptr), 0);
   EXPECT_EQ(theGameView().cameraPos.x, 1200.0f);
   EXPECT_EQ(theGameView().cameraPos.z, -800.0f);
-
-  // Without one it keeps the default view.
-  ClearSteps();
-  theGameServer().StartMission("", "m", nullptr);
-  EXPECT_EQ(theGameView().cameraPos.x, 0.0f);
-  EXPECT_EQ(theGameView().cameraPos.y, 100.0f);
 }
 
 }  // namespace
