@@ -24,6 +24,7 @@ void NotBuiltYet(const char* operation, const Entity* e, int value) {
 
 // STUB: the buildings subsystem replaces these.
 void BuildingBase::ShowUpgradeModel(int level) { StubTrace("BuildingBase::ShowUpgradeModel %08x %d", props.id, level); }
+void BuildingBase::StartConstruction() { NotBuiltYet("StartConstruction", this, 0); }
 void BuildingBase::SetRemoteProgress(float fraction) {
   NotBuiltYet("SetRemoteProgress", this, static_cast<int>(fraction * 1000.0f));
 }

@@ -21,6 +21,8 @@ class BuildingBase : public Entity {
   // and an upgrade reach; until then each logs and changes nothing.
   // The upgrade model of level 1-3.
   void ShowUpgradeModel(int level);
+  // A building placed by its player starts its construction site.
+  void StartConstruction();
   // Construction progress sent by the controlling machine (parameter 2).
   void SetRemoteProgress(float fraction);
   // Demolish order and its cancellation (parameter 3).

@@ -51,3 +51,7 @@ TubesNet& theLocalTubePlan() {
   static TubesNet t;
   return t;
 }
+
+void TubesNet::RegisterTubeEntity(Entity* e, uint16_t connection, int netCode) {
+  if (e) tube_entities.push_back({e, connection, netCode});
+}

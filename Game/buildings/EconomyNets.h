@@ -36,6 +36,14 @@ class TubesNet {
   int node_count = 0;
   std::vector<TubeSegment> segments;
   float free_share = 1.0f;  // stand-in answer of GetLineFreeShare
+  // A created tube centre joins the net with its connection word and net code.
+  void RegisterTubeEntity(Entity* e, uint16_t connection, int netCode);
+  struct TubeEntity {
+    Entity* entity;
+    uint16_t connection;
+    int net_code;
+  };
+  std::vector<TubeEntity> tube_entities;
 };
 
 // Energy per world unit and steel per ten world units of tube.

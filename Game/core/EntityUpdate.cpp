@@ -31,17 +31,6 @@ constexpr int kTypeRocket = 45;
 constexpr int kTypeExplosion = 76;
 constexpr int kCellsPerSide = 2048;
 
-void UnlinkFromSelection(Entity* e) {
-  GameView& view = theGameView();
-  for (Entity** link = &view.selected; *link; link = &(*link)->next_selected)
-    if (*link == e) {
-      if (GuiSidebar* panel = theHud().objectPanel) panel->Show(false);
-      *link = e->next_selected;
-      e->next_selected = nullptr;
-      return;
-    }
-}
-
 enum class Deleted { Other, Real, NotInList };
 
 // Deletes one dead entity of the player's list being walked, with every clean-up a deletion needs.
@@ -110,6 +99,18 @@ void RestartAndPlace(Entity* e, float gameTime, bool holdBackBuildings) {
 }
 
 }  // namespace
+
+void UnlinkFromSelection(Entity* e) {
+  GameView& view = theGameView();
+  for (Entity** link = &view.selected; *link; link = &(*link)->next_selected)
+    if (*link == e) {
+      if (GuiSidebar* panel = theHud().objectPanel) panel->Show(false);
+      *link = e->next_selected;
+      e->next_selected = nullptr;
+      return;
+    }
+}
+
 
 void UpdateEntities(float gameTime) {
   PlayerTable& players = thePlayerTable();

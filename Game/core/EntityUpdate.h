@@ -7,5 +7,7 @@ class Entity;
 
 void UpdateEntities(float gameTime);
 void UpdateEntityEmitters();
+// Takes the entity out of the view's selection chain (hiding the object panel when it was there).
+void UnlinkFromSelection(Entity* e);
 // One frame capture of the camera recorder (modes 2 and 4).
 void CaptureFrameStep();

@@ -178,23 +178,7 @@ void WorldFrame(int state) {
 
   if ((state == GS_MissionWon || state == GS_MissionLost) && theFrameRequests().leaveMission) {
     theFrameRequests().leaveMission = false;
-    if (state == GS_MissionLost || !IsCampaignScriptLoaded()) {
-      UnloadMission(1);
-      RestartMenuBackground();
-      theGameState = GS_MainMenu;
-      ShowMainMenu();
-      theGuiManager().ShowCursor(true);
-    } else {
-      PlayerTable& players = thePlayerTable();
-      for (int p = 0; p < players.count; ++p)
-        for (Entity* e = players.records[p].first_entity; e; e = e->next)
-          if (e->props.destruction_time >= 0.0f) e->props.is_dead = 1.0f;
-      UpdateEntities(clk.gameTime);
-      SaveGame("save\\work", 1, 0);
-      DeleteMissionSaveFiles("save\\work");
-      UnloadMission(1);
-      theMissionLoader().runScriptRequest = true;
-    }
+    MissionEndHandOver(state);
   }
 }
 

@@ -198,6 +198,12 @@ struct HudWindows {
   GuiWidget* goalsWindow = nullptr;
   GuiActionPopup* actionPopup = nullptr;  // the command popup
   GuiQuickIconBar* quickIconBar = nullptr;
+  // The mission's bars (MissionHud.h); windows of the manager.
+  GuiWidget* commandBar = nullptr;
+  GuiWidget* minimap = nullptr;
+  GuiWidget* compass = nullptr;
+  GuiWidget* chatBar = nullptr;
+  GuiWidget* edgeLists[4] = {};
   // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
   // toolkit's HUD rebuilds its panels on it.
   bool refreshRequest = false;

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "buildings/BTubeCenter.h"
+#include "buildings/BuildingBase.h"
+#include "buildings/EconomyNets.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -41,13 +44,6 @@ void GameServer::PollTransport() {
   pumping_ = outer;
 }
 
-void GameServer::StartMission(const char* scenario, const char* mission, const char* saveName) {
-  StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
-            saveName ? saveName : "-");
-  LogGeneral("GameServer::StartMission: missions cannot be loaded yet (%s %s)\n", scenario ? scenario : "",
-             mission ? mission : "");
-}
-
 int StatisticsCounterOf(int resource) {
   static const int kCounter[RES_COUNT] = {0, 3, 1, 2, 4, 5};
   return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;
@@ -85,14 +81,65 @@ void GameServer::WeatherStep() {
   gs.apply_weather_key();
 }
 
-// STUB: the id registry replaces this walk of the owner's list (the owner is the id's top 4 bits).
+namespace {
+
+int IdBucket(uint32_t id) { return static_cast<int>((id >> 28) << 8 | (id & 0xFFu)); }
+
+}  // namespace
+
 Entity* GameServer::FindEntityById(uint32_t id) {
   StubTrace("GameServer::FindEntityById %08x", id);
   if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
+  if (id <= 0xCFFFFFFFu) {
+    const std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
+    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+      if (it->id == id) return it->entity->props.is_dead == 0.0f ? it->entity : nullptr;
+  }
+  // STUB: entities that did not come through CreateUnit (the session's copies of subsystem 11,
+  // hand-made ones) are found in their owner's list until every creation registers its id.
   PlayerRecord* rec = thePlayerTable().get(PlayerOfEntityId(id));
   for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
     if (e->props.id == id && e->props.is_dead == 0.0f) return e;
   return nullptr;
+}
+
+void GameServer::RegisterEntityId(uint32_t id, Entity* e) {
+  if (!e || id > 0xCFFFFFFFu) return;
+  idBuckets_[IdBucket(id)].push_back({id, e});
+}
+
+void GameServer::UnregisterEntityId(uint32_t id) {
+  if (id > 0xCFFFFFFFu) return;
+  std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
+  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+    if (it->id == id) {
+      bucket.erase(std::next(it).base());
+      return;
+    }
+}
+
+void GameServer::ClearEntityIds() {
+  for (std::vector<IdEntry>& bucket : idBuckets_) std::vector<IdEntry>().swap(bucket);
+}
+
+void GameServer::ForgetEntity(const Entity* e) {
+  if (!e) return;
+  auto drop = [e](std::vector<IdEntry>& bucket) {
+    std::erase_if(bucket, [e](const IdEntry& entry) { return entry.entity == e; });
+  };
+  // Its own id's bucket first; an id changed after registration needs the whole table.
+  if (e->props.id <= 0xCFFFFFFFu) drop(idBuckets_[IdBucket(e->props.id)]);
+  bool elsewhere = false;
+  for (const std::vector<IdEntry>& bucket : idBuckets_)
+    for (const IdEntry& entry : bucket) elsewhere = elsewhere || entry.entity == e;
+  if (elsewhere)
+    for (std::vector<IdEntry>& bucket : idBuckets_) drop(bucket);
+}
+
+int GameServer::RegisteredEntityCount() const {
+  int n = 0;
+  for (const std::vector<IdEntry>& bucket : idBuckets_) n += static_cast<int>(bucket.size());
+  return n;
 }
 
 void GameServer::OnPlayerLost(Entity* e) {
@@ -212,8 +259,7 @@ void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount
 
 // STUB: the game message layer replaces these single-player forms: in a network game it sends the
 // creation record (a client only asks the server), the kill order (message 21) and keeps the
-// session statistics; it also enters the carrier, gives a Klaywor its building and starts a
-// building's construction.
+// session statistics; it also enters the carrier and gives a Klaywor its building.
 Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
@@ -228,6 +274,12 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   e->props.upgrade = r.upgrade_level;
   if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);
+  // A building placed by its player starts as a construction site.
+  if (r.construction_state >= 0 && e->IsBuilding()) static_cast<BuildingBase*>(e)->StartConstruction();
+  // STUB: the owner's tube net (the economy controller's) takes the tube centre; until then only
+  // the local player has one.
+  if (e->TypeId() == kTypeTubeCenterId && r.owner == thePlayerTable().local_player)
+    theLocalTubePlan().RegisterTubeEntity(e, r.tube_connection, r.tube_link);
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();

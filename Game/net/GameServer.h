@@ -41,8 +41,21 @@ class GameServer {
   void PollTransport();
   // Tests: runs inside PollTransport in place of the transport's poll.
   std::function<void()> onPoll;
-  void StartMission(const char* scenario, const char* mission, const char* saveName);
+  // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
+  // or null). 0 once the mission runs.
+  int StartMission(const char* scenario, const char* mission, const char* saveDir);
+  // Draws the weather keys for every machine; mode 0 at mission start.
+  void DistributeWeather(int mode);
+  // The living entity with that id; null for -1, 0 or an unknown id.
   Entity* FindEntityById(uint32_t id);
+  // The id registry: 13 x 256 buckets by owner and low byte, newest entry first. Ids above
+  // 0xCFFFFFFF (no player) are not entered; Unregister drops the newest entry of the id.
+  void RegisterEntityId(uint32_t id, Entity* e);
+  void UnregisterEntityId(uint32_t id);
+  void ClearEntityIds();
+  // Drops every entry that holds the entity, whatever its id (an entity being freed).
+  void ForgetEntity(const Entity* e);
+  int RegisteredEntityCount() const;
   // Draws weather keys up to the table's capacity, each starting where the one before ends.
   void FillWeatherRecords();
   // Once per weather frame: moves the weather keys on when the current key's time is up.
@@ -116,12 +129,25 @@ class GameServer {
   void SetServer(bool on) { isServer_ = on; }
 
  private:
+  static constexpr int kIdBuckets = 13 * 256;
+  struct IdEntry {
+    uint32_t id;
+    Entity* entity;
+  };
+  std::vector<IdEntry> idBuckets_[kIdBuckets];
   bool pumping_ = false;
   bool isServer_ = false;
   bool lobbySession_ = false;
 };
 
 GameServer& theGameServer();
+
+// STUB: the session driver of the multiplayer subsystem replaces this; outside a network session
+// there is no game id.
+class CNetDriver {
+ public:
+  static int GetID() { return -1; }
+};
 
 // The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,
 // water: the counter of a resource of the economy's order (PlayerResource), -1 outside it.

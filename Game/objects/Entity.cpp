@@ -62,6 +62,8 @@ Entity::Entity() {
 }
 
 Entity::~Entity() {
+  // A freed entity must not stay findable by its id.
+  theGameServer().ForgetEntity(this);
   DestroyEntityRenderer(this);
   LeaveAIGroups();
   // A beam fixed to a node of this entity would read it after it is gone.

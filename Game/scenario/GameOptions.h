@@ -13,7 +13,8 @@ struct GameOptions {
   int mpGameSpeed = 0;  // "MPGameSpeed_cb": the multiplayer game speed 0-2
   bool mover = false;  // "mover_cb": short hover texts, without the types' descriptions
   int difficulty = 0;  // "diff_cb": 1 favours human players, 2 computer players, 0 neither
-  bool followUnit = false;  // the camera follows the only selected unit to the end of its move
+  bool followUnit = false;
+  bool soundCache = false;  // environment sounds come from the mission's snd_cache files  // the camera follows the only selected unit to the end of its move
 };
 
 GameOptions& theGameOptions();

@@ -4,10 +4,17 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
+#include "core/EntityUpdate.h"
+#include "core/RunFrame.h"
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "gui/GuiServices.h"
+#include "screens/EntityRendering.h"
+#include "sound/SoundManager.h"
 #include "terrain/Grid.h"
+#include "terrain/GridCell.h"
+#include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
@@ -16,9 +23,6 @@ MissionLoaderState& theMissionLoader() {
   static MissionLoaderState s;
   return s;
 }
-
-// STUB: the mission loader replaces this.
-void UnloadMission(int mode) { StubTrace("UnloadMission %d", mode); }
 
 // STUB: the campaign script interpreter replaces these.
 bool IsCampaignScriptLoaded() { return theMissionLoader().campaignScriptLoaded; }
@@ -65,8 +69,11 @@ void EventManager::OnObjectDeselected(Entity* e) {
 }
 void EventManager::OnUnitPlaced(Entity* unit) { StubTrace("EventManager::OnUnitPlaced %08x", unit ? unit->props.id : 0); }
 void EventManager::OnUnitMoved(Entity* unit) { StubTrace("EventManager::OnUnitMoved %08x", unit ? unit->props.id : 0); }
+void EventManager::OnObjectCreated(Entity* e) { StubTrace("EventManager::OnObjectCreated %08x", e ? e->props.id : 0); }
 
 namespace {
+
+constexpr int kTypeMilitaryHQ = 68;
 
 // Takes the unit out of every order of the queue where it is an active member, and out of the
 // order's current pass.
@@ -111,13 +118,56 @@ void RemoveUnitFromControlGroups(Entity* unit) {
     if (GroupOrder* o = groups->GetAt(static_cast<uint16_t>(i))) o->RemoveUnit(unit);
 }
 
-// STUB: the general clean-up of the scenario subsystem (id registry, statistics, sounds, grid
-// references) replaces this; until then it takes the entity out of the grid and frees it.
-void OnEntityDeleted(Entity* e) {
-  if (!e) return;
+namespace {
+
+// Static-object references the entity left in any cell of the loaded clusters.
+int SweepGridReferences(Entity* e) {
+  if (!theGrid) return 0;
+  int removed = 0;
+  for (int cx = 0; cx < 256; ++cx)
+    for (int cy = 0; cy < 256; ++cy) {
+      GridCluster* cluster = theGrid->get_cluster_at(cx, cy);
+      if (!cluster || !cluster->cells) continue;
+      for (int c = 0; c < 64; ++c)
+        while (cluster->cells[c].remove_static_object(e)) ++removed;
+    }
+  return removed;
+}
+
+}  // namespace
+
+int OnEntityDeleted(Entity* e) {
+  if (!e) return 0;
   StubTrace("OnEntityDeleted %08x", e->props.id);
+  GameServer& server = theGameServer();
+  server.UnregisterEntityId(e->props.id);
+  PlayerTable& players = thePlayerTable();
+  // Losing the military headquarters loses the mission, unless a peer's copy is going.
+  if (!server.NetworkGameActive && e->props.owner == players.local_player && e->TypeId() == kTypeMilitaryHQ &&
+      !(e->props.flags & kEntityFlagNetCreated))
+    MissionEnd(9);
+  theSoundManager().SetEntityLoop(0, e);
+  PickResults& pick = thePickResults();
+  if (pick.lastHovered == e) pick.lastHovered = nullptr;
+  if (pick.underCursor == e) pick.underCursor = nullptr;
+  if (pick.underCursorOther == e) pick.underCursorOther = nullptr;
+  StopEntityEmitters(e);
+  UnlinkFromSelection(e);
+  if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();
   if (theGrid) theGrid->remove_object(e);
+  if (const int left = SweepGridReferences(e))
+    LogNet("\nFIXED ERROR !!! UNIT WAS STILL IN GRID !!!  refc == %d", left);
+  if (PlayerRecord* rec = players.get(e->props.owner))
+    for (Entity* carrier = rec->first_entity; carrier; carrier = carrier->next) {
+      std::vector<Entity*>& cargo = carrier->props.cargo;
+      if (carrier == e || std::find(cargo.begin(), cargo.end(), e) == cargo.end()) continue;
+      cargo.erase(std::remove(cargo.begin(), cargo.end(), e), cargo.end());
+      LogNet("\nCRASH SITUATION: unit %d (%08x) had inside written unit %d (%08x) which is beeing deleted\n",
+             carrier->props.id, static_cast<unsigned>(reinterpret_cast<uintptr_t>(carrier)), e->props.id,
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(e)));
+    }
   delete e;
+  return 0;
 }
 
 int RemoveFromPlayerList(Entity* e) {
@@ -125,13 +175,21 @@ int RemoveFromPlayerList(Entity* e) {
   return rec && rec->UnlinkEntity(e) ? 0 : -2;
 }
 
-void RemoveFromCarrierList(Entity* e) {
-  if (!e || e->props.transp_id == -1) return;
+int RemoveFromCarrierList(Entity* e) {
+  if (!e || e->props.transp_id == -1) return -1;
   Entity* carrier = theGameServer().FindEntityById(static_cast<uint32_t>(e->props.transp_id));
-  if (!carrier) return;
+  if (!carrier) return -1;
   std::vector<Entity*>& cargo = carrier->props.cargo;
-  cargo.erase(std::remove(cargo.begin(), cargo.end(), e), cargo.end());
+  const auto it = std::find(cargo.begin(), cargo.end(), e);
+  if (it == cargo.end()) return -2;
+  cargo.erase(it);
+  return 0;
 }
+
 void BriefingPlayer::Start() { StubTrace("BriefingPlayer::Start"); }
+void BriefingPlayer::Stop() {
+  StubTrace("BriefingPlayer::Stop");
+  theMissionLoader().briefingActive = false;
+}
 void BriefingPlayer::Update(float) { StubTrace("BriefingPlayer::Update"); }
 bool BriefingPlayer::IsActive() { return theMissionLoader().briefingActive; }

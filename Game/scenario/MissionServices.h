@@ -3,10 +3,11 @@
 // core calls of the scenario subsystem.
 #include <string>
 
+#include "scenario/MissionLoader.h"
+
 // 0 on success.
 int Prepare();
 void ReleaseGameData();
-void UnloadMission(int mode);
 bool IsCampaignScriptLoaded();
 void RunScenarioScript();
 void SaveGame(const char* directory, int optionA, int optionB);
@@ -17,15 +18,17 @@ void UpdateSpawnPoints(float gameTime);
 class Entity;
 class GroupOrder;
 
-// The general clean-up of a deleted entity; it also frees the entity.
-void OnEntityDeleted(Entity* e);
+// The general clean-up of a deleted entity; it also frees the entity. Always 0.
+int OnEntityDeleted(Entity* e);
 // Unlinks an entity from its player's list: 0 ok, -2 not found.
 int RemoveFromPlayerList(Entity* e);
-// Unlinks it from the cargo list of its carrier.
-void RemoveFromCarrierList(Entity* e);
+// Unlinks it from the cargo list of its carrier: 0 ok, -1 no carrier, -2 not in its cargo.
+int RemoveFromCarrierList(Entity* e);
 
 class EventManager {
  public:
+  // Events run only between the end of a mission load and the next load.
+  static inline bool enabled = false;
   static void ResetForMission();
   static void OnObjectVisible(Entity* e);
   static void OnTurn(int turn);
@@ -42,6 +45,8 @@ class EventManager {
   static void OnUnitPlaced(Entity* unit);
   // A unit started along a path.
   static void OnUnitMoved(Entity* unit);
+  // A unit or object came into the world (of the buildings only tube centres are announced).
+  static void OnObjectCreated(Entity* e);
 };
 
 // A unit that enters a carrier leaves the group orders of the user paths and the pending queue,
@@ -54,6 +59,7 @@ void RemoveUnitsFromPathGroups(GroupOrder* order);
 class BriefingPlayer {
  public:
   static void Start();
+  static void Stop();
   static void Update(float gameTime);
   static bool IsActive();
 };
@@ -68,6 +74,14 @@ struct MissionLoaderState {
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
   int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it
   float endCameraHeight = 0.0f;  // the camera height when the mission ended
+  bool continuation = false;     // the campaign's next mission: units and stocks carry over
+  bool loadedFromSave = false;   // the first frame keeps the events as saved
+  float experiencePool = 0.0f;   // shared out among the carried-over armed units
+  float unsavedExperience = 0.0f;  // what the player-file writer kept from units it did not write
+  std::string missionDir;          // "data\scenarios\<scenario>\<mission>"
+  std::string currentMission;      // the loaded mission's name, empty between missions
+  bool endScreenDone = false;
+  float endTime = 0.0f;            // the game time the mission ended
   // STUB: stand-ins for the campaign script's and the briefing player's own state.
   bool campaignScriptLoaded = false;
   bool briefingActive = false;

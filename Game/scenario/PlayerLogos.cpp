@@ -9,7 +9,6 @@ TextureSlot* Logos() {
 
 }  // namespace
 
-// STUB: see the header.
 TextureSlot GetPlayerLogoTexture(int player) {
   return player >= 0 && player < PLAYER_LOGO_COUNT ? Logos()[player] : -1;
 }

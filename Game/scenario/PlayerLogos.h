@@ -1,6 +1,6 @@
 #pragma once
-// STUB: the logo textures of players 0 to 7, loaded at mission load by the scenario subsystem,
-// which replaces this table; until then every slot is -1 unless a caller sets it.
+// The logo textures of players 0 to 7 ("data\temp\player%d"), loaded by the mission loader and
+// dropped when the mission's textures are freed; -1 for none.
 #include "render/CrFrame.h"
 
 enum { PLAYER_LOGO_COUNT = 8 };

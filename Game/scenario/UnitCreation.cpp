@@ -1,18 +1,26 @@
 #include "scenario/UnitCreation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
+#include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "scenario/MissionServices.h"
+#include "screens/EntityRendering.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
+#include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
 
 namespace {
 
-constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeMine = 80;
+constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeTubeCenter = 72, kTypeMine = 80;
 constexpr int kScrapOwner = 11;
 
 bool LeadsTheList(const Entity* e) {
@@ -51,24 +59,43 @@ void AddToPlayerList(Entity* e, int player) {
   *link = e;
 }
 
-// STUB: the object creation of the scenario subsystem replaces this least form: creation
-// statistics, loop sounds, technology marks, the AI plan, warnings, events, the id registry and
-// the experience pool are missing.
+namespace {
+
+bool creatingUnit = false;
+
+void HandOutPooledExperience(Entity* e) {
+  MissionLoaderState& loader = theMissionLoader();
+  if (theGameServer().NetworkGameActive || !(loader.experiencePool > 0.0f)) return;
+  if (e->props.owner != thePlayerTable().local_player || !IsArmed(e)) return;
+  float experience = std::min(loader.experiencePool, 22000.0f) + static_cast<float>(rand() % 200);
+  experience = std::min(experience, loader.experiencePool);
+  loader.experiencePool -= experience;
+  e->props.experience = experience;
+  e->props.level = static_cast<int>(experience / 10000.0f);
+}
+
+}  // namespace
+
+bool IsCreatingUnit() { return creatingUnit; }
+
 Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
   UnitTemplate* t = GetUnitTemplate(templateName, true);
   PlayerRecord* rec = thePlayerTable().get(player);
   if (!t || !rec) return nullptr;
   Entity* e = CreateObjectByName(t->class_name.c_str());
   if (!e) return nullptr;
+  creatingUnit = true;
   e->tmpl = t;
+  e->props.anim_position = {0, 0, 0};
   AddToPlayerList(e, player);
   GameServer& server = theGameServer();
   if (id != kNoEntityId && server.FindEntityById(id)) id = kNoEntityId;
   e->props.id = TakeEntityId(player, id);
   LogNet("---- CreateUnit: %s (%08x)\n", t->name.c_str(), e->props.id);
-  const bool seenByAll = t->kind == 0 || player == kNeutralPlayer || t->type_id == kTypeCreator ||
+  server.CountEntityStatistic(e, 1);
+  const bool seenByAll = t->kind == TEMPLATE_BUILDING || player == kNeutralPlayer || t->type_id == kTypeCreator ||
                          (player == kScrapOwner &&
-                          (t->kind != 1 || t->type_id == kTypeRocket || t->type_id == kTypeScrap));
+                          (t->kind != TEMPLATE_UNIT || t->type_id == kTypeRocket || t->type_id == kTypeScrap));
   e->props.seen_mask = seenByAll ? 0xFFFFFFFFu : 1u << player;
   EntityProps& p = e->props;
   p.ap = t->action_points[0];
@@ -82,33 +109,50 @@ Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
   p.creation_target = -1;
   p.orientation = {0, 0, 0, 1};
   e->RegisterCommands();
+  theSoundManager().SetEntityLoop(2, e);
+  // STUB: the economy AI marks the template done in its technology tree (unit kind 3, technology
+  // kind 1) and updates its plan here once its planner exists.
+  creatingUnit = false;
+  e->UpdateLowWarnings();
+  if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();
   const PlayerTable& players = thePlayerTable();
-  e->is_local = player == players.local_player || (rec->control == PLAYER_COMPUTER && !server.NetworkGameActive);
+  e->is_local = player == players.local_player ||
+                (rec->control == PLAYER_COMPUTER && (!server.NetworkGameActive || server.IsServer()));
   if (e->IsUnit() && t->type_id != kTypeCreator && t->type_id != kTypeRocket)
     static_cast<UnitBase*>(e)->BindPlayerWorkBuffers();
   if (server.NetworkGameActive) e->props.flags |= kEntityFlagNetCreated;
+  if (t->kind != TEMPLATE_BUILDING || t->type_id == kTypeTubeCenter) EventManager::OnObjectCreated(e);
+  server.RegisterEntityId(e->props.id, e);
+  HandOutPooledExperience(e);
   if (CountsAgainstUnitLimit(t)) rec->unit_limit_count = -1;
   return e;
 }
 
-// STUB: the object creation of the scenario subsystem replaces this least form (no under-sea
-// warning, no emitters yet).
 void InitUnit(Entity* e) {
   if (!e || !e->tmpl) return;
   const UnitTemplate* t = e->tmpl;
   EngineServices& services = theEngineServices();
   if (ConstAnim* model = t->FirstModel()) services.SetEntityModel(e, model);
   e->InitModel();
+  const EntityProps& p = e->props;
+  const float x = float(p.x), z = float(p.y);
+  const float hx = t->footprint.length * 0.5f, hz = t->footprint.width * 0.5f;
+  const float ground = services.GetGroundHeight(x - hx, z - hz) + services.GetGroundHeight(x + hx, z - hz) +
+                       services.GetGroundHeight(x - hx, z + hz) + services.GetGroundHeight(x + hx, z + hz);
+  if (std::fabs(ground) < 0.001f)
+    LogGeneral("InitUnit: WARNING unit is under sea: %s\\%s [EID: %08x]\n", t->def_dir.c_str(), t->name.c_str(), p.id);
   if (theGrid) theGrid->add_object(e);
   e->RecalcAttributes();
-  if (t->kind != 1) return;
-  const EntityProps& p = e->props;
+  if (t->kind != TEMPLATE_UNIT) {
+    PlaceEntityEmitters(e);
+    return;
+  }
   const int type = t->type_id;
-  const bool ground = t->unit_type != 2 && t->unit_type != 3 && t->unit_type != 4;
-  if (ground && !KeepsUpright(type))
-    e->AlignToTerrain(float(p.x), float(p.y), theDirectionAngles()[p.direction & 7], true);
+  const bool groundUnit = t->unit_type != UNIT_AIR && t->unit_type != UNIT_WATER && t->unit_type != UNIT_DEEP_WATER;
+  if (groundUnit && !KeepsUpright(type)) e->AlignToTerrain(x, z, theDirectionAngles()[p.direction & 7], true);
   if (IsTower(type)) {
-    const Vec3 at = {float(p.x), services.GetSurfaceHeight(float(p.x), float(p.y)), float(p.y)};
+    const Vec3 at = {x, services.GetSurfaceHeight(x, z), z};
     e->SetRenderPosition(&at);
   }
+  PlaceEntityEmitters(e);
 }

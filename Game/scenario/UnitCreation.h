@@ -9,7 +9,10 @@ struct UnitTemplate;
 // A new entity of the template for the player, in the player's list; id kNoEntityId (-1) asks for
 // a new id. Null when there is no such template, class or player.
 Entity* CreateUnit(const char* templateName, int player, uint32_t id);
-// Binds the model, enters the grid and stands the entity on the ground at its position.
+// True while CreateUnit builds an entity.
+bool IsCreatingUnit();
+// Binds the model, warns of a unit under the sea, enters the grid and stands the entity on the
+// ground at its position.
 void InitUnit(Entity* e);
 // Puts the entity into the player's list and makes it its owner: mines and pumping stations
 // first, every other entity behind them.

@@ -97,6 +97,7 @@ struct Clocks {
   float realAtBase = 0.0f;    // real time at the last rebase
   float speed = 1.0f;
   float overrideReal = -1.0f, overrideGame = -1.0f;
+  float realShift = 0.0f;  // ResetRealClock's base minus the system time then
 };
 Clocks& C() {
   static Clocks c;
@@ -109,7 +110,7 @@ float SystemSeconds() {
 
 // STUB: the game clocks of the screens subsystem replace these; the same behaviour, without its
 // time display.
-float GetRealClock() { return C().overrideReal >= 0.0f ? C().overrideReal : SystemSeconds(); }
+float GetRealClock() { return C().overrideReal >= 0.0f ? C().overrideReal : SystemSeconds() + C().realShift; }
 
 float GetGameClock() {
   if (C().overrideGame >= 0.0f) return C().overrideGame;
@@ -121,6 +122,20 @@ void SetGameClockSpeed(float factor) {
   C().realAtBase = GetRealClock();
   C().gameBase = now;
   C().speed = factor;
+}
+
+void ResetRealClock(float base) {
+  const float game = GetGameClock();
+  if (C().overrideReal >= 0.0f) C().overrideReal = base;
+  C().realShift = base - SystemSeconds();
+  C().realAtBase = GetRealClock();
+  C().gameBase = game;
+}
+
+void ResetGameClock(float base) {
+  if (C().overrideGame >= 0.0f) C().overrideGame = base;
+  C().gameBase = base;
+  C().realAtBase = GetRealClock();
 }
 
 void SetClockOverride(float realTime, float gameTime) {

@@ -86,5 +86,8 @@ void OrderSelectionGetIn(Entity* target);
 float GetRealClock();
 float GetGameClock();
 void SetGameClockSpeed(float factor);
+// Restart a clock at base seconds (a loaded game's saved times); the other clock runs on.
+void ResetRealClock(float base);
+void ResetGameClock(float base);
 // Tests drive the clocks by hand; a negative time returns to the system clock.
 void SetClockOverride(float realTime, float gameTime);

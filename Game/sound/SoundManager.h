@@ -47,6 +47,34 @@ class SoundManager {
   int GetEnvSourceCount() const { return static_cast<int>(envSources.size()); }
   std::vector<EnvSource> envSources;
 
+  // STUB: the mission's sound tables reduced to what the mission files fill; the sound subsystem
+  // replaces them with its sources, random points and isle atmospheres with their samples.
+  static constexpr int kAtmosphereIsles = 13, kAtmosphereVariants = 5;
+  struct RandomSoundPoint {
+    std::string samples[4];
+    int x = 0, z = 0, flags = 0;
+  };
+  struct Atmosphere {
+    std::string loop;
+    std::vector<std::string> sounds;
+  };
+  std::vector<std::string> envSourceSamples;  // four per source, "" none
+  std::vector<RandomSoundPoint> randomSounds;
+  Atmosphere atmospheres[kAtmosphereIsles][kAtmosphereVariants];
+  // The index of the new source; enterIntoClusters adds it to the grid's sound map.
+  int AddEnvSource(const char* const samples[4], int x, int z, int flags, int innerRadius, int outerRadius,
+                   bool enterIntoClusters);
+  void AddRandomSound(const char* const samples[4], int x, int z, int flags);
+  void SetAtmosphereLoop(int isle, int variant, const char* sample);
+  void AddAtmosphereSound(int isle, int variant, const char* sample);
+  void EnableEnvSources() { envSources.clear(); envSourceSamples.clear(); }
+  void EnableRandomSounds() { randomSounds.clear(); }
+  void InitLoopSlots() {}
+  void ResetAtmosphereTable() {
+    for (auto& isle : atmospheres)
+      for (Atmosphere& a : isle) a = Atmosphere();
+  }
+
   // -1 when the device cannot be attached.
   int Init(papp::Window* window, int device, const SoundRequest& request, int disabled);
   void SetReverseStereo(int flag);

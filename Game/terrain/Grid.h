@@ -77,6 +77,8 @@ class Grid {
   float* get_wave_params() { return wave_params_; }
   float* get_weather_waves() { return wave_params_; }
   bool slope_overlay = false;
+  // The playable rectangle of mission.def's "limit_border": x left, x right, y top, y bottom; -1 none.
+  int limit_border[4] = {-1, -1, -1, -1};
 
   // ---- Clusters and cluster files ----
   int load_cluster(int x, int y, const char* directory, const char* name, int isleId, bool fromSave);

@@ -7,7 +7,7 @@
 
 #include "core/PlayerTable.h"
 #include "platform/fs/Fs.h"
-#include "scenario/MissionFlags.h"
+#include "scenario/MissionRes.h"
 #include "services/CLogManager.h"
 #include "services/ChunkFile.h"
 #include "services/ChunkFileReader.h"

@@ -554,6 +554,7 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
 
 TEST_F(RunFrameTest, LeavingMissionEnds) {
   MakeGrid();
+  grid.release();  // the unload deletes the mission's grid
   // Lost, or won outside a campaign: back to the main menu.
   for (int state : {GS_MissionLost, GS_MissionWon}) {
     theGameState = state;
@@ -578,16 +579,14 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   theFrameRequests().leaveMission = true;
   StubTraceClear();
   RunFrame();
-  // The entity under destruction is deleted by the second entity pass, before the save.
-  EXPECT_EQ(thePlayerTable().records[2].first_entity, alive);
-  EXPECT_EQ(alive->props.is_dead, 0.0f);
+  // The entity under destruction is deleted by the second entity pass, before the save; the
+  // unload then frees the survivor.
+  EXPECT_EQ(thePlayerTable().records[2].first_entity, nullptr);
   EXPECT_EQ(Trace({"Entity::Update", "OnEntityDeleted", "SaveGame", "DeleteMission", "UnloadMission"}),
             (Lines{"Entity::Update 20000001", "Entity::Update 20000002", "Entity::Update 20000001",
                    "Entity::Update 20000002", "OnEntityDeleted 20000001", "SaveGame save\\work 1 0",
                    "DeleteMissionSaveFiles save\\work", "UnloadMission 1"}));
   EXPECT_TRUE(theMissionLoader().runScriptRequest);
-  thePlayerTable().records[2].first_entity = nullptr;
-  delete alive;
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
   theFramePumpActive = true;
   StubTraceClear();

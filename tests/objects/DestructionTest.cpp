@@ -145,7 +145,8 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   EXPECT_EQ(e->props.is_dead, 0.0f);
   EXPECT_EQ(theGameView().selected, nullptr);
   EXPECT_EQ(theHud().objectPanel, nullptr);
-  EXPECT_EQ(bar->refreshes, 1);
+  // Once for the loss, once for the explosion object's creation.
+  EXPECT_EQ(bar->refreshes, 2);
   EXPECT_EQ(owner.unit_limit_count, -1);
   EXPECT_EQ(e->props.ai_group_bits, 0);
   EXPECT_EQ(e->props.ai_groups[4], nullptr);

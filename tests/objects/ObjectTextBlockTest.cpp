@@ -284,7 +284,8 @@ TEST_F(ObjectBlocks, FixtureLoadsAndSavesToTheSameBlocks) {
   EXPECT_EQ(scout->props.name, "Kay's scout");
   EXPECT_EQ(scout->props.x, 1008);
   EXPECT_EQ(scout->props.height, 36);
-  EXPECT_EQ(scout->props.anim_position.y, 36.5f);
+  // A ground unit is drawn on the ground under it, whatever height its file gives.
+  EXPECT_EQ(scout->props.anim_position.y, 0.0f);
   EXPECT_EQ(dying->props.destruction_time, 2.5f);
   EXPECT_EQ(dying->props.destruction_time_begin, 98.5f);
   EXPECT_EQ(factory->props.creations.size(), 3u);
@@ -299,7 +300,9 @@ TEST_F(ObjectBlocks, FixtureLoadsAndSavesToTheSameBlocks) {
   for (size_t b = 0; b < want.size(); ++b) {
     EXPECT_EQ(got[b].front(), want[b].front());
     for (const std::string& line : want[b]) {
-      if (line.find("prev_time") != std::string::npos || line.find("ai_order") != std::string::npos) continue;
+      if (line.find("prev_time") != std::string::npos || line.find("ai_order") != std::string::npos ||
+          line.find("anim_position") != std::string::npos)
+        continue;
       EXPECT_NE(std::find(got[b].begin(), got[b].end(), line), got[b].end()) << want[b].front() << " " << line;
     }
   }

@@ -82,8 +82,8 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // the editor helpers' names, the technologies' names and help texts, and the unit commands
   // with their help texts, the user paths' reports, the option choices of the widget gallery,
   // the scrap pile's name with the words of its amounts, and the service units' three refill
-  // refusals.
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3);
+  // refusals, the loading captions of a mission and the demo mission's title.
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3 + 9 + 1);
   EXPECT_EQ(log.Text(), "");
 }
 

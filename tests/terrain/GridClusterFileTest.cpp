@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "GridFixture.h"
-#include "scenario/MissionFlags.h"
+#include "scenario/MissionRes.h"
 #include "services/ChunkFile.h"
 #include "services/ChunkFileReader.h"
 #include "services/ChunkFileWriter.h"

@@ -8,6 +8,7 @@
 #include "FontGen.h"
 #include "GuiArtGen.h"
 #include "IsleGen.h"
+#include "MissionGen.h"
 #include "ModelGen.h"
 #include "SkyGen.h"
 #include "SliderArtGen.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateGuiArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
+  if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

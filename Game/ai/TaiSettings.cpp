@@ -1,0 +1,6 @@
+#include "ai/TaiSettings.h"
+
+TaiSettings& theTaiSettings() {
+  static TaiSettings s;
+  return s;
+}

@@ -1,0 +1,102 @@
+// The mission start of single play.
+#include <strings.h>
+
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/StubTrace.h"
+#include "core/TurnChange.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "objects/SightManager.h"
+#include "scenario/BriefingSteps.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/MissionStandIns.h"
+#include "scenario/ScenarioList.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "services/CLogManager.h"
+#include "units/UnitBase.h"
+
+namespace {
+
+// Template types whose units keep no work buffers of their own.
+constexpr int kTypeNoWorkBuffers[] = {10, 45};
+
+void SelectScenario(const char* name) {
+  theCurrentScenario() = nullptr;
+  if (!name || !*name) return;
+  for (ScenarioInfo& s : theScenarioList())
+    if (strcasecmp(s.name.c_str(), name) == 0) theCurrentScenario() = &s;
+}
+
+// The AI buffers, the units' work buffers, who sees with whom, sight and energy links.
+void CommonMissionSetUp() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (rec.control == PLAYER_PASSIVE && !rec.first_entity) continue;
+    rec.AllocAIBuffers();
+    int mask = 0;
+    for (int q = 0; q < players.count; ++q)
+      if (q == p || players.records[q].alliance == rec.alliance) mask |= 1 << q;
+    rec.visibility_mask = mask;
+    for (Entity* e = rec.first_entity; e; e = e->next) {
+      auto* unit = dynamic_cast<UnitBase*>(e);
+      if (!unit) continue;
+      int type = e->tmpl ? e->tmpl->type_id : -1;
+      if (type == kTypeNoWorkBuffers[0] || type == kTypeNoWorkBuffers[1]) continue;
+      unit->BindPlayerWorkBuffers();
+    }
+  }
+  SightManager::RecomputeAll();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) e->UpdateEnergyLink();
+}
+
+// A loaded game restores its camera; a fresh mission starts at its briefing's first camera
+// step, or keeps the default view.
+void PlaceStartCamera(const char* saveDir) {
+  if (saveDir) {
+    theMapEditor().LoadStateFile(saveDir);
+    return;
+  }
+  if (const BriefingStep* step = GetFirstCameraStep()) theGameView().cameraPos = Vec3{step->x, step->y, step->z};
+}
+
+}  // namespace
+
+// STUB: the single-play path only; the network session's start (loading steps, synchronisation,
+// turn manager, voice) replaces the rest.
+int GameServer::StartMission(const char* scenario, const char* mission, const char* saveDir) {
+  StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
+            saveDir ? saveDir : "-");
+  if (!saveDir) SelectScenario(scenario);
+  // STUB: a loaded game also restores the campaign position from "%s\scenario_pos"; the campaign
+  // script's state reader replaces this trace.
+  else StubTrace("LoadScenarioState %s\\scenario_pos", saveDir);
+
+  theGameState = GS_LoadingMission;
+  if (LoadMission(mission, saveDir) != 0) return 1;
+  theGameState = GS_InGame;
+  LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenario ? scenario : "", mission ? mission : "");
+
+  DistributeWeather(0);
+  theGameStateStruct().weather_frame();
+  // STUB: the computer players' tactical AIs are bound and set up from the mission's AI settings.
+  StubTrace("GameServer::BindComputerPlayers");
+
+  CommonMissionSetUp();
+  // A loaded game keeps its saved turn, alliance and timer.
+  if (!saveDir) StartAllianceTurn(0, ComputeTurnTimeLimit(0), false);
+  PlaceStartCamera(saveDir);
+  SetGameClockSpeed(1.0f);
+  theGameState = GS_InGame;
+  return 0;
+}
+
+// STUB: single play draws the keys itself; the network session's server sends them to the peers.
+void GameServer::DistributeWeather(int mode) {
+  StubTrace("GameServer::DistributeWeather %d", mode);
+  FillWeatherRecords();
+}

@@ -1,6 +1,0 @@
-#include "scenario/MissionFlags.h"
-
-bool& theRefillMines() {
-  static bool refill = false;
-  return refill;
-}

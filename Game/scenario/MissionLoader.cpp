@@ -1,0 +1,476 @@
+#include "scenario/MissionLoader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ai/EAIController.h"
+#include "buildings/BHQEconomyMode.h"
+#include "core/EntityUpdate.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "core/StubTrace.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
+#include "gui/MessageLines.h"
+#include "gui/MissionHud.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "objects/EntityFlags.h"
+#include "render/CrFont.h"
+#include "render/CrTextureCache.h"
+#include "render/LensFlares.h"
+#include "render/MapEnvironment.h"
+#include "render/ParticleEmitter.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionRes.h"
+#include "scenario/MissionServices.h"
+#include "scenario/ObjectLoader.h"
+#include "scenario/MissionStandIns.h"
+#include "scenario/PlayerLogos.h"
+#include "scenario/ScenarioList.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameInput.h"
+#include "screens/GameView.h"
+#include "screens/LoadingScreen.h"
+#include "screens/ScreenServices.h"
+#include "services/CLogManager.h"
+#include "sound/MissionSounds.h"
+#include "sound/SoundManager.h"
+#include "terrain/Grid.h"
+#include "terrain/GridCluster.h"
+#include "units/GroupOrderQueue.h"
+#include "units/UnitCreator.h"
+
+namespace {
+
+// Loading bar spans of the steps.
+constexpr float kSpanRes = 0.12f, kSpanWorld = 0.15f, kSpanSounds = 0.12f, kSpanIsleSounds = 0.12f;
+constexpr float kSpanObjects = 0.4f, kSpanEconomy = 0.02f;
+
+// Buildings that stand on the coast may have their own isle one cluster away; tubes and the
+// military ERP are not checked at all.
+constexpr int kTypeShipyard = 53, kTypeTidalPowerPlant = 60, kTypeHarbor = 65;
+constexpr int kTypeFirstTube = 67, kTypeLastTube = 72, kTypeERPMilitary = 79;
+constexpr int kClusterGridUnits = 64;
+
+// Windows key codes of the modifiers, left and right.
+constexpr int kModifierKeys[] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+
+std::string ScenarioDirectoryName(const char* missionName) {
+  const ScenarioInfo* s = theCurrentScenario();
+  return s ? s->name : std::string(missionName ? missionName : "");
+}
+
+std::vector<Entity*> EntitiesOf(PlayerRecord& rec) {
+  std::vector<Entity*> out;
+  for (Entity* e = rec.first_entity; e; e = e->next) out.push_back(e);
+  return out;
+}
+
+int TypeOf(const Entity* e) { return e->tmpl ? e->tmpl->type_id : -1; }
+
+// Whether a building of the local player stands off the local isle.
+bool StandsOnOtherIsle(const Entity* b, int localPlayer) {
+  if (!theGrid) return false;
+  int type = TypeOf(b);
+  if ((type >= kTypeFirstTube && type <= kTypeLastTube) || type == kTypeERPMilitary) return false;
+  unsigned gx = 0, gy = 0;
+  theGrid->world_to_grid(b->props.x, b->props.y, &gx, &gy);
+  auto isleAt = [](int x, int y) {
+    if (x < 0 || y < 0) return kNoIsle;
+    return theGrid->get_cluster_isle(x / kClusterGridUnits, y / kClusterGridUnits);
+  };
+  int x = static_cast<int>(gx), y = static_cast<int>(gy);
+  if (isleAt(x, y) == localPlayer) return false;
+  if (type == kTypeShipyard || type == kTypeTidalPowerPlant || type == kTypeHarbor) {
+    const int d = kClusterGridUnits;
+    if (isleAt(x - d, y) == localPlayer || isleAt(x + d, y) == localPlayer || isleAt(x, y - d) == localPlayer ||
+        isleAt(x, y + d) == localPlayer)
+      return false;
+  }
+  return true;
+}
+
+// The economy headquarters forgets creators that no longer live.
+void DropDeadCreators(PlayerRecord& rec) {
+  GameServer& server = theGameServer();
+  auto dead = [&server](int id) {
+    Entity* e = server.FindEntityById(static_cast<uint32_t>(id));
+    return !e || !dynamic_cast<UnitCreator*>(e);
+  };
+  for (Entity* e = rec.first_entity; e; e = e->next) {
+    auto* hq = dynamic_cast<BHQEconomyMode*>(e);
+    if (!hq) continue;
+    std::erase_if(hq->free_creators, dead);
+    std::erase_if(hq->working_creators, dead);
+  }
+}
+
+void PutCarriedUnitsInside() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e : EntitiesOf(players.records[p])) {
+      if (e->props.transp_id == -1 || !e->IsUnit()) continue;
+      int carrier = e->props.transp_id;
+      e->props.transp_id = -1;
+      theGameServer().GoInside(e, static_cast<uint32_t>(carrier), 0);
+    }
+}
+
+void MarkUnitsInGroupOrders() {
+  GroupOrderQueue& q = theLocalGroupOrders();
+  for (int i = 0; i < q.GetCount(); ++i)
+    if (GroupOrder* o = q.GetAt(static_cast<uint16_t>(i)))
+      for (int u = 0; u < o->GetUnitCount(); ++u)
+        if (Entity* e = o->GetUnit(u)) e->props.flags |= kEntityFlagInGroupOrder;
+}
+
+void LoadHudTextures() {
+  for (const char* name : {"unitbar", "buildbar"}) crTGet("data\\layout", name, CR_TGROUP_PERMANENT);
+  for (const char* name : {"selection", "userpath0", "userpath1", "userpath2", "turnpoint", "air_place"})
+    crTGet("data\\textures", name, CR_TGROUP_MISSION);
+  LoadLensFlares();
+}
+
+void LoadPlayerLogos() {
+  char name[32];
+  for (int p = 0; p < PLAYER_LOGO_COUNT; ++p) {
+    std::snprintf(name, sizeof name, "player%d", p);
+    SetPlayerLogoTexture(p, crTGet("data\\temp", name, CR_TGROUP_MISSION));
+  }
+}
+
+}  // namespace
+
+void MissionDirectoryOf(const char* scenario, const char* mission, char* out, int size) {
+  std::snprintf(out, static_cast<size_t>(size), "data\\scenarios\\%s\\%s", scenario ? scenario : "",
+                mission ? mission : "");
+}
+
+void ConfigureMissionMessageLines(int screenHeight) {
+  int width = 0, height = 0;
+  GuiManager::ScreenSize(&width, &height);
+
+  MessageLines& overlay = theAIMessageLines();
+  overlay.Clear();
+  overlay.defaultColour = 0xffff00;
+  overlay.fading = false;
+  overlay.heldAlpha = 0x80000000u;
+  overlay.fadeAlpha = 128.0f;
+
+  MessageLines& game = theMessageLines();
+  game.Clear();
+  game.x = 0;
+  game.y = 16;
+  game.centreWidth = -1;
+  game.shadow = true;
+
+  MessageLines& status = theStatusMessageLines();
+  status.Clear();
+  status.defaultColour = 0xffffff;
+  status.fadeAlpha = 200.0f;
+  status.heldAlpha = 0xc8000000u;
+  status.x = 0;
+  status.y = screenHeight / 6;
+  status.centreWidth = width;
+  status.shadow = true;
+
+  crFontSelect(3);
+  crFontSetScale(1.0f, 1.0f, 0.0f);
+  MessageLines& chat = theChatLines();
+  chat.Clear();
+  chat.shadow = true;
+  chat.defaultColour = 0xffffff;
+  chat.x = 256;
+  const float lineHeight = std::max(0.0f, crFontTextHeight("A"));  // negative without a font
+  chat.y = static_cast<int>(static_cast<float>(screenHeight) - 88.0f - 12.0f * lineHeight);
+  chat.centreWidth = -1;
+  chat.defaultHold = 10.0f;
+}
+
+void SettleMissionEntities(float gameTime) {
+  PlayerTable& players = thePlayerTable();
+  MissionLoaderState& ml = theMissionLoader();
+  GameServer& server = theGameServer();
+  const int local = players.local_player;
+  PlayerRecord* localRec = players.get(local);
+
+  int armed = 0;
+  if (localRec)
+    for (Entity* e = localRec->first_entity; e; e = e->next)
+      if ((e->props.flags & kEntityFlagCarriedOver) && IsArmed(e)) ++armed;
+  ml.unsavedExperience += ml.experiencePool;
+  const float share = armed > 0 ? ml.unsavedExperience / static_cast<float>(armed) : 0.0f;
+
+  for (int k = 0; k < players.count; ++k) {
+    PlayerRecord& rec = players.records[k];
+    const bool shown = k == local || (rec.control == PLAYER_COMPUTER && (!server.NetworkGameActive || server.IsServer()));
+    for (Entity* e = rec.first_entity; e; e = e->next) {
+      e->RebaseTimers(gameTime);
+      if (shown && local >= 0) e->props.seen_mask |= 1u << local;
+      if (k == local && e->IsBuilding() && StandsOnOtherIsle(e, local)) e->props.flags2 |= kEntityFlag2OtherIsle;
+      if (!(e->props.flags & kEntityFlagCarriedOver)) continue;
+      if (k == local && IsArmed(e) && ml.unsavedExperience > 0.0f) {
+        float xp = std::min(share, 22000.0f) + static_cast<float>(rand() % 200);
+        xp = std::min(xp, ml.unsavedExperience);
+        ml.unsavedExperience -= xp;
+        e->props.experience = xp;
+        e->props.level = static_cast<int>(xp / 10000.0f);
+      }
+      if (rec.average_level_set) {
+        int level = rec.average_level;
+        int m = rand() % 100;
+        if (m < 10) level += (m & 1) ? -1 : 1;
+        level = std::clamp(level, 0, 3);
+        e->props.level = level;
+        e->props.experience = static_cast<float>(level * 10000 + 1 + rand() % 2500);
+      }
+      if (rec.average_upgrade_set) {
+        int upgrade = rand() % 100 < 10 ? rec.average_upgrade - 1 : rec.average_upgrade;
+        e->props.upgrade = std::clamp(upgrade, 0, 3);
+        e->RecalcAttributes();
+      }
+    }
+    DropDeadCreators(rec);
+  }
+  ml.experiencePool = ml.unsavedExperience;
+}
+
+int LoadMission(const char* missionName, const char* saveDir) {
+  MissionLoaderState& ml = theMissionLoader();
+  GameStateStruct& gs = theGameStateStruct();
+  PlayerTable& players = thePlayerTable();
+  const char* name = missionName ? missionName : "";
+
+  gs.moveUnitsMarkerSet = 0;
+  gs.moveUnitsTarget[0] = gs.moveUnitsTarget[1] = gs.moveUnitsTarget[2] = 0.0f;
+  ml.experiencePool = 0.0f;
+  EventManager::enabled = false;
+  BriefingPlayer::Stop();
+  SetLoadingProgress(0.0f, "i_ld_init");
+
+  UnloadMission(true);
+
+  gs.ResetSession();
+  if (PlayerRecord* rec = players.get(players.local_player); rec && rec->group_orders)
+    DeleteQueuedOrders(*rec->group_orders);
+
+  LogGeneral("LoadMission: %s start\n", name);
+  char missionDir[512];
+  MissionDirectoryOf(ScenarioDirectoryName(name).c_str(), name, missionDir, sizeof missionDir);
+  const std::string dataDir = saveDir ? saveDir : missionDir;
+  ml.missionDir = missionDir;
+  LogGeneral("LoadMission: mission directory %s\n", dataDir.c_str());
+
+  // STUB: in a network game the session's connected players become human and, on the server, its
+  // computer players computer; the network session sets them when it exists.
+  for (int p = 0; p < players.count; ++p) players.records[p].Reset();
+  ClearCameraPositions();
+
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_md");
+  std::string tileSet;
+  LoadMissionRes(missionDir, name, &tileSet, kSpanRes);
+
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_world");
+  theGrid = new Grid(missionDir, dataDir.c_str(), tileSet.c_str());
+  AddLoadingProgress(kSpanWorld);
+
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_snd");
+  LoadMissionSounds(missionDir);
+  AddLoadingProgress(kSpanSounds);
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_isnd");
+  for (int p = 0; p < players.count; ++p)
+    if (!players.records[p].isle_directory.empty()) LoadMissionSounds(players.records[p].isle_directory.c_str());
+  AddLoadingProgress(kSpanIsleSounds);
+  LoadOceanSound();
+  LoadSoundCache(missionDir);
+
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_obj");
+  const std::string weatherDef = std::string(missionDir) + "\\weather.def";
+  if (LoadWeatherParams(weatherDef.c_str()) != 0) LogGeneral("FATAL: cannot read weather params (%s)\n", weatherDef.c_str());
+  LoadEngineAndGameData(dataDir.c_str());
+  if (gs.key_count == 0 && LoadWeatherKeys(weatherDef.c_str()) != 0)
+    LogGeneral("FATAL: cannot read weather params (%s)\n", weatherDef.c_str());
+
+  LoadPlayerFiles(dataDir.c_str(), kSpanObjects);
+  PutCarriedUnitsInside();
+
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_gui");
+  CreateCommandBar();
+  CreateMinimap();
+  CreateCompass();
+  AddLoadingProgress(0.02f);
+
+  LoadEvents(missionDir);
+
+  GameView& view = theGameView();
+  view.cameraPos = Vec3{0.0f, 100.0f, 0.0f};
+  theMapEnvironment().update_daytime(GetGameClock());
+  ml.currentMission = name;
+  {
+    int w = 0, h = 0;
+    GuiManager::ScreenSize(&w, &h);
+    theGuiManager().SetMousePos(w / 2, h / 2);
+  }
+
+  LoadHudTextures();
+  SortRandomSounds();
+  theSoundManager().SelectAmbience(0);
+
+  LoadGoals(missionDir);
+  LoadEventsFlags(dataDir.c_str());
+
+  SetLoadingProgress(theLoadingProgress().value, "i_ld_eai");
+  for (int p = 0; p < players.count; ++p) {
+    AddLoadingProgress(kSpanEconomy / 13.0f);
+    if (EAIController* eai = players.records[p].economy) eai->OnLoad(p);
+  }
+
+  SetLoadingProgress(1.0f, "i_ld_log");
+  LoadBriefing(missionDir);
+
+  {
+    int w = 0, h = 0;
+    GuiManager::ScreenSize(&w, &h);
+    ConfigureMissionMessageLines(h);
+  }
+  UpdateResourceCounters();
+  LogGeneral("LoadMission: end\n");
+
+  SetLoadingProgress(1.0f, "i_ld_mus");
+  PlayRandomMusic();
+  SetLoadingProgress(1.0f, "");
+
+  theGrid->set_mission_dir(missionDir);
+
+  CreateChatBar();
+  CreateEdgeLists();
+  ClearScreenBoxes();
+  ml.loadedFromSave = saveDir != nullptr;
+
+  LoadMissionDefFile(missionDir);
+  ReadGenericData();
+
+  SettleMissionEntities(GetGameClock());
+
+  LoadSpawnPoints(missionDir);
+  DeleteQueuedOrders(theLocalGroupOrders());
+  LoadControlGroups();
+
+  LoadPlayerLogos();
+
+  for (int key : kModifierKeys) HandleGameKey(key, 0);
+  gs.paused = 0;
+  EventManager::enabled = true;
+
+  LoadTaiSave();
+  MarkUnitsInGroupOrders();
+  LoadCameraPositions();
+  CenterMinimapOn(10000);
+
+  ml.unsavedExperience = 0.0f;
+  theFrameDriver().firstFrameDone = false;
+  return 0;
+}
+
+void ReleaseMissionResources() {
+  theMapEditor().Reset();
+  DestroyAllParticleEmitters();
+  crTFreeGroup(3);
+  // STUB: the mission's animations and meshes are freed here once the object renderer keeps
+  // them apart from the permanent ones.
+  for (UnitTemplate* t = theTemplateLists().heads[TEMPLATE_OBJECT]; t; t = t->next) t->Unload();
+  for (int p = 0; p < PLAYER_LOGO_COUNT; ++p) SetPlayerLogoTexture(p, -1);
+}
+
+int UnloadMission(bool removeWindows) {
+  StubTrace("UnloadMission %d", removeWindows ? 1 : 0);
+  PlayerTable& players = thePlayerTable();
+  MissionLoaderState& ml = theMissionLoader();
+
+  theHud().ForgetAll();
+  FadeOutMusic(8.0f);
+  ClearMissionSounds();
+
+  if (PlayerRecord* rec = players.get(players.local_player); rec && rec->group_orders)
+    DeleteQueuedOrders(*rec->group_orders);
+  if (removeWindows) theGuiManager().RemoveAllWindows();
+
+  ReleaseMissionResources();
+
+  ml.currentMission.clear();
+  theGameServer().ClearEntityIds();
+
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    for (Entity* e = rec.first_entity; e;) {
+      Entity* next = e->next;
+      if (theGrid) theGrid->remove_object(e);
+      delete e;
+      e = next;
+    }
+    rec.first_entity = nullptr;
+    rec.Reset();
+  }
+
+  delete theGrid;
+  theGrid = nullptr;
+  theHud().ForgetAll();
+  SetGameClockSpeed(1.0f);
+  return 0;
+}
+
+int UnloadMissionAll() { return UnloadMission(true); }
+
+void MissionEnd(int state) {
+  MissionLoaderState& ml = theMissionLoader();
+  theGameState = state;
+  ml.endTime = GetGameClock();
+  BriefingPlayer::Stop();
+
+  HideHudWindows();
+  theGuiManager().ShowCursor(false);
+
+  GameView& view = theGameView();
+  float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 0.0f;
+  ml.endCameraHeight = view.cameraPos.y - ground;
+  ml.endScreenDone = false;
+
+  FadeOutMusic(1.0f);
+  theSoundManager().PlayEffect(state == GS_MissionWon ? "mission_accomplished.wav" : "mission_failed.wav", 0, nullptr,
+                               nullptr);
+}
+
+void MissionEndHandOver(int state) {
+  if (state == GS_MissionWon && IsCampaignScriptLoaded()) {
+    PlayerTable& players = thePlayerTable();
+    for (int p = 0; p < players.count; ++p)
+      for (Entity* e = players.records[p].first_entity; e; e = e->next)
+        if (e->props.destruction_time >= 0.0f) e->props.is_dead = 1.0f;
+    UpdateEntities(theFrameClock().gameTime);
+    SaveGame("save\\work", 1, 0);
+    DeleteMissionSaveFiles("save\\work");
+    UnloadMission(true);
+    theMissionLoader().runScriptRequest = true;
+    return;
+  }
+  UnloadMission(true);
+  RestartMenuBackground();
+  theGameState = GS_MainMenu;
+  ShowMainMenu();
+  theGuiManager().ShowCursor(true);
+}
+
+void EndMissionSession(bool showStatistics) {
+  DeleteQueuedOrders(theLocalGroupOrders());
+  if (showStatistics) {
+    theGameState = GS_Statistics;
+    theGuiManager().RemoveAllWindows();
+  }
+  theMissionLoader().runScriptRequest = false;
+  theHud().ForgetAll();
+}

@@ -1,0 +1,30 @@
+#include "scenario/MissionStandIns.h"
+
+#include "core/StubTrace.h"
+#include "screens/GameView.h"
+
+void LoadEvents(const char* missionDir) { StubTrace("LoadEvents %s", missionDir); }
+void LoadGoals(const char* missionDir) { StubTrace("LoadGoals %s", missionDir); }
+void LoadSpawnPoints(const char* missionDir) { StubTrace("LoadSpawnPoints %s", missionDir); }
+void ReadGenericData() { StubTrace("ReadGenericData"); }
+void LoadControlGroups() { StubTrace("LoadControlGroups"); }
+void LoadTaiSave() { StubTrace("LoadTaiSave"); }
+void LoadCameraPositions() { StubTrace("LoadCameraPositions"); }
+void ClearCameraPositions() { StubTrace("ClearCameraPositions"); }
+
+MapEditor& theMapEditor() {
+  static MapEditor m;
+  return m;
+}
+
+int MapEditor::LoadStateFile(const char* saveDir) {
+  StubTrace("MapEditor::LoadStateFile %s", saveDir ? saveDir : "");
+  if (!stateValid) return -1;
+  GameView& view = theGameView();
+  view.cameraPos = statePosition;
+  view.turnAngle = stateTurn;
+  view.tiltAngle = stateTilt;
+  return 0;
+}
+
+void MapEditor::Reset() { StubTrace("MapEditor::Reset"); }

@@ -1,0 +1,243 @@
+// Loading and unloading a mission: the order of its steps, what a second load leaves, the share of
+// experience among carried-over units and the start camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/ObjectFactory.h"
+#include "core/PlayerTable.h"
+#include "core/StubTrace.h"
+#include "gui/GuiManager.h"
+#include "gui/MessageLines.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "objects/EntityFlags.h"
+#include "objects/ObjectClasses.h"
+#include "scenario/BriefingSteps.h"
+#include "scenario/MissionServices.h"
+#include "scenario/MissionStandIns.h"
+#include "scenario/ScenarioList.h"
+#include "scenario/UnitCreation.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "services/CLogManager.h"
+#include "support/EntityLists.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "units/UnitClasses.h"
+
+namespace {
+
+std::string* theCapturedLog = nullptr;
+void CaptureLog(const char* text) {
+  if (theCapturedLog) *theCapturedLog += text;
+}
+
+class MissionLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterObjectClasses();
+    RegisterUnitClasses();
+    testsupport::ResetPlayers();
+    theGameServer().NetworkGameActive = false;
+    theCurrentScenario() = nullptr;
+    theCapturedLog = &log;
+    theLogManager().CloseAll();
+    theLogManager().SetDebuggerSink(CaptureLog);
+    theLogManager().Init();
+    StubTraceEnable(true);
+    StubTraceClear();
+    tank.name = "tank";
+    tank.class_name = GetClassNameByType(33);
+    tank.kind = TEMPLATE_UNIT;
+    tank.type_id = 33;
+    tank.attack_strength[0] = 10;
+    theTemplateLists().Push(TEMPLATE_UNIT, &tank);
+  }
+  void TearDown() override {
+    UnloadMission(true);
+    theTemplateLists().Clear();
+    theLogManager().CloseAll();
+    theLogManager().SetDebuggerSink(nullptr);
+    theCapturedLog = nullptr;
+    StubTraceEnable(false);
+    MissionLoaderState& ml = theMissionLoader();
+    ml.experiencePool = ml.unsavedExperience = 0.0f;
+    theMapEditor().stateValid = false;
+    ClearSteps();
+  }
+  // The trace lines that start with one of the prefixes, in order.
+  static std::vector<std::string> Trace(std::initializer_list<const char*> prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& line : StubTraceLog())
+      for (const char* p : prefixes)
+        if (line.rfind(p, 0) == 0) {
+          out.push_back(line);
+          break;
+        }
+    return out;
+  }
+  Entity* CarriedOver(int player) {
+    Entity* e = CreateUnit("tank", player, kNoEntityId);
+    e->props.flags |= kEntityFlagCarriedOver;
+    return e;
+  }
+  testsupport::TempProgramDir dir;
+  std::string log;
+  UnitTemplate tank;
+};
+
+TEST_F(MissionLoader, StepsRunInOrderAndTheMessageLinesAreSetUp) {
+  // No scenario selected: the mission is looked for under its own name.
+  ASSERT_EQ(LoadMission("m", nullptr), 0);
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(Trace({"UnloadMission", "CreateCommandBar", "CreateMinimap", "CreateCompass", "LoadEvents", "LoadGoals",
+                   "EAIController::OnLoad 0", "EAIController::OnLoad 12", "UpdateResourceCounters",
+                   "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
+                   "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn"}),
+            (Lines{"UnloadMission 1", "CreateCommandBar", "CreateMinimap", "CreateCompass",
+                   "LoadEvents data\\scenarios\\m\\m", "LoadGoals data\\scenarios\\m\\m", "EAIController::OnLoad 0",
+                   "EAIController::OnLoad 12", "UpdateResourceCounters", "SoundManager::PlayRandomMusic",
+                   "CreateChatBar", "ReadGenericData", "LoadSpawnPoints data\\scenarios\\m\\m", "LoadControlGroups",
+                   "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn 10000"}));
+  // The log: start, directory, the missing weather file (the load goes on), end.
+  const size_t start = log.find("LoadMission: m start\n");
+  const size_t directory = log.find("LoadMission: mission directory data\\scenarios\\m\\m\n");
+  const size_t weather = log.find("FATAL: cannot read weather params (data\\scenarios\\m\\m\\weather.def)\n");
+  const size_t end = log.find("LoadMission: end\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(start, directory);
+  EXPECT_LT(directory, weather);
+  EXPECT_LT(weather, end);
+  EXPECT_TRUE(EventManager::enabled);
+  EXPECT_FALSE(theMissionLoader().loadedFromSave);
+  ASSERT_NE(theGrid, nullptr);
+  EXPECT_EQ(theGrid->mission_dir(), "data\\scenarios\\m\\m");
+
+  int w = 0, h = 0;
+  GuiManager::ScreenSize(&w, &h);
+  EXPECT_EQ(theAIMessageLines().defaultColour, 0xffff00u);
+  EXPECT_FALSE(theAIMessageLines().fading);
+  EXPECT_EQ(theAIMessageLines().heldAlpha, 0x80000000u);
+  EXPECT_EQ(theMessageLines().y, 16);
+  EXPECT_TRUE(theMessageLines().shadow);
+  EXPECT_EQ(theStatusMessageLines().y, h / 6);
+  EXPECT_EQ(theStatusMessageLines().heldAlpha, 0xc8000000u);
+  EXPECT_EQ(theStatusMessageLines().centreWidth, w);
+  EXPECT_EQ(theChatLines().x, 256);
+  EXPECT_EQ(theChatLines().defaultHold, 10.0f);
+  EXPECT_LE(theChatLines().y, h - 88);
+  EXPECT_GT(theChatLines().y, h - 88 - 12 * 64);
+
+  // A scenario selected: its directory holds the mission.
+  ScenarioInfo campaign;
+  campaign.name = "demo";
+  theCurrentScenario() = &campaign;
+  log.clear();
+  LoadMission("m1", "save\\work");
+  EXPECT_NE(log.find("LoadMission: mission directory save\\work\n"), std::string::npos);
+  EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
+  EXPECT_TRUE(theMissionLoader().loadedFromSave);
+  theCurrentScenario() = nullptr;
+}
+
+TEST_F(MissionLoader, ASecondLoadLeavesNothingOfTheFirst) {
+  LoadMission("m", nullptr);
+  const int windows = theGuiManager().WindowCount();
+  EXPECT_GT(windows, 0);
+  Entity* unit = CreateUnit("tank", 0, kNoEntityId);
+  ASSERT_NE(unit, nullptr);
+  UnitTemplate tree;
+  tree.name = "tree01";
+  tree.kind = TEMPLATE_OBJECT;
+  tree.load_state = TEMPLATE_COMPLETE;
+  theTemplateLists().Push(TEMPLATE_OBJECT, &tree);
+  const Grid* first = theGrid;
+
+  LoadMission("m", nullptr);
+  EXPECT_EQ(theGuiManager().WindowCount(), windows);
+  for (int p = 0; p < thePlayerTable().count; ++p) EXPECT_EQ(thePlayerTable().records[p].first_entity, nullptr);
+  EXPECT_EQ(tree.load_state, TEMPLATE_REGISTERED);
+  EXPECT_NE(theGrid, nullptr);
+  (void)first;
+  theTemplateLists().heads[TEMPLATE_OBJECT] = nullptr;
+
+  UnloadMission(true);
+  EXPECT_EQ(theGrid, nullptr);
+  EXPECT_EQ(theGuiManager().WindowCount(), 0);
+  EXPECT_TRUE(theMissionLoader().currentMission.empty());
+}
+
+TEST_F(MissionLoader, ExperiencePoolIsSharedAmongCarriedOverArmedUnits) {
+  // The last share is cut to what is left; a large pool keeps what the 22,000 cap leaves over.
+  struct Case {
+    float pool, leastEach;
+  };
+  for (Case c : {Case{50000.0f, 0.0f}, Case{100000.0f, 22000.0f}}) {
+    SCOPED_TRACE(c.pool);
+    testsupport::DeleteAllEntities();
+    Entity* units[3] = {CarriedOver(0), CarriedOver(0), CarriedOver(0)};
+    Entity* fresh = CreateUnit("tank", 0, kNoEntityId);  // not carried over: gets nothing
+    theMissionLoader().experiencePool = c.pool;
+    srand(7);
+    SettleMissionEntities(0.0f);
+    float given = 0.0f;
+    for (Entity* u : units) {
+      EXPECT_LE(u->props.experience, 22000.0f + 199.0f);
+      EXPECT_GE(u->props.experience, c.leastEach);
+      EXPECT_EQ(u->props.level, static_cast<int>(u->props.experience / 10000.0f));
+      given += u->props.experience;
+    }
+    EXPECT_EQ(fresh->props.experience, 0.0f);
+    EXPECT_LE(given, c.pool);
+    EXPECT_NEAR(theMissionLoader().experiencePool, c.pool - given, 1.0f);
+  }
+  testsupport::DeleteAllEntities();
+}
+
+TEST_F(MissionLoader, AverageLevelMovesByOneAndIsClamped) {
+  PlayerRecord& rec = thePlayerTable().records[1];
+  rec.average_level_set = 1;
+  rec.average_level = 3;
+  Entity* unit = CarriedOver(1);
+  srand(11);
+  int seen[5] = {};
+  for (int i = 0; i < 400; ++i) {
+    SettleMissionEntities(0.0f);
+    int level = unit->props.level;
+    ASSERT_GE(level, 0);
+    ASSERT_LE(level, 4);
+    ++seen[level];
+    EXPECT_GE(unit->props.experience, level * 10000 + 1);
+    EXPECT_LE(unit->props.experience, level * 10000 + 2500);
+  }
+  EXPECT_EQ(seen[4], 0);
+  EXPECT_GT(seen[2], 0);
+  EXPECT_GT(seen[3], seen[2]);
+  rec.average_level_set = 0;
+  testsupport::DeleteAllEntities();
+}
+
+TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
+  // The mission's briefing starts with a camera flight.
+  dir.WriteFile("data/scenarios/m/m/briefing.def",
+                "resource {\nbriefing_cmnd 1 1200 300 -800 0 0 0 0 0 \"-\";\n}\n");
+  MapEditor& editor = theMapEditor();
+  editor.stateValid = true;
+  editor.statePosition = Vec3{-500.0f, 650.0f, 250.0f};
+
+  ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
+  ASSERT_NE(GetFirstCameraStep(), nullptr);
+  EXPECT_EQ(theGameView().cameraPos.x, -500.0f);
+  EXPECT_EQ(theGameView().cameraPos.y, 650.0f);
+
+  // A fresh start of the same mission flies to the briefing's first camera step.
+  ASSERT_EQ(theGameServer().StartMission("", "m", nullptr), 0);
+  EXPECT_EQ(theGameView().cameraPos.x, 1200.0f);
+  EXPECT_EQ(theGameView().cameraPos.z, -800.0f);
+}
+
+}  // namespace

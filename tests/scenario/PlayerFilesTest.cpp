@@ -1,0 +1,230 @@
+// Player files: ids kept or renewed, the player block, the list order mines keep, what a
+// campaign continuation leaves out, the write-read-write round trip, and the id registry.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "buildings/EconomyNets.h"
+#include "core/ObjectFactory.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
+#include "scenario/MissionServices.h"
+#include "scenario/ObjectLoader.h"
+#include "scenario/UnitCreation.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "services/LogCapture.h"
+#include "support/EntityLists.h"
+#include "support/TemplateFixture.h"
+#include "support/TestSupport.h"
+#include "units/UnitClasses.h"
+
+namespace {
+
+class PlayerFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterObjectClasses();
+    RegisterUnitClasses();
+    testsupport::ResetPlayers();
+    theGameView() = GameView();
+    theGameServer().NetworkGameActive = false;
+    theGameServer().ClearEntityIds();
+    theFrameClock().gameTime = 50.0f;
+    theMissionLoader() = MissionLoaderState();
+    dir.WriteFile("save/work/keep", "");
+    Make("alligator", TEMPLATE_UNIT, 3, UNIT_HEAVY_GROUND);
+    Make("buggy", TEMPLATE_UNIT, 5, UNIT_LIGHT_GROUND);
+    Make("spy", TEMPLATE_UNIT, 44, UNIT_LIGHT_GROUND);
+    Make("creator", TEMPLATE_UNIT, 10, UNIT_AIR);
+    Make("factory", TEMPLATE_BUILDING, 51, 0);
+    Make("ore_mine", TEMPLATE_BUILDING, 48, 0);
+    Make("hq", TEMPLATE_BUILDING, 62, 0);
+    Make("ground", TEMPLATE_HELPER, 78, 0);
+  }
+  void TearDown() override {
+    testsupport::DeleteAllEntities();
+    theGameServer().ClearEntityIds();
+    theTemplateLists().Clear();
+    theGameView() = GameView();
+    theFrameClock().gameTime = 0.0f;
+    theMissionLoader() = MissionLoaderState();
+  }
+  void Make(const char* name, int kind, int type, int unitType) {
+    testsupport::AddListedTemplate(templates, name, kind, type, unitType).state_points = 100;
+  }
+  static int Load(const std::string& text, int player) {
+    return LoadObjectsFromText(text.c_str(), text.size(), player);
+  }
+  static std::vector<std::string> Order(int player) {
+    std::vector<std::string> names;
+    for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) names.push_back(e->tmpl->name);
+    return names;
+  }
+  static std::vector<uint32_t> Ids(int player) {
+    std::vector<uint32_t> ids;
+    for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) ids.push_back(e->props.id);
+    return ids;
+  }
+
+  std::deque<UnitTemplate> templates;
+  testsupport::TempProgramDir dir;
+  LogCapture log;
+};
+
+TEST_F(PlayerFiles, IdsPlayerBlockAndBrokenBlocks) {
+  PlayerRecord& three = thePlayerTable().records[3];
+  ASSERT_EQ(Load("player { control \"Computer\"; player_name \"Kay\"; iq 4; }\n"
+                 "player { control \"human\"; player_name \"Other\"; }\n"
+                 "object2 \"Alligator\" 0x30000005 { name \"Al\"; }\n"
+                 "object2 \"alligator\" 0x30000005 { }\n"
+                 "object \"nothing\" { }\n"
+                 "object \"buggy\" { }\n"
+                 // Another player's id, and one whose counter would run out of its 28 bits.
+                 "object2 \"buggy\" 0x20000009 { }\n"
+                 "object2 \"buggy\" 0x3FFFFFFF { }\n",
+                 3),
+            0);
+  EXPECT_EQ(three.control, PLAYER_COMPUTER) << log.Text();
+  EXPECT_EQ(three.name, "Kay");
+  EXPECT_EQ(three.iq, 4);
+  EXPECT_NE(log.Text().find("2:1 Next player blocks ignored\n"), std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find("Failed to create object nothing\n"), std::string::npos);
+  Entity* kept = theGameServer().FindEntityById(0x30000005);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->props.name, "Al");
+  // Written newest first: the duplicate, the buggy and the two foreign ids took fresh ids.
+  EXPECT_EQ(Ids(3), (std::vector<uint32_t>{0x30000009, 0x30000008, 0x30000007, 0x30000006, 0x30000005}));
+  EXPECT_EQ(three.next_entity_id, 10);
+
+  ASSERT_EQ(Load("player { control \"nobody\"; }\n", 4), 0);
+  EXPECT_NE(log.Text().find("ERROR in command parameter, use PASSIVE, HUMAN or COMPUTER"), std::string::npos);
+}
+
+TEST_F(PlayerFiles, MinesLeadTheList) {
+  for (const char* name : {"factory", "factory", "ore_mine", "ore_mine", "ore_mine", "factory"})
+    ASSERT_NE(CreateUnit(name, 0, kNoEntityId), nullptr);
+  EXPECT_EQ(Order(0), (std::vector<std::string>{"ore_mine", "ore_mine", "ore_mine", "factory", "factory", "factory"}));
+  EXPECT_EQ(Ids(0)[3], MakeEntityId(0, 6));  // the last factory, directly behind the mines
+}
+
+TEST_F(PlayerFiles, WriteReadWriteKeepsFilesAndOrder) {
+  for (const char* name : {"factory", "buggy", "ore_mine", "alligator", "ore_mine", "hq", "factory"})
+    ASSERT_NE(CreateUnit(name, 0, kNoEntityId), nullptr);
+  CreateUnit("ground", 0, kNoEntityId);  // an editor helper is never written
+  const std::vector<std::string> order = Order(0);
+  ASSERT_EQ(WritePlayerFiles(0, "save\\work", false), 0);
+  const std::string first = dir.ReadFile("save/work/no_isle.p00");
+  EXPECT_EQ(first.rfind("#\n# File generated with fast script technology. Do not edit.\n#\n\n", 0), 0u);
+  EXPECT_EQ(first.find("\"ground\""), std::string::npos);
+
+  testsupport::DeleteAllEntities();
+  testsupport::ResetPlayers();
+  LoadPlayerFiles("data", 0.0f);
+  std::vector<std::string> without = order;
+  std::erase(without, "ground");
+  EXPECT_EQ(Order(0), without);
+  ASSERT_EQ(WritePlayerFiles(0, "save\\work", false), 0);
+  EXPECT_EQ(dir.ReadFile("save/work/no_isle.p00"), first);
+}
+
+TEST_F(PlayerFiles, ContinuationFilters) {
+  struct Case {
+    uint8_t flags;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {0x00, {"factory", "hq", "creator", "buggy"}},
+      {0x01, {"factory", "hq"}},
+      {0x02, {"buggy"}},
+      {0x80, {"factory", "buggy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.flags));
+    testsupport::DeleteAllEntities();
+    testsupport::ResetPlayers();
+    for (const char* name : {"buggy", "creator", "hq", "factory", "spy"}) CreateUnit(name, 1, kNoEntityId);
+    thePlayerTable().records[1].mission_flags[0] = c.flags;
+    ASSERT_EQ(WritePlayerFiles(1, "save\\work", true), 0);
+    const std::string text = dir.ReadFile("save/work/no_isle.p01");
+    std::vector<std::string> written;
+    for (size_t at = text.find("object2 \""); at != std::string::npos; at = text.find("object2 \"", at + 1))
+      written.push_back(text.substr(at + 9, text.find('"', at + 9) - at - 9));
+    // Written backwards: the list is spy, factory, hq, creator, buggy.
+    std::vector<std::string> want(c.written.rbegin(), c.written.rend());
+    EXPECT_EQ(written, want);
+  }
+  // Without continuation everything but helpers is kept.
+  ASSERT_EQ(WritePlayerFiles(1, "save\\work", false), 0);
+  EXPECT_NE(dir.ReadFile("save/work/no_isle.p01").find("\"spy\""), std::string::npos);
+}
+
+TEST_F(PlayerFiles, AFileThatCannotBeWrittenGivesMinus11) {
+  CreateUnit("buggy", 0, kNoEntityId);
+  dir.WriteFile("save/blocked", "a file where the directory should be");
+  EXPECT_EQ(WritePlayerFiles(0, "save\\blocked", false), -11);
+  EXPECT_EQ(WritePlayerFiles(0, "save\\work", false), 0);
+}
+
+TEST_F(PlayerFiles, IdRegistryAndCarrierList) {
+  GameServer& server = theGameServer();
+  Entity* carrier = CreateUnit("alligator", 2, kNoEntityId);
+  Entity* rider = CreateUnit("buggy", 2, kNoEntityId);
+  ASSERT_EQ(server.FindEntityById(carrier->props.id), carrier);
+  // No player above 12: such ids are not entered.
+  server.RegisterEntityId(0xD0000001u, rider);
+  EXPECT_EQ(server.RegisteredEntityCount(), 2);
+  // The newest entry of an id is the one found and the one dropped.
+  server.RegisterEntityId(carrier->props.id, rider);
+  EXPECT_EQ(server.FindEntityById(carrier->props.id), rider);
+  server.UnregisterEntityId(carrier->props.id);
+  EXPECT_EQ(server.FindEntityById(carrier->props.id), carrier);
+
+  EXPECT_EQ(RemoveFromCarrierList(rider), -1);
+  rider->props.transp_id = static_cast<int>(carrier->props.id);
+  EXPECT_EQ(RemoveFromCarrierList(rider), -2);
+  carrier->props.cargo.push_back(rider);
+  EXPECT_EQ(RemoveFromCarrierList(rider), 0);
+  EXPECT_TRUE(carrier->props.cargo.empty());
+
+  // A deleted entity leaves the registry and any cargo of its owner.
+  carrier->props.cargo.push_back(rider);
+  const uint32_t id = rider->props.id;
+  ASSERT_EQ(RemoveFromPlayerList(rider), 0);
+  EXPECT_EQ(OnEntityDeleted(rider), 0);
+  EXPECT_TRUE(carrier->props.cargo.empty());
+  EXPECT_NE(log.Text().find("CRASH SITUATION"), std::string::npos);
+  EXPECT_EQ(server.FindEntityById(id), nullptr);
+  EXPECT_EQ(server.RegisteredEntityCount(), 1);
+  server.ClearEntityIds();
+  EXPECT_EQ(server.RegisteredEntityCount(), 0);
+}
+
+TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
+  Make("tube_centre", TEMPLATE_BUILDING, 72, 0);
+  TubesNet& net = theLocalTubePlan();
+  net.tube_entities.clear();
+  EntityCreateParams r;
+  r.class_name = "tube_centre";
+  r.owner = 0;
+  r.x = 1000;
+  r.y = 2000;
+  r.tube_connection = 0x0105;
+  r.tube_link = 7;
+  Entity* e = theGameServer().CreateEntity(r);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(theGameServer().FindEntityById(e->props.id), e);
+  ASSERT_EQ(net.tube_entities.size(), 1u);
+  EXPECT_EQ(net.tube_entities[0].entity, e);
+  EXPECT_EQ(net.tube_entities[0].connection, 0x0105);
+  EXPECT_EQ(net.tube_entities[0].net_code, 7);
+  EXPECT_EQ(CNetDriver::GetID(), -1);
+  net.tube_entities.clear();
+}
+
+}  // namespace
