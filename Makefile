@@ -11,7 +11,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run clean
+.PHONY: all deps configure compile data build test bench run fuzz clean
 
 all: build
 
@@ -46,11 +46,14 @@ data: compile
 
 build: compile data
 
-# The benchmarks are compiled (not run) with the tests so that they keep up with the code.
+# The benchmarks are compiled (not run) with the tests so that they keep up with the code. The fuzz
+# harnesses run over their seeds and a few seconds of new inputs each.
+FUZZ_TEST_SECONDS ?= 10
 test: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(XVFB) ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
@@ -62,5 +65,16 @@ bench: configure
 run: deps build
 	cd $(RUN_DIR) && $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 )$(XVFB) ./korvc
 
+# The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
+# the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to
+# build-fuzz/artifacts with the command that replays them.
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: build
+	@[ -f $(FUZZ_DIR)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja \
+	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san $(FUZZ_DIR)

@@ -77,6 +77,7 @@ int LoadTextureCursors(const std::string& dir) {
       std::snprintf(name, sizeof name, "%s%02d", base->Text(), static_cast<int>(j));
       r->frames.push_back(LoadGuiTexture(dir.c_str(), name, CR_TGROUP_PERMANENT));
     }
+    delete gui.GetCursorSlot(slot);  // a kind named twice keeps its last line; the first is not leaked
     gui.SetCursorSlot(slot, r);
   }
   gui.SetCursor(0);

@@ -113,9 +113,10 @@ int Grid::load_cluster(int x, int y, const char* directory, const char* name, in
   if (ReadChunk(f, kChunkTiles, &buf)) {
     size_t n = std::min<size_t>(buf.size() / 2, 1024);
     for (size_t i = 0; i < n; ++i) c->tiles[i] = static_cast<GridTile>(buf[2 * i] | buf[2 * i + 1] << 8);
-    for (int i = 0; i < 1024; ++i)
-      if (TileTextureIndex(c->tiles[i]) > GridCluster::kMaxNames - 1) c->tiles[i] &= static_cast<GridTile>(~kTileIndexMask);
   }
+  // Tiles the file left out too, so that the cluster is what its saved file reads back as.
+  for (int i = 0; i < 1024; ++i)
+    if (TileTextureIndex(c->tiles[i]) > GridCluster::kMaxNames - 1) c->tiles[i] &= static_cast<GridTile>(~kTileIndexMask);
   if (ReadChunk(f, kChunkColors, &buf) && buf.size() == 3072) std::memcpy(c->colors, buf.data(), 3072);
   if (ReadChunk(f, kChunkInitialDeposits, &buf) && buf.size() == 128) {
     c->initial_deposits = new uint8_t[128];

@@ -2,6 +2,11 @@
 // cursor file when the settings ask for hardware cursors.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "core/RegistryKey.h"
 #include "gui/GuiManager.h"
 #include "platform/registry/Registry.h"
@@ -41,6 +46,24 @@ TEST(CursorSet, DemoSetFillsTheSlots) {
   ASSERT_TRUE(preg::SetDword(preg::Root::CurrentUser, kSettingsKey, "UseColorCursor", 0));
   EXPECT_EQ(LoadCursorSet("data\\layout\\cursors\\default"), 1);  // no black-and-white files
   gui.FreeCursors();
+}
+
+// A kind named twice keeps its last line; the record of the first is freed (the sanitizer build
+// shows the leak it was).
+TEST(CursorSet, KindNamedTwiceKeepsTheLastLine) {
+  testsupport::TempProgramDir dir;
+  preg::SetRegistryDir(dir.path() + "/registry");
+  std::ifstream in(testsupport::FixturePath("cursors/kind_named_twice.res"), std::ios::binary);
+  dir.WriteFile("data/layout/cursors/twice/res", std::string(std::istreambuf_iterator<char>(in), {}));
+  GuiManager& gui = theGuiManager();
+  ASSERT_EQ(LoadCursorSet("data\\layout\\cursors\\twice"), 0);
+  const CursorRecord* r = gui.GetCursorSlot(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->hotspotY, 0.25f);
+  EXPECT_EQ(r->frameTimes, std::vector<int>{10});
+  ASSERT_NE(gui.GetCursorSlot(1), nullptr);
+  gui.FreeCursors();
+  preg::SetRegistryDir("");
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "services/TgaImage.h"
 #include "support/CorruptInput.h"
 #include "support/DemoDevice.h"
+#include "support/ImageSamples.h"
+#include "support/NodeEmitters.h"
 
 namespace {
 
@@ -122,16 +124,7 @@ TEST_F(CorruptInput, EmitterNodes) {
     dir.WriteFile("data/units/demo_tank/fire_engine.msh", bytes);
     {
       ConstAnim anim("data\\units\\demo_tank", "demo_tank.ani", false);
-      for (int i = 0; i < anim.node_count(); ++i) {
-        const EmitterNodeRecord* node = anim.node_emitter(i);
-        if (!node) continue;
-        EmitterNodeFlag80(node);
-        EmitterNodeDelay(node);
-        const int id = CreateNodeEmitter(0.0f, node);
-        if (id > 0) MoveParticleEmitter(id, 1.0f, 2.0f, 3.0f);
-      }
-      for (float t : {0.1f, 0.5f, 1.0f, 3.0f, 8.0f}) UpdateParticles(t);
-      DestroyAllParticleEmitters();
+      testsupport::RunNodeEmitters(anim);
     }
     ConstMesh::release(0);
   });
@@ -235,21 +228,6 @@ TEST_F(CorruptInput, FontImages) {
   });
 }
 
-// A small TGA of the given depth from the project's writer, with a varied picture.
-Bytes MakeTga(const testsupport::TempProgramDir& d, int bits, int width, int height) {
-  TgaHeader h;
-  h.imageType = bits == 8 ? 3 : 2;
-  h.width = uint16_t(width);
-  h.height = uint16_t(height);
-  h.bitsPerPixel = uint8_t(bits);
-  TgaImage img;
-  img.Create(h);
-  for (size_t i = 0; i < img.PixelBytes(); ++i) img.Pixels()[i] = uint8_t(i * 37 + 11);
-  img.Save("made.tga");
-  const std::string s = d.ReadFile("made.tga");
-  return Bytes(s.begin(), s.end());
-}
-
 TEST_F(CorruptInput, Textures) {
   CorruptPlan plan;
   plan.fields = {{0, 20}};
@@ -259,7 +237,7 @@ TEST_F(CorruptInput, Textures) {
     int bits, width, height;
   } pictures[] = {{8, 16, 8}, {24, 8, 8}, {32, 8, 48}};
   for (const auto& p : pictures) {
-    const Bytes good = MakeTga(dir, p.bits, p.width, p.height);
+    const Bytes good = testsupport::SampleTga(p.bits, p.width, p.height);
     ForEachCorruption(good, plan, [&](const Bytes& bytes, const std::string& what) {
       SCOPED_TRACE(std::to_string(p.bits) + " bits: " + what);
       dir.WriteFile("data/t/b.tga", bytes);
@@ -306,68 +284,9 @@ TEST_F(CorruptInput, FxtTextures) {
   });
 }
 
-// The six formats of the image library, each made whole here.
-Bytes ImageOf(int type) {
-  ImageInfo info;
-  info.width = 8;
-  info.height = 4;
-  info.size = 8 * 4 * 4;
-  info.field1 = 1;
-  std::vector<uint8_t> texels(info.size);
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 29 + 3);
-  Bytes out;
-  auto put16 = [&out](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  switch (type) {
-    case kImageSbi:
-    case kImagePpm:
-    case kImageTga: {
-      ImageStream sink(&out);
-      info.type = type;
-      if (type == kImageSbi) {
-        info.field2 = 5;
-        info.field3 = 6;
-        info.field4 = 5;
-      }
-      ImageWrite(&sink, &info, type, texels.data());
-      return out;
-    }
-    case kImage3df: {
-      const std::string head = "3DF v1.1\nargb1555\nlod range: 4 16\naspect ratio: 1 2\n";
-      out.assign(head.begin(), head.end());
-      for (int i = 0; i < (16 * 8 + 8 * 4 + 4 * 2) * 2; ++i) out.push_back(uint8_t(i * 7));
-      return out;
-    }
-    case kImageRgt: {
-      out = {218, 1, 0, 4, 0, 0};  // flags in the 4th byte: "rgb"
-      put16(8);
-      put16(4);
-      out.resize(12, 0);
-      out.insert(out.end(), texels.begin(), texels.end());
-      return out;
-    }
-    default: {  // SRLE: 4-byte texels, runs and literals
-      out = {'E', 'L', 'R', 'S'};
-      put16(8);
-      put16(4);
-      out.push_back(32);
-      out.push_back(0);
-      for (int run = 0; run < 4; ++run) {
-        out.push_back(uint8_t(128 | 3));
-        out.insert(out.end(), {1, 2, 3, uint8_t(run)});
-        out.push_back(3);
-        for (int k = 0; k < 4 * 4; ++k) out.push_back(uint8_t(k * 13 + run));
-      }
-      return out;
-    }
-  }
-}
-
 TEST_F(CorruptInput, ImageLibrary) {
   for (int type : {kImageSbi, kImagePpm, kImage3df, kImageRgt, kImageTga, kImageSrle}) {
-    const Bytes good = ImageOf(type);
+    const Bytes good = testsupport::SampleImage(type);
     {
       ImageInfo info;
       ImageStream in(good.data(), good.size());

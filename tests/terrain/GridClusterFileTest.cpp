@@ -194,6 +194,26 @@ TEST_F(GridClusterFile, BadChunksAreIgnoredOrCut) {
   EXPECT_EQ(grid->get_cluster_at(101, 64)->tiles[0], 0xFFFF);
 }
 
+// A file without a tiles chunk (found by the cluster fuzz harness): its tiles load as those of an
+// empty chunk, so that saving and loading again gives the same cluster and the same file.
+TEST_F(GridClusterFile, MissingTilesLoadAsTheirSavedFileReads) {
+  MakeGrid();
+  {
+    ChunkFileWriter w("data\\isles\\a", "xcl6441");
+    w.SetType(261);
+    std::vector<uint8_t> heights(4096, 3);
+    ASSERT_EQ(w.WriteChunk(1025, 4096, heights.data()), 0);
+    ASSERT_EQ(w.Finish(), 0);
+  }
+  ASSERT_EQ(grid->load_cluster(100, 65, "data\\isles\\a", "xcl6441", -1, false), 0);
+  EXPECT_EQ(grid->get_cluster_at(100, 65)->tiles[0], 0xF003);
+  ASSERT_EQ(grid->save_cluster(100, 65), 0);
+  const std::string saved = dir.ReadFile("data/maps/m/xcl6441");
+  ASSERT_EQ(grid->load_cluster(100, 65, "data\\maps\\m", "xcl6441", -1, false), 0);
+  ASSERT_EQ(grid->save_cluster(100, 65), 0);
+  EXPECT_EQ(dir.ReadFile("data/maps/m/xcl6441"), saved);
+}
+
 TEST_F(GridClusterFile, SeaClustersDeleteAndFailedSavesReport) {
   MakeGrid();
   GridCluster* c = Land(100, 64, 50);

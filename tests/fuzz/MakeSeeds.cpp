@@ -1,0 +1,219 @@
+// fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT: writes OUT/<harness>/ with the starting inputs of each fuzz
+// harness: files of the demo archive and of the program directory, the test fixtures, and small
+// files from the project's own writers. A harness whose input starts with a selector byte gets it
+// in front of each file.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/registry/Registry.h"
+#include "core/RegistryKey.h"
+#include "render/CrDevice.h"
+#include "render/FxtFile.h"
+#include "render/ImageFile.h"
+#include "services/DefGrammar.h"
+#include "services/FileLibrary.h"
+#include "services/LzssCodec.h"
+#include "support/ImageSamples.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string gOut;
+std::map<std::string, int> gCount;
+
+void Seed(const std::string& harness, const Bytes& bytes, int selector = -1) {
+  Bytes data;
+  if (selector >= 0) data.push_back(uint8_t(selector));
+  data.insert(data.end(), bytes.begin(), bytes.end());
+  const fs::path dir = fs::path(gOut) / harness;
+  fs::create_directories(dir);
+  char name[32];
+  std::snprintf(name, sizeof name, "seed%03d", gCount[harness]++);
+  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+}
+
+Bytes HostFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Which archive entries seed which harness: the first `limit` matches in archive order.
+struct Rule {
+  const char* harness;
+  const char* pattern;  // on the game path, ignoring case
+  int selector;
+  int limit;
+};
+
+const Rule kRules[] = {
+    {"chunk_file", R"(data\\units\\demo_tank\\.*\.(msh|ani))", -1, 8},
+    {"mesh", R"(data\\(units\\demo_tank|buildings\\demo_factory)\\.*\.msh)", -1, 12},
+    {"anim", R"(data\\units\\demo_tank\\.*\.ani)", -1, 2},
+    {"emitter", R"(data\\(units\\demo_tank\\fire_engine|buildings\\demo_factory\\smoke_chimney)\.msh)", -1, 4},
+    {"game_constants", R"(data\\game\\GameConstants\.def)", -1, 1},
+    {"text_file", R"(data\\texts\\.*\.eng)", -1, 4},
+    {"code_page", R"(data\\texts\\.*\.eng)", -1, 4},
+    {"tga", R"(data\\(objects\\marker\\marker|units\\nashorn\\proj|textures\\lensflare\\glow)\.tga)", -1, 4},
+    {"textures", R"(data\\(objects\\marker\\marker|textures\\lensflare\\glow)\.tga)", -1, 4},
+    {"font", R"(data\\layout\\fonts\\normal\.inf)", 0, 1},
+    {"font", R"(data\\layout\\fonts\\normal\.tga)", 1, 1},
+    {"lens_flares", R"(data\\textures\\lensflare\\def)", -1, 1},
+    {"cluster", R"(data\\isles\\demo\\xcl.*)", -1, 6},
+    {"tile_lists", R"(data\\tiles\\default\\__vorlig_tiles__)", 0, 1},
+    {"tile_lists", R"(data\\tiles\\default\\__textures__)", 1, 1},
+    {"tile_lists", R"(data\\atiles\\default\\__vorlig_tiles__)", 2, 1},
+    {"tile_lists", R"(data\\atiles\\default\\__textures__)", 3, 1},
+    {"unit_template", R"(data\\units\\nashorn\\def)", -1, 1},
+    {"unit_template", R"(data\\units\\[^\\]*\\def)", -1, 12},
+    {"def_file", R"(data\\units\\[^\\]*\\def)", kDefGrammarTemplate, 4},
+    {"footprint", R"(data\\(units|buildings)\\[^\\]*\\proj\.tga)", -1, 6},
+    {"weapon", R"(data\\weapons\\[^\\]*\\def)", -1, 12},
+    {"def_file", R"(data\\weapons\\[^\\]*\\def)", kDefGrammarWeapon, 4},
+    {"voice_list", R"(data\\sounds\\units\\lists\\[^\\]*_units\.txt)", 1, 4},
+    {"voice_list", R"(data\\sounds\\units\\lists\\[^\\_]*\.txt)", 0, 4},
+    {"cursor_set", R"(data\\layout\\cursors\\default\\res)", -1, 1},
+    {"def_file", R"(data\\layout\\cursors\\default\\res)", kDefGrammarCursor, 1},
+    {"cursor_file", R"(.*\.cur)", -1, 4},
+};
+
+// The grammar of each fixture under tests/fixtures/defgrammar.
+const std::pair<const char*, DefGrammarId> kGrammarFixtures[] = {
+    {"scenario_script", kDefGrammarScenarioScript}, {"scenario_resource", kDefGrammarScenarioResource},
+    {"saved_object", kDefGrammarSavedObject},       {"template", kDefGrammarTemplate},
+    {"cursor", kDefGrammarCursor},                  {"mission_resource", kDefGrammarMissionResource},
+    {"event", kDefGrammarEvent},                    {"sound", kDefGrammarSound},
+    {"weapon", kDefGrammarWeapon},                  {"menu", kDefGrammarMenu},
+    {"camera_fx", kDefGrammarCameraFx},             {"script_state", kDefGrammarScriptState},
+    {"weather", kDefGrammarWeather},                {"user_paths", kDefGrammarUserPaths},
+};
+
+void FromArchive(const std::string& archive) {
+  FileLibrary& lib = theFileLibrary();
+  if (lib.MountHostFile(archive.c_str(), 0) != 1) {
+    std::fprintf(stderr, "fuzz_seeds: cannot mount %s\n", archive.c_str());
+    std::exit(1);
+  }
+  std::vector<std::regex> patterns;
+  for (const Rule& r : kRules) patterns.emplace_back(r.pattern, std::regex::icase | std::regex::ECMAScript);
+  std::vector<int> taken(std::size(kRules));
+  std::vector<std::string> archived;
+  for (const FileLibrary::EntryInfo& e : lib.ListEntries()) {
+    for (size_t i = 0; i < std::size(kRules); ++i) {
+      if (taken[i] >= kRules[i].limit || !std::regex_match(e.path, patterns[i])) continue;
+      Bytes bytes;
+      if (!lib.ReadWholeFile(e.path.c_str(), &bytes)) continue;
+      Seed(kRules[i].harness, bytes, kRules[i].selector);
+      ++taken[i];
+    }
+    // Small archives of a few demo files, one per packing method, and LZSS streams of them.
+    if (archived.size() < 6 && e.path.find("\\demo_tank\\") != std::string::npos) archived.push_back(e.path);
+  }
+  for (size_t i = 0; i < std::size(kRules); ++i)
+    if (taken[i] == 0) std::fprintf(stderr, "fuzz_seeds: nothing matches %s for %s\n", kRules[i].pattern, kRules[i].harness);
+
+  const fs::path tree = fs::path(fuzz::ProgramDir()) / "tree";
+  LzssCodec codec;
+  for (const std::string& path : archived) {
+    Bytes bytes;
+    lib.ReadWholeFile(path.c_str(), &bytes);
+    if (bytes.size() > 8192) bytes.resize(8192);
+    std::string host = path;
+    for (char& c : host)
+      if (c == '\\') c = '/';
+    fs::create_directories((tree / host).parent_path());
+    std::ofstream(tree / host, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    Bytes packed(size_t(LzssCodec::MaxEncodedSize(int(bytes.size()))));
+    packed.resize(size_t(codec.EncodeBuffer(packed.data(), bytes.data(), int(bytes.size()))));
+    Seed("lzss", packed);
+  }
+  lib.UnmountAll();
+  const int kFlags[] = {0, FileLibrary::kRootMethod1, FileLibrary::kRootMethod2, FileLibrary::kRootMethod3};
+  for (int flags : kFlags) {
+    FileLibrary builder;
+    builder.AddRoot(tree.c_str(), flags);
+    const std::string out = (fs::path(fuzz::ProgramDir()) / "s.fs").string();
+    if (builder.BuildLibrary(out.c_str(), 0, nullptr, 0, 4096) == 0) Seed("archive", HostFile(out));
+  }
+}
+
+void FromRunDir(const std::string& runDir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "fractals", ec))
+    if (e.is_regular_file()) Seed("fractal", HostFile(e.path()));
+}
+
+void FromFixtures() {
+  const fs::path defs = fs::path(KORV_FIXTURES_DIR) / "defgrammar";
+  for (const auto& [name, grammar] : kGrammarFixtures) {
+    const Bytes text = HostFile(defs / (std::string(name) + ".def"));
+    Seed("def_file", text, grammar);
+    if (grammar == kDefGrammarWeather) {
+      Seed("weather", text, 0);
+      Seed("weather", text, 1);
+    }
+  }
+  Seed("object_blocks", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
+}
+
+void FromWriters() {
+  for (int type : {kImageSbi, kImagePpm, kImage3df, kImageRgt, kImageTga, kImageSrle})
+    Seed("image_file", testsupport::SampleImage(type));
+  for (int bits : {8, 24, 32}) {
+    Seed("tga", testsupport::SampleTga(bits, 8, 8));
+    Seed("textures", testsupport::SampleTga(bits, 16, 8));
+  }
+  std::vector<uint32_t> argb(32 * 16);
+  for (size_t i = 0; i < argb.size(); ++i) argb[i] = uint32_t(i * 0x01030507u) | (i % 3 ? 0xFF000000u : 0);
+  Bytes fxt;
+  Fxt1EncodeCxet(32, 16, argb.data(), &fxt);
+  Seed("fxt", fxt);
+
+  // The device cache the recording device's start-up writes.
+  if (fuzz::OpenRecordingDevice()) Seed("device_cache", fuzz::ReadFile("cr_cache.bin"));
+
+  // A registry file with each kind of value.
+  preg::SetRegistryDir(fuzz::ProgramDir() + "/registry");
+  const char* const kSound = "Software\\Harwick\\Korvane\\Sound";
+  preg::CreateKey(preg::Root::CurrentUser, kSettingsKey);
+  preg::CreateKey(preg::Root::CurrentUser, kSound);
+  preg::SetDword(preg::Root::CurrentUser, kSettingsKey, "RunWindowed", 1);
+  preg::SetString(preg::Root::CurrentUser, kSettingsKey, "GraphicsMode", "640x480 \"q\" \\ end\n");
+  const uint8_t raw[5] = {0, 0xFF, 7, 0x20, 0x7F};
+  preg::SetValue(preg::Root::CurrentUser, kSound, "Blob", preg::kTypeBinary, raw, sizeof raw);
+  preg::SetDword(preg::Root::CurrentUser, kSound, "Volume", 0x7FFFFFFF);
+  Seed("registry", fuzz::ReadFile("registry/HKCU.reg"));
+  preg::SetRegistryDir("");
+
+  Seed("music_volume", Bytes{'6', '5', '.', '5', '\n'});
+  const std::string lines = "0\n401000\n7fffffffffff\nzz\n";
+  Seed("address_list", Bytes(lines.begin(), lines.end()));
+
+  const std::string utf8 = "Stra\xC3\x9F" "e \xE2\x82\xAC 5 \xF0\x9F\x98\x80 \xC5\xA0";
+  Seed("code_page", Bytes(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT\n");
+    return 2;
+  }
+  gOut = argv[3];
+  fs::remove_all(gOut);
+  FromArchive(argv[1]);
+  FromRunDir(argv[2]);
+  FromFixtures();
+  FromWriters();
+  for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
+  return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# run.sh FUZZ_DIR SECONDS JOBS RUN_DIR: writes the seeds, then runs every harness of FUZZ_DIR for
+# SECONDS (its seeds first, then new inputs), JOBS at a time. Each keeps its corpus in
+# FUZZ_DIR/corpus/<name>/ and a failing input in FUZZ_DIR/artifacts/; any failure fails the run.
+set -uo pipefail
+fuzz_dir=$(cd "$1" && pwd)
+seconds=$2
+jobs=$3
+run_dir=$(cd "$4" && pwd)
+bin=$fuzz_dir/tests/fuzz
+export KORV_DEMO_ARCHIVE=$run_dir/data/system.fs
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp}
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export SDL_AUDIODRIVER=dummy
+
+"$bin/fuzz_seeds" "$KORV_DEMO_ARCHIVE" "$run_dir" "$fuzz_dir/seeds" >/dev/null || exit 1
+mkdir -p "$fuzz_dir/artifacts" "$fuzz_dir/logs"
+
+one() {
+  local name=$1 exe=$bin/fuzz_$1
+  mkdir -p "$fuzz_dir/corpus/$name" "$fuzz_dir/seeds/$name"
+  local log=$fuzz_dir/logs/$name.log
+  if "$exe" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
+       -artifact_prefix="$fuzz_dir/artifacts/$name-" "$fuzz_dir/corpus/$name" "$fuzz_dir/seeds/$name" >"$log" 2>&1; then
+    printf '%-16s ok   %12s runs, %5s in corpus\n' "$name" \
+      "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")" "$(ls "$fuzz_dir/corpus/$name" | wc -l)"
+  else
+    local input
+    input=$(ls -t "$fuzz_dir/artifacts/$name-"* 2>/dev/null | head -1)
+    printf '%-16s FAILED, see %s\n' "$name" "$log"
+    grep -m1 -E 'ERROR|SUMMARY|runtime error|deadly signal|Timeout|out-of-memory' "$log" | sed 's/^/    /'
+    printf '    replay: KORV_DEMO_ARCHIVE=%s %s %s\n' "$KORV_DEMO_ARCHIVE" "$exe" "${input:-<no input left>}"
+    return 1
+  fi
+}
+export -f one
+export fuzz_dir bin seconds
+
+ls "$bin" | sed -n 's/^fuzz_\(.*\)$/\1/p' | grep -v '^seeds$' | sort |
+  xargs -P "$jobs" -I{} bash -c 'one {}'
