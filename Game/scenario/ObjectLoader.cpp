@@ -249,7 +249,7 @@ int IsleUnder(const Entity* e) {
   if (!theGrid) return kNoIsle;
   unsigned gx = 0, gy = 0;
   theGrid->world_to_grid(e->props.x, e->props.y, &gx, &gy);
-  return theGrid->get_cluster_isle(static_cast<int>(gx / 8), static_cast<int>(gy / 8));
+  return theGrid->get_cluster_isle(static_cast<int>(gx / 64), static_cast<int>(gy / 64));
 }
 
 // Whether the player file keeps the entity; with continuation, the player's mission flags drop

@@ -162,6 +162,9 @@ void FromFixtures() {
     }
   }
   Seed("object_blocks", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
+  Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
+  for (const char* file : {"player0", "player1", "player11"})
+    Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / ".." / ".." / "data-src" / "data" / "isles" / "demo" / file));
 }
 
 void FromWriters() {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,18 @@ TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
   EXPECT_EQ(net.tube_entities[0].net_code, 7);
   EXPECT_EQ(CNetDriver::GetID(), -1);
   net.tube_entities.clear();
+}
+
+TEST_F(PlayerFiles, DemoIsleFilesRead) {
+  for (const char* file : {"player0", "player1", "player11"}) {
+    SCOPED_TRACE(file);
+    std::ifstream in(testsupport::FixturePath("../../data-src/data/isles/demo/") + file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    log.Reset();
+    ASSERT_EQ(Load(text, 0), 0);
+    EXPECT_EQ(log.Text().find("Parser exited"), std::string::npos) << log.Text();
+  }
 }
 
 }  // namespace
