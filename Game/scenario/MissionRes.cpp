@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "services/CLogManager.h"
 #include "services/DefFileParser.h"
 #include "services/FileLibrary.h"
+#include "services/StrFormat.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
@@ -98,16 +98,6 @@ const DefBlock* ParseResource(DefFileParser& parser, const std::string& path, in
   if (parser.Load(path.c_str()) != 0 || parser.CheckStructure() != 0) return nullptr;
   *blockCount = parser.GetBlockCount();
   return *blockCount == 1 ? parser.GetBlock(0) : nullptr;
-}
-
-void AppendF(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string* out, const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n > 0) out->append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }
 
 // Replaces the file through a temporary one: 0, or -1 (logged) when it cannot be written.
@@ -575,27 +565,27 @@ int SaveEngineAndGameData(const char* dir, bool deleteFile, bool continuation) {
       stats[i] = local->statistics[i];
     }
   if (!continuation)
-    AppendF(&out, "\t%s %f %f;\n", Keyword(names, kGameTime), static_cast<double>(GetRealClock()),
+    StrAppendFormat(&out, "\t%s %f %f;\n", Keyword(names, kGameTime), static_cast<double>(GetRealClock()),
             static_cast<double>(GetGameClock()));
   if (!continuation || !local || !(local->mission_flags[0] & MF_ERASE_INFRASTRUCTURE))
-    AppendF(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesCur), double(amounts[0]), double(amounts[1]),
+    StrAppendFormat(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesCur), double(amounts[0]), double(amounts[1]),
             double(amounts[2]), double(amounts[3]), double(amounts[4]), double(amounts[5]));
-  AppendF(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesStats), double(stats[0]), double(stats[1]),
+  StrAppendFormat(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesStats), double(stats[0]), double(stats[1]),
           double(stats[2]), double(stats[3]), double(stats[4]), double(stats[5]));
   if (!continuation) {
     const GameStateStruct& gs = theGameStateStruct();
     for (int i = 0; i < gs.key_count; ++i) {
       const WeatherKey& k = gs.keys[static_cast<size_t>(i)];
-      AppendF(&out, "\t%s 0x%x %f %f %f 0x%02x %f %f 0x%08x 0x%08x;\n", Keyword(names, kWeatherData),
+      StrAppendFormat(&out, "\t%s 0x%x %f %f %f 0x%02x %f %f 0x%08x 0x%08x;\n", Keyword(names, kWeatherData),
               static_cast<unsigned>(i), double(k.windStrength), double(k.windDirection), double(k.temperature),
               static_cast<unsigned>(k.type), double(k.startTime), double(k.netValue),
               static_cast<unsigned>(k.netInts[0]), static_cast<unsigned>(k.netInts[1]));
     }
-    AppendF(&out, "\t%s %f;\n", Keyword(names, kWeatherStartTime), double(gs.key_start));
+    StrAppendFormat(&out, "\t%s %f;\n", Keyword(names, kWeatherStartTime), double(gs.key_start));
     // STUB: the turn timer of the command bar gives the remaining seconds; without it 4.
     const unsigned timer = 4;
-    AppendF(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kAllianceTurn), gs.turnWord & 0xFFFFu, timer);
-    AppendF(&out, "\t%s 0x%08x;\n", Keyword(names, kTurn), static_cast<unsigned>(gs.turnCounter));
+    StrAppendFormat(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kAllianceTurn), gs.turnWord & 0xFFFFu, timer);
+    StrAppendFormat(&out, "\t%s 0x%08x;\n", Keyword(names, kTurn), static_cast<unsigned>(gs.turnCounter));
   }
   out += "}\n";
   return WriteWhole(path, out);
@@ -800,13 +790,13 @@ int SaveEventsFlags(const char* dir) {
   std::string out = kGeneratedHeader;
   out += "resource {\n";
   for (int e = 0; e < GetEventCount(); ++e) {
-    AppendF(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kEventFlags), static_cast<unsigned>(e), GetEventFlags(e));
+    StrAppendFormat(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kEventFlags), static_cast<unsigned>(e), GetEventFlags(e));
     for (int kind = 0; kind < 2; ++kind) {
       const int n = GetEventConditionCount(e, kind);
       if (n <= 0) continue;
-      AppendF(&out, "\t%s 0x%02x", Keyword(names, kind == 0 ? kEventActcondFlags : kEventStcondFlags),
+      StrAppendFormat(&out, "\t%s 0x%02x", Keyword(names, kind == 0 ? kEventActcondFlags : kEventStcondFlags),
               static_cast<unsigned>(e));
-      for (int m = 0; m < n; ++m) AppendF(&out, " 0x%08x", GetEventConditionMark(e, kind, m));
+      for (int m = 0; m < n; ++m) StrAppendFormat(&out, " 0x%08x", GetEventConditionMark(e, kind, m));
       out += ";\n";
     }
     out += "\n";

@@ -83,6 +83,11 @@ const Rule kRules[] = {
     {"cursor_set", R"(data\\layout\\cursors\\default\\res)", -1, 1},
     {"def_file", R"(data\\layout\\cursors\\default\\res)", kDefGrammarCursor, 1},
     {"cursor_file", R"(.*\.cur)", -1, 4},
+    {"mission_res", R"(data\\scenarios\\demo\\m1\\res)", 0, 1},
+    {"mission_res", R"(data\\scenarios\\demo\\m1\\sounds)", 1, 1},
+    {"mission_res", R"(data\\scenarios\\demo\\m1\\briefing\.def)", 2, 1},
+    {"mission_res", R"(data\\scenarios\\demo\\m1\\mission\.def)", 3, 1},
+    {"mission_res", R"(data\\scenarios\\demo\\m1\\snd_cache\\snd.*)", 6, 1},
 };
 
 // The grammar of each fixture under tests/fixtures/defgrammar.

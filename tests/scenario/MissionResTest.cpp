@@ -430,7 +430,7 @@ TEST(DemoMission, FilesReadCleanly) {
   EXPECT_EQ(log.Count("refused"), 0) << log.Text();
   EXPECT_EQ(log.Count("error"), 0) << log.Text();
   EXPECT_EQ(tileset, "default");
-  EXPECT_EQ(thePlayerTable().get(0)->isle_directory, "data\\maps\\demo");
+  EXPECT_EQ(thePlayerTable().get(0)->isle_directory, "data\\isles\\demo");
   EXPECT_EQ(thePlayerTable().get(1)->control, PLAYER_COMPUTER);
   EXPECT_EQ(theMissionRes().title, "m1_title");
   EXPECT_EQ(theSoundManager().GetEnvSourceCount(), 1);

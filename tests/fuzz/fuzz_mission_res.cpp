@@ -1,0 +1,46 @@
+// Mission resource files: the first byte picks the reader (res, sounds, briefing.def, mission.def,
+// game_data.def, event_flags.def, a snd_cache file); the rest is the file.
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "core/PlayerTable.h"
+#include "render/MapEnvironment.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionRes.h"
+#include "sound/SoundManager.h"
+#include "terrain/Grid.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::ProgramDir();
+  thePlayerTable().Create();
+  static std::unique_ptr<Grid> grid = std::make_unique<Grid>("m", "m", "default");
+  theGrid = grid.get();
+  grid->ensure_cluster(0x12, 0x34);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const char* const kFiles[] = {"res", "sounds", "briefing.def", "mission.def", "game_data.def",
+                                       "event_flags.def", "snd_cache/snd1234"};
+  fuzz::Input in{data, size};
+  const int which = in.Byte() % 7;
+  fuzz::WriteFile(std::string("m/") + kFiles[which], in.data, in.size);
+  theGameStateStruct() = GameStateStruct();
+  theGameStateStruct().CreateKeyTable(5);
+  switch (which) {
+    case 0: LoadMissionRes("m", "m", nullptr, 0.1f); break;
+    case 1: LoadMissionSounds("m"); break;
+    case 2: LoadBriefing("m"); break;
+    case 3: LoadMissionDefFile("m"); break;
+    case 4: LoadEngineAndGameData("m"); break;
+    case 5: LoadEventsFlags("m"); break;
+    default: {
+      const char* names[4] = {"surf", nullptr, nullptr, nullptr};
+      theSoundManager().EnableEnvSources();
+      theSoundManager().AddEnvSource(names, 1, 1, 0, 1, 2, false);
+      LoadSoundCacheFile("m\\snd_cache\\snd1234", "snd1234");
+      break;
+    }
+  }
+  return 0;
+}
