@@ -1,4 +1,8 @@
 #include "FuzzSupport.h"
+#include "support/EntityLists.h"
+#include "screens/GameView.h"
+#include "net/GameServer.h"
+#include "core/RunFrame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +126,19 @@ void OpenDemoOnDevice(std::initializer_list<const char*> replaced) {
     std::exit(2);
   }
   MountDemoArchive(replaced);
+}
+
+void SetUpObjectWorld(void (*makeTemplates)()) {
+  static const bool once = [makeTemplates] {
+    ProgramDir();
+    testsupport::ResetPlayers();
+    theGameView() = GameView();
+    theGameServer().NetworkGameActive = false;
+    theFrameClock().gameTime = 100.0f;
+    makeTemplates();
+    return true;
+  }();
+  (void)once;
 }
 
 }  // namespace fuzz

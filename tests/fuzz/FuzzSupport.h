@@ -47,4 +47,8 @@ void MountDemoArchive(std::initializer_list<const char*> replaced = {});
 void OpenDemoOnDevice(std::initializer_list<const char*> replaced = {});
 // A game path as a path below the program directory.
 std::string HostPath(const char* gamePath);
+
+// The world the object readers create entities in, once per process: the players reset, an empty
+// view, single play at game time 100, and the harness's templates.
+void SetUpObjectWorld(void (*makeTemplates)());
 }  // namespace fuzz

@@ -36,16 +36,7 @@ void MakeTemplates() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool once = [] {
-    fuzz::ProgramDir();
-    testsupport::ResetPlayers();
-    theGameView() = GameView();
-    theGameServer().NetworkGameActive = false;
-    theFrameClock().gameTime = 100.0f;
-    MakeTemplates();
-    return true;
-  }();
-  (void)once;
+  fuzz::SetUpObjectWorld(MakeTemplates);
   testsupport::ResetPlayers();
   if (LoadObjectsFromText(reinterpret_cast<const char*>(data), size, 0) != 0) std::abort();
   std::string again;

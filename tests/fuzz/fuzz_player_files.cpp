@@ -43,16 +43,7 @@ std::string Written() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool once = [] {
-    fuzz::ProgramDir();
-    testsupport::ResetPlayers();
-    theGameView() = GameView();
-    theGameServer().NetworkGameActive = false;
-    theFrameClock().gameTime = 100.0f;
-    MakeTemplates();
-    return true;
-  }();
-  (void)once;
+  fuzz::SetUpObjectWorld(MakeTemplates);
   testsupport::ResetPlayers();
   theGameServer().ClearEntityIds();
   fuzz::WriteFile("save/work/no_isle.p03", data, size);
