@@ -47,13 +47,15 @@ data: compile
 build: compile data
 
 # The benchmarks are compiled (not run) with the tests so that they keep up with the code. The fuzz
-# harnesses run over their seeds and a few seconds of new inputs each.
+# harnesses run over their seeds and a few seconds of new inputs each, from a fixed random seed so
+# that a failure here can be replayed anywhere.
 FUZZ_TEST_SECONDS ?= 10
+FUZZ_TEST_SEED ?= 1
 test: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(XVFB) ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
+	FUZZ_SEED=$(FUZZ_TEST_SEED) $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches

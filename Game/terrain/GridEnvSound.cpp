@@ -46,7 +46,8 @@ void Grid::rebuild_env_sound_map(int x, int y, int radius) {
         const EnvSource* s = sm.GetEnvSource(k);
         const int dx = (i - s->x) * 16, dy = (j - s->z) * 16;
         if (std::abs(dx) > s->outer_radius || std::abs(dy) > s->outer_radius || s->outer_radius == 0) continue;
-        const int d = static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+        // Radii reach 65535, so the squares need more than an int.
+        const int d = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
         int attenuation = -1;
         if (d > s->inner_radius) {
           // Beyond inner + outer the value would wrap to a near one; it is the weakest instead.

@@ -400,6 +400,18 @@ TEST_F(EnvSounds, NearestFirstSubsetsReuseRenumber) {
   EXPECT_EQ(ListAt(503, 600)[0], 5);
 }
 
+TEST_F(EnvSounds, WidestRadiusFarCornerStaysInTheList) {
+  MakeGrid();
+  grid->ensure_cluster(125, 125);
+  // 4000 tiles off on both axes with the widest radius: the distance squared passes 2^31 (a
+  // mission file once made that overflow); the tile is in reach, at the weakest attenuation.
+  AddSource(0, 0, 0, 65535);
+  grid->rebuild_env_sound_map(4000, 4000, 0);
+  const int16_t* l = ListAt(4000, 4000);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l[0], 0);
+}
+
 TEST(EnvSoundOrder, InsideTheInnerRadiusThenFallingAttenuation) {
   struct E {
     int16_t source, distance;
