@@ -462,6 +462,8 @@ int ImageReadData(ImageStream* file, ImageInfo* info) {
     if (!info->owned) return Fail("Malloc failed.");
     info->data = info->owned.get();
   }
+  // No texels, nothing to read: the row loops would otherwise spin over a huge empty height.
+  if (info->size == 0) return 1;
   int ok = 0;
   switch (info->type) {
     case kImageSbi: ok = ReadSbiData(file, info, info->data); break;

@@ -242,6 +242,12 @@ TEST(ImageFile, HeaderErrors) {
     ImageInfo info;
     EXPECT_EQ(Read(Text(c.file), &info), c.error) << c.file;
   }
+  // Zero texels wide and millions high: an empty image, read at once (it once spun over the rows).
+  for (const char* empty : {"P6\n0 433333332\n255\n\x0f", "P9\nY+\n0 400000000\nR 5 G 6 B 5\n"}) {
+    ImageInfo none;
+    EXPECT_EQ(Read(Text(empty), &none), "") << empty;
+    EXPECT_EQ(none.size, 0u);
+  }
   ImageInfo info;
   EXPECT_EQ(ImageReadInfo(nullptr, &info), 0);
   EXPECT_STREQ(ImageLastError(), "Bad file handle.");
