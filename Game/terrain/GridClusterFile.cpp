@@ -196,6 +196,9 @@ int Grid::save_cluster_to(int x, int y, const std::string& dir, const char* name
   std::vector<uint8_t> data;
   auto joinNames = [&data](const GridNameEntry* list, int count) {
     data.clear();
+    // Empty names at the end would be dropped by the reader: leave them out so that a saved
+    // cluster reads back to the same bytes.
+    while (count > 0 && (!list[count - 1].name || !*list[count - 1].name)) --count;
     for (int i = 0; i < count; ++i) {
       if (list[i].name) data.insert(data.end(), list[i].name, list[i].name + std::strlen(list[i].name));
       data.push_back(0);

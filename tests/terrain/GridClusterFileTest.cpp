@@ -138,8 +138,13 @@ TEST_F(GridClusterFile, ReleasedLastNameIsLost) {
   ASSERT_EQ(c->release_tile_texture(1), 0);
   EXPECT_EQ(c->tile_name_count, 2);
   ASSERT_EQ(grid->save_cluster(100, 64), 0);
+  // The released last entry is not written, so a second save gives the same bytes.
+  const std::vector<uint8_t> names = Chunk("data\\isles\\a", "xcl6440", 1029);
+  EXPECT_EQ(std::string(names.begin(), names.end()), std::string("grass\0", 6));
   ASSERT_EQ(grid->load_cluster(100, 64, "data\\isles\\a", "xcl6440", -1, false), 0);
   EXPECT_EQ(grid->get_cluster_at(100, 64)->tile_name_count, 1);
+  ASSERT_EQ(grid->save_cluster(100, 64), 0);
+  EXPECT_EQ(Chunk("data\\isles\\a", "xcl6440", 1029), names);
   // A new name reuses the first released entry.
   GridCluster* r = grid->get_cluster_at(100, 64);
   EXPECT_EQ(r->add_tile_texture("mud"), 1);
