@@ -1,5 +1,6 @@
 // The technology tree's named technologies: the technology lists, the tree file of a saved game and
 // the requirement lines of production tooltips.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
