@@ -4,15 +4,24 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
+#include "services/CLogManager.h"
 
-// STUB: the energy and tubes nets, the planner and the technology tree are built, saved and ticked
-// here through their interfaces; until they exist each call only leaves its trace.
+// STUB: the energy and tubes nets and the planner are built, saved and ticked here through their
+// interfaces; until they exist each call only leaves its trace.
 void EAIController::OnLoad(int p) {
   StubTrace("EAIController::OnLoad %d", p);
   player = p;
+  LogEai("   Initializing items net\n");
+  items_.Build(p);
+  items_.MarkOwnedObjects(p);
+  items_.Load(p);
+  LogEai(" (OnLoad - END OK) Player ID :%d\n", p);
 }
 
-void EAIController::OnSave() { StubTrace("EAIController::OnSave %d", player); }
+void EAIController::OnSave() {
+  StubTrace("EAIController::OnSave %d", player);
+  if (player >= 0) items_.Save(player);
+}
 
 void EAIController::Release() {
   ++releases;

@@ -1,6 +1,6 @@
 #pragma once
 // STUB: the economic AI controller of a player, reduced to its release between missions, the
-// technology tree it holds and the removal of a lost building; the computer player AI replaces it.
+// technology tree it owns and the removal of a lost building; the computer player AI replaces it.
 #include <cstdint>
 
 #include "buildings/ItemsNet.h"
@@ -12,7 +12,8 @@ struct UnitTemplate;
 class EAIController {
  public:
   EAIController() = default;
-  // Builds the player's economy at mission load: its nets, planner and items net.
+  // Builds the player's economy at mission load: its nets, planner and items net (built, marked
+  // with the player's objects, then the saved tree file).
   void OnLoad(int player);
   // Writes the nets' plan files and the items net into the save directory.
   void OnSave();

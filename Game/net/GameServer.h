@@ -44,6 +44,11 @@ class GameServer {
   // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
   // or null). 0 once the mission runs.
   int StartMission(const char* scenario, const char* mission, const char* saveDir);
+  // After the trees are built: a network game's technology level list, or the mission's limit
+  // files in single play.
+  void ApplyTechnologyLists();
+  // STUB: the network game's technology level (1 or 2 apply a list), set by the session setup.
+  int techLevel = 0;
   // Draws the weather keys for every machine; mode 0 at mission start.
   void DistributeWeather(int mode);
   // The living entity with that id; null for -1, 0 or an unknown id.

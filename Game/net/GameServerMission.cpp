@@ -5,12 +5,15 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "core/TurnChange.h"
+#include "ai/EAIController.h"
+#include "buildings/ItemsNet.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
 #include "scenario/BriefingSteps.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
+#include "scenario/MissionRes.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
@@ -83,6 +86,7 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
 
   DistributeWeather(0);
   theGameStateStruct().weather_frame();
+  ApplyTechnologyLists();
   // STUB: the computer players' tactical AIs are bound and set up from the mission's AI settings.
   StubTrace("GameServer::BindComputerPlayers");
 
@@ -93,6 +97,27 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   SetGameClockSpeed(1.0f);
   theGameState = GS_InGame;
   return 0;
+}
+
+void GameServer::ApplyTechnologyLists() {
+  PlayerTable& players = thePlayerTable();
+  const MissionResState& mission = theMissionRes();
+  const char* networkList = techLevel == 1 ? "data\\game\\UpgLevel1.txt" : techLevel == 2 ? "data\\game\\UpgLevel2.txt" : nullptr;
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (!rec.economy) continue;
+    ItemsNet* net = rec.economy->GetItemsNet();
+    if (NetworkGameActive) {
+      if (!networkList || (rec.control != PLAYER_HUMAN && rec.control != PLAYER_COMPUTER)) continue;
+      net->LoadUpgradeList(networkList);
+      net->ApplyUpgradeList();
+    } else if (!mission.techLimit.empty()) {
+      if (rec.control == PLAYER_HUMAN) net->LoadUpgradeList(mission.techLimit.c_str());
+      else if (rec.control == PLAYER_COMPUTER) net->LoadUpgradeList(mission.techLimitComputer.c_str());
+      else continue;
+      net->ApplyUpgradeListResearch();
+    }
+  }
 }
 
 // STUB: single play draws the keys itself; the network session's server sends them to the peers.

@@ -3,6 +3,7 @@
 // files from the project's own writers. A harness whose input starts with a selector byte gets it
 // in front of each file.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "render/CrDevice.h"
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
+#include "services/ChunkFileWriter.h"
 #include "services/DefGrammar.h"
 #include "services/FileLibrary.h"
 #include "services/LzssCodec.h"
@@ -209,6 +211,25 @@ void FromWriters() {
 
   const std::string utf8 = "Stra\xC3\x9F" "e \xE2\x82\xAC 5 \xF0\x9F\x98\x80 \xC5\xA0";
   Seed("code_page", Bytes(utf8.begin(), utf8.end()));
+
+  // A technology tree file with two done nodes, one of them unknown to the harness's tree.
+  {
+    fuzz::WriteFile("save/work/.keep", std::string());
+    ChunkFileWriter w("save\\work", "eaiitm9");
+    w.SetType(0xFA00);
+    w.SetVersion(0x10000);
+    auto u32 = [&](uint32_t id, uint32_t v) {
+      const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+      w.WriteChunk(id, 4, b);
+    };
+    u32(0xFA01, 2);
+    for (const char* name : {"hq", "ghost"}) {
+      u32(0xFA02, 2);
+      u32(0xFA03, uint32_t(std::strlen(name)));
+      w.WriteChunk(0xFA04, uint32_t(std::strlen(name)), name);
+    }
+    if (w.Finish() == 0) Seed("tech_tree", fuzz::ReadFile("save/work/eaiitm9"));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "units/UnitBase.h"
+#include "support/TechTree.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(EntityAttributes, TheHighestUpgradeLevelWithAModifierWins) {
   // Below the level the owner's research allows.
   e.props.owner = 4;
   EXPECT_FALSE(e.IsBelowMaxUpgrade());
-  thePlayerTable().records[4].economy->GetItemsNet()->SetUpgradeLevel(t, 2);
+  testsupport::MarkResearched(testsupport::BuildTechTree(4, {t}), t, 2);
   EXPECT_TRUE(e.IsBelowMaxUpgrade());
   e.props.upgrade = 2;
   EXPECT_FALSE(e.IsBelowMaxUpgrade());

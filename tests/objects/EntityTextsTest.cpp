@@ -10,6 +10,7 @@
 #include "core/RunFrame.h"
 #include "objects/EntityWorldFixture.h"
 #include "services/TextDatabase.h"
+#include "support/TechTree.h"
 #include "units/UnitBase.h"
 
 namespace {
@@ -51,7 +52,6 @@ class EntityTexts : public EntityWorld {
     c.time = time;
     return c;
   }
-  static ItemsNet& Net(int player) { return *thePlayerTable().records[player].economy->GetItemsNet(); }
   static std::string Tooltip(Entity* e) {
     std::string text;
     EXPECT_TRUE(e->GetTooltipText(&text));
@@ -147,22 +147,33 @@ TEST_F(EntityTexts, ProductionTooltipByUpgradeKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     thePlayerTable().records[0].economy->Release();  // a fresh items net
-    ItemsNet& net = Net(0);
-    if (c.level < 0)
-      net.RemoveNode(tank);
-    else
-      net.SetUpgradeLevel(tank, c.level);
+    if (c.level >= 0) {
+      ItemsNet& net = testsupport::BuildTechTree(0, {tank});
+      if (c.level > 0) testsupport::MarkResearched(net, tank, c.level - 1);
+    }
     std::string text, help;
     academy->GetProductionTooltip(tank, &text, &help, -1);
-    EXPECT_EQ(text, head + "  {g}{q23}{p}: " + c.levelText + "\n\n  {g}{q20}{p}: " + c.costs);
+    // An upgrade also lists the step before it as needed (below): only the head and costs here.
+    const std::string expected = head + "  {g}{q23}{p}: " + c.levelText + "\n\n  {g}{q20}{p}: " + c.costs;
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_TRUE(text.size() == expected.size() || text.compare(expected.size(), 2, "\n\n") == 0) << text;
     EXPECT_EQ(help, "Mark two");
   }
-  // The items still needed follow the costs.
-  Net(0).SetRequirementsText(tank, "  {b}Radar{p}\n");
+  // The items still needed follow the costs: the tank's research waits for the radar's.
+  UnitTemplate* radar = Template(80, TEMPLATE_TECHNOLOGY);
+  radar->name = "radar";
+  radar->info_id = "tt_radar";
+  radar->research_unit_set = {"Radar"};
+  ConditionItem needsRadar;
+  needsRadar.names = {"Radar_researched"};
+  tank->research_unitcond = {needsRadar};
+  theTextDatabase().SetText("tt_radar", "Radar");
+  theTextDatabase().SetText("sm_research", "Research");
+  testsupport::BuildTechTree(0, {tank, radar});
   theTextDatabase().SetText("hltt_tank", "How to use the tank");
   std::string text, help;
   academy->GetProductionTooltipB(tank, &text, &help, 5);
-  const std::string tail = "{q22}{p}: 0:05\n\n{b}Needed{p}\n  {b}Radar{p}";
+  const std::string tail = "{q22}{p}: 0:05\n\n{b}Needed{p}\n  {d01010}{b}Radar Research{p}";
   ASSERT_GT(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_EQ(help, "How to use the tank");
@@ -170,7 +181,7 @@ TEST_F(EntityTexts, ProductionTooltipByUpgradeKind) {
 
 TEST_F(EntityTexts, TemplateTooltipTimes) {
   Entity* factoryEntity = Make(0, factory);
-  Net(0).SetUpgradeLevel(tank, 1);
+  testsupport::MarkResearched(testsupport::BuildTechTree(0, {tank}), tank, 1);
   std::string text, help;
   factoryEntity->GetTemplateTooltip(tank, &text, &help, 125);
   EXPECT_EQ(text,

@@ -29,6 +29,7 @@
 #include "units/ShipWorld.h"
 #include "units/UnitClasses.h"
 #include "units/UnitRocket.h"
+#include "support/TechTree.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(ShipTypes, ATitansUpgradeIsPaidFromTheStoreAndLimitedByIt) {
     UnitTemplate* t = Template(12, TEMPLATE_UNIT);
     t->unit_type = UNIT_AIR;
     Entity* plane = Make<Entity>(0, t);
-    thePlayerTable().records[0].economy->GetItemsNet()->SetUpgradeLevel(t, 3);
+    testsupport::MarkResearched(testsupport::BuildTechTree(0, {t}), t, 3);
     thePlayerTable().records[0].resources[RES_ENERGY] = c.store;
     titan->Upgrade(static_cast<int>(plane->props.id), -1);
     EXPECT_EQ(plane->props.upgrade, c.upgradeAfter);

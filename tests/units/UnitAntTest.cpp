@@ -27,6 +27,7 @@
 #include "support/EmitterRecord.h"
 #include "units/UnitAnt.h"
 #include "units/UnitClasses.h"
+#include "support/TechTree.h"
 
 namespace {
 
@@ -136,8 +137,8 @@ class UnitAntTest : public EntityWorld {
     grid->add_object(b);
     return b;
   }
-  void AllowUpgrades(const UnitTemplate* t, int level) {
-    thePlayerTable().records[0].economy->GetItemsNet()->SetUpgradeLevel(t, level);
+  void AllowUpgrades(UnitTemplate* t, int level) {
+    testsupport::MarkResearched(testsupport::BuildTechTree(0, {t}), t, level);
   }
   // Runs the sequence frame by frame from time t0 until it ends; returns the time it ended.
   static float RunService(UnitAnt* a, float t0, float step = 0.05f) {
