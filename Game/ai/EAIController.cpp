@@ -15,8 +15,8 @@ bool SkippedInPlan(const Entity* e) {
 }
 }  // namespace
 
-// STUB: the energy and tubes nets, the planner and the technology tree are built, saved and ticked
-// here through their interfaces; until they exist each call only leaves its trace.
+// STUB: the energy net, the planner and the technology tree are built, saved and ticked here
+// through their interfaces; until they exist each call only leaves its trace.
 void EAIController::OnLoad(int p) {
   StubTrace("EAIController::OnLoad %d", p);
   player = p;
