@@ -276,6 +276,8 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   InitUnit(e);
   // A building placed by its player starts as a construction site.
   if (r.construction_state >= 0 && e->IsBuilding()) static_cast<BuildingBase*>(e)->StartConstruction();
+  // Tube centres go out in one batch per call of the tubes net (SetLastTubeSegmentFlag).
+  if (e->TypeId() == kTypeTubeCenterId) ++queued_tube_creations;
   // STUB: the owner's tube net (the economy controller's) takes the tube centre; until then only
   // the local player has one.
   if (e->TypeId() == kTypeTubeCenterId && r.owner == thePlayerTable().local_player)
