@@ -2,8 +2,10 @@
 // STUB: the economic AI controller of a player, reduced to its release between missions, the
 // technology tree it holds and the removal of a lost building; the computer player AI replaces it.
 #include <cstdint>
+#include <memory>
 
 #include "buildings/ItemsNet.h"
+#include "buildings/TubesNet.h"
 
 class Entity;
 class EnergyNet;
@@ -39,6 +41,8 @@ class EAIController {
   // stand-in net and another player has one only when energy_net is set.
   EnergyNet* GetEnergyNet(int player);
   EnergyNet* energy_net = nullptr;
+  // The player's pipelines, made at the mission load and freed with the release.
+  std::unique_ptr<TubesNet> tubes_net;
   int releases = 0;
   int removedBuildings = 0;
 

@@ -39,19 +39,7 @@ Entity* EnergyNet::FindNearestSupplier(int x, int z, int range, int64_t maxDistS
   return best;
 }
 
-// STUB: the tube net's building-area test replaces this fixed share.
-float TubesNet::GetLineFreeShare(const TubeSegment&) const { return free_share; }
-
 EnergyNet& theLocalEnergyNet() {
   static EnergyNet n;
   return n;
-}
-
-TubesNet& theLocalTubePlan() {
-  static TubesNet t;
-  return t;
-}
-
-void TubesNet::RegisterTubeEntity(Entity* e, uint16_t connection, int netCode) {
-  if (e) tube_entities.push_back({e, connection, netCode});
 }

@@ -4,7 +4,7 @@
 
 #include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
-#include "buildings/EconomyNets.h"
+#include "buildings/TubesNet.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -276,12 +276,12 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   InitUnit(e);
   // A building placed by its player starts as a construction site.
   if (r.construction_state >= 0 && e->IsBuilding()) static_cast<BuildingBase*>(e)->StartConstruction();
-  // Tube centres go out in one batch per call of the tubes net (SetLastTubeSegmentFlag).
-  if (e->TypeId() == kTypeTubeCenterId) ++queued_tube_creations;
-  // STUB: the owner's tube net (the economy controller's) takes the tube centre; until then only
-  // the local player has one.
-  if (e->TypeId() == kTypeTubeCenterId && r.owner == thePlayerTable().local_player)
-    theLocalTubePlan().RegisterTubeEntity(e, r.tube_connection, r.tube_link);
+  // The owner's tubes net takes its tube centre; tube centres go out in one batch per call of
+  // the tubes net (SetLastTubeSegmentFlag).
+  if (e->TypeId() == kTypeTubeCenterId) {
+    ++queued_tube_creations;
+    if (TubesNet* net = PlayerTubesNet(r.owner)) net->RegisterTubeEntity(e, r.tube_connection, r.tube_link);
+  }
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();

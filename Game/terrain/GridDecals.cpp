@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "buildings/EconomyNets.h"
+#include "buildings/TubesNet.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
 #include "objects/DirectionTables.h"
@@ -239,14 +240,14 @@ void Grid::render_overlays() {
 }
 
 void Grid::draw_tube_plan() {
-  const TubesNet& plan = theLocalTubePlan();
-  if (plan.segments.size() < 2) return;
-  for (const TubeSegment& s : plan.segments) {
-    if (s.kind != 0 && s.kind != 1) continue;
-    const uint32_t colour = s.kind == 0 ? 0xFF00FF00u : 0xFFFF0000u;
+  const TubesNet* net = LocalTubesNet();
+  if (!net || !net->draw_segments || !net->draw_segments->next) return;
+  for (const TubeDrawSegment* s = net->draw_segments; s; s = s->next) {
+    if (s->state != 0 && s->state != 1) continue;
+    const uint32_t colour = s->state == 0 ? 0xFF00FF00u : 0xFFFF0000u;
     float ax, az, bx, bz;
-    grid_to_world_float(static_cast<unsigned>(s.x0) * 2, static_cast<unsigned>(s.y0) * 2, &ax, &az);
-    grid_to_world_float(static_cast<unsigned>(s.x1) * 2, static_cast<unsigned>(s.y1) * 2, &bx, &bz);
+    grid_to_world_float(static_cast<unsigned>(s->x0) * 2, static_cast<unsigned>(s->y0) * 2, &ax, &az);
+    grid_to_world_float(static_cast<unsigned>(s->x1) * 2, static_cast<unsigned>(s->y1) * 2, &bx, &bz);
     Vec3 a = {ax + 8, 0, az + 8}, b = {bx + 8, 0, bz + 8};
     DrawTerrainLine(a.x, a.z, b.x, b.z, colour, colour);
   }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "buildings/EconomyNets.h"
+#include "buildings/TubesNet.h"
 #include "gui/GuiServices.h"
 #include "objects/DirectionTables.h"
 #include "render/ConstAnim.h"
@@ -229,13 +229,17 @@ void Grid::draw_range_overlay() {
   griddraw::Filters(texfilter::Linear, texfilter::Linear, mipfilter::Point);
 }
 
+// Energy per world unit and steel per ten world units of tube.
+constexpr int kTubeEnergyPerLength = 2;
+constexpr int kTubeSteelPerLength = 1;
+
 void TubePlanCost(int* energy, int* steel) {
-  const TubesNet& plan = theLocalTubePlan();
+  const TubesNet* net = LocalTubesNet();
   float sum = 0;
-  for (const TubeSegment& s : plan.segments) {
-    if (s.kind != 0 && s.kind != 1) continue;
+  for (const TubeDrawSegment* s = net ? net->draw_segments : nullptr; s; s = s->next) {
+    if (s->state != 0 && s->state != 1) continue;
     // Tile centres: the offsets cancel in the differences.
-    const float dx = static_cast<float>((s.x1 - s.x0) * 16), dz = static_cast<float>((s.y1 - s.y0) * 16);
+    const float dx = static_cast<float>((s->x1 - s->x0) * 16), dz = static_cast<float>((s->y1 - s->y0) * 16);
     float length;
     if (std::fabs(dx) <= 0.0001f)
       length = std::fabs(dz);
@@ -243,14 +247,15 @@ void TubePlanCost(int* energy, int* steel) {
       length = std::fabs(dx);
     else
       length = std::fabs(dx) * 1.4f;
-    sum += length * plan.GetLineFreeShare(s);
+    sum += length * net->GetLineFreeShare(s->x0, s->y0, s->x1, s->y1);
   }
   *energy = static_cast<int>(static_cast<float>(kTubeEnergyPerLength) * sum);
   *steel = static_cast<int>(static_cast<float>(kTubeSteelPerLength) * sum * 0.1f);
 }
 
 void Grid::draw_markers() {
-  if (theLocalTubePlan().node_count < 2) return;
+  const TubesNet* net = LocalTubesNet();
+  if (!net || !net->draw_segments) return;
   int energy = 0, steel = 0;
   TubePlanCost(&energy, &steel);
   TextDatabase& texts = theTextDatabase();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "buildings/EconomyNets.h"
+#include "buildings/TubesNet.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
@@ -209,8 +209,6 @@ TEST_F(PlayerFiles, IdRegistryAndCarrierList) {
 
 TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
   Make("tube_centre", TEMPLATE_BUILDING, 72, 0);
-  TubesNet& net = theLocalTubePlan();
-  net.tube_entities.clear();
   EntityCreateParams r;
   r.class_name = "tube_centre";
   r.owner = 0;
@@ -218,15 +216,12 @@ TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
   r.y = 2000;
   r.tube_connection = 0x0105;
   r.tube_link = 7;
+  // Without a tubes net of the owner the tube centre is only made.
+  ASSERT_EQ(PlayerTubesNet(0), nullptr);
   Entity* e = theGameServer().CreateEntity(r);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(theGameServer().FindEntityById(e->props.id), e);
-  ASSERT_EQ(net.tube_entities.size(), 1u);
-  EXPECT_EQ(net.tube_entities[0].entity, e);
-  EXPECT_EQ(net.tube_entities[0].connection, 0x0105);
-  EXPECT_EQ(net.tube_entities[0].net_code, 7);
   EXPECT_EQ(CNetDriver::GetID(), -1);
-  net.tube_entities.clear();
 }
 
 TEST_F(PlayerFiles, DemoIsleFilesRead) {

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "TerrainDrawFixture.h"
-#include "buildings/EconomyNets.h"
+#include "ai/EAIController.h"
+#include "buildings/TubesNet.h"
 #include "gui/GuiServices.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
 #include "render/MapEnvironment.h"
 #include "scenario/UnitTemplate.h"
+#include "support/EntityLists.h"
 #include "screens/GameView.h"
 #include "screens/PlacementState.h"
 #include "units/AircraftUnit.h"
@@ -261,26 +263,36 @@ TEST_F(RosePick, DirectionTogglesAndMisses) {
 }
 
 TEST(TubeCost, DiagonalAndStraightSegments) {
-  TubesNet& plan = theLocalTubePlan();
+  testsupport::ResetPlayers();
+  EAIController* eai = thePlayerTable().get(0)->economy;
+  eai->tubes_net = std::make_unique<TubesNet>(thePlayerTable().get(0));
+  TubesNet& net = *eai->tubes_net;
+  // An area over (4..6, 0..5): the line (5, 9) -> (5, 2) has 7 steps, of which 3 lie inside.
+  BuildingArea area;
+  area.left = 4, area.right = 6, area.top = 0, area.bottom = 5;
+  net.areas = &area;
   struct Case {
-    TubeSegment s;
-    float share;
+    TubeDrawSegment s;
+    bool withArea;
     int energy, steel;
   } cases[] = {
-      {{0, 0, 3, 3, 0}, 1.0f, 134, 6},   // 1.4 x 48 = 67.2
-      {{0, 0, 3, 0, 1}, 1.0f, 96, 4},    // 48
-      {{5, 9, 5, 2, 0}, 0.5f, 112, 5},   // 112 x 0.5
-      {{0, 0, 3, 3, 2}, 1.0f, 0, 0},     // kind 2 is not costed
+      {{0, 0, 3, 3, 0}, false, 134, 6},  // 1.4 x 48 = 67.2
+      {{0, 0, 3, 0, 1}, false, 96, 4},   // 48
+      {{5, 9, 5, 2, 0}, true, 128, 6},   // 112 x 4 / 7 (the border tile (5, 5) is free)
+      {{0, 0, 3, 3, 2}, false, 0, 0},    // state 2 is not costed
   };
   for (const Case& c : cases) {
-    plan.segments = {c.s};
-    plan.free_share = c.share;
+    TubeDrawSegment seg = c.s;
+    net.draw_segments = &seg;
+    net.areas = c.withArea ? &area : nullptr;
     int e = -1, s = -1;
     TubePlanCost(&e, &s);
-    EXPECT_EQ(e, c.energy);
+    EXPECT_EQ(e, c.energy) << c.s.x0 << "," << c.s.y0;
     EXPECT_EQ(s, c.steel);
   }
-  plan = TubesNet();
+  net.draw_segments = nullptr;
+  net.areas = nullptr;
+  eai->tubes_net.reset();
 }
 
 int DetailLoader(const char*, const char* name, int) { return 100 + (name[1] & 31); }

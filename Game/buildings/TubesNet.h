@@ -1,0 +1,201 @@
+#pragma once
+// A player's pipelines: a graph of nodes on single tiles and straight or diagonal links between
+// them, plus one area per building that joins the net. It decides which buildings reach the
+// economy headquarters, where tubes may be laid, how a new tube is cut at buildings and other
+// tubes, which tube centres must exist and how the tubes are saved.
+// Coordinates are tiles (a tile is 2 x 2 grid units); outputs fed to grid code are tile x 2.
+// Lists are intrusive and newest first where the order matters to ties and files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Entity;
+struct PlayerRecord;
+
+// The tube the player is drawing; the input code owns the state byte.
+struct TubeDrawSegment {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  uint8_t state = 0;
+  TubeDrawSegment* next = nullptr;
+};
+
+struct TubePoint {
+  Entity* tube = nullptr;  // not owned
+  int32_t x = 0, y = 0;
+  TubePoint* next = nullptr;
+  TubePoint* prev = nullptr;
+};
+
+struct TubeNode {
+  // The route search of the planner only.
+  TubeNode* route_prev = nullptr;
+  TubeNode* tie_next = nullptr;
+  uint8_t final = 0;
+  int32_t route_cost = -1;
+  uint8_t visited = 0;
+  uint8_t connected = 0;  // reached from the headquarters' node
+  uint8_t used = 0;       // the pruning mark
+  uint8_t changed = 0;    // its tube centre must be (re)made
+  int32_t save_index = 0;
+  int32_t x = 0, y = 0;
+  TubeNode* next = nullptr;
+  TubeNode* prev = nullptr;
+  Entity* tube = nullptr;      // the tube centre on this tile, not owned
+  Entity* building = nullptr;  // the building hanging on this node, not owned
+};
+
+struct TubeLink {
+  int32_t route_length = 0;
+  uint8_t inside_area = 0;  // gets no tube entities
+  TubeLink* prev = nullptr;
+  TubeLink* next = nullptr;
+  TubePoint* points = nullptr;  // owned, from a's tile to b's tile
+  TubeNode* a = nullptr;
+  TubeNode* b = nullptr;
+  ~TubeLink();
+  TubePoint* LastPoint() const;
+  int PointCount() const;
+};
+
+// A building's footprint grown by one tile on every side.
+struct BuildingArea {
+  Entity* building = nullptr;
+  BuildingArea* next = nullptr;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  bool Contains(int x, int y) const { return left <= x && x <= right && top <= y && y <= bottom; }
+  bool OnBorder(int x, int y) const {
+    return Contains(x, y) && (x == left || x == right || y == top || y == bottom);
+  }
+  bool StrictlyInside(int x, int y) const { return Contains(x, y) && !OnBorder(x, y); }
+};
+
+struct BuildingPlanEntry {
+  std::string class_name;
+  int32_t x = 0, y = 0;
+  uint8_t direction = 0;
+  BuildingPlanEntry* next = nullptr;
+};
+
+struct TubeGroup;
+
+struct DirtyNodeEntry {
+  TubeGroup* group = nullptr;
+  TubeNode* node = nullptr;
+  DirtyNodeEntry* next = nullptr;
+};
+
+struct TubeCentreRequest {
+  TubeCentreRequest* next = nullptr;
+  uint16_t word = 0;  // without the side code
+  int32_t x = 0, y = 0;
+  int32_t group_number = 0;  // 1-based position of the group in the main groups
+  TubeNode* node = nullptr;
+};
+
+// A connected set of nodes and links.
+struct TubeGroup {
+  TubeGroup* next = nullptr;
+  TubeGroup* prev = nullptr;
+  TubeNode* hq_node = nullptr;
+  TubeNode* nodes = nullptr;  // owned
+  TubeLink* links = nullptr;  // owned
+  ~TubeGroup();
+
+  bool HasPointAt(int x, int y) const;
+  // Frees every node that no link ends at; their tube centres go without an explosion.
+  void Prune();
+
+  // The last node on the tile in list order, or null.
+  TubeNode* FindNode(int x, int y) const;
+  TubeNode* AddNode(int x, int y);  // prepended
+  void AddLink(TubeLink* link);     // prepended
+  void UnlinkNode(TubeNode* n);
+  void UnlinkLink(TubeLink* link);
+  // hq_node never dangles: the first other headquarters node of the group, or null.
+  void ForgetNode(TubeNode* n);
+};
+
+// The route of the tube path searcher: tiles from start to goal.
+struct TubePath {
+  std::vector<int32_t> x, y;
+  int length = 0;
+};
+
+// The tile of an entity: its position converted to the grid and halved.
+void EntityTile(const Entity* e, int* x, int* y);
+// The area rectangle of a building: its footprint grown by one tile.
+void BuildingAreaRect(const Entity* e, int* left, int* right, int* top, int* bottom);
+
+class TubesNet {
+ public:
+  explicit TubesNet(PlayerRecord* owner = nullptr);
+  ~TubesNet();
+  TubesNet(const TubesNet&) = delete;
+  TubesNet& operator=(const TubesNet&) = delete;
+
+  PlayerRecord* player = nullptr;
+  int32_t hq_group_index = -1;  // 1-based; -1 not determined yet
+  int32_t drawing = 0;
+  TubeDrawSegment* draw_segments = nullptr;
+  DirtyNodeEntry* dirty_nodes = nullptr;
+  BuildingArea* areas = nullptr;
+  BuildingPlanEntry* building_plan = nullptr;
+  TubeGroup* plan_groups = nullptr;
+  TubeGroup* main_groups = nullptr;
+  TubeCentreRequest* tube_centre_requests = nullptr;
+
+  // ---- Graph ----
+  void ScanForBuildings();
+  void AddBuildingToPlan(Entity* building);
+  void AddBuilding(Entity* building);
+  void ConnectToBuilding(int x, int y, BuildingArea* area);
+  void RemoveBuilding(Entity* entity);
+  void LookWhoIsWithHQ();
+  // Low byte 1 = found; out grid coordinates are tile x 2. Null group: the main groups.
+  int32_t FindNearestConn(int x, int y, int* gx, int* gy, Entity** found = nullptr, TubeGroup* group = nullptr);
+  int32_t FindNearestConn(const Entity* entity, int* gx, int* gy, Entity** found = nullptr);
+  bool ConnectBuilding(Entity* building, PlayerRecord* owner);
+  TubeLink* AddBuildingExit(int bx, int by, int ex, int ey, Entity* building);
+  int32_t CanPlaceTubeAt(int x, int y);
+  bool CanPlaceTubeLine(int x0, int y0, int x1, int y1, PlayerRecord* owner);
+  float GetLineFreeShare(int x0, int y0, int x1, int y1) const;
+  bool DrawingConnects() const;
+  void ClearChangedMarks();
+
+  // ---- Laying ----
+  void LaySegment(int x0, int y0, int x1, int y1, BuildingArea* a, BuildingArea* b);
+  void BTakePath(const TubePath* path);
+
+  // ---- Tube centres (RealTubes.cpp) ----
+  int32_t CreateRealTubes(PlayerRecord* owner, int update_existing);
+  void RegisterTubeEntity(Entity* entity, uint32_t word, int32_t net_code);
+  void AssignBuildEnt(Entity* entity);
+  void RefreshDirtyNodes();
+  void DestroyLinkTubes(TubeLink* link);
+
+  // ---- Files ----
+  int SavePaths(int with_plans);
+  int SaveBuildingPlans();
+  void LoadPaths(int with_plans);
+
+  // ---- Shared helpers ----
+  // The first main group, created empty when missing.
+  TubeGroup* FirstMainGroup();
+  void MarkDirty(TubeGroup* group, TubeNode* node);
+  // Splits the link at a tile of its interior; the node there (found or made) ends the first
+  // half and starts the second. Null when the tile is no split point.
+  TubeNode* SplitLink(TubeGroup* group, TubeLink* link, int x, int y);
+  BuildingArea* FindArea(const Entity* building) const;
+  int PlayerIndex() const;
+  // The directory the save writes into; empty until the save code sets the grid's.
+  static std::string OutputDirectory();
+
+ private:
+  void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);
+  void FreeGroups(TubeGroup** list);
+};
+
+// The tubes net of a player (owned by its economy controller); null before the mission load.
+TubesNet* PlayerTubesNet(int player);
+// The local player's.
+TubesNet* LocalTubesNet();
