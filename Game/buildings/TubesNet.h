@@ -121,6 +121,11 @@ struct TubePath {
   int length = 0;
 };
 
+// Where the line from (xa, ya) along (dx, dy) meets the area: false when it misses, else the entry
+// and exit parameters (single-precision, as the files and peers expect).
+bool TubeClipToArea(int xa, int ya, int dx, int dy, const BuildingArea& r, float* t, float* u);
+// floor(v + 0.5)
+int TubeRound(float v);
 // The tile of an entity: its position converted to the grid and halved.
 void EntityTile(const Entity* e, int* x, int* y);
 // The area rectangle of a building: its footprint grown by one tile.
@@ -193,6 +198,8 @@ class TubesNet {
  private:
   void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);
   void FreeGroups(TubeGroup** list);
+  int lay_depth_ = 0;
+  std::vector<const Entity*> lay_skip_;  // areas set aside while a stretch is laid again
 };
 
 // The tubes net of a player (owned by its economy controller); null before the mission load.
