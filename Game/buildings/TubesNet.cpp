@@ -608,11 +608,21 @@ void TubesNet::ClearChangedMarks() {
     for (TubeNode* n = g->nodes; n; n = n->next) n->changed = 0;
 }
 
-std::string TubesNet::OutputDirectory() {
-  // STUB: the save code points the grid's output directory at the directory it writes; until it
-  // does, the nets are saved straight into "save\work".
-  return "save\\work";
+// STUB: the save code points the grid's output directory at the directory it writes, and the
+// writers take that; until it does, this one, "save\work" when none is set.
+namespace {
+std::string& OutputDirectoryText() {
+  static std::string dir;
+  return dir;
 }
+}  // namespace
+
+std::string TubesNet::OutputDirectory() {
+  const std::string& dir = OutputDirectoryText();
+  return dir.empty() ? std::string("save\\work") : dir;
+}
+
+void TubesNet::SetOutputDirectory(const char* dir) { OutputDirectoryText() = dir ? dir : ""; }
 
 TubesNet* PlayerTubesNet(int player) {
   PlayerRecord* rec = thePlayerTable().get(player);

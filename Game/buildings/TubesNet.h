@@ -192,8 +192,9 @@ class TubesNet {
   TubeNode* SplitLink(TubeGroup* group, TubeLink* link, int x, int y);
   BuildingArea* FindArea(const Entity* building) const;
   int PlayerIndex() const;
-  // The directory the save writes into; empty until the save code sets the grid's.
+  // The directory the writers write into: the one set, else "save\work".
   static std::string OutputDirectory();
+  static void SetOutputDirectory(const char* dir);
 
  private:
   void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);

@@ -180,3 +180,17 @@ TEST_F(TubesNetGraph, DrawingConnectsAndConnectBuilding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a grid every tile is deep water, where no tube stands; building areas take tubes anyway.
+TEST_F(TubesNetGraph, TubesMayEnterBuildingsWhereTheGroundRefusesThem) {
+  net->AddBuilding(Building(5, 2));  // area 3..7 x 0..4
+  EXPECT_EQ(net->CanPlaceTubeAt(3, 2) & 0xFF, 1);
+  EXPECT_EQ(net->CanPlaceTubeAt(2, 2) & 0xFF, 0);
+  EXPECT_TRUE(net->CanPlaceTubeLine(3, 0, 7, 4, rec));
+  EXPECT_FALSE(net->CanPlaceTubeLine(0, 2, 5, 2, rec));
+  EXPECT_EQ(net->player, rec);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "buildings/TubesNet.h"
 #include "platform/registry/Registry.h"
 #include "core/RegistryKey.h"
 #include "render/CrDevice.h"
@@ -173,6 +174,15 @@ void FromFixtures() {
 }
 
 void FromWriters() {
+  {
+    // A tubes net with crossings, an overlap and a long stretch.
+    TubesNet net(nullptr);
+    net.LaySegment(0, 0, 20, 3, nullptr, nullptr);
+    net.LaySegment(4, 6, 4, 0, nullptr, nullptr);
+    net.LaySegment(0, 4, 4, 0, nullptr, nullptr);
+    fuzz::WriteFile("save/work/keep", std::string());
+    if (net.SavePaths(0) == 0) Seed("tubes_net", fuzz::ReadFile("save/work/eaipaths0"));
+  }
   for (int type : {kImageSbi, kImagePpm, kImage3df, kImageRgt, kImageTga, kImageSrle})
     Seed("image_file", testsupport::SampleImage(type));
   for (int bits : {8, 24, 32}) {

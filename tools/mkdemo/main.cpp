@@ -9,6 +9,7 @@
 #include "GuiArtGen.h"
 #include "IsleGen.h"
 #include "MissionGen.h"
+#include "TubesGen.h"
 #include "ModelGen.h"
 #include "SkyGen.h"
 #include "SliderArtGen.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
+  if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
