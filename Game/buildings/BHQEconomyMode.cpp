@@ -1,5 +1,6 @@
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BShipyard.h"
+#include "buildings/BTubeCenter.h"
 
 #include <algorithm>
 
@@ -162,5 +163,6 @@ void BHQEconomyMode::StartDestruction(float duration) {
 
 void RegisterBuildingClasses() {
   RegisterObjectClass("BHQEconomyMode", []() -> Entity* { return new BHQEconomyMode(); });
+  RegisterObjectClass("BTubeCenter", []() -> Entity* { return new BTubeCenter(); });
   RegisterShipyardClass();
 }

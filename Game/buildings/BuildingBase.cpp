@@ -45,11 +45,6 @@ void BuildingBase::ReleaseCreators(int arg) {
     if (drone) drone->StopWork();
   }
 }
-void BuildingBase::SetConnections(int word) {
-  StubTrace("BuildingBase::SetConnections %08x %d", props.id, word);
-  tube_connections = static_cast<uint32_t>(word);
-}
-void BuildingBase::SetDirectionBits(int bits) { NotBuiltYet("SetDirectionBits", this, bits); }
 float BuildingBase::GetProductionProgress(unsigned itemTime) const {
   return itemTime == 0 ? 0.0f : props.creation_resources[6] / static_cast<float>(itemTime);
 }

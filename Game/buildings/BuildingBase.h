@@ -30,11 +30,6 @@ class BuildingBase : public Entity {
   // Creator request and release (parameters 4 and 5).
   virtual void RequestCreator(int arg);
   virtual void ReleaseCreators(int arg);
-  // The tube centre's connection word and direction bits (parameters 7 and 6); BTubeCenter's.
-  // The connection word is kept: its bits 30 and 31 make the tube centre solid.
-  void SetConnections(int word);
-  uint32_t tube_connections = 0;
-  void SetDirectionBits(int bits);
   // STUB: the production clock of the buildings subsystem replaces this: the creation time spent
   // on the head of the queue (the time value booked in creation_resources) over the item's time,
   // 0 for an item time of 0.

@@ -276,9 +276,12 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   InitUnit(e);
   // A building placed by its player starts as a construction site.
   if (r.construction_state >= 0 && e->IsBuilding()) static_cast<BuildingBase*>(e)->StartConstruction();
-  // The owner's tubes net takes its tube centre.
-  if (e->TypeId() == kTypeTubeCenterId)
+  // The owner's tubes net takes its tube centre; tube centres go out in one batch per call of
+  // the tubes net (SetLastTubeSegmentFlag).
+  if (e->TypeId() == kTypeTubeCenterId) {
+    ++queued_tube_creations;
     if (TubesNet* net = PlayerTubesNet(r.owner)) net->RegisterTubeEntity(e, r.tube_connection, r.tube_link);
+  }
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();

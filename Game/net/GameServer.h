@@ -111,6 +111,32 @@ class GameServer {
   // Tests: every creation record is appended here while it is set.
   std::vector<EntityCreateParams>* recordCreations = nullptr;
 
+  // The tube messages of the tubes net, batched per call of the net: parameter changes of tube
+  // centres wait for SetLastCHParamFlag, creations for SetLastTubeSegmentFlag.
+  struct TubeParamChange {
+    uint32_t id;
+    int parameter;
+    uint32_t value;
+    int player;
+  };
+  void ChangeTubeParamsDWORD(uint32_t id, int parameter, uint32_t value, int player);
+  // Sends the queued tube-centre creations (server) or the tube request (client, which then waits
+  // with tube_request_pending set).
+  void SetLastTubeSegmentFlag(int player);
+  // Sends the queued parameter changes.
+  void SetLastCHParamFlag(int player);
+  // A client's tube request waits for the server; never set in single play.
+  bool tube_request_pending = false;
+  std::vector<TubeParamChange> queued_tube_params;
+  int queued_tube_creations = 0;
+  // Tests: every batch sent is appended here while it is set.
+  struct TubeBatch {
+    int player;
+    int creations;                        // -1: a parameter batch
+    std::vector<TubeParamChange> params;  // a parameter batch's changes
+  };
+  std::vector<TubeBatch>* recordTubeBatches = nullptr;
+
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
 

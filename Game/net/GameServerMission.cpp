@@ -1,6 +1,7 @@
 // The mission start of single play.
 #include <strings.h>
 
+#include "buildings/TubesNet.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -87,6 +88,10 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   DistributeWeather(0);
   theGameStateStruct().weather_frame();
   ApplyTechnologyLists();
+  // Every loaded node is marked changed: the tube centres of all nets are made anew.
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    if (TubesNet* net = PlayerTubesNet(p)) net->CreateRealTubes(&players.records[p], 0);
   // STUB: the computer players' tactical AIs are bound and set up from the mission's AI settings.
   StubTrace("GameServer::BindComputerPlayers");
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ai/TAIUnitList.h"
+#include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kTypeAnt = 2, kTypeMagpie = 23, kTypeOrca = 27, kTypePillbox = 69, kTypeSmallAirport = 71;
-constexpr int kTypeTubeCenter = 72;
 constexpr int kActionNone = 0, kActionSelect = 12, kActionRefused = 0x8000;
 constexpr int kPendingSelect = 12;
 constexpr int kNetValueExperience = 27;
@@ -336,12 +336,15 @@ void Entity::ApplyNetCommand(int type, int value) {
       return;
     case 6:
     case 7:
-      if (!building || TypeId() != kTypeTubeCenter)
+      if (auto* tube = dynamic_cast<BTubeCenter*>(this)) {
+        // Parameter 7 carries the 16-bit connection word.
+        if (type == 6)
+          tube->SetDirectionBits(value);
+        else
+          tube->SetConnections(static_cast<uint32_t>(value) & 0xFFFFu);
+      } else {
         IgnoreWrongClass(this, type, value);
-      else if (type == 6)
-        building->SetDirectionBits(value);
-      else
-        building->SetConnections(value);
+      }
       return;
     case 8:
       // Landing (0) and take-off (1).

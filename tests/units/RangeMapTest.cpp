@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "buildings/BuildingBase.h"
+#include "buildings/BTubeCenter.h"
 #include "objects/EntityWorldFixture.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
@@ -160,8 +160,8 @@ TEST_F(RangeMapTest, WhatBlocksThePlayersMapAndTheAisMap) {
     SCOPED_TRACE(c.what);
     Entity* e = nullptr;
     if (c.kind == kTube) {
-      auto* b = Make<BuildingBase>(3, Blocker(72, 0, UNIT_STATIC));
-      b->tube_connections = c.tubeWord;
+      auto* b = Make<BTubeCenter>(3, Blocker(72, 0, UNIT_STATIC));
+      b->connections = c.tubeWord;
       e = b;
     } else if (c.kind == kAircraft) {
       auto* a = Make<AircraftUnit>(3, Blocker(12, 1, UNIT_AIR));

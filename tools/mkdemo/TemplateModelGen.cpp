@@ -755,7 +755,27 @@ int GenerateTemplateModels() {
       if (!TemplateDirectory(w, top, name)) return -1;
   }
   if (!WriteTreeTextures(w)) return -1;
+  if (!WriteTubeCenterModels(w)) return -1;
   return w.failed ? -1 : w.files;
+}
+
+// The tube centres draw their pipes themselves with the texture "potrubie" (u around the pipe, v
+// along it); where pipes bend, branch or meet a building the junction model "center.ani" stands
+// on the tile, and "adaptor.ani" is the flange at a building.
+bool mkdemo::WriteTubeCenterModels(ModelWriter& w) {
+  pfs::MakeDir("data\\buildings\\TubeCenter");
+  w.dir = "data\\buildings\\TubeCenter";
+  // Grey steel with a darker seam along the pipe and a lighter rib every few units.
+  SaveTexture(w, "potrubie.tga", 24, [](int x, int y) -> uint32_t {
+    if (y % 16 < 2) return 0xFFB8BEC4u;
+    if (x < 2 || x >= 30) return 0xFF50565Cu;
+    return ((x + y) & 7) == 0 ? 0xFF8A9096u : 0xFF7A8086u;
+  });
+  // Both models name the same nodes, whose mesh files share the directory: one shape for both.
+  const Shape junction = {"TubeCenter", BUILDING, 9, 9, 21, false, false};
+  ModelBuilder(w, junction, "potrubie.tga").Build("center.ani");
+  ModelBuilder(w, junction, "potrubie.tga").Build("adaptor.ani");
+  return !w.failed;
 }
 
 // The normal and snow textures of the two demo trees. The left half is the fin, its middle

@@ -8,6 +8,9 @@ struct ModelWriter;
 bool WriteFootprint(ModelWriter& w, int length, int width, int height, bool unit, const char* file = "proj.tga");
 // The normal and snow textures of the demo trees into "data\textures\tree".
 bool WriteTreeTextures(ModelWriter& w);
+// The pipe texture and the junction and adaptor models of the tube centres into
+// "data\buildings\TubeCenter".
+bool WriteTubeCenterModels(ModelWriter& w);
 }  // namespace mkdemo
 
 // Models and footprint maps for the demo templates. The def files come from data-src (copied into
