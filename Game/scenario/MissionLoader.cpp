@@ -296,6 +296,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   if (gs.key_count == 0 && LoadWeatherKeys(weatherDef.c_str()) != 0)
     LogGeneral("FATAL: cannot read weather params (%s)\n", weatherDef.c_str());
 
+  SetObjectLoadProgress(AddLoadingProgress);
   LoadPlayerFiles(dataDir.c_str(), kSpanObjects);
   PutCarriedUnitsInside();
 

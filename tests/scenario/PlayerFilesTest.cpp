@@ -24,6 +24,7 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "screens/LoadingScreen.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
 #include "support/DemoDevice.h"
@@ -279,7 +280,12 @@ TEST_F(PlayerFiles, ACampaignContinuationAddsTheCarriedOverUnits) {
 
   testsupport::DeleteAllEntities();
   theMissionLoader().continuation = true;
-  LoadPlayerFiles("data\\scenarios\\c\\m2", 0.0f);
+  // The loading bar moves by the span over the four files' blocks.
+  SetObjectLoadProgress(AddLoadingProgress);
+  theLoadingProgress().value = 0.1f;
+  LoadPlayerFiles("data\\scenarios\\c\\m2", 0.4f);
+  SetObjectLoadProgress(nullptr);
+  EXPECT_NEAR(theLoadingProgress().value, 0.5f, 1e-5f);
   // Newest first behind the leading run; player 0's carried-over units are refilled, player 1's
   // keep their state points; the moved units come in as the player's own, clamped to the maximum.
   EXPECT_EQ(loaded(0), (Lines{"alligator 100", "buggy 100 +", "factory 100"}));
