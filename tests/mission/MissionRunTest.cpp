@@ -86,16 +86,7 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
   crSetViewport(0, 0, kW, kH);
-  Vec3 from = eye, to = target, up = {0, 1, 0};
-  crMatrixMode(CR_MATRIX_VIEW);
-  crLoadIdentity();
-  crLookAt(&from, &to, &up);
-  crMatrixMode(CR_MATRIX_PROJECTION);
-  crLoadIdentity();
-  crPerspective(theGameView().fov, -1.0f, 2.0f, float(grid.get_view_distance()));
-  crMatrixMode(CR_MATRIX_WORLD);
-  crLoadIdentity();
-  crUpdateCamera();
+  testsupport::LookFromTo(eye, target, theGameView().fov, 2.0f, float(grid.get_view_distance()));
   crBuildFrustum(Frustum);
   crSetRenderState(rs::FogColor, env.far_rgb);
   crSetRenderState(rs::FogTableMode, fogmode::None);
