@@ -7,7 +7,7 @@
 #include "render/Cr2D.h"
 #include "render/MapEnvironment.h"
 #include "render/cr.h"
-#include "support/DemoDevice.h"
+#include "tests/support/DemoDevice.h"
 
 namespace terraintest {
 
