@@ -1,5 +1,7 @@
 // Loading and unloading the demo mission m1 after the start-up data preparation, on the recording
-// device. Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
+// device, with every object class the game registers at start-up. Needs the demo archive:
+// `make build` first (KORV_RUN_DIR, else build/run). The program directory stays the session's
+// temporary one, so that what a load writes (logs, player logos) stays out of the run directory.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,11 +9,14 @@
 #include <string>
 
 #include "BenchCrSession.h"
+#include "buildings/BHQEconomyMode.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ScenarioList.h"
 #include "services/FileLibrary.h"
+#include "units/UnitClasses.h"
 
 namespace {
 
@@ -27,11 +32,16 @@ void BM_LoadAndUnloadM1(benchmark::State& state) {
     state.SkipWithError("no recording device");
     return;
   }
-  pfs::SetProgramDir(run);
-  if (theFileLibrary().Mount("data\\system.fs", 0) != 1) {
+  const std::string archive = run + "/data/system.fs";
+  if (theFileLibrary().MountHostFile(archive.c_str(), 0) != 1) {
     state.SkipWithError("the demo archive is missing: run `make build` first");
     return;
   }
+  // Without the classes only the building stand-ins come into being: units, trees and helpers
+  // log "Failed to create object".
+  RegisterObjectClasses();
+  RegisterUnitClasses();
+  RegisterBuildingClasses();
   Prepare();
   for (ScenarioInfo& s : theScenarioList())
     if (s.name == "demo") theCurrentScenario() = &s;
@@ -47,10 +57,10 @@ void BM_LoadAndUnloadM1(benchmark::State& state) {
     UnloadMission(true);
   }
   state.counters["entities"] = entities;
+  if (entities == 0) state.SkipWithError("m1 loaded no entity: the scenario or its player files were not found");
   theCurrentScenario() = nullptr;
   ReleaseGameData();
   theFileLibrary().UnmountAll();
-  pfs::SetProgramDir(session.dir);
 }
 BENCHMARK(BM_LoadAndUnloadM1)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +37,7 @@
 #include "screens/LoadingScreen.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/GameRandom.h"
 #include "sound/MissionSounds.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
@@ -215,7 +215,7 @@ void SettleMissionEntities(float gameTime) {
       if (k == local && e->IsBuilding() && StandsOnOtherIsle(e, local)) e->props.flags2 |= kEntityFlag2OtherIsle;
       if (!(e->props.flags & kEntityFlagCarriedOver)) continue;
       if (k == local && IsArmed(e) && ml.unsavedExperience > 0.0f) {
-        float xp = std::min(share, 22000.0f) + static_cast<float>(rand() % 200);
+        float xp = std::min(share, 22000.0f) + static_cast<float>(korv::rand() % 200);
         xp = std::min(xp, ml.unsavedExperience);
         ml.unsavedExperience -= xp;
         e->props.experience = xp;
@@ -223,14 +223,14 @@ void SettleMissionEntities(float gameTime) {
       }
       if (rec.average_level_set) {
         int level = rec.average_level;
-        int m = rand() % 100;
+        int m = korv::rand() % 100;
         if (m < 10) level += (m & 1) ? -1 : 1;
         level = std::clamp(level, 0, 3);
         e->props.level = level;
-        e->props.experience = static_cast<float>(level * 10000 + 1 + rand() % 2500);
+        e->props.experience = static_cast<float>(level * 10000 + 1 + korv::rand() % 2500);
       }
       if (rec.average_upgrade_set) {
-        int upgrade = rand() % 100 < 10 ? rec.average_upgrade - 1 : rec.average_upgrade;
+        int upgrade = korv::rand() % 100 < 10 ? rec.average_upgrade - 1 : rec.average_upgrade;
         e->props.upgrade = std::clamp(upgrade, 0, 3);
         e->RecalcAttributes();
       }
@@ -296,6 +296,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   if (gs.key_count == 0 && LoadWeatherKeys(weatherDef.c_str()) != 0)
     LogGeneral("FATAL: cannot read weather params (%s)\n", weatherDef.c_str());
 
+  SetObjectLoadProgress(AddLoadingProgress);
   LoadPlayerFiles(dataDir.c_str(), kSpanObjects);
   PutCarriedUnitsInside();
 

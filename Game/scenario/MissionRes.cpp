@@ -255,8 +255,7 @@ void LoadMissionRes(const char* mission_dir, const char* mission_name, std::stri
     const int n = block->GetItemCount();
     for (int i = 0; i < n; ++i) {
       const DefItem* c = block->GetItem(i);
-      // STUB: the loading bar of the loading screen takes progress_span / n per command.
-      (void)progress_span;
+      AddLoadingProgress(progress_span / static_cast<float>(n));
       if (c && !c->IsBlock()) ApplyRes(c, mission_dir, &sunSet);
     }
   }

@@ -48,8 +48,6 @@ void DeleteFilesInDir(const char* directory) {
 // STUB: the save code knows which files are the mission's.
 void DeleteMissionSaveFiles(const char* directory) { StubTrace("DeleteMissionSaveFiles %s", directory); }
 
-// STUB: the screenshot writer replaces this.
-
 // STUB: spawn points arrive with the scenario subsystem.
 void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }
 

@@ -163,6 +163,9 @@ void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions&
       default: e->LoadCommand(command); break;
     }
   }
+  // Without a saved drawing position the search of a free place starts at the saved one, not at
+  // the world's origin.
+  if (!hasRender) render = {float(position[0]), float(position[1]), float(position[2])};
   const UnitTemplate* t = e->tmpl;
   const int type = t->type_id;
   const bool unit = t->kind == TEMPLATE_UNIT;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
@@ -14,6 +13,7 @@
 #include "screens/EntityRendering.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
+#include "services/GameRandom.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
@@ -67,7 +67,7 @@ void HandOutPooledExperience(Entity* e) {
   MissionLoaderState& loader = theMissionLoader();
   if (theGameServer().NetworkGameActive || !(loader.experiencePool > 0.0f)) return;
   if (e->props.owner != thePlayerTable().local_player || !IsArmed(e)) return;
-  float experience = std::min(loader.experiencePool, 22000.0f) + static_cast<float>(rand() % 200);
+  float experience = std::min(loader.experiencePool, 22000.0f) + static_cast<float>(korv::rand() % 200);
   experience = std::min(experience, loader.experiencePool);
   loader.experiencePool -= experience;
   e->props.experience = experience;

@@ -609,6 +609,9 @@ TEST_F(RunFrameTest, MissionStartRequest) {
   EXPECT_FALSE(ml.startRequested);
   EXPECT_TRUE(ml.saveName.empty());
   EXPECT_EQ(ml.campaignScriptPos, 0);
+  // The mission owns its grid and entities until it is unloaded; the fixture forgets the grid.
+  UnloadMission(true);
+  EXPECT_EQ(theGrid, nullptr);
 }
 
 TEST_F(RunFrameTest, LobbyHandoverWithoutChannelClient) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,9 +25,12 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "services/GameRandom.h"
 #include "support/EntityLists.h"
+#include "support/TemplateFixture.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "terrain/GridCluster.h"
 #include "units/UnitClasses.h"
 
 namespace {
@@ -182,7 +186,7 @@ TEST_F(MissionLoader, ExperiencePoolIsSharedAmongCarriedOverArmedUnits) {
     Entity* units[3] = {CarriedOver(0), CarriedOver(0), CarriedOver(0)};
     Entity* fresh = CreateUnit("tank", 0, kNoEntityId);  // not carried over: gets nothing
     theMissionLoader().experiencePool = c.pool;
-    srand(7);
+    korv::srand(7);
     SettleMissionEntities(0.0f);
     float given = 0.0f;
     for (Entity* u : units) {
@@ -203,7 +207,7 @@ TEST_F(MissionLoader, AverageLevelMovesByOneAndIsClamped) {
   rec.average_level_set = 1;
   rec.average_level = 3;
   Entity* unit = CarriedOver(1);
-  srand(11);
+  korv::srand(11);
   int seen[5] = {};
   for (int i = 0; i < 400; ++i) {
     SettleMissionEntities(0.0f);
@@ -218,6 +222,46 @@ TEST_F(MissionLoader, AverageLevelMovesByOneAndIsClamped) {
   EXPECT_GT(seen[2], 0);
   EXPECT_GT(seen[3], seen[2]);
   rec.average_level_set = 0;
+  testsupport::DeleteAllEntities();
+}
+
+TEST_F(MissionLoader, LocalBuildingsOffTheirIsleAreFlagged) {
+  // Cluster 100 belongs to the local player's isle 0, 101 to 103 to the enemy's isle 1.
+  theGrid = new Grid("data\\maps\\m", "data\\maps\\m", "default");
+  const int isles[] = {0, 1, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    theGrid->ensure_cluster(100 + i, 100);
+    theGrid->get_cluster_at(100 + i, 100)->isle_id = isles[i];
+  }
+  std::deque<UnitTemplate> store;
+  for (int type : {57, 65, 53, 67})
+    testsupport::AddListedTemplate(store, GetClassNameByType(type), TEMPLATE_BUILDING, type, 0);
+  // The world point of a cluster's middle.
+  auto middle = [](int cluster) { return (cluster * 64 + 32) * 8 - 65536; };
+  struct Case {
+    int type, cluster, player;
+    bool flagged;
+  } cases[] = {
+      {57, 101, 0, true},   // a power plant on the enemy isle beside the own one
+      {65, 101, 0, false},  // a harbour there: its own isle is one cluster away
+      {53, 101, 0, false},  // so is a shipyard's
+      {65, 102, 0, true},   // two clusters away from its own isle
+      {57, 100, 0, false},  // on the own isle
+      {67, 101, 0, false},  // tubes are never flagged
+      {57, 101, 1, false},  // only the local player's buildings
+      {57, 110, 0, true},   // off every cluster
+  };
+  std::vector<std::pair<Entity*, bool>> made;
+  for (const Case& c : cases) {
+    Entity* b = CreateUnit(GetClassNameByType(c.type), c.player, kNoEntityId);
+    ASSERT_NE(b, nullptr) << c.type;
+    b->SetPosition(middle(c.cluster), middle(100), 60, true, false);
+    made.emplace_back(b, c.flagged);
+  }
+  SettleMissionEntities(0.0f);
+  for (size_t i = 0; i < made.size(); ++i)
+    EXPECT_EQ((made[i].first->props.flags2 & kEntityFlag2OtherIsle) != 0, made[i].second)
+        << "case " << i << " type " << cases[i].type;
   testsupport::DeleteAllEntities();
 }
 

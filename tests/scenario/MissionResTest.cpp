@@ -18,6 +18,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
+#include "screens/LoadingScreen.h"
 #include "services/GameRandom.h"
 #include "services/LogCapture.h"
 #include "sound/SoundManager.h"
@@ -79,7 +80,9 @@ TEST_F(MissionRes, ResConversions) {
                    "music \"theme\";\n"));
   P(0).resources[RES_IRON] = 77;
   std::string tileset;
+  theLoadingProgress().value = 0.3f;
   LoadMissionRes("m", "m", &tileset, 0.12f);
+  EXPECT_NEAR(theLoadingProgress().value, 0.42f, 1e-5f);  // the span over the file's commands
   const float* r = P(0).resources;
   // The file's order is amounts 5, 2, 3, 4, 6 (and 1 when given): iron stays.
   EXPECT_EQ(r[RES_ENERGY], 1);

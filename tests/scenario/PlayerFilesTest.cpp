@@ -2,9 +2,11 @@
 // campaign continuation leaves out, the write-read-write round trip, and the id registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,18 +14,25 @@
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/EntityFlags.h"
 #include "objects/ObjectClasses.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "screens/LoadingScreen.h"
+#include "services/FileLibrary.h"
 #include "services/LogCapture.h"
+#include "support/DemoDevice.h"
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "support/TestSupport.h"
+#include "terrain/DemoIsleGrid.h"
+#include "terrain/GridTypes.h"
 #include "units/UnitClasses.h"
 
 namespace {
@@ -222,6 +231,105 @@ TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(theGameServer().FindEntityById(e->props.id), e);
   EXPECT_EQ(CNetDriver::GetID(), -1);
+}
+
+TEST_F(PlayerFiles, ABuildingReadFromAFileKeepsItsConstructionWhereItIsSteered) {
+  // Saved under construction at 40 %: only a copy on another machine completes at once; the
+  // controlling machine neither restarts the site nor finishes it.
+  StubTraceEnable(true);
+  StubTraceClear();
+  ASSERT_EQ(Load("object2 \"factory\" 0x00000007 { position 100 0 200; }\n", 0), 0);
+  Entity* b = theGameServer().FindEntityById(7);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->IsBuilding());
+  std::vector<std::string> building;
+  for (const std::string& line : StubTraceLog())
+    for (const char* step : {"BuildingBase::StartConstruction", "BuildingBase::SetRemoteProgress",
+                             "BuildingBase::AdvanceBuildState"})
+      if (line.rfind(step, 0) == 0) building.push_back(line);
+  StubTraceEnable(false);
+  EXPECT_EQ(building, (std::vector<std::string>{"BuildingBase::SetRemoteProgress 00000007 1000"}));
+}
+
+TEST_F(PlayerFiles, ACampaignContinuationAddsTheCarriedOverUnits) {
+  // The isle's own file, the previous mission's units of players 0 and 1, and the units moved
+  // over from the last isle.
+  thePlayerTable().records[0].isle_directory = "data\\isles\\x";
+  dir.WriteFile("data/isles/x/player0", "object \"factory\" { }\n");
+  dir.WriteFile("data/scenarios/c/m2/player0", "object \"buggy\" { healh 30; }\n");
+  dir.WriteFile("data/scenarios/c/m2/player1", "object \"buggy\" { healh 30; }\n");
+  dir.WriteFile("save/work/units_to_move", "object \"alligator\" { healh 500; }\n");
+  // Name, state points and the carried-over mark ("+") of the player's list.
+  auto loaded = [](int player) {
+    std::vector<std::string> out;
+    for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+      out.push_back(e->tmpl->name + " " + std::to_string(e->props.health) +
+                    ((e->props.flags & kEntityFlagCarriedOver) ? " +" : ""));
+    return out;
+  };
+  using Lines = std::vector<std::string>;
+
+  LoadPlayerFiles("data\\scenarios\\c\\m2", 0.0f);
+  EXPECT_EQ(loaded(0), Lines{"factory 100"});
+  EXPECT_TRUE(loaded(1).empty());
+
+  testsupport::DeleteAllEntities();
+  theMissionLoader().continuation = true;
+  // The loading bar moves by the span over the four files' blocks.
+  SetObjectLoadProgress(AddLoadingProgress);
+  theLoadingProgress().value = 0.1f;
+  LoadPlayerFiles("data\\scenarios\\c\\m2", 0.4f);
+  SetObjectLoadProgress(nullptr);
+  EXPECT_NEAR(theLoadingProgress().value, 0.5f, 1e-5f);
+  // Newest first behind the leading run; player 0's carried-over units are refilled, player 1's
+  // keep their state points; the moved units come in as the player's own, clamped to the maximum.
+  EXPECT_EQ(loaded(0), (Lines{"alligator 100", "buggy 100 +", "factory 100"}));
+  EXPECT_EQ(loaded(1), Lines{"buggy 30 +"});
+}
+
+TEST_F(PlayerFiles, PlacementsFindRoomNearTheSavedPointOrAHelper) {
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::unique_ptr<Grid> grid = terraintest::MakeDemoIsleGrid();
+  theGrid = grid.get();
+  Make("rover", TEMPLATE_UNIT, 5, UNIT_LIGHT_GROUND);
+  templates.back().move_type = MOVE_WHEEL;
+  Make("orca", TEMPLATE_UNIT, 27, UNIT_WATER);
+  templates.back().move_type = MOVE_WATER;
+  // Player 11's helpers: a "ground" by its template's name on land, a "water" by its own name
+  // off the north coast.
+  ASSERT_EQ(Load("object \"ground\" { position 480 60 480; }\n"
+                 "object \"ground\" { name \"Water\"; position 768 4 1040; }\n",
+                 11),
+            0);
+  struct Case {
+    const char* name;
+    int placement, x, z;
+    float nearX, nearZ, within;
+    bool dry;
+  } cases[] = {
+      {"rover", 0, 802, 562, 802, 562, 1.5f, true},   // as saved, at the saved height 0
+      {"rover", 1, 802, 562, 802, 562, 12, true},     // a free place near the saved point
+      {"rover", 2, 0, 0, 480, 480, 60, true},         // beside the "ground" helper
+      {"orca", 2, 0, 0, 768, 1040, 80, false},        // beside the "water" helper
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " placement " + std::to_string(c.placement));
+    const std::string text = testsupport::Format("object \"%s\" { position %d 0 %d; }\n", c.name, c.x, c.z);
+    ASSERT_EQ(LoadObjectsFromText(text.c_str(), text.size(), 0, ObjectLoadOptions{0.0f, false, c.placement, false}), 0);
+    Entity* e = thePlayerTable().records[0].first_entity;
+    ASSERT_EQ(e->tmpl->name, c.name);
+    const float x = float(e->props.x), z = float(e->props.y);
+    EXPECT_LE(std::hypot(x - c.nearX, z - c.nearZ), c.within) << x << " " << z;
+    EXPECT_EQ(grid->ground_height_at(x, z) >= float(kSeaLevel), c.dry) << grid->ground_height_at(x, z);
+    // A placed unit stands on the surface; one kept as saved keeps its saved height.
+    const int surface = static_cast<int>(grid->height_at(x, z));
+    EXPECT_EQ(e->props.height, c.placement == 0 ? 0 : surface);
+    EXPECT_EQ(e->props.anim_position.x, x);
+    EXPECT_EQ(e->props.anim_position.z, z);
+  }
+  testsupport::DeleteAllEntities();
+  theGrid = nullptr;
+  theFileLibrary().UnmountAll();
 }
 
 TEST_F(PlayerFiles, DemoIsleFilesRead) {

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
+#include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "services/GameRandom.h"
 #include "support/EntityLists.h"
 #include "units/UnitClasses.h"
 
@@ -93,6 +96,40 @@ TEST_F(UnitCreation, ClassListIdsAndFirstSight) {
     EXPECT_EQ(e->props.seen_mask, s.mask) << s.name << " " << s.player;
   }
   EXPECT_EQ(thePlayerTable().records[0].first_entity->is_local, 1);
+}
+
+TEST_F(UnitCreation, PooledExperienceGoesToTheLocalPlayersArmedUnits) {
+  UnitTemplate gunner;
+  Template(gunner, "gunner", 1, 33);
+  gunner.attack_strength[0] = 12;
+  // The luck is the game's generator's: a fixed seed gives the same hand-out on every peer.
+  korv::srand(3);
+  const float luck = static_cast<float>(korv::rand() % 200);
+  struct Case {
+    const char* name;
+    int player;
+    bool network;
+    float pool, experience;
+  } cases[] = {
+      {"gunner", 0, false, 50000.0f, 22000.0f + luck},  // at most 22,000 and a little luck
+      {"gunner", 0, false, 150.0f, 150.0f},             // never more than the pool holds
+      {"gunner", 1, false, 50000.0f, 0.0f},             // another player's unit
+      {"tank", 0, false, 50000.0f, 0.0f},               // unarmed
+      {"gunner", 0, true, 50000.0f, 0.0f},              // not in a network game
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.player) + " " + std::to_string(c.pool));
+    theGameServer().NetworkGameActive = c.network;
+    theMissionLoader().experiencePool = c.pool;
+    korv::srand(3);
+    Entity* e = CreateUnit(c.name, c.player, kNoEntityId);
+    theGameServer().NetworkGameActive = false;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->props.experience, c.experience);
+    EXPECT_EQ(e->props.level, static_cast<int>(c.experience / 10000.0f));
+    EXPECT_FLOAT_EQ(theMissionLoader().experiencePool, c.pool - c.experience);
+  }
+  theMissionLoader().experiencePool = 0.0f;
 }
 
 }  // namespace

@@ -29,6 +29,22 @@ inline int StartDevice(int width, int height, d3d7::WindowHandle window = nullpt
   return buffer;
 }
 
+// The camera of a world picture: the view from eye to target, a projection of the field of view
+// with the device's aspect, an identity world matrix and the camera record (the frustum is the
+// caller's: some tests keep their own).
+inline void LookFromTo(Vec3 eye, Vec3 target, float fov, float nearPlane, float farPlane) {
+  Vec3 up = {0, 1, 0};
+  crMatrixMode(CR_MATRIX_VIEW);
+  crLoadIdentity();
+  crLookAt(&eye, &target, &up);
+  crMatrixMode(CR_MATRIX_PROJECTION);
+  crLoadIdentity();
+  crPerspective(fov, -1.0f, nearPlane, farPlane);
+  crMatrixMode(CR_MATRIX_WORLD);
+  crLoadIdentity();
+  crUpdateCamera();
+}
+
 // The back buffer's width x height pixels, rows top-down, alpha forced opaque for pictures;
 // all black (and a line on stderr) when it cannot be locked or is not 32-bit.
 std::vector<uint32_t> ReadBackBuffer(int width, int height);

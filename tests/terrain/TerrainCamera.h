@@ -7,20 +7,12 @@
 #include "render/Cr2D.h"
 #include "render/MapEnvironment.h"
 #include "render/cr.h"
+#include "tests/support/DemoDevice.h"
 
 namespace terraintest {
 
 inline void SetTerrainCamera(Vec3 eye, Vec3 target, float viewDistance) {
-  Vec3 up = {0, 1, 0};
-  crMatrixMode(CR_MATRIX_VIEW);
-  crLoadIdentity();
-  crLookAt(&eye, &target, &up);
-  crMatrixMode(CR_MATRIX_PROJECTION);
-  crLoadIdentity();
-  crPerspective(float(M_PI) / 3.0f, -1.0f, 4.0f, viewDistance + 600.0f);
-  crMatrixMode(CR_MATRIX_WORLD);
-  crLoadIdentity();
-  crUpdateCamera();
+  testsupport::LookFromTo(eye, target, float(M_PI) / 3.0f, 4.0f, viewDistance + 600.0f);
   crBuildFrustum(Frustum);
   crBuildFogTable(4.0f);
   crFadeRange = viewDistance;

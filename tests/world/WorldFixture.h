@@ -40,16 +40,7 @@ class WorldFixture : public GridFixture {
     c.realTime = realTime;
   }
   static void Look(Vec3 eye, Vec3 target) {
-    Vec3 up = {0, 1, 0};
-    crMatrixMode(CR_MATRIX_VIEW);
-    crLoadIdentity();
-    crLookAt(&eye, &target, &up);
-    crMatrixMode(CR_MATRIX_PROJECTION);
-    crLoadIdentity();
-    crPerspective(1.2f, -1.0f, 1.0f, 5000.0f);
-    crMatrixMode(CR_MATRIX_WORLD);
-    crLoadIdentity();
-    crUpdateCamera();
+    testsupport::LookFromTo(eye, target, 1.2f, 1.0f, 5000.0f);
   }
   // The vertices of every draw since the last clear, as StdVertex.
   std::vector<StdVertex> Drawn() const {

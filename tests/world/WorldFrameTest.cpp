@@ -116,21 +116,13 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   Vec3 eye = {s.isleX - 300.0f * h.x, 160.0f, s.isleZ - 300.0f * h.z};
   // By day the view rises towards the sun, so that the noon picture holds it and its flare.
   const float pitch = env.sun_dir.y > 0.0f ? std::fmin(std::fmax(std::asin(env.sun_dir.y) - 0.2f, 0.27f), 1.0f) : 0.27f;
-  Vec3 target = {eye.x + h.x * 100.0f, eye.y + 100.0f * std::tan(pitch), eye.z + h.z * 100.0f}, up = {0, 1, 0};
+  Vec3 target = {eye.x + h.x * 100.0f, eye.y + 100.0f * std::tan(pitch), eye.z + h.z * 100.0f};
   theGameView().cameraPos = eye;
 
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
   crSetViewport(0, 0, kW, kH);
-  crMatrixMode(CR_MATRIX_VIEW);
-  crLoadIdentity();
-  crLookAt(&eye, &target, &up);
-  crMatrixMode(CR_MATRIX_PROJECTION);
-  crLoadIdentity();
-  crPerspective(theGameView().fov, -1.0f, 2.0f, float(s.grid->get_view_distance()));
-  crMatrixMode(CR_MATRIX_WORLD);
-  crLoadIdentity();
-  crUpdateCamera();
+  testsupport::LookFromTo(eye, target, theGameView().fov, 2.0f, float(s.grid->get_view_distance()));
   crBuildFrustum(Frustum);
   crSetRenderState(rs::FogColor, env.far_rgb);
   crSetRenderState(rs::FogTableMode, fogmode::None);
