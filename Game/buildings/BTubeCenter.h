@@ -1,14 +1,18 @@
 #pragma once
-// STUB: the buildings subsystem's tube centre class replaces this query, on its own connection
-// word; until then the word is the one BuildingBase::SetConnections keeps.
+// The tube centre: a junction of the tubes net.
+// STUB: its own models, connection word and direction bits, save line and idle animation come
+// with "The building classes at work"; until then the connection word is the one
+// BuildingBase::SetConnections keeps.
 #include <cstdint>
 
-class Entity;
+#include "buildings/BuildingBase.h"
 
 constexpr int kTypeTubeCenterId = 72;
 
-class BTubeCenter {
+class BTubeCenter : public BuildingBase {
  public:
+  BTubeCenter() { flags |= kBuildingNoTubeConnect; }
+  bool CanTurnOnOff() override { return false; }
   // A tube centre blocks movement when bit 30 or 31 of its connection word is set; false for
   // anything that is not a tube centre building.
   static bool IsSolid(const Entity* e);

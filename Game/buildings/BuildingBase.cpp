@@ -50,9 +50,11 @@ void BuildingBase::SetConnections(int word) {
   tube_connections = static_cast<uint32_t>(word);
 }
 void BuildingBase::SetDirectionBits(int bits) { NotBuiltYet("SetDirectionBits", this, bits); }
-float BuildingBase::GetProductionProgress(unsigned itemTime) const {
-  return itemTime == 0 ? 0.0f : props.creation_resources[6] / static_cast<float>(itemTime);
+void BuildingBase::ClearLackIndicators() {
+  for (uint8_t& l : lack) l = 0;
 }
+// STUB: the building base's automatic switch replaces this.
+void BuildingBase::AutoSwitch(uint32_t mask) { StubTrace("BuildingBase::AutoSwitch %08x %u", props.id, mask); }
 
 void BuildingBase::AddMovingCreator(UnitCreator* drone) {
   if (!drone) return;

@@ -6,11 +6,61 @@
 #include "objects/Entity.h"
 
 class UnitCreator;
+class SidebarPage;
+struct UnitTemplate;
+
+// The building states.
+enum BuildingState {
+  AwaitingCreator = 0,
+  SiteClearing = 1,
+  Levelling = 2,
+  UnderConstruction = 3,
+  Working = 4,
+  DismantleOrdered = 5,
+  Dismantling = 6,
+};
+
+// Bits of BuildingBase::flags.
+constexpr uint32_t kBuildingReadyMade = 0x04;  // carried in complete by a Klaywor
+constexpr uint32_t kBuildingNoTubeConnect = 0x10;
+
+// The lack indicators: 0 none, 1 short, 2 empty or impossible.
+enum BuildingLack {
+  kLackWater = 0,
+  kLackEnergy = 1,
+  kLackIron = 2,
+  kLackAldinium = 3,
+  kLackHighSteel = 4,
+  kLackSteel = 5,
+  kLackPlacement = 6,
+  kLackCount = 7,
+};
 
 class BuildingBase : public Entity {
  public:
   bool IsBuilding() const override { return true; }
   int state = 0;         // building state; 4 while it works
+  uint32_t flags = 0;
+  float spawn_delay = 0.0f;
+  uint8_t lack[kLackCount] = {};
+  float last_work_time = -1.0f;
+  float last_panel_refresh = -1.0f;
+  void ClearLackIndicators();
+  // Mask bits: water 1, iron 2, aldinium 4, energy 8, steel 16, high steel 32.
+  void AutoSwitch(uint32_t mask);
+
+  // The supply slowdown: 0 no work, 1 full speed, above 1 the elapsed time is divided by it.
+  virtual float GetWorkRate();
+  // Production (BuildingProduction.cpp).
+  void ProductionStep(float now);
+  void OnProductionClick(int command, int listType, unsigned index);
+  void FillQueueList(SidebarPage* page, bool research);
+  // Elapsed / time of the first queue item; 0 when the queue is empty or the time is 0.
+  float GetProductionProgress(bool research, float* time = nullptr) const;
+  void SetDefaultCreationTarget();
+  // The upgrade level a product leaves the factory with: 1-3 when the owner's tree has its
+  // upgrade done, else 0.
+  int GetProductUpgradeLevel(const UnitTemplate* item) const;
   uint8_t busy = 0;      // academy: something is being trained
   // STUB: the buildings' own update replaces this: a new building removes the owner's Klaywor
   // that unfolded into it (within 2 units), once.
@@ -35,10 +85,6 @@ class BuildingBase : public Entity {
   void SetConnections(int word);
   uint32_t tube_connections = 0;
   void SetDirectionBits(int bits);
-  // STUB: the production clock of the buildings subsystem replaces this: the creation time spent
-  // on the head of the queue (the time value booked in creation_resources) over the item's time,
-  // 0 for an item time of 0.
-  float GetProductionProgress(unsigned itemTime) const;
 
   // STUB: the buildings subsystem's creator list replaces this least form. The drones flying to
   // and working at this building, chained newest first through their previous_creator.
@@ -48,4 +94,9 @@ class BuildingBase : public Entity {
   void RemoveWorkingCreator();
   int working_creators = 0, moving_creators = 0;
   int first_creator = -1, last_creator = -1;
+
+ protected:
+  // The finished head of the queue leaves the factory: false when it cannot be placed and the
+  // step goes on to accumulate, true when the step ends here.
+  bool PlaceProduct(const UnitTemplate* item, float f, float now);
 };

@@ -44,3 +44,14 @@ void ItemsNet::SetRequirementsText(const UnitTemplate* t, const char* text) {
     }
   requirements_.emplace_back(t, text ? text : "");
 }
+
+void ItemsNet::SetDone(const UnitTemplate* t, int kind, bool done) {
+  const auto mark = std::make_pair(t, kind);
+  const auto at = std::find(done_.begin(), done_.end(), mark);
+  if (done && at == done_.end()) done_.push_back(mark);
+  if (!done && at != done_.end()) done_.erase(at);
+}
+
+bool ItemsNet::IsDone(const UnitTemplate* t, int kind) const {
+  return std::find(done_.begin(), done_.end(), std::make_pair(t, kind)) != done_.end();
+}

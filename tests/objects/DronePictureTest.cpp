@@ -8,6 +8,7 @@
 
 #include "IsleScene.h"
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "core/EngineServices.h"
 #include "core/EntityUpdate.h"
 #include "core/ObjectFactory.h"
