@@ -21,8 +21,8 @@ class ItemsNet {
   int GetMaxUpgradeKind(const UnitTemplate* t) const;
   // STUB: the items still needed for a kind of the template, as marked-up text; empty when none.
   void GetRequirementsText(const UnitTemplate* t, int kind, std::string* out) const;
-  // STUB: the tree's done marks, kept as a set of (template, kind): kind 2 a building built, 3 a
-  // unit made, 4-7 the basic version and the upgrades researched.
+  // STUB: the tree's done marks, kept as a set of (template, kind) until the tree exists. Kind 2 is
+  // a building counted as built; kinds 5-7 are also done up to the upgrade level set above.
   void SetDone(const UnitTemplate* t, int kind, bool done);
   bool IsDone(const UnitTemplate* t, int kind) const;
   // Stand-ins for the tree: a template without node, and what a template still needs.

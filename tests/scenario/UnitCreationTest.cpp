@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "buildings/BuildingClasses.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
@@ -20,6 +21,7 @@ class UnitCreation : public ::testing::Test {
   void SetUp() override {
     RegisterObjectClasses();
     RegisterUnitClasses();
+    RegisterBuildingClasses();
     testsupport::ResetPlayers();
     theGameServer().NetworkGameActive = false;
     Template(tank, "tank", 1, 33);
