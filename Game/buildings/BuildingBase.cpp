@@ -34,10 +34,13 @@ constexpr int kTypeIronOreMine = 48, kTypeAldiniumMine = 49;
 // The create_unit amounts (water, energy, steel, high steel): their stocks and lack indicators.
 constexpr int kCostResource[4] = {RES_WATER, RES_ENERGY, RES_STEEL, RES_SPECIAL_STEEL};
 constexpr int kCostLack[4] = {kLackWater, kLackEnergy, kLackSteel, kLackHighSteel};
-// STUB: the options' water marks ("lwaterm_cb", "hwaterm_cb") and the headquarters' storage
-// capacities replace these.
+// STUB: the options' water marks ("lwaterm_cb", "hwaterm_cb") replace these.
 constexpr float kLowWaterMark = 20.0f, kHighWaterMark = 80.0f;
-float StockCapacity(int, int) { return 1000.0f; }
+// A capacity of 0 counts as 1, so that a fill is always a number.
+float StockCapacity(int owner, int resource) {
+  const PlayerRecord* rec = thePlayerTable().get(owner);
+  return rec && rec->capacities[resource] > 0.0f ? rec->capacities[resource] : 1.0f;
+}
 
 float Now() { return theEngineServices().GetGameTime(); }
 

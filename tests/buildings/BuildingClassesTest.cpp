@@ -202,4 +202,36 @@ TEST_F(ProducerStep, NoWorkMarksTheProducerAsItsRowSays) {
   EXPECT_EQ(solar->props.flags & kEntityFlagAnimates, 0u);
 }
 
+// Each producer switches itself off when its own store is above the high water mark.
+TEST_F(ProducerStep, ProducersSwitchByTheirOwnResource) {
+  struct Case {
+    Entity* (*make)();
+    int type, resource;
+    bool switches;
+  };
+  const Case cases[] = {{[]() -> Entity* { return new BIronOreMine; }, 48, RES_IRON, true},
+                        {[]() -> Entity* { return new BAldiniumMine; }, 49, RES_ALDINIUM, true},
+                        {[]() -> Entity* { return new BPumpingStation; }, 61, RES_WATER, true},
+                        {[]() -> Entity* { return new BSteelWorks; }, 55, RES_STEEL, true},
+                        {[]() -> Entity* { return new BSpecialSteelWorks; }, 56, RES_SPECIAL_STEEL, true},
+                        {[]() -> Entity* { return new BPowerPlant; }, 57, RES_ENERGY, true},
+                        {[]() -> Entity* { return new BSolarPowerPlant; }, 59, RES_ENERGY, false},
+                        {[]() -> Entity* { return new BWindmill; }, 58, RES_ENERGY, false}};
+  PlayerRecord& rec = thePlayerTable().records[0];
+  for (const Case& c : cases) {
+    std::unique_ptr<Entity> e(c.make());
+    auto* b = static_cast<BuildingBase*>(e.get());
+    b->tmpl = Template(c.type, TEMPLATE_BUILDING);
+    b->props.owner = 0;
+    b->state = Working;
+    b->props.tube_connected = b->props.energy_connected = b->props.work_state = 1;
+    b->last_work_time = 1.0f;
+    for (float& cap : rec.capacities) cap = 1e9f;
+    rec.capacities[c.resource] = 100.0f;
+    rec.resources[c.resource] = 90.0f;
+    b->DoWork(2.0f);
+    EXPECT_EQ(b->props.work_state == 0, c.switches) << c.type;
+  }
+}
+
 }  // namespace
