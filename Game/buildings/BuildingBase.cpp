@@ -26,6 +26,7 @@
 #include "services/TextDatabase.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCell.h"
+#include "terrain/GridTypes.h"
 #include "units/UnitCreator.h"
 
 namespace {
@@ -103,12 +104,13 @@ void BuildingBase::SetPosition(int x, int y, int height, bool setDrawingPosition
   Entity::SetPosition(x, y, height, setDrawingPosition, regrid);
   // Without a footprint there is nothing to cover.
   if (!tmpl || tmpl->footprint.length <= 0 || tmpl->footprint.width <= 0) return;
-  int minX = x, minY = y, maxX = x, maxY = y;
+  // Tiles count from the map's corner.
+  int minX = x + kGridWorldHalf, minY = y + kGridWorldHalf, maxX = minX, maxY = minY;
   for (const Vec3& c : GetFootprintCorners()) {
-    minX = std::min(minX, static_cast<int>(std::floor(c.x)));
-    maxX = std::max(maxX, static_cast<int>(std::ceil(c.x)) - 1);
-    minY = std::min(minY, static_cast<int>(std::floor(c.z)));
-    maxY = std::max(maxY, static_cast<int>(std::ceil(c.z)) - 1);
+    minX = std::min(minX, static_cast<int>(std::floor(c.x)) + kGridWorldHalf);
+    maxX = std::max(maxX, static_cast<int>(std::ceil(c.x)) - 1 + kGridWorldHalf);
+    minY = std::min(minY, static_cast<int>(std::floor(c.z)) + kGridWorldHalf);
+    maxY = std::max(maxY, static_cast<int>(std::ceil(c.z)) - 1 + kGridWorldHalf);
   }
   minX = std::max(minX, 0);
   minY = std::max(minY, 0);

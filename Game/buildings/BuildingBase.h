@@ -97,6 +97,8 @@ class BuildingBase : public Entity {
   // upgrade done, else 0.
   int GetProductUpgradeLevel(const UnitTemplate* item) const;
 
+  // The levelling rectangle around the area, one sample wider on each side.
+  void RecomputeLevellingRect();
   bool IsReadyMade() const { return (flags & kBuildingReadyMade) != 0; }
   bool ControlledHere() const { return is_local != 0; }
 
@@ -169,7 +171,6 @@ class BuildingBase : public Entity {
   void LevellingStep(float now);
   void ClearSite();
   void SendProgress();
-  void RecomputeLevellingRect();
   void EnterState(int s, float now);
   void LoadBuildingData(const DefCommand* c);
   void ValidateLoadedState();
