@@ -1,10 +1,7 @@
 #include "buildings/BHQEconomyMode.h"
-#include "buildings/BShipyard.h"
-#include "buildings/BTubeCenter.h"
 
 #include <algorithm>
 
-#include "core/ObjectFactory.h"
 #include "net/GameServer.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
@@ -159,10 +156,4 @@ void BHQEconomyMode::StartDestruction(float duration) {
       for (int id : *list)
         if (UnitCreator* drone = FindCreator(id)) drone->StartDestruction(-1.0f);
   BuildingBase::StartDestruction(duration);
-}
-
-void RegisterBuildingClasses() {
-  RegisterObjectClass("BHQEconomyMode", []() -> Entity* { return new BHQEconomyMode(); });
-  RegisterObjectClass("BTubeCenter", []() -> Entity* { return new BTubeCenter(); });
-  RegisterShipyardClass();
 }

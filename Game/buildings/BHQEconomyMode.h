@@ -26,6 +26,7 @@ class BHQEconomyMode : public BuildingBase {
     int sent = 0;
   };
 
+  bool CanTurnOnOff() override { return false; }
   void BindMeshNodes() override;
   int Update(float now) override;
   // Its drones die with it.
@@ -56,6 +57,3 @@ class BHQEconomyMode : public BuildingBase {
  private:
   void HandOutFreeCreators(float now);
 };
-
-// The building classes give the entity factory their constructors.
-void RegisterBuildingClasses();

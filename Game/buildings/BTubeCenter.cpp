@@ -55,8 +55,7 @@ uint32_t LitColour(float nx, float ny, float nz) {
 
 BTubeCenter::BTubeCenter() {
   SetSelectable(false);
-  // STUB: the building base's flags word gets 0x10 (no tube-connection button) here once the
-  // building base class has one.
+  flags |= kBuildingNoTubeConnect;
 }
 
 bool BTubeCenter::IsSolid(const Entity* e) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "core/CGameCommandLineInfo.h"
 #include "core/CoreRenderer.h"
 #include "core/CrashFilter.h"

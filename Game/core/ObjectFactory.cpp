@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "buildings/BuildingBase.h"
+#include "services/CLogManager.h"
 #include "scenario/UnitTemplate.h"
 
 namespace {
@@ -73,13 +73,11 @@ bool RegisterObjectClass(const char* name, ObjectConstructor constructor) {
 }
 
 Entity* CreateObjectByName(const char* name) {
-  int table = 0;
-  const ClassEntry* e = FindByName(name, &table);
+  const ClassEntry* e = FindByName(name, nullptr);
   if (!e) return nullptr;
   if (ObjectConstructor make = Constructors()[e->type]) return make();
-  // STUB: until the class of a building registers its constructor, the building base class stands
-  // in for it. Every unit and every other object's class registers itself.
-  return table == TABLE_BUILDINGS ? new BuildingBase() : nullptr;
+  LogGeneral("CreateObjectByName: class \"%s\" has no constructor\n", e->name);
+  return nullptr;
 }
 
 bool IsObjectClassName(const char* name) { return FindByName(name, nullptr) != nullptr; }

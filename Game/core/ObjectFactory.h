@@ -17,7 +17,8 @@ enum MoveType {
 
 // Installs the constructor of a class of the tables; false for a name the tables do not hold.
 bool RegisterObjectClass(const char* name, ObjectConstructor constructor);
-// A new object of the named class (case-insensitive), owned by the caller; null for an unknown name.
+// A new object of the named class (case-insensitive), owned by the caller; null for an unknown name
+// and for a class whose constructor is not registered (logged).
 Entity* CreateObjectByName(const char* name);
 bool IsObjectClassName(const char* name);
 // 0 when unknown.

@@ -35,6 +35,7 @@ void PlayerRecord::SetResourceDefaults() {
   for (int r = 0; r < RES_COUNT; ++r) {
     resources[r] = kDefaults[r];
     warning_levels[r] = static_cast<float>(reserves[r][0]);
+    capacities[r] = static_cast<float>(reserves[r][0]);
   }
 }
 

@@ -69,6 +69,7 @@ struct PlayerRecord {
   unsigned min_turn_time = 0, max_turn_time = 0;  // seconds
   uint8_t mission_flags[4] = {};
   float resources[RES_COUNT] = {};
+  float capacities[RES_COUNT] = {};  // storage; the economy headquarters' level sets them
   float warning_levels[RES_COUNT] = {};
   int counters[6] = {};
   uint8_t low_warning_latch[RES_COUNT] = {};

@@ -81,6 +81,34 @@ const char* SidebarPage::GetListText(int list, int index) const {
   return lists_[list][static_cast<size_t>(index)].tooltip.c_str();
 }
 
+void SidebarPage::SetListMark(int list, int index, int count, char mark) {
+  if (list < 0 || list >= kLists || index < 0 || index >= static_cast<int>(lists_[list].size())) return;
+  lists_[list][static_cast<size_t>(index)].count = count;
+  lists_[list][static_cast<size_t>(index)].mark = mark;
+}
+
+int SidebarPage::GetListCount(int list, int index) const {
+  if (list < 0 || list >= kLists || index < 0 || index >= static_cast<int>(lists_[list].size())) return 0;
+  return lists_[list][static_cast<size_t>(index)].count;
+}
+
+char SidebarPage::GetListMark(int list, int index) const {
+  if (list < 0 || list >= kLists || index < 0 || index >= static_cast<int>(lists_[list].size())) return 0;
+  return lists_[list][static_cast<size_t>(index)].mark;
+}
+
+void SidebarPage::SetListBar(int list, float value, const char* text) {
+  if (list < 0 || list >= kLists) return;
+  list_bar_[list] = value;
+  list_bar_text_[list] = text ? text : "";
+}
+
+float SidebarPage::GetListBar(int list) const { return list >= 0 && list < kLists ? list_bar_[list] : 0.0f; }
+
+const char* SidebarPage::GetListBarText(int list) const {
+  return list >= 0 && list < kLists ? list_bar_text_[list].c_str() : "";
+}
+
 void SidebarPage::SetScroll(int kind, int first) {
   if (kind >= 0 && kind < 3) scroll_[kind] = std::max(first, 0);
 }

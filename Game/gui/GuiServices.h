@@ -72,6 +72,14 @@ class SidebarPage {
   int GetListSize(int list) const;
   // "" outside the list.
   const char* GetListText(int list, int index) const;
+  // STUB: a list entry's count and level mark, and a list's progress bar with its text (the
+  // production queue); the GUI toolkit's sidebar pages draw them. Outside the lists: ignored, read 0.
+  void SetListMark(int list, int index, int count, char mark);
+  int GetListCount(int list, int index) const;
+  char GetListMark(int list, int index) const;
+  void SetListBar(int list, float value, const char* text);
+  float GetListBar(int list) const;
+  const char* GetListBarText(int list) const;
   // STUB: the first visible entry of the grid (kind 0) and the two lists (kinds 1, 2); the GUI
   // toolkit's scrolled pages replace it. Other kinds are ignored and read 0.
   void SetScroll(int kind, int first);
@@ -86,7 +94,11 @@ class SidebarPage {
     int id = -1;
     std::string tooltip, help;
     float bars[3] = {};
+    int count = 0;
+    char mark = 0;
   };
+  float list_bar_[kLists] = {};
+  std::string list_bar_text_[kLists];
   Command grid_[kColumns * kRows];  // column * 16 + row
   int rows_ = 0;
   int scroll_[3] = {};

@@ -117,6 +117,11 @@ struct EntityProps {
   int creation_target = -1;
   std::vector<int> creation_targets;
   float creation_resources[7] = {};
+  // The producers' tick: what the energy net and the tubes' water supply delivered, the factor on
+  // the template's consumption, and this work step's output per resource (PlayerResource order).
+  float energy_received = 0.0f, water_received = 0.0f;
+  float consumption_factor = 1.0f;
+  float produced[6] = {};
   std::vector<int> primary_commands;
   std::vector<int> secondary_commands;
   ConstAnim* mesh = nullptr;

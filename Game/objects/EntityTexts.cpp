@@ -117,13 +117,11 @@ void ProductionTooltip(int owner, const UnitTemplate* t, std::string* text, std:
 void AppendProduction(const Entity* e, std::string* text) {
   const UnitTemplate* head = e->props.creations.front().tmpl;
   if (!head) return;
-  const ProductionCost* record = &head->create_unit;
-  if (e->TypeId() == kTypeAcademy) {
-    const ItemsNet* net = OwnersItemsNet(e->props.owner);
-    record = &KindRecord(head, net ? net->GetMaxAvailableUpgradeKind(head) : -1);
-  }
-  const unsigned total = UnitTemplate::GetCreationTime(*record);
-  const float done = e->IsBuilding() ? static_cast<const BuildingBase*>(e)->GetProductionProgress(total) : 0.0f;
+  float time = 0.0f;
+  const float done =
+      e->IsBuilding() ? static_cast<const BuildingBase*>(e)->GetProductionProgress(e->TypeId() == kTypeAcademy, &time)
+                      : 0.0f;
+  const unsigned total = static_cast<unsigned>(time);
   const int percent = std::clamp(static_cast<int>(done * 100.0f), 0, 100);
   StrAppendFormat(text, "\n- %s (%d%%)", Text(head->info_id), percent);
   // Time booked beyond the item's own shows no time left rather than a negative one.

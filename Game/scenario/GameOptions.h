@@ -11,6 +11,7 @@ struct GameOptions {
   bool autoPause = false;
   int camCenter = 0;  // "cam_center": 0 a single click centres the camera on the new selection
   int mpGameSpeed = 0;  // "MPGameSpeed_cb": the multiplayer game speed 0-2
+  int mpUnitLimit = -1;  // "MPUnitLimit": units a player may have in a network game, -1 none
   bool mover = false;  // "mover_cb": short hover texts, without the types' descriptions
   int difficulty = 0;  // "diff_cb": 1 favours human players, 2 computer players, 0 neither
   bool followUnit = false;

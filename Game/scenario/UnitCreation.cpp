@@ -48,6 +48,18 @@ bool CountsAgainstUnitLimit(const UnitTemplate* t) {
          t->type_id != kTypeScrap && t->type_id != kTypeMine;
 }
 
+int CountUnitsForLimit(int player) {
+  PlayerRecord* rec = thePlayerTable().get(player);
+  if (!rec) return 0;
+  if (rec->unit_limit_count == -1) {
+    int n = 0;
+    for (const Entity* e = rec->first_entity; e; e = e->next)
+      if (CountsAgainstUnitLimit(e->tmpl) && !e->props.BeingDestroyed()) ++n;
+    rec->unit_limit_count = n;
+  }
+  return rec->unit_limit_count;
+}
+
 void AddToPlayerList(Entity* e, int player) {
   PlayerRecord* rec = thePlayerTable().get(player);
   if (!e || !rec) return;

@@ -19,3 +19,6 @@ void InitUnit(Entity* e);
 void AddToPlayerList(Entity* e, int player);
 // Units other than builder drones, rockets, scrap and mines.
 bool CountsAgainstUnitLimit(const UnitTemplate* t);
+// The player's living units that count against the limit; cached until a creation or a death
+// sets the cache back to -1.
+int CountUnitsForLimit(int player);

@@ -23,13 +23,13 @@ TEST_F(DemoTubes, HeadquartersReachesAllButTheAldiniumMine) {
   Grid grid("data\\scenarios\\demo\\m1", "data\\scenarios\\demo\\m1", "default");
   theGrid = &grid;
   // The human player's buildings of the demo isle, by tile.
-  BuildingBase* hq = Building(2608, 2592, 62, "economyhq");
+  BuildingBase* hq = Building(4144, 4128, 62, "economyhq");
   std::vector<BuildingBase*> joined = {hq};
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{2610, 2590}, {2625, 2595}, {2595, 2586}, {2599, 2586},
-                                                      {2603, 2586}, {2612, 2586}, {2595, 2582}, {2599, 2582},
-                                                      {2603, 2582}, {2612, 2582}, {2616, 2582}})
+  for (auto [x, y] : std::vector<std::pair<int, int>>{{4146, 4126}, {4161, 4131}, {4131, 4122}, {4135, 4122},
+                                                      {4139, 4122}, {4148, 4122}, {4131, 4118}, {4135, 4118},
+                                                      {4139, 4118}, {4148, 4118}, {4152, 4118}})
     joined.push_back(Building(x, y));
-  BuildingBase* aldinium = Building(2585, 2581, 49, "aldiniummine");
+  BuildingBase* aldinium = Building(4121, 4117, 49, "aldiniummine");
 
   EAIController& eai = *rec->economy;
   eai.OnLoad(0);

@@ -10,6 +10,7 @@
 
 #include "ai/EAIController.h"
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
 #include "buildings/TubesNet.h"

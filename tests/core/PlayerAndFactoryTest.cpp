@@ -9,6 +9,7 @@
 #include "ai/AIT.h"
 #include "buildings/BuildingBase.h"
 #include "core/EntityLookups.h"
+#include "buildings/BuildingClasses.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
@@ -76,6 +77,7 @@ TEST(PlayerRecords, TableIndexesPlayersAndDestroysInOrder) {
 TEST(ObjectFactory, NamesAndTypeIds) {
   RegisterObjectClasses();
   RegisterUnitClasses();
+  RegisterBuildingClasses();
   struct Row {
     const char* name;
     int type;
@@ -103,7 +105,6 @@ TEST(ObjectFactory, NamesAndTypeIds) {
   EXPECT_STREQ(GetClassNameByType(76), "Explosion");
   EXPECT_EQ(GetClassNameByType(47), nullptr);
   EXPECT_EQ(GetClassNameByType(0), nullptr);
-  // Until the classes of units and buildings register, their base classes stand in.
   std::unique_ptr<Entity> unit(CreateObjectByName("UnitTitan")), building(CreateObjectByName("BAcademy"));
   EXPECT_TRUE(unit->IsUnit());
   EXPECT_TRUE(building->IsBuilding());

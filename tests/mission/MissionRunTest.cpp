@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "core/EntityUpdate.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/BuildingClasses.h"
 #include "ai/EAIController.h"
 #include "ai/TAIGroup.h"
 #include "core/PlayerTable.h"
@@ -40,6 +41,7 @@ class Destruction : public ::testing::Test {
   void SetUp() override {
     RegisterObjectClasses();
     RegisterUnitClasses();
+    RegisterBuildingClasses();
     testsupport::ResetPlayers();
     theGameView() = GameView();
     theHud().ForgetAll();

@@ -12,7 +12,7 @@
 
 #include "IsleScene.h"
 #include "ai/TAIUnitList.h"
-#include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "core/EntityUpdate.h"
 #include "core/PlayerTable.h"
 #include "core/ObjectFactory.h"

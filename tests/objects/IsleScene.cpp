@@ -1,3 +1,4 @@
+#include "buildings/BuildingClasses.h"
 #include "IsleScene.h"
 #include "units/UnitClasses.h"
 
@@ -88,6 +89,7 @@ bool IsleScene::SetUpWithDemoClasses(const std::function<void()>& registerClasse
   TwoSides();
   RegisterObjectClasses();
   RegisterUnitClasses();
+  RegisterBuildingClasses();
   if (registerClasses) registerClasses();
   LoadDemoDefinitions();
   return true;
@@ -102,6 +104,7 @@ void IsleScene::SetUp() {
   ASSERT_GE(buffer, 0);
   testsupport::ResetPlayers();
   RegisterUnitClasses();
+  RegisterBuildingClasses();
   PlayerRecord& local = thePlayerTable().records[0];
   local.isle_directory = kDemoIsleDir;
   local.visibility_mask = 1;

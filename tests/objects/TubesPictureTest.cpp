@@ -10,6 +10,7 @@
 #include "IsleScene.h"
 #include "ai/EAIController.h"
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/TubesNet.h"
 #include "core/GameState.h"

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "buildings/BuildingClasses.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -328,6 +329,7 @@ TEST_F(DemoTemplates, UnitTypesAreMadeAsTheirOwnClasses) {
   };
   testsupport::ResetPlayers();
   RegisterUnitClasses();
+  RegisterBuildingClasses();
   // The other tests of this program make their units from the base classes.
   struct Unregister {
     ~Unregister() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/BuildingClasses.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
@@ -45,6 +46,7 @@ class MissionLoader : public ::testing::Test {
   void SetUp() override {
     RegisterObjectClasses();
     RegisterUnitClasses();
+    RegisterBuildingClasses();
     testsupport::ResetPlayers();
     theGameServer().NetworkGameActive = false;
     theCurrentScenario() = nullptr;

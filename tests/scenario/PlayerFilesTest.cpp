@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "buildings/BuildingBase.h"
+#include "buildings/BuildingClasses.h"
 #include "buildings/TubesNet.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -42,6 +44,7 @@ class PlayerFiles : public ::testing::Test {
   void SetUp() override {
     RegisterObjectClasses();
     RegisterUnitClasses();
+    RegisterBuildingClasses();
     testsupport::ResetPlayers();
     theGameView() = GameView();
     theGameServer().NetworkGameActive = false;
@@ -125,8 +128,12 @@ TEST_F(PlayerFiles, MinesLeadTheList) {
 }
 
 TEST_F(PlayerFiles, WriteReadWriteKeepsFilesAndOrder) {
-  for (const char* name : {"factory", "buggy", "ore_mine", "alligator", "ore_mine", "hq", "factory"})
-    ASSERT_NE(CreateUnit(name, 0, kNoEntityId), nullptr);
+  for (const char* name : {"factory", "buggy", "ore_mine", "alligator", "ore_mine", "hq", "factory"}) {
+    Entity* e = CreateUnit(name, 0, kNoEntityId);
+    ASSERT_NE(e, nullptr);
+    // The loader completes a building's copy (remote fraction 1); a finished building has it.
+    if (e->IsBuilding()) static_cast<BuildingBase*>(e)->SetRemoteProgress(1.0f);
+  }
   CreateUnit("ground", 0, kNoEntityId);  // an editor helper is never written
   const std::vector<std::string> order = Order(0);
   ASSERT_EQ(WritePlayerFiles(0, "save\\work", false), 0);
@@ -234,21 +241,13 @@ TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
 }
 
 TEST_F(PlayerFiles, ABuildingReadFromAFileKeepsItsConstructionWhereItIsSteered) {
-  // Saved under construction at 40 %: only a copy on another machine completes at once; the
-  // controlling machine neither restarts the site nor finishes it.
-  StubTraceEnable(true);
-  StubTraceClear();
+  // A building read from a file is not built anew: its state stays as read, and a copy on another
+  // machine counts it complete (per mille 1000).
   ASSERT_EQ(Load("object2 \"factory\" 0x00000007 { position 100 0 200; }\n", 0), 0);
-  Entity* b = theGameServer().FindEntityById(7);
+  auto* b = dynamic_cast<BuildingBase*>(theGameServer().FindEntityById(7));
   ASSERT_NE(b, nullptr);
-  ASSERT_TRUE(b->IsBuilding());
-  std::vector<std::string> building;
-  for (const std::string& line : StubTraceLog())
-    for (const char* step : {"BuildingBase::StartConstruction", "BuildingBase::SetRemoteProgress",
-                             "BuildingBase::AdvanceBuildState"})
-      if (line.rfind(step, 0) == 0) building.push_back(line);
-  StubTraceEnable(false);
-  EXPECT_EQ(building, (std::vector<std::string>{"BuildingBase::SetRemoteProgress 00000007 1000"}));
+  EXPECT_EQ(b->state, Working);
+  EXPECT_FLOAT_EQ(b->remote_fraction, 1.0f);
 }
 
 TEST_F(PlayerFiles, ACampaignContinuationAddsTheCarriedOverUnits) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "buildings/BuildingClasses.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
@@ -23,6 +24,7 @@ class UnitCreation : public ::testing::Test {
   void SetUp() override {
     RegisterObjectClasses();
     RegisterUnitClasses();
+    RegisterBuildingClasses();
     testsupport::ResetPlayers();
     theGameServer().NetworkGameActive = false;
     Template(tank, "tank", 1, 33);

@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "buildings/BuildingClasses.h"
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
 #include "buildings/EconomyNets.h"
@@ -299,6 +300,7 @@ TEST_F(TurretTypesTest, TheCarriersTakeOnlyTheirKindsAndWhatFits) {
 
 TEST(TurretTypeClasses, EachTypeIsMadeWithItsOwnClass) {
   RegisterUnitClasses();
+  RegisterBuildingClasses();
   const struct {
     const char* name;
     const std::type_info& type;
@@ -327,6 +329,7 @@ class KlayworTest : public TurretTypesTest {
   void SetUp() override {
     TurretTypesTest::SetUp();
     RegisterUnitClasses();
+    RegisterBuildingClasses();
     RegisterObjectClasses();
     testsupport::AddListedTemplate(store, "klaywor", TEMPLATE_UNIT, 21, UNIT_HEAVY_GROUND);
     testsupport::AddListedTemplate(store, "erpmilitary", TEMPLATE_BUILDING, 79, UNIT_STATIC);

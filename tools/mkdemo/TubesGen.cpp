@@ -58,24 +58,24 @@ int GenerateDemoTubes() {
   // Player 0: a trunk north of the headquarters with spurs into the buildings of the two rows
   // above it, a second trunk beyond the upper row, and the iron mine in the east.
   const std::vector<Placed> human = {
-      {2608, 2592}, {2610, 2590}, {2625, 2595},                              // headquarters, pump, iron mine
-      {2595, 2586}, {2599, 2586}, {2603, 2586}, {2612, 2586},                // factories, academy, airport
-      {2595, 2582}, {2599, 2582}, {2603, 2582}, {2612, 2582}, {2616, 2582},  // power, steel, windmill
-      {2585, 2581},                                                          // aldinium mine: left out
+      {4144, 4128}, {4146, 4126}, {4161, 4131},                              // headquarters, pump, iron mine
+      {4131, 4122}, {4135, 4122}, {4139, 4122}, {4148, 4122},                // factories, academy, airport
+      {4131, 4118}, {4135, 4118}, {4139, 4118}, {4148, 4118}, {4152, 4118},  // power, steel, windmill
+      {4121, 4117},                                                          // aldinium mine: left out
   };
   const std::vector<Stretch> humanTubes = {
-      {2591, 2589, 2625, 2589},  // the trunk
-      {2607, 2589, 2607, 2590},  // the headquarters
-      {2625, 2589, 2625, 2593},  // the iron mine
-      {2595, 2589, 2595, 2588}, {2599, 2589, 2599, 2588}, {2603, 2589, 2603, 2588}, {2614, 2589, 2614, 2588},
-      {2591, 2589, 2591, 2578},  // up the west side
-      {2591, 2578, 2616, 2578},  // the upper trunk
-      {2595, 2578, 2595, 2580}, {2599, 2578, 2599, 2580}, {2603, 2578, 2603, 2580}, {2612, 2578, 2612, 2580},
-      {2616, 2578, 2616, 2580},
+      {4127, 4125, 4161, 4125},  // the trunk
+      {4143, 4125, 4143, 4126},  // the headquarters
+      {4161, 4125, 4161, 4129},  // the iron mine
+      {4131, 4125, 4131, 4124}, {4135, 4125, 4135, 4124}, {4139, 4125, 4139, 4124}, {4150, 4125, 4150, 4124},
+      {4127, 4125, 4127, 4114},  // up the west side
+      {4127, 4114, 4152, 4114},  // the upper trunk
+      {4131, 4114, 4131, 4116}, {4135, 4114, 4135, 4116}, {4139, 4114, 4139, 4116}, {4148, 4114, 4148, 4116},
+      {4152, 4114, 4152, 4116},
   };
   // Player 1: headquarters, power plant and weapon factory side by side.
-  const std::vector<Placed> computer = {{2630, 2585}, {2630, 2580}, {2624, 2580}};
-  const std::vector<Stretch> computerTubes = {{2630, 2583, 2630, 2582}, {2626, 2580, 2628, 2580}};
+  const std::vector<Placed> computer = {{4166, 4121}, {4166, 4116}, {4160, 4116}};
+  const std::vector<Stretch> computerTubes = {{4166, 4119, 4166, 4118}, {4162, 4116, 4164, 4116}};
   if (!WriteNet(0, human, humanTubes) || !WriteNet(1, computer, computerTubes)) return -1;
   return 2;
 }

@@ -1,0 +1,99 @@
+#include "buildings/BProducers.h"
+
+#include "buildings/ProducerFrame.h"
+#include "core/PlayerTable.h"
+
+namespace {
+
+// Rows of the producers' table: preconditions, rate, what no work does, where the output goes.
+ProducerRules Row(bool connected, bool powered, bool built, bool rate, ProducerIdle idle, int resource,
+                  bool toStock, uint32_t mask) {
+  ProducerRules r;
+  r.needs_connected = connected;
+  r.needs_on = true;
+  r.needs_powered = powered;
+  r.needs_built = built;
+  r.uses_rate = rate;
+  r.idle = idle;
+  r.resource = resource;
+  r.to_stock = toStock;
+  r.switch_mask = mask;
+  return r;
+}
+
+// Mines, the pumping station and the steel works mark themselves unpowered first.
+ProducerRules Consumer(ProducerRules r) {
+  r.marks_unpowered = true;
+  return r;
+}
+
+ProducerRules Upgraded(ProducerRules r) {
+  r.upgrades = true;
+  return r;
+}
+
+ProducerRules ClearsStop(ProducerRules r) {
+  r.clears_stop = true;
+  return r;
+}
+
+// The power plant and the pumping station give back only what they do not make.
+ProducerRules Returns(ProducerRules r, bool energy, bool water) {
+  r.returns_energy = energy;
+  r.returns_water = water;
+  return r;
+}
+
+}  // namespace
+
+void BIronOreMine::DoWork(float now) {
+  static const ProducerRules r = ClearsStop(
+      Consumer(Row(true, true, true, true, kIdleStopAtCycleEnd, RES_IRON, true, PRODUCES_IRON)));
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BAldiniumMine::DoWork(float now) {
+  static const ProducerRules r =
+      Consumer(Row(true, true, false, true, kIdleClearAnimation, RES_ALDINIUM, true, PRODUCES_ALDINIUM));
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BPumpingStation::DoWork(float now) {
+  static const ProducerRules r = Returns(
+      Upgraded(Consumer(Row(true, true, true, true, kIdleClearAnimation, RES_WATER, false, PRODUCES_WATER))),
+      true, false);
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BSteelWorks::DoWork(float now) {
+  static const ProducerRules r =
+      Upgraded(Consumer(Row(true, true, true, true, kIdleClearAnimation, RES_STEEL, true, PRODUCES_STEEL)));
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BSpecialSteelWorks::DoWork(float now) {
+  static const ProducerRules r = ClearsStop(Upgraded(Consumer(
+      Row(true, true, true, true, kIdleStopAtCycleEnd, RES_SPECIAL_STEEL, true, PRODUCES_HIGH_STEEL))));
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BPowerPlant::DoWork(float now) {
+  static const ProducerRules r =
+      Returns(Row(true, false, true, true, kIdleClearAnimation, RES_ENERGY, false, PRODUCES_ENERGY), false, true);
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BSolarPowerPlant::DoWork(float now) {
+  static const ProducerRules r = Row(false, false, true, false, kIdleClearAnimation, RES_ENERGY, false, 0);
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BTidalPowerPlant::DoWork(float now) {
+  static const ProducerRules r = Row(false, false, true, false, kIdleClearAnimation, RES_ENERGY, false, 0);
+  RunProducerStep(this, r, now, 0.0f);
+}
+
+void BWindmill::DoWork(float now) {
+  static const ProducerRules r = Row(false, false, true, false, kIdleLeaveAnimation, RES_ENERGY, false, 0);
+  RunProducerStep(this, r, now, 0.0f);
+}
