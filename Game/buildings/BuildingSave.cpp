@@ -107,44 +107,25 @@ void BuildingBase::LoadBuildingData(const DefCommand* c) {
 // A damaged or hand-written line must not leave a state the frame cannot run: T divides the
 // construction frame, the cursor indexes the levelling rectangle.
 void BuildingBase::ValidateLoadedState() {
-  const auto Clamped = [this](const char* what, long long was, long long now) {
-    LogGeneral("Building %08x: building_data %s %lld out of range, %lld used\n", props.id, what, was, now);
+  const auto Fix = [this](const char* what, auto& field, auto fixed) {
+    if (field == fixed) return;
+    LogGeneral("Building %08x: building_data %s %lld out of range, %lld used\n", props.id, what,
+               static_cast<long long>(field), static_cast<long long>(fixed));
+    field = fixed;
   };
-  if (state < AwaitingCreator || state > Dismantling) {
-    const int fixed = std::clamp(state, static_cast<int>(AwaitingCreator), static_cast<int>(Dismantling));
-    Clamped("state", state, fixed);
-    state = fixed;
-  }
-  if (build_time < 1) {
-    Clamped("build time", build_time, 1);
-    build_time = 1;
-  }
-  if (working_creators < 0) {
-    Clamped("working creators", working_creators, 0);
-    working_creators = 0;
-  }
-  if (moving_creators < 0) {
-    Clamped("moving creators", moving_creators, 0);
-    moving_creators = 0;
-  }
-  if (levelling_done > levelling_total) {
-    Clamped("levelling done", levelling_done, levelling_total);
-    levelling_done = levelling_total;
-  }
+  Fix("state", state, std::clamp(state, static_cast<int>(AwaitingCreator), static_cast<int>(Dismantling)));
+  Fix("build time", build_time, std::max<uint32_t>(build_time, 1));
+  Fix("working creators", working_creators, std::max(working_creators, 0));
+  Fix("moving creators", moving_creators, std::max(moving_creators, 0));
+  Fix("levelling done", levelling_done, std::min(levelling_done, levelling_total));
+  Fix("levelling column", cursor_col, cursor_col < std::max<uint32_t>(level_w, 1) ? cursor_col : 0u);
+  Fix("levelling row", cursor_row, cursor_row < std::max<uint32_t>(level_h, 1) ? cursor_row : 0u);
   const float T = static_cast<float>(build_time);
   if (!(progress >= 0.0f && progress <= T)) {
     const float fixed = std::isnan(progress) ? 0.0f : std::clamp(progress, 0.0f, T);
     LogGeneral("Building %08x: building_data progress %f out of range, %f used\n", props.id,
                static_cast<double>(progress), static_cast<double>(fixed));
     progress = fixed;
-  }
-  if (cursor_col >= std::max<uint32_t>(level_w, 1)) {
-    Clamped("levelling column", cursor_col, 0);
-    cursor_col = 0;
-  }
-  if (cursor_row >= std::max<uint32_t>(level_h, 1)) {
-    Clamped("levelling row", cursor_row, 0);
-    cursor_row = 0;
   }
 }
 
