@@ -2,6 +2,7 @@
 // STUB: the economic AI controller of a player, reduced to its release between missions, the
 // technology tree it holds and the removal of a lost building; the computer player AI replaces it.
 #include <cstdint>
+#include <memory>
 
 #include "buildings/ItemsNet.h"
 
@@ -11,7 +12,8 @@ struct UnitTemplate;
 
 class EAIController {
  public:
-  EAIController() = default;
+  EAIController();
+  ~EAIController();
   // Builds the player's economy at mission load: its nets, planner and items net.
   void OnLoad(int player);
   // Writes the nets' plan files and the items net into the save directory.
@@ -35,13 +37,17 @@ class EAIController {
   ItemsNet* GetItemsNet() { return &items_; }
   // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
   void RemoveBuilding(Entity* building);
-  // STUB: the controller owns the player's energy net; until then the local player's is the one
-  // stand-in net and another player has one only when energy_net is set.
-  EnergyNet* GetEnergyNet(int player);
-  EnergyNet* energy_net = nullptr;
+  // The player's energy net; null until the mission is loaded.
+  EnergyNet* GetEnergyNet() { return energy_net_.get(); }
+  // Makes the empty net when there is none yet.
+  EnergyNet* CreateEnergyNet();
+  // Clear and scan again, without the building being removed.
+  void RebuildEnergyNet(const Entity* removing = nullptr);
+  float last_tick_time = -1.0f;
   int releases = 0;
   int removedBuildings = 0;
 
  private:
   ItemsNet items_;
+  std::unique_ptr<EnergyNet> energy_net_;
 };

@@ -1,28 +1,10 @@
 #pragma once
-// STUB: the local player's energy net and tube planner of the buildings subsystem, reduced to
-// what the placement preview and the tube cost label read.
+// STUB: the local player's tube planner of the buildings subsystem, reduced to what the tube cost
+// label reads.
 #include <cstdint>
 #include <vector>
 
 class Entity;
-
-class EnergyNet {
- public:
-  // Whether (x, z) lies within the default link range of a node of the net.
-  bool IsInLinkRange(int x, int z) const;
-  // Stand-in: points within linkRange world units of a node are in range.
-  struct Node { int x, z; };
-  std::vector<Node> nodes;
-  int linkRange = 200;
-  // Whether (x, z) lies within range (the link range when negative) of a supplier of the net.
-  bool IsInSupplyRange(int x, int z, int range) const;
-  // The nearest supplier within range (the link range when negative) of (x, z) and, unless
-  // maxDistSq is negative, at most that squared distance away; null when none.
-  Entity* FindNearestSupplier(int x, int z, int range, int64_t maxDistSq = -1) const;
-  // STUB: the net's headquarters and energy-node buildings; the energy net's own node list
-  // replaces these.
-  std::vector<Entity*> suppliers;
-};
 
 struct TubeSegment {
   int x0, y0, x1, y1;  // tiles
@@ -50,7 +32,5 @@ class TubesNet {
 constexpr int kTubeEnergyPerLength = 2;
 constexpr int kTubeSteelPerLength = 1;
 
-// STUB: the player record's economy controller owns these; until then one of each for the local
-// player.
-EnergyNet& theLocalEnergyNet();
+// STUB: the player record's economy controller owns this; until then one for the local player.
 TubesNet& theLocalTubePlan();

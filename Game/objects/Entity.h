@@ -108,6 +108,10 @@ struct EntityProps {
   uint8_t recharge_inside = 0;  // a pillbox recharges the units inside it at turn start
   int frame_counters[7] = {};
   float work_time_step = 0.0f;
+  // The energy net's share of this tick, and what the building made per resource (iron, aldinium,
+  // steel, high steel, energy, water).
+  float energy_received = 0.0f;
+  float produced[6] = {};
   int cargo_free = 0;
   int cargo_capacity = 0;
   uint8_t work_state = 0;  // building switched on
