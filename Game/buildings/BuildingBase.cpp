@@ -22,7 +22,33 @@ void NotBuiltYet(const char* operation, const Entity* e, int value) {
 }
 }  // namespace
 
-// STUB: the buildings subsystem replaces these.
+BuildingBase::BuildingBase() {
+  props.flags |= kEntityFlagAttackable;
+  props.flags &= ~kEntityFlagRestartOnLoop;
+  SetSelectable(true);
+  props.work_state = 1;
+  // A building looks all around.
+  props.sight_half_angle = 3.14159265f;
+  props.sight_cos = -1.0f;
+}
+
+BuildingBase::~BuildingBase() = default;
+
+bool BuildingBase::GetTooltipText(std::string* text) { return Entity::GetTooltipText(text); }
+void BuildingBase::Save(std::string* text) { Entity::Save(text); }
+void BuildingBase::LoadCommand(const DefCommand* command) { Entity::LoadCommand(command); }
+void BuildingBase::RegisterCommands() {}
+int BuildingBase::InitModel() { return Entity::InitModel(); }
+void BuildingBase::UpdateUpgradeLevel() { Entity::UpdateUpgradeLevel(); }
+void BuildingBase::RebaseTimers(float now) { Entity::RebaseTimers(now); }
+void BuildingBase::ServiceUnit(int unitId) { (void)unitId; }
+float BuildingBase::GetBuildProgress() const { return state == Working ? 1.0f : 0.0f; }
+void BuildingBase::ClearLackIndicators() {
+  for (uint8_t& l : lack) l = 0;
+}
+void BuildingBase::MarkUnpowered() {}
+void BuildingBase::AutoSwitch(uint32_t mask) { (void)mask; }
+
 void BuildingBase::ShowUpgradeModel(int level) { StubTrace("BuildingBase::ShowUpgradeModel %08x %d", props.id, level); }
 void BuildingBase::StartConstruction() { NotBuiltYet("StartConstruction", this, 0); }
 void BuildingBase::SetRemoteProgress(float fraction) {
@@ -50,9 +76,6 @@ void BuildingBase::SetConnections(int word) {
   tube_connections = static_cast<uint32_t>(word);
 }
 void BuildingBase::SetDirectionBits(int bits) { NotBuiltYet("SetDirectionBits", this, bits); }
-float BuildingBase::GetProductionProgress(unsigned itemTime) const {
-  return itemTime == 0 ? 0.0f : props.creation_resources[6] / static_cast<float>(itemTime);
-}
 
 void BuildingBase::AddMovingCreator(UnitCreator* drone) {
   if (!drone) return;
@@ -99,8 +122,8 @@ void BuildingBase::RemoveWorkingCreator() {
 }
 
 int BuildingBase::Update(float now) {
-  if (!klaywor_removed) {
-    klaywor_removed = 1;
+  if (!(flags & kBuildingKlayworRemoved)) {
+    flags |= kBuildingKlayworRemoved;
     DestroyKlaywor(props.x, props.y);
   }
   return Entity::Update(now);

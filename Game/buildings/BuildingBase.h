@@ -1,44 +1,146 @@
 #pragma once
-// STUB: the building base class, reduced to the values the core reads and writes; the buildings
-// subsystem replaces it.
+// The base of every building: its site on the terrain, the construction life cycle (waiting for a
+// creator, clearing and levelling the site, construction from the owner's stocks, work,
+// dismantling with refunds), the progress sync between machines and the building save line.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "objects/Entity.h"
 
 class UnitCreator;
+class ConstAnim;
+class SidebarPage;
+
+// The building states.
+enum BuildingState {
+  AwaitingCreator = 0,
+  SiteClearing = 1,
+  Levelling = 2,
+  UnderConstruction = 3,
+  Working = 4,
+  DismantleOrdered = 5,
+  Dismantling = 6,
+};
+
+// Bits of BuildingBase::flags.
+constexpr uint32_t kBuildingSiteTilesLaid = 0x01;
+constexpr uint32_t kBuildingCountedInTree = 0x02;
+constexpr uint32_t kBuildingReadyMade = 0x04;       // carried in complete by a Klaywor
+constexpr uint32_t kBuildingKlayworRemoved = 0x08;
+constexpr uint32_t kBuildingNoTubeConnect = 0x10;
+
+// The lack indicators: 0 none, 1 short, 2 empty or impossible.
+enum BuildingLack {
+  kLackWater = 0,
+  kLackEnergy = 1,
+  kLackIron = 2,
+  kLackAldinium = 3,
+  kLackHighSteel = 4,
+  kLackSteel = 5,
+  kLackPlacement = 6,
+  kLackCount = 7,
+};
 
 class BuildingBase : public Entity {
  public:
-  bool IsBuilding() const override { return true; }
-  int state = 0;         // building state; 4 while it works
-  uint8_t busy = 0;      // academy: something is being trained
-  // STUB: the buildings' own update replaces this: a new building removes the owner's Klaywor
-  // that unfolded into it (within 2 units), once.
-  int Update(float now) override;
-  uint8_t klaywor_removed = 0;
+  BuildingBase();
+  ~BuildingBase() override;
 
-  // STUB: the buildings subsystem replaces these least forms of what a peer's entity parameters
-  // and an upgrade reach; until then each logs and changes nothing.
-  // The upgrade model of level 1-3.
-  void ShowUpgradeModel(int level);
+  bool IsBuilding() const override { return true; }
+
+  // Root operations.
+  bool GetTooltipText(std::string* text) override;
+  void Save(std::string* text) override;
+  void LoadCommand(const DefCommand* command) override;
+  void RegisterCommands() override;
+  int InitModel() override;
+  int Update(float now) override;
+  void UpdateUpgradeLevel() override;
+  void RebaseTimers(float now) override;
+
+  // The building's own operations.
+  // Recharges and repairs a unit at a working, connected and supplied building.
+  virtual void ServiceUnit(int unitId);
+  // The supply slowdown: 0 no work, 1 full speed, above 1 the elapsed time is divided by it.
+  virtual float GetWorkRate();
   // A building placed by its player starts its construction site.
-  void StartConstruction();
-  // Construction progress sent by the controlling machine (parameter 2).
-  void SetRemoteProgress(float fraction);
-  // Demolish order and its cancellation (parameter 3).
+  virtual void StartConstruction();
+  // 0 orders the demolition; 1 cancels a dismantle order that no creator has taken up yet.
   virtual void AdvanceBuildState(int arg);
   // Creator request and release (parameters 4 and 5).
   virtual void RequestCreator(int arg);
   virtual void ReleaseCreators(int arg);
-  // The tube centre's connection word and direction bits (parameters 7 and 6); BTubeCenter's.
-  // The connection word is kept: its bits 30 and 31 make the tube centre solid.
-  void SetConnections(int word);
-  uint32_t tube_connections = 0;
-  void SetDirectionBits(int bits);
-  // STUB: the production clock of the buildings subsystem replaces this: the creation time spent
-  // on the head of the queue (the time value booked in creation_resources) over the item's time,
-  // 0 for an item time of 0.
+  virtual float ReservedFloat() { return 0.0f; }
+
+  // 1 when working, the share of T done while under construction, else 0.
+  float GetBuildProgress() const;
+  // The upgrade model of level 1-3.
+  void ShowUpgradeModel(int level);
+  void ClearLackIndicators();
+  // Construction progress sent by the controlling machine (parameter 2); it only grows.
+  void SetRemoteProgress(float fraction);
+  void MarkUnpowered();
+  // Mask bits: water 1, iron 2, aldinium 4, energy 8, steel 16, high steel 32.
+  void AutoSwitch(uint32_t mask);
+
+  // Production (BuildingProduction.cpp).
+  void ProductionStep(float now);
+  void OnProductionClick(int command, int listType, unsigned index);
+  void FillQueueList(SidebarPage* page, bool research);
+  // Elapsed / time of the first queue item; 0 when the queue is empty or the time is 0.
+  float GetProductionProgress(bool research, float* time = nullptr) const;
+  // STUB: the old form the entity texts still call; the one above replaces it.
   float GetProductionProgress(unsigned itemTime) const;
+  void SetDefaultCreationTarget();
+
+  bool IsReadyMade() const { return (flags & kBuildingReadyMade) != 0; }
+  bool ControlledHere() const { return is_local != 0; }
+
+  // The fields, in order.
+  uint32_t flags = 0;
+  int overlay_texture = -1;
+  uint32_t build_time = 1;  // T, seconds of the current construction or dismantling
+  uint32_t levelling_total = 0;
+  uint32_t target_level = 0;
+  uint32_t levelling_done = 0;
+  float state_start_time = 0.0f;
+  float last_step_time = 0.0f;
+  float spawn_delay = 0.0f;
+  ConstAnim* construction_anim = nullptr;
+  ConstAnim* upgrade_models[3] = {};
+  int level_x = 0, level_y = 0;  // the levelling rectangle, in height samples
+  uint32_t level_w = 0, level_h = 0;
+  uint32_t cursor_col = 0, cursor_row = 0;
+  int state = Working;
+  int working_creators = 0, moving_creators = 0;
+  int light_count = 0;
+  std::vector<int> light_nodes;
+  int target_node = -1;
+  uint8_t target_effect_started = 0;
+  uint32_t area_x0 = 0, area_y0 = 0, area_w = 0, area_h = 0;  // terrain tiles
+  float last_beam_time = 0.0f;
+  float overlay_offset[2] = {};
+  float overlay_timer = 0.0f;
+  int first_creator = -1, last_creator = -1;
+  int smoke_node[4] = {-1, -1, -1, -1};
+  uint8_t smoke_on[4] = {};
+  float next_explosion_mark = -1.0f;
+  float base_height = 0.0f;
+  float progress = 0.0f;  // seconds of T done
+  int work_delay = 4;
+  uint8_t demolish_asked = 0;
+  float sync_countdown = 0.0f;
+  float remote_fraction = 0.0f;
+  uint8_t lack[kLackCount] = {};
+  uint32_t anim_start_frame = 0;
+  float anim_start_time = 0.0f;
+  int work_light_node = -1;
+  float last_work_time = -1.0f;
+  float last_panel_refresh = -1.0f;
+
+  // STUB: the academy's research task value replaces this: something is being trained.
+  uint8_t busy = 0;
 
   // STUB: the buildings subsystem's creator list replaces this least form. The drones flying to
   // and working at this building, chained newest first through their previous_creator.
@@ -46,6 +148,24 @@ class BuildingBase : public Entity {
   void AddWorkingCreator(UnitCreator* drone);
   // The newest drone leaves the chain.
   void RemoveWorkingCreator();
-  int working_creators = 0, moving_creators = 0;
-  int first_creator = -1, last_creator = -1;
+
+  // STUB: the tube centre class replaces these: its connection word and direction bits
+  // (parameters 7 and 6). Bits 30 and 31 of the word make the tube centre solid.
+  void SetConnections(int word);
+  uint32_t tube_connections = 0;
+  void SetDirectionBits(int bits);
+
+ protected:
+  // Gives the construction animation the frame of the given share, backwards when dismantling.
+  void ShowConstructionFrame(float share);
+  void ConstructionStep(float now);
+  void DismantlingStep(float now);
+  void LevellingStep(float now);
+  void ClearSite();
+  void SendProgress();
+  void RecomputeLevellingRect();
+  void EnterState(int s, float now);
 };
+
+// The per mille sent with parameter 2 at completion.
+constexpr int kBuildingProgressDone = 10000;

@@ -68,6 +68,7 @@ TEST_F(DroneOnIsle, ADroneFliesToTheSiteWorksThereAndFliesHome) {
   auto* hq = dynamic_cast<BHQEconomyMode*>(PlaceOnIsle("creator_hq", 0, cx - 60, cy - 10, 2));
   auto* site = dynamic_cast<BuildingBase*>(PlaceOnIsle("demo_factory", 0, cx + 60, cy + 30, 2));
   ASSERT_TRUE(hq && site);
+  site->state = AwaitingCreator;  // a placed site
   ASSERT_NE(hq->creator_offset.y, 0.0f);  // the "Creatorpos" node of its model
   theFrameClock().gameTime = now;
   auto* drone = dynamic_cast<UnitCreator*>(CreateUnit("Creator", 0, kNoEntityId));

@@ -62,6 +62,7 @@ class CreatorTest : public EntityWorld {
     hq->SetPosition(0, 0, 0, true, false);
     site = Make<BuildingBase>(0, siteTemplate);
     site->SetPosition(300, 200, 0, true, false);
+    site->state = AwaitingCreator;  // a placed site
     SetTime(100.0f);
   }
   void TearDown() override {
