@@ -19,7 +19,6 @@ namespace {
 constexpr int kTypeTidalPowerPlant = 60;
 constexpr int kTypeEconomyHQ = 62;
 constexpr int kTypeMilitaryHQ = 68;
-constexpr int kBuildingWorking = 4;
 constexpr uint8_t kAlphaDim = 85;
 constexpr uint8_t kAlphaBright = 255;
 // Below this much energy (stock and production) the net does not run.
@@ -37,7 +36,7 @@ int64_t RangeSq(int range) { return range < 0 ? EnergyNet::link_range_sq : int64
 bool IsEnergyNode(const Entity* e) { return e && e->tmpl && (e->tmpl->flags & kTemplateFlagEnergyNode); }
 
 // A building's state; other entities never work.
-int BuildingState(const Entity* e) {
+int StateOf(const Entity* e) {
   return e && e->IsBuilding() ? static_cast<const BuildingBase*>(e)->state : -1;
 }
 
@@ -142,7 +141,7 @@ void EnergyNet::ScanForBuildings(Entity* first) {
   for (Entity* e = first; e; e = e->next) {
     if (e == removing || !e->tmpl) continue;
     if (!IsEnergyNode(e) && e->TypeId() != kTypeMilitaryHQ) continue;
-    if (BuildingState(e) != kBuildingWorking || e->props.destruction_time >= 0.0f) continue;
+    if (StateOf(e) != Working || e->props.destruction_time >= 0.0f) continue;
     Vec3 at;
     e->GetTargetPoint(&at);
     auto* n = new EnergyNode;
@@ -298,7 +297,7 @@ bool EnergyNet::DistributeEnergy(float dt, PlayerRecord* player) {
     n->subtree_flow = 0.0f;
     Entity* b = n->building;
     if (!b) continue;
-    const bool works = b->props.work_state && BuildingState(b) == kBuildingWorking;
+    const bool works = b->props.work_state && StateOf(b) == Working;
     const float need = works ? b->props.work_time_step * EnergyRate(b) : 0.0f;
     n->balance = b->props.produced[RES_ENERGY] - need;
     surplus += std::max(n->balance, 0.0f);
