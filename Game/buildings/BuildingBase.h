@@ -57,6 +57,8 @@ class BuildingBase : public Entity {
   int InitModel() override;
   int Update(float now) override;
   void UpdateUpgradeLevel() override;
+  // The area follows the footprint.
+  void SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) override;
   void RebaseTimers(float now) override;
 
   // The building's own operations.
@@ -94,6 +96,8 @@ class BuildingBase : public Entity {
   float GetProductionProgress(unsigned itemTime) const;
   void SetDefaultCreationTarget();
 
+  // The levelling rectangle around the area, one sample wider on each side.
+  void RecomputeLevellingRect();
   bool IsReadyMade() const { return (flags & kBuildingReadyMade) != 0; }
   bool ControlledHere() const { return is_local != 0; }
 
@@ -163,8 +167,11 @@ class BuildingBase : public Entity {
   void LevellingStep(float now);
   void ClearSite();
   void SendProgress();
-  void RecomputeLevellingRect();
   void EnterState(int s, float now);
+  void LoadBuildingData(const DefCommand* c);
+  void ValidateLoadedState();
+  void SetModelAt(ConstAnim* model, uint32_t frame);
+  void ClosePanelIfMine();
 };
 
 // The per mille sent with parameter 2 at completion.

@@ -44,3 +44,15 @@ void ItemsNet::SetRequirementsText(const UnitTemplate* t, const char* text) {
     }
   requirements_.emplace_back(t, text ? text : "");
 }
+
+void ItemsNet::SetDone(const UnitTemplate* t, int kind, bool done) {
+  const auto entry = std::make_pair(t, kind);
+  const auto it = std::find(done_.begin(), done_.end(), entry);
+  if (done && it == done_.end()) done_.push_back(entry);
+  if (!done && it != done_.end()) done_.erase(it);
+}
+
+bool ItemsNet::IsDone(const UnitTemplate* t, int kind) const {
+  if (std::find(done_.begin(), done_.end(), std::make_pair(t, kind)) != done_.end()) return true;
+  return kind >= 5 && kind <= 7 && GetUpgradeLevel(t) >= kind - 4;
+}

@@ -21,6 +21,10 @@ class ItemsNet {
   int GetMaxUpgradeKind(const UnitTemplate* t) const;
   // STUB: the items still needed for a kind of the template, as marked-up text; empty when none.
   void GetRequirementsText(const UnitTemplate* t, int kind, std::string* out) const;
+  // STUB: the tree's done marks, kept as a set of (template, kind) until the tree exists. Kind 2 is
+  // a building counted as built; kinds 5-7 are also done up to the upgrade level set above.
+  void SetDone(const UnitTemplate* t, int kind, bool done);
+  bool IsDone(const UnitTemplate* t, int kind) const;
   // Stand-ins for the tree: a template without node, and what a template still needs.
   void RemoveNode(const UnitTemplate* t);
   void SetRequirementsText(const UnitTemplate* t, const char* text);
@@ -28,5 +32,6 @@ class ItemsNet {
  private:
   std::vector<std::pair<const UnitTemplate*, int>> levels_;
   std::vector<const UnitTemplate*> without_node_;
+  std::vector<std::pair<const UnitTemplate*, int>> done_;
   std::vector<std::pair<const UnitTemplate*, std::string>> requirements_;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/EAIController.h"
+#include "buildings/BuildingBase.h"
 #include "buildings/EnergyNet.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
@@ -67,6 +68,12 @@ Entity* UnitKlaywor::CreateEntityInside() {
   r.last_byte = 255;
   Entity* building = theGameServer().CreateEntity(r);
   if (building && !props.event_name.empty()) building->props.SetEventName(props.event_name.c_str());
+  // What a Klaywor carries arrives ready-made: it unfolds with its construction animation, needs no
+  // creator, and takes the Klaywor away on its first construction frame.
+  if (auto* carried = dynamic_cast<BuildingBase*>(building)) {
+    carried->flags |= kBuildingReadyMade;
+    carried->StartConstruction();
+  }
   theEngineServices().PlaySoundAtEntity("build_03_klayvor.wav", nullptr, this);
   return building;
 }

@@ -342,6 +342,7 @@ TEST_F(EmitterPass, LoopedAnimationRestartsUnlessHeldBack) {
   Place(&b, 1, 1);
   theGameView().cameraPos = {-65536.0f + 96.0f, 465.0f, -65536.0f + 96.0f};
   b.props.flags |= kEntityFlagAnimLooped | kEntityFlagRestartOnLoopB;
+  b.state = AwaitingCreator;
   // A building that is not working (state 4 and switched on) keeps its emitters running.
   UpdateEntityEmitters();
   EXPECT_TRUE(Trace({"StopEntityEmitters"}).empty());

@@ -386,9 +386,10 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
   char id[16];
   std::snprintf(id, sizeof id, "%08x", hall->props.id);
   const std::string h = id;
+  EXPECT_EQ(hall->remote_fraction, 2.0f);
+  EXPECT_EQ(hall->state, DismantleOrdered);  // a working building's demolish order
   EXPECT_EQ(Trace("BuildingBase::"),
-            (Lines{"BuildingBase::SetRemoteProgress " + h + " 2000", "BuildingBase::AdvanceBuildState " + h + " 2000",
-                   "BuildingBase::RequestCreator " + h + " 2000", "BuildingBase::ReleaseCreators " + h + " 2000"}));
+            (Lines{"BuildingBase::RequestCreator " + h + " 2000", "BuildingBase::ReleaseCreators " + h + " 2000"}));
   log.Reset();
   StubTraceClear();
   for (int type : {3, 4, 5}) unit->ApplyNetCommand(type, 7);

@@ -9,6 +9,7 @@
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
 #include "objects/Bullet.h"
+#include "render/ConstAnim.h"
 #include "objects/EntityWorldFixture.h"
 #include "services/GameConstants.h"
 #include "services/TextDatabase.h"
@@ -116,13 +117,15 @@ TEST_F(EntityAttributes, RecalcFillsTheCacheFromTheTemplateAndKeepsCurrentValues
 TEST_F(EntityAttributes, EconomyHeadquartersSetsTheStorageCapacitiesOfItsLevel) {
   UnitTemplate* hq = Template(62, 0);
   BuildingBase& b = *Make<BuildingBase>(3, hq);
+  std::unique_ptr<ConstAnim> upgraded(ConstAnim::create(1));
+  b.upgrade_models[1] = upgraded.get();
   b.props.upgrade = 2;
   b.RecalcAttributes();
   const float* caps = thePlayerTable().records[3].warning_levels;
   const int* reserves[6] = {EconomyHQ_ReserveIron, EconomyHQ_ReserveAldinium, EconomyHQ_ReserveSteel,
                             EconomyHQ_ReserveHighSteel, EconomyHQ_ReserveEnergy, EconomyHQ_ReserveWater};
   for (int r = 0; r < 6; ++r) EXPECT_EQ(caps[r], float(reserves[r][2])) << r;
-  EXPECT_EQ(Trace("BuildingBase::ShowUpgradeModel"), Lines{"BuildingBase::ShowUpgradeModel 30000001 2"});
+  EXPECT_EQ(b.props.mesh, upgraded.get());
   // A level outside 0..3 leaves the capacities alone.
   thePlayerTable().records[3].warning_levels[0] = -5.0f;
   b.props.upgrade = 4;

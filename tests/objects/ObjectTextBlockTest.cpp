@@ -160,6 +160,12 @@ TEST_F(ObjectBlocks, RootLinesInTheirOrder) {
                       "\tcreation_target 0x20000004;\n"
                       "\tcreation_resources 6.00 2.00 4.00 5.00 3.00 7.50 1.00;\n"
                       "\tscrap_resources 20 10 30 40;\n"
+                      "\twork_state 1;\n"
+                      "\tbuilding_data2 1;\n"
+                      "\tbuilding_data 0x00000000 0x00000000 0x00000000 0x00000000 0x00000000 0x00000001 0x00000000 "
+                      "0x00000000 0x00000000 0.000000 0.000000 0.000000 0.000000 0x00000000 0x00000000 0x00000000 "
+                      "0x00000000 0x00000000 0x00000000 0x00000004 0x00000000 0x00000000 0x00000000 0x00000000 "
+                      "0x00000000 0x00000000 0.000000 0xffffffff 0xffffffff 0.000000 0.000000 -1.000000;\n"
                       "}\n\n");
 
   // A fresh entity leaves the optional lines out.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/BuildingBase.h"
 #include "buildings/EconomyNets.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -116,8 +117,12 @@ TEST_F(PlayerFiles, MinesLeadTheList) {
 }
 
 TEST_F(PlayerFiles, WriteReadWriteKeepsFilesAndOrder) {
-  for (const char* name : {"factory", "buggy", "ore_mine", "alligator", "ore_mine", "hq", "factory"})
-    ASSERT_NE(CreateUnit(name, 0, kNoEntityId), nullptr);
+  for (const char* name : {"factory", "buggy", "ore_mine", "alligator", "ore_mine", "hq", "factory"}) {
+    Entity* e = CreateUnit(name, 0, kNoEntityId);
+    ASSERT_NE(e, nullptr);
+    // The loader completes a building's copy (remote fraction 1); a finished building has it.
+    if (e->IsBuilding()) static_cast<BuildingBase*>(e)->SetRemoteProgress(1.0f);
+  }
   CreateUnit("ground", 0, kNoEntityId);  // an editor helper is never written
   const std::vector<std::string> order = Order(0);
   ASSERT_EQ(WritePlayerFiles(0, "save\\work", false), 0);
