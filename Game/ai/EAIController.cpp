@@ -1,6 +1,6 @@
 #include "ai/EAIController.h"
 
-#include "buildings/EconomyNets.h"
+#include "buildings/EnergyNet.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
@@ -16,12 +16,18 @@ bool SkippedInPlan(const Entity* e) {
 }
 }  // namespace
 
-// STUB: the energy net and the planner are built, saved and ticked here through their
-// interfaces; until they exist each call only leaves its trace.
+EAIController::EAIController() = default;
+EAIController::~EAIController() = default;
+
+// STUB: the planner is built, saved and ticked here through its interface; until it exists each
+// call only leaves its trace.
 void EAIController::OnLoad(int p) {
   StubTrace("EAIController::OnLoad %d", p);
   player = p;
   PlayerRecord* rec = thePlayerTable().get(p);
+  LogEai("    Initializing energy net\n");
+  energy_net_.reset();
+  CreateEnergyNet()->ScanForBuildings(rec ? rec->first_entity : nullptr);
   tubes_net = std::make_unique<TubesNet>(rec);
   tubes_net->ScanForBuildings();
   tubes_net->LoadPaths(0);
@@ -33,6 +39,21 @@ void EAIController::OnLoad(int p) {
   items_.MarkOwnedObjects(p);
   items_.Load(p);
   LogEai(" (OnLoad - END OK) Player ID :%d\n", p);
+}
+
+EnergyNet* EAIController::CreateEnergyNet() {
+  if (!energy_net_) energy_net_ = std::make_unique<EnergyNet>();
+  return energy_net_.get();
+}
+
+void EAIController::RebuildEnergyNet(const Entity* removing) {
+  if (!energy_net_) return;
+  LogEai("        energy net recomp\n");
+  PlayerRecord* rec = thePlayerTable().get(player);
+  energy_net_->Clear();
+  energy_net_->removing = removing;
+  energy_net_->ScanForBuildings(rec ? rec->first_entity : nullptr);
+  energy_net_->removing = nullptr;
 }
 
 void EAIController::OnSave() {
@@ -48,12 +69,22 @@ void EAIController::Release() {
   ++releases;
   items_ = ItemsNet();
   tubes_net.reset();
+  // The mission's entities are gone by now: the net is freed without touching them.
+  energy_net_.reset();
+  last_tick_time = -1.0f;
   player = -1;
   active = false;
   skip = 0;
 }
 
-void EAIController::Tick(float) { ++ticks; }
+void EAIController::Tick(float gameTime) {
+  ++ticks;
+  const float dt = last_tick_time < 0.0f ? 0.0f : gameTime - last_tick_time;
+  last_tick_time = gameTime;
+  if (!energy_net_) return;
+  energy_net_->DistributeEnergy(dt, thePlayerTable().get(player));
+  energy_net_->AccumulateFlow();
+}
 
 void EAIController::OnBuildingPlaced(Entity* b) {
   StubTrace("EAIController::OnBuildingPlaced %08x", b ? b->props.id : 0);
@@ -66,10 +97,14 @@ void EAIController::OnBuildingPlaced(Entity* b) {
       tubes_net->CreateRealTubes(thePlayerTable().get(player), 1);
     }
   }
+  RebuildEnergyNet();
   CheckHQConnections();
 }
 
-void EAIController::OnBuildingBuilt(Entity* b) { StubTrace("EAIController::OnBuildingBuilt %08x", b ? b->props.id : 0); }
+void EAIController::OnBuildingBuilt(Entity* b) {
+  StubTrace("EAIController::OnBuildingBuilt %08x", b ? b->props.id : 0);
+  RebuildEnergyNet();
+}
 
 void EAIController::OnProductionDone(const UnitTemplate*) { StubTrace("EAIController::OnProductionDone"); }
 
@@ -80,17 +115,13 @@ void EAIController::CheckHQConnections() {
   if (tubes_net) tubes_net->LookWhoIsWithHQ();
 }
 
-// STUB: the economic AI's planner and energy net forget the building here.
+// STUB: the economic AI's planner forgets the building here.
 void EAIController::RemoveBuilding(Entity* building) {
   StubTrace("EAIController::RemoveBuilding %08x", building ? building->props.id : 0);
   ++removedBuildings;
+  RebuildEnergyNet(building);
   if (building && tubes_net) {
     tubes_net->RemoveBuilding(building);
     CheckHQConnections();
   }
-}
-
-EnergyNet* EAIController::GetEnergyNet(int player) {
-  if (energy_net) return energy_net;
-  return player == thePlayerTable().local_player ? &theLocalEnergyNet() : nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // STUB: the economic AI controller of a player, reduced to its release between missions, the
-// technology tree it owns and the removal of a lost building; the computer player AI replaces it.
+// nets and technology tree it owns and the removal of a lost building; the computer player AI
+// replaces it.
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +14,8 @@ struct UnitTemplate;
 
 class EAIController {
  public:
-  EAIController() = default;
+  EAIController();
+  ~EAIController();
   // Builds the player's economy at mission load: its nets, planner and items net (built, marked
   // with the player's objects, then the saved tree file).
   void OnLoad(int player);
@@ -38,10 +40,13 @@ class EAIController {
   ItemsNet* GetItemsNet() { return &items_; }
   // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
   void RemoveBuilding(Entity* building);
-  // STUB: the controller owns the player's energy net; until then the local player's is the one
-  // stand-in net and another player has one only when energy_net is set.
-  EnergyNet* GetEnergyNet(int player);
-  EnergyNet* energy_net = nullptr;
+  // The player's energy net; null until the mission is loaded.
+  EnergyNet* GetEnergyNet() { return energy_net_.get(); }
+  // Makes the empty net when there is none yet.
+  EnergyNet* CreateEnergyNet();
+  // Clear and scan again, without the building being removed.
+  void RebuildEnergyNet(const Entity* removing = nullptr);
+  float last_tick_time = -1.0f;
   // The player's pipelines, made at the mission load and freed with the release.
   std::unique_ptr<TubesNet> tubes_net;
   int releases = 0;
@@ -49,4 +54,5 @@ class EAIController {
 
  private:
   ItemsNet items_;
+  std::unique_ptr<EnergyNet> energy_net_;
 };

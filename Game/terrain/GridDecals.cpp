@@ -3,7 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "buildings/EconomyNets.h"
+#include "ai/EAIController.h"
+#include "buildings/EnergyNet.h"
 #include "buildings/TubesNet.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
@@ -209,7 +210,10 @@ void Grid::render_overlays() {
   crSetRenderState(rs::SpecularEnable, 0);
   griddraw::Address(address::Wrap);
   griddraw::WorldIdentity();
-  crTBind(theLocalEnergyNet().IsInLinkRange(cx, cz) ? tex_construction_ : tex_construction_ne_, 0);
+  PlayerTable& players = thePlayerTable();
+  const PlayerRecord* local = players.get(players.local_player);
+  const EnergyNet* net = local && local->economy ? local->economy->GetEnergyNet() : nullptr;
+  crTBind(net && net->IsInLinkRange(cx, cz) ? tex_construction_ : tex_construction_ne_, 0);
   for (int i = 0; i < nz; ++i)
     for (int j = 0; j < nx; ++j) {
       const float x = x0 + 16.0f * static_cast<float>(j), z = z0 + 16.0f * static_cast<float>(i);

@@ -58,7 +58,8 @@ struct GridRay {
   int32_t type = 0;
   float end = -1.0f;
   float start = 0.0f;
-  uint8_t reverse_scroll = 0;
+  uint8_t reverse_scroll = 0;  // the energy net turns a beam toward its consumer
+  uint8_t alpha = 255;         // an energy beam dims while the net lacks energy
   uint32_t identity = 0;  // seeds the ray's pseudo-random shapes
 };
 

@@ -254,8 +254,10 @@ void Grid::draw_rays() {
       crTBind(type == 0 ? tex_ray_ : -1, 0);
       crBeginPrimitive(4, prim::TriangleStrip);
       if (crVertexPtr) {
-        Pair(A, w, RoundScaled(colour, fA), s);
-        Pair(B, w, RoundScaled(colour, fB), s + L / 16.0f);
+        // Blending adds: a dimmed beam is a darker one.
+        const float dim = float(ray->alpha) / 255.0f;
+        Pair(A, w, RoundScaled(colour, fA * dim), s);
+        Pair(B, w, RoundScaled(colour, fB * dim), s + L / 16.0f);
       }
       crEndPrimitive(false);
     } else if (type == 1) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ai/EAIController.h"
-#include "buildings/EconomyNets.h"
+#include "buildings/EnergyNet.h"
 #include "core/PlayerTable.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
@@ -67,7 +67,7 @@ int FromStore(Entity* u, float* store, int keep) {
 
 bool RefillFromStore(Entity* u, int keep, bool show) {
   PlayerRecord* rec = thePlayerTable().get(u->props.owner);
-  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet(u->props.owner) : nullptr;
+  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet() : nullptr;
   if (!rec || !net || !net->IsInSupplyRange(u->props.x, u->props.y, Ant_RangeFromERP)) {
     if (show) Refuse("war_noerpnearby", "c010.wav");
     return false;

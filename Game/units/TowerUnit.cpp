@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ai/EAIController.h"
-#include "buildings/EconomyNets.h"
+#include "buildings/EnergyNet.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -25,7 +25,7 @@ constexpr float kFramesPerSecond = 25.0f;
 
 EnergyNet* OwnerEnergyNet(const Entity* e) {
   PlayerRecord* rec = thePlayerTable().get(e->props.owner);
-  return rec && rec->economy ? rec->economy->GetEnergyNet(e->props.owner) : nullptr;
+  return rec && rec->economy ? rec->economy->GetEnergyNet() : nullptr;
 }
 
 }  // namespace
@@ -57,8 +57,10 @@ void TowerUnit::AddSupplyBeam() {
 bool TowerUnit::SupplierValid() {
   if (!energy_supplier) return false;
   const EnergyNet* net = OwnerEnergyNet(this);
-  if (net && std::find(net->suppliers.begin(), net->suppliers.end(), energy_supplier) != net->suppliers.end())
-    return true;
+  // Still a connected node of the net or of one of its secondary nets.
+  for (; net; net = net->secondary)
+    for (const EnergyNode* n = net->connected; n; n = n->next)
+      if (n->building == energy_supplier) return true;
   energy_supplier = nullptr;
   return false;
 }

@@ -10,7 +10,7 @@
 #include "ai/EAIController.h"
 #include "ai/TAICommandState.h"
 #include "ai/TAIUnitList.h"
-#include "buildings/EconomyNets.h"
+#include "buildings/EnergyNet.h"
 #include "buildings/ItemsNet.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
@@ -330,7 +330,7 @@ void UnitAnt::RefillEnergyFromNet() {
 
 bool UnitAnt::IsInEnergyRangeAt(int x, int y) const {
   PlayerRecord* rec = thePlayerTable().get(props.owner);
-  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet(props.owner) : nullptr;
+  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet() : nullptr;
   if (!net) return false;
   return net->IsInSupplyRange(x / 3 * 3, y / 3 * 3, Ant_RangeFromERP - 8);
 }
@@ -357,7 +357,7 @@ void UnitAnt::UpdateEnergyLink() {
   energy_supplier = nullptr;
   energy_supplier_id = kNoEntityId;
   PlayerRecord* rec = thePlayerTable().get(props.owner);
-  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet(props.owner) : nullptr;
+  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet() : nullptr;
   if (!net || props.transp_id != -1) return;
   energy_supplier = net->FindNearestSupplier(props.x, props.y, Ant_RangeFromERP);
   if (!energy_supplier) return;

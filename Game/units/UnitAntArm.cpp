@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "ai/TAIUnitList.h"
-#include "buildings/EconomyNets.h"
 #include "core/PlayerTable.h"
 #include "render/ConstAnim.h"
 #include "terrain/Grid.h"

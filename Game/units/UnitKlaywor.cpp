@@ -5,7 +5,7 @@
 
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
-#include "buildings/EconomyNets.h"
+#include "buildings/EnergyNet.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -114,7 +114,7 @@ bool UnitKlaywor::NeedsEnergyNet() const {
 
 bool UnitKlaywor::IsInEnergyNetRange(int x, int y) const {
   PlayerRecord* rec = thePlayerTable().get(props.owner);
-  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet(props.owner) : nullptr;
+  EnergyNet* net = rec && rec->economy ? rec->economy->GetEnergyNet() : nullptr;
   if (!net) return false;
   return net->IsInSupplyRange(x / 3 * 3, y / 3 * 3, EAI_EnergyNet_MaxRailLength - 8);
 }

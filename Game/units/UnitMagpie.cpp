@@ -6,7 +6,7 @@
 #include "ai/EAIController.h"
 #include "ai/TAICommandState.h"
 #include "ai/TAIUnitList.h"
-#include "buildings/EconomyNets.h"
+#include "buildings/EnergyNet.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
@@ -60,7 +60,7 @@ float TurnToward(float a, float b, float s) { return a + Signed(b - a) * s; }
 
 EnergyNet* OwnerEnergyNet(const Entity* e) {
   PlayerRecord* rec = thePlayerTable().get(e->props.owner);
-  return rec && rec->economy ? rec->economy->GetEnergyNet(e->props.owner) : nullptr;
+  return rec && rec->economy ? rec->economy->GetEnergyNet() : nullptr;
 }
 
 void AddBeam(const RayEndpoint& from, const RayEndpoint& to, uint32_t colour, float seconds, float p1, float p2,

@@ -18,7 +18,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "buildings/EconomyNets.h"
+#include "support/EnergySupply.h"
 #include "services/GameConstants.h"
 #include "units/GroupOrderQueue.h"
 #include "units/UnitAnt.h"
@@ -152,7 +152,7 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
   // A service vehicle refills at turn start only near a supplier of its owner's energy net.
   UnitBase* supplier = Add(0, &pillboxT);
   supplier->props.x = 100;
-  theLocalEnergyNet().suppliers = {supplier};
+  testsupport::SetSupplyNet(0, {supplier});
   UnitAnt* far = Add<UnitAnt>(0, &antT);
   far->props.x = 100 + Ant_RangeFromERP + 3;
   UnitAnt* ant = Add<UnitAnt>(0, &antT);
@@ -164,7 +164,7 @@ TEST_F(TurnChange, RechargeFromTheEnergyReserve) {
   ASSERT_EQ(ant->energy_supplier, supplier);
   ASSERT_EQ(far->energy_supplier, nullptr);
   StartAllianceTurn(0, 300, true);
-  theLocalEnergyNet().suppliers.clear();
+  testsupport::SetSupplyNet(0, {});
   EXPECT_EQ(ant->props.energy, 200);
   EXPECT_EQ(far->props.energy, 100);
   EXPECT_NEAR(rec.resources[RES_ENERGY], 20.7f, 1e-4f);

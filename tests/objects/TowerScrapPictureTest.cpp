@@ -14,7 +14,7 @@
 
 #include "IsleScene.h"
 #include "ai/EAIController.h"
-#include "buildings/EconomyNets.h"
+#include "support/EnergySupply.h"
 #include "core/EngineServices.h"
 #include "core/EntityUpdate.h"
 #include "core/ObjectFactory.h"
@@ -47,10 +47,10 @@ class TowerScrapPicture : public objecttest::IsleScene {
     if (!SetUpWithDemoClasses(RegisterUnitClasses)) return;
     LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
     LoadTemplateList(TEMPLATE_BUILDING);
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
   }
   void TearDown() override {
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
     theGameView().selected = nullptr;
     IsleScene::TearDown();
     theEngineServices().FreeSoundRegistry();
@@ -70,7 +70,7 @@ TEST_F(TowerScrapPicture, ATesseraRisesWithItsBuildAnimationAndSupplyBeam) {
   Entity* relay = PlaceOnIsle("energyrelaypost", 0, x + 90, y, 0);
   ASSERT_NE(relay, nullptr);
   relay->props.seen_mask = ~0u;
-  theLocalEnergyNet().suppliers.push_back(relay);
+  testsupport::SetSupplyNet(0, {relay});
 
   EntityCreateParams r;
   r.class_name = "tessera";
@@ -199,7 +199,7 @@ TEST_F(TowerScrapPicture, AnAntReachesADamagedTankWithItsArm) {
   Entity* relay = PlaceOnIsle("energyrelaypost", 0, x - 80, y, 0);
   ASSERT_NE(relay, nullptr);
   relay->props.seen_mask = ~0u;
-  theLocalEnergyNet().suppliers.push_back(relay);
+  testsupport::SetSupplyNet(0, {relay});
   Entity* tank = PlaceOnIsle("demo_tank", 0, x + 36, y, 0);
   auto* ant = dynamic_cast<UnitAnt*>(PlaceOnIsle("ant", 0, x, y, 0));
   ASSERT_NE(tank, nullptr);

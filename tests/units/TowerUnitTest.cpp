@@ -11,7 +11,7 @@
 
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
-#include "buildings/EconomyNets.h"
+#include "support/EnergySupply.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/RunFrame.h"
@@ -54,13 +54,13 @@ class TowerTest : public EntityWorld {
     EntityWorld::SetUp();
     DestroyAllParticleEmitters();
     grid = LandGrid();
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
     theFrameClock().gameTime = 100.0f;
     theGameServer().recordCreations = &records;
   }
   void TearDown() override {
     theGameServer().recordCreations = nullptr;
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
     theFrameClock().gameTime = 0.0f;
     theBulletList().Clear();
     DestroyAllParticleEmitters();
@@ -83,9 +83,11 @@ class TowerTest : public EntityWorld {
     Entity* relay = Make<BuildingBase>(0, Template(66, 0));
     relay->props.x = x;
     relay->props.y = y;
-    theLocalEnergyNet().suppliers.push_back(relay);
+    suppliers.push_back(relay);
+    testsupport::SetSupplyNet(0, suppliers);
     return relay;
   }
+  std::vector<Entity*> suppliers;
   Entity* Target() {
     UnitTemplate* t = Template(22, 1);
     t->unit_type = UNIT_HEAVY_GROUND;
@@ -129,7 +131,8 @@ TEST_F(TowerTest, BelowHalfEnergyATowerNearItsNetTakesTheWholePartOfTheStore) {
       {10, -5.0f, true, 10, -5.0f},    // an overdrawn store gives nothing and takes nothing
   };
   for (const auto& c : cases) {
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
+    suppliers.clear();
     if (c.supplier) Supplier(300 + 140, 300);
     tower->props.energy = c.energy;
     store = c.store;

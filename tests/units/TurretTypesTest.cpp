@@ -16,7 +16,7 @@
 #include "buildings/BuildingClasses.h"
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
-#include "buildings/EconomyNets.h"
+#include "support/EnergySupply.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "objects/Bullet.h"
@@ -333,11 +333,11 @@ class KlayworTest : public TurretTypesTest {
     RegisterObjectClasses();
     testsupport::AddListedTemplate(store, "klaywor", TEMPLATE_UNIT, 21, UNIT_HEAVY_GROUND);
     testsupport::AddListedTemplate(store, "erpmilitary", TEMPLATE_BUILDING, 79, UNIT_STATIC);
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
   }
   void TearDown() override {
-    theLocalEnergyNet().suppliers.clear();
-    thePlayerTable().records[1].economy->energy_net = nullptr;
+    testsupport::SetSupplyNet(0, {});
+    testsupport::SetSupplyNet(1, {});
     theTemplateLists().Clear();
     TurretTypesTest::TearDown();
   }
@@ -376,16 +376,14 @@ TEST_F(KlayworTest, TheEnergyNetReachesTo192UnitsOnTheThreeUnitLattice) {
   EXPECT_FALSE(k->IsInEnergyNetRange(0, 0));
   Entity* relay = Make<BuildingBase>(0, Template(79, 0));
   relay->props.x = relay->props.y = 0;
-  theLocalEnergyNet().suppliers.push_back(relay);
+  testsupport::SetSupplyNet(0, {relay});
   EXPECT_TRUE(k->IsInEnergyNetRange(192, 0));
   EXPECT_TRUE(k->IsInEnergyNetRange(194, 0));  // 192 on the lattice
   EXPECT_FALSE(k->IsInEnergyNetRange(195, 0));
   // Another player without a net is never in range.
   UnitKlaywor* theirs = Klaywor(1);
   EXPECT_FALSE(theirs->IsInEnergyNetRange(0, 0));
-  EnergyNet net;
-  net.suppliers.push_back(relay);
-  thePlayerTable().records[1].economy->energy_net = &net;
+  testsupport::SetSupplyNet(1, {relay});
   EXPECT_TRUE(theirs->IsInEnergyNetRange(0, 0));
   theirs->inside_type = 42;
   EXPECT_FALSE(theirs->NeedsEnergyNet());

@@ -11,7 +11,7 @@
 
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
-#include "buildings/EconomyNets.h"
+#include "support/EnergySupply.h"
 #include "buildings/ItemsNet.h"
 #include "core/ObjectFactory.h"
 #include "gui/MessageLines.h"
@@ -85,11 +85,11 @@ class UnitAntTest : public EntityWorld {
     planeT->move_type = 0;
     hqT = Template(60, TEMPLATE_BUILDING);
     theGameServer().recordServiceOrders = &orders;
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
   }
   void TearDown() override {
     theGameServer().recordServiceOrders = nullptr;
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
     thePlayerTable().records[0].unit_speed = 0;
     DestroyAllParticleEmitters();
     EntityWorld::TearDown();
@@ -396,8 +396,8 @@ TEST_F(UnitAntTest, TheRefillKeeps150InTheStoreAndReportsItsRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    theLocalEnergyNet().suppliers.clear();
-    if (c.net) theLocalEnergyNet().suppliers.push_back(hq);
+    testsupport::SetSupplyNet(0, {});
+    if (c.net) testsupport::SetSupplyNet(0, {hq});
     theMessageLines().Clear();
     rec.resources[RES_ENERGY] = c.store;
     a->props.ap = c.ap;
@@ -419,7 +419,7 @@ TEST_F(UnitAntTest, TheEnergyLinkFollowsTheNearestSupplierAndRefillsEachFrame) {
   Entity* nearHq = Building(0, kAntX + 100, kAntY);
   Entity* farHq = Building(0, kAntX + 130, kAntY);
   theEngineServices().SetEntityModel(nearHq, hqModel.anim.get());
-  theLocalEnergyNet().suppliers = {farHq, nearHq};
+  testsupport::SetSupplyNet(0, {farHq, nearHq});
   PlayerRecord& rec = thePlayerTable().records[0];
   rec.resources[RES_ENERGY] = 400.0f;
   UnitAnt* a = Ant(10, 1900, arm.get());

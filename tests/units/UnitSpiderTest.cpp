@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "buildings/BuildingBase.h"
-#include "buildings/EconomyNets.h"
+#include "support/EnergySupply.h"
 #include "core/ObjectFactory.h"
 #include "services/GameConstants.h"
 #include "terrain/GridRay.h"
@@ -20,10 +20,10 @@ class SpiderTest : public Ships {
  protected:
   void SetUp() override {
     Ships::SetUp();
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
   }
   void TearDown() override {
-    theLocalEnergyNet().suppliers.clear();
+    testsupport::SetSupplyNet(0, {});
     Ships::TearDown();
   }
   UnitSpider* Spider() {
@@ -91,7 +91,7 @@ TEST_F(SpiderTest, TheRefillTakesTheWholeStore) {
   Entity* hq = Make<BuildingBase>(0, Template(60, TEMPLATE_BUILDING));
   hq->props.x = kSeaX + 50;
   hq->props.y = kSeaY;
-  theLocalEnergyNet().suppliers = {hq};
+  testsupport::SetSupplyNet(0, {hq});
   PlayerRecord& rec = thePlayerTable().records[0];
   rec.resources[RES_ENERGY] = 100.0f;
   s->OnCommand(0x2000042);
