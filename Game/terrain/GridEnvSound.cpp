@@ -39,28 +39,37 @@ void Grid::rebuild_env_sound_map(int x, int y, int radius) {
   const int count = sm.GetEnvSourceCount();
   std::vector<SoundCandidate> candidates;
   candidates.reserve(static_cast<size_t>(count));
-  for (int j = std::max(0, y - r - 1); j <= std::min(8191, y + r + 1); ++j)
-    for (int i = std::max(0, x - r - 1); i <= std::min(8191, x + r + 1); ++i) {
-      candidates.clear();
-      for (int k = 0; k < count && k < 32768; ++k) {
-        const EnvSource* s = sm.GetEnvSource(k);
-        const int dx = (i - s->x) * 16, dy = (j - s->z) * 16;
-        if (std::abs(dx) > s->outer_radius || std::abs(dy) > s->outer_radius || s->outer_radius == 0) continue;
-        // Radii reach 65535, so the squares need more than an int.
-        const int d = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
-        int attenuation = -1;
-        if (d > s->inner_radius) {
-          // Beyond inner + outer the value would wrap to a near one; it is the weakest instead.
-          attenuation = static_cast<int>(static_cast<double>(s->inner_radius + s->outer_radius - d) / s->outer_radius * 65535.0);
-          attenuation = std::clamp(attenuation, 0, 65534);
+  const int j0 = std::max(0, y - r - 1), j1 = std::min(8191, y + r + 1);
+  const int i0 = std::max(0, x - r - 1), i1 = std::min(8191, x + r + 1);
+  if (j0 > j1 || i0 > i1) return;
+  // Cluster by cluster, so that a wide radius over open sea costs nothing; each cluster keeps its
+  // own lists, so the tiles of one cluster still come in row order.
+  for (int cx = i0 >> 5; cx <= i1 >> 5; ++cx)
+    for (int cy = j0 >> 5; cy <= j1 >> 5; ++cy) {
+      if (!clusters_[cx * 256 + cy]) continue;
+      for (int j = std::max(j0, cy * 32); j <= std::min(j1, cy * 32 + 31); ++j)
+        for (int i = std::max(i0, cx * 32); i <= std::min(i1, cx * 32 + 31); ++i) {
+          candidates.clear();
+          for (int k = 0; k < count && k < 32768; ++k) {
+            const EnvSource* s = sm.GetEnvSource(k);
+            const int dx = (i - s->x) * 16, dy = (j - s->z) * 16;
+            if (std::abs(dx) > s->outer_radius || std::abs(dy) > s->outer_radius || s->outer_radius == 0) continue;
+            // Radii reach 65535, so the squares need more than an int.
+            const int d = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+            int attenuation = -1;
+            if (d > s->inner_radius) {
+              // Beyond inner + outer the value would wrap to a near one; it is the weakest instead.
+              attenuation = static_cast<int>(static_cast<double>(s->inner_radius + s->outer_radius - d) / s->outer_radius * 65535.0);
+              attenuation = std::clamp(attenuation, 0, 65534);
+            }
+            candidates.push_back({static_cast<int16_t>(k), static_cast<int16_t>(static_cast<uint16_t>(attenuation & 0xFFFF))});
+          }
+          if (!candidates.empty())
+            std::qsort(candidates.data(), candidates.size(), sizeof(SoundCandidate), &Grid::compare_sound_distance);
+          int16_t list[8];
+          for (int n = 0; n < 8; ++n) list[n] = n < static_cast<int>(candidates.size()) ? candidates[static_cast<size_t>(n)].source : -1;
+          store_env_list(static_cast<unsigned>(i), static_cast<unsigned>(j), list);
         }
-        candidates.push_back({static_cast<int16_t>(k), static_cast<int16_t>(static_cast<uint16_t>(attenuation & 0xFFFF))});
-      }
-      if (!candidates.empty())
-        std::qsort(candidates.data(), candidates.size(), sizeof(SoundCandidate), &Grid::compare_sound_distance);
-      int16_t list[8];
-      for (int n = 0; n < 8; ++n) list[n] = n < static_cast<int>(candidates.size()) ? candidates[static_cast<size_t>(n)].source : -1;
-      store_env_list(static_cast<unsigned>(i), static_cast<unsigned>(j), list);
     }
 }
 
