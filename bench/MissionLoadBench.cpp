@@ -10,6 +10,7 @@
 
 #include "BenchCrSession.h"
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/EAIController.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -122,8 +123,11 @@ Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
   p.orientation = {0, 0, 0, 1};
   e->RegisterCommands();
   theSoundManager().SetEntityLoop(2, e);
-  // STUB: the economy AI marks the template done in its technology tree (unit kind 3, technology
-  // kind 1) and updates its plan here once its planner exists.
+  if (PlayerRecord* owner = thePlayerTable().get(player); owner && owner->economy) {
+    if (t->kind == TEMPLATE_UNIT) owner->economy->GetItemsNet()->SetDone(t, 3, true);
+    else if (t->kind == TEMPLATE_TECHNOLOGY) owner->economy->GetItemsNet()->SetDone(t, 1, true);
+    owner->economy->UpdatePlan();
+  }
   creatingUnit = false;
   e->UpdateLowWarnings();
   if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "buildings/BuildingClasses.h"
+#include "buildings/ItemsNet.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
@@ -15,6 +16,7 @@
 #include "scenario/UnitTemplate.h"
 #include "services/GameRandom.h"
 #include "support/EntityLists.h"
+#include "support/TechTree.h"
 #include "units/UnitClasses.h"
 
 namespace {
@@ -98,6 +100,14 @@ TEST_F(UnitCreation, ClassListIdsAndFirstSight) {
     EXPECT_EQ(e->props.seen_mask, s.mask) << s.name << " " << s.player;
   }
   EXPECT_EQ(thePlayerTable().records[0].first_entity->is_local, 1);
+}
+
+TEST_F(UnitCreation, ANewUnitIsDoneInItsOwnersTree) {
+  tank.create_unit.time = 1;
+  ItemsNet& net = testsupport::BuildTechTree(2, {&tank});
+  ASSERT_FALSE(net.IsDone(&tank, 3));
+  ASSERT_NE(CreateUnit("tank", 2, kNoEntityId), nullptr);
+  EXPECT_TRUE(net.IsDone(&tank, 3));
 }
 
 TEST_F(UnitCreation, PooledExperienceGoesToTheLocalPlayersArmedUnits) {
