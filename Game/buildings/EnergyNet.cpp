@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "buildings/BuildingBase.h"
 #include "core/PlayerTable.h"
@@ -17,6 +18,8 @@ int64_t EnergyNet::link_range_sq = 200 * 200;
 namespace {
 
 constexpr int kTypeTidalPowerPlant = 60;
+constexpr int kTypeEnergyRelayPost = 66;
+constexpr int kTypeERPMilitary = 79;
 constexpr int kTypeEconomyHQ = 62;
 constexpr int kTypeMilitaryHQ = 68;
 constexpr uint8_t kAlphaDim = 85;
@@ -437,3 +440,108 @@ Entity* EnergyNet::FindNearestBuilding(Entity* e) const {
     }
   return found;
 }
+
+void EnergyNet::FreeLinksTo(const EnergyNode* const* nodes, size_t count) {
+  const bool gridLives = beam_grid_ && beam_grid_ == theGrid;
+  for (EnergyLink** l = &links; *l;) {
+    if (std::find(nodes, nodes + count, (*l)->to) == nodes + count) {
+      l = &(*l)->next;
+      continue;
+    }
+    EnergyLink* gone = *l;
+    *l = gone->next;
+    if (gridLives && gone->beam) theGrid->remove_ray(gone->beam);
+    delete gone;
+  }
+}
+
+void EnergyNet::Condense() {
+  LogEai(" Condense (E-NET)\n");
+  // The secondary nets' nodes come home; their links and beams go with them.
+  while (EnergyNet* s = secondary) {
+    secondary = s->secondary;
+    s->secondary = nullptr;
+    for (EnergyNode** list : {&s->connected, &s->unconnected})
+      while (EnergyNode* n = *list) {
+        Unlink(list, n);
+        Prepend(&unconnected, n);
+      }
+    s->root = nullptr;
+    delete s;
+  }
+  while (EnergyNode* n = connected) {
+    Unlink(&connected, n);
+    Prepend(&unconnected, n);
+  }
+  for (EnergyNode* n = unconnected; n; n = n->next) {
+    n->parent = n->first_child = n->next_sibling = nullptr;
+    SetPowered(n, 0);
+  }
+  const bool gridLives = beam_grid_ && beam_grid_ == theGrid;
+  while (EnergyLink* l = links) {
+    links = l->next;
+    if (gridLives && l->beam) theGrid->remove_ray(l->beam);
+    delete l;
+  }
+  LogEai(" Condense (E-NET) (END OK)\n");
+}
+
+void EnergyNet::RemoveBuilding(const Entity* building) {
+  LogEai(" RemoveBuilding (E-NET)\n");
+  for (EnergyNet* net = this; net; net = net->secondary)
+    for (EnergyNode** list : {&net->connected, &net->unconnected})
+      for (EnergyNode* n = *list; n; n = n->next) {
+        if (n->building != building) continue;
+        Unlink(list, n);
+        if (net->root == n) net->root = nullptr;
+        if (n->parent) TakeChild(n->parent, n);
+        net->FreeLinksTo(&n, 1);
+        Condense();
+        delete n;
+        MakeConnections();
+        return;
+      }
+}
+
+void EnergyNet::DestroyPost(const Entity* post) {
+  LogEai(" DestroyPost (E-NET)\n");
+  for (EnergyNet* net = this; net; net = net->secondary)
+    for (EnergyNode* n = net->connected; n; n = n->next) {
+      if (n->building != post) continue;
+      if (n->parent) TakeChild(n->parent, n);
+      n->parent = nullptr;
+      // The post and its subtree, the post first.
+      std::vector<EnergyNode*> subtree{n};
+      for (size_t i = 0; i < subtree.size(); ++i)
+        for (EnergyNode* c = subtree[i]->first_child; c; c = c->next_sibling) subtree.push_back(c);
+      net->FreeLinksTo(subtree.data(), subtree.size());
+      for (EnergyNode* m : subtree) {
+        Unlink(&net->connected, m);
+        m->parent = m->first_child = m->next_sibling = nullptr;
+        SetPowered(m, 0);
+        if (net->root == m) net->root = nullptr;
+      }
+      for (size_t i = 1; i < subtree.size(); ++i) Prepend(&unconnected, subtree[i]);
+      delete n;
+      MakeConnections();
+      return;
+    }
+}
+
+int EnergyNet::DistanceToNearest(int x, int z, bool postsOnly) const {
+  int64_t best = -1;
+  for (const EnergyNet* net = this; net; net = net->secondary)
+    for (const EnergyNode* list : {net->connected, net->unconnected})
+      for (const EnergyNode* n = list; n; n = n->next) {
+        if (!n->building) continue;
+        if (postsOnly && n->building->TypeId() != kTypeEnergyRelayPost && n->building->TypeId() != kTypeERPMilitary)
+          continue;
+        const int64_t d = DistSq(x, z, n->x, n->z);
+        if (d == 0) return 0;
+        if (best < 0 || d < best) best = d;
+      }
+  return best < 0 ? -1 : static_cast<int>(std::lround(std::sqrt(static_cast<double>(best))));
+}
+
+int EnergyNet::GetDistanceToNearestNode(int x, int z) const { return DistanceToNearest(x, z, false); }
+int EnergyNet::GetDistanceToNearestPost(int x, int z) const { return DistanceToNearest(x, z, true); }

@@ -2,6 +2,7 @@
 // A player's energy net: the energy-node buildings joined by beams into a tree around a
 // headquarters, the share of energy between producers, consumers and the stock, and the range
 // queries of units and the placement preview. Rebuilt from scratch on every building change.
+#include <cstddef>
 #include <cstdint>
 
 class Entity;
@@ -61,6 +62,18 @@ class EnergyNet {
   bool IsInLinkRange(int x, int z) const;
   // The connected building nearest to the entity in three dimensions.
   Entity* FindNearestBuilding(Entity* e) const;
+  // The rounded distance from (x, z) to the nearest node with a building (of the relay posts,
+  // types 66 and 79, only); 0 at a node, -1 when there is none.
+  int GetDistanceToNearestNode(int x, int z) const;
+  int GetDistanceToNearestPost(int x, int z) const;
+
+  // Takes the building's node out of the net (or a secondary net) and joins the rest anew.
+  void RemoveBuilding(const Entity* building);
+  // Every node back to unconnected, the secondary nets and the links (with their beams) freed.
+  void Condense();
+  // Detaches a relay post: its subtree goes back to unconnected, the post leaves the net, and the
+  // rest is joined anew.
+  void DestroyPost(const Entity* post);
 
   // EAI_EnergyNet_MaxRailLength squared, taken by every scan; shared by all players' nets.
   static int64_t link_range_sq;
@@ -80,5 +93,7 @@ class EnergyNet {
   void Connect(EnergyNode* parent, EnergyNode* r);
   void SetBeamAlpha(uint8_t alpha);
   void FreeAll();
+  void FreeLinksTo(const EnergyNode* const* nodes, size_t count);
+  int DistanceToNearest(int x, int z, bool postsOnly) const;
   Grid* beam_grid_ = nullptr;  // the grid holding the beams
 };

@@ -347,3 +347,32 @@ TEST_F(EnergyNetTest, TheControllerRebuildsTheNetOnEveryBuildingChange) {
 }
 
 }  // namespace
+
+TEST_F(EnergyNetTest, RemovingABuildingOrAPostJoinsTheRestAnew) {
+  // hq - q - p in a row, r hangs on p; a second relay s beside the headquarters.
+  BuildingBase* hq = Building(kHQ, 0, 0);
+  BuildingBase* q = Building(kRelay, 190, 0);
+  BuildingBase* p = Building(kRelay, 380, 0);
+  BuildingBase* r = Building(kRelay, 560, 0);
+  BuildingBase* s = Building(kRelay, 0, 150);
+  Scan();
+  ASSERT_EQ(Links(net), 4);
+  EXPECT_EQ(net.GetDistanceToNearestNode(380, 0), 0);
+  EXPECT_EQ(net.GetDistanceToNearestNode(380, 30), 30);
+  EXPECT_EQ(net.GetDistanceToNearestPost(3, 4), 150 - 4);  // the headquarters is no post
+  // The relay post q carries p and r: destroying it leaves them out of reach.
+  net.DestroyPost(q);
+  EXPECT_EQ(Links(net), 1);
+  EXPECT_EQ(LinkTo(net, s)->from->building, hq);
+  EXPECT_EQ(p->props.energy_connected, 0);
+  EXPECT_EQ(r->props.energy_connected, 0);
+  EXPECT_EQ(net.GetDistanceToNearestPost(190, 0), 190);  // p, now in the secondary net
+  // Removing the root: nothing is left to join the others.
+  net.RemoveBuilding(hq);
+  EXPECT_EQ(net.root, nullptr);
+  EXPECT_EQ(Links(net), 0);
+  EXPECT_EQ(s->props.energy_connected, 0);
+  EXPECT_EQ(net.GetDistanceToNearestNode(0, 0), 150);
+  EnergyNet empty;
+  EXPECT_EQ(empty.GetDistanceToNearestNode(0, 0), -1);
+}
