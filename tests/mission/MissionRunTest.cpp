@@ -184,6 +184,13 @@ TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
     EXPECT_GT(own, 5);
     EXPECT_GT(other, 0);
     EXPECT_GT(scenery, 5);
+    // A building of every class stands on the isle.
+    std::set<int> buildingTypes;
+    for (int p = 0; p < thePlayerTable().count; ++p)
+      for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
+        if (e->IsBuilding()) buildingTypes.insert(e->TypeId());
+    for (int i = 0; i < kBuildingClassCount; ++i)
+      EXPECT_TRUE(buildingTypes.count(GetBuildingClasses()[i].type_id)) << GetBuildingClasses()[i].name;
 
     // Twelve seconds of play at 20 frames a second: nothing of the mission may end it.
     RunFrames(240, &time, 0.05f);
@@ -238,8 +245,7 @@ TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   theCapturedLog = nullptr;
   std::ofstream(out + "/log.txt") << log;
 
-  // The load and the start in the log, in order; building classes that are not registered yet
-  // log "Failed to create object", which does not stop the load.
+  // The load and the start in the log, in order.
   const char* lines[] = {"LoadMission: m1 start\n", "LoadMission: mission directory data\\scenarios\\demo\\m1\n",
                          "LoadObjects: data\\isles\\demo\\player0\n", "LoadObjects: data\\isles\\demo\\player11\n",
                          "LoadMission: end\n", "Loaded: Scenario: demo, Mission: m1\n"};
@@ -250,6 +256,8 @@ TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
     if (found != std::string::npos) at = found;
   }
   EXPECT_EQ(log.find("FATAL"), std::string::npos);
+  EXPECT_EQ(log.find("Failed to create object"), std::string::npos);
+  EXPECT_EQ(log.find("has no constructor"), std::string::npos);
   // Every object of the player files stands on the demo isle or its shelf.
   EXPECT_EQ(log.find("unit is under sea"), std::string::npos);
   EXPECT_EQ(log.find("invalid res file"), std::string::npos);
