@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingBase.h"
 #include "buildings/BuildingClasses.h"
 #include "core/EntityUpdate.h"
 #include "core/GameState.h"
@@ -37,6 +39,7 @@
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
+#include "services/StrFormat.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
@@ -144,37 +147,61 @@ Vec3 Middle(int player, int* count) {
   return n ? Vec3{sum.x / float(n), sum.y / float(n), sum.z / float(n)} : sum;
 }
 
+// m1 started through the game server on the headless device, and everything undone after: the
+// general log is captured into log.
+struct DemoMissionSession {
+  explicit DemoMissionSession(std::string* captured) : log(captured) {
+    theCapturedLog = log;
+    theLogManager().CloseAll();
+    theLogManager().SetDebuggerSink(CaptureLog);
+    theLogManager().Init();
+    RegisterObjectClasses();
+    RegisterUnitClasses();
+    RegisterBuildingClasses();
+    use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
+    buffer = testsupport::StartDevice(kW, kH);
+    if (buffer < 0 || Prepare() != 0) return;
+    crBuildFogTable(4.0f);
+    theGameServer().NetworkGameActive = false;
+    SetClockOverride(time, time);
+    korv::srand(5);
+    if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
+    crSelectVertexBuffer(buffer);
+    crFadeRange = float(theGrid->get_view_distance());
+    crFadeScale = 256.0f / crFadeRange;
+    started = true;
+  }
+  ~DemoMissionSession() {
+    if (theGrid) UnloadMission(true);
+    SetClockOverride(-1.0f, -1.0f);
+    theGameState = GS_MainMenu;
+    ReleaseGameData();
+    if (buffer >= 0) crFreeVertexBuffer(buffer);
+    crShutdown();
+    use.reset();
+    theFileLibrary().UnmountAll();
+    theLogManager().CloseAll();
+    theLogManager().SetDebuggerSink(nullptr);
+    theCapturedLog = nullptr;
+  }
+  std::string* log;
+  std::unique_ptr<ScopedSystem> use;
+  int buffer = -1;
+  float time = 0.0f;
+  bool started = false;
+};
+
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;  // logs, save\work and data\temp stay out of the tree
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   std::string log;
-  theCapturedLog = &log;
-  theLogManager().CloseAll();
-  theLogManager().SetDebuggerSink(CaptureLog);
-  theLogManager().Init();
-  RegisterObjectClasses();
-  RegisterUnitClasses();
-  RegisterBuildingClasses();
   const std::string out = testsupport::TestOutputDir("mission");
   {
-    ScopedSystem use(GlSystem(GlMode::Headless));
-    const int buffer = testsupport::StartDevice(kW, kH);
-    ASSERT_GE(buffer, 0);
-    crBuildFogTable(4.0f);
-    ASSERT_EQ(Prepare(), 0);
-    theGameServer().NetworkGameActive = false;
-
-    float time = 0.0f;
-    SetClockOverride(time, time);
-    korv::srand(5);
-    ASSERT_EQ(theGameServer().StartMission("demo", "m1", nullptr), 0);
-    ASSERT_EQ(theGameState, GS_InGame);
-    ASSERT_NE(theGrid, nullptr);
-    crSelectVertexBuffer(buffer);
-    crFadeRange = float(theGrid->get_view_distance());
-    crFadeScale = 256.0f / crFadeRange;
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    float& time = m1.time;
     const int loaded = CountEntities();
     EXPECT_GT(loaded, 20);
     int own = 0, other = 0, scenery = 0;
@@ -233,16 +260,7 @@ TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
     UnloadMission(true);
     EXPECT_EQ(theGrid, nullptr);
     EXPECT_EQ(CountEntities(), 0);
-    SetClockOverride(-1.0f, -1.0f);
-    theGameState = GS_MainMenu;
-    ReleaseGameData();
-    crFreeVertexBuffer(buffer);
-    crShutdown();
   }
-  theFileLibrary().UnmountAll();
-  theLogManager().CloseAll();
-  theLogManager().SetDebuggerSink(nullptr);
-  theCapturedLog = nullptr;
   std::ofstream(out + "/log.txt") << log;
 
   // The load and the start in the log, in order.
@@ -261,6 +279,119 @@ TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   // Every object of the player files stands on the demo isle or its shelf.
   EXPECT_EQ(log.find("unit is under sea"), std::string::npos);
   EXPECT_EQ(log.find("invalid res file"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+const char* StateName(int state) {
+  static const char* const kNames[] = {"awaiting creator", "site clearing", "levelling", "under construction",
+                                       "working", "dismantle ordered", "dismantling"};
+  return state >= 0 && state < 7 ? kNames[state] : "?";
+}
+
+int CountOf(int player, const UnitTemplate* t) {
+  int n = 0;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) n += e->tmpl == t ? 1 : 0;
+  return n;
+}
+
+TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  std::string story;  // what a person reads: each state and the stocks
+  const std::string out = testsupport::TestOutputDir("building");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    float* stocks = owner.resources;
+    auto tellStocks = [&](const char* when) {
+      StrAppendFormat(&story, "%s: steel %.0f, energy %.0f, water %.0f\n", when, stocks[RES_STEEL], stocks[RES_ENERGY],
+                      stocks[RES_WATER]);
+    };
+    // Beside the base's factory, clear of the others.
+    Entity* model = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+    ASSERT_NE(model, nullptr);
+    EntityCreateParams r;
+    r.class_name = "demo_factory";
+    r.owner = 0;
+    r.x = model->props.x;
+    r.y = model->props.y + 160;
+    r.construction_state = 0;
+    // m1 starts poor: stocks for a factory and a tank.
+    stocks[RES_STEEL] = 6000.0f;
+    stocks[RES_ENERGY] = 6000.0f;
+    stocks[RES_WATER] = 2000.0f;
+    stocks[RES_SPECIAL_STEEL] = 1000.0f;
+    tellStocks("before");
+    auto* factory = dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+    ASSERT_NE(factory, nullptr);
+    const uint32_t id = factory->props.id;
+    // Two creators at work, set directly: the economy headquarters sends real ones later.
+    int last = -1;
+    for (int i = 0; i < 4000 && factory->state != Working; ++i) {
+      factory->working_creators = 2;
+      if (factory->state != last) {
+        StrAppendFormat(&story, "%.1f s: %s\n", m1.time, StateName(factory->state));
+        last = factory->state;
+      }
+      RunFrames(1, &m1.time, 0.25f);
+    }
+    ASSERT_EQ(factory->state, Working) << story;
+    StrAppendFormat(&story, "%.1f s: %s\n", m1.time, StateName(factory->state));
+    tellStocks("built");
+    const float builtSteel = stocks[RES_STEEL];
+
+    const UnitTemplate* tank = GetUnitTemplate("alligator", true);
+    ASSERT_NE(tank, nullptr);
+    const int tanks = CountOf(0, tank);
+    factory->props.AddCreation(tank, 1);
+    factory->props.work_state = 1;
+    factory->props.creation_target = -1;  // out by its own door, not to the harbour
+    // No tubes or rails were laid to the new site: it is joined directly, as the creators are;
+    // and the work step runs here, as the HUD's economy tick will run it.
+    for (int i = 0; i < 4000 && CountOf(0, tank) == tanks; ++i) {
+      factory->props.tube_connected = 1;
+      factory->props.energy_connected = 1;
+      RunFrames(1, &m1.time, 0.25f);
+      factory->DoWork(m1.time);
+    }
+    Vec3 at;
+    EXPECT_EQ(CountOf(0, tank), tanks + 1)
+        << "elapsed " << factory->props.creation_resources[6] << " delay " << factory->spawn_delay << " node "
+        << factory->GetNodeWorldPos("_UnitPos", &at) << " queue " << factory->props.creations.size();
+    StrAppendFormat(&story, "%.1f s: produced %s\n", m1.time, tank->name.c_str());
+    tellStocks("produced");
+
+    const float beforeDemolish = stocks[RES_STEEL];
+    factory->AdvanceBuildState(0);
+    for (int i = 0; i < 4000 && theGameServer().FindEntityById(id); ++i) {
+      if (auto* b = dynamic_cast<BuildingBase*>(theGameServer().FindEntityById(id))) {
+        b->working_creators = 2;
+        if (b->state != last) {
+          StrAppendFormat(&story, "%.1f s: %s\n", m1.time, StateName(b->state));
+          last = b->state;
+        }
+      }
+      RunFrames(1, &m1.time, 0.25f);
+    }
+    EXPECT_EQ(theGameServer().FindEntityById(id), nullptr);
+    StrAppendFormat(&story, "%.1f s: gone\n", m1.time);
+    tellStocks("demolished");
+    EXPECT_LT(builtSteel, 6000.0f);
+    EXPECT_GE(stocks[RES_STEEL], beforeDemolish);
+  }
+  std::ofstream(out + "/factory.txt") << story;
+  std::ofstream(out + "/log.txt") << log;
+  for (const char* state : {"under construction", "working", "produced alligator", "gone"})
+    EXPECT_NE(story.find(state), std::string::npos) << state << "\n" << story;
 }
 
 }  // namespace
