@@ -47,6 +47,7 @@ class RealTubes : public EntityWorld {
     testsupport::AddListedTemplate(store_, "explo_pipe", TEMPLATE_OBJECT, 76, 0);
     PlayerRecord& owner = thePlayerTable().records[0];
     economy_.tubes_net = std::make_unique<TubesNet>(&owner);
+    ownEconomy_ = owner.economy;  // the record's own, put back after
     owner.economy = &economy_;
     net_ = economy_.tubes_net.get();
     theGameState = GS_InGame;
@@ -61,7 +62,7 @@ class RealTubes : public EntityWorld {
     server.recordTubeBatches = nullptr;
     server.tube_request_pending = false;
     theGameState = 0;
-    thePlayerTable().records[0].economy = nullptr;
+    thePlayerTable().records[0].economy = ownEconomy_;
     economy_.tubes_net.reset();
     testsupport::DeleteAllEntities();
     theTemplateLists().Clear();
@@ -106,6 +107,7 @@ class RealTubes : public EntityWorld {
   std::unique_ptr<Grid> grid_;
   std::deque<UnitTemplate> store_;
   EAIController economy_;
+  EAIController* ownEconomy_ = nullptr;
   TubesNet* net_ = nullptr;
   PlayerRecord* Owner() { return &thePlayerTable().records[0]; }
   // An entity of the template standing on the tile's centre.
