@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/EAIController.h"
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "buildings/BuildingClasses.h"
+#include "buildings/TubesNet.h"
 #include "core/EntityUpdate.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -44,6 +46,7 @@
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "terrain/GridTypes.h"
 #include "units/UnitClasses.h"
 
 using namespace d3d7;
@@ -392,6 +395,54 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
   std::ofstream(out + "/log.txt") << log;
   for (const char* state : {"under construction", "working", "produced alligator", "gone"})
     EXPECT_NE(story.find(state), std::string::npos) << state << "\n" << story;
+}
+
+}  // namespace
+
+namespace {
+
+// The world point of a tile's centre.
+Vec3 TileCentre(int tx, int ty) {
+  const float x = float(tx * 16 - kGridWorldHalf + 8), z = float(ty * 16 - kGridWorldHalf + 8);
+  return {x, theGrid->ground_height_at(x, z), z};
+}
+
+TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  const std::string out = testsupport::TestOutputDir("tubes");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    TubesNet* net = PlayerTubesNet(0);
+    ASSERT_NE(net, nullptr);
+    // As the tube drawing lays them: a tube across the trunk east of the headquarters, bending
+    // south-west at its end.
+    net->LaySegment(4157, 4121, 4157, 4130, nullptr, nullptr);
+    net->LaySegment(4157, 4130, 4154, 4133, nullptr, nullptr);
+    net->CreateRealTubes(&owner, 1);
+    owner.economy->CheckHQConnections();
+    RunFrames(20, &m1.time, 0.05f);
+    for (Entity* e = owner.first_entity; e; e = e->next) {
+      if (e->IsBuilding() && e->tmpl && e->tmpl->name == "aldiniummine") {
+        EXPECT_EQ(e->props.tube_connected, 0);
+      }
+    }
+
+    const Vec3 at = TileCentre(4155, 4126);
+    const Vec3 eye = {at.x - 40.0f, at.y + 110.0f, at.z - 140.0f};
+    const std::vector<uint32_t> pipes = DrawMission(eye, at);
+    testsupport::WritePng(out + "/m1_pipes.png", kW, kH, pipes.data());
+    const std::vector<uint32_t> bare = DrawMission(eye, at, {false, true});
+    EXPECT_GT(Differing(pipes, bare), 2000);
+  }
+  std::ofstream(out + "/m1_log.txt") << log;
+  EXPECT_NE(log.find("building connected: economyhq"), std::string::npos);
+  EXPECT_EQ(log.find("building connected: aldiniummine"), std::string::npos);
 }
 
 }  // namespace
