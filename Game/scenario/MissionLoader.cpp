@@ -19,6 +19,8 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
+#include "render/ConstAnim.h"
+#include "render/ConstMesh.h"
 #include "render/CrFont.h"
 #include "render/CrTextureCache.h"
 #include "render/LensFlares.h"
@@ -382,8 +384,8 @@ void ReleaseMissionResources() {
   theMapEditor().Reset();
   DestroyAllParticleEmitters();
   crTFreeGroup(3);
-  // STUB: the mission's animations and meshes are freed here once the object renderer keeps
-  // them apart from the permanent ones.
+  ConstAnim::release_mission();
+  ConstMesh::release_mission();
   for (UnitTemplate* t = theTemplateLists().heads[TEMPLATE_OBJECT]; t; t = t->next) t->Unload();
   for (int p = 0; p < PLAYER_LOGO_COUNT; ++p) SetPlayerLogoTexture(p, -1);
 }
