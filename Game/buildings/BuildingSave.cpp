@@ -106,6 +106,11 @@ void BuildingBase::LoadBuildingData(const DefCommand* c) {
 
 // A damaged or hand-written line must not leave a state the frame cannot run: T divides the
 // construction frame, the cursor indexes the levelling rectangle.
+namespace {
+constexpr uint32_t kGridTiles = 8192;
+constexpr uint32_t kMaxSiteTiles = 64;
+}  // namespace
+
 void BuildingBase::ValidateLoadedState() {
   const auto Fix = [this](const char* what, auto& field, auto fixed) {
     if (field == fixed) return;
@@ -118,6 +123,14 @@ void BuildingBase::ValidateLoadedState() {
   Fix("working creators", working_creators, std::max(working_creators, 0));
   Fix("moving creators", moving_creators, std::max(moving_creators, 0));
   Fix("levelling done", levelling_done, std::min(levelling_done, levelling_total));
+  // The site and levelling rectangles are walked tile by tile: they stay on the grid and no larger
+  // than a building's site can be.
+  Fix("area x", area_x0, std::min<uint32_t>(area_x0, kGridTiles - 1));
+  Fix("area y", area_y0, std::min<uint32_t>(area_y0, kGridTiles - 1));
+  Fix("area width", area_w, std::min<uint32_t>(area_w, std::min(kMaxSiteTiles, kGridTiles - area_x0)));
+  Fix("area height", area_h, std::min<uint32_t>(area_h, std::min(kMaxSiteTiles, kGridTiles - area_y0)));
+  Fix("levelling width", level_w, std::min<uint32_t>(level_w, 2 * kMaxSiteTiles + 2));
+  Fix("levelling height", level_h, std::min<uint32_t>(level_h, 2 * kMaxSiteTiles + 2));
   Fix("levelling column", cursor_col, cursor_col < std::max<uint32_t>(level_w, 1) ? cursor_col : 0u);
   Fix("levelling row", cursor_row, cursor_row < std::max<uint32_t>(level_h, 1) ? cursor_row : 0u);
   const float T = static_cast<float>(build_time);

@@ -352,6 +352,7 @@ TEST_F(BuildingSite, SaveLinesAreReadAsTheirBits) {
       {"a decimal 1 in a flag's place", DataLine({{1, "1"}, {6, "0x64"}}), 0, 100, 0.0f, false},
       {"a bad state", DataLine({{6, "0x64"}, {12, "50.0"}, {20, "0x9"}}), Dismantling, 100, 50.0f, true},
       {"T of 0", DataLine({{12, "50.0"}}), 0, 1, 1.0f, true},
+      {"a site of 2^32 tiles", DataLine({{6, "0x64"}, {25, "0xFFFFFFFF"}, {26, "0xFFFFFFFF"}}), 0, 100, 0.0f, true},
   };
   for (const Case& c : cases) {
     BuildingBase* b = Make<BuildingBase>(0, factory);
@@ -362,6 +363,8 @@ TEST_F(BuildingSite, SaveLinesAreReadAsTheirBits) {
     EXPECT_EQ(b->build_time, c.buildTime) << c.what;
     EXPECT_FLOAT_EQ(b->progress, c.progress) << c.what;
     EXPECT_EQ(log.Text().find("out of range") != std::string::npos, c.logged) << c.what << log.Text();
+    EXPECT_LE(b->area_w, 64u) << c.what;
+    EXPECT_LE(b->area_h, 64u) << c.what;
   }
   // A decimal in an integer place: 1 gives 0x3F800000.
   BuildingBase* b = Make<BuildingBase>(0, factory);
