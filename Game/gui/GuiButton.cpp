@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui/GuiManager.h"
+#include "terrain/Grid.h"
 #include "render/Cr2D.h"
 #include "render/CrFont.h"
 #include "render/CrFrame.h"
@@ -36,10 +37,15 @@ GuiWidget* TopLevelAbove(const GuiWidget* widget) {
 
 void DrawGuiQuad(float left, float top, float right, float bottom, uint32_t argb, float u0, float v0, float u1,
                  float v1) {
+  const float uv[8] = {u0, v0, u1, v0, u1, v1, u0, v1};
+  DrawGuiQuadUV(left, top, right, bottom, argb, uv);
+}
+
+void DrawGuiQuadUV(float left, float top, float right, float bottom, uint32_t argb, const float* uv) {
   const float l = left - 0.5f, t = top - 0.5f, r = right - 0.5f, b = bottom - 0.5f;
   crBeginPrimitive(4, d3d7::prim::TriangleFan);
   if (!crVertexPtr) return;
-  const float corners[4][4] = {{l, t, u0, v0}, {r, t, u1, v0}, {r, b, u1, v1}, {l, b, u0, v1}};
+  const float corners[4][4] = {{l, t, uv[0], uv[1]}, {r, t, uv[2], uv[3]}, {r, b, uv[4], uv[5]}, {l, b, uv[6], uv[7]}};
   for (const auto& c : corners) {
     StdVertex v{};
     v.x = c[0];
@@ -121,8 +127,15 @@ int GuiIconButton::Draw(const GuiPoint* offset) {
   DrawFrame(offset, face);
   const Box b = ScreenBox(rect, offset);
   const float m = static_cast<float>(Metric(0));
-  crTBind(iconTexture, 0);
-  DrawGuiQuad(b.l + m, b.t + m, b.r - m, b.b - m, tint);
+  if (tile) {
+    float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const int texture = theGrid ? theGrid->GetTileUV(tile, uv) : -1;
+    crTBind(texture, 0);
+    DrawGuiQuadUV(b.l + m, b.t + m, b.r - m, b.b - m, tint, uv);
+  } else {
+    crTBind(iconTexture, 0);
+    DrawGuiQuad(b.l + m, b.t + m, b.r - m, b.b - m, tint);
+  }
   crTBind(-1, 0);
   return 0;
 }

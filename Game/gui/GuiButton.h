@@ -10,6 +10,8 @@
 // corners shifted by -0.5 pixel, with texture coordinates (u0, v0) at the top-left.
 void DrawGuiQuad(float left, float top, float right, float bottom, uint32_t argb, float u0 = 0.0f,
                  float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f);
+// The same with the four corners' (u, v) pairs given: top-left, top-right, bottom-right, bottom-left.
+void DrawGuiQuadUV(float left, float top, float right, float bottom, uint32_t argb, const float* uv);
 // Linear or point filtering of stage 0 (text and scaled pictures are drawn linear).
 void SetGuiLinearFilter(bool linear);
 
@@ -62,14 +64,16 @@ class GuiButton : public GuiWidget {
   void DrawFrame(const GuiPoint* offset, uint32_t face) const;
 };
 
+struct PackTile;
+
 class GuiIconButton : public GuiButton {
  public:
   GuiIconButton(const GuiRect& rect, TextureSlot icon);
   int Draw(const GuiPoint* offset) override;
 
-  // STUB: the tile chooser's tile record; with one set the terrain's tile texture and its
-  // coordinates (Grid::GetTileUV) stand in for the icon once the map editor's choosers exist.
-  const void* tile = nullptr;
+  // The tile chooser's tile record: with one set the button shows that terrain tile instead of
+  // its icon.
+  const PackTile* tile = nullptr;
   bool selected = false;
 };
 

@@ -202,6 +202,10 @@ class Grid {
   void update_cell_fog(GridCell* cell);
   // The four corner (u, v) pairs of a tile image in its pack; one static buffer.
   static const float* get_pack_tile_uv(int rotation, int mirror, const PackTile* tile);
+  // A tile record's picture as the choosers show it: the corners top-left, top-right,
+  // bottom-right, bottom-left into uv, with the record's own rotation and mirroring; returns its
+  // pack texture, -1 when the record names no pack of this grid.
+  int GetTileUV(const PackTile* tile, float* uv) const;
   TerrainDrawEntry* draw_pool() { return draw_pool_.data(); }
 
   // ---- The steepness display around the cursor ----

@@ -119,6 +119,18 @@ const float* Grid::get_pack_tile_uv(int rotation, int mirror, const PackTile* ti
   return uv;
 }
 
+int Grid::GetTileUV(const PackTile* tile, float* uv) const {
+  if (!tile || !uv) return -1;
+  // The terrain's corner order runs from the tile's south-west corner, the screen's from its top
+  // left: the same four pairs backwards.
+  const float* t = get_pack_tile_uv(0, 0, tile);
+  for (int k = 0; k < 4; ++k) {
+    uv[2 * k] = t[2 * (3 - k)];
+    uv[2 * k + 1] = t[2 * (3 - k) + 1];
+  }
+  return get_pack_texture(tile->pack);
+}
+
 int Grid::render_frame() {
   // 1.-3.
   render_sky();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "GridDrawFixture.h"
+#include "gui/GuiButton.h"
+#include "render/CrVertexBuffer.h"
 #include "services/LogCapture.h"
 
 namespace {
@@ -114,6 +116,46 @@ TEST(GridPackUv, OrientationTableAndSubdivision) {
   EXPECT_FLOAT_EQ(uv[1], 0.5f);
   EXPECT_FLOAT_EQ(uv[4], 0.75f);
   EXPECT_FLOAT_EQ(uv[5], 0.25f);
+}
+
+TEST_F(GridPacks, TileChooserButtonShowsTheTileUpright) {
+  WriteDemoPacks();
+  MakeGrid();
+  // "mud": image 3 of the 2 x 2 pack, base rotation 2 and mirrored.
+  const PackTile* mud = grid->find_tile_pack("mud");
+  ASSERT_NE(mud, nullptr);
+  float uv[8];
+  EXPECT_EQ(grid->GetTileUV(mud, uv), grid->get_pack_texture(0));
+  const float* terrain = Grid::get_pack_tile_uv(0, 0, mud);
+  for (int k = 0; k < 4; ++k) {  // top-left first: the terrain's corners backwards
+    EXPECT_FLOAT_EQ(uv[2 * k], terrain[2 * (3 - k)]) << k;
+    EXPECT_FLOAT_EQ(uv[2 * k + 1], terrain[2 * (3 - k) + 1]) << k;
+  }
+  for (float f : uv) EXPECT_TRUE(f >= 0.5f && f <= 1.0f);  // inside image 3
+  PackTile stray = *mud;
+  stray.pack = 99;
+  EXPECT_EQ(grid->GetTileUV(&stray, uv), -1);
+
+  // An icon button with the record draws the tile's texture and corners instead of its icon.
+  Grid* before = theGrid;
+  theGrid = grid.get();
+  GuiIconButton b(GuiRect{0, 0, 40, 40}, -1);
+  b.tile = mud;
+  fake.ClearCalls();
+  const GuiPoint origin{0, 0};
+  ASSERT_EQ(crBeginFrame(), 0);
+  b.Draw(&origin);
+  theGrid = before;
+  const d3d7::Call* icon = nullptr;
+  for (const d3d7::Call* c : fake.Find("Device::DrawIndexedPrimitiveVB")) icon = c;
+  ASSERT_NE(icon, nullptr);
+  const auto* v = reinterpret_cast<const StdVertex*>(icon->vertices.data());
+  ASSERT_EQ(icon->vertices.size(), 4 * sizeof(StdVertex));
+  grid->GetTileUV(mud, uv);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(v[k].u, uv[2 * k]) << k;
+    EXPECT_FLOAT_EQ(v[k].v, uv[2 * k + 1]) << k;
+  }
 }
 
 TEST(GridTextureList, TheWholeNameFieldMatches) {
