@@ -446,3 +446,71 @@ TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Klaywors of the player standing on the point, and whether each is on its way out.
+std::vector<Entity*> KlayworsAt(int player, int x, int y) {
+  std::vector<Entity*> out;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "klaywor" && e->props.x == x && e->props.y == y) out.push_back(e);
+  return out;
+}
+
+// m1's pillbox has just been set down by the Klaywor standing on it: the mission unfolds it
+// without creators or stocks and takes the Klaywor away.
+TEST(MissionRun, TheReadyMadePillboxUnfoldsByItselfAndItsKlayworGoes) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    BuildingBase* pillbox = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "pillbox") pillbox = dynamic_cast<BuildingBase*>(e);
+    ASSERT_NE(pillbox, nullptr);
+    const uint32_t id = pillbox->props.id;
+    const int x = pillbox->props.x, y = pillbox->props.y;
+    const std::vector<Entity*> carriers = KlayworsAt(0, x, y);
+    ASSERT_EQ(carriers.size(), 1u);
+    const uint32_t carrier = carriers[0]->props.id;
+    const float steel = owner.resources[RES_STEEL], energy = owner.resources[RES_ENERGY];
+    const int klaywors = [&] {
+      int n = 0;
+      for (Entity* e = owner.first_entity; e; e = e->next) n += e->tmpl && e->tmpl->name == "klaywor" ? 1 : 0;
+      return n;
+    }();
+    // The first frames already run the construction: the Klaywor is sent away on the first.
+    RunFrames(1, &m1.time, 0.05f);
+    pillbox = dynamic_cast<BuildingBase*>(theGameServer().FindEntityById(id));
+    ASSERT_NE(pillbox, nullptr);
+    EXPECT_EQ(pillbox->state, UnderConstruction);
+    EXPECT_EQ(pillbox->working_creators, 0);
+    EXPECT_TRUE(pillbox->flags & kBuildingKlayworRemoved);
+    Entity* leaving = theGameServer().FindEntityById(carrier);
+    EXPECT_TRUE(!leaving || leaving->props.BeingDestroyed());
+
+    // Two seconds of unfolding (T of its line), nothing drawn from the stocks.
+    RunFrames(50, &m1.time, 0.05f);
+    pillbox = dynamic_cast<BuildingBase*>(theGameServer().FindEntityById(id));
+    ASSERT_NE(pillbox, nullptr);
+    EXPECT_EQ(pillbox->state, Working);
+    EXPECT_FLOAT_EQ(pillbox->GetBuildProgress(), 1.0f);
+    EXPECT_EQ(owner.resources[RES_STEEL], steel);
+    EXPECT_EQ(owner.resources[RES_ENERGY], energy);
+    // Only the carrier went: the other Klaywor of the base stays.
+    int left = 0;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      left += e->tmpl && e->tmpl->name == "klaywor" && !e->props.BeingDestroyed() ? 1 : 0;
+    EXPECT_EQ(left, klaywors - 1);
+    for (Entity* e : KlayworsAt(0, x, y)) EXPECT_TRUE(e->props.BeingDestroyed());
+  }
+  EXPECT_NE(log.find("(pillbox): state 3 -> 4"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(pillbox): state 4 ->"), std::string::npos);
+}
+
+}  // namespace
