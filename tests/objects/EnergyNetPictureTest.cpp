@@ -18,6 +18,7 @@
 #include "objects/ObjectClasses.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "support/BeamLight.h"
 #include "support/PngWriter.h"
 #include "terrain/Grid.h"
 #include "terrain/GridRay.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-using objecttest::Brightness;
 using objecttest::kSceneH;
 using objecttest::kSceneW;
 
@@ -135,19 +135,11 @@ TEST_F(EnergyNetPicture, TheBaseOfM1IsJoinedAndItsBeamsDimWhenTheStockRunsOut) {
   ASSERT_TRUE(testsupport::WritePng(out + "/beams_bright.png", kSceneW, kSceneH, bright.data()));
   ASSERT_TRUE(testsupport::WritePng(out + "/beams_dim.png", kSceneW, kSceneH, dim.data()));
   // Beams add light: each beam pixel is brighter than the scene without beams, and dimmer when dim.
-  long added = 0, addedDim = 0;
-  int beamPixels = 0;
-  for (size_t i = 0; i < bright.size(); ++i) {
-    const int b = Brightness(bright[i]) - Brightness(none[i]);
-    if (b <= 0) continue;
-    ++beamPixels;
-    added += b;
-    addedDim += Brightness(dim[i]) - Brightness(none[i]);
-  }
-  std::printf("beam pixels %d, light added %ld bright, %ld dim\n", beamPixels, added, addedDim);
-  EXPECT_GT(beamPixels, 200);
-  EXPECT_GT(addedDim, 0);
-  EXPECT_LT(addedDim * 2, added);
+  const testsupport::BeamLight light = testsupport::MeasureBeamLight(bright, dim, none);
+  std::printf("beam pixels %d, light added %ld bright, %ld dim\n", light.pixels, light.bright, light.dim);
+  EXPECT_GT(light.pixels, 200);
+  EXPECT_GT(light.dim, 0);
+  EXPECT_LT(light.dim * 2, light.bright);
 }
 
 }  // namespace
