@@ -587,14 +587,7 @@ TEST(MissionRun, TheEnergyBeamsAndTheTechnologyTreeOfTheRunningMission) {
     const std::vector<uint32_t> dim = DrawMission(eye, target, {true, false, true});
     const std::vector<uint32_t> none = DrawMission(eye, target, {true, false, false});
 
-    const std::string out = testsupport::TestOutputDir("energy");
-    EXPECT_TRUE(testsupport::WritePng(out + "/m1_beams_bright.png", kW, kH, bright.data()));
-    EXPECT_TRUE(testsupport::WritePng(out + "/m1_beams_dim.png", kW, kH, dim.data()));
-    const testsupport::BeamLight light = testsupport::MeasureBeamLight(bright, dim, none);
-    std::printf("m1 beam pixels %d, light added %ld bright, %ld dim\n", light.pixels, light.bright, light.dim);
-    EXPECT_GT(light.pixels, 200);
-    EXPECT_GT(light.dim, 0);
-    EXPECT_LT(light.dim * 2, light.bright);
+    testsupport::ExpectBeamPictures(testsupport::TestOutputDir("energy") + "/m1_beams", kW, kH, bright, dim, none);
 
     const ItemsNet* items = eai.GetItemsNet();
     ASSERT_NE(items, nullptr);

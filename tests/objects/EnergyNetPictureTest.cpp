@@ -131,15 +131,8 @@ TEST_F(EnergyNetPicture, TheBaseOfM1IsJoinedAndItsBeamsDimWhenTheStockRunsOut) {
   rays = false;
   const std::vector<uint32_t> none = Draw(eye, target, true, start + 1.0f);
 
-  const std::string out = testsupport::TestOutputDir("energy");
-  ASSERT_TRUE(testsupport::WritePng(out + "/beams_bright.png", kSceneW, kSceneH, bright.data()));
-  ASSERT_TRUE(testsupport::WritePng(out + "/beams_dim.png", kSceneW, kSceneH, dim.data()));
   // Beams add light: each beam pixel is brighter than the scene without beams, and dimmer when dim.
-  const testsupport::BeamLight light = testsupport::MeasureBeamLight(bright, dim, none);
-  std::printf("beam pixels %d, light added %ld bright, %ld dim\n", light.pixels, light.bright, light.dim);
-  EXPECT_GT(light.pixels, 200);
-  EXPECT_GT(light.dim, 0);
-  EXPECT_LT(light.dim * 2, light.bright);
+  testsupport::ExpectBeamPictures(testsupport::TestOutputDir("energy") + "/beams", kSceneW, kSceneH, bright, dim, none);
 }
 
 }  // namespace
