@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -286,6 +288,57 @@ TEST_F(RealTubes, ADirtyNodeGetsTheDirectionsOfItsRemainingLinks) {
   EXPECT_EQ(t->GetConnections() & 0xFFu, 0x05u);
   EXPECT_TRUE(t->IsSolid());
   EXPECT_EQ(net_->dirty_nodes, nullptr);
+}
+
+// A building placed over realised tubes takes the tiles inside its area: every tube centre of a
+// cut-out link interior bursts with "explo_pipe" on its tile; the tubes on the area's border stay
+// as the ends joined to the building, and those outside are untouched.
+TEST_F(RealTubes, ABuildingPlacedOverTubesBurstsTheTubesItCovers) {
+  UnitTemplate& block = testsupport::AddListedTemplate(store_, "Block", TEMPLATE_BUILDING, 52, 0);
+  block.flags |= kTemplateFlagTubeNet;
+  block.footprint.length = block.footprint.width = 48;  // 3 x 3 tiles: its area reaches 2 tiles out
+  struct Case {
+    const char* what;
+    int x0, x1;               // the tube along the row, tiles from T
+    std::set<int> bursts;     // columns from T
+    std::set<int> destroyed;  // columns whose tube centre goes
+  } cases[] = {
+      {"across: the inner part bursts", 10, 17, {13, 14, 15}, {13, 14, 15}},
+      {"ending on the border: joined, nothing bursts", 6, 12, {}, {}},
+      // The link's ends were its only nodes: pruned with it, without a burst.
+      {"wholly inside: removed", 13, 15, {14}, {13, 14, 15}},
+  };
+  const int rows[] = {T + 20, T + 30, T + 40};
+  std::map<std::pair<int, int>, Entity*> tubes;  // (column, row) -> the tube centre there
+  for (size_t i = 0; i < std::size(cases); ++i)
+    net_->LaySegment(T + cases[i].x0, rows[i], T + cases[i].x1, rows[i], nullptr, nullptr);
+  net_->CreateRealTubes(Owner(), 0);
+  for (Entity* e = Owner()->first_entity; e; e = e->next)
+    if (e->TypeId() == kTypeTubeCenterId) {
+      int x, y;
+      EntityTile(e, &x, &y);
+      tubes[{x, y}] = e;
+    }
+  for (int row : rows) net_->AddBuilding(static_cast<BuildingBase*>(At("Block", T + 14, row)));
+
+  std::map<int, std::set<int>> bursts;  // row -> columns
+  for (Entity* e = thePlayerTable().records[kNeutralPlayer].first_entity; e; e = e->next) {
+    ASSERT_NE(e->tmpl, nullptr);
+    EXPECT_EQ(e->tmpl->name, "explo_pipe");
+    int x, y;
+    EntityTile(e, &x, &y);
+    bursts[y].insert(x - T);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(bursts[rows[i]], c.bursts);
+    for (int x = c.x0; x <= c.x1; ++x) {
+      const auto at = tubes.find({T + x, rows[i]});
+      ASSERT_NE(at, tubes.end()) << x;
+      EXPECT_EQ(at->second->props.BeingDestroyed(), c.destroyed.count(x) == 1) << x;
+    }
+  }
 }
 
 }  // namespace

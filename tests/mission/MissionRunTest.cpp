@@ -14,6 +14,8 @@
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "buildings/BuildingClasses.h"
+#include "buildings/EnergyNet.h"
+#include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
 #include "core/EntityUpdate.h"
 #include "core/GameState.h"
@@ -42,6 +44,7 @@
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
 #include "services/StrFormat.h"
+#include "support/BeamLight.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
@@ -78,6 +81,7 @@ size_t Colours(const std::vector<uint32_t>& px) {
 struct Layers {
   bool objects = true;
   bool weather = true;
+  bool rays = false;  // the grid's beams (the energy rails)
 };
 
 // One world frame from eye towards target in the order of the in-game view: sky and terrain,
@@ -86,6 +90,7 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   Grid& grid = *theGrid;
   MapEnvironment& env = theMapEnvironment();
   const float time = theFrameClock().gameTime;
+  korv::srand_render(5);
   env.update_daytime(time);
   theGameView().cameraPos = eye;
   grid.sky().reset = 1;
@@ -111,6 +116,7 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   FlushDrawRecords();
   FlushDrawRecordsEnv();
   grid.draw_water();
+  if (layers.rays) grid.draw_rays();
   DrawTransparentObjects();
   DrawParticles();
   if (layers.weather) grid.draw_precipitation();
@@ -443,6 +449,156 @@ TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
   std::ofstream(out + "/m1_log.txt") << log;
   EXPECT_NE(log.find("building connected: economyhq"), std::string::npos);
   EXPECT_EQ(log.find("building connected: aldiniummine"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The Klaywors of the player standing on the point, and whether each is on its way out.
+std::vector<Entity*> KlayworsAt(int player, int x, int y) {
+  std::vector<Entity*> out;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "klaywor" && e->props.x == x && e->props.y == y) out.push_back(e);
+  return out;
+}
+
+// m1's pillbox has just been set down by the Klaywor standing on it: the mission unfolds it
+// without creators or stocks and takes the Klaywor away.
+TEST(MissionRun, TheReadyMadePillboxUnfoldsByItselfAndItsKlayworGoes) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    BuildingBase* pillbox = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "pillbox") pillbox = dynamic_cast<BuildingBase*>(e);
+    ASSERT_NE(pillbox, nullptr);
+    const uint32_t id = pillbox->props.id;
+    const int x = pillbox->props.x, y = pillbox->props.y;
+    const std::vector<Entity*> carriers = KlayworsAt(0, x, y);
+    ASSERT_EQ(carriers.size(), 1u);
+    const uint32_t carrier = carriers[0]->props.id;
+    const float steel = owner.resources[RES_STEEL], energy = owner.resources[RES_ENERGY];
+    const int klaywors = [&] {
+      int n = 0;
+      for (Entity* e = owner.first_entity; e; e = e->next) n += e->tmpl && e->tmpl->name == "klaywor" ? 1 : 0;
+      return n;
+    }();
+    // The first frames already run the construction: the Klaywor is sent away on the first.
+    RunFrames(1, &m1.time, 0.05f);
+    pillbox = dynamic_cast<BuildingBase*>(theGameServer().FindEntityById(id));
+    ASSERT_NE(pillbox, nullptr);
+    EXPECT_EQ(pillbox->state, UnderConstruction);
+    EXPECT_EQ(pillbox->working_creators, 0);
+    EXPECT_TRUE(pillbox->flags & kBuildingKlayworRemoved);
+    Entity* leaving = theGameServer().FindEntityById(carrier);
+    EXPECT_TRUE(!leaving || leaving->props.BeingDestroyed());
+
+    // Two seconds of unfolding (T of its line), nothing drawn from the stocks.
+    RunFrames(50, &m1.time, 0.05f);
+    pillbox = dynamic_cast<BuildingBase*>(theGameServer().FindEntityById(id));
+    ASSERT_NE(pillbox, nullptr);
+    EXPECT_EQ(pillbox->state, Working);
+    EXPECT_FLOAT_EQ(pillbox->GetBuildProgress(), 1.0f);
+    EXPECT_EQ(owner.resources[RES_STEEL], steel);
+    EXPECT_EQ(owner.resources[RES_ENERGY], energy);
+    // Only the carrier went: the other Klaywor of the base stays.
+    int left = 0;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      left += e->tmpl && e->tmpl->name == "klaywor" && !e->props.BeingDestroyed() ? 1 : 0;
+    EXPECT_EQ(left, klaywors - 1);
+    for (Entity* e : KlayworsAt(0, x, y)) EXPECT_TRUE(e->props.BeingDestroyed());
+  }
+  EXPECT_NE(log.find("(pillbox): state 3 -> 4"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(pillbox): state 4 ->"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The running m1's energy net and technology tree, for a person to look at: the beams bright while
+// there is energy and dim once the stock is drained (build/test-output/energy), and player 0's
+// tree as text (build/test-output/tech).
+TEST(MissionRun, TheEnergyBeamsAndTheTechnologyTreeOfTheRunningMission) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  std::string tree;
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    RunFrames(20, &m1.time, 0.05f);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    ASSERT_NE(owner.economy, nullptr);
+    EAIController& eai = *owner.economy;
+    const EnergyNet* net = eai.GetEnergyNet();
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net->root, nullptr);
+    // A headquarters is the root: the economy's, or the military one while it is switched on.
+    EXPECT_TRUE(net->root->building->TypeId() == 62 || net->root->building->TypeId() == 68);
+    // The relay post 201 units from its nearest node stays off the rails.
+    Entity* relay = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "energyrelaypost") {
+        EXPECT_EQ(e->props.energy_connected, e->props.y > 700 ? 0 : 1) << e->props.x << "," << e->props.y;
+        if (e->props.x == 234) relay = e;  // the one linked only through another
+      }
+    ASSERT_NE(relay, nullptr);
+    const EnergyLink* toRelay = nullptr;
+    for (const EnergyLink* l = net->links; l; l = l->next)
+      if (l->to->building == relay) toRelay = l;
+    ASSERT_NE(toRelay, nullptr);
+    EXPECT_EQ(toRelay->from->building->tmpl->name, "energyrelaypost");
+
+    // The economy tick's energy step, as the HUD's tick will run it: stock and wind, then neither.
+    // The frame clock stands still meanwhile, so that the pictures differ in their beams alone.
+    float tickTime = m1.time;
+    auto tick = [&] {
+      tickTime += 0.05f;
+      eai.Tick(tickTime);
+    };
+    auto produce = [&](float energy) {
+      for (Entity* e = owner.first_entity; e; e = e->next) e->props.produced[RES_ENERGY] = 0.0f;
+      for (Entity* e = owner.first_entity; e; e = e->next)
+        if (e->tmpl && e->tmpl->name == "windmill") e->props.produced[RES_ENERGY] = energy;
+    };
+    owner.resources[RES_ENERGY] = 500.0f;
+    produce(40.0f);
+    tick();
+    tick();
+    EXPECT_EQ(net->beam_alpha, 255);
+    const Vec3 target = {float(relay->props.x + 200), relay->props.anim_position.y, float(relay->props.y)};
+    const Vec3 eye = {target.x, target.y + 260.0f, target.z - 330.0f};
+    const std::vector<uint32_t> bright = DrawMission(eye, target, {true, false, true});
+    owner.resources[RES_ENERGY] = 0.0f;
+    produce(0.0f);
+    tick();
+    EXPECT_EQ(net->beam_alpha, 85);
+    EXPECT_EQ(owner.resources[RES_ENERGY], 0.0f);
+    const std::vector<uint32_t> dim = DrawMission(eye, target, {true, false, true});
+    const std::vector<uint32_t> none = DrawMission(eye, target, {true, false, false});
+
+    testsupport::ExpectBeamPictures(testsupport::TestOutputDir("energy") + "/m1_beams", kW, kH, bright, dim, none);
+
+    const ItemsNet* items = eai.GetItemsNet();
+    ASSERT_NE(items, nullptr);
+    tree = items->Dump();
+  }
+  std::ofstream(testsupport::TestOutputDir("tech") + "/m1_player0.txt") << tree;
+  // The base's buildings are done; the mission's limit file took the wind power research away.
+  for (const char* line : {" building   economyhq                done available",
+                           " building   pillbox                  done available",
+                           " research   windpower                removed"})
+    EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
 }
 
 }  // namespace

@@ -378,4 +378,50 @@ TEST_F(BuildingSite, SaveLinesAreReadAsTheirBits) {
   EXPECT_FALSE(b->props.flags & kEntityFlagSwitchedOn);
 }
 
+// The automatic switch looks only at the resources of its mask: a building that is on goes off
+// above 80 % of a store, one that is off goes on below 20 %; only where the player allows it and
+// only for the local player's buildings.
+TEST_F(BuildingSite, TheAutomaticSwitchFollowsTheStoresOfItsMask) {
+  struct Case {
+    const char* what;
+    uint32_t mask;
+    int resource;  // filled to `fill` % of its store, the others to 50 %
+    float fill;
+    bool on, allowed;
+    int owner;
+    bool onAfter;
+  } cases[] = {
+      {"iron full: off", 2, RES_IRON, 90, true, true, 0, false},
+      {"aldinium full: off", 4, RES_ALDINIUM, 90, true, true, 0, false},
+      {"energy full: off", 8, RES_ENERGY, 90, true, true, 0, false},
+      {"steel full: off", 16, RES_STEEL, 90, true, true, 0, false},
+      {"high steel full: off", 32, RES_SPECIAL_STEEL, 90, true, true, 0, false},
+      {"water full: off", 1, RES_WATER, 90, true, true, 0, false},
+      {"water low: on", 1, RES_WATER, 10, false, true, 0, true},
+      {"one of two resources full is enough", 2 | 1, RES_WATER, 90, true, true, 0, false},
+      {"a full store outside the mask", 2, RES_WATER, 90, true, true, 0, true},
+      {"at the high mark: stays on", 2, RES_IRON, 80, true, true, 0, true},
+      {"at the low mark: stays off", 2, RES_IRON, 20, false, true, 0, false},
+      {"low while on: stays on", 2, RES_IRON, 10, true, true, 0, true},
+      {"full while off: stays off", 2, RES_IRON, 90, false, true, 0, false},
+      {"switched off by hand: never on again", 2, RES_IRON, 10, false, false, 0, false},
+      {"another player's building", 2, RES_IRON, 90, true, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    for (int p = 0; p < 2; ++p) {
+      PlayerRecord& rec = thePlayerTable().records[p];
+      for (int r = 0; r < RES_COUNT; ++r) {
+        rec.capacities[r] = 1000.0f;
+        rec.resources[r] = r == c.resource ? c.fill * 10.0f : 500.0f;
+      }
+    }
+    BuildingBase* b = Make<BuildingBase>(c.owner, factory);
+    b->props.work_state = c.on ? 1 : 0;
+    b->props.flags = c.allowed ? (b->props.flags | kEntityFlagSwitchedOn) : (b->props.flags & ~kEntityFlagSwitchedOn);
+    b->AutoSwitch(c.mask);
+    EXPECT_EQ(b->props.work_state != 0, c.onAfter) << c.what;
+    EXPECT_EQ((b->props.flags & kEntityFlagSwitchedOn) != 0, c.allowed) << c.what;
+  }
+}
+
 }  // namespace

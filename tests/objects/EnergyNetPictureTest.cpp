@@ -18,6 +18,7 @@
 #include "objects/ObjectClasses.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "support/BeamLight.h"
 #include "support/PngWriter.h"
 #include "terrain/Grid.h"
 #include "terrain/GridRay.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-using objecttest::Brightness;
 using objecttest::kSceneH;
 using objecttest::kSceneW;
 
@@ -131,23 +131,8 @@ TEST_F(EnergyNetPicture, TheBaseOfM1IsJoinedAndItsBeamsDimWhenTheStockRunsOut) {
   rays = false;
   const std::vector<uint32_t> none = Draw(eye, target, true, start + 1.0f);
 
-  const std::string out = testsupport::TestOutputDir("energy");
-  ASSERT_TRUE(testsupport::WritePng(out + "/beams_bright.png", kSceneW, kSceneH, bright.data()));
-  ASSERT_TRUE(testsupport::WritePng(out + "/beams_dim.png", kSceneW, kSceneH, dim.data()));
   // Beams add light: each beam pixel is brighter than the scene without beams, and dimmer when dim.
-  long added = 0, addedDim = 0;
-  int beamPixels = 0;
-  for (size_t i = 0; i < bright.size(); ++i) {
-    const int b = Brightness(bright[i]) - Brightness(none[i]);
-    if (b <= 0) continue;
-    ++beamPixels;
-    added += b;
-    addedDim += Brightness(dim[i]) - Brightness(none[i]);
-  }
-  std::printf("beam pixels %d, light added %ld bright, %ld dim\n", beamPixels, added, addedDim);
-  EXPECT_GT(beamPixels, 200);
-  EXPECT_GT(addedDim, 0);
-  EXPECT_LT(addedDim * 2, added);
+  testsupport::ExpectBeamPictures(testsupport::TestOutputDir("energy") + "/beams", kSceneW, kSceneH, bright, dim, none);
 }
 
 }  // namespace
