@@ -48,10 +48,11 @@ GuiManager& theGuiManager() {
 }
 
 // STUB: the options of the screens subsystem store a chosen skin, which replaces this default
-// here; the highlight list arrives with the button highlights of the HUD.
+// here.
 GuiManager::GuiManager() : skinDir_("data\\layout\\skins\\keswin") {
   theManagerBeingBuilt = this;
   windows_.reserve(64);
+  highlights_.reserve(64);
   ResetStyles();
   tooltip_ = new GuiTooltip();
   theManagerBeingBuilt = nullptr;

@@ -149,6 +149,14 @@ class GuiManager {
   void DrawSoftwareCursor();
   bool cursorShown = true;
 
+  // Highlighted command ids (GuiHighlights.cpp); -1 in the list lights every button. An id added
+  // twice stays lit until removed twice.
+  // add: appends and returns the new count. Remove -1: empties the list and turns off the
+  // highlight of every window and its direct children; another id: drops its first occurrence.
+  int SetButtonHighlight(int id, bool add);
+  bool IsButtonHighlighted(int id) const;
+  int GetHighlightCount() const { return static_cast<int>(highlights_.size()); }
+
  private:
   void Leave(GuiWidget* widget);
 
@@ -162,6 +170,7 @@ class GuiManager {
   GuiTooltip* tooltip_ = nullptr;
   float hoverStart_ = 0.0f;
   std::string skinDir_;
+  std::vector<int> highlights_;
 };
 
 GuiManager& theGuiManager();

@@ -27,11 +27,13 @@
 #include "render/MapEnvironment.h"
 #include "render/ParticleEmitter.h"
 #include "scenario/GameStateStruct.h"
+#include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/PlayerLogos.h"
+#include "scenario/ScenarioEvent.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameInput.h"
@@ -396,6 +398,7 @@ int UnloadMission(bool removeWindows) {
   MissionLoaderState& ml = theMissionLoader();
 
   theHud().ForgetAll();
+  theGuiManager().SetButtonHighlight(-1, false);
   FadeOutMusic(8.0f);
   ClearMissionSounds();
 

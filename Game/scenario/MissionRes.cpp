@@ -15,7 +15,7 @@
 #include "platform/fs/Fs.h"
 #include "render/MapEnvironment.h"
 #include "scenario/BriefingSteps.h"
-#include "scenario/EventRecords.h"
+#include "scenario/ScenarioEvent.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
@@ -109,7 +109,8 @@ int WriteWhole(const std::string& path, const std::string& text) {
 
 const char* Keyword(DefFileParser& parser, int k) { return parser.GetCommandName(k); }
 
-// A plain file name: no directory part, not "." or "..", printable.
+}  // namespace
+
 bool IsPlainFileName(const char* s) {
   if (!*s || std::strcmp(s, ".") == 0 || std::strcmp(s, "..") == 0) return false;
   for (; *s; ++s) {
@@ -118,6 +119,8 @@ bool IsPlainFileName(const char* s) {
   }
   return true;
 }
+
+namespace {
 
 // ---- res ----
 
@@ -232,7 +235,7 @@ void LoadMissionRes(const char* mission_dir, const char* mission_name, std::stri
   MapEnvironment& env = theMapEnvironment();
   st.tileset = "default";
   env.set_defaults();
-  ClearEventRecords();
+  theEventList().Clear();
   SoundManager& sm = theSoundManager();
   sm.EnableEnvSources();
   sm.EnableRandomSounds();
@@ -753,28 +756,39 @@ int LoadMissionDefFile(const char* mission_dir) {
 
 // ---- event_flags.def ----
 
+namespace {
+
+int ConditionCount(const ScenarioEvent* ev, bool activation) {
+  return activation ? ev->GetActivationConditionCount() : ev->GetStartConditionCount();
+}
+EventCommand* Condition(const ScenarioEvent* ev, bool activation, int i) {
+  return activation ? ev->GetActivationCondition(i) : ev->GetStartCondition(i);
+}
+
+}  // namespace
+
 int LoadEventsFlags(const char* dir) {
   const std::string path = Join(dir, "event_flags.def");
   LogGeneral("LoadEventsFlags: %s\n", path.c_str());
   DefFileParser parser;
   int blocks = 0;
   if (const DefBlock* block = ParseResource(parser, path, &blocks)) {
-    const int events = GetEventCount();
+    EventList& events = theEventList();
     for (int i = 0; i < block->GetItemCount(); ++i) {
       const DefItem* c = block->GetItem(i);
       if (!c || c->IsBlock()) continue;
       DrawLoadingScreen();
       const int k = c->KeywordIndex();
       if (k != kEventFlags && k != kEventActcondFlags && k != kEventStcondFlags) continue;
-      const int e = static_cast<int>(Raw(c, 0));
-      if (e < 0 || e >= events) continue;
+      ScenarioEvent* ev = events.Get(static_cast<int>(Raw(c, 0)));
+      if (!ev) continue;
       if (k == kEventFlags) {
-        SetEventFlags(e, Raw(c, 1));
+        ev->SetFlags(Raw(c, 1));
         continue;
       }
-      const int kind = k == kEventActcondFlags ? 0 : 1;
-      const int n = GetEventConditionCount(e, kind);
-      for (int m = 0; m < n && m + 1 < c->ParamCount(); ++m) SetEventConditionMark(e, kind, m, Raw(c, m + 1));
+      const bool activation = k == kEventActcondFlags;
+      const int n = ConditionCount(ev, activation);
+      for (int m = 0; m < n && m + 1 < c->ParamCount(); ++m) Condition(ev, activation, m)->SetMet(Raw(c, m + 1));
     }
   } else {
     LogGeneral("LoadEventsFlags: Parser exited with lexical error: %s\n", parser.GetErrorText());
@@ -788,14 +802,16 @@ int SaveEventsFlags(const char* dir) {
   names.UseMissionResourceGrammar();
   std::string out = kGeneratedHeader;
   out += "resource {\n";
-  for (int e = 0; e < GetEventCount(); ++e) {
-    StrAppendFormat(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kEventFlags), static_cast<unsigned>(e), GetEventFlags(e));
-    for (int kind = 0; kind < 2; ++kind) {
-      const int n = GetEventConditionCount(e, kind);
+  const EventList& events = theEventList();
+  for (int e = 0; e < events.GetCount(); ++e) {
+    const ScenarioEvent* ev = events.Get(e);
+    StrAppendFormat(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kEventFlags), static_cast<unsigned>(e), ev->GetFlags());
+    for (const bool activation : {true, false}) {
+      const int n = ConditionCount(ev, activation);
       if (n <= 0) continue;
-      StrAppendFormat(&out, "\t%s 0x%02x", Keyword(names, kind == 0 ? kEventActcondFlags : kEventStcondFlags),
+      StrAppendFormat(&out, "\t%s 0x%02x", Keyword(names, activation ? kEventActcondFlags : kEventStcondFlags),
               static_cast<unsigned>(e));
-      for (int m = 0; m < n; ++m) StrAppendFormat(&out, " 0x%08x", GetEventConditionMark(e, kind, m));
+      for (int m = 0; m < n; ++m) StrAppendFormat(&out, " 0x%08x", Condition(ev, activation, m)->met);
       out += ";\n";
     }
     out += "\n";

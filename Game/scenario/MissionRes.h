@@ -27,6 +27,10 @@ int SaveEngineAndGameData(const char* dir, bool deleteFile, bool continuation);
 // <mission_dir>\mission.def: players, alliances, mission flags and limits. Always 0.
 int LoadMissionDefFile(const char* mission_dir);
 
+// A file name from a mission file that becomes part of a path: no directory part, not "." or
+// "..", not empty, printable.
+bool IsPlainFileName(const char* s);
+
 // <dir>\event_flags.def into the event records. Always 0.
 int LoadEventsFlags(const char* dir);
 // Writes <dir>\event_flags.def: 0, or a negative code when it cannot be written.

@@ -3,8 +3,6 @@
 #include "core/StubTrace.h"
 #include "screens/GameView.h"
 
-void LoadEvents(const char* missionDir) { StubTrace("LoadEvents %s", missionDir); }
-void LoadGoals(const char* missionDir) { StubTrace("LoadGoals %s", missionDir); }
 void LoadSpawnPoints(const char* missionDir) { StubTrace("LoadSpawnPoints %s", missionDir); }
 void ReadGenericData() { StubTrace("ReadGenericData"); }
 void LoadControlGroups() { StubTrace("LoadControlGroups"); }

@@ -5,10 +5,6 @@
 
 #include "services/Vec3.h"
 
-// STUB: the event manager's mission.def reader replaces this.
-void LoadEvents(const char* missionDir);
-// STUB: the goal list replaces this.
-void LoadGoals(const char* missionDir);
 // STUB: the spawn points replace this.
 void LoadSpawnPoints(const char* missionDir);
 // STUB: the saved game's generic_data reader replaces these (experience pool, control groups,
@@ -30,5 +26,8 @@ struct MapEditor {
   int LoadStateFile(const char* saveDir);
   // The mission end: forgets the editor's mission state.
   void Reset();
+  // Writes goals.def into the save output directory; resetReached writes every goal open.
+  // 0, or -1 (logged) when it cannot be written.
+  int SaveGoals(bool resetReached);
 };
 MapEditor& theMapEditor();

@@ -270,3 +270,41 @@ TEST_F(GuiManagerTest, TimersTickTopLevelWindowsWithTheFlagOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the highlight switches the manager sends.
+struct HighlightProbe : Probe {
+  using Probe::Probe;
+  void SetHighlight(int id, int on) override { Log("highlight" + std::to_string(id) + "," + std::to_string(on)); }
+};
+
+TEST_F(GuiManagerTest, ButtonHighlightsCountEachAddAndMinusOneMeansAll) {
+  GuiManager& gui = theGuiManager();
+  auto* w = new HighlightProbe(&log, "w", {0, 0, 100, 100});
+  gui.AddWindow(w);
+  auto* child = new HighlightProbe(&log, "c", {0, 0, 50, 50});
+  w->AddChild(child);
+  child->AddChild(new HighlightProbe(&log, "grandchild", {0, 0, 10, 10}));
+
+  EXPECT_EQ(gui.SetButtonHighlight(5, true), 1);
+  EXPECT_EQ(gui.SetButtonHighlight(5, true), 2);
+  EXPECT_EQ(gui.SetButtonHighlight(5, false), 1);
+  EXPECT_TRUE(gui.IsButtonHighlighted(5));  // added twice, removed once
+  EXPECT_FALSE(gui.IsButtonHighlighted(6));
+  gui.SetButtonHighlight(5, false);
+  EXPECT_FALSE(gui.IsButtonHighlighted(5));
+  gui.SetButtonHighlight(9, false);  // not listed: nothing
+
+  gui.SetButtonHighlight(-1, true);
+  for (int id : {0, 7, 0x2000040}) EXPECT_TRUE(gui.IsButtonHighlighted(id)) << id;
+  gui.SetButtonHighlight(3, true);
+  Take();
+  EXPECT_EQ(gui.SetButtonHighlight(-1, false), 0);
+  EXPECT_FALSE(gui.IsButtonHighlighted(3));
+  EXPECT_FALSE(gui.IsButtonHighlighted(7));
+  // Every window and its direct children switch off; deeper widgets are their owners' business.
+  EXPECT_EQ(Take(), (Log{"w:highlight-1,0", "c:highlight-1,0"}));
+}
+
+}  // namespace

@@ -100,12 +100,12 @@ TEST_F(MissionLoader, StepsRunInOrderAndTheMessageLinesAreSetUp) {
   // No scenario selected: the mission is looked for under its own name.
   ASSERT_EQ(LoadMission("m", nullptr), 0);
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(Trace({"UnloadMission", "CreateCommandBar", "CreateMinimap", "CreateCompass", "LoadEvents", "LoadGoals",
+  EXPECT_EQ(Trace({"UnloadMission", "CreateCommandBar", "CreateMinimap", "CreateCompass",
                    "EAIController::OnLoad 0", "EAIController::OnLoad 12", "UpdateResourceCounters",
                    "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
                    "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn"}),
             (Lines{"UnloadMission 1", "CreateCommandBar", "CreateMinimap", "CreateCompass",
-                   "LoadEvents data\\scenarios\\m\\m", "LoadGoals data\\scenarios\\m\\m", "EAIController::OnLoad 0",
+                   "EAIController::OnLoad 0",
                    "EAIController::OnLoad 12", "UpdateResourceCounters", "SoundManager::PlayRandomMusic",
                    "CreateChatBar", "ReadGenericData", "LoadSpawnPoints data\\scenarios\\m\\m", "LoadControlGroups",
                    "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn 10000"}));

@@ -152,6 +152,27 @@ int GenerateDemoIsle() {
         }
         ++written;
       }
+    // The terrain_change of m1's events: the middle northern cluster with its land sunk by 8,
+    // written into the mission's "quake" sub-directory.
+    for (const char* d : {"data\\scenarios", "data\\scenarios\\demo", "data\\scenarios\\demo\\m1", kDemoQuakeDir})
+      if (!pfs::MakeDir(d)) {
+        std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
+        SetGridTextureLoader(nullptr);
+        players.records[0].isle_directory = saved;
+        return -1;
+      }
+    GridCluster* sunk = grid.get_cluster_at(kDemoQuakeX, kDemoQuakeY);
+    for (int i = 0; i < 64 * 64; ++i)
+      if (sunk->heights[i] > 48) sunk->heights[i] = static_cast<uint8_t>(sunk->heights[i] - kDemoQuakeDrop);
+    sunk->update_bounds(true);
+    players.records[0].isle_directory = kDemoQuakeDir;
+    if (grid.save_cluster(kDemoQuakeX, kDemoQuakeY) != 0) {
+      std::fprintf(stderr, "mkdemo: cannot write the quake cluster\n");
+      SetGridTextureLoader(nullptr);
+      players.records[0].isle_directory = saved;
+      return -1;
+    }
+    ++written;
   }
   SetGridTextureLoader(nullptr);
   players.records[0].isle_directory = saved;
