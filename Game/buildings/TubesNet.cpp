@@ -512,7 +512,7 @@ int32_t TubesNet::FindNearestConn(const Entity* entity, int* gx, int* gy, Entity
   return FindNearestConn(x, y, gx, gy, found, nullptr);
 }
 
-bool TubesNet::ConnectBuilding(Entity* building, PlayerRecord*) {
+bool TubesNet::ConnectBuilding(Entity* building, PlayerRecord* owner) {
   if (!building) return false;
   int x, y;
   EntityTile(building, &x, &y);
@@ -524,9 +524,7 @@ bool TubesNet::ConnectBuilding(Entity* building, PlayerRecord*) {
         for (TubePoint* p = l->points; p; p = p->next)
           if (p->x == x && p->y == y) return true;
   }
-  // STUB: the planner's route to the nearest connected tube (the path searcher over the plan
-  // groups) replaces this; no plan groups are loaded, so it finds none.
-  return false;
+  return PlanRoute(building, x, y, owner);
 }
 
 TubeLink* TubesNet::AddBuildingExit(int bx, int by, int ex, int ey, Entity* building) {
