@@ -286,14 +286,20 @@ bool TubeClipToArea(int xa, int ya, int dx, int dy, const BuildingArea& r, float
 
 int TubeRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
-void TubesNet::AddBuilding(Entity* building) {
+BuildingArea* TubesNet::NewArea(Entity* building) {
   LogEai(" AddBuilding (Tubes Net)\n");
-  if (!building || FindArea(building)) return;
+  if (!building || FindArea(building)) return nullptr;
   auto* area = new BuildingArea;
   area->building = building;
   BuildingAreaRect(building, &area->left, &area->right, &area->top, &area->bottom);
   area->next = areas;
   areas = area;
+  return area;
+}
+
+void TubesNet::AddBuilding(Entity* building) {
+  BuildingArea* area = NewArea(building);
+  if (!area) return;
 
   bool cut = false;
   for (TubeGroup* g = main_groups; g; g = g->next) {

@@ -225,6 +225,8 @@ class TubesNet {
   void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);
   void FreeGroups(TubeGroup** list);
   void LayPathPoints(const TubePath* path);
+  // Logs the net's adding and prepends the building's area; null when it has one or is null.
+  BuildingArea* NewArea(Entity* building);
   // Every plan node unreached, every plan link its length.
   void ResetPlanRoutes();
   int lay_depth_ = 0;

@@ -332,14 +332,7 @@ void TubesNet::BreakAtPos(int x, int y) {
 }
 
 void TubesNet::AddBuildingReComp(Entity* building) {
-  LogEai(" AddBuilding (Tubes Net)\n");
-  if (!building || FindArea(building)) return;
-  auto* area = new BuildingArea;
-  area->building = building;
-  BuildingAreaRect(building, &area->left, &area->right, &area->top, &area->bottom);
-  area->next = areas;
-  areas = area;
-  ReCompBldArea(area);
+  if (BuildingArea* area = NewArea(building)) ReCompBldArea(area);
 }
 
 void TubesNet::ReCompBldArea(BuildingArea* area) {

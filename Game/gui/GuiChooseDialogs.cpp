@@ -302,26 +302,106 @@ void GuiTileChooseDialog::SetFlip(int f) {
   if (flipList_) flipList_->SetSelection(flip_);
 }
 
-// ---- Objects ----
+// ---- Categories ----
 
-GuiObjectChooseDialog::GuiObjectChooseDialog(const GuiRect& r, const char* title, int kinds, int a)
-    : GuiWindow(r, title), cell_(std::max(1, a)) {
-  FitGrid(this, r, cell_, cell_ + 14, &columns_, &rows_);
-  scrollBar_ = AddScrollBar(this, (cell_ + 14) * rows_ + 32);
+GuiCategoryChooser::GuiCategoryChooser(const GuiRect& r, const char* title, int cellWidth, int cellHeight)
+    : GuiWindow(r, title) {
+  FitGrid(this, r, cellWidth, cellHeight, &columns_, &rows_);
+  scrollBar_ = AddScrollBar(this, cellHeight * rows_ + 32);
   scrollBar_->SetCallback(
       [](GuiWidget* w, void* d) {
-        static_cast<GuiObjectChooseDialog*>(d)->ScrollTo(static_cast<int>(static_cast<GuiScrollBar*>(w)->GetValue()));
+        static_cast<GuiCategoryChooser*>(d)->ScrollTo(static_cast<int>(static_cast<GuiScrollBar*>(w)->GetValue()));
         return 1;
       },
       this);
   categoryList_ = new GuiStringList(GuiRect{5, 5, 165, 25}, kListCapacity, 3);
   categoryList_->SetCallback(
       [](GuiWidget*, void* d) {
-        static_cast<GuiObjectChooseDialog*>(d)->CategoryChanged();
+        static_cast<GuiCategoryChooser*>(d)->CategoryChanged();
         return 1;
       },
       this);
+}
 
+int GuiCategoryChooser::CategoryIndex(const std::string& path) {
+  for (size_t i = 0; i < categories_.size(); ++i)
+    if (StrCmpNoCase(categories_[i].c_str(), path.c_str()) == 0) return static_cast<int>(i);
+  if (categories_.size() >= static_cast<size_t>(kMaxCategories)) return -1;
+  categories_.push_back(path);
+  return static_cast<int>(categories_.size()) - 1;
+}
+
+bool GuiCategoryChooser::AddItem(const std::string& name, int category) {
+  if (items_.size() >= static_cast<size_t>(kMaxItems)) return false;
+  items_.push_back({name, category});
+  return true;
+}
+
+void GuiCategoryChooser::FinishScan(size_t skip) {
+  for (const std::string& path : categories_) categoryList_->AddItem(path.c_str() + std::min(skip, path.size()));
+  std::stable_sort(items_.begin(), items_.end(), [](const Item& x, const Item& y) { return LessNoCase(x.name, y.name); });
+  CategoryChanged();
+}
+
+const char* GuiCategoryChooser::GetCategoryPath(int i) const {
+  return i >= 0 && i < GetCategoryCount() ? categories_[static_cast<size_t>(i)].c_str() : nullptr;
+}
+
+std::vector<int> GuiCategoryChooser::Shown() const {
+  std::vector<int> out;
+  const int category = categoryList_->GetSelection();
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].category == category) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+int GuiCategoryChooser::LastRow() const { return PageCount(static_cast<int>(Shown().size()), columns_, rows_); }
+
+void GuiCategoryChooser::CategoryChanged() {
+  scroll_ = 0;
+  scrollBar_->maximum = static_cast<float>(LastRow());
+  scrollBar_->SetValue(0.0f);
+  Refresh();
+}
+
+void GuiCategoryChooser::ScrollTo(int row) {
+  scroll_ = std::clamp(row, 0, LastRow());
+  Refresh();
+}
+
+int GuiCategoryChooser::OnMouseWheel(float delta) {
+  scroll_ = WheelRow(delta, scroll_, LastRow());
+  scrollBar_->SetValue(static_cast<float>(scroll_));
+  Refresh();
+  return 1;
+}
+
+void GuiCategoryChooser::ClickCell(int tag) {
+  const std::vector<int> shown = Shown();
+  const int row = tag >> 16, c = tag & 0xffff;
+  const int i = c + (scroll_ + row) * columns_;
+  if (i < 0 || i >= static_cast<int>(shown.size())) return;
+  const Item& item = items_[static_cast<size_t>(shown[static_cast<size_t>(i)])];
+  selectedName_ = item.name;
+  selectedCategory_ = CategoryOf(item);
+  hasSelected_ = true;
+  if (selectCallback) selectCallback(this, selectData);
+}
+
+bool GuiCategoryChooser::SelectCategory(const char* name) {
+  const int i = FindNoCase(categoryList_, name);
+  if (i < 0) return false;
+  categoryList_->SetSelection(i);
+  CategoryChanged();
+  return true;
+}
+
+const char* GuiCategoryChooser::GetCategory() const { return categoryList_->GetItem(categoryList_->GetSelection()); }
+
+// ---- Objects ----
+
+GuiObjectChooseDialog::GuiObjectChooseDialog(const GuiRect& r, const char* title, int kinds, int a)
+    : GuiCategoryChooser(r, title, std::max(1, a), std::max(1, a) + 14), cell_(std::max(1, a)) {
   for (int row = 0; row < rows_; ++row)
     for (int c = 0; c < columns_; ++c) {
       const int x = 5 + cell_ * c, y = 32 + (cell_ + 14) * row;
@@ -342,16 +422,13 @@ GuiObjectChooseDialog::GuiObjectChooseDialog(const GuiRect& r, const char* title
     }
   // The list last, so that its open form is drawn over the cells.
   AddChild(categoryList_);
+  thumbnails_.assign(cells_.size(), -1);
+  for (TextureSlot& t : thumbnails_) t = crTCreate(cell_, cell_, 16, 0, CR_TKIND_OPAQUE, 0, 0, -1);
 
   if (kinds & kUnits) Scan("data\\units", 0);
   if (kinds & kBuildings) Scan("data\\buildings", 0);
   if (kinds & kObjects) Scan("data\\objects", 0);
-  for (const std::string& path : categories_) categoryList_->AddItem(path.c_str() + std::min<size_t>(5, path.size()));
-  std::stable_sort(objects_.begin(), objects_.end(),
-                   [](const Object& x, const Object& y) { return LessNoCase(x.name, y.name); });
-  thumbnails_.assign(cells_.size(), -1);
-  for (TextureSlot& t : thumbnails_) t = crTCreate(cell_, cell_, 16, 0, CR_TKIND_OPAQUE, 0, 0, -1);
-  CategoryChanged();
+  FinishScan(5);  // "data\"
 }
 
 GuiObjectChooseDialog::~GuiObjectChooseDialog() {
@@ -359,45 +436,17 @@ GuiObjectChooseDialog::~GuiObjectChooseDialog() {
     if (t >= 0) crTFree(t);
 }
 
-int GuiObjectChooseDialog::CategoryIndex(const std::string& path) {
-  for (size_t i = 0; i < categories_.size(); ++i)
-    if (StrCmpNoCase(categories_[i].c_str(), path.c_str()) == 0) return static_cast<int>(i);
-  if (categories_.size() >= static_cast<size_t>(kMaxCategories)) return -1;
-  categories_.push_back(path);
-  return static_cast<int>(categories_.size()) - 1;
-}
-
 void GuiObjectChooseDialog::Scan(const std::string& dir, int depth) {
   if (depth > kMaxScanDepth) return;
   for (const std::string& sub : ListDirs(dir)) {
     const std::string path = dir + "\\" + sub;
     if (theFileLibrary().FileExists((path + "\\def").c_str())) {
-      if (objects_.size() >= static_cast<size_t>(kMaxObjects)) continue;
       const int category = CategoryIndex(dir);
-      if (category >= 0) objects_.push_back({sub, category});
+      if (category >= 0) AddItem(sub, category);
     } else {
       Scan(path, depth + 1);
     }
   }
-}
-
-const char* GuiObjectChooseDialog::GetCategoryPath(int i) const {
-  return i >= 0 && i < GetCategoryCount() ? categories_[static_cast<size_t>(i)].c_str() : nullptr;
-}
-
-std::vector<int> GuiObjectChooseDialog::Shown() const {
-  std::vector<int> out;
-  const int category = categoryList_->GetSelection();
-  for (size_t i = 0; i < objects_.size(); ++i)
-    if (objects_[i].category == category) out.push_back(static_cast<int>(i));
-  return out;
-}
-
-void GuiObjectChooseDialog::CategoryChanged() {
-  scroll_ = 0;
-  scrollBar_->maximum = static_cast<float>(PageCount(static_cast<int>(Shown().size()), columns_, rows_));
-  scrollBar_->SetValue(0.0f);
-  Refresh();
 }
 
 void GuiObjectChooseDialog::Refresh() {
@@ -410,9 +459,9 @@ void GuiObjectChooseDialog::Refresh() {
       captions_[k]->Show(false);
       continue;
     }
-    const Object& o = objects_[static_cast<size_t>(shown[i])];
-    const std::string dir = categories_[static_cast<size_t>(o.category)] + "\\" + o.name;
-    // A failed reload leaves the slot empty; make it again so that the next one has a slot.
+    const Item& o = items_[static_cast<size_t>(shown[i])];
+    const std::string dir = CategoryOf(o) + "\\" + o.name;
+    // A failed reload leaves the slot empty; it is made again for the next one.
     if (thumbnails_[k] >= 0 && !crTGetEntry(thumbnails_[k]))
       thumbnails_[k] = crTCreate(cell_, cell_, 16, 0, CR_TKIND_OPAQUE, 0, 0, thumbnails_[k]);
     if (thumbnails_[k] >= 0 && crTReload(thumbnails_[k], dir.c_str(), "thumbnail") < 0)
@@ -424,59 +473,10 @@ void GuiObjectChooseDialog::Refresh() {
   }
 }
 
-void GuiObjectChooseDialog::ScrollTo(int row) {
-  scroll_ = std::clamp(row, 0, PageCount(static_cast<int>(Shown().size()), columns_, rows_));
-  Refresh();
-}
-
-int GuiObjectChooseDialog::OnMouseWheel(float delta) {
-  scroll_ = WheelRow(delta, scroll_, PageCount(static_cast<int>(Shown().size()), columns_, rows_));
-  scrollBar_->SetValue(static_cast<float>(scroll_));
-  Refresh();
-  return 1;
-}
-
-void GuiObjectChooseDialog::ClickCell(int tag) {
-  const std::vector<int> shown = Shown();
-  const int row = tag >> 16, c = tag & 0xffff;
-  const int i = c + (scroll_ + row) * columns_;
-  if (i < 0 || i >= static_cast<int>(shown.size())) return;
-  const Object& o = objects_[static_cast<size_t>(shown[static_cast<size_t>(i)])];
-  selectedName_ = o.name;
-  selectedCategory_ = categories_[static_cast<size_t>(o.category)];
-  hasSelected_ = true;
-  if (selectCallback) selectCallback(this, selectData);
-}
-
-bool GuiObjectChooseDialog::SelectCategory(const char* name) {
-  const int i = FindNoCase(categoryList_, name);
-  if (i < 0) return false;
-  categoryList_->SetSelection(i);
-  CategoryChanged();
-  return true;
-}
-
-const char* GuiObjectChooseDialog::GetCategory() const { return categoryList_->GetItem(categoryList_->GetSelection()); }
-
 // ---- Sounds ----
 
 GuiSoundChooseDialog::GuiSoundChooseDialog(const GuiRect& r, const char* title, const char* root)
-    : GuiWindow(r, title) {
-  FitGrid(this, r, 100, 20, &columns_, &rows_);
-  scrollBar_ = AddScrollBar(this, 20 * rows_ + 32);
-  scrollBar_->SetCallback(
-      [](GuiWidget* w, void* d) {
-        static_cast<GuiSoundChooseDialog*>(d)->ScrollTo(static_cast<int>(static_cast<GuiScrollBar*>(w)->GetValue()));
-        return 1;
-      },
-      this);
-  categoryList_ = new GuiStringList(GuiRect{5, 5, 165, 25}, kListCapacity, 3);
-  categoryList_->SetCallback(
-      [](GuiWidget*, void* d) {
-        static_cast<GuiSoundChooseDialog*>(d)->CategoryChanged();
-        return 1;
-      },
-      this);
+    : GuiCategoryChooser(r, title, 100, 20) {
   for (int row = 0; row < rows_; ++row)
     for (int c = 0; c < columns_; ++c) {
       const int x = 5 + 100 * c, y = 32 + 20 * row;
@@ -492,22 +492,11 @@ GuiSoundChooseDialog::GuiSoundChooseDialog(const GuiRect& r, const char* title, 
       cells_.push_back(b);
     }
   AddChild(categoryList_);
-
   if (root && root[0]) Scan(root, 0);
-  for (const std::string& path : categories_) categoryList_->AddItem(path.c_str() + std::min<size_t>(12, path.size()));
-  std::stable_sort(files_.begin(), files_.end(), [](const File& x, const File& y) { return LessNoCase(x.name, y.name); });
-  CategoryChanged();
+  FinishScan(12);  // "data\sounds\"
 }
 
 GuiSoundChooseDialog::~GuiSoundChooseDialog() = default;
-
-int GuiSoundChooseDialog::CategoryIndex(const std::string& path) {
-  for (size_t i = 0; i < categories_.size(); ++i)
-    if (StrCmpNoCase(categories_[i].c_str(), path.c_str()) == 0) return static_cast<int>(i);
-  if (categories_.size() >= static_cast<size_t>(kMaxCategories)) return -1;
-  categories_.push_back(path);
-  return static_cast<int>(categories_.size()) - 1;
-}
 
 void GuiSoundChooseDialog::Scan(const std::string& dir, int depth) {
   if (depth > kMaxScanDepth) return;
@@ -516,29 +505,8 @@ void GuiSoundChooseDialog::Scan(const std::string& dir, int depth) {
   if (names.empty()) return;
   const int category = CategoryIndex(dir);
   if (category < 0) return;
-  for (const std::string& name : names) {
-    if (files_.size() >= static_cast<size_t>(kMaxFiles)) return;
-    files_.push_back({name, category});
-  }
-}
-
-const char* GuiSoundChooseDialog::GetCategoryPath(int i) const {
-  return i >= 0 && i < GetCategoryCount() ? categories_[static_cast<size_t>(i)].c_str() : nullptr;
-}
-
-std::vector<int> GuiSoundChooseDialog::Shown() const {
-  std::vector<int> out;
-  const int category = categoryList_->GetSelection();
-  for (size_t i = 0; i < files_.size(); ++i)
-    if (files_[i].category == category) out.push_back(static_cast<int>(i));
-  return out;
-}
-
-void GuiSoundChooseDialog::CategoryChanged() {
-  scroll_ = 0;
-  scrollBar_->maximum = static_cast<float>(PageCount(static_cast<int>(Shown().size()), columns_, rows_));
-  scrollBar_->SetValue(0.0f);
-  Refresh();
+  for (const std::string& name : names)
+    if (!AddItem(name, category)) return;
 }
 
 void GuiSoundChooseDialog::Refresh() {
@@ -554,7 +522,7 @@ void GuiSoundChooseDialog::Refresh() {
       cells_[k]->SetText(nullptr);
       continue;
     }
-    const std::string name = Lower(files_[static_cast<size_t>(shown[i])].name);
+    const std::string name = Lower(items_[static_cast<size_t>(shown[i])].name);
     // Names that start with the same letter share a colour.
     if (k == 0 || name[0] != previous) green = !green;
     previous = name.empty() ? 0 : name[0];
@@ -562,38 +530,6 @@ void GuiSoundChooseDialog::Refresh() {
     cells_[k]->textColour = green ? kGreen : other;
     cells_[k]->Show(true);
   }
-}
-
-void GuiSoundChooseDialog::ScrollTo(int row) {
-  scroll_ = std::clamp(row, 0, PageCount(static_cast<int>(Shown().size()), columns_, rows_));
-  Refresh();
-}
-
-int GuiSoundChooseDialog::OnMouseWheel(float delta) {
-  scroll_ = WheelRow(delta, scroll_, PageCount(static_cast<int>(Shown().size()), columns_, rows_));
-  scrollBar_->SetValue(static_cast<float>(scroll_));
-  Refresh();
-  return 1;
-}
-
-void GuiSoundChooseDialog::ClickCell(int tag) {
-  const std::vector<int> shown = Shown();
-  const int row = tag >> 16, c = tag & 0xffff;
-  const int i = c + (scroll_ + row) * columns_;
-  if (i < 0 || i >= static_cast<int>(shown.size())) return;
-  const File& f = files_[static_cast<size_t>(shown[static_cast<size_t>(i)])];
-  selectedName_ = f.name;
-  selectedCategory_ = categories_[static_cast<size_t>(f.category)];
-  hasSelected_ = true;
-  if (selectCallback) selectCallback(this, selectData);
-}
-
-bool GuiSoundChooseDialog::SelectByName(const char* name) {
-  const int i = FindNoCase(categoryList_, name);
-  if (i < 0) return false;
-  categoryList_->SetSelection(i);
-  CategoryChanged();
-  return true;
 }
 
 // ---- The editor's tool query ----

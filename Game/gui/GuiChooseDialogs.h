@@ -83,13 +83,11 @@ class GuiTileChooseDialog : public GuiWindow {
   bool hasSelectedName_ = false;
 };
 
-class GuiObjectChooseDialog : public GuiWindow {
+// What the object and sound choosers share: categories (directory paths) that a list shows
+// shortened, named items in a category, and the paging of the selected category's items.
+class GuiCategoryChooser : public GuiWindow {
  public:
-  static constexpr int kMaxCategories = 256, kMaxObjects = 1024;
-  static constexpr int kUnits = 1, kBuildings = 2, kObjects = 4;
-
-  GuiObjectChooseDialog(const GuiRect& rect, const char* title, int kinds, int cellSize);
-  ~GuiObjectChooseDialog() override;
+  static constexpr int kMaxCategories = 256, kMaxItems = 1024;
 
   int OnMouseWheel(float delta) override;
 
@@ -101,102 +99,91 @@ class GuiObjectChooseDialog : public GuiWindow {
   bool SelectCategory(const char* name);
   // The selected category's shown text, or null.
   const char* GetCategory() const;
+  // The cell of page row r, column c; tag r x 65536 + c. Stores the item and calls the callback.
   void ClickCell(int tag);
-  void Refresh();
+  virtual void Refresh() = 0;
 
   const char* GetSelectedName() const { return hasSelected_ ? selectedName_.c_str() : nullptr; }
   const char* GetSelectedCategory() const { return hasSelected_ ? selectedCategory_.c_str() : nullptr; }
   int GetCategoryCount() const { return static_cast<int>(categories_.size()); }
   const char* GetCategoryPath(int i) const;
-  int GetObjectCount() const { return static_cast<int>(objects_.size()); }
+  int GetItemCount() const { return static_cast<int>(items_.size()); }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
   int Scroll() const { return scroll_; }
-  GuiIconButton* Cell(int k) const { return cells_[static_cast<size_t>(k)]; }
-  GuiCaption* CellCaption(int k) const { return captions_[static_cast<size_t>(k)]; }
   GuiStringList* CategoryList() const { return categoryList_; }
 
   GuiCallback selectCallback = nullptr;
   void* selectData = nullptr;
 
- private:
-  struct Object {
+ protected:
+  struct Item {
     std::string name;
     int category = 0;
   };
-  void Scan(const std::string& dir, int depth);
+  GuiCategoryChooser(const GuiRect& rect, const char* title, int cellWidth, int cellHeight);
+  // Found or added by its path, letter case ignored; -1 when the table is full.
   int CategoryIndex(const std::string& path);
-  // The objects of the selected category, in name order.
+  // False when the table is full.
+  bool AddItem(const std::string& name, int category);
+  // The list shows each path without its first `skip` characters; the items go in name order.
+  void FinishScan(size_t skip);
+  // The items of the selected category, in name order.
   std::vector<int> Shown() const;
-  void ScrollTo(int row);
-  void CategoryChanged();
-
-  int columns_ = 1, rows_ = 1, cell_ = 1;
-  int scroll_ = 0;
-  std::vector<std::string> categories_;
-  std::vector<Object> objects_;
-  std::vector<GuiIconButton*> cells_;
-  std::vector<GuiCaption*> captions_;
-  std::vector<TextureSlot> thumbnails_;
-  GuiScrollBar* scrollBar_ = nullptr;
-  GuiStringList* categoryList_ = nullptr;
-  std::string selectedName_, selectedCategory_;
-  bool hasSelected_ = false;
-};
-
-class GuiSoundChooseDialog : public GuiWindow {
- public:
-  static constexpr int kMaxCategories = 256, kMaxFiles = 1024;
-  static constexpr uint32_t kGreen = 0xFF00A000u;
-
-  GuiSoundChooseDialog(const GuiRect& rect, const char* title, const char* root);
-  ~GuiSoundChooseDialog() override;
-
-  int OnMouseWheel(float delta) override;
-
-  void SetCallback(GuiCallback callback, void* data) {
-    selectCallback = callback;
-    selectData = data;
-  }
-  // Selects a category by its shown text (letter case ignored); false when there is none.
-  bool SelectByName(const char* name);
-  void ClickCell(int tag);
-  void Refresh();
-
-  const char* GetSelectedName() const { return hasSelected_ ? selectedName_.c_str() : nullptr; }
-  const char* GetSelectedCategory() const { return hasSelected_ ? selectedCategory_.c_str() : nullptr; }
-  int GetCategoryCount() const { return static_cast<int>(categories_.size()); }
-  const char* GetCategoryPath(int i) const;
-  int GetFileCount() const { return static_cast<int>(files_.size()); }
-  int Columns() const { return columns_; }
-  int Rows() const { return rows_; }
-  int Scroll() const { return scroll_; }
-  GuiTextButton* Cell(int k) const { return cells_[static_cast<size_t>(k)]; }
-  GuiStringList* CategoryList() const { return categoryList_; }
-
-  GuiCallback selectCallback = nullptr;
-  void* selectData = nullptr;
-
- private:
-  struct File {
-    std::string name;
-    int category = 0;
-  };
-  void Scan(const std::string& dir, int depth);
-  int CategoryIndex(const std::string& path);
-  std::vector<int> Shown() const;
-  void ScrollTo(int row);
-  void CategoryChanged();
+  const std::string& CategoryOf(const Item& item) const { return categories_[static_cast<size_t>(item.category)]; }
 
   int columns_ = 1, rows_ = 1;
   int scroll_ = 0;
   std::vector<std::string> categories_;
-  std::vector<File> files_;
-  std::vector<GuiTextButton*> cells_;
+  std::vector<Item> items_;
   GuiScrollBar* scrollBar_ = nullptr;
-  GuiStringList* categoryList_ = nullptr;
+  GuiStringList* categoryList_ = nullptr;  // the derived class adds it after its cells
+
+ private:
+  int LastRow() const;
+  void ScrollTo(int row);
+  void CategoryChanged();
+
   std::string selectedName_, selectedCategory_;
   bool hasSelected_ = false;
+};
+
+class GuiObjectChooseDialog : public GuiCategoryChooser {
+ public:
+  static constexpr int kUnits = 1, kBuildings = 2, kObjects = 4;
+
+  GuiObjectChooseDialog(const GuiRect& rect, const char* title, int kinds, int cellSize);
+  ~GuiObjectChooseDialog() override;
+  void Refresh() override;
+
+  GuiIconButton* Cell(int k) const { return cells_[static_cast<size_t>(k)]; }
+  GuiCaption* CellCaption(int k) const { return captions_[static_cast<size_t>(k)]; }
+
+ private:
+  void Scan(const std::string& dir, int depth);
+
+  int cell_ = 1;
+  std::vector<GuiIconButton*> cells_;
+  std::vector<GuiCaption*> captions_;
+  std::vector<TextureSlot> thumbnails_;
+};
+
+class GuiSoundChooseDialog : public GuiCategoryChooser {
+ public:
+  static constexpr uint32_t kGreen = 0xFF00A000u;
+
+  GuiSoundChooseDialog(const GuiRect& rect, const char* title, const char* root);
+  ~GuiSoundChooseDialog() override;
+  void Refresh() override;
+  // Selects a category by its shown text.
+  bool SelectByName(const char* name) { return SelectCategory(name); }
+
+  GuiTextButton* Cell(int k) const { return cells_[static_cast<size_t>(k)]; }
+
+ private:
+  void Scan(const std::string& dir, int depth);
+
+  std::vector<GuiTextButton*> cells_;
 };
 
 class Entity;

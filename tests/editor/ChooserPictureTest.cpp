@@ -2,84 +2,32 @@
 // under build/test-output/editor/; the checks look at a few cells.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "../gui/GuiTestFixture.h"
+#include "../gui/GuiPictureFixture.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiChooseDialogs.h"
 #include "gui/GuiLabel.h"
-#include "gui/GuiManager.h"
 #include "gui/GuiPopupMenu.h"
-#include "platform/d3d7/GlSystem.h"
-#include "render/CrFont.h"
-#include "render/CrTexture.h"
-#include "render/CrVertexBuffer.h"
-#include "render/cr.h"
-#include "support/DemoDevice.h"
-#include "support/PngWriter.h"
-#include "support/TestSupport.h"
 #include "tools/mkdemo/EditorDataGen.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
-constexpr uint32_t kClear = 0x101820;
-
-struct ChooserPicture : ::testing::Test {
-  testsupport::TempProgramDir dir;
-  d3d7::ScopedSystem* use = nullptr;
-  std::vector<uint32_t> px;
-
+struct ChooserPicture : guitest::GuiPicture {
+  ChooserPicture() : GuiPicture("editor") {}
   void SetUp() override {
-    d3d7::GlInfo info;
-    ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
-    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    use = new d3d7::ScopedSystem(d3d7::GlSystem(d3d7::GlMode::Headless));
-    ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
-    crTDepth = 32;
-    ASSERT_TRUE(guitest::LoadDemoFonts());
+    GuiPicture::SetUp();
+    if (HasFatalFailure()) return;
     // The cell captions use slot 1.
     ASSERT_EQ(crFontCreate(1, "data\\layout\\fonts", "normal", 5, 256), 0);
-    theGuiManager().RemoveAllWindows();
-    theGuiManager().SetMousePos(-10, -10);
-  }
-  void TearDown() override {
-    theGuiManager().RemoveAllWindows();
-    crFontFreeAll();
-    if (use) {
-      crFreeVertexBuffer(crGetVertexBuffer());
-      crShutdown();
-      delete use;
-    }
-  }
-  void Snapshot(const std::string& name) {
-    crSetClearColor(kClear);
-    ASSERT_EQ(crBeginFrame(), 0);
-    theGuiManager().Draw();
-    ASSERT_EQ(crEndFrame(false), 0);
-    px = testsupport::ReadBackBuffer(kW, kH);
-    testsupport::WritePng(testsupport::TestOutputDir("editor") + "/" + name + ".png", kW, kH, px.data());
-  }
-  uint32_t At(int x, int y) const { return px[size_t(y) * kW + size_t(x)] & 0xffffffu; }
-  static bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift : {0, 8, 16})
-      if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance) return false;
-    return true;
   }
   // The screen pixel of a cell's picture, clear of its frame and of the picture's diagonal.
   static GuiPoint PicturePoint(const GuiWidget* cell) {
     const GuiRect r = cell->ScreenRect();
     return {r.left + (r.right - r.left) * 3 / 4, r.top + (r.bottom - r.top) / 4};
-  }
-  int CountNear(const GuiRect& r, uint32_t rgb, int tolerance) const {
-    int n = 0;
-    for (int y = std::max(0, r.top); y <= std::min(kH - 1, r.bottom); ++y)
-      for (int x = std::max(0, r.left); x <= std::min(kW - 1, r.right); ++x) n += Near(At(x, y), rgb, tolerance);
-    return n;
   }
 };
 
@@ -140,8 +88,8 @@ TEST_F(ChooserPicture, SoundChooserAndTheMenuBar) {
   EXPECT_STREQ(d->Cell(0)->GetText(), "birds_01.wav");
   // Birds in green, crickets not.
   GuiRect r0 = d->Cell(0)->ScreenRect(), r2 = d->Cell(2)->ScreenRect();
-  EXPECT_GT(CountNear(r0, GuiSoundChooseDialog::kGreen & 0xffffffu, 40), 5);
-  EXPECT_EQ(CountNear(r2, GuiSoundChooseDialog::kGreen & 0xffffffu, 40), 0);
+  EXPECT_GT(CountNear(r0, 0, GuiSoundChooseDialog::kGreen & 0xffffffu, 40), 5);
+  EXPECT_EQ(CountNear(r2, 0, GuiSoundChooseDialog::kGreen & 0xffffffu, 40), 0);
   ASSERT_EQ(menu->Buttons().size(), 4u);
   EXPECT_GT(menu->Buttons()[1]->rect.left, menu->Buttons()[0]->rect.right);
 }

@@ -16,7 +16,11 @@
 #include "scenario/UnitTemplate.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
+#include "services/StrDup.h"
+#include "support/DemoDevice.h"
 #include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "terrain/GridTextures.h"
 
 namespace {
 
@@ -84,6 +88,27 @@ TEST_F(ChooserScan, TileListingsByModeSortedWithoutLetterCase) {
   EXPECT_EQ(d.Rotation(), 0);
 }
 
+TEST_F(ChooserScan, ModeZeroListsTheLoadedGridsTileRecords) {
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  Grid grid("data\\scenarios\\demo\\m1", "data\\scenarios\\demo\\m1", "default");
+  theGrid = &grid;
+  GuiTileChooseDialog d(GuiRect{0, 0, 600, 400}, nullptr, "Tiles", false, 0, 32);
+  theGrid = nullptr;
+  ASSERT_EQ(d.GetEntryCount(), grid.get_tile_pack_count());
+  ASSERT_GT(d.GetEntryCount(), 2);
+  for (int i = 1; i < d.GetEntryCount(); ++i) EXPECT_LE(StrCmpNoCase(d.GetEntryName(i - 1), d.GetEntryName(i)), 0);
+  d.SelectByName("SAND");
+  ASSERT_GE(d.Selected(), 0);
+  EXPECT_STREQ(d.GetEntryName(d.Selected()), "sand");
+  // The frame marks exactly the selected record; captions stay empty.
+  for (int k = 0; k < d.GetEntryCount() && k < d.Columns() * d.Rows(); ++k) {
+    EXPECT_EQ(d.Cell(k)->selected, k == d.Selected()) << k;
+    EXPECT_STREQ(d.CellCaption(k)->GetText(), "");
+    ASSERT_NE(d.Cell(k)->tile, nullptr);
+    EXPECT_STREQ(static_cast<const PackTile*>(d.Cell(k)->tile)->name, d.GetEntryName(k));
+  }
+}
+
 TEST_F(ChooserScan, TheWheelStopsAtTheFirstAndTheLastRow) {
   for (int i = 0; i < 40; ++i) dir.WriteFile(testsupport::Format("data/tiles/w/t%02d.tga", i), "");
   GuiTileChooseDialog d(GuiRect{0, 0, 300, 260}, "w", "Tiles", false, 2, 40);
@@ -124,7 +149,7 @@ TEST_F(ChooserScan, AnObjectDirectoryWithADefIsNotScannedFurther) {
   for (int i = 0; i < d.CategoryList()->GetCount(); ++i) shown.push_back(d.CategoryList()->GetItem(i));
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, (std::vector<std::string>{"objects", "units", "units\\Group", "units\\Group\\deeper"}));
-  EXPECT_EQ(d.GetObjectCount(), 4);  // tank, jeep, boat, tree: never "inner", never the buildings
+  EXPECT_EQ(d.GetItemCount(), 4);  // tank, jeep, boat, tree: never "inner", never the buildings
 
   ASSERT_TRUE(d.SelectCategory("UNITS"));
   EXPECT_STREQ(d.GetCategory(), "units");
@@ -147,7 +172,7 @@ TEST_F(ChooserScan, SoundCategoriesDropTheRootAndColoursFollowTheFirstLetter) {
   for (int i = 0; i < d.CategoryList()->GetCount(); ++i) shown.push_back(d.CategoryList()->GetItem(i));
   // Subdirectories first, then the directory's own files.
   EXPECT_EQ(shown, (std::vector<std::string>{"amb\\deep", "amb", ""}));
-  EXPECT_EQ(d.GetFileCount(), 6);
+  EXPECT_EQ(d.GetItemCount(), 6);
 
   ASSERT_TRUE(d.SelectByName("AMB"));
   const uint32_t other = d.StyleColour(3) | 0xFF000000u;
