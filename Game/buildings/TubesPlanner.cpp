@@ -45,10 +45,9 @@ int CountNodes(const TubeGroup* groups) {
 
 template <typename T>
 void FreeList(T*& head) {
-  while (head) {
-    T* next = head->next;
-    delete head;
-    head = next;
+  while (T* p = head) {
+    head = p->next;
+    delete p;
   }
 }
 

@@ -98,6 +98,25 @@ int WheelRow(float delta, int row, int last) {
   return row;
 }
 
+// The grid of icon cells a x a with a caption below each, tagged r x 65536 + c; a click calls
+// back with the window as data.
+void AddIconCells(GuiWindow* w, int a, int rows, int columns, GuiCallback click, std::vector<GuiIconButton*>* cells,
+                  std::vector<GuiCaption*>* captions) {
+  for (int row = 0; row < rows; ++row)
+    for (int c = 0; c < columns; ++c) {
+      const int x = 5 + a * c, y = 32 + (a + 14) * row;
+      auto* b = new GuiIconButton(GuiRect{x, y, x + a, y + a}, -1);
+      b->state |= GuiButton::kRedFrame;
+      b->SetId(row * 65536 + c);
+      b->SetClickCallback(click, w);
+      auto* caption = new GuiCaption(GuiRect{x, y + a, x + a, y + a + 14}, "abcdef", false, 1);
+      w->AddChild(b);
+      w->AddChild(caption);
+      cells->push_back(b);
+      captions->push_back(caption);
+    }
+}
+
 }  // namespace
 
 // ---- Tiles ----
@@ -137,24 +156,12 @@ GuiTileChooseDialog::GuiTileChooseDialog(const GuiRect& r, const char* setName, 
         this);
   }
 
-  for (int row = 0; row < rows_; ++row)
-    for (int c = 0; c < columns_; ++c) {
-      const int x = 5 + cell_ * c, y = 32 + (cell_ + 14) * row;
-      auto* b = new GuiIconButton(GuiRect{x, y, x + cell_, y + cell_}, -1);
-      b->state |= GuiButton::kRedFrame;
-      b->SetId(row * 65536 + c);
-      b->SetClickCallback(
-          [](GuiWidget* w, void* d) {
-            static_cast<GuiTileChooseDialog*>(d)->ClickCell(w->GetId());
-            return 1;
-          },
-          this);
-      auto* caption = new GuiCaption(GuiRect{x, y + cell_, x + cell_, y + cell_ + 14}, "abcdef", false, 1);
-      AddChild(b);
-      AddChild(caption);
-      cells_.push_back(b);
-      captions_.push_back(caption);
-    }
+  AddIconCells(this, cell_, rows_, columns_,
+               [](GuiWidget* w, void* d) {
+                 static_cast<GuiTileChooseDialog*>(d)->ClickCell(w->GetId());
+                 return 1;
+               },
+               &cells_, &captions_);
   // The lists last, so that their open forms are drawn over the cells.
   if (rotationList_) AddChild(rotationList_);
   if (flipList_) AddChild(flipList_);
@@ -402,24 +409,12 @@ const char* GuiCategoryChooser::GetCategory() const { return categoryList_->GetI
 
 GuiObjectChooseDialog::GuiObjectChooseDialog(const GuiRect& r, const char* title, int kinds, int a)
     : GuiCategoryChooser(r, title, std::max(1, a), std::max(1, a) + 14), cell_(std::max(1, a)) {
-  for (int row = 0; row < rows_; ++row)
-    for (int c = 0; c < columns_; ++c) {
-      const int x = 5 + cell_ * c, y = 32 + (cell_ + 14) * row;
-      auto* b = new GuiIconButton(GuiRect{x, y, x + cell_, y + cell_}, -1);
-      b->state |= GuiButton::kRedFrame;
-      b->SetId(row * 65536 + c);
-      b->SetClickCallback(
-          [](GuiWidget* w, void* d) {
-            static_cast<GuiObjectChooseDialog*>(d)->ClickCell(w->GetId());
-            return 1;
-          },
-          this);
-      auto* caption = new GuiCaption(GuiRect{x, y + cell_, x + cell_, y + cell_ + 14}, "abcdef", false, 1);
-      AddChild(b);
-      AddChild(caption);
-      cells_.push_back(b);
-      captions_.push_back(caption);
-    }
+  AddIconCells(this, cell_, rows_, columns_,
+               [](GuiWidget* w, void* d) {
+                 static_cast<GuiObjectChooseDialog*>(d)->ClickCell(w->GetId());
+                 return 1;
+               },
+               &cells_, &captions_);
   // The list last, so that its open form is drawn over the cells.
   AddChild(categoryList_);
   thumbnails_.assign(cells_.size(), -1);
