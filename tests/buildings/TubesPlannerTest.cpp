@@ -75,7 +75,8 @@ TEST_F(TubesPlanner, PlanConnectSplitsAtTheTileAndLaysOneSegmentPerDirection) {
   Link(g, p3, p4);
   Link(g, p4, hq);
 
-  ASSERT_TRUE(net->PlanConnect(2, 0, rec));
+  // The building's plan-route step: its tile is a point of a plan link.
+  ASSERT_TRUE(net->ConnectBuilding(Building(2, 0), rec));
   TubeNode* origin = g->FindNode(2, 0);
   ASSERT_NE(origin, nullptr);
   EXPECT_EQ(origin->changed, 1);
@@ -164,9 +165,10 @@ TEST_F(TubesPlanner, CompileMakesATreeHeadedByTheHeadquartersWithHelpNodesAtBend
   const LogicGraph* g = logic.graphs;
   ASSERT_EQ(g->nodes->building, hq);
   EXPECT_LE(logic.rounds, TubesLogic::kMaxRounds);
-  int buildings = 0;
+  int buildings = 0, help = 0;
   for (const LogicNode* n = g->nodes; n; n = n->next) {
     buildings += n->building ? 1 : 0;
+    help += n->help;
     if (n->help) {
       EXPECT_EQ(n->building, nullptr);
     }
@@ -176,6 +178,7 @@ TEST_F(TubesPlanner, CompileMakesATreeHeadedByTheHeadquartersWithHelpNodesAtBend
     EXPECT_EQ(m, g->nodes) << n->x << "," << n->y;
   }
   EXPECT_EQ(buildings, 5);
+  EXPECT_GT(help, 0);  // no two of them lie on one line
   EXPECT_EQ(g->EdgeCount(), g->NodeCount() - 1);  // a tree
   int degrees = 0;
   for (const LogicNode* n = g->nodes; n; n = n->next) degrees += n->degree;
