@@ -42,6 +42,8 @@ data: compile
 	cp -R data-src/data $(STAGING)/
 	$(BUILD_DIR)/tools/mkdemo $(STAGING)
 	[ ! -d data-src/loose ] || cp -R data-src/loose/. $(RUN_DIR)/
+	# The archive leaves out "*.work" directories (the editor's working sets): they stay loose.
+	cd $(STAGING) && find data -type d -name '*.work' -prune -exec cp -R --parents {} $(abspath $(RUN_DIR)) \;
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
 
 build: compile data

@@ -248,19 +248,21 @@ void TubesNet::RefreshDirtyNodes() {
 
 void TubesNet::DestroyLinkTubes(TubeLink* link) {
   if (!link || !link->points) return;
-  GameServer& server = theGameServer();
   link->points->tube = nullptr;  // the node's
   for (TubePoint* p = link->points->next; p && p->next; p = p->next) {
-    if (Entity* tube = p->tube) {
-      const int x = tube->props.x, y = tube->props.y, height = tube->props.height;
-      server.DestroyEntity(tube->props.id);
-      if (Entity* burst = CreateUnit("explo_pipe", kNeutralPlayer, kNoEntityId)) {
-        burst->SetPosition(x, y, height, true, false);
-        burst->SetDirection(korv::rand() & 7, true);
-        InitUnit(burst);
-      }
-      p->tube = nullptr;
-    }
+    if (p->tube) DestroyTubeWithBurst(p->tube);
+    p->tube = nullptr;
   }
   if (TubePoint* last = link->LastPoint()) last->tube = nullptr;
+}
+
+void DestroyTubeWithBurst(Entity* tube) {
+  if (!tube) return;
+  const int x = tube->props.x, y = tube->props.y, height = tube->props.height;
+  theGameServer().DestroyEntity(tube->props.id);
+  if (Entity* burst = CreateUnit("explo_pipe", kNeutralPlayer, kNoEntityId)) {
+    burst->SetPosition(x, y, height, true, false);
+    burst->SetDirection(korv::rand() & 7, true);
+    InitUnit(burst);
+  }
 }

@@ -251,6 +251,10 @@ void TubesNet::LaySegment(int x0, int y0, int x1, int y1, BuildingArea* A, Build
 
 void TubesNet::BTakePath(const TubePath* path) {
   LogEai(" BTakePath (Tubes Net)\n");
+  LayPathPoints(path);
+}
+
+void TubesNet::LayPathPoints(const TubePath* path) {
   if (!path) return;
   const int n = std::min({path->length, static_cast<int>(path->x.size()), static_cast<int>(path->y.size())});
   for (int i = 0; i + 1 < n; ++i) LaySegment(path->x[i], path->y[i], path->x[i + 1], path->y[i + 1], nullptr, nullptr);

@@ -286,14 +286,20 @@ bool TubeClipToArea(int xa, int ya, int dx, int dy, const BuildingArea& r, float
 
 int TubeRound(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
 
-void TubesNet::AddBuilding(Entity* building) {
+BuildingArea* TubesNet::NewArea(Entity* building) {
   LogEai(" AddBuilding (Tubes Net)\n");
-  if (!building || FindArea(building)) return;
+  if (!building || FindArea(building)) return nullptr;
   auto* area = new BuildingArea;
   area->building = building;
   BuildingAreaRect(building, &area->left, &area->right, &area->top, &area->bottom);
   area->next = areas;
   areas = area;
+  return area;
+}
+
+void TubesNet::AddBuilding(Entity* building) {
+  BuildingArea* area = NewArea(building);
+  if (!area) return;
 
   bool cut = false;
   for (TubeGroup* g = main_groups; g; g = g->next) {
@@ -512,7 +518,7 @@ int32_t TubesNet::FindNearestConn(const Entity* entity, int* gx, int* gy, Entity
   return FindNearestConn(x, y, gx, gy, found, nullptr);
 }
 
-bool TubesNet::ConnectBuilding(Entity* building, PlayerRecord*) {
+bool TubesNet::ConnectBuilding(Entity* building, PlayerRecord* owner) {
   if (!building) return false;
   int x, y;
   EntityTile(building, &x, &y);
@@ -524,9 +530,7 @@ bool TubesNet::ConnectBuilding(Entity* building, PlayerRecord*) {
         for (TubePoint* p = l->points; p; p = p->next)
           if (p->x == x && p->y == y) return true;
   }
-  // STUB: the planner's route to the nearest connected tube (the path searcher over the plan
-  // groups) replaces this; no plan groups are loaded, so it finds none.
-  return false;
+  return PlanRoute(building, x, y, owner);
 }
 
 TubeLink* TubesNet::AddBuildingExit(int bx, int by, int ex, int ey, Entity* building) {

@@ -11,6 +11,7 @@
 
 class Entity;
 struct PlayerRecord;
+class TubesLogic;
 
 // The tube the player is drawing; the input code owns the state byte.
 struct TubeDrawSegment {
@@ -130,6 +131,8 @@ int TubeRound(float v);
 void EntityTile(const Entity* e, int* x, int* y);
 // The area rectangle of a building: its footprint grown by one tile.
 void BuildingAreaRect(const Entity* e, int* left, int* right, int* top, int* bottom);
+// Destroys a tube centre with an "explo_pipe" burst where it stood.
+void DestroyTubeWithBurst(Entity* tube);
 
 class TubesNet {
  public:
@@ -183,6 +186,28 @@ class TubesNet {
   int SaveBuildingPlans();
   void LoadPaths(int with_plans);
 
+  // ---- Planned routes and the planner's results (TubesPlanner.cpp) ----
+  // The plan-route step of ConnectBuilding for the building on tile (x, y).
+  bool PlanRoute(Entity* building, int x, int y, PlayerRecord* owner);
+  bool PlanConnect(int x, int y, PlayerRecord* owner);
+  void TakePathFromPlans(TubeNode* node);
+  // Empties the net and lays the planner's tree, then adds the buildings of the entity chain.
+  void TakePathLogic(const TubesLogic* logic, Entity* first);
+  void BreakAtPos(int x, int y);
+  // The building's area cuts the tubes, and its node joins the node on its tile.
+  void AddBuildingReComp(Entity* building);
+  void ReCompBldArea(BuildingArea* area);
+  void RemoveNode(TubeNode* node);
+  void RemoveNodeS(TubeNode* a, TubeNode* b);
+  void ComputeVisible();
+  void TakePath(const TubePath* path);
+  void LayPlans();
+  // Lowers plan-node costs outward from the node, stopping at connected tubes and the headquarters.
+  void RelaxPlanCosts(TubeNode* from);
+  bool ConnectBuildingSearch1(Entity* building, PlayerRecord* owner);
+  TubeNode* FindMainNodeAt(int x, int y) const;
+  void PruneAllGroups();
+
   // ---- Shared helpers ----
   // The first main group, created empty when missing.
   TubeGroup* FirstMainGroup();
@@ -199,6 +224,11 @@ class TubesNet {
  private:
   void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);
   void FreeGroups(TubeGroup** list);
+  void LayPathPoints(const TubePath* path);
+  // Logs the net's adding and prepends the building's area; null when it has one or is null.
+  BuildingArea* NewArea(Entity* building);
+  // Every plan node unreached, every plan link its length.
+  void ResetPlanRoutes();
   int lay_depth_ = 0;
   std::vector<const Entity*> lay_skip_;  // areas set aside while a stretch is laid again
 };

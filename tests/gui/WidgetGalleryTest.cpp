@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestFixture.h"
+#include "GuiPictureFixture.h"
 #include "core/RunFrame.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiDialog.h"
@@ -198,55 +198,11 @@ void BuildRows(Gallery& g, Rows* rows) {
   RowPushButtons(g, rows);
 }
 
-struct WidgetGallery : ::testing::Test {
-  testsupport::TempProgramDir dir;
-  d3d7::ScopedSystem* use = nullptr;
-  std::vector<uint32_t> px;
-
+struct WidgetGallery : guitest::GuiPicture {
+  WidgetGallery() : GuiPicture("widgets") {}
   void SetUp() override {
-    d3d7::GlInfo info;
-    ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
-    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    use = new d3d7::ScopedSystem(d3d7::GlSystem(d3d7::GlMode::Headless));
-    ASSERT_GE(testsupport::StartDevice(kW, kH), 0);
-    crTDepth = 32;
-    ASSERT_TRUE(guitest::LoadDemoFonts());
-    theGuiManager().RemoveAllWindows();
-    theGuiManager().SetMousePos(-10, -10);  // over nothing: the states are set by hand
+    GuiPicture::SetUp();
     theFrameClock().realTime = 0.0f;
-  }
-  void TearDown() override {
-    theGuiManager().RemoveAllWindows();
-    SetClockOverride(-1.0f, -1.0f);
-    crFontFreeAll();
-    if (use) {
-      crFreeVertexBuffer(crGetVertexBuffer());
-      crShutdown();
-      delete use;
-    }
-  }
-  // Draws the windows and writes build/test-output/widgets/<name>.png; px keeps the picture.
-  void Snapshot(const std::string& name) {
-    crSetClearColor(kClear);
-    ASSERT_EQ(crBeginFrame(), 0);
-    theGuiManager().Draw();
-    ASSERT_EQ(crEndFrame(false), 0);
-    px = testsupport::ReadBackBuffer(kW, kH);
-    testsupport::WritePng(testsupport::TestOutputDir("widgets") + "/" + name + ".png", kW, kH, px.data());
-  }
-  uint32_t At(int x, int y) const { return px[size_t(y) * kW + size_t(x)] & 0xffffffu; }
-  // Pixels of the rectangle (shrunk by `inset`) within `tolerance` of the colour in each channel.
-  int CountNear(const GuiRect& r, int inset, uint32_t rgb, int tolerance) const {
-    int n = 0;
-    for (int y = r.top + inset; y < r.bottom - inset; ++y)
-      for (int x = r.left + inset; x < r.right - inset; ++x) {
-        const uint32_t c = At(x, y);
-        bool near = true;
-        for (int shift : {0, 8, 16})
-          near = near && std::abs(int((c >> shift) & 0xff) - int((rgb >> shift) & 0xff)) <= tolerance;
-        n += near;
-      }
-    return n;
   }
   static GuiPanel* AddPage() {
     auto* page = new GuiPanel(GuiRect{0, 0, kW - 1, kH - 1});

@@ -182,5 +182,12 @@ int GenerateSounds() {
     if (a < 0) return -1;
     written += a;
   }
+  // Ambient sounds for the map editor's sound chooser: two share a first letter, so the chooser
+  // shows them in one colour.
+  {
+    const int a = WriteSounds("data\\sounds\\ambient", {"Birds_01.wav", "birds_02.wav", "crickets.wav", "Frogs.wav", "wind_high.wav", "wind_low.wav"});
+    if (a < 0) return -1;
+    written += a;
+  }
   return written;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CursorGen.h"
+#include "EditorDataGen.h"
 #include "FontGen.h"
 #include "GuiArtGen.h"
 #include "IsleGen.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
+  if (int n = GenerateEditorData(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
