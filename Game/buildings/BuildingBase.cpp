@@ -16,6 +16,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "render/ConstAnim.h"
+#include "render/MeshMaterial.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
@@ -72,48 +73,19 @@ BuildingBase::BuildingBase() {
   // A building looks all around.
   props.sight_half_angle = 3.14159265f;
   props.sight_cos = -1.0f;
-  // STUB: the construction overlay's material takes the texture too, with the overlay drawing.
   overlay_texture = theEngineServices().GetTexture("data\\textures", "field1");
+  // Every overlay is drawn additively with the last building's texture slot (they are all one).
+  MeshMaterial& overlay = ConstructionOverlayMaterial();
+  overlay.diffuse = 0;
+  overlay.ambient = 0xffffffffu;
+  overlay.base_texture = overlay_texture;
+  overlay.src_blend[0] = 2;
+  overlay.dst_blend[0] = 2;
 }
 
 BuildingBase::~BuildingBase() = default;
 
 void BuildingBase::RegisterCommands() {}
-
-// STUB: the models and mesh nodes of the buildings (light, smoke and target nodes) replace this
-// least form: the construction animation and the three upgrade models of the template's directory.
-int BuildingBase::InitModel() {
-  const int result = Entity::InitModel();
-  if (!tmpl) return result;
-  EngineServices& services = theEngineServices();
-  const std::string dir = tmpl->def_dir + "\\build";
-  construction_anim = services.GetAnimation(dir.c_str(), tmpl->name.c_str());
-  static const char* const kUpgradeNames[3] = {"upgd1", "upgd2", "upgd3"};
-  for (int i = 0; i < 3; ++i) upgrade_models[i] = services.GetAnimation(tmpl->def_dir.c_str(), kUpgradeNames[i]);
-  return result;
-}
-
-// STUB: the footprint's site tiles replace this least form of the area: the tiles under the
-// footprint square.
-void BuildingBase::SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) {
-  Entity::SetPosition(x, y, height, setDrawingPosition, regrid);
-  // Without a footprint there is nothing to cover.
-  if (!tmpl || tmpl->footprint.length <= 0 || tmpl->footprint.width <= 0) return;
-  // Tiles count from the map's corner.
-  int minX = x + kGridWorldHalf, minY = y + kGridWorldHalf, maxX = minX, maxY = minY;
-  for (const Vec3& c : GetFootprintCorners()) {
-    minX = std::min(minX, static_cast<int>(std::floor(c.x)) + kGridWorldHalf);
-    maxX = std::max(maxX, static_cast<int>(std::ceil(c.x)) - 1 + kGridWorldHalf);
-    minY = std::min(minY, static_cast<int>(std::floor(c.z)) + kGridWorldHalf);
-    maxY = std::max(maxY, static_cast<int>(std::ceil(c.z)) - 1 + kGridWorldHalf);
-  }
-  minX = std::max(minX, 0);
-  minY = std::max(minY, 0);
-  area_x0 = static_cast<uint32_t>(minX / kTileSize);
-  area_y0 = static_cast<uint32_t>(minY / kTileSize);
-  area_w = static_cast<uint32_t>(std::max(maxX, minX) / kTileSize) - area_x0 + 1;
-  area_h = static_cast<uint32_t>(std::max(maxY, minY) / kTileSize) - area_y0 + 1;
-}
 
 bool BuildingBase::GetTooltipText(std::string* text) {
   if (state == Working) return Entity::GetTooltipText(text);
@@ -292,9 +264,7 @@ void BuildingBase::ClearSite() {
 }
 
 int BuildingBase::Update(float now) {
-  DestructionProgress dying;
-  UpdateDestruction(now, &dying);
-  if (sending_out && SendAllOutStep()) sending_out = 0;
+  UpdateDamageEffects(now);
   switch (state) {
     case AwaitingCreator:
       if (tmpl && tmpl->FirstModel()) {
@@ -336,7 +306,7 @@ int BuildingBase::Update(float now) {
         last_step_time = last_beam_time = now;
         if (ControlledHere()) theGameServer().ChangeEntityParam(props.id, 2, 0);
       }
-      // STUB: the work animation and node effects of the building effects come here.
+      UpdateWorkEffects(now);
       if (!(flags & kBuildingCountedInTree)) {
         flags |= kBuildingCountedInTree;
         if (ItemsNet* net = OwnersNet(props.owner)) net->SetDone(tmpl, 2, true);
@@ -386,7 +356,7 @@ void BuildingBase::LevellingStep(float now) {
       --*h;
       ++levelling_done;
     }
-    // STUB: the levelling beam from the first creator to the sample is drawn here.
+    LevellingBeam(level_x + static_cast<int>(cursor_col), level_y + static_cast<int>(cursor_row));
   }
   if (theGrid) theGrid->invalidate_area(static_cast<float>(props.x), static_cast<float>(props.y), 64.0f);
   if (levelling_done != levelling_total) return;
@@ -395,7 +365,7 @@ void BuildingBase::LevellingStep(float now) {
   progress = 0.0f;
   SetPosition(props.x, props.y, static_cast<int>(target_level), true, false);
   if (construction_anim) SetModelAt(construction_anim, 0);
-  // STUB: the site tiles are laid here (flag 0x01) with the construction overlay.
+  if (!IsReadyMade()) BuildSiteParts(1.0f);
 }
 
 void BuildingBase::ShowConstructionFrame(float share) {
@@ -462,9 +432,10 @@ void BuildingBase::ConstructionStep(float now) {
       if (ItemsNet* net = OwnersNet(props.owner)) net->SetDone(tmpl, 2, true);
     }
     SetDefaultCreationTarget();
+    if (!IsReadyMade()) ConstructionBeams(now);
     return;
   }
-  // STUB: the construction beams are drawn here every 0.3 s.
+  ConstructionBeams(now);
   sync_countdown -= elapsed;
   if (sync_countdown <= 0.0f && ControlledHere()) {
     sync_countdown = 1.0f;
@@ -501,7 +472,7 @@ void BuildingBase::DismantlingStep(float now) {
     ClosePanelIfMine();
     return;
   }
-  // STUB: the dismantling beams are drawn here every 0.3 s.
+  ConstructionBeams(now);
   sync_countdown -= elapsed;
   if (sync_countdown <= 0.0f && ControlledHere()) {
     sync_countdown = 1.0f / BuildingDestruction_SpeedRatio;
