@@ -441,7 +441,11 @@ TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
     EXPECT_GT(Differing(pipes, bare), 2000);
   }
   std::ofstream(out + "/m1_log.txt") << log;
-  EXPECT_NE(log.find("building connected: economyhq"), std::string::npos);
+  // Every building the mission's tubes end at reaches the headquarters; the aldinium mine never.
+  for (const char* name : {"economyhq", "ironoremine", "powerplant", "specialsteelworks", "steelworks",
+                           "airplanefactory", "lightweaponfactory", "militarystructuresfactory", "academy",
+                           "bigairport"})
+    EXPECT_NE(log.find(std::string("building connected: ") + name + "\n"), std::string::npos) << name;
   EXPECT_EQ(log.find("building connected: aldiniummine"), std::string::npos);
 }
 
