@@ -57,10 +57,6 @@ uint8_t* HeightAt(int x, int y) {
   return theGrid->get_height_ptr(static_cast<unsigned>(x), static_cast<unsigned>(y));
 }
 
-UnitCreator* FindCreator(int id) {
-  return id == -1 ? nullptr : dynamic_cast<UnitCreator*>(theGameServer().FindEntityById(static_cast<uint32_t>(id)));
-}
-
 const char* TemplateName(const Entity* e) { return e->tmpl ? e->tmpl->name.c_str() : ""; }
 
 }  // namespace
@@ -524,65 +520,4 @@ void BuildingBase::AdvanceBuildState(int arg) {
   build_time = std::max<uint32_t>(static_cast<uint32_t>(static_cast<float>(creation) / ratio), 1);
   if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(props.owner))) hq->AskForCreator(static_cast<int>(props.id), 1);
   theHud().refreshRequest = true;
-}
-
-// STUB: the buildings subsystem adds the network message, the pending-request check and the
-// cancelling of requests to these two.
-void BuildingBase::RequestCreator(int arg) {
-  StubTrace("BuildingBase::RequestCreator %08x %d", props.id, arg);
-  if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(props.owner))) hq->AskForCreator(static_cast<int>(props.id), 1);
-}
-
-void BuildingBase::ReleaseCreators(int arg) {
-  StubTrace("BuildingBase::ReleaseCreators %08x %d", props.id, arg);
-  // Newest first; the counts bound the walk whatever the links say.
-  for (int n = working_creators + moving_creators; n > 0 && working_creators + moving_creators > 0; --n) {
-    UnitCreator* drone = FindCreator(last_creator);
-    RemoveWorkingCreator();
-    if (drone) drone->StopWork();
-  }
-}
-
-void BuildingBase::AddMovingCreator(UnitCreator* drone) {
-  if (!drone) return;
-  LogGeneral("---- Add moving creator: %s (%08x)\n", TemplateName(this), props.id);
-  ++moving_creators;
-  if (last_creator != -1) drone->previous_creator = last_creator;
-  last_creator = static_cast<int>(drone->props.id);
-  if (first_creator == -1) first_creator = last_creator;
-}
-
-void BuildingBase::AddWorkingCreator(UnitCreator* drone) {
-  LogGeneral("---- Add working creator: %s (%08x)\n", TemplateName(this), props.id);
-  (void)drone;
-  if (moving_creators > 0) {
-    --moving_creators;
-    ++working_creators;
-  }
-  // They will leave one after another, the newest first.
-  float delay = 0.0f;
-  int id = last_creator;
-  for (int n = working_creators + moving_creators; n > 0 && id != -1; --n) {
-    UnitCreator* c = FindCreator(id);
-    if (!c) break;
-    if (c->GetWorkBuilding() == static_cast<int>(props.id)) {
-      c->departure_delay = delay;
-      delay += 5.0f;
-    }
-    id = c->previous_creator;
-  }
-}
-
-void BuildingBase::RemoveWorkingCreator() {
-  LogGeneral("---- Remove working creator: %s (%08x)\n", TemplateName(this), props.id);
-  if (moving_creators > 0)
-    --moving_creators;
-  else if (working_creators > 0)
-    --working_creators;
-  UnitCreator* newest = FindCreator(last_creator);
-  if (working_creators + moving_creators > 0 && newest) {
-    last_creator = newest->previous_creator;
-  } else {
-    first_creator = last_creator = -1;
-  }
 }

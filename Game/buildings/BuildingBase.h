@@ -166,12 +166,16 @@ class BuildingBase : public Entity {
   // STUB: the academy's research task value replaces this: something is being trained.
   uint8_t busy = 0;
 
-  // STUB: the buildings subsystem's creator list replaces this least form. The drones flying to
-  // and working at this building, chained newest first through their previous_creator.
+  // The creators flying to and working at this building, chained newest first through their
+  // previous_creator (BuildingCreators.cpp). Each sets the panel-refresh request.
   void AddMovingCreator(UnitCreator* drone);
   void AddWorkingCreator(UnitCreator* drone);
-  // The newest drone leaves the chain.
+  // The newest creator leaves the chain.
   void RemoveWorkingCreator();
+  // The construction panel's creator page: '+' and '-' in the grid, the working, moving and
+  // requested counts in list row 0; and its clicks ('+' at grid index 0, '-' at 4).
+  void FillCreatorPage(SidebarPage* page);
+  void OnCreatorPageClick(int kind, int index);
 
  protected:
   // The finished head of the queue leaves the factory: false when it cannot be placed and the

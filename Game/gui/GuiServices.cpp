@@ -156,6 +156,19 @@ GuiTextField* GuiSidebar::TakeNameField() {
   return f;
 }
 
+void SidebarPage::SetTab(int icon, const char* tooltip, const char* help) {
+  tab_icon_ = icon;
+  tab_tooltip_ = tooltip ? tooltip : "";
+  tab_help_ = help ? help : "";
+}
+
+void GuiSidebar::SetExtraButton(int n, int id, const char* tooltip, const char* help) {
+  if (n < 0 || n >= kExtraButtons) return;
+  extraButtons_[n] = {id, tooltip ? tooltip : "", help ? help : ""};
+}
+
+int GuiSidebar::GetExtraButton(int n) const { return n >= 0 && n < kExtraButtons ? extraButtons_[n].id : 0; }
+
 int GuiSidebar::AddPage(SidebarPage* page) {
   if (!page || static_cast<int>(pages_.size()) >= kMaxPages) {
     delete page;
