@@ -46,6 +46,7 @@
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "terrain/GridRay.h"
 #include "terrain/GridTypes.h"
 #include "units/UnitClasses.h"
 
@@ -78,6 +79,7 @@ size_t Colours(const std::vector<uint32_t>& px) {
 struct Layers {
   bool objects = true;
   bool weather = true;
+  bool buildingsByState = false;  // buildings draw themselves: pulsing, overlay, nothing
 };
 
 // One world frame from eye towards target in the order of the in-game view: sky and terrain,
@@ -107,7 +109,10 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   crSetRenderState(rs::ZEnable, zbuf::True);
   ClearTransparentObjects();
   for (Entity* e = grid.visible_objects(); layers.objects && e; e = e->nextVisible)
-    if (e->renderer) e->renderer->draw();
+    if (layers.buildingsByState && e->IsBuilding())
+      e->Render(0);
+    else if (e->renderer)
+      e->renderer->draw();
   FlushDrawRecords();
   FlushDrawRecordsEnv();
   grid.draw_water();
@@ -447,6 +452,122 @@ TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
                            "bigairport"})
     EXPECT_NE(log.find(std::string("building connected: ") + name + "\n"), std::string::npos) << name;
   EXPECT_EQ(log.find("building connected: aldiniummine"), std::string::npos);
+}
+
+// A factory placed in m1 asks the headquarters for two creators, which level and build it with
+// beams under the flickering overlay on its site tiles; then a plant is damaged until it smokes and
+// a steel works destroyed until it collapses. A picture of each stage goes to
+// build/test-output/buildings.
+TEST(MissionRun, APlacedFactoryIsBuiltWithBeamsAndOverlayAndBuildingsSmokeAndCollapse) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log, story;
+  const std::string out = testsupport::TestOutputDir("buildings");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    for (float& stock : owner.resources) stock = 20000.0f;
+    Entity* model = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+    ASSERT_NE(model, nullptr);
+    // The site tiles of the mission's own buildings were laid as they were loaded.
+    EXPECT_TRUE(static_cast<BuildingBase*>(model)->flags & kBuildingSiteTilesLaid);
+    EntityCreateParams r;
+    r.class_name = "demo_factory";
+    r.owner = 0;
+    r.x = model->props.x;
+    r.y = model->props.y + 160;
+    r.construction_state = 0;
+    auto* factory = dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+    ASSERT_NE(factory, nullptr);
+    const Vec3 at = {float(factory->props.x), theGrid->ground_height_at(float(factory->props.x), float(factory->props.y)),
+                     float(factory->props.y)};
+    const Vec3 eye = {at.x - 70.0f, at.y + 95.0f, at.z - 120.0f};
+    const Layers byState = {true, true, true};
+    auto picture = [&](const char* name) {
+      std::vector<uint32_t> px = DrawMission(eye, at, byState);
+      testsupport::WritePng(out + "/" + name + ".png", kW, kH, px.data());
+      StrAppendFormat(&story, "%.1f s: %s (state %d, creators %d working, %d moving)\n", m1.time, name, factory->state,
+                      factory->working_creators, factory->moving_creators);
+      return px;
+    };
+    const std::vector<uint32_t> placed = picture("1_placed");
+    factory->RequestCreator(1);
+    factory->RequestCreator(1);
+    // The creators fly over from the headquarters; should none arrive, two are set to work
+    // directly, the first of the headquarters' own standing in for the beams' source.
+    for (int i = 0; i < 1200 && factory->working_creators == 0; ++i) RunFrames(1, &m1.time, 0.05f);
+    story += factory->working_creators > 0 ? "creators arrived\n" : "no creator arrived: set directly\n";
+    if (factory->working_creators == 0) {
+      factory->working_creators = 2;
+      for (Entity* e = owner.first_entity; e && factory->first_creator == -1; e = e->next)
+        if (e->tmpl && e->tmpl->name == "creator") factory->first_creator = int(e->props.id);
+    }
+    for (int i = 0; i < 400 && factory->state != Levelling; ++i) RunFrames(1, &m1.time, 0.05f);
+    RunFrames(2, &m1.time, 0.05f);
+    const std::vector<uint32_t> levelling = picture("2_levelling");
+    for (int i = 0; i < 2000 && factory->state != UnderConstruction; ++i) RunFrames(1, &m1.time, 0.05f);
+    ASSERT_EQ(factory->state, UnderConstruction) << story;
+    EXPECT_TRUE(factory->flags & kBuildingSiteTilesLaid);
+    for (int i = 0; i < 4000 && factory->GetBuildProgress() < 0.5f; ++i) RunFrames(1, &m1.time, 0.05f);
+    int rays = 0;
+    for (GridRay* ray = theGrid->active_rays(); ray; ray = ray->next) rays += ray->type == 7 ? 1 : 0;
+    EXPECT_GT(rays, 0) << "no construction beams";
+    const std::vector<uint32_t> building = picture("3_under_construction");
+    for (int i = 0; i < 8000 && factory->state != Working; ++i) RunFrames(1, &m1.time, 0.05f);
+    ASSERT_EQ(factory->state, Working) << story;
+    RunFrames(4, &m1.time, 0.05f);
+    const std::vector<uint32_t> built = picture("4_built");
+    // The site's tiles and the building changed the view; the overlay and the beams are gone
+    // once it works.
+    EXPECT_GT(Differing(placed, levelling), 2000);
+    EXPECT_GT(Differing(levelling, building), 2000);
+    EXPECT_GT(Differing(building, built), 500);
+
+    // A plant at a fifth of its health smokes from three of its four nodes.
+    BuildingBase* plant = nullptr;
+    BuildingBase* works = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next) {
+      if (e->tmpl && e->tmpl->name == "powerplant") plant = dynamic_cast<BuildingBase*>(e);
+      if (e->tmpl && e->tmpl->name == "steelworks") works = dynamic_cast<BuildingBase*>(e);
+    }
+    ASSERT_NE(plant, nullptr);
+    ASSERT_NE(works, nullptr);
+    EXPECT_NE(plant->smoke_node[0], -1);
+    const Vec3 plantAt = plant->props.anim_position;
+    const Vec3 plantEye = {plantAt.x - 60.0f, plantAt.y + 80.0f, plantAt.z - 110.0f};
+    const std::vector<uint32_t> whole = DrawMission(plantEye, plantAt, byState);
+    plant->props.health = plant->props.health_max / 5;
+    RunFrames(40, &m1.time, 0.05f);
+    int on = 0;
+    for (uint8_t b : plant->smoke_on) on += b;
+    EXPECT_EQ(on, 3);
+    const std::vector<uint32_t> smoking = DrawMission(plantEye, plantAt, byState);
+    testsupport::WritePng(out + "/5_smoking.png", kW, kH, smoking.data());
+    EXPECT_GT(Differing(whole, smoking), 300);
+
+    // The steel works falls: blasts over its footprint, shaking and sinking.
+    const Vec3 worksAt = works->props.anim_position;
+    const Vec3 worksEye = {worksAt.x - 60.0f, worksAt.y + 80.0f, worksAt.z - 110.0f};
+    const std::vector<uint32_t> standing = DrawMission(worksEye, worksAt, byState);
+    works->StartDestruction(4.0f);
+    RunFrames(40, &m1.time, 0.05f);
+    EXPECT_LT(works->props.anim_position.y, worksAt.y - 1.0f);
+    int blasts = 0;
+    for (Entity* e = thePlayerTable().records[kNeutralPlayer].first_entity; e; e = e->next)
+      blasts += e->tmpl && e->tmpl->name.rfind("explo_build_0", 0) == 0 ? 1 : 0;
+    EXPECT_GT(blasts, 0);
+    const std::vector<uint32_t> falling = DrawMission(worksEye, worksAt, byState);
+    testsupport::WritePng(out + "/6_collapsing.png", kW, kH, falling.data());
+    EXPECT_GT(Differing(standing, falling), 2000);
+    StrAppendFormat(&story, "smoke nodes on: %d, blasts: %d\n", on, blasts);
+  }
+  std::ofstream(out + "/stages.txt") << story;
+  std::ofstream(out + "/log.txt") << log;
 }
 
 }  // namespace
