@@ -305,6 +305,21 @@ int CountOf(int player, const UnitTemplate* t) {
   return n;
 }
 
+// A factory placed by the player beside the base's own, clear of the others; null without one.
+BuildingBase* PlaceFactory(const PlayerRecord& owner) {
+  Entity* model = nullptr;
+  for (Entity* e = owner.first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+  if (!model) return nullptr;
+  EntityCreateParams r;
+  r.class_name = "demo_factory";
+  r.owner = 0;
+  r.x = model->props.x;
+  r.y = model->props.y + 160;
+  r.construction_state = 0;
+  return dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+}
+
 TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
@@ -322,24 +337,13 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
       StrAppendFormat(&story, "%s: steel %.0f, energy %.0f, water %.0f\n", when, stocks[RES_STEEL], stocks[RES_ENERGY],
                       stocks[RES_WATER]);
     };
-    // Beside the base's factory, clear of the others.
-    Entity* model = nullptr;
-    for (Entity* e = owner.first_entity; e; e = e->next)
-      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
-    ASSERT_NE(model, nullptr);
-    EntityCreateParams r;
-    r.class_name = "demo_factory";
-    r.owner = 0;
-    r.x = model->props.x;
-    r.y = model->props.y + 160;
-    r.construction_state = 0;
     // m1 starts poor: stocks for a factory and a tank.
     stocks[RES_STEEL] = 6000.0f;
     stocks[RES_ENERGY] = 6000.0f;
     stocks[RES_WATER] = 2000.0f;
     stocks[RES_SPECIAL_STEEL] = 1000.0f;
     tellStocks("before");
-    auto* factory = dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+    BuildingBase* factory = PlaceFactory(owner);
     ASSERT_NE(factory, nullptr);
     const uint32_t id = factory->props.id;
     // Two creators at work, set directly: the economy headquarters sends real ones later.
@@ -470,19 +474,13 @@ TEST(MissionRun, APlacedFactoryIsBuiltWithBeamsAndOverlayAndBuildingsSmokeAndCol
     ASSERT_TRUE(m1.started);
     PlayerRecord& owner = thePlayerTable().records[0];
     for (float& stock : owner.resources) stock = 20000.0f;
-    Entity* model = nullptr;
-    for (Entity* e = owner.first_entity; e; e = e->next)
-      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
-    ASSERT_NE(model, nullptr);
     // The site tiles of the mission's own buildings were laid as they were loaded.
-    EXPECT_TRUE(static_cast<BuildingBase*>(model)->flags & kBuildingSiteTilesLaid);
-    EntityCreateParams r;
-    r.class_name = "demo_factory";
-    r.owner = 0;
-    r.x = model->props.x;
-    r.y = model->props.y + 160;
-    r.construction_state = 0;
-    auto* factory = dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+    for (Entity* e = owner.first_entity; e; e = e->next) {
+      if (e->tmpl && e->tmpl->name == "demo_factory") {
+        EXPECT_TRUE(static_cast<BuildingBase*>(e)->flags & kBuildingSiteTilesLaid);
+      }
+    }
+    BuildingBase* factory = PlaceFactory(owner);
     ASSERT_NE(factory, nullptr);
     const Vec3 at = {float(factory->props.x), theGrid->ground_height_at(float(factory->props.x), float(factory->props.y)),
                      float(factory->props.y)};

@@ -168,26 +168,10 @@ const NamedNode kNamedNodes[] = {
     {"BHQEconomyMode", "beam", nullptr, NODE_EMITTER, {0.3f, 0.2f, 1.0f}, {}, DEMO_SPARKS},
     {"BHQEconomyMode", "antibeam", nullptr, NODE_EMITTER, {0.3f, -0.2f, 1.0f}, {}, DEMO_SPARKS},
     {"BHQEconomyMode", "target01", nullptr, NODE_EMITTER, {0.25f, 0, 1.05f}, {}, DEMO_BLINK},
-    // Buildings that smoke from four roof corners as they are damaged, light a lamp by night,
-    // blink a beacon and mark their target point.
-    {"BPowerPlant", "sm_01", nullptr, NODE_EMITTER, {0.3f, 0.3f, 1.0f}},
-    {"BPowerPlant", "sm_02", nullptr, NODE_EMITTER, {-0.3f, 0.3f, 1.0f}},
-    {"BPowerPlant", "sm_03", nullptr, NODE_EMITTER, {-0.3f, -0.3f, 1.0f}},
-    {"BPowerPlant", "sm_04", nullptr, NODE_EMITTER, {0.3f, -0.3f, 1.0f}},
-    {"BPowerPlant", "NLight", nullptr, NODE_EMITTER, {0.5f, 0, 0.6f}, {}, DEMO_BLINK},
+    // The power plant's beacon and its target point, which sparks once it works.
     {"BPowerPlant", "Korona1", nullptr, NODE_EMITTER, {0, 0, 1.1f}, {}, DEMO_BLINK},
     {"BPowerPlant", "Target", nullptr, NODE_EMITTER, {0, 0, 0.5f}, {}, DEMO_SPARKS},
-    {"BSteelWorks", "sm_01", nullptr, NODE_EMITTER, {0.3f, 0.3f, 1.0f}},
-    {"BSteelWorks", "sm_02", nullptr, NODE_EMITTER, {-0.3f, 0.3f, 1.0f}},
-    {"BSteelWorks", "sm_03", nullptr, NODE_EMITTER, {-0.3f, -0.3f, 1.0f}},
-    {"BSteelWorks", "sm_04", nullptr, NODE_EMITTER, {0.3f, -0.3f, 1.0f}},
-    {"BSteelWorks", "NLight", nullptr, NODE_EMITTER, {0.5f, 0, 0.6f}, {}, DEMO_BLINK},
     {"BSteelWorks", "Korona1", nullptr, NODE_EMITTER, {0, 0, 1.1f}, {}, DEMO_BLINK},
-    {"BLightWeaponFactory", "sm_01", nullptr, NODE_EMITTER, {0.3f, 0.3f, 1.0f}},
-    {"BLightWeaponFactory", "sm_02", nullptr, NODE_EMITTER, {-0.3f, 0.3f, 1.0f}},
-    {"BLightWeaponFactory", "sm_03", nullptr, NODE_EMITTER, {-0.3f, -0.3f, 1.0f}},
-    {"BLightWeaponFactory", "sm_04", nullptr, NODE_EMITTER, {0.3f, -0.3f, 1.0f}},
-    {"BLightWeaponFactory", "NLight", nullptr, NODE_EMITTER, {0.5f, 0, 0.6f}, {}, DEMO_BLINK},
     // The towers' turning parts on their turret ("tower"), muzzles, shells, smoke and the point
     // their supply beam joins; the Tessera's six rocket tubes.
     {"UnitIonstar", "CANNON", "tower", NODE_BOX, {0.3f, 0, 0.05f}, {0.3f, 0.06f, 0.05f}},
@@ -323,6 +307,13 @@ uint32_t Shade(uint32_t c, int percent) {
   return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
+// The building classes whose demo models smoke when damaged and light a lamp by night.
+bool SmokesWhenDamaged(const char* cls) {
+  for (const char* c : {"BPowerPlant", "BSteelWorks", "BLightWeaponFactory"})
+    if (StrCmpNoCase(cls, c) == 0) return true;
+  return false;
+}
+
 // Builds the model of a template: meshes by body, then the nodes that code looks up by name.
 class ModelBuilder {
  public:
@@ -421,6 +412,16 @@ class ModelBuilder {
     for (const NamedNode& n : kNamedNodes)
       if (StrCmpNoCase(n.cls, s_.cls) == 0) Named(n, root);
     if (anim_->find_node("Target") < 0) Empty("Target", At(0, 0, H * 0.5f), root);
+    if (SmokesWhenDamaged(s_.cls)) {
+      // Damage smoke from the roof's four corners and the lamp over the door by night.
+      const float corner[4][2] = {{0.3f, 0.3f}, {-0.3f, 0.3f}, {-0.3f, -0.3f}, {0.3f, -0.3f}};
+      for (int i = 0; i < 4; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "sm_%02d", i + 1);
+        Emitter(name, At(corner[i][0] * L, corner[i][1] * W, H), root);
+      }
+      Emitter("NLight", At(L * 0.5f, 0, H * 0.6f), root, DEMO_BLINK);
+    }
     if (s_.carrier) {
       Empty("_UnitPos", At(-L / 2 - 10, 0, 0), root);
       Empty("_UnitPos01", At(0, W / 2 + 10, 0), root);
