@@ -536,25 +536,10 @@ void BHQEconomyMode::FillCreatorEntries(SidebarPage* page) const {
 // STUB: the building action panel's common start (name field, info lines, extra buttons) replaces
 // the first lines here; of its extra buttons the headquarters shows only "ua_contubes".
 void BHQEconomyMode::BuildActionPanel() {
-  HudWindows& hud = theHud();
-  GuiManager& gui = theGuiManager();
-  GuiTextField* nameField = nullptr;
-  if (GuiSidebar* old = hud.objectPanel) {
-    if (old->owner == this || old->rememberedId == props.id) nameField = old->TakeNameField();
-    gui.RemoveWindow(old, 1);
-    hud.objectPanel = nullptr;
-  }
+  GuiTextField* nameField = GuiSidebar::CloseObjectPanel(this);
   auto* panel = new GuiSidebar;
-  hud.objectPanel = panel;
   panel->owner = this;
-  panel->rememberedId = props.id;
-  UpdateInfoPanel();
-  if (!nameField) {
-    nameField = new GuiTextField(GuiRect{76, 56, 216, 68}, props.name.c_str());
-    BindNameFieldToEntity(nameField, props.id);
-  }
-  panel->SetNameField(nameField);
-  gui.AddWindow(panel);
+  panel->OpenFor(this, nameField, GuiRect{76, 56, 216, 68});
   if (to_go_out == 0) to_go_out = 1;
 
   const ItemsNet* net = OwnersNet(props.owner);

@@ -169,6 +169,30 @@ void GuiSidebar::SetExtraButton(int n, int id, const char* tooltip, const char* 
 
 int GuiSidebar::GetExtraButton(int n) const { return n >= 0 && n < kExtraButtons ? extraButtons_[n].id : 0; }
 
+GuiTextField* GuiSidebar::CloseObjectPanel(const Entity* entity) {
+  HudWindows& hud = theHud();
+  GuiSidebar* old = hud.objectPanel;
+  if (!old) return nullptr;
+  GuiTextField* kept = nullptr;
+  if (entity && (old->owner == entity || old->rememberedId == entity->props.id)) kept = old->TakeNameField();
+  // A panel outside the window list belongs to its maker.
+  theGuiManager().RemoveWindow(old, 1);
+  hud.objectPanel = nullptr;
+  return kept;
+}
+
+void GuiSidebar::OpenFor(Entity* entity, GuiTextField* kept, const GuiRect& rect) {
+  theHud().objectPanel = this;
+  rememberedId = entity->props.id;
+  entity->UpdateInfoPanel();
+  if (!kept) {
+    kept = new GuiTextField(rect, entity->props.name.c_str());
+    BindNameFieldToEntity(kept, entity->props.id);
+  }
+  SetNameField(kept);
+  theGuiManager().AddWindow(this);
+}
+
 int GuiSidebar::AddPage(SidebarPage* page) {
   if (!page || static_cast<int>(pages_.size()) >= kMaxPages) {
     delete page;

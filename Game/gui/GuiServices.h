@@ -127,6 +127,12 @@ using SidebarPageCallback = void (*)(int page, void* data);
 class GuiSidebar : public GuiWidget {
  public:
   static constexpr int kMaxPages = 8;
+  // Removes the open object panel; when it was the entity's, its name field is handed back to be
+  // kept for the next one (else null).
+  static GuiTextField* CloseObjectPanel(const Entity* entity);
+  // Makes this the open object panel of the entity, with its info lines and its name field (the
+  // kept one, or a new one in rect), and adds it to the manager.
+  void OpenFor(Entity* entity, GuiTextField* kept, const GuiRect& rect);
   GuiSidebar() = default;
   ~GuiSidebar() override;
   GuiSidebar(const GuiSidebar&) = delete;

@@ -14,6 +14,7 @@
 #include "screens/PlacementState.h"
 #include "services/GameConstants.h"
 #include "services/LogCapture.h"
+#include "support/CreatorPad.h"
 #include "support/TechTree.h"
 #include "support/TemplateFixture.h"
 #include "services/TextDatabase.h"
@@ -52,13 +53,13 @@ class EconomyHQ : public EntityWorld {
     return b;
   }
   // A registered creator resting on the pad.
-  UnitCreator* Drone() {
-    UnitCreator* d = Make<UnitCreator>(0, droneTemplate);
-    d->props.speed = 40.0f;
-    d->InitModel();
-    const Vec3 pad = hq->GetCreatorPadPoint();
-    d->SetRenderPosition(&pad);
-    d->work_building = d->flight_target = Id(hq);
+  UnitCreator* Drone() { return testsupport::RestOnPad(Make<UnitCreator>(0, droneTemplate), hq); }
+  // A new creator asked for by the site, sent and landed there.
+  UnitCreator* SendOne(BuildingBase* site) {
+    UnitCreator* d = Drone();
+    hq->AskForCreator(Id(site), 1);
+    hq->Update(now);
+    FlyUntilLanded(d);
     return d;
   }
   void FlyUntilLanded(UnitCreator* d) {
@@ -237,23 +238,21 @@ TEST_F(EconomyHQ, ThreeArrivedCreatorsWorkFiveUnitsApartFromTheNewest) {
   for (UnitCreator* d : drones) FlyUntilLanded(d);
   EXPECT_EQ(site->working_creators, 3);
   EXPECT_EQ(site->moving_creators, 0);
-  int id = site->last_creator;
+  int id = site->last_creator, oldest = -1;
   for (float offset : {0.0f, 5.0f, 10.0f}) {
     UnitCreator* d = Creator(id);
     ASSERT_NE(d, nullptr);
     EXPECT_FLOAT_EQ(d->working_offset, offset);
+    oldest = id;
     id = d->previous_creator;
   }
   EXPECT_EQ(id, -1);
-  EXPECT_EQ(site->first_creator, Id(Creator(site->first_creator)));
+  EXPECT_EQ(site->first_creator, oldest);
 }
 
 TEST_F(EconomyHQ, AReleaseTakesBackAPendingRequestBeforeAnyCreator) {
   BuildingBase* site = Site(200, 0);
-  UnitCreator* d = Drone();
-  hq->AskForCreator(Id(site), 1);
-  hq->Update(now);
-  FlyUntilLanded(d);
+  UnitCreator* d = SendOne(site);
   ASSERT_EQ(site->working_creators, 1);
   hq->AskForCreator(Id(site), 1);  // no creator free: it waits
   hq->Update(now);
@@ -307,10 +306,7 @@ TEST_F(EconomyHQ, CreatorRequestsAndCancellations) {
 // count down, and the arriving one then finds no moving count to move over.
 TEST_F(EconomyHQ, ACreatorLeavingWhileAnotherFliesTakesTheMovingCountFirst) {
   BuildingBase* site = Site(200, 0);
-  UnitCreator* near = Drone();
-  hq->AskForCreator(Id(site), 1);
-  hq->Update(now);
-  FlyUntilLanded(near);
+  SendOne(site);
   UnitCreator* late = Drone();
   hq->AskForCreator(Id(site), 1);
   hq->Update(now);
@@ -322,6 +318,32 @@ TEST_F(EconomyHQ, ACreatorLeavingWhileAnotherFliesTakesTheMovingCountFirst) {
   FlyUntilLanded(late);
   EXPECT_EQ(site->working_creators, 1);
   EXPECT_EQ(site->moving_creators, 0);
+}
+
+TEST_F(EconomyHQ, TheCreatorPageShowsTheCountsAndItsButtonsAskAndRelease) {
+  BuildingBase* site = Site(200, 0);
+  site->working_creators = 2;
+  site->moving_creators = 1;
+  hq->AskForCreator(Id(site), 255);
+  SidebarPage page;
+  site->FillCreatorPage(&page);
+  EXPECT_EQ(page.GetCommand(0, 0), 0x200001F);
+  EXPECT_EQ(page.GetCommand(0, 4), 0x200001F);
+  ASSERT_EQ(page.GetListSize(0), 3);
+  EXPECT_EQ(page.GetListCount(0, 0), 2);
+  EXPECT_EQ(page.GetListCount(0, 1), 1);
+  EXPECT_EQ(page.GetListCount(0, 2), -1);  // all of them
+  EXPECT_EQ(page.GetListMark(0, 2), '*');
+  hq->requests.clear();
+  site->OnCreatorPageClick(0, 0);
+  EXPECT_EQ(hq->CountRequestedCreators(Id(site)), 1);
+  site->FillCreatorPage(&page);
+  EXPECT_EQ(page.GetListCount(0, 2), 1);
+  EXPECT_EQ(page.GetListMark(0, 2), '\0');
+  theHud().refreshRequest = false;
+  site->OnCreatorPageClick(0, 4);
+  EXPECT_EQ(hq->CountRequestedCreators(Id(site)), 0);
+  EXPECT_TRUE(theHud().refreshRequest);
 }
 
 // ---- The headquarters' own life ----

@@ -15,6 +15,7 @@
 #include "buildings/BuildingBase.h"
 #include "buildings/BuildingClasses.h"
 #include "buildings/TubesNet.h"
+#include "core/EntityLookups.h"
 #include "core/EntityUpdate.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -38,6 +39,8 @@
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "screens/PlacementState.h"
+#include "services/GameConstants.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
@@ -404,6 +407,117 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
   std::ofstream(out + "/log.txt") << log;
   for (const char* state : {"under construction", "working", "produced alligator", "gone"})
     EXPECT_NE(story.find(state), std::string::npos) << state << "\n" << story;
+}
+
+// m1's economy headquarters over a minute and a half of game time: its income in the stocks (its
+// work step run here, as the HUD's economy tick will run it), its first four creators, and a
+// factory placed from its build menu that the creators fly to and build.
+TEST(MissionRun, TheHeadquartersEarnsAndItsCreatorsBuildAPlacedFactory) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  std::string story;
+  const std::string out = testsupport::TestOutputDir("buildings");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    float* stocks = owner.resources;
+    auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(0));
+    ASSERT_NE(hq, nullptr);
+    auto tellStocks = [&](const char* when) {
+      StrAppendFormat(&story, "%.1f s %s: iron %.1f, steel %.1f, high steel %.1f, energy %.1f, water %.1f\n", m1.time,
+                      when, stocks[RES_IRON], stocks[RES_STEEL], stocks[RES_SPECIAL_STEEL], stocks[RES_ENERGY],
+                      stocks[RES_WATER]);
+    };
+    // The income of one minute, from a clock above 0.
+    RunFrames(1, &m1.time, 0.25f);
+    hq->DoWork(m1.time);
+    const float start[RES_COUNT] = {stocks[0], stocks[1], stocks[2], stocks[3], stocks[4], stocks[5]};
+    tellStocks("start");
+    const float from = m1.time;
+    while (m1.time - from < 60.0f - 1e-3f) {
+      RunFrames(1, &m1.time, 0.25f);
+      hq->DoWork(m1.time);
+    }
+    tellStocks("a minute later");
+    EXPECT_NEAR(stocks[RES_IRON] - start[RES_IRON], 60.0f * EconomyHQ_IronPerSecond, 0.05f);
+    EXPECT_NEAR(stocks[RES_ENERGY] - start[RES_ENERGY], 60.0f * EconomyHQ_EnergyPerSecond, 0.5f);
+    EXPECT_NEAR(stocks[RES_WATER] - start[RES_WATER], 60.0f * EconomyHQ_WaterPerSecond, 0.05f);
+    EXPECT_NEAR(stocks[RES_STEEL] - start[RES_STEEL], 60.0f * EconomyHQ_SteelPerSecond, 0.05f);
+    EXPECT_FLOAT_EQ(stocks[RES_ALDINIUM], start[RES_ALDINIUM]);
+    // m1 gives the player two creators: the headquarters makes no first four of its own.
+    EXPECT_EQ(hq->free_creators.size() + hq->working_creators.size(), 2u);
+    StrAppendFormat(&story, "creators: %zu free, %zu working\n", hq->free_creators.size(),
+                    hq->working_creators.size());
+
+    // A factory placed from the build menu, beside the base's own.
+    Entity* model = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+    ASSERT_NE(model, nullptr);
+    stocks[RES_STEEL] = stocks[RES_ENERGY] = stocks[RES_WATER] = 6000.0f;
+    stocks[RES_SPECIAL_STEEL] = 1000.0f;
+    hq->to_go_out = 2;
+    hq->OnBuildingTabClick(static_cast<int>(model->tmpl->item_id), 0, 0);
+    ASSERT_EQ(hq->pending_command, BHQEconomyMode::kModePlaceBuilding);
+    PlacementState& ps = thePlacementState();
+    ps.on_terrain = 1;
+    std::vector<EntityCreateParams> created;
+    theGameServer().recordCreations = &created;
+    // The player clicks around the base's factory, nearest first, until a place is good.
+    std::vector<std::pair<int, int>> offsets;
+    for (int dy = -480; dy <= 480; dy += 32)
+      for (int dx = -480; dx <= 480; dx += 32) offsets.emplace_back(dx, dy);
+    std::stable_sort(offsets.begin(), offsets.end(), [](const auto& a, const auto& b) {
+      return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
+    });
+    int refused = 0;
+    for (const auto& [dx, dy] : offsets) {
+      ps.cursor[0] = float(model->props.x + dx);
+      ps.cursor[2] = float(model->props.y + dy);
+      hq->ExecuteTargetAction(nullptr);
+      if (!created.empty()) {
+        StrAppendFormat(&story, "%d clicks refused, placed at %+d %+d from the base's factory\n", refused, dx, dy);
+        break;
+      }
+      ++refused;
+    }
+    theGameServer().recordCreations = nullptr;
+    ASSERT_EQ(created.size(), 1u) << story;
+    EXPECT_EQ(created[0].creator_count, 2);
+    BuildingBase* factory = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e != model && e->tmpl == model->tmpl) factory = dynamic_cast<BuildingBase*>(e);
+    ASSERT_NE(factory, nullptr);
+    const uint32_t id = factory->props.id;
+    EXPECT_EQ(hq->CountRequestedCreators(static_cast<int>(id)), 2);
+    int last = -1, mostWorking = 0;
+    for (int i = 0; i < 6000 && factory->state != Working; ++i) {
+      if (factory->state != last) {
+        StrAppendFormat(&story, "%.1f s: %s, %d working, %d on the way, gate %d\n", m1.time,
+                        StateName(factory->state), factory->working_creators, factory->moving_creators,
+                        hq->gate_state);
+        last = factory->state;
+      }
+      mostWorking = std::max(mostWorking, factory->working_creators);
+      RunFrames(1, &m1.time, 0.25f);
+      ASSERT_EQ(theGameServer().FindEntityById(id), factory);
+    }
+    StrAppendFormat(&story, "%.1f s: %s\n", m1.time, StateName(factory->state));
+    EXPECT_EQ(factory->state, Working) << story;
+    EXPECT_EQ(mostWorking, 2);
+    // The creators fly home and are free again.
+    for (int i = 0; i < 400 && hq->free_creators.size() < 2; ++i) RunFrames(1, &m1.time, 0.25f);
+    EXPECT_EQ(hq->free_creators.size(), 2u);
+    EXPECT_TRUE(hq->requests.empty());
+    tellStocks("built");
+  }
+  std::ofstream(out + "/headquarters.txt") << story;
+  std::ofstream(out + "/headquarters_log.txt") << log;
+  EXPECT_NE(story.find("working"), std::string::npos) << story;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "objects/EntityWorldFixture.h"
 #include "services/DefFileParser.h"
 #include "services/LogCapture.h"
+#include "support/CreatorPad.h"
 #include "units/UnitProjection.h"
 
 namespace {
@@ -75,15 +76,7 @@ class CreatorTest : public EntityWorld {
     theFrameClock().gameTime = t;
   }
   // A registered drone resting on the pad.
-  UnitCreator* Drone() {
-    UnitCreator* d = Make<UnitCreator>(0, droneTemplate);
-    d->props.speed = 40.0f;
-    d->InitModel();
-    const Vec3 pad = hq->GetCreatorPadPoint();
-    d->SetRenderPosition(&pad);
-    d->work_building = d->flight_target = static_cast<int>(hq->props.id);
-    return d;
-  }
+  UnitCreator* Drone() { return testsupport::RestOnPad(Make<UnitCreator>(0, droneTemplate), hq); }
   // Frames of 0.1 s until the drone lands or the time runs out.
   void FlyUntilLanded(UnitCreator* d, float limit) {
     for (float end = now + limit; d->IsFlying() && now < end;) {
