@@ -16,6 +16,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "render/ConstAnim.h"
+#include "render/MeshMaterial.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
@@ -56,10 +57,6 @@ uint8_t* HeightAt(int x, int y) {
   return theGrid->get_height_ptr(static_cast<unsigned>(x), static_cast<unsigned>(y));
 }
 
-UnitCreator* FindCreator(int id) {
-  return id == -1 ? nullptr : dynamic_cast<UnitCreator*>(theGameServer().FindEntityById(static_cast<uint32_t>(id)));
-}
-
 const char* TemplateName(const Entity* e) { return e->tmpl ? e->tmpl->name.c_str() : ""; }
 
 }  // namespace
@@ -72,48 +69,19 @@ BuildingBase::BuildingBase() {
   // A building looks all around.
   props.sight_half_angle = 3.14159265f;
   props.sight_cos = -1.0f;
-  // STUB: the construction overlay's material takes the texture too, with the overlay drawing.
   overlay_texture = theEngineServices().GetTexture("data\\textures", "field1");
+  // Every overlay is drawn additively with the last building's texture slot (they are all one).
+  MeshMaterial& overlay = ConstructionOverlayMaterial();
+  overlay.diffuse = 0;
+  overlay.ambient = 0xffffffffu;
+  overlay.base_texture = overlay_texture;
+  overlay.src_blend[0] = 2;
+  overlay.dst_blend[0] = 2;
 }
 
 BuildingBase::~BuildingBase() = default;
 
 void BuildingBase::RegisterCommands() {}
-
-// STUB: the models and mesh nodes of the buildings (light, smoke and target nodes) replace this
-// least form: the construction animation and the three upgrade models of the template's directory.
-int BuildingBase::InitModel() {
-  const int result = Entity::InitModel();
-  if (!tmpl) return result;
-  EngineServices& services = theEngineServices();
-  const std::string dir = tmpl->def_dir + "\\build";
-  construction_anim = services.GetAnimation(dir.c_str(), tmpl->name.c_str());
-  static const char* const kUpgradeNames[3] = {"upgd1", "upgd2", "upgd3"};
-  for (int i = 0; i < 3; ++i) upgrade_models[i] = services.GetAnimation(tmpl->def_dir.c_str(), kUpgradeNames[i]);
-  return result;
-}
-
-// STUB: the footprint's site tiles replace this least form of the area: the tiles under the
-// footprint square.
-void BuildingBase::SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) {
-  Entity::SetPosition(x, y, height, setDrawingPosition, regrid);
-  // Without a footprint there is nothing to cover.
-  if (!tmpl || tmpl->footprint.length <= 0 || tmpl->footprint.width <= 0) return;
-  // Tiles count from the map's corner.
-  int minX = x + kGridWorldHalf, minY = y + kGridWorldHalf, maxX = minX, maxY = minY;
-  for (const Vec3& c : GetFootprintCorners()) {
-    minX = std::min(minX, static_cast<int>(std::floor(c.x)) + kGridWorldHalf);
-    maxX = std::max(maxX, static_cast<int>(std::ceil(c.x)) - 1 + kGridWorldHalf);
-    minY = std::min(minY, static_cast<int>(std::floor(c.z)) + kGridWorldHalf);
-    maxY = std::max(maxY, static_cast<int>(std::ceil(c.z)) - 1 + kGridWorldHalf);
-  }
-  minX = std::max(minX, 0);
-  minY = std::max(minY, 0);
-  area_x0 = static_cast<uint32_t>(minX / kTileSize);
-  area_y0 = static_cast<uint32_t>(minY / kTileSize);
-  area_w = static_cast<uint32_t>(std::max(maxX, minX) / kTileSize) - area_x0 + 1;
-  area_h = static_cast<uint32_t>(std::max(maxY, minY) / kTileSize) - area_y0 + 1;
-}
 
 bool BuildingBase::GetTooltipText(std::string* text) {
   if (state == Working) return Entity::GetTooltipText(text);
@@ -292,9 +260,7 @@ void BuildingBase::ClearSite() {
 }
 
 int BuildingBase::Update(float now) {
-  DestructionProgress dying;
-  UpdateDestruction(now, &dying);
-  if (sending_out && SendAllOutStep()) sending_out = 0;
+  UpdateDamageEffects(now);
   switch (state) {
     case AwaitingCreator:
       if (tmpl && tmpl->FirstModel()) {
@@ -336,7 +302,7 @@ int BuildingBase::Update(float now) {
         last_step_time = last_beam_time = now;
         if (ControlledHere()) theGameServer().ChangeEntityParam(props.id, 2, 0);
       }
-      // STUB: the work animation and node effects of the building effects come here.
+      UpdateWorkEffects(now);
       if (!(flags & kBuildingCountedInTree)) {
         flags |= kBuildingCountedInTree;
         if (ItemsNet* net = OwnersNet(props.owner)) net->SetDone(tmpl, 2, true);
@@ -386,7 +352,7 @@ void BuildingBase::LevellingStep(float now) {
       --*h;
       ++levelling_done;
     }
-    // STUB: the levelling beam from the first creator to the sample is drawn here.
+    LevellingBeam(level_x + static_cast<int>(cursor_col), level_y + static_cast<int>(cursor_row));
   }
   if (theGrid) theGrid->invalidate_area(static_cast<float>(props.x), static_cast<float>(props.y), 64.0f);
   if (levelling_done != levelling_total) return;
@@ -395,7 +361,7 @@ void BuildingBase::LevellingStep(float now) {
   progress = 0.0f;
   SetPosition(props.x, props.y, static_cast<int>(target_level), true, false);
   if (construction_anim) SetModelAt(construction_anim, 0);
-  // STUB: the site tiles are laid here (flag 0x01) with the construction overlay.
+  if (!IsReadyMade()) BuildSiteParts(1.0f);
 }
 
 void BuildingBase::ShowConstructionFrame(float share) {
@@ -462,9 +428,10 @@ void BuildingBase::ConstructionStep(float now) {
       if (ItemsNet* net = OwnersNet(props.owner)) net->SetDone(tmpl, 2, true);
     }
     SetDefaultCreationTarget();
+    if (!IsReadyMade()) ConstructionBeams(now);
     return;
   }
-  // STUB: the construction beams are drawn here every 0.3 s.
+  ConstructionBeams(now);
   sync_countdown -= elapsed;
   if (sync_countdown <= 0.0f && ControlledHere()) {
     sync_countdown = 1.0f;
@@ -501,7 +468,7 @@ void BuildingBase::DismantlingStep(float now) {
     ClosePanelIfMine();
     return;
   }
-  // STUB: the dismantling beams are drawn here every 0.3 s.
+  ConstructionBeams(now);
   sync_countdown -= elapsed;
   if (sync_countdown <= 0.0f && ControlledHere()) {
     sync_countdown = 1.0f / BuildingDestruction_SpeedRatio;
@@ -553,65 +520,4 @@ void BuildingBase::AdvanceBuildState(int arg) {
   build_time = std::max<uint32_t>(static_cast<uint32_t>(static_cast<float>(creation) / ratio), 1);
   if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(props.owner))) hq->AskForCreator(static_cast<int>(props.id), 1);
   theHud().refreshRequest = true;
-}
-
-// STUB: the buildings subsystem adds the network message, the pending-request check and the
-// cancelling of requests to these two.
-void BuildingBase::RequestCreator(int arg) {
-  StubTrace("BuildingBase::RequestCreator %08x %d", props.id, arg);
-  if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(props.owner))) hq->AskForCreator(static_cast<int>(props.id), 1);
-}
-
-void BuildingBase::ReleaseCreators(int arg) {
-  StubTrace("BuildingBase::ReleaseCreators %08x %d", props.id, arg);
-  // Newest first; the counts bound the walk whatever the links say.
-  for (int n = working_creators + moving_creators; n > 0 && working_creators + moving_creators > 0; --n) {
-    UnitCreator* drone = FindCreator(last_creator);
-    RemoveWorkingCreator();
-    if (drone) drone->StopWork();
-  }
-}
-
-void BuildingBase::AddMovingCreator(UnitCreator* drone) {
-  if (!drone) return;
-  LogGeneral("---- Add moving creator: %s (%08x)\n", TemplateName(this), props.id);
-  ++moving_creators;
-  if (last_creator != -1) drone->previous_creator = last_creator;
-  last_creator = static_cast<int>(drone->props.id);
-  if (first_creator == -1) first_creator = last_creator;
-}
-
-void BuildingBase::AddWorkingCreator(UnitCreator* drone) {
-  LogGeneral("---- Add working creator: %s (%08x)\n", TemplateName(this), props.id);
-  (void)drone;
-  if (moving_creators > 0) {
-    --moving_creators;
-    ++working_creators;
-  }
-  // They will leave one after another, the newest first.
-  float delay = 0.0f;
-  int id = last_creator;
-  for (int n = working_creators + moving_creators; n > 0 && id != -1; --n) {
-    UnitCreator* c = FindCreator(id);
-    if (!c) break;
-    if (c->GetWorkBuilding() == static_cast<int>(props.id)) {
-      c->departure_delay = delay;
-      delay += 5.0f;
-    }
-    id = c->previous_creator;
-  }
-}
-
-void BuildingBase::RemoveWorkingCreator() {
-  LogGeneral("---- Remove working creator: %s (%08x)\n", TemplateName(this), props.id);
-  if (moving_creators > 0)
-    --moving_creators;
-  else if (working_creators > 0)
-    --working_creators;
-  UnitCreator* newest = FindCreator(last_creator);
-  if (working_creators + moving_creators > 0 && newest) {
-    last_creator = newest->previous_creator;
-  } else {
-    first_creator = last_creator = -1;
-  }
 }

@@ -11,6 +11,7 @@
 class UnitCreator;
 class ConstAnim;
 class SidebarPage;
+struct MeshMaterial;
 
 // The building states.
 enum BuildingState {
@@ -55,10 +56,15 @@ class BuildingBase : public Entity {
   void LoadCommand(const DefCommand* command) override;
   void RegisterCommands() override;
   int InitModel() override;
+  void BindMeshNodes() override;
+  void UpdateSightRange() override;
   int Update(float now) override;
   void UpdateUpgradeLevel() override;
+  // By state: pulsing while placed, the flickering overlay while built.
+  void Render(int pass) override;
   // The area follows the footprint.
   void SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) override;
+  void SetDirection(int d, bool turnModel) override;
   void RebaseTimers(float now) override;
 
   // The building's own operations.
@@ -99,6 +105,19 @@ class BuildingBase : public Entity {
 
   // The levelling rectangle around the area, one sample wider on each side.
   void RecomputeLevellingRect();
+
+  // Models, overlay and site tiles (BuildingModels.cpp).
+  // The area in tiles from the footprint, the position and the direction.
+  void ComputeArea();
+  // Tiles of a footprint of extents (length, width) turned to direction d and centred on world
+  // (x, z): x0, y0, width, height.
+  static void AreaOf(int length, int width, int x, int z, int d, uint32_t out[4]);
+  // The area with a one-tile border: x min, x max, y min, y max.
+  void GetAreaRect(int* xMin, int* xMax, int* yMin, int* yMax) const;
+  // Covers the site and its border with construction tiles (flag 0x01); the argument is unused.
+  void BuildSiteParts(float unused);
+  // The transparent copy of the current model drawn while the building is built.
+  void RenderOverlay(float now);
   bool IsReadyMade() const { return (flags & kBuildingReadyMade) != 0; }
   bool ControlledHere() const { return is_local != 0; }
 
@@ -147,12 +166,16 @@ class BuildingBase : public Entity {
   // STUB: the academy's research task value replaces this: something is being trained.
   uint8_t busy = 0;
 
-  // STUB: the buildings subsystem's creator list replaces this least form. The drones flying to
-  // and working at this building, chained newest first through their previous_creator.
+  // The creators flying to and working at this building, chained newest first through their
+  // previous_creator (BuildingCreators.cpp). Each sets the panel-refresh request.
   void AddMovingCreator(UnitCreator* drone);
   void AddWorkingCreator(UnitCreator* drone);
-  // The newest drone leaves the chain.
+  // The newest creator leaves the chain.
   void RemoveWorkingCreator();
+  // The construction panel's creator page: '+' and '-' in the grid, the working, moving and
+  // requested counts in list row 0; and its clicks ('+' at grid index 0, '-' at 4).
+  void FillCreatorPage(SidebarPage* page);
+  void OnCreatorPageClick(int kind, int index);
 
  protected:
   // The finished head of the queue leaves the factory: false when it cannot be placed and the
@@ -170,7 +193,21 @@ class BuildingBase : public Entity {
   void ValidateLoadedState();
   void SetModelAt(ConstAnim* model, uint32_t frame);
   void ClosePanelIfMine();
+
+  // Per-frame effects (BuildingEffects.cpp).
+  // Smoke by damage, unloading and the collapse: the start of every Update.
+  void UpdateDamageEffects(float now);
+  void UpdateCollapse(float t, float sink);
+  // The beam from the first creator to a levelled sample.
+  void LevellingBeam(int sx, int sy);
+  // Four beams to a point of the site every 0.3 s.
+  void ConstructionBeams(float now);
+  // The work animation and the light and target nodes of a built building.
+  void UpdateWorkEffects(float now);
 };
+
+// The material every construction overlay is drawn with.
+MeshMaterial& ConstructionOverlayMaterial();
 
 // The per mille sent with parameter 2 at completion.
 constexpr int kBuildingProgressDone = 10000;

@@ -74,7 +74,9 @@ void SetWord(Entity* e, uint32_t word) {
   if (auto* tube = dynamic_cast<BTubeCenter*>(e)) tube->SetConnections(word);
 }
 
-// Scenery that may be levelled goes at once, each leaving its explosion object.
+// Scenery that may be levelled goes at once, each leaving its explosion object. Buildings carry
+// the levelling flag too (for their own sites) but are no scenery: a tube beside or under the
+// edge of one must not flatten it.
 void ClearTileScenery(int x, int y) {
   if (!theGrid) return;
   Entity* found[kMaxSceneryPerTile];
@@ -82,7 +84,7 @@ void ClearTileScenery(int x, int y) {
                                                   kMaxSceneryPerTile, false);
   for (int i = 0; i < count; ++i) {
     Entity* e = found[i];
-    if (!e || !e->tmpl || !(e->tmpl->flags & kTemplateFlagLevelOnDestroy)) continue;
+    if (!e || !e->tmpl || !(e->tmpl->flags & kTemplateFlagLevelOnDestroy) || e->IsBuilding()) continue;
     e->StartDestruction(-1.0f);
     const char* name = e->tmpl->explosion.empty() ? "Obj_destruction" : e->tmpl->explosion.c_str();
     if (Entity* x2 = CreateUnit(name, kNeutralPlayer, kNoEntityId)) {

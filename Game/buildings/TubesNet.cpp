@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ai/EAIController.h"
+#include "buildings/BuildingBase.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
@@ -143,21 +144,19 @@ void EntityTile(const Entity* e, int* x, int* y) {
   *y = static_cast<int>(static_cast<unsigned>(e->props.y + kGridWorldHalf) >> 4);
 }
 
-// STUB: BuildingBase::GetAreaRect replaces this: the template's footprint in whole tiles, turned
-// with the building and centred on its tile, grown by one tile.
 void BuildingAreaRect(const Entity* e, int* left, int* right, int* top, int* bottom) {
-  int x, y;
-  EntityTile(e, &x, &y);
-  int w = 1, h = 1;
-  if (e->tmpl) {
-    w = std::max(1, (e->tmpl->footprint.length + 15) / 16);
-    h = std::max(1, (e->tmpl->footprint.width + 15) / 16);
+  if (const auto* b = dynamic_cast<const BuildingBase*>(e)) {
+    b->GetAreaRect(left, right, top, bottom);
+    return;
   }
-  if ((e->props.direction & 2) != 0) std::swap(w, h);
-  *left = x - (w - 1) / 2 - 1;
-  *right = *left + w + 1;
-  *top = y - (h - 1) / 2 - 1;
-  *bottom = *top + h + 1;
+  // A bare entity with a building's template (the demo data's generator) takes the same area.
+  uint32_t a[4];
+  BuildingBase::AreaOf(e->tmpl ? e->tmpl->footprint.length : 0, e->tmpl ? e->tmpl->footprint.width : 0, e->props.x,
+                       e->props.y, e->props.direction, a);
+  *left = static_cast<int>(a[0]) - 1;
+  *right = static_cast<int>(a[0] + a[2]);
+  *top = static_cast<int>(a[1]) - 1;
+  *bottom = static_cast<int>(a[1] + a[3]);
 }
 
 // ---- The net ----

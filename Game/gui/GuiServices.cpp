@@ -156,6 +156,43 @@ GuiTextField* GuiSidebar::TakeNameField() {
   return f;
 }
 
+void SidebarPage::SetTab(int icon, const char* tooltip, const char* help) {
+  tab_icon_ = icon;
+  tab_tooltip_ = tooltip ? tooltip : "";
+  tab_help_ = help ? help : "";
+}
+
+void GuiSidebar::SetExtraButton(int n, int id, const char* tooltip, const char* help) {
+  if (n < 0 || n >= kExtraButtons) return;
+  extraButtons_[n] = {id, tooltip ? tooltip : "", help ? help : ""};
+}
+
+int GuiSidebar::GetExtraButton(int n) const { return n >= 0 && n < kExtraButtons ? extraButtons_[n].id : 0; }
+
+GuiTextField* GuiSidebar::CloseObjectPanel(const Entity* entity) {
+  HudWindows& hud = theHud();
+  GuiSidebar* old = hud.objectPanel;
+  if (!old) return nullptr;
+  GuiTextField* kept = nullptr;
+  if (entity && (old->owner == entity || old->rememberedId == entity->props.id)) kept = old->TakeNameField();
+  // A panel outside the window list belongs to its maker.
+  theGuiManager().RemoveWindow(old, 1);
+  hud.objectPanel = nullptr;
+  return kept;
+}
+
+void GuiSidebar::OpenFor(Entity* entity, GuiTextField* kept, const GuiRect& rect) {
+  theHud().objectPanel = this;
+  rememberedId = entity->props.id;
+  entity->UpdateInfoPanel();
+  if (!kept) {
+    kept = new GuiTextField(rect, entity->props.name.c_str());
+    BindNameFieldToEntity(kept, entity->props.id);
+  }
+  SetNameField(kept);
+  theGuiManager().AddWindow(this);
+}
+
 int GuiSidebar::AddPage(SidebarPage* page) {
   if (!page || static_cast<int>(pages_.size()) >= kMaxPages) {
     delete page;

@@ -88,8 +88,15 @@ class SidebarPage {
   void SetBars(int column, int row, const float bars[3]);
   // Null outside the grid.
   const float* GetBars(int column, int row) const;
+  // STUB: the page's tab: its icon and the tab's tooltip and help texts.
+  void SetTab(int icon, const char* tooltip, const char* help);
+  int GetTabIcon() const { return tab_icon_; }
+  const char* GetTabTooltip() const { return tab_tooltip_.c_str(); }
+  const char* GetTabHelp() const { return tab_help_.c_str(); }
 
  private:
+  int tab_icon_ = 0;
+  std::string tab_tooltip_, tab_help_;
   struct Command {
     int id = -1;
     std::string tooltip, help;
@@ -120,6 +127,12 @@ using SidebarPageCallback = void (*)(int page, void* data);
 class GuiSidebar : public GuiWidget {
  public:
   static constexpr int kMaxPages = 8;
+  // Removes the open object panel; when it was the entity's, its name field is handed back to be
+  // kept for the next one (else null).
+  static GuiTextField* CloseObjectPanel(const Entity* entity);
+  // Makes this the open object panel of the entity, with its info lines and its name field (the
+  // kept one, or a new one in rect), and adds it to the manager.
+  void OpenFor(Entity* entity, GuiTextField* kept, const GuiRect& rect);
   GuiSidebar() = default;
   ~GuiSidebar() override;
   GuiSidebar(const GuiSidebar&) = delete;
@@ -150,10 +163,21 @@ class GuiSidebar : public GuiWidget {
   const char* GetInfoText(int n) const;
   int GetInfoValue(int n) const;
 
+  // STUB: the panel's five extra buttons (command id, 0 when hidden, with its texts); the GUI
+  // toolkit draws them. Numbers outside 0-4 are ignored and read 0.
+  static constexpr int kExtraButtons = 5;
+  void SetExtraButton(int n, int id, const char* tooltip, const char* help);
+  int GetExtraButton(int n) const;
+
   Entity* owner = nullptr;
   unsigned rememberedId = 0;  // the owner's id
 
  private:
+  struct ExtraButton {
+    int id = 0;
+    std::string tooltip, help;
+  };
+  ExtraButton extraButtons_[kExtraButtons];
   std::vector<SidebarPage*> pages_;
   int current_ = -1;
   SidebarCommandCallback command_ = nullptr;

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "buildings/BHQEconomyMode.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
 #include "buildings/TubesNet.h"
 #include "core/EngineServices.h"
+#include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Bullet.h"
@@ -275,7 +277,13 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);
   // A building placed by its player starts as a construction site.
-  if (r.construction_state >= 0 && e->IsBuilding()) static_cast<BuildingBase*>(e)->StartConstruction();
+  if (r.construction_state >= 0 && e->IsBuilding()) {
+    static_cast<BuildingBase*>(e)->StartConstruction();
+    // The creators the placing player chose are asked for on every machine.
+    if (r.creator_count > 0)
+      if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(r.owner)))
+        hq->AskForCreator(static_cast<int>(e->props.id), r.creator_count);
+  }
   // The owner's tubes net takes its tube centre; tube centres go out in one batch per call of
   // the tubes net (SetLastTubeSegmentFlag).
   if (e->TypeId() == kTypeTubeCenterId) {

@@ -111,7 +111,10 @@ void Entity::RecalcAttributes() {
       const int* reserves[RES_COUNT] = {EconomyHQ_ReserveIron, EconomyHQ_ReserveAldinium, EconomyHQ_ReserveSteel,
                                         EconomyHQ_ReserveHighSteel, EconomyHQ_ReserveEnergy,
                                         EconomyHQ_ReserveWater};
-      for (int r = 0; r < RES_COUNT; ++r) rec->warning_levels[r] = static_cast<float>(reserves[r][p.upgrade]);
+      for (int r = 0; r < RES_COUNT; ++r) {
+        rec->capacities[r] = static_cast<float>(reserves[r][p.upgrade]);
+        rec->warning_levels[r] = rec->capacities[r];
+      }
     }
   if (tmpl && tmpl->kind == TEMPLATE_BUILDING && IsBuilding())
     static_cast<BuildingBase*>(this)->ShowUpgradeModel(p.upgrade);

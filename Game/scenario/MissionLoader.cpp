@@ -109,7 +109,7 @@ void DropDeadCreators(PlayerRecord& rec) {
   for (Entity* e = rec.first_entity; e; e = e->next) {
     auto* hq = dynamic_cast<BHQEconomyMode*>(e);
     if (!hq) continue;
-    std::erase_if(hq->free_creators, dead);
+    hq->PruneFreeCreators();
     std::erase_if(hq->working_creators, dead);
   }
 }

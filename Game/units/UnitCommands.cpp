@@ -276,27 +276,11 @@ void UnitBase::ExecuteTargetAction(Entity* target) {
 void UnitBase::BuildActionPanel() { BuildUnitPanel(true, true); }
 
 void UnitBase::BuildUnitPanel(bool atMouse, bool withCargo) {
-  HudWindows& hud = theHud();
-  GuiManager& gui = theGuiManager();
-  GuiTextField* nameField = nullptr;
-  if (GuiSidebar* old = hud.objectPanel) {
-    if (old->owner == this || old->rememberedId == props.id) nameField = old->TakeNameField();
-    // A panel outside the window list belongs to its maker.
-    gui.RemoveWindow(old, 1);
-    hud.objectPanel = nullptr;
-  }
+  GuiTextField* nameField = GuiSidebar::CloseObjectPanel(this);
   int mx = 0, my = 0;
-  if (atMouse) gui.GetMousePos(&mx, &my);
+  if (atMouse) theGuiManager().GetMousePos(&mx, &my);
   auto* panel = atMouse ? new GuiUnitSidebar(mx, my, this) : new GuiUnitSidebar(this);
-  hud.objectPanel = panel;
-  panel->rememberedId = props.id;
-  UpdateInfoPanel();
-  if (!nameField) {
-    nameField = new GuiTextField(GuiRect{50, 58, 150, 70}, props.name.c_str());
-    BindNameFieldToEntity(nameField, props.id);
-  }
-  panel->SetNameField(nameField);
-  gui.AddWindow(panel);
+  panel->OpenFor(this, nameField, GuiRect{50, 58, 150, 70});
 
   auto* page = new SidebarPage;
   panel->AddPage(page);

@@ -68,6 +68,7 @@ class UnitCreator : public FlyingObject {
   int work_building = -1;
   // Written and read by the buildings only; -1 until one links the drone.
   int previous_creator = -1;
+  float working_offset = 0.0f;  // along the building, 5 units per creator before it
   BHQEconomyMode* home = nullptr;  // not owned
   int slot_index = -1;
   CreatorPath path;

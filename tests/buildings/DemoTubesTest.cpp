@@ -1,15 +1,31 @@
 // The demo mission's tubes through the economy controller: loaded from the mission, the
-// headquarters reaches every building but the aldinium mine, and a save in "save\work" reads back
-// the same.
+// headquarters reaches every building its tubes end at, never the aldinium mine, and a save in
+// "save\work" reads back the same.
+#include <string>
+#include <tuple>
+
 #include "TubesFixture.h"
 #include "ai/EAIController.h"
 #include "support/DemoDevice.h"
 #include "terrain/Grid.h"
+#include "units/UnitProjection.h"
 
 namespace {
 
 class DemoTubes : public TubesFixture {
  protected:
+  // A building at world (x, z) with the footprint of the demo template in data\buildings\<where>.
+  BuildingBase* Placed(const char* where, int x, int z, int type = 51, const char* name = "factory") {
+    BuildingBase* b = Building(0, 0, type, name);
+    UnitProjection footprint;
+    EXPECT_EQ(footprint.load((std::string("data\\buildings\\") + where).c_str(), false), 0) << where;
+    templates.back().footprint.length = static_cast<int>(footprint.width);
+    templates.back().footprint.width = static_cast<int>(footprint.depth);
+    b->props.x = x;
+    b->props.y = z;
+    b->ComputeArea();
+    return b;
+  }
   void TearDown() override {
     theGrid = nullptr;
     rec->economy->Release();
@@ -17,19 +33,27 @@ class DemoTubes : public TubesFixture {
   }
 };
 
-TEST_F(DemoTubes, HeadquartersReachesAllButTheAldiniumMine) {
+TEST_F(DemoTubes, HeadquartersReachesTheBuildingsItsTubesEndAt) {
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   dir.WriteFile("save/work/keep", "");
   Grid grid("data\\scenarios\\demo\\m1", "data\\scenarios\\demo\\m1", "default");
   theGrid = &grid;
-  // The human player's buildings of the demo isle, by tile.
-  BuildingBase* hq = Building(4144, 4128, 62, "economyhq");
+  // The human player's buildings of the demo isle as its player file places them, with their
+  // footprints.
+  BuildingBase* hq = Placed("economy\\EconomyHQ", 768, 512, 62, "economyhq");
   std::vector<BuildingBase*> joined = {hq};
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{4146, 4126}, {4161, 4131}, {4131, 4122}, {4135, 4122},
-                                                      {4139, 4122}, {4148, 4122}, {4131, 4118}, {4135, 4118},
-                                                      {4139, 4118}, {4148, 4118}, {4152, 4118}})
-    joined.push_back(Building(x, y));
-  BuildingBase* aldinium = Building(4121, 4117, 49, "aldiniummine");
+  for (auto [where, x, z] : std::vector<std::tuple<const char*, int, int>>{
+           {"economy\\IronOreMine", 1040, 560},           {"economy\\PowerPlant", 560, 352},
+           {"economy\\SpecialSteelWorks", 688, 352},      {"economy\\SteelWorks", 832, 352},
+           {"factories\\AirplaneFactory", 960, 352},      {"factories\\LightWeaponFactory", 560, 416},
+           {"factories\\MilitaryStructuresFactory", 624, 416}, {"military\\Academy", 688, 416},
+           {"military\\BigAirport", 832, 416}})
+    joined.push_back(Placed(where, x, z));
+  // Left without tubes: the aldinium mine on purpose, the pump and the factory south of the mine
+  // for want of a free border.
+  BuildingBase* aldinium = Placed("economy\\AldiniumMine", 400, 336, 49, "aldiniummine");
+  const std::vector<BuildingBase*> apart = {aldinium, Placed("economy\\PumpingStation", 800, 480),
+                                            Placed("demo_factory", 1024, 608)};
 
   EAIController& eai = *rec->economy;
   eai.OnLoad(0);
@@ -37,7 +61,7 @@ TEST_F(DemoTubes, HeadquartersReachesAllButTheAldiniumMine) {
   ASSERT_NE(eai.tubes_net->main_groups, nullptr);
   eai.CheckHQConnections();
   for (BuildingBase* b : joined) EXPECT_EQ(b->props.tube_connected, 1) << b->props.x;
-  EXPECT_EQ(aldinium->props.tube_connected, 0);
+  for (BuildingBase* b : apart) EXPECT_EQ(b->props.tube_connected, 0) << b->props.x;
   EXPECT_EQ(log.Text().find("building connected: aldiniummine"), std::string::npos);
   // Every building is in the plan once.
   int planned = 0;

@@ -140,8 +140,11 @@ TEST_F(RealTubes, AStraightTubeOfFiveTilesAsksForTwoNodesAndThreePoints) {
 }
 
 TEST_F(RealTubes, NodesBesideABuildingTakeItsSideAsTheAdaptorDirection) {
-  // A 2 x 2 hall on tiles (T+20, T+20)-(T+21, T+21): its area runs from T+19 to T+22 both ways.
-  ASSERT_NE(At("Hall", T + 20, T + 20), nullptr);
+  // A 2 x 2 hall on tiles (T+20, T+20)-(T+21, T+21), centred on their common corner: its area
+  // runs from T+19 to T+22 both ways.
+  Entity* hall = At("Hall", T + 20, T + 20);
+  ASSERT_NE(hall, nullptr);
+  hall->SetPosition((T + 21) * 16 - kGridWorldHalf, (T + 21) * 16 - kGridWorldHalf, 0, true, false);
   TubeGroup* g = net_->FirstMainGroup();
   struct Case {
     const char* what;

@@ -42,6 +42,7 @@ class TubesFixture : public ::testing::Test {
     b->props.owner = 0;
     b->props.x = x * 16 - kGridWorldHalf + 8;
     b->props.y = y * 16 - kGridWorldHalf + 8;
+    b->ComputeArea();
     b->next = rec->first_entity;
     rec->first_entity = b;
     return b;

@@ -172,6 +172,15 @@ void FromFixtures() {
     }
   }
   Seed("object_blocks", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
+  {
+    // An economy headquarters with its creator lists and requests.
+    const std::string hq =
+        "object2 \"economy_hq\" 0x00000003 {\n\tposition 1100 36 2100;\n\thealh 1000;\n"
+        "\tehq_data 0x00000002 12.500000 0x00000002 1.000000 10.000000;\n\tfree_creator_id 0x00000004;\n"
+        "\tworking_creator_id 0x00000005;\n"
+        "\tcrq_data 0x00000001 0x00000000 0x00000007 0x000000ff 0x00000001;\n}\n";
+    Seed("object_blocks", Bytes(hq.begin(), hq.end()));
+  }
   Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
   for (const char* file : {"player0", "player1", "player11"})
     Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / ".." / ".." / "data-src" / "data" / "isles" / "demo" / file));

@@ -31,6 +31,7 @@ void MakeTemplates() {
   make("demo_tank", TEMPLATE_UNIT, 26, UNIT_HEAVY_GROUND, 300);
   make("demo_factory", TEMPLATE_BUILDING, 51, 0, 1500);
   make("tube_centre", TEMPLATE_BUILDING, 72, 0, 100);
+  make("economy_hq", TEMPLATE_BUILDING, 62, 0, 1000);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "buildings/EnergyNet.h"
 #include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
+#include "core/EntityLookups.h"
 #include "core/EntityUpdate.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -40,6 +41,8 @@
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "screens/PlacementState.h"
+#include "services/GameConstants.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
@@ -49,6 +52,7 @@
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
+#include "terrain/GridRay.h"
 #include "terrain/GridTypes.h"
 #include "units/UnitClasses.h"
 
@@ -82,6 +86,7 @@ struct Layers {
   bool objects = true;
   bool weather = true;
   bool rays = false;  // the grid's beams (the energy rails)
+  bool buildingsByState = false;  // buildings draw themselves: pulsing, overlay, nothing
 };
 
 // One world frame from eye towards target in the order of the in-game view: sky and terrain,
@@ -112,7 +117,10 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   crSetRenderState(rs::ZEnable, zbuf::True);
   ClearTransparentObjects();
   for (Entity* e = grid.visible_objects(); layers.objects && e; e = e->nextVisible)
-    if (e->renderer) e->renderer->draw();
+    if (layers.buildingsByState && e->IsBuilding())
+      e->Render(0);
+    else if (e->renderer)
+      e->renderer->draw();
   FlushDrawRecords();
   FlushDrawRecordsEnv();
   grid.draw_water();
@@ -306,6 +314,21 @@ int CountOf(int player, const UnitTemplate* t) {
   return n;
 }
 
+// A factory placed by the player beside the base's own, clear of the others; null without one.
+BuildingBase* PlaceFactory(const PlayerRecord& owner) {
+  Entity* model = nullptr;
+  for (Entity* e = owner.first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+  if (!model) return nullptr;
+  EntityCreateParams r;
+  r.class_name = "demo_factory";
+  r.owner = 0;
+  r.x = model->props.x;
+  r.y = model->props.y + 160;
+  r.construction_state = 0;
+  return dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+}
+
 TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
@@ -323,24 +346,13 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
       StrAppendFormat(&story, "%s: steel %.0f, energy %.0f, water %.0f\n", when, stocks[RES_STEEL], stocks[RES_ENERGY],
                       stocks[RES_WATER]);
     };
-    // Beside the base's factory, clear of the others.
-    Entity* model = nullptr;
-    for (Entity* e = owner.first_entity; e; e = e->next)
-      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
-    ASSERT_NE(model, nullptr);
-    EntityCreateParams r;
-    r.class_name = "demo_factory";
-    r.owner = 0;
-    r.x = model->props.x;
-    r.y = model->props.y + 160;
-    r.construction_state = 0;
     // m1 starts poor: stocks for a factory and a tank.
     stocks[RES_STEEL] = 6000.0f;
     stocks[RES_ENERGY] = 6000.0f;
     stocks[RES_WATER] = 2000.0f;
     stocks[RES_SPECIAL_STEEL] = 1000.0f;
     tellStocks("before");
-    auto* factory = dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
+    BuildingBase* factory = PlaceFactory(owner);
     ASSERT_NE(factory, nullptr);
     const uint32_t id = factory->props.id;
     // Two creators at work, set directly: the economy headquarters sends real ones later.
@@ -403,6 +415,117 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
     EXPECT_NE(story.find(state), std::string::npos) << state << "\n" << story;
 }
 
+// m1's economy headquarters over a minute and a half of game time: its income in the stocks (its
+// work step run here, as the HUD's economy tick will run it), its first four creators, and a
+// factory placed from its build menu that the creators fly to and build.
+TEST(MissionRun, TheHeadquartersEarnsAndItsCreatorsBuildAPlacedFactory) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  std::string story;
+  const std::string out = testsupport::TestOutputDir("buildings");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    float* stocks = owner.resources;
+    auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(0));
+    ASSERT_NE(hq, nullptr);
+    auto tellStocks = [&](const char* when) {
+      StrAppendFormat(&story, "%.1f s %s: iron %.1f, steel %.1f, high steel %.1f, energy %.1f, water %.1f\n", m1.time,
+                      when, stocks[RES_IRON], stocks[RES_STEEL], stocks[RES_SPECIAL_STEEL], stocks[RES_ENERGY],
+                      stocks[RES_WATER]);
+    };
+    // The income of one minute, from a clock above 0.
+    RunFrames(1, &m1.time, 0.25f);
+    hq->DoWork(m1.time);
+    const float start[RES_COUNT] = {stocks[0], stocks[1], stocks[2], stocks[3], stocks[4], stocks[5]};
+    tellStocks("start");
+    const float from = m1.time;
+    while (m1.time - from < 60.0f - 1e-3f) {
+      RunFrames(1, &m1.time, 0.25f);
+      hq->DoWork(m1.time);
+    }
+    tellStocks("a minute later");
+    EXPECT_NEAR(stocks[RES_IRON] - start[RES_IRON], 60.0f * EconomyHQ_IronPerSecond, 0.05f);
+    EXPECT_NEAR(stocks[RES_ENERGY] - start[RES_ENERGY], 60.0f * EconomyHQ_EnergyPerSecond, 0.5f);
+    EXPECT_NEAR(stocks[RES_WATER] - start[RES_WATER], 60.0f * EconomyHQ_WaterPerSecond, 0.05f);
+    EXPECT_NEAR(stocks[RES_STEEL] - start[RES_STEEL], 60.0f * EconomyHQ_SteelPerSecond, 0.05f);
+    EXPECT_FLOAT_EQ(stocks[RES_ALDINIUM], start[RES_ALDINIUM]);
+    // m1 gives the player two creators: the headquarters makes no first four of its own.
+    EXPECT_EQ(hq->free_creators.size() + hq->working_creators.size(), 2u);
+    StrAppendFormat(&story, "creators: %zu free, %zu working\n", hq->free_creators.size(),
+                    hq->working_creators.size());
+
+    // A factory placed from the build menu, beside the base's own.
+    Entity* model = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+    ASSERT_NE(model, nullptr);
+    stocks[RES_STEEL] = stocks[RES_ENERGY] = stocks[RES_WATER] = 6000.0f;
+    stocks[RES_SPECIAL_STEEL] = 1000.0f;
+    hq->to_go_out = 2;
+    hq->OnBuildingTabClick(static_cast<int>(model->tmpl->item_id), 0, 0);
+    ASSERT_EQ(hq->pending_command, BHQEconomyMode::kModePlaceBuilding);
+    PlacementState& ps = thePlacementState();
+    ps.on_terrain = 1;
+    std::vector<EntityCreateParams> created;
+    theGameServer().recordCreations = &created;
+    // The player clicks around the base's factory, nearest first, until a place is good.
+    std::vector<std::pair<int, int>> offsets;
+    for (int dy = -480; dy <= 480; dy += 32)
+      for (int dx = -480; dx <= 480; dx += 32) offsets.emplace_back(dx, dy);
+    std::stable_sort(offsets.begin(), offsets.end(), [](const auto& a, const auto& b) {
+      return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
+    });
+    int refused = 0;
+    for (const auto& [dx, dy] : offsets) {
+      ps.cursor[0] = float(model->props.x + dx);
+      ps.cursor[2] = float(model->props.y + dy);
+      hq->ExecuteTargetAction(nullptr);
+      if (!created.empty()) {
+        StrAppendFormat(&story, "%d clicks refused, placed at %+d %+d from the base's factory\n", refused, dx, dy);
+        break;
+      }
+      ++refused;
+    }
+    theGameServer().recordCreations = nullptr;
+    ASSERT_EQ(created.size(), 1u) << story;
+    EXPECT_EQ(created[0].creator_count, 2);
+    BuildingBase* factory = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e != model && e->tmpl == model->tmpl) factory = dynamic_cast<BuildingBase*>(e);
+    ASSERT_NE(factory, nullptr);
+    const uint32_t id = factory->props.id;
+    EXPECT_EQ(hq->CountRequestedCreators(static_cast<int>(id)), 2);
+    int last = -1, mostWorking = 0;
+    for (int i = 0; i < 6000 && factory->state != Working; ++i) {
+      if (factory->state != last) {
+        StrAppendFormat(&story, "%.1f s: %s, %d working, %d on the way, gate %d\n", m1.time,
+                        StateName(factory->state), factory->working_creators, factory->moving_creators,
+                        hq->gate_state);
+        last = factory->state;
+      }
+      mostWorking = std::max(mostWorking, factory->working_creators);
+      RunFrames(1, &m1.time, 0.25f);
+      ASSERT_EQ(theGameServer().FindEntityById(id), factory);
+    }
+    StrAppendFormat(&story, "%.1f s: %s\n", m1.time, StateName(factory->state));
+    EXPECT_EQ(factory->state, Working) << story;
+    EXPECT_EQ(mostWorking, 2);
+    // The creators fly home and are free again.
+    for (int i = 0; i < 400 && hq->free_creators.size() < 2; ++i) RunFrames(1, &m1.time, 0.25f);
+    EXPECT_EQ(hq->free_creators.size(), 2u);
+    EXPECT_TRUE(hq->requests.empty());
+    tellStocks("built");
+  }
+  std::ofstream(out + "/headquarters.txt") << story;
+  std::ofstream(out + "/headquarters_log.txt") << log;
+  EXPECT_NE(story.find("working"), std::string::npos) << story;
+}
+
 }  // namespace
 
 namespace {
@@ -447,8 +570,122 @@ TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
     EXPECT_GT(Differing(pipes, bare), 2000);
   }
   std::ofstream(out + "/m1_log.txt") << log;
-  EXPECT_NE(log.find("building connected: economyhq"), std::string::npos);
+  // Every building the mission's tubes end at reaches the headquarters; the aldinium mine never.
+  for (const char* name : {"economyhq", "ironoremine", "powerplant", "specialsteelworks", "steelworks",
+                           "airplanefactory", "lightweaponfactory", "militarystructuresfactory", "academy",
+                           "bigairport"})
+    EXPECT_NE(log.find(std::string("building connected: ") + name + "\n"), std::string::npos) << name;
   EXPECT_EQ(log.find("building connected: aldiniummine"), std::string::npos);
+}
+
+// A factory placed in m1 asks the headquarters for two creators, which level and build it with
+// beams under the flickering overlay on its site tiles; then a plant is damaged until it smokes and
+// a steel works destroyed until it collapses. A picture of each stage goes to
+// build/test-output/buildings.
+TEST(MissionRun, APlacedFactoryIsBuiltWithBeamsAndOverlayAndBuildingsSmokeAndCollapse) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log, story;
+  const std::string out = testsupport::TestOutputDir("buildings");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    PlayerRecord& owner = thePlayerTable().records[0];
+    for (float& stock : owner.resources) stock = 20000.0f;
+    // The site tiles of the mission's own buildings were laid as they were loaded.
+    for (Entity* e = owner.first_entity; e; e = e->next) {
+      if (e->tmpl && e->tmpl->name == "demo_factory") {
+        EXPECT_TRUE(static_cast<BuildingBase*>(e)->flags & kBuildingSiteTilesLaid);
+      }
+    }
+    BuildingBase* factory = PlaceFactory(owner);
+    ASSERT_NE(factory, nullptr);
+    const Vec3 at = {float(factory->props.x), theGrid->ground_height_at(float(factory->props.x), float(factory->props.y)),
+                     float(factory->props.y)};
+    const Vec3 eye = {at.x - 70.0f, at.y + 95.0f, at.z - 120.0f};
+    const Layers byState = {true, true, true};
+    auto picture = [&](const char* name) {
+      std::vector<uint32_t> px = DrawMission(eye, at, byState);
+      testsupport::WritePng(out + "/" + name + ".png", kW, kH, px.data());
+      StrAppendFormat(&story, "%.1f s: %s (state %d, creators %d working, %d moving)\n", m1.time, name, factory->state,
+                      factory->working_creators, factory->moving_creators);
+      return px;
+    };
+    const std::vector<uint32_t> placed = picture("1_placed");
+    factory->RequestCreator(1);
+    factory->RequestCreator(1);
+    // The creators fly over from the headquarters; should none arrive, two are set to work
+    // directly, the first of the headquarters' own standing in for the beams' source.
+    for (int i = 0; i < 1200 && factory->working_creators == 0; ++i) RunFrames(1, &m1.time, 0.05f);
+    story += factory->working_creators > 0 ? "creators arrived\n" : "no creator arrived: set directly\n";
+    if (factory->working_creators == 0) {
+      factory->working_creators = 2;
+      for (Entity* e = owner.first_entity; e && factory->first_creator == -1; e = e->next)
+        if (e->tmpl && e->tmpl->name == "creator") factory->first_creator = int(e->props.id);
+    }
+    for (int i = 0; i < 400 && factory->state != Levelling; ++i) RunFrames(1, &m1.time, 0.05f);
+    RunFrames(2, &m1.time, 0.05f);
+    const std::vector<uint32_t> levelling = picture("2_levelling");
+    for (int i = 0; i < 2000 && factory->state != UnderConstruction; ++i) RunFrames(1, &m1.time, 0.05f);
+    ASSERT_EQ(factory->state, UnderConstruction) << story;
+    EXPECT_TRUE(factory->flags & kBuildingSiteTilesLaid);
+    for (int i = 0; i < 4000 && factory->GetBuildProgress() < 0.5f; ++i) RunFrames(1, &m1.time, 0.05f);
+    int rays = 0;
+    for (GridRay* ray = theGrid->active_rays(); ray; ray = ray->next) rays += ray->type == 7 ? 1 : 0;
+    EXPECT_GT(rays, 0) << "no construction beams";
+    const std::vector<uint32_t> building = picture("3_under_construction");
+    for (int i = 0; i < 8000 && factory->state != Working; ++i) RunFrames(1, &m1.time, 0.05f);
+    ASSERT_EQ(factory->state, Working) << story;
+    RunFrames(4, &m1.time, 0.05f);
+    const std::vector<uint32_t> built = picture("4_built");
+    // The site's tiles and the building changed the view; the overlay and the beams are gone
+    // once it works.
+    EXPECT_GT(Differing(placed, levelling), 2000);
+    EXPECT_GT(Differing(levelling, building), 2000);
+    EXPECT_GT(Differing(building, built), 500);
+
+    // A plant at a fifth of its health smokes from three of its four nodes.
+    BuildingBase* plant = nullptr;
+    BuildingBase* works = nullptr;
+    for (Entity* e = owner.first_entity; e; e = e->next) {
+      if (e->tmpl && e->tmpl->name == "powerplant") plant = dynamic_cast<BuildingBase*>(e);
+      if (e->tmpl && e->tmpl->name == "steelworks") works = dynamic_cast<BuildingBase*>(e);
+    }
+    ASSERT_NE(plant, nullptr);
+    ASSERT_NE(works, nullptr);
+    EXPECT_NE(plant->smoke_node[0], -1);
+    const Vec3 plantAt = plant->props.anim_position;
+    const Vec3 plantEye = {plantAt.x - 60.0f, plantAt.y + 80.0f, plantAt.z - 110.0f};
+    const std::vector<uint32_t> whole = DrawMission(plantEye, plantAt, byState);
+    plant->props.health = plant->props.health_max / 5;
+    RunFrames(40, &m1.time, 0.05f);
+    int on = 0;
+    for (uint8_t b : plant->smoke_on) on += b;
+    EXPECT_EQ(on, 3);
+    const std::vector<uint32_t> smoking = DrawMission(plantEye, plantAt, byState);
+    testsupport::WritePng(out + "/5_smoking.png", kW, kH, smoking.data());
+    EXPECT_GT(Differing(whole, smoking), 300);
+
+    // The steel works falls: blasts over its footprint, shaking and sinking.
+    const Vec3 worksAt = works->props.anim_position;
+    const Vec3 worksEye = {worksAt.x - 60.0f, worksAt.y + 80.0f, worksAt.z - 110.0f};
+    const std::vector<uint32_t> standing = DrawMission(worksEye, worksAt, byState);
+    works->StartDestruction(4.0f);
+    RunFrames(40, &m1.time, 0.05f);
+    EXPECT_LT(works->props.anim_position.y, worksAt.y - 1.0f);
+    int blasts = 0;
+    for (Entity* e = thePlayerTable().records[kNeutralPlayer].first_entity; e; e = e->next)
+      blasts += e->tmpl && e->tmpl->name.rfind("explo_build_0", 0) == 0 ? 1 : 0;
+    EXPECT_GT(blasts, 0);
+    const std::vector<uint32_t> falling = DrawMission(worksEye, worksAt, byState);
+    testsupport::WritePng(out + "/6_collapsing.png", kW, kH, falling.data());
+    EXPECT_GT(Differing(standing, falling), 2000);
+    StrAppendFormat(&story, "smoke nodes on: %d, blasts: %d\n", on, blasts);
+  }
+  std::ofstream(out + "/stages.txt") << story;
+  std::ofstream(out + "/log.txt") << log;
 }
 
 }  // namespace

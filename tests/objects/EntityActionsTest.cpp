@@ -382,14 +382,17 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
   }
   // The right class gets the named operation, or waits for its class with a log line.
   StubTraceClear();
+  log.Reset();
   for (int type : {2, 3, 4, 5}) hall->ApplyNetCommand(type, 2000);
   char id[16];
   std::snprintf(id, sizeof id, "%08x", hall->props.id);
   const std::string h = id;
   EXPECT_EQ(hall->remote_fraction, 2.0f);
   EXPECT_EQ(hall->state, DismantleOrdered);  // a working building's demolish order
-  EXPECT_EQ(Trace("BuildingBase::"),
-            (Lines{"BuildingBase::RequestCreator " + h + " 2000", "BuildingBase::ReleaseCreators " + h + " 2000"}));
+  // The release logs its creator chain; without a headquarters neither asks for anything.
+  EXPECT_EQ(log.Count(" * first=4294967295 last=4294967295 work=0 mov=0"), 1);
+  EXPECT_EQ(log.Count("---- AskForCreator: "), 0);
+  (void)h;
   log.Reset();
   StubTraceClear();
   for (int type : {3, 4, 5}) unit->ApplyNetCommand(type, 7);

@@ -133,6 +133,8 @@ TEST_F(PlayerFiles, WriteReadWriteKeepsFilesAndOrder) {
     ASSERT_NE(e, nullptr);
     // The loader completes a building's copy (remote fraction 1); a finished building has it.
     if (e->IsBuilding()) static_cast<BuildingBase*>(e)->SetRemoteProgress(1.0f);
+    // Placed where the loader puts them back: the area follows the position.
+    e->SetPosition(0, 0, 0, true, false);
   }
   CreateUnit("ground", 0, kNoEntityId);  // an editor helper is never written
   const std::vector<std::string> order = Order(0);

@@ -96,7 +96,7 @@ class TerrainPicture : public ::testing::Test {
 
 TEST_F(TerrainPicture, DemoIsleFromThreeCameras) {
   grid = terraintest::MakeDemoIsleGrid();
-  EXPECT_EQ(grid->get_pack_count(), 4);
+  EXPECT_EQ(grid->get_pack_count(), 5);  // land, ways, snow, construction site; shore
   EXPECT_EQ(grid->get_isle_count(), 1);
   grid->set_view_distance(2500);
 

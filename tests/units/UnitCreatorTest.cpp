@@ -10,9 +10,11 @@
 #include "buildings/BHQEconomyMode.h"
 #include "core/EngineServices.h"
 #include "core/RunFrame.h"
+#include "net/GameServer.h"
 #include "objects/EntityWorldFixture.h"
 #include "services/DefFileParser.h"
 #include "services/LogCapture.h"
+#include "support/CreatorPad.h"
 #include "units/UnitProjection.h"
 
 namespace {
@@ -74,15 +76,7 @@ class CreatorTest : public EntityWorld {
     theFrameClock().gameTime = t;
   }
   // A registered drone resting on the pad.
-  UnitCreator* Drone() {
-    UnitCreator* d = Make<UnitCreator>(0, droneTemplate);
-    d->props.speed = 40.0f;
-    d->InitModel();
-    const Vec3 pad = hq->GetCreatorPadPoint();
-    d->SetRenderPosition(&pad);
-    d->work_building = d->flight_target = static_cast<int>(hq->props.id);
-    return d;
-  }
+  UnitCreator* Drone() { return testsupport::RestOnPad(Make<UnitCreator>(0, droneTemplate), hq); }
   // Frames of 0.1 s until the drone lands or the time runs out.
   void FlyUntilLanded(UnitCreator* d, float limit) {
     for (float end = now + limit; d->IsFlying() && now < end;) {
@@ -96,6 +90,9 @@ class CreatorTest : public EntityWorld {
     return d;
   }
   int Id(const Entity* e) const { return static_cast<int>(e->props.id); }
+  UnitCreator* FindById(int id) const {
+    return dynamic_cast<UnitCreator*>(theGameServer().FindEntityById(static_cast<uint32_t>(id)));
+  }
 
   std::unique_ptr<Grid> grid;
   UnitTemplate *hqTemplate = nullptr, *siteTemplate = nullptr, *droneTemplate = nullptr;
@@ -117,7 +114,7 @@ TEST_F(CreatorTest, TheHeadquartersSendsDronesSixSecondsApartAndEachHoversFiveAb
   EXPECT_TRUE(hq->requests.empty());
   EXPECT_EQ(hq->working_creators.size(), 2u);
   EXPECT_EQ(hq->CountCreatorsFor(site), 2);
-  EXPECT_EQ(hq->gate_state, BHQEconomyMode::kGateOpen);
+  EXPECT_EQ(hq->gate_state, BHQEconomyMode::kGateOpening);
   EXPECT_EQ(site->moving_creators, 2);
   EXPECT_EQ(log.Count("---- Add moving creator: site ("), 2);
   // One leaves at once, the other six seconds later; the newer is linked to the older.
@@ -140,8 +137,8 @@ TEST_F(CreatorTest, TheHeadquartersSendsDronesSixSecondsApartAndEachHoversFiveAb
   EXPECT_EQ(site->moving_creators, 0);
   EXPECT_EQ(first->working, 1);
   EXPECT_EQ(first->GetWorkBuilding(), Id(site));
-  EXPECT_FLOAT_EQ(second->departure_delay, 0.0f);
-  EXPECT_FLOAT_EQ(first->departure_delay, 5.0f);
+  EXPECT_FLOAT_EQ(second->working_offset, 0.0f);
+  EXPECT_FLOAT_EQ(first->working_offset, 5.0f);
   EXPECT_EQ(log.Count("---- Add working creator: site ("), 2);
 }
 
@@ -277,7 +274,7 @@ TEST_F(CreatorTest, RequestsAndRegistrationsBeyondTheLimitsAreRefused) {
   EXPECT_EQ(extra->GetSlotIndex(), -1);
 }
 
-TEST_F(CreatorTest, ReleasedDronesStopWorkAndFlyHome) {
+TEST_F(CreatorTest, EachReleaseSendsTheNewestDroneHome) {
   UnitCreator* a = Drone();
   UnitCreator* b = Drone();
   hq->AskForCreator(Id(site), 2);
@@ -285,13 +282,20 @@ TEST_F(CreatorTest, ReleasedDronesStopWorkAndFlyHome) {
   FlyUntilLanded(a, 60);
   FlyUntilLanded(b, 60);
   ASSERT_EQ(site->working_creators, 2);
+  UnitCreator* newest = FindById(site->last_creator);
+  UnitCreator* oldest = newest == a ? b : a;
+  site->ReleaseCreators(1);
+  EXPECT_EQ(site->working_creators, 1);
+  EXPECT_EQ(site->last_creator, Id(oldest));
+  EXPECT_EQ(newest->GetFlightTarget(), Id(hq));
+  EXPECT_EQ(newest->working, 0);
+  EXPECT_EQ(oldest->working, 1);
+  EXPECT_FLOAT_EQ(oldest->working_offset, 0.0f);  // spaced again from the newest left
   site->ReleaseCreators(1);
   EXPECT_EQ(site->working_creators, 0);
   EXPECT_EQ(site->last_creator, -1);
-  for (UnitCreator* d : {a, b}) {
-    EXPECT_EQ(d->GetFlightTarget(), Id(hq));
-    EXPECT_EQ(d->working, 0);
-  }
+  EXPECT_EQ(site->first_creator, -1);
+  EXPECT_EQ(oldest->GetFlightTarget(), Id(hq));
   EXPECT_EQ(hq->free_creators.size(), 2u);
 }
 

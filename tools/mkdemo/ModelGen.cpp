@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "ModelParts.h"
 #include "platform/fs/Fs.h"
@@ -93,13 +94,15 @@ void Vehicle(Writer& w) {
   SaveAnim(w, a, "demo_tank.ani");
 }
 
-void Building(Writer& w) {
-  w.dir = "data\\buildings\\demo_factory";
-  pfs::MakeDir("data\\buildings");
+// The demo factory in w.dir: the normal model (level 0), the construction animation (rising out
+// of the ground over its frames) or an upgrade model (level 1-3: a brighter brick and a chimney
+// ring per level).
+void FactoryModel(Writer& w, bool rising, int level) {
   pfs::MakeDir(w.dir.c_str());
-  SaveTexture(w, "factory.tga", 24, [](int x, int y) {
+  const uint32_t brick = level == 0 ? 0xFF9A5040u : level == 1 ? 0xFFA86048u : level == 2 ? 0xFFB87050u : 0xFFC88058u;
+  SaveTexture(w, "factory.tga", 24, [brick](int x, int y) {
     bool mortar = y % 8 == 0 || (x + (y / 8 % 2) * 8) % 16 == 0;
-    return mortar ? 0xFFB0A898u : 0xFF9A5040u;
+    return mortar ? 0xFFB0A898u : brick;
   });
   DynamicMesh m;
   m.set_material(Material(0xFFC0B0A0u, 0xFF484038u, "factory.tga"));
@@ -111,18 +114,34 @@ void Building(Writer& w) {
   Box(m, {-14, -1.5f, -1}, {14, 1.5f, 1});
   Box(m, {-1.5f, -14, -1}, {1.5f, 14, 1});
   SaveMesh(w, m, "fan");
+  if (level > 0) {
+    Cylinder(m, {0, 0, 0}, 10, 10, 3, 12);
+    SaveMesh(w, m, "ring");
+  }
   for (const char* empty : {"Target", "_UnitPos", "_UnitPos01", "_UnitPos02", "_UnitPos03"}) SaveEmpty(w, empty);
   SaveEmitter(w, "smoke_chimney", DEMO_SMOKE);
   SaveEmitter(w, "sparks_forge", DEMO_SPARKS);
+  for (const char* smoke : {"sm_01", "sm_02", "sm_03", "sm_04"}) SaveEmitter(w, smoke, DEMO_SMOKE);
+  SaveEmitter(w, "NLight", DEMO_BLINK);
+  SaveEmitter(w, "Korona1", DEMO_BLINK);
 
-  const int frames = 8;
+  const int frames = rising ? 50 : 8;
   ConstAnim* a = ConstAnim::create(frames);
   Matrix4 id;
   id.SetIdentity();
   int base = Node(a, "base", ANIM_NODE_MESH, id, -1);
   a->set_root(base);
+  if (rising)
+    for (int f = 0; f < frames; ++f) {
+      const Matrix4 sunk = At(0, 0, -40.0f * (1.0f - float(f) / float(frames - 1)));
+      a->set_node_matrix(base, f, &sunk);
+    }
   int tower = Node(a, "tower", ANIM_NODE_MESH, At(16, 16, 24), base);
-  QuarterTurnNode(a, "fan", tower, At(0, 0, 42), false, frames);
+  if (rising)
+    Node(a, "fan", ANIM_NODE_MESH, At(0, 0, 42), tower);
+  else
+    QuarterTurnNode(a, "fan", tower, At(0, 0, 42), false, frames);
+  for (int r = 0; r < level; ++r) Node(a, "ring", ANIM_NODE_MESH, At(0, 0, 8.0f + 10.0f * float(r)), tower);
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 12), base);
   // Where finished units come out.
   Node(a, "_UnitPos", ANIM_NODE_EMPTY, At(0, -44, 0), base);
@@ -131,7 +150,28 @@ void Building(Writer& w) {
   Node(a, "_UnitPos03", ANIM_NODE_EMPTY, At(0, 44, 0), base);
   Node(a, "smoke_chimney", ANIM_NODE_EMITTER, At(0, 0, 44), tower);
   Node(a, "sparks_forge", ANIM_NODE_EMITTER, At(-24, -33, 8), base);
+  // Damage smoke from the roof's corners, the lamp over the gate, the beacon on the chimney.
+  Node(a, "sm_01", ANIM_NODE_EMITTER, At(-24, -24, 26), base);
+  Node(a, "sm_02", ANIM_NODE_EMITTER, At(24, -24, 26), base);
+  Node(a, "sm_03", ANIM_NODE_EMITTER, At(-24, 24, 26), base);
+  Node(a, "sm_04", ANIM_NODE_EMITTER, At(-8, 8, 26), base);
+  Node(a, "NLight", ANIM_NODE_EMITTER, At(0, -33, 18), base);
+  Node(a, "Korona1", ANIM_NODE_EMITTER, At(0, 0, 46), tower);
   SaveAnim(w, a, "demo_factory.ani");
+}
+
+void Building(Writer& w) {
+  pfs::MakeDir("data\\buildings");
+  const std::string dir = "data\\buildings\\demo_factory";
+  w.dir = dir;
+  FactoryModel(w, false, 0);
+  w.dir = dir + "\\build";
+  FactoryModel(w, true, 0);
+  for (int level = 1; level <= 3; ++level) {
+    w.dir = dir + "\\upgd" + std::to_string(level);
+    FactoryModel(w, false, level);
+  }
+  w.dir = dir;
 }
 
 // The tree model: both tree templates use it (their look is drawn from their values).

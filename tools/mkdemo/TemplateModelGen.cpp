@@ -164,6 +164,14 @@ const NamedNode kNamedNodes[] = {
     {"UnitGhost", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
     // Where the headquarters' drones land: on the roof, toward its front.
     {"BHQEconomyMode", "Creatorpos", nullptr, NODE_EMPTY, {0.25f, 0, 1.0f}},
+    // The headquarters' beam to its drones, its counter-beam and the beam's target on the roof.
+    {"BHQEconomyMode", "beam", nullptr, NODE_EMITTER, {0.3f, 0.2f, 1.0f}, {}, DEMO_SPARKS},
+    {"BHQEconomyMode", "antibeam", nullptr, NODE_EMITTER, {0.3f, -0.2f, 1.0f}, {}, DEMO_SPARKS},
+    {"BHQEconomyMode", "target01", nullptr, NODE_EMITTER, {0.25f, 0, 1.05f}, {}, DEMO_BLINK},
+    // The power plant's beacon and its target point, which sparks once it works.
+    {"BPowerPlant", "Korona1", nullptr, NODE_EMITTER, {0, 0, 1.1f}, {}, DEMO_BLINK},
+    {"BPowerPlant", "Target", nullptr, NODE_EMITTER, {0, 0, 0.5f}, {}, DEMO_SPARKS},
+    {"BSteelWorks", "Korona1", nullptr, NODE_EMITTER, {0, 0, 1.1f}, {}, DEMO_BLINK},
     // The towers' turning parts on their turret ("tower"), muzzles, shells, smoke and the point
     // their supply beam joins; the Tessera's six rocket tubes.
     {"UnitIonstar", "CANNON", "tower", NODE_BOX, {0.3f, 0, 0.05f}, {0.3f, 0.06f, 0.05f}},
@@ -299,6 +307,13 @@ uint32_t Shade(uint32_t c, int percent) {
   return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
+// The building classes whose demo models smoke when damaged and light a lamp by night.
+bool SmokesWhenDamaged(const char* cls) {
+  for (const char* c : {"BPowerPlant", "BSteelWorks", "BLightWeaponFactory"})
+    if (StrCmpNoCase(cls, c) == 0) return true;
+  return false;
+}
+
 // Builds the model of a template: meshes by body, then the nodes that code looks up by name.
 class ModelBuilder {
  public:
@@ -396,7 +411,17 @@ class ModelBuilder {
     anim_->set_root(root);
     for (const NamedNode& n : kNamedNodes)
       if (StrCmpNoCase(n.cls, s_.cls) == 0) Named(n, root);
-    Empty("Target", At(0, 0, H * 0.5f), root);
+    if (anim_->find_node("Target") < 0) Empty("Target", At(0, 0, H * 0.5f), root);
+    if (SmokesWhenDamaged(s_.cls)) {
+      // Damage smoke from the roof's four corners and the lamp over the door by night.
+      const float corner[4][2] = {{0.3f, 0.3f}, {-0.3f, 0.3f}, {-0.3f, -0.3f}, {0.3f, -0.3f}};
+      for (int i = 0; i < 4; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "sm_%02d", i + 1);
+        Emitter(name, At(corner[i][0] * L, corner[i][1] * W, H), root);
+      }
+      Emitter("NLight", At(L * 0.5f, 0, H * 0.6f), root, DEMO_BLINK);
+    }
     if (s_.carrier) {
       Empty("_UnitPos", At(-L / 2 - 10, 0, 0), root);
       Empty("_UnitPos01", At(0, W / 2 + 10, 0), root);
@@ -423,6 +448,12 @@ class ModelBuilder {
       Empty("_MoveSmoke01", At(-L / 2, W * 0.25f, H * 0.3f), root);
       Empty("_StartSmoke01", At(-L / 2, -W * 0.25f, H * 0.3f), root);
     }
+    // The gate animation: the roof lifts over the frames.
+    if (const int roof = anim_->find_node("roof"); roof >= 0 && open_frames_ > 1)
+      for (int f = 0; f < open_frames_; ++f) {
+        const Matrix4 m = At(0, 0, H * 0.25f * float(f) / float(open_frames_ - 1));
+        anim_->set_node_matrix(roof, f, &m);
+      }
     // The construction animation: the whole tower rises out of the ground.
     for (int f = 0; f < build_frames_; ++f) {
       const Matrix4 m = At(0, 0, -H * (1.0f - float(f) / float(build_frames_ - 1)));
@@ -432,7 +463,15 @@ class ModelBuilder {
     anim_ = nullptr;
   }
 
-  // frames > 1: the construction animation of a tower.
+  // frames > 1: the opening of a gate in the roof.
+  ModelBuilder& Opening(int frames) {
+    delete anim_;
+    anim_ = ConstAnim::create(frames);
+    open_frames_ = frames;
+    return *this;
+  }
+
+  // frames > 1: the construction animation of a tower or building.
   ModelBuilder& Rising(int frames) {
     delete anim_;
     anim_ = ConstAnim::create(frames);
@@ -611,6 +650,7 @@ class ModelBuilder {
   bool fins_ = false;
   bool load_ = false;  // a Klaywor's folded building on its back
   int build_frames_ = 0;
+  int open_frames_ = 0;
   Matrix4 id_;
   MeshMaterial mat_, dark_;
 };
@@ -630,6 +670,13 @@ bool ReadTemplateHead(const std::string& def, std::string* cls, std::string* sta
   state->clear();
   if (const DefItem* s = block->FindByName("state"); s && s->ParamCount() > 0) *state = s->Param(0)->Text();
   return true;
+}
+
+// The building classes whose demo models come with a construction animation.
+bool HasBuildAnimation(const char* cls) {
+  for (const char* c : {"BPowerPlant", "BSteelWorks", "BLightWeaponFactory", "BAcademy", "BHQEconomyMode"})
+    if (StrCmpNoCase(cls, c) == 0) return true;
+  return false;
 }
 
 bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string& name) {
@@ -687,6 +734,22 @@ bool TemplateDirectory(ModelWriter& w, const std::string& top, const std::string
       pfs::MakeDir(w.dir.c_str());
       SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
       ModelBuilder(w, *shape, texture).Rising(kTowerBuildFrames).Build((state + ".ani").c_str());
+      w.dir = dir;
+    }
+    if (shape->body == BUILDING && HasBuildAnimation(cls.c_str())) {
+      // The construction animation: the model file in "build" below, rising in 2 seconds.
+      w.dir = dir + "\\build";
+      pfs::MakeDir(w.dir.c_str());
+      SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+      ModelBuilder(w, *shape, texture).Rising(kTowerBuildFrames).Build((state + ".ani").c_str());
+      w.dir = dir;
+    }
+    if (StrCmpNoCase(cls.c_str(), "BHQEconomyMode") == 0) {
+      // The gate: "open\hqeconomy.ani" lifts the roof in 25 frames, "Creatorpos" on it.
+      w.dir = dir + "\\open";
+      pfs::MakeDir(w.dir.c_str());
+      SaveTexture(w, texture.c_str(), 24, [&](int x, int y) { return ((x / 8 + y / 8) % 2) ? c : d; });
+      ModelBuilder(w, *shape, texture).Opening(25).Build("hqeconomy.ani");
       w.dir = dir;
     }
     if (shape->body == ROCKET) {

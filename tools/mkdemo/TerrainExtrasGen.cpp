@@ -84,6 +84,13 @@ int Textures() {
     float g = std::exp(-(dx * dx + dy * dy) / 200);
     return Rgb(60 + 195 * g, 60 + 195 * g, 70 + 185 * g);
   }));
+  // The construction overlay: a bright grid of energy lines that the buildings' overlay shifts
+  // about ten times a second.
+  add(Tga(t + "field1.tga", 64, 24, [](int x, int y) {
+    const float lines = std::fabs(std::sin(float(x) * kPi / 8)) * std::fabs(std::sin(float(y) * kPi / 8));
+    const float v = 40.0f + 180.0f * (1.0f - lines) * (1.0f - lines);
+    return Rgb(v * 0.4f, v * 0.8f, v);
+  }));
   add(Tga(l + "construction.tga", 32, 32, [](int x, int y) {
     bool edge = x < 2 || y < 2 || x > 29 || y > 29;
     return edge ? 0xFFFFFFFFu : (((x + y) / 4) % 2 ? 0xC0FFFFFFu : 0x80FFFFFFu);
@@ -112,6 +119,14 @@ int Textures() {
   add(Tga(d + "0grass_embm.tga", 64, 24, grass));
   add(Tga(d + "2rock.tga", 64, 24, rock));
   add(Tga(d + "2rock_embm.tga", 64, 24, rock));
+  // Riveted plates of the construction sites.
+  auto panel = [](int x, int y) {
+    const bool seam = x % 32 == 0 || y % 32 == 0, rivet = (x % 32 == 4 || x % 32 == 28) && (y % 32 == 4 || y % 32 == 28);
+    const float v = seam ? 96.0f : rivet ? 170.0f : 128.0f + 6.0f * std::sin(float(x + 2 * y) * 0.7f);
+    return Rgb(v, v, v);
+  };
+  add(Tga(d + "2panel.tga", 64, 24, panel));
+  add(Tga(d + "2panel_embm.tga", 64, 24, panel));
   return n;
 }
 

@@ -58,6 +58,22 @@ uint32_t Texel(const Image& im, int x, int y, int n, bool snow, uint32_t seed) {
     case 3:  // ripples of water in the swamp and on the ice
       k *= 0.9f + 0.1f * std::sin(float(x + y) * 0.35f);
       break;
+    case 5:  // construction plates: seams and rivets
+    case 6:  // a plate with a yellow and black band along its top edge
+    case 7:  // a plate with the band along its top and left edges
+    case 8:  // a plate with a dark rim along its top edge
+      k = 0.95f + 0.05f * Noise(x, y, 4, seed);
+      if (x % (n / 2) == 0 || y % (n / 2) == 0) k *= 0.7f;
+      if ((im.pattern == 6 || im.pattern == 7) && y < n / 4) {
+        const bool yellow = ((x + y) / 6) % 2 == 0;
+        r = yellow ? 230.0f : 40.0f, g = yellow ? 190.0f : 40.0f, b = yellow ? 30.0f : 40.0f;
+      }
+      if (im.pattern == 7 && x < n / 4) {
+        const bool yellow = ((x + y) / 6) % 2 == 0;
+        r = yellow ? 230.0f : 40.0f, g = yellow ? 190.0f : 40.0f, b = yellow ? 30.0f : 40.0f;
+      }
+      if (im.pattern == 8 && y < n / 10) k *= 0.55f;
+      break;
     case 4:  // shore: foam fading out from the water side
       a = 255.0f * (1.0f - float(y) / float(n - 1));
       k *= 0.9f + 0.2f * Noise(x, y, 4, seed + 3);
@@ -131,6 +147,11 @@ int GenerateTileSets() {
       {"pack_land", 2, {{"grass", kDemoGrassColour, 0, 0}, {"sand", 0xFFC8B882u, 0, 0}, {"rock", 0xFF78736Eu, 2, 0}, {"mud", 0xFF644B2Du, 0, 0}}},
       {"pack_ways", 2, {{"road", 0xFF5A5A5Au, 1, 1}, {"path", 0xFFA08255u, 0, 0}, {"swamp", 0xFF3C553Cu, 3, 0}, {"ice", 0xFFBEDCF0u, 3, 0}}},
       {"pack_snow", 1, {{"snow", 0xFFF0F0F5u, 0, 0}}},
+      // The construction site: border corner and side, the inner edges and corners, the plate.
+      {"pack_build", 4, {{"build_corner", 0xFF9A9C9Eu, 7, 0}, {"build_side", 0xFF9A9C9Eu, 6, 0},
+                         {"build_sld", 0xFF9A9C9Eu, 8, 0}, {"build_sru", 0xFF9A9C9Eu, 8, 0},
+                         {"build_sl", 0xFF9A9C9Eu, 8, 0}, {"build_su", 0xFF9A9C9Eu, 8, 0},
+                         {"_1panel_0000", 0xFF9A9C9Eu, 5, 0}, {"_1panel_0001", 0xFF9A9C9Eu, 5, 0}}},
   };
   const std::vector<Pack> atiles = {
       {"pack_shore", 2, {{"shore", 0xA0D2C8A0u, 4, 0}, {"shore_b", 0xA0D2C8A0u, 4, 1}, {"shore_c", 0xA0D2C8A0u, 4, 2}, {"shore_d", 0xA0D2C8A0u, 4, 3}}},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "buildings/TubesNet.h"
@@ -9,33 +10,45 @@
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
 #include "terrain/GridTypes.h"
+#include "units/UnitProjection.h"
 
 namespace {
 
 constexpr const char* kMissionDir = "data\\scenarios\\demo\\m1";
 
 struct Placed {
-  int x, y;  // the building's tile, as its player file places it
+  const char* dir;  // the template's directory below data\buildings: its footprint
+  int x, z, direction;  // as its player file places it
 };
 struct Stretch {
   int x0, y0, x1, y1;
 };
 
-// Lays the stretches among the buildings (taken as 3 x 3 tiles) and writes the player's file.
+// Lays the stretches among the buildings, each with the area of its footprint as the game
+// computes it, and writes the player's file.
 bool WriteNet(int player, const std::vector<Placed>& buildings, const std::vector<Stretch>& stretches) {
-  UnitTemplate t;
-  t.kind = TEMPLATE_BUILDING;
-  t.flags = kTemplateFlagTubeNet;
-  t.footprint.length = t.footprint.width = 48;
+  std::deque<UnitTemplate> templates;
   std::deque<Entity> entities;
   PlayerRecord owner;  // only its index names the file
   owner.index = player;
   TubesNet net(&owner);
   for (const Placed& p : buildings) {
+    UnitTemplate& t = templates.emplace_back();
+    t.kind = TEMPLATE_BUILDING;
+    t.flags = kTemplateFlagTubeNet;
+    UnitProjection footprint;
+    const std::string dir = std::string("data\\buildings\\") + p.dir;
+    if (footprint.load(dir.c_str(), false) != 0) {
+      std::fprintf(stderr, "mkdemo: no footprint in %s\n", dir.c_str());
+      return false;
+    }
+    t.footprint.length = static_cast<int>(footprint.width);
+    t.footprint.width = static_cast<int>(footprint.depth);
     Entity& e = entities.emplace_back();
     e.tmpl = &t;
-    e.props.x = p.x * 16 - kGridWorldHalf + 8;
-    e.props.y = p.y * 16 - kGridWorldHalf + 8;
+    e.props.x = p.x;
+    e.props.y = p.z;
+    e.props.direction = p.direction;
     net.AddBuilding(&e);
   }
   for (const Stretch& s : stretches) net.LaySegment(s.x0, s.y0, s.x1, s.y1, nullptr, nullptr);
@@ -55,27 +68,38 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, const std::vecto
 }  // namespace
 
 int GenerateDemoTubes() {
-  // Player 0: a trunk north of the headquarters with spurs into the buildings of the two rows
-  // above it, a second trunk beyond the upper row, and the iron mine in the east.
+  // Player 0: a trunk from the headquarters' west side with spurs up into the factory row, round
+  // the west end to a second trunk above the upper row, and under the headquarters east to the
+  // iron mine. The tubes keep off every footprint (a tube centre clears what stands on its tile)
+  // and end on free borders: the pump and the two buildings south of the mine, squeezed between
+  // their neighbours, and the aldinium mine in the west stay without tubes.
   const std::vector<Placed> human = {
-      {4144, 4128}, {4146, 4126}, {4161, 4131},                              // headquarters, pump, iron mine
-      {4131, 4122}, {4135, 4122}, {4139, 4122}, {4148, 4122},                // factories, academy, airport
-      {4131, 4118}, {4135, 4118}, {4139, 4118}, {4148, 4118}, {4152, 4118},  // power, steel, windmill
-      {4121, 4117},                                                          // aldinium mine: left out
+      {"economy\\EconomyHQ", 768, 512, 0},           {"economy\\PumpingStation", 800, 480, 0},
+      {"economy\\IronOreMine", 1040, 560, 0},         {"economy\\AldiniumMine", 400, 336, 0},
+      {"economy\\PowerPlant", 560, 352, 0},           {"economy\\SpecialSteelWorks", 688, 352, 0},
+      {"economy\\SteelWorks", 832, 352, 0},           {"factories\\AirplaneFactory", 960, 352, 0},
+      {"factories\\LightWeaponFactory", 560, 416, 0}, {"factories\\MilitaryStructuresFactory", 624, 416, 0},
+      {"military\\Academy", 688, 416, 0},             {"military\\BigAirport", 832, 416, 0},
+      {"demo_factory", 1024, 608, 0},                   {"DummyBuilding", 960, 608, 0},
   };
   const std::vector<Stretch> humanTubes = {
-      {4127, 4125, 4161, 4125},  // the trunk
-      {4143, 4125, 4143, 4126},  // the headquarters
-      {4161, 4125, 4161, 4129},  // the iron mine
-      {4131, 4125, 4131, 4124}, {4135, 4125, 4135, 4124}, {4139, 4125, 4139, 4124}, {4150, 4125, 4150, 4124},
-      {4127, 4125, 4127, 4114},  // up the west side
-      {4127, 4114, 4152, 4114},  // the upper trunk
-      {4131, 4114, 4131, 4116}, {4135, 4114, 4135, 4116}, {4139, 4114, 4139, 4116}, {4148, 4114, 4148, 4116},
-      {4152, 4114, 4152, 4116},
+      {4127, 4126, 4140, 4126},                                                       // the trunk
+      {4134, 4126, 4134, 4124}, {4138, 4126, 4138, 4124},                             // the factory row
+      {4127, 4126, 4127, 4114}, {4127, 4117, 4128, 4117}, {4127, 4121, 4128, 4121},   // up the west side
+      {4127, 4114, 4155, 4114},                                                       // the upper trunk
+      {4138, 4114, 4138, 4115}, {4147, 4114, 4147, 4115}, {4155, 4114, 4155, 4115},   // the upper row
+      {4143, 4114, 4143, 4120}, {4143, 4120, 4144, 4120},                             // the big airport
+      {4139, 4126, 4139, 4131}, {4139, 4131, 4152, 4131}, {4152, 4131, 4152, 4130},   // under the headquarters
+      {4152, 4130, 4158, 4130},                                                       // to the iron mine
   };
-  // Player 1: headquarters, power plant and weapon factory side by side.
-  const std::vector<Placed> computer = {{4166, 4121}, {4166, 4116}, {4160, 4116}};
-  const std::vector<Stretch> computerTubes = {{4166, 4119, 4166, 4118}, {4162, 4116, 4164, 4116}};
+  // Player 1: the power plant and the weapon factory joined; its headquarters, hemmed in by
+  // them and the neighbour's buildings, has no free border toward them.
+  const std::vector<Placed> computer = {
+      {"economy\\EconomyHQ", 1120, 400, 0},
+      {"economy\\PowerPlant", 1120, 320, 0},
+      {"factories\\LightWeaponFactory", 1024, 320, 0},
+  };
+  const std::vector<Stretch> computerTubes = {{4162, 4115, 4163, 4115}};
   if (!WriteNet(0, human, humanTubes) || !WriteNet(1, computer, computerTubes)) return -1;
   return 2;
 }
