@@ -27,6 +27,7 @@
 #include "services/TextDatabase.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCell.h"
+#include "scenario/GameOptions.h"
 #include "terrain/GridTypes.h"
 #include "units/UnitCreator.h"
 
@@ -36,8 +37,6 @@ constexpr int kTypeIronOreMine = 48, kTypeAldiniumMine = 49;
 // The create_unit amounts (water, energy, steel, high steel): their stocks and lack indicators.
 constexpr int kCostResource[4] = {RES_WATER, RES_ENERGY, RES_STEEL, RES_SPECIAL_STEEL};
 constexpr int kCostLack[4] = {kLackWater, kLackEnergy, kLackSteel, kLackHighSteel};
-// STUB: the options' water marks ("lwaterm_cb", "hwaterm_cb") replace these.
-constexpr float kLowWaterMark = 20.0f, kHighWaterMark = 80.0f;
 // A capacity of 0 counts as 1, so that a fill is always a number.
 float StockCapacity(int owner, int resource) {
   const PlayerRecord* rec = thePlayerTable().get(owner);
@@ -139,7 +138,7 @@ void BuildingBase::AutoSwitch(uint32_t mask) {
   for (const auto& b : kBits) {
     if (!(mask & b.bit)) continue;
     const float fill = rec->resources[b.resource] / StockCapacity(props.owner, b.resource) * 100.0f;
-    if ((!on && fill < kLowWaterMark) || (on && fill > kHighWaterMark)) flip = true;
+    if ((!on && fill < theGameOptions().lowWaterMark) || (on && fill > theGameOptions().highWaterMark)) flip = true;
   }
   if (flip && (props.flags & kEntityFlagSwitchedOn)) props.work_state = on ? 0 : 1;
 }

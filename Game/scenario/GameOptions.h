@@ -15,6 +15,9 @@ struct GameOptions {
   bool mover = false;  // "mover_cb": short hover texts, without the types' descriptions
   int difficulty = 0;  // "diff_cb": 1 favours human players, 2 computer players, 0 neither
   bool followUnit = false;
+  // "lwaterm_cb", "hwaterm_cb": the store fills (%) below which a switched-off building goes on and
+  // above which a running one goes off.
+  float lowWaterMark = 60.0f, highWaterMark = 90.0f;
   bool soundCache = false;  // environment sounds come from the mission's snd_cache files  // the camera follows the only selected unit to the end of its move
 };
 

@@ -228,7 +228,7 @@ TEST_F(ProducerStep, ProducersSwitchByTheirOwnResource) {
     b->last_work_time = 1.0f;
     for (float& cap : rec.capacities) cap = 1e9f;
     rec.capacities[c.resource] = 100.0f;
-    rec.resources[c.resource] = 90.0f;
+    rec.resources[c.resource] = 95.0f;  // above the high water mark
     b->DoWork(2.0f);
     EXPECT_EQ(b->props.work_state == 0, c.switches) << c.type;
   }

@@ -13,6 +13,7 @@
 #include "core/RunFrame.h"
 #include "objects/EntityWorldFixture.h"
 #include "render/ConstAnim.h"
+#include "scenario/GameOptions.h"
 #include "services/GameConstants.h"
 #include "terrain/GridCluster.h"
 
@@ -379,9 +380,15 @@ TEST_F(BuildingSite, SaveLinesAreReadAsTheirBits) {
 }
 
 // The automatic switch looks only at the resources of its mask: a building that is on goes off
-// above 80 % of a store, one that is off goes on below 20 %; only where the player allows it and
-// only for the local player's buildings.
+// above the options' high water mark, one that is off goes on below the low one (here 80 % and
+// 20 %); only where the player allows it and only for the local player's buildings.
 TEST_F(BuildingSite, TheAutomaticSwitchFollowsTheStoresOfItsMask) {
+  GameOptions& options = theGameOptions();
+  EXPECT_EQ(options.lowWaterMark, 60.0f);  // the options' start values
+  EXPECT_EQ(options.highWaterMark, 90.0f);
+  const GameOptions saved = options;
+  options.lowWaterMark = 20.0f;
+  options.highWaterMark = 80.0f;
   struct Case {
     const char* what;
     uint32_t mask;
@@ -422,6 +429,7 @@ TEST_F(BuildingSite, TheAutomaticSwitchFollowsTheStoresOfItsMask) {
     EXPECT_EQ(b->props.work_state != 0, c.onAfter) << c.what;
     EXPECT_EQ((b->props.flags & kEntityFlagSwitchedOn) != 0, c.allowed) << c.what;
   }
+  options = saved;
 }
 
 }  // namespace
