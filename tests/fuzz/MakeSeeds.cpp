@@ -91,6 +91,8 @@ const Rule kRules[] = {
     {"mission_res", R"(data\\scenarios\\demo\\m1\\briefing\.def)", 2, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\mission\.def)", 3, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\snd_cache\\snd.*)", 6, 1},
+    {"events", R"(data\\scenarios\\demo\\m1\\events)", 0, 1},
+    {"events", R"(data\\scenarios\\demo\\m1\\goals\.def)", 1, 1},
 };
 
 // The grammar of each fixture under tests/fixtures/defgrammar.
@@ -175,6 +177,11 @@ void FromFixtures() {
     Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / ".." / ".." / "data-src" / "data" / "isles" / "demo" / file));
 }
 
+const char kEventFlagsSeed[] =
+    "resource {\n\tevent_flags 0x00 0x00000001;\n\tevent_actcond_flags 0x00 0x00000001 0x00000000;\n"
+    "\tevent_stcond_flags 0x00 0x00000000;\n\n\tevent_flags 0x01 0x00000000;\n"
+    "\tevent_stcond_flags 0x01 0x00000001 0x00000000;\n\n}\n";
+
 void FromWriters() {
   {
     // A tubes net with crossings, an overlap and a long stretch.
@@ -196,6 +203,10 @@ void FromWriters() {
   Bytes fxt;
   Fxt1EncodeCxet(32, 16, argb.data(), &fxt);
   Seed("fxt", fxt);
+
+  // An event state file for the harness's two events.
+  Seed("events",
+       Bytes(std::begin(kEventFlagsSeed), std::end(kEventFlagsSeed) - 1), 2);
 
   // The device cache the recording device's start-up writes.
   if (fuzz::OpenRecordingDevice()) Seed("device_cache", fuzz::ReadFile("cr_cache.bin"));
