@@ -187,6 +187,7 @@ void FirstMissionFrame() {
   fd.firstFrameDone = true;
   // A loaded game keeps the event state it was saved with.
   if (!theMissionLoader().loadedFromSave) EventManager::ResetForMission();
+  else theEventManager().awaitingFirstFrame = 0;
   if (theGameServer().NetworkGameActive) return;
   BriefingPlayer::Start();
   BriefingPlayer::Update(theFrameClock().gameTime);

@@ -53,8 +53,11 @@ EventCommand* Condition(const ScenarioEvent* ev, bool startList, int i) {
 
 // ---- The event list ----
 
+bool EventManager::Live() { return enabled && !theEventManager().awaitingFirstFrame; }
+
 void EventManager::Clear() {
   theEventList().Clear();
+  awaitingFirstFrame = 1;
   cameraArmed = 1;
   missionTextVisible = 0;
   missionText.clear();
@@ -226,6 +229,7 @@ auto WithSquares(const Other& other) {
 void EventManager::ResetForMission() {
   StubTrace("EventManager::ResetForMission");
   EventManager& m = theEventManager();
+  m.awaitingFirstFrame = 0;
   m.missionText.clear();
   m.missionTextVisible = 0;
   // Every event is reset before any runs: what a first-frame event does to a later one (switch it
@@ -245,7 +249,7 @@ void EventManager::ResetForMission() {
 
 void EventManager::OnObjectCreated(Entity* e) {
   StubTrace("EventManager::OnObjectCreated %08x", e ? e->props.id : 0);
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents(WithSquares([e](EventCommand& c) {
     if (c.kind != EC_OBJECTS_CREATED || !e || !OwnerIs(c, e) || !MatchUnitFilter(c.GetString(0), e, true))
@@ -259,7 +263,7 @@ void EventManager::OnObjectCreated(Entity* e) {
 
 void EventManager::OnObjectDestroyed(Entity* e) {
   StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0);
-  if (!enabled) return;
+  if (!Live()) return;
   // The count of objects_destroyed is not used: the first matching destruction completes it.
   theEventManager().TestEvents(WithSquares([e](EventCommand& c) {
     if (!e) return false;
@@ -271,14 +275,14 @@ void EventManager::OnObjectDestroyed(Entity* e) {
 
 void EventManager::OnTurn(int turn) {
   StubTrace("EventManager::OnTurn %d", turn);
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([](EventCommand&) { return false; }, &turn);
   m.RunEndedEvents();
 }
 
 void EventManager::OnEventEnded(const char* name) {
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   if (name) m.TestEvents([name](EventCommand& c) { return c.kind == EC_EVENT_ENDED && SameText(c.GetString(0), name); });
   m.RunEndedEvents();
@@ -286,7 +290,7 @@ void EventManager::OnEventEnded(const char* name) {
 
 void EventManager::SimpleTrigger(const char* name, int kind, const Entity* e, bool living) {
   StubTrace("EventManager::%s %08x", name, e ? e->props.id : 0);
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([kind, e, living](EventCommand& c) {
     if (c.kind != kind) return false;
@@ -308,7 +312,7 @@ void EventManager::OnSpacePressed() { SimpleTrigger("OnSpacePressed", EC_SPACE_P
 
 void EventManager::SquareTrigger(const char* name, const Entity* unit) {
   StubTrace("EventManager::%s %08x", name, unit ? unit->props.id : 0);
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents(WithSquares([](EventCommand&) { return false; }));
   m.RunEndedEvents();
@@ -319,7 +323,7 @@ void EventManager::OnUnitPlaced(Entity* unit) { SquareTrigger("OnUnitPlaced", un
 
 void EventManager::OnButtonPressed(int id) {
   StubTrace("EventManager::OnButtonPressed %08x", id);
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([id](EventCommand& c) { return c.kind == EC_BUTTON_PRESSED && c.GetInt(0) == id; });
   m.RunEndedEvents();
@@ -327,7 +331,7 @@ void EventManager::OnButtonPressed(int id) {
 
 void EventManager::OnUnitAction(int action, Entity* unit) {
   StubTrace("EventManager::OnUnitAction %d %08x", action, unit ? unit->props.id : 0);
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([action, unit](EventCommand& c) {
     return c.kind == EC_UNIT_ACTION && c.GetInt(0) == action && MatchUnitFilter(c.GetString(0), unit, true);
@@ -337,7 +341,7 @@ void EventManager::OnUnitAction(int action, Entity* unit) {
 
 void EventManager::OnResearchDone(const UnitTemplate* researched) {
   StubTrace("EventManager::OnResearchDone %s", researched ? researched->name.c_str() : "");
-  if (!enabled) return;
+  if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([researched](EventCommand& c) {
     return c.kind == EC_RESEARCH_TASK && researched && SameText(researched->name.c_str(), c.GetString(0));
@@ -347,7 +351,7 @@ void EventManager::OnResearchDone(const UnitTemplate* researched) {
 
 void EventManager::CameraTrigger(int kind) {
   EventManager& m = theEventManager();
-  if (!enabled || !m.cameraArmed) return;
+  if (!Live() || !m.cameraArmed) return;
   m.TestEvents([kind](EventCommand& c) { return c.kind == kind; });
   // Once every camera condition is met, camera moves stop reaching the events.
   m.cameraArmed = m.HasPendingCameraCondition() ? 1 : 0;

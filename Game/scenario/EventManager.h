@@ -49,6 +49,10 @@ class EventManager {
   // The camera entry points run only while set: 0 at program start, 1 after Clear, 0 once every
   // camera condition of the mission is met.
   uint8_t cameraArmed = 0;
+  // Set by Clear: fresh events wait for the mission's first frame, so that objects made between
+  // the load and that frame (the tube centres of the game start) run nothing twice. A loaded
+  // game's first frame clears it without a reset.
+  uint8_t awaitingFirstFrame = 0;
 
   // ---- Trigger entry points: nothing while `enabled` is 0 (the mission loads) ----
   static inline bool enabled = false;
@@ -109,6 +113,8 @@ class EventManager {
   // the `turn` conditions whatever their `met` word.
   template <typename Holds>
   void TestEvents(const Holds& holds, const int* turn = nullptr);
+  // The entry points work: the mission is loaded and its first frame has come.
+  static bool Live();
   static void CameraTrigger(int kind);
   // The units_in_square conditions only.
   static void SquareTrigger(const char* name, const Entity* unit);

@@ -218,12 +218,19 @@ TEST_F(EventManagerTest, CameraEntryPointsDetachOnceEveryCameraConditionIsMet) {
   EXPECT_EQ(Flags(0), 0u);
 }
 
-TEST_F(EventManagerTest, NothingFiresWhileDisabled) {
+TEST_F(EventManagerTest, NothingFiresWhileDisabledOrBeforeTheFirstFrame) {
   Events("event { name \"e\"; start_conds { enter_pressed; } }");
   EventManager::enabled = false;
   EventManager::OnEnterPressed();
   EventManager::enabled = true;
   EXPECT_TRUE(Runs().empty());
+  // Loaded, not yet on its first frame: an event without conditions waits for that frame.
+  Events("event { name \"intro\"; }", false);
+  EventManager::OnObjectCreated(nullptr);
+  EventManager::OnEnterPressed();
+  EXPECT_TRUE(Runs().empty());
+  EventManager::ResetForMission();
+  EXPECT_EQ(Runs(), Names{"intro"});
 }
 
 TEST_F(EventManagerTest, UnitFilters) {
