@@ -5,3 +5,4 @@
 // STUB: the tactical AI replaces these.
 void AIT::StartTurn() { StubTrace("AIT::StartTurn"); }
 void AIT::CloseTurn() { StubTrace("AIT::CloseTurn"); }
+void AIT::UpdateCellTerrainInfo(GridCell*) { StubTrace("AIT::UpdateCellTerrainInfo"); }

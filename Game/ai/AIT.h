@@ -3,10 +3,14 @@
 // and the ready flag; the computer player AI replaces it.
 #include <cstdint>
 
+struct GridCell;
+
 class AIT {
  public:
   AIT() = default;
   void StartTurn();
   void CloseTurn();
+  // Recomputes the clear and total square counts of a cell after a terrain change.
+  void UpdateCellTerrainInfo(GridCell* cell);
   uint8_t ready = 0;  // the AI has finished computing its turn start
 };

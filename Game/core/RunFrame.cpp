@@ -185,7 +185,9 @@ void WorldFrame(int state) {
 void FirstMissionFrame() {
   FrameDriverState& fd = theFrameDriver();
   fd.firstFrameDone = true;
-  EventManager::ResetForMission();
+  // A loaded game keeps the event state it was saved with.
+  if (!theMissionLoader().loadedFromSave) EventManager::ResetForMission();
+  else theEventManager().awaitingFirstFrame = 0;
   if (theGameServer().NetworkGameActive) return;
   BriefingPlayer::Start();
   BriefingPlayer::Update(theFrameClock().gameTime);

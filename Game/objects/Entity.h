@@ -405,6 +405,8 @@ class Entity {
   // The callback of the panels' name field.
   void OnNameEdited(const char* text);
   void SetRenderPosition(const Vec3* v) { props.anim_position = *v; }
+  // Restarts every node's animation (after the ground under the entity changed).
+  void ResetNodeAnimations();
   void SetOrientation(const Quat* q) { props.orientation = *q; }
   void RemoveFromGrid();
   // Draws every unit inside at the point and moves it there (SetPosition's first step).

@@ -165,6 +165,10 @@ void Entity::RelightAllNodes() {
   for (int i = 0; i < props.mesh->node_count(); ++i) renderer->invalidate_light(i, 0);
 }
 
+// STUB: the nodes keep no animation clocks of their own yet; when the object model gives them one
+// it restarts them here. Until then the nodes are relit for the new ground.
+void Entity::ResetNodeAnimations() { RelightAllNodes(); }
+
 bool Entity::IsSelectable() const { return (props.flags & kEntityFlagSelectable) && props.destruction_time < 0.0f; }
 
 void Entity::SetSelectable(bool on) {

@@ -1,12 +1,10 @@
 #include "scenario/CommandFilter.h"
 
-#include <algorithm>
+#include "scenario/EventActions.h"
 
-CommandFilter& theCommandFilter() {
-  static CommandFilter f;
+const CommandFilter& theCommandFilter() {
+  static const CommandFilter f;
   return f;
 }
 
-bool CommandFilter::Allows(int commandId) const {
-  return !active || std::find(allowed.begin(), allowed.end(), commandId) != allowed.end();
-}
+bool CommandFilter::Allows(int commandId) const { return theInputLocks().ButtonAllowed(commandId); }

@@ -1,12 +1,7 @@
 #pragma once
-// STUB: the mission's command filter, reduced to its flag and its list of allowed command ids; the
-// scenario subsystem's mission scripts set it.
-#include <vector>
-
+// What the HUD asks before a button runs its command: the events' button lock.
 struct CommandFilter {
-  bool active = false;
-  std::vector<int> allowed;
-  // Everything while inactive; an empty list allows nothing.
+  // Everything while the buttons are not locked; else only the allowed button ids.
   bool Allows(int commandId) const;
 };
-CommandFilter& theCommandFilter();
+const CommandFilter& theCommandFilter();

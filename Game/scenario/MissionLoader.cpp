@@ -26,6 +26,7 @@
 #include "render/LensFlares.h"
 #include "render/MapEnvironment.h"
 #include "render/ParticleEmitter.h"
+#include "scenario/EventActions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
@@ -254,6 +255,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   gs.moveUnitsTarget[0] = gs.moveUnitsTarget[1] = gs.moveUnitsTarget[2] = 0.0f;
   ml.experiencePool = 0.0f;
   EventManager::enabled = false;
+  theInputLocks().Clear();
   BriefingPlayer::Stop();
   SetLoadingProgress(0.0f, "i_ld_init");
 

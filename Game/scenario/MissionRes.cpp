@@ -16,6 +16,7 @@
 #include "render/MapEnvironment.h"
 #include "scenario/BriefingSteps.h"
 #include "scenario/ScenarioEvent.h"
+#include "scenario/EventManager.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
@@ -235,7 +236,7 @@ void LoadMissionRes(const char* mission_dir, const char* mission_name, std::stri
   MapEnvironment& env = theMapEnvironment();
   st.tileset = "default";
   env.set_defaults();
-  theEventList().Clear();
+  theEventManager().Clear();
   SoundManager& sm = theSoundManager();
   sm.EnableEnvSources();
   sm.EnableRandomSounds();

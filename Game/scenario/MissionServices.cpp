@@ -51,24 +51,6 @@ void DeleteMissionSaveFiles(const char* directory) { StubTrace("DeleteMissionSav
 // STUB: spawn points arrive with the scenario subsystem.
 void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }
 
-// STUB: events and the briefing player arrive with the scenario subsystem.
-void EventManager::ResetForMission() { StubTrace("EventManager::ResetForMission"); }
-void EventManager::OnObjectVisible(Entity* e) { StubTrace("EventManager::OnObjectVisible %08x", e ? e->props.id : 0); }
-void EventManager::OnTurn(int turn) { StubTrace("EventManager::OnTurn %d", turn); }
-void EventManager::OnObjectDestroyed(Entity* e) { StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0); }
-void EventManager::OnUnitWounded(Entity* e) { StubTrace("EventManager::OnUnitWounded %08x", e ? e->props.id : 0); }
-void EventManager::OnUnitUpgraded(Entity* e) { StubTrace("EventManager::OnUnitUpgraded %08x", e ? e->props.id : 0); }
-void EventManager::OnUnitAction(int kind, Entity* unit) {
-  StubTrace("EventManager::OnUnitAction %d %08x", kind, unit ? unit->props.id : 0);
-}
-void EventManager::OnButtonPressed(int commandId) { StubTrace("EventManager::OnButtonPressed %08x", commandId); }
-void EventManager::OnObjectDeselected(Entity* e) {
-  StubTrace("EventManager::OnObjectDeselected %08x", e ? e->props.id : 0);
-}
-void EventManager::OnUnitPlaced(Entity* unit) { StubTrace("EventManager::OnUnitPlaced %08x", unit ? unit->props.id : 0); }
-void EventManager::OnUnitMoved(Entity* unit) { StubTrace("EventManager::OnUnitMoved %08x", unit ? unit->props.id : 0); }
-void EventManager::OnObjectCreated(Entity* e) { StubTrace("EventManager::OnObjectCreated %08x", e ? e->props.id : 0); }
-
 namespace {
 
 constexpr int kTypeMilitaryHQ = 68;
@@ -184,6 +166,7 @@ int RemoveFromCarrierList(Entity* e) {
   return 0;
 }
 
+// STUB: the briefing player arrives with the campaign scripts.
 void BriefingPlayer::Start() { StubTrace("BriefingPlayer::Start"); }
 void BriefingPlayer::Stop() {
   StubTrace("BriefingPlayer::Stop");

@@ -1,8 +1,9 @@
 #pragma once
-// Start-up data, missions, campaign script, events, briefing, spawn points and saving: what the
+// Start-up data, missions, campaign script, briefing, spawn points and saving: what the
 // core calls of the scenario subsystem.
 #include <string>
 
+#include "scenario/EventManager.h"
 #include "scenario/MissionLoader.h"
 
 // 0 on success.
@@ -25,29 +26,6 @@ int RemoveFromPlayerList(Entity* e);
 // Unlinks it from the cargo list of its carrier: 0 ok, -1 no carrier, -2 not in its cargo.
 int RemoveFromCarrierList(Entity* e);
 
-class EventManager {
- public:
-  // Events run only between the end of a mission load and the next load.
-  static inline bool enabled = false;
-  static void ResetForMission();
-  static void OnObjectVisible(Entity* e);
-  static void OnTurn(int turn);
-  static void OnObjectDestroyed(Entity* e);
-  static void OnUnitWounded(Entity* e);
-  // A service unit or building raised the entity's upgrade level.
-  static void OnUnitUpgraded(Entity* e);
-  // A unit acted: kind 1 it fired.
-  static void OnUnitAction(int kind, Entity* unit);
-  // A HUD button with that command id was pressed.
-  static void OnButtonPressed(int commandId);
-  static void OnObjectDeselected(Entity* e);
-  // A unit was put down: it left a carrier or ended its path.
-  static void OnUnitPlaced(Entity* unit);
-  // A unit started along a path.
-  static void OnUnitMoved(Entity* unit);
-  // A unit or object came into the world (of the buildings only tube centres are announced).
-  static void OnObjectCreated(Entity* e);
-};
 
 // A unit that enters a carrier leaves the group orders of the user paths and the pending queue,
 // and the local player's control groups.

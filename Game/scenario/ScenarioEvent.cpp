@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "scenario/EventManager.h"
 #include "scenario/MissionRes.h"
 #include "screens/LoadingScreen.h"
 #include "services/CLogManager.h"
@@ -354,7 +355,7 @@ int BuildEvents(DefFileParser& parser, int loadResult) {
 }  // namespace
 
 int LoadEvents(const char* missionDir) {
-  theEventList().Clear();
+  theEventManager().Clear();
   const std::string path = std::string(missionDir ? missionDir : "") + "\\events";
   if (!theFileLibrary().FileExists(path.c_str())) return -1;
   LogGeneral("LoadEvents: %s\n", path.c_str());
@@ -365,7 +366,7 @@ int LoadEvents(const char* missionDir) {
 }
 
 int LoadEventsText(const char* text, unsigned long size) {
-  theEventList().Clear();
+  theEventManager().Clear();
   DefFileParser parser;
   parser.UseEventGrammar();
   const int r = parser.LoadText(text, size);

@@ -32,6 +32,8 @@ bool LeadsTheList(const Entity* e) {
 // Towers stand on the surface and keep their upright pose.
 bool IsTower(int type) { return type == 20 || type == 25 || type == 29 || type == 32 || type == 34; }
 
+}  // namespace
+
 bool KeepsUpright(int type) {
   switch (type) {
     case 7: case 8: case 10: case 14: case 15: case 18: case 19: case 20: case 22: case 24: case 25:
@@ -41,8 +43,6 @@ bool KeepsUpright(int type) {
       return false;
   }
 }
-
-}  // namespace
 
 bool CountsAgainstUnitLimit(const UnitTemplate* t) {
   return t && t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&

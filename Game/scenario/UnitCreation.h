@@ -14,6 +14,9 @@ bool IsCreatingUnit();
 // Binds the model, warns of a unit under the sea, enters the grid and stands the entity on the
 // ground at its position.
 void InitUnit(Entity* e);
+// Unit types that are never tilted to the ground: the infantry, the towers, the builder drone and
+// the rocket.
+bool KeepsUpright(int typeId);
 // Puts the entity into the player's list and makes it its owner: mines and pumping stations
 // first, every other entity behind them.
 void AddToPlayerList(Entity* e, int player);

@@ -6,9 +6,17 @@
 
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "scenario/EventActions.h"
+#include "scenario/EventManager.h"
 
-// STUB: the game view's input handling replaces these; until then input is only traced.
-void HandleGameKey(int code, int down) { StubTrace("HandleGameKey %02X %d", code, down); }
+// STUB: the game view's input handling replaces these; until then input is only traced, and Enter
+// and Space reach the events.
+void HandleGameKey(int code, int down) {
+  StubTrace("HandleGameKey %02X %d", code, down);
+  if (!down) return;
+  if (code == 28) EventManager::OnEnterPressed();
+  if (code == 57) EventManager::OnSpacePressed();
+}
 // The interface sees every event first; what a window used does not reach the world.
 void HandleGameMouseMove(int x, int y, int dx, int dy) {
   theGuiManager().OnMouseMove(x, y);
@@ -16,10 +24,13 @@ void HandleGameMouseMove(int x, int y, int dx, int dy) {
 }
 void HandleGameMouseWheel(float notches) {
   if (theGuiManager().OnMouseWheel(notches)) return;
+  // A tutorial may lock the world's mouse inputs; the interface still takes them.
+  if (!theInputLocks().MouseInputAllowed(kMouseBitWheel)) return;
   StubTrace("HandleGameMouseWheel %.1f", static_cast<double>(notches));
 }
 void HandleGameMouseButton(int button, int down) {
   if (theGuiManager().OnMouseButton(button, down)) return;
+  if (button >= 0 && button <= 2 && !theInputLocks().MouseInputAllowed(button)) return;
   StubTrace("HandleGameMouseButton %d %d", button, down);
 }
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }

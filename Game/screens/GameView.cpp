@@ -32,6 +32,7 @@ void SelectEntity(bool centerCamera, Entity* entity) {
   view.selected = entity;
   entity->BuildActionPanel();
   entity->ClearActions();
+  EventManager::OnObjectSelected(entity);
 }
 
 namespace {

@@ -34,6 +34,8 @@ struct GameView {
   // STUB: the overlay state of the view's input code (drags, options, direction choice, user
   // paths) that the world overlays read.
   int cameraMode = 0;  // the sky's horizon clip only when 0
+  uint8_t autoUnitCamera = 0;    // selecting a unit makes the camera follow it
+  uint8_t unitCameraActive = 0;  // the camera follows the selected unit
   bool selectionDrag = false;
   Vec3 dragStart{0, 0, 0}, dragCurrent{0, 0, 0};  // screen fractions in mode 0, else terrain
   int unitSelectionMode = 0;
@@ -69,7 +71,7 @@ GameView& theGameView();
 // searches then use a budget of 25 cells instead of 45 and the place searches cells 23 to 76.
 extern bool ShortRangePlanning;
 
-// STUB: the view's selection of the screens subsystem replaces this least form: no events, camera,
+// STUB: the view's selection of the screens subsystem replaces this least form: no camera,
 // range display, voices or chain editing. Selects the entity, or the one under the cursor when
 // null; an entity that is not selectable or not the local player's empties the selection.
 void SelectEntity(bool centerCamera, Entity* entity);

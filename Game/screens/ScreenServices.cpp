@@ -8,6 +8,7 @@
 #include "gui/MessageLines.h"
 #include "objects/Entity.h"
 #include "render/cr.h"
+#include "scenario/EventManager.h"
 #include "screens/CursorSet.h"
 #include "services/CLogManager.h"
 
@@ -73,7 +74,11 @@ void DrawCreditsScreen() {
   StubTrace("DrawCreditsScreen");
   PresentEmptyFrame();
 }
-void RenderGameFrame() { StubTrace("RenderGameFrame"); }
+// STUB: the in-game view draws the world here first.
+void RenderGameFrame() {
+  StubTrace("RenderGameFrame");
+  theEventManager().DrawMissionText();
+}
 void ClearScreenBoxes() { StubTrace("ClearScreenBoxes"); }
 namespace {
 // STUB: the pick anchors the in-game view sets while it draws object markers; the screens

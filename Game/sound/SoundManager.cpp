@@ -39,6 +39,9 @@ int SoundManager::PlayEffect(const char* fileName, int, const char* directory, c
   ++effectCount_;
   return -1;
 }
+void SoundManager::PlayFile(const char* name, const char* directory) {
+  StubTrace("SoundManager::PlayFile %s\\%s", directory ? directory : "", name ? name : "");
+}
 void SoundManager::SetEntityLoop(int loopKind, Entity*) { StubTrace("SoundManager::SetEntityLoop %d", loopKind); }
 void SoundManager::Shutdown() {}
 

@@ -85,6 +85,8 @@ class SoundManager {
   void PlayMusic(const char* name, float fadeSeconds, bool loop);
   void SelectAmbience(int mode);
   int PlayEffect(const char* fileName, int flags, const char* directory, const SoundPosition* pos);
+  // Plays directory\name once at the effect volume, centred.
+  void PlayFile(const char* name, const char* directory);
   // Adds, updates or removes an entity in the loop-sound list (kinds 1 and 2).
   void SetEntityLoop(int loopKind, Entity* entity);
   void Shutdown();

@@ -22,6 +22,8 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "core/StubTrace.h"
+#include "gui/GuiManager.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
@@ -37,6 +39,9 @@
 #include "render/TransparentObject.h"
 #include "render/CrTransform.h"
 #include "render/cr.h"
+#include "render/StartupFonts.h"
+#include "scenario/EventActions.h"
+#include "scenario/EventManager.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
@@ -46,7 +51,9 @@
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
+#include "services/GoalList.h"
 #include "services/StrFormat.h"
+#include "services/TextDatabase.h"
 #include "support/BeamLight.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
@@ -162,6 +169,22 @@ Vec3 Middle(int player, int* count) {
   }
   *count = n;
   return n ? Vec3{sum.x / float(n), sum.y / float(n), sum.z / float(n)} : sum;
+}
+
+// A building of that class placed beside the base's factory (clear of the others), for player 0
+// to build; null without that factory.
+Entity* PlaceBesideTheFactory(const char* className) {
+  Entity* model = nullptr;
+  for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
+  if (!model) return nullptr;
+  EntityCreateParams r;
+  r.class_name = className;
+  r.owner = 0;
+  r.x = model->props.x;
+  r.y = model->props.y + 160;
+  r.construction_state = 0;
+  return theGameServer().CreateEntity(r);
 }
 
 // m1 started through the game server on the headless device, and everything undone after: the
@@ -314,21 +337,6 @@ int CountOf(int player, const UnitTemplate* t) {
   return n;
 }
 
-// A factory placed by the player beside the base's own, clear of the others; null without one.
-BuildingBase* PlaceFactory(const PlayerRecord& owner) {
-  Entity* model = nullptr;
-  for (Entity* e = owner.first_entity; e; e = e->next)
-    if (e->tmpl && e->tmpl->name == "demo_factory") model = e;
-  if (!model) return nullptr;
-  EntityCreateParams r;
-  r.class_name = "demo_factory";
-  r.owner = 0;
-  r.x = model->props.x;
-  r.y = model->props.y + 160;
-  r.construction_state = 0;
-  return dynamic_cast<BuildingBase*>(theGameServer().CreateEntity(r));
-}
-
 TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
@@ -352,7 +360,7 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
     stocks[RES_WATER] = 2000.0f;
     stocks[RES_SPECIAL_STEEL] = 1000.0f;
     tellStocks("before");
-    BuildingBase* factory = PlaceFactory(owner);
+    auto* factory = dynamic_cast<BuildingBase*>(PlaceBesideTheFactory("demo_factory"));
     ASSERT_NE(factory, nullptr);
     const uint32_t id = factory->props.id;
     // Two creators at work, set directly: the economy headquarters sends real ones later.
@@ -600,7 +608,7 @@ TEST(MissionRun, APlacedFactoryIsBuiltWithBeamsAndOverlayAndBuildingsSmokeAndCol
         EXPECT_TRUE(static_cast<BuildingBase*>(e)->flags & kBuildingSiteTilesLaid);
       }
     }
-    BuildingBase* factory = PlaceFactory(owner);
+    auto* factory = dynamic_cast<BuildingBase*>(PlaceBesideTheFactory("demo_factory"));
     ASSERT_NE(factory, nullptr);
     const Vec3 at = {float(factory->props.x), theGrid->ground_height_at(float(factory->props.x), float(factory->props.y)),
                      float(factory->props.y)};
@@ -836,6 +844,118 @@ TEST(MissionRun, TheEnergyBeamsAndTheTechnologyTreeOfTheRunningMission) {
                            " building   pillbox                  done available",
                            " research   windpower                removed"})
     EXPECT_NE(tree.find(line), std::string::npos) << line << "\n" << tree;
+}
+
+}  // namespace
+
+namespace {
+
+// The mission text box alone on a cleared frame.
+std::vector<uint32_t> DrawTextBox() {
+  crSetClearColor(0x00000000);
+  EXPECT_EQ(crBeginFrame(), 0);
+  crSetViewport(0, 0, kW, kH);
+  theEventManager().DrawMissionText();
+  EXPECT_EQ(crEndFrame(false), 0);
+  return testsupport::ReadBackBuffer(kW, kH);
+}
+
+TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  std::string story;  // what a person reads: each step and the text box it left
+  const std::string out = testsupport::TestOutputDir("events");
+  StubTraceEnable(true);
+  StubTraceClear();
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    ASSERT_GT(LoadLanguageTexts(0), 0);
+    // The start-up's fonts at this width: the box's slot 3 and the bold of its markup.
+    ASSERT_TRUE(LoadStartupFont(3, "normal") && LoadStartupFont(4, "normal_b"));
+    EventManager& events = theEventManager();
+    ASSERT_EQ(events.GetEventCount(), 10);
+    int shot = 0;
+    auto step = [&](const char* what) {
+      const char* text = events.GetMissionText();
+      StrAppendFormat(&story, "%s: text box %s\n", what, text ? text : "(closed)");
+      for (const std::string& line : StubTraceLog())
+        if (line.rfind("EventManager: event ", 0) == 0) story += "  " + line + "\n";
+      StubTraceClear();
+      if (text) testsupport::WritePng(StrFormat("%s/%d_%s.png", out.c_str(), shot++, what), kW, kH, DrawTextBox().data());
+    };
+    // The first frame: the intro locks everything but the blinking end-turn button.
+    RunFrames(1, &m1.time, 0.05f);
+    step("first_frame");
+    ASSERT_NE(events.GetMissionText(), nullptr);
+    EXPECT_STREQ(events.GetMissionText(), theTextDatabase().GetText("ev_m1_intro"));
+    const std::vector<uint32_t> box = DrawTextBox();
+    EXPECT_EQ(At(box, 35, 36) & 0xFF00FFu, 0u);  // the dark green fill
+    EXPECT_GT(At(box, 35, 36) & 0x00FF00u, 0u);
+    EXPECT_EQ(At(box, 20, 20), 0u);              // outside the box
+    int lit = 0;  // the text: light green over the box
+    for (int y = 36; y < 70; ++y)
+      for (int x = 36; x < kW; ++x) lit += (At(box, x, y) & 0xFF00u) > 0xC000u ? 1 : 0;
+    EXPECT_GT(lit, 100);
+    EXPECT_TRUE(theInputLocks().ButtonAllowed(7));
+    EXPECT_FALSE(theInputLocks().ButtonAllowed(3));
+    EXPECT_TRUE(theGuiManager().IsButtonHighlighted(7));
+
+    // Space would lose the mission, but that event was switched off.
+    EventManager::OnSpacePressed();
+    EventManager::OnCameraForward();
+    step("space_and_camera");
+    EXPECT_EQ(theGameState, GS_InGame);
+
+    // The end-turn button of the command bar.
+    EventManager::OnButtonPressed(7);
+    step("end_turn");
+    EXPECT_TRUE(theInputLocks().ButtonAllowed(3));
+    EXPECT_FALSE(theGuiManager().IsButtonHighlighted(7));
+
+    // A light weapon factory built by two creators reaches goal 0.
+    PlayerRecord& owner = thePlayerTable().records[0];
+    for (float& stock : owner.resources) stock = 20000.0f;
+    auto* factory = dynamic_cast<BuildingBase*>(PlaceBesideTheFactory("lightweaponfactory"));
+    ASSERT_NE(factory, nullptr);
+    for (int i = 0; i < 4000 && factory->state != Working; ++i) {
+      factory->working_creators = 2;
+      RunFrames(1, &m1.time, 0.25f);
+    }
+    ASSERT_EQ(factory->state, Working);
+    step("factory_built");
+    EXPECT_TRUE(theGoalList().Get(0)->reached);
+    EXPECT_EQ(theGameState, GS_InGame);
+
+    // A unit arrives at the pumping station: the chain scout, quake, finale reaches goal 1.
+    Entity* scout = nullptr;
+    for (Entity* e = owner.first_entity; e && !scout; e = e->next)
+      if (e->IsUnit() && EventManager::MatchUnitFilter("#anyunit", e, true)) scout = e;
+    ASSERT_NE(scout, nullptr);
+    const int units = CountEntities();
+    scout->SetPosition(848, 560, int(theGrid->height_at(848, 560)), true, true);
+    EventManager::OnUnitPlaced(scout);
+    step("unit_in_square");
+    EXPECT_EQ(CountEntities(), units + 2);  // the reinforcements
+    EXPECT_TRUE(theGoalList().Get(1)->reached);
+    EXPECT_EQ(theGameState, GS_MissionWon);
+    FreeStartupFonts();
+  }
+  StubTraceEnable(false);
+  std::ofstream(out + "/events.txt") << story;
+  std::ofstream(out + "/log.txt") << log;
+  size_t at = 0;
+  for (const char* run : {"event intro runs", "event skip runs", "event camera runs", "event end_turn runs",
+                          "event factory runs", "event scout runs", "event quake runs", "event finale runs"}) {
+    const size_t found = story.find(run, at);
+    EXPECT_NE(found, std::string::npos) << run << "\n" << story;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_EQ(story.find("event never runs"), std::string::npos);
+  EXPECT_NE(log.find("Grid::load_cluster(129, 128, \"data\\scenarios\\demo\\m1\\quake\\xcl8180\""), std::string::npos);
 }
 
 }  // namespace

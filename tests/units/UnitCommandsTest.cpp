@@ -10,7 +10,7 @@
 #include "core/ObjectFactory.h"
 #include "core/RunFrame.h"
 #include "objects/EntityWorldFixture.h"
-#include "scenario/CommandFilter.h"
+#include "scenario/EventActions.h"
 #include "services/TextDatabase.h"
 #include "units/GroupOrderQueue.h"
 #include "units/UnitBase.h"
@@ -33,7 +33,7 @@ class UnitCommands : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
-    theCommandFilter() = CommandFilter();
+    theInputLocks().Clear();
     tank = Template(26, TEMPLATE_UNIT);
     tank->cargo[1] = 1;
     tank->move_type = MOVE_WHEEL;
@@ -43,7 +43,7 @@ class UnitCommands : public EntityWorld {
   void TearDown() override {
     HudWindows& hud = theHud();
     if (hud.objectPanel) theGuiManager().RemoveWindow(hud.objectPanel, 1);
-    theCommandFilter() = CommandFilter();
+    theInputLocks().Clear();
     EntityWorld::TearDown();
   }
   CommandProbe* Unit(int player) {
@@ -211,19 +211,19 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect m_click_list.wav "});
   EXPECT_EQ(unit->pending_command, 2);
 
-  // An active filter with an empty list ignores every button; a listed command passes.
-  theCommandFilter().active = true;
+  // Locked buttons with an empty list ignore every button; a listed command passes.
+  theInputLocks().buttonsLocked = 1;
   unit->pending_command = 0;
   StubTraceClear();
   for (int index : {0, 1, 4}) ClickPanel(0, index);
   EXPECT_TRUE(Trace("EventManager::").empty());
   EXPECT_TRUE(Trace("SoundManager::").empty());
   EXPECT_EQ(unit->pending_command, 0);
-  theCommandFilter().allowed = {0x2000041};
+  theInputLocks().allowedButtons = {0x2000041};
   ClickPanel(0, 0);
   ClickPanel(0, 4);
   EXPECT_EQ(unit->pending_command, 1);
-  theCommandFilter() = CommandFilter();
+  theInputLocks().Clear();
 
   // The panel of a unit outside the local alliance refuses, after the trigger.
   CommandProbe* stranger = Unit(1);
