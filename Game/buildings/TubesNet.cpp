@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ai/EAIController.h"
+#include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
@@ -544,9 +545,8 @@ TubeLink* TubesNet::AddBuildingExit(int bx, int by, int ex, int ey, Entity* buil
   return l;
 }
 
-// STUB: the headquarters' placement-kind table replaces this: a tube centre stands on ordinary
-// ground.
-static int TubePlacementKind() { return PLACE_ORDINARY; }
+// A tube centre is placed as the headquarters places its type.
+static int TubePlacementKind() { return BHQEconomyMode::BuildPlaceKindOfType(72); }
 
 int32_t TubesNet::CanPlaceTubeAt(int x, int y) {
   uint8_t map = 0;
