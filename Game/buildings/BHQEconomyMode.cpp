@@ -653,23 +653,11 @@ void BHQEconomyMode::PlaceBuilding() {
   }
   PlacementState& ps = thePlacementState();
   if (!ps.on_terrain || !ps.tmpl || !theGrid) return;
-  unsigned gx = 0, gz = 0;
-  theGrid->world_to_grid(static_cast<int>(ps.cursor[0]), static_cast<int>(ps.cursor[2]), &gx, &gz);
-  gx &= ~1u;
-  gz &= ~1u;
-  float x0 = 0.0f, z0 = 0.0f;
-  theGrid->grid_to_world_float(gx, gz, &x0, &z0);
-  int w = ps.width, l = ps.depth;
-  if (ps.rotation & 2) std::swap(w, l);
-  const int tw = (w + 15) >> 4, tl = (l + 15) >> 4;
-  if (tw <= 0 || tl <= 0) return;
-  std::vector<uint8_t> map(static_cast<size_t>(tw) * static_cast<size_t>(tl), 0);
-  uint32_t reasons = 0;
   // The same judgement as the placement preview draws.
-  const bool moving = (ps.tmpl->flags & 8u) != 0;
-  BuildPlacementMap(map.data(), props.owner, static_cast<int>(gx), static_cast<int>(gz), tw, tl, ps.kind, ps.rotation,
-                    moving, 2, &reasons);
-  if (std::find(map.begin(), map.end(), 0) != map.end()) {
+  PlacementJudgement j;
+  if (!JudgePlacement(ps, props.owner, &j)) return;
+  const uint32_t reasons = j.reasons;
+  if (std::find(j.map.begin(), j.map.end(), 0) != j.map.end()) {
     static const struct {
       uint32_t bit;
       const char* key;
@@ -690,8 +678,8 @@ void BHQEconomyMode::PlaceBuilding() {
   EntityCreateParams r;
   r.class_name = ps.tmpl->name;
   r.owner = props.owner;
-  r.x = static_cast<int>(x0) + (w >> 1) + ((16 * tw - w) >> 1);
-  r.y = static_cast<int>(z0) + (l >> 1) + ((16 * tl - l) >> 1);
+  r.x = j.centreX;
+  r.y = j.centreZ;
   r.direction = ps.rotation;
   r.construction_state = 0;
   r.creator_count = static_cast<uint8_t>(CreatorsToSend());

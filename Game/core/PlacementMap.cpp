@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "screens/PlacementState.h"
 #include "terrain/Grid.h"
+#include "scenario/UnitTemplate.h"
 
 namespace {
 
@@ -223,4 +225,34 @@ int BuildPlacementMap(uint8_t* map, int owner, int x, int y, int width, int heig
   }
   if (flagsOut) *flagsOut = flags;
   return result;
+}
+
+bool JudgePlacement(const PlacementState& ps, int owner, PlacementJudgement* out) {
+  if (!theGrid || !out) return false;
+  unsigned gx = 0, gz = 0;
+  theGrid->world_to_grid(static_cast<int>(ps.cursor[0]), static_cast<int>(ps.cursor[2]), &gx, &gz);
+  gx &= ~1u;
+  gz &= ~1u;
+  float x0 = 0.0f, z0 = 0.0f;
+  theGrid->grid_to_world_float(gx, gz, &x0, &z0);
+  int w = ps.width, d = ps.depth;
+  if (ps.rotation & 2) std::swap(w, d);
+  const int nx = (w + 15) >> 4, nz = (d + 15) >> 4;
+  if (nx <= 0 || nz <= 0) return false;
+  PlacementJudgement& j = *out;
+  j.gx = static_cast<int>(gx);
+  j.gz = static_cast<int>(gz);
+  j.x0 = x0;
+  j.z0 = z0;
+  j.width = w;
+  j.depth = d;
+  j.tilesX = nx;
+  j.tilesZ = nz;
+  j.map.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), 0);
+  j.reasons = 0;
+  const bool moving = ps.tmpl && (ps.tmpl->flags & 8u);
+  j.allowed = BuildPlacementMap(j.map.data(), owner, j.gx, j.gz, nx, nz, ps.kind, ps.rotation, moving, 2, &j.reasons) != 0;
+  j.centreX = static_cast<int>(x0) + (w >> 1) + ((16 * nx - w) >> 1);
+  j.centreZ = static_cast<int>(z0) + (d >> 1) + ((16 * nz - d) >> 1);
+  return true;
 }

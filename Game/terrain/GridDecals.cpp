@@ -183,24 +183,13 @@ bool Grid::can_afford(const UnitTemplate* t) const {
 void Grid::render_overlays() {
   PlacementState& ps = thePlacementState();
   if (ps.kind == 0 || !ps.on_terrain) return;
-  unsigned gx, gz;
-  world_to_grid(static_cast<int>(ps.cursor[0]), static_cast<int>(ps.cursor[2]), &gx, &gz);
-  gx &= ~1u;
-  gz &= ~1u;
-  float x0, z0;
-  grid_to_world_float(gx, gz, &x0, &z0);
-  int w = ps.width, d = ps.depth;
-  if (ps.rotation & 2) std::swap(w, d);
-  const int nx = (w + 15) >> 4, nz = (d + 15) >> 4;
-  if (nx <= 0 || nz <= 0) return;
-  std::vector<uint8_t> map(static_cast<size_t>(nx) * static_cast<size_t>(nz), 0);
-  uint32_t unusedFlags = 0;
-  const bool moving = ps.tmpl && (ps.tmpl->flags & 8u);
-  const bool allowed = BuildPlacementMap(map.data(), thePlayerTable().local_player, static_cast<int>(gx),
-                                         static_cast<int>(gz), nx, nz, ps.kind, ps.rotation, moving, 2,
-                                         &unusedFlags) != 0;
-  const int cx = ((nx * 16 - w) >> 1) + static_cast<int>(x0 + static_cast<float>(w >> 1));
-  const int cz = ((nz * 16 - d) >> 1) + static_cast<int>(z0 + static_cast<float>(d >> 1));
+  PlacementJudgement pj;
+  if (!JudgePlacement(ps, thePlayerTable().local_player, &pj)) return;
+  const bool allowed = pj.allowed;
+  const int nx = pj.tilesX, nz = pj.tilesZ;
+  const float x0 = pj.x0, z0 = pj.z0;
+  const std::vector<uint8_t>& map = pj.map;
+  const int cx = pj.centreX, cz = pj.centreZ;
   const int h = static_cast<int>(height_at(static_cast<float>(cx), static_cast<float>(cz)));
 
   crSetRenderMode(1);
