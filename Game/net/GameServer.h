@@ -178,6 +178,8 @@ GameServer& theGameServer();
 class CNetDriver {
  public:
   static int GetID() { return -1; }
+  // STUB: the session's player count; until sessions exist a game has the local player only.
+  static int GetPlayerCount() { return 1; }
 };
 
 // The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,

@@ -15,6 +15,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionRes.h"
+#include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
@@ -62,7 +63,7 @@ void CommonMissionSetUp() {
 // step, or keeps the default view.
 void PlaceStartCamera(const char* saveDir) {
   if (saveDir) {
-    theMapEditor().LoadStateFile(saveDir);
+    theMapEditor().LoadStateFile();
     return;
   }
   if (const BriefingStep* step = GetFirstCameraStep()) theGameView().cameraPos = Vec3{step->x, step->y, step->z};

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "buildings/TubesNet.h"
-#include "scenario/MissionStandIns.h"
+#include "scenario/MapEditor.h"
 #include "screens/LoadingScreen.h"
 #include "services/CLogManager.h"
 #include "services/DefFileParser.h"

@@ -32,6 +32,7 @@
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
+#include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/PlayerLogos.h"
 #include "scenario/ScenarioEvent.h"
@@ -399,6 +400,7 @@ int UnloadMission(bool removeWindows) {
   PlayerTable& players = thePlayerTable();
   MissionLoaderState& ml = theMissionLoader();
 
+  theMapEditorActive = 0;
   theHud().ForgetAll();
   theGuiManager().SetButtonHighlight(-1, false);
   FadeOutMusic(8.0f);

@@ -8,6 +8,8 @@
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
+#include "render/MapEnvironment.h"
+#include "scenario/MapEditor.h"
 #include "scenario/MissionServices.h"
 #include "units/GroupOrderQueue.h"
 
@@ -131,6 +133,8 @@ void ResetRealClock(float base) {
   C().realShift = base - SystemSeconds();
   C().realAtBase = GetRealClock();
   C().gameBase = game;
+  // The editor's day time starts at noon of the mission's day; a saved game's state file overrides it.
+  theMapEditor().dayTime = theMapEnvironment().day_length * 0.5f;
 }
 
 void ResetGameClock(float base) {

@@ -17,6 +17,7 @@ struct GameView {
   int recorderFrame = 0;  // the camera recorder's frame counter
   Vec3 cameraPos{0.0f, 465.0f, 0.0f};
   float turnAngle = 0.0f, tiltAngle = 0.0f;
+  float cameraChangeTime = 0.0f;  // real clock of the last camera change
   bool hasOrientation = false;
   Quat orientation{0, 0, 0, 1};
   float fov = 1.5707964f;

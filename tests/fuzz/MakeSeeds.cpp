@@ -19,6 +19,8 @@
 #include "render/CrDevice.h"
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
+#include "scenario/MapEditor.h"
+#include "screens/GameView.h"
 #include "services/ChunkFileWriter.h"
 #include "services/DefGrammar.h"
 #include "services/FileLibrary.h"
@@ -200,6 +202,14 @@ void FromWriters() {
     net.LaySegment(0, 4, 4, 0, nullptr, nullptr);
     fuzz::WriteFile("save/work/keep", std::string());
     if (net.SavePaths(0) == 0) Seed("tubes_net", fuzz::ReadFile("save/work/eaipaths0"));
+  }
+  {
+    // A saved camera with every field set.
+    theGameView().cameraPos = Vec3{-1500.5f, 420.0f, 2200.25f};
+    theGameView().turnAngle = 3.5f;
+    theGameView().tiltAngle = -0.75f;
+    theMapEditor().dayTime = 6000.0f;
+    if (theMapEditor().SaveStateFile() == 0) Seed("state_file", fuzz::ReadFile("save/work/state.bin"));
   }
   for (int type : {kImageSbi, kImagePpm, kImage3df, kImageRgt, kImageTga, kImageSrle})
     Seed("image_file", testsupport::SampleImage(type));

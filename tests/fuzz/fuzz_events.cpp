@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
+#include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/ScenarioEvent.h"
 #include "services/GoalList.h"

@@ -8,6 +8,7 @@
 #include "platform/fs/Fs.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
+#include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/ScenarioEvent.h"
 #include "services/FileLibrary.h"

@@ -20,6 +20,7 @@
 #include "objects/ObjectClasses.h"
 #include "scenario/BriefingSteps.h"
 #include "scenario/MissionServices.h"
+#include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitCreation.h"
@@ -72,7 +73,6 @@ class MissionLoader : public ::testing::Test {
     StubTraceEnable(false);
     MissionLoaderState& ml = theMissionLoader();
     ml.experiencePool = ml.unsavedExperience = 0.0f;
-    theMapEditor().stateValid = false;
     ClearSteps();
   }
   // The trace lines that start with one of the prefixes, in order.
@@ -271,9 +271,15 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   // The mission's briefing starts with a camera flight.
   dir.WriteFile("data/scenarios/m/m/briefing.def",
                 "resource {\nbriefing_cmnd 1 1200 300 -800 0 0 0 0 0 \"-\";\n}\n");
-  MapEditor& editor = theMapEditor();
-  editor.stateValid = true;
-  editor.statePosition = Vec3{-500.0f, 650.0f, 250.0f};
+  // The saved game's state file in save\work wins over the mission's own.
+  dir.WriteFile("save/work/keep", std::string());
+  theGameView().cameraPos = Vec3{-500.0f, 650.0f, 250.0f};
+  ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
+  theGameView().cameraPos = Vec3{-1.0f, 100.0f, 1.0f};
+  ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
+  dir.WriteFile("data/scenarios/m/m/state.bin", dir.ReadFile("save/work/state.bin"));
+  theGameView().cameraPos = Vec3{-500.0f, 650.0f, 250.0f};
+  ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
 
   ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
   ASSERT_NE(GetFirstCameraStep(), nullptr);
