@@ -4,11 +4,6 @@
 #include "screens/GameView.h"
 
 void LoadSpawnPoints(const char* missionDir) { StubTrace("LoadSpawnPoints %s", missionDir); }
-void ReadGenericData() { StubTrace("ReadGenericData"); }
-void LoadControlGroups() { StubTrace("LoadControlGroups"); }
-void LoadTaiSave() { StubTrace("LoadTaiSave"); }
-void LoadCameraPositions() { StubTrace("LoadCameraPositions"); }
-void ClearCameraPositions() { StubTrace("ClearCameraPositions"); }
 
 MapEditor& theMapEditor() {
   static MapEditor m;

@@ -1,19 +1,12 @@
 #pragma once
-// What the mission loader asks of the briefing, events, goals, spawn points, saved-game extras and
-// the map editor before those exist.
+// What the mission loader asks of the briefing, events, goals, spawn points and the map editor
+// before those exist.
 #include <vector>
 
 #include "services/Vec3.h"
 
 // STUB: the spawn points replace this.
 void LoadSpawnPoints(const char* missionDir);
-// STUB: the saved game's generic_data reader replaces these (experience pool, control groups,
-// tactical AI state, the four saved camera slots).
-void ReadGenericData();
-void LoadControlGroups();
-void LoadTaiSave();
-void LoadCameraPositions();
-void ClearCameraPositions();
 
 // STUB: the map editor object, reduced to the camera a saved game restores; the map editor
 // replaces it and reads the camera from the save's state file.
