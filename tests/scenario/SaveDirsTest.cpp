@@ -8,33 +8,19 @@
 
 #include "platform/fs/Fs.h"
 #include "scenario/SaveDirs.h"
-#include "services/CLogManager.h"
 #include "services/LzssCodec.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-std::string* theCapturedLog = nullptr;
-void CaptureLog(const char* text) {
-  if (theCapturedLog) *theCapturedLog += text;
-}
 
 class SaveDirs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    theCapturedLog = &log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(CaptureLog);
-    theLogManager().Init();
-  }
-  void TearDown() override {
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    theCapturedLog = nullptr;
-  }
   std::string Host(const std::string& rel) const { return dir.path() + "/" + rel; }
   testsupport::TempProgramDir dir;
-  std::string log;
+  testsupport::LogCapture capture;
+  const std::string& log = capture.text;
 };
 
 // More than one copy block, so that a copy that stops after the first block shows.

@@ -16,9 +16,9 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveFiles.h"
-#include "services/CLogManager.h"
 #include "screens/CameraSlots.h"
 #include "support/EntityLists.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "ai/TAIUnitList.h"
@@ -28,36 +28,27 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::string* theCapturedLog = nullptr;
-void CaptureLog(const char* text) {
-  if (theCapturedLog) *theCapturedLog += text;
-}
-
 class SaveFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.WriteFile("save/work/keep", std::string());
     testsupport::ResetPlayers();
-    theCapturedLog = &log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(CaptureLog);
-    theLogManager().Init();
   }
   void TearDown() override {
     theMissionLoader().experiencePool = 0.0f;
     theGameOptions().mpUnitLimit = -1;
     thePlayTime() = PlayTime();
+    thePlayClock() = savedClock;
     theCameraSlots().fill(CameraSlot());
     theGameStateStruct().ResetSession();
     theGameServer().ClearEntityIds();
     if (GroupOrderQueue* q = thePlayerTable().records[0].group_orders) DeleteQueuedOrders(*q);
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    theCapturedLog = nullptr;
   }
   bool Exists(const char* gamePath) { return pfs::Exists(gamePath); }
   testsupport::TempProgramDir dir;
-  std::string log;
+  PlayClock savedClock = thePlayClock();
+  testsupport::LogCapture capture;
+  const std::string& log = capture.text;
 };
 
 TEST_F(SaveFiles, GenericDataIsFiveLinesWithoutANewlineAfterTheLast) {
