@@ -35,6 +35,7 @@
 #include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/PlayerLogos.h"
+#include "scenario/SaveFiles.h"
 #include "scenario/ScenarioEvent.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"

@@ -36,15 +36,6 @@ void SaveGame(const char* directory, int optionA, int optionB) {
   StubTrace("SaveGame %s %d %d", directory, optionA, optionB);
 }
 
-void DeleteFilesInDir(const char* directory) {
-  StubTrace("DeleteFilesInDir %s", directory);
-  std::string pattern = std::string(directory) + "\\*";
-  for (const std::string& name : pfs::Enumerate(pattern.c_str(), false)) {
-    std::string path = std::string(directory) + "\\" + name;
-    pfs::Delete(path.c_str());
-  }
-}
-
 // STUB: the save code knows which files are the mission's.
 void DeleteMissionSaveFiles(const char* directory) { StubTrace("DeleteMissionSaveFiles %s", directory); }
 

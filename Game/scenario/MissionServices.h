@@ -5,6 +5,7 @@
 
 #include "scenario/EventManager.h"
 #include "scenario/MissionLoader.h"
+#include "scenario/SaveDirs.h"
 
 // 0 on success.
 int Prepare();
@@ -12,7 +13,6 @@ void ReleaseGameData();
 bool IsCampaignScriptLoaded();
 void RunScenarioScript();
 void SaveGame(const char* directory, int optionA, int optionB);
-void DeleteFilesInDir(const char* directory);
 void DeleteMissionSaveFiles(const char* directory);
 void UpdateSpawnPoints(float gameTime);
 

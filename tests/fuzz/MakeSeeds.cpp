@@ -20,6 +20,7 @@
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
 #include "scenario/MapEditor.h"
+#include "scenario/SaveFiles.h"
 #include "screens/GameView.h"
 #include "services/ChunkFileWriter.h"
 #include "services/DefGrammar.h"
@@ -194,6 +195,19 @@ const char kEventFlagsSeed[] =
     "\tevent_stcond_flags 0x01 0x00000001 0x00000000;\n\n}\n";
 
 void FromWriters() {
+  {
+    // The small save files, each behind its selector byte.
+    fuzz::WriteFile("save/work/keep", std::string());
+    if (WriteGenericDataFile("save\\work\\generic_data", GenericData{"demo", "m1", 12.5f, 3600, -1}) == 0)
+      Seed("save_files", fuzz::ReadFile("save/work/generic_data"), 0);
+    Seed("save_files", Bytes{0x01, 0x01, 0, 0, 0x02, 0x01, 0, 0}, 1);
+    Bytes camera(21, 0);
+    camera[0] = 1;
+    camera[8] = 0x44;  // height 512
+    Seed("save_files", camera, 2);
+    const std::string tai = "1 1200 35 -80";
+    Seed("save_files", Bytes(tai.begin(), tai.end()), 3);
+  }
   {
     // A tubes net with crossings, an overlap and a long stretch.
     TubesNet net(nullptr);
