@@ -11,6 +11,7 @@
 #include "core/RegistryKey.h"
 #include "core/StubTrace.h"
 #include "core/TurnChange.h"
+#include "gui/EconomyTick.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"

@@ -329,5 +329,4 @@ void ResolveHudTextKeys() {
   }
   t.resolved = true;
 }
-void UpdatePlayerEconomy(float) { StubTrace("UpdatePlayerEconomy"); }
 void CommandBarAutoMove(int, int) { StubTrace("CommandBarAutoMove"); }

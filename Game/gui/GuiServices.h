@@ -248,5 +248,4 @@ struct HudWindows {
 HudWindows& theHud();
 
 void ResolveHudTextKeys();
-void UpdatePlayerEconomy(float gameTime);
 void CommandBarAutoMove(int a, int b);

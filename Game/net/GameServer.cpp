@@ -51,6 +51,11 @@ int StatisticsCounterOf(int resource) {
   return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;
 }
 
+void GameServer::SetPlayerStatistics(int player, const float values[6]) {
+  if (player < 0 || player >= 13 || !values) return;
+  for (int r = 0; r < RES_COUNT; ++r) resourceStatistics[player][StatisticsCounterOf(r)] = static_cast<int>(values[r]);
+}
+
 // STUB: the network subsystem's weather generation replaces these single-play forms (its server
 // draws each next key and sends it to the peers, a client waits for it).
 void GameServer::FillWeatherRecords() {

@@ -108,6 +108,11 @@ class GameServer {
     int units = 0, buildings = 0;
   };
   EntityCounts created[13], destroyed[13];
+  // Stores a player's six statistic values (economy order), truncated, in the resource counters of
+  // the server's statistics table (StatisticsCounterOf).
+  // STUB: the session driver keeps the peers' tables in step; single play only stores them.
+  void SetPlayerStatistics(int player, const float values[6]);
+  int resourceStatistics[13][6] = {};
   // Tests: every creation record is appended here while it is set.
   std::vector<EntityCreateParams>* recordCreations = nullptr;
 

@@ -12,6 +12,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/EconomyTick.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
@@ -338,6 +339,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
     AddLoadingProgress(kSpanEconomy / 13.0f);
     if (EAIController* eai = players.records[p].economy) eai->OnLoad(p);
   }
+  ResetEconomyTick();
 
   SetLoadingProgress(1.0f, "i_ld_log");
   LoadBriefing(missionDir);

@@ -83,7 +83,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
       {GS_NetworkSave,
-       {"ClearScreenBoxes", "ClearPickAnchors", "SetupCamera", "UpdatePlayerEconomy",
+       {"ClearScreenBoxes", "ClearPickAnchors", "SetupCamera", "UpdateResourceCounters",
         "SetupFog", "RenderGameFrame"}},  // the particle steps leave no stub trace
   };
   for (const Row& r : rows) {
@@ -136,7 +136,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
-                  "UpdatePlayerEconomy",
+                  "UpdateResourceCounters",  // the economy tick's last step
                   "UserPathStep",
                   "SetupFog",
                   "PlaceEntityEmitters 00000000",

@@ -423,9 +423,9 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
     EXPECT_NE(story.find(state), std::string::npos) << state << "\n" << story;
 }
 
-// m1's economy headquarters over a minute and a half of game time: its income in the stocks (its
-// work step run here, as the HUD's economy tick will run it), its first four creators, and a
-// factory placed from its build menu that the creators fly to and build.
+// m1's economy headquarters over a minute and a half of game time: its income in the stocks with
+// nothing but the in-game frames (the HUD's economy tick runs its work step after the four start-up
+// frames), its creators, and a factory placed from its build menu that the creators fly to and build.
 TEST(MissionRun, TheHeadquartersEarnsAndItsCreatorsBuildAPlacedFactory) {
   GlInfo info;
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
@@ -446,22 +446,27 @@ TEST(MissionRun, TheHeadquartersEarnsAndItsCreatorsBuildAPlacedFactory) {
                       when, stocks[RES_IRON], stocks[RES_STEEL], stocks[RES_SPECIAL_STEEL], stocks[RES_ENERGY],
                       stocks[RES_WATER]);
     };
-    // The income of one minute, from a clock above 0.
-    RunFrames(1, &m1.time, 0.25f);
-    hq->DoWork(m1.time);
+    // The base's other buildings wait out a long start delay, so that the stocks show the
+    // headquarters alone.
+    for (Entity* e = owner.first_entity; e; e = e->next)
+      if (e != hq && e->IsBuilding()) static_cast<BuildingBase*>(e)->work_delay = 1 << 20;
+    RunFrames(8, &m1.time, 0.25f);
+    ASSERT_GT(hq->last_work_time, 0.0f);
+    // m1 starts with more water than its storage holds: the tick has cut it down. Room for the income.
+    EXPECT_FLOAT_EQ(stocks[RES_WATER], owner.capacities[RES_WATER]);
+    stocks[RES_WATER] -= 100.0f;
     const float start[RES_COUNT] = {stocks[0], stocks[1], stocks[2], stocks[3], stocks[4], stocks[5]};
     tellStocks("start");
     const float from = m1.time;
-    while (m1.time - from < 60.0f - 1e-3f) {
-      RunFrames(1, &m1.time, 0.25f);
-      hq->DoWork(m1.time);
-    }
+    while (m1.time - from < 60.0f - 1e-3f) RunFrames(1, &m1.time, 0.25f);
     tellStocks("a minute later");
     EXPECT_NEAR(stocks[RES_IRON] - start[RES_IRON], 60.0f * EconomyHQ_IronPerSecond, 0.05f);
     EXPECT_NEAR(stocks[RES_ENERGY] - start[RES_ENERGY], 60.0f * EconomyHQ_EnergyPerSecond, 0.5f);
-    EXPECT_NEAR(stocks[RES_WATER] - start[RES_WATER], 60.0f * EconomyHQ_WaterPerSecond, 0.05f);
     EXPECT_NEAR(stocks[RES_STEEL] - start[RES_STEEL], 60.0f * EconomyHQ_SteelPerSecond, 0.05f);
+    EXPECT_NEAR(stocks[RES_SPECIAL_STEEL] - start[RES_SPECIAL_STEEL], 60.0f * EconomyHQ_HighSteelPerSecond, 0.05f);
+    EXPECT_NEAR(stocks[RES_WATER] - start[RES_WATER], 60.0f * EconomyHQ_WaterPerSecond, 0.05f);
     EXPECT_FLOAT_EQ(stocks[RES_ALDINIUM], start[RES_ALDINIUM]);
+    EXPECT_FLOAT_EQ(hq->props.work_time_step, 0.25f);
     // m1 gives the player two creators: the headquarters makes no first four of its own.
     EXPECT_EQ(hq->free_creators.size() + hq->working_creators.size(), 2u);
     StrAppendFormat(&story, "creators: %zu free, %zu working\n", hq->free_creators.size(),
@@ -751,8 +756,9 @@ TEST(MissionRun, TheReadyMadePillboxUnfoldsByItselfAndItsKlayworGoes) {
     ASSERT_NE(pillbox, nullptr);
     EXPECT_EQ(pillbox->state, Working);
     EXPECT_FLOAT_EQ(pillbox->GetBuildProgress(), 1.0f);
-    EXPECT_EQ(owner.resources[RES_STEEL], steel);
-    EXPECT_EQ(owner.resources[RES_ENERGY], energy);
+    // The running economy only adds to them.
+    EXPECT_GE(owner.resources[RES_STEEL], steel);
+    EXPECT_GE(owner.resources[RES_ENERGY], energy);
     // Only the carrier went: the other Klaywor of the base stays.
     int left = 0;
     for (Entity* e = owner.first_entity; e; e = e->next)
