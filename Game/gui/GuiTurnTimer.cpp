@@ -55,7 +55,7 @@ int GuiTurnTimer::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
   Update();
   const int ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
-  (active ? highlightLayout : normalLayout).Draw(this, 0xFFFFFFFF, ox, oy);
+  (active ? highlightLayout : normalLayout).Draw(nullptr, 0xFFFFFFFF, rect.left + ox, rect.top + oy);
   if (IsStopped()) return 1;
   const uint32_t colour = theHudColors()[active ? kTimerColorActive : kTimerColorPassive];
   const int s = GetRemainingSeconds(), m = s / 60, r = s % 60;
