@@ -18,13 +18,15 @@ struct HudPicture : guitest::GuiPicture {
   void SetUp() override {
     GuiPicture::SetUp();
     papp::SetTickSource(PictureTicks);
+    oldSkin = theGuiManager().GetSkinDir();
     theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
   }
   void TearDown() override {
     papp::SetTickSource(nullptr);
-    theGuiManager().SetSkinDir("");
+    theGuiManager().SetSkinDir(oldSkin.c_str());
     GuiPicture::TearDown();
   }
+  std::string oldSkin;
 };
 
 TEST_F(HudPicture, TimerButtonsAndCounters) {
@@ -38,7 +40,7 @@ TEST_F(HudPicture, TimerButtonsAndCounters) {
   pictureNow = 5000;
   timer->Start(90);
 
-  const TextureSlot sheet = LoadGuiTexture("data\\layout\\skins\\keswin", "icons0.tga", 0);
+  const TextureSlot sheet = LoadGuiTexture(theGuiManager().GetSkinDir(), "icons0", 0x80000000u);
   const int states[] = {0, 1, 2, 4, 5};
   for (int i = 0; i < 5; ++i) {
     auto* b = new GuiHudButton(GuiRect{8 + 36 * i, 4, 40 + 36 * i, 36});
