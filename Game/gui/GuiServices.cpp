@@ -14,10 +14,6 @@ HudWindows& theHud() {
 }
 
 // STUB: the GUI toolkit and the HUD replace everything below; windows are kept but never drawn.
-void GuiTurnTimer::Start(int seconds) {
-  remaining = seconds;
-  active = true;
-}
 void GuiNotifyBar::Expire(float) { StubTrace("GuiNotifyBar::Expire"); }
 void GuiNotifyBar::AddNotification(const char* text, int kind, const Vec3* worldPos, const Vec3*) {
   StubTrace("GuiNotifyBar::AddNotification %d %s", kind, text ? text : "");

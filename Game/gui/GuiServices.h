@@ -7,18 +7,10 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiTextField.h"
 #include "gui/GuiTextPopup.h"
+#include "gui/GuiTurnTimer.h"
 #include "gui/GuiWidget.h"
 #include "gui/MessageLines.h"
 #include "services/Vec3.h"
-
-class GuiTurnTimer : public GuiWidget {
- public:
-  int GetRemainingSeconds() const { return remaining; }
-  void Start(int seconds);
-  void SetActive(bool active) { this->active = active; }
-  int remaining = 0;
-  bool active = false;
-};
 
 class GuiBottomBar : public GuiWidget {
  public:
@@ -226,6 +218,8 @@ class GuiQuickIconBar : public GuiWidget {
 
 
 // HUD windows that hold state across frames; null while they do not exist.
+class GuiResourceCounter;
+
 struct HudWindows {
   GuiBottomBar* bottomBar = nullptr;
   GuiNotifyBar* notifyBar = nullptr;
@@ -234,6 +228,8 @@ struct HudWindows {
   GuiWidget* goalsWindow = nullptr;
   GuiActionPopup* actionPopup = nullptr;  // the command popup
   GuiQuickIconBar* quickIconBar = nullptr;
+  // The command bar's counters by resource (children of the bottom bar).
+  GuiResourceCounter* resourceCounters[6] = {};
   // The mission's bars (MissionHud.h); windows of the manager.
   GuiWidget* commandBar = nullptr;
   GuiWidget* minimap = nullptr;

@@ -25,8 +25,6 @@ void CreateEdgeLists() {
   for (int i = 0; i < 4; ++i) theHud().edgeLists[i] = AddEmptyWindow("CreateEdgeList", true);
 }
 
-void UpdateResourceCounters() { StubTrace("UpdateResourceCounters"); }
-
 void CenterMinimapOn(int range) { StubTrace("GuiMinimap::CenterOn %d", range); }
 
 void HideHudWindows() {

@@ -1,6 +1,7 @@
 #pragma once
 // The HUD windows a mission creates when it loads: command bar, minimap, compass, chat bar and the
 // four edge lists, kept in theHud() and owned by the GUI manager's window list.
+#include "gui/GuiResourceCounter.h"  // UpdateResourceCounters
 
 // STUB: each is an empty window until the HUD toolkit's command bar, minimap and compass, chat bar
 // and edge lists replace it.
@@ -10,8 +11,6 @@ void CreateCompass();
 // Hidden until the chat key opens it.
 void CreateChatBar();
 void CreateEdgeLists();
-// STUB: the command bar's resource counters replace this no-op.
-void UpdateResourceCounters();
 // STUB: the minimap centres its view on the grid within range world units; the minimap replaces it.
 void CenterMinimapOn(int range);
 // Hides every HUD window that is shown (the end of a mission).

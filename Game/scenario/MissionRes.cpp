@@ -11,6 +11,7 @@
 #include "ai/TaiSettings.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
+#include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "render/MapEnvironment.h"
@@ -585,8 +586,8 @@ int SaveEngineAndGameData(const char* dir, bool deleteFile, bool continuation) {
               static_cast<unsigned>(k.netInts[0]), static_cast<unsigned>(k.netInts[1]));
     }
     StrAppendFormat(&out, "\t%s %f;\n", Keyword(names, kWeatherStartTime), double(gs.key_start));
-    // STUB: the turn timer of the command bar gives the remaining seconds; without it 4.
-    const unsigned timer = 4;
+    GuiBottomBar* bar = theHud().bottomBar;
+    const unsigned timer = bar ? static_cast<unsigned>(bar->GetTurnTimer()->GetRemainingSeconds()) : 4u;
     StrAppendFormat(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kAllianceTurn), gs.turnWord & 0xFFFFu, timer);
     StrAppendFormat(&out, "\t%s 0x%08x;\n", Keyword(names, kTurn), static_cast<unsigned>(gs.turnCounter));
   }

@@ -376,14 +376,14 @@ TEST_F(RunFrameTest, OneMinuteWarningOnlyAt59Or60) {
   theHud().bottomBar = &bar;
   GuiTurnTimer* timer = bar.GetTurnTimer();
   theFrameRequests().oneMinuteWarning = true;
-  timer->remaining = 61;
+  timer->Start(61);
   RunFrame();
-  timer->remaining = 58;  // skipped past the window: no warning
+  timer->Start(58);  // skipped past the window: no warning
   RunFrame();
   EXPECT_TRUE(theStatusMessageLines().Lines().empty());
-  timer->remaining = 60;
+  timer->Start(60);
   RunFrame();
-  timer->remaining = 59;
+  timer->Start(59);
   RunFrame();
   ASSERT_EQ(theStatusMessageLines().Lines().size(), 1u);
   EXPECT_EQ(Count("SoundManager::PlayEffect c001.wav data\\sounds\\voice"), 1);

@@ -139,8 +139,8 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   EXPECT_EQ(unloading->prepared + unloading->phase_inside, 2);
   EXPECT_EQ(theGameStateStruct().TurnAlliance(), 0);
   EXPECT_EQ(theGameStateStruct().turnCounter, 1);
-  EXPECT_TRUE(bar.GetTurnTimer()->active);
-  EXPECT_EQ(bar.GetTurnTimer()->remaining, 300);
+  EXPECT_TRUE(bar.GetTurnTimer()->IsActive());
+  EXPECT_EQ(bar.GetTurnTimer()->GetRemainingSeconds(), 300);
   EXPECT_EQ(Trace({"EventManager"}), (Lines{"EventManager::OnObjectDestroyed 00000000"}));
   DeleteQueuedOrders(theLocalGroupOrders());
 }

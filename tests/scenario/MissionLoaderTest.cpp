@@ -101,12 +101,11 @@ TEST_F(MissionLoader, StepsRunInOrderAndTheMessageLinesAreSetUp) {
   ASSERT_EQ(LoadMission("m", nullptr), 0);
   using Lines = std::vector<std::string>;
   EXPECT_EQ(Trace({"UnloadMission", "CreateCommandBar", "CreateMinimap", "CreateCompass",
-                   "EAIController::OnLoad 0", "EAIController::OnLoad 12", "UpdateResourceCounters",
-                   "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
+                   "EAIController::OnLoad 0", "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
                    "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn"}),
             (Lines{"UnloadMission 1", "CreateCommandBar", "CreateMinimap", "CreateCompass",
                    "EAIController::OnLoad 0",
-                   "EAIController::OnLoad 12", "UpdateResourceCounters", "SoundManager::PlayRandomMusic",
+                   "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic",
                    "CreateChatBar", "ReadGenericData", "LoadSpawnPoints data\\scenarios\\m\\m", "LoadControlGroups",
                    "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn 10000"}));
   // The log: start, directory, the missing weather file (the load goes on), end.

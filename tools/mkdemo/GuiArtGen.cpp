@@ -81,6 +81,37 @@ uint32_t BuildBarPixel(int x, int y) {
   return ((x / 8 + y / 8) & 1) ? 0xff204020 : 0xff183018;
 }
 
+// The turn timer's digits: glyph n (0-9 digits, 11 the separator) in the 8 x 12 cell at x = 8 n.
+uint32_t DigitPixel(int x, int y) {
+  const int glyph = x / 8, cx = x % 8;
+  if (glyph < 10) return NumberPixel(glyph, cx, y, 1, 1, 2) ? 0xffffffff : 0x00000000;
+  if (glyph == 11 && cx >= 3 && cx < 5 && ((y >= 3 && y < 5) || (y >= 7 && y < 9))) return 0xffffffff;
+  return 0x00000000;
+}
+
+// The timer's background: the top half dim (passive), the bottom half bright (the local turn).
+uint32_t TimerBackPixel(int x, int y) {
+  const bool edge = x == 0 || x == 67 || y % 32 == 0 || y % 32 == 31;
+  if (y < 32) return edge ? 0xff506070 : 0xff202830;
+  return edge ? 0xfff0e060 : 0xff605010;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  return pfs::WriteFileAtomic(path.c_str(), text.data(), text.size());
+}
+
+int GenerateTimerArt(const std::string& skin) {
+  if (!mkdemo::WriteTga(skin + "\\digits.tga", 128, 16, 32, DigitPixel)) return -1;
+  if (!mkdemo::WriteTga(skin + "\\t3.tga", 128, 64, 32, TimerBackPixel)) return -1;
+  std::string numbers = "# turn timer glyphs: dx 20000 + n\r\n";
+  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11})
+    numbers += "digits.tga " + std::to_string(8 * n) + " 0 8 12 " + std::to_string(20000 + n) + " 0\r\n";
+  if (!WriteText(skin + "\\numbers.def", numbers)) return -1;
+  if (!WriteText(skin + "\\timer_normal.def", "t3.tga 0 0 68 32 0 0\r\n")) return -1;
+  if (!WriteText(skin + "\\timer_highlight.def", "t3.tga 0 32 68 32 0 0\r\n")) return -1;
+  return 5;
+}
+
 }  // namespace
 
 int GenerateGuiArt() {
@@ -99,5 +130,7 @@ int GenerateGuiArt() {
         return 0xff000000u | static_cast<uint32_t>(40 + x) << 8 | static_cast<uint32_t>(60 + y);
       }))
     return -1;
-  return n + 2;
+  const int timer = GenerateTimerArt(skin);
+  if (timer < 0) return -1;
+  return n + 2 + timer;
 }
