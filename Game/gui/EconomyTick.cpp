@@ -20,9 +20,6 @@
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 
-const ResourceWarningLevel kResourceWarningLevels[RES_COUNT] = {
-    {400.0f, 440.0f}, {400.0f, 440.0f}, {400.0f, 440.0f}, {200.0f, 240.0f}, {4000.0f, 4400.0f}, {200.0f, 300.0f}};
-
 EconomyTickState& theEconomyTick() {
   static EconomyTickState s;
   return s;

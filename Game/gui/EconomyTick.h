@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
+#include "gui/GuiResourceCounter.h"
 
 struct EconomyTickState {
   int skipCounter = 4;               // frames whose economy is skipped (work pass only)
@@ -13,12 +14,8 @@ EconomyTickState& theEconomyTick();
 // Mission loading: four work-only frames, then the first statistics at once.
 void ResetEconomyTick();
 
-// Per resource: below low warns; the low warning re-arms above rearm, the empty one above low.
-struct ResourceWarningLevel {
-  float low, rearm;
-};
-extern const ResourceWarningLevel kResourceWarningLevels[RES_COUNT];
-
+// The warning levels are the counters' (kResourceWarningLevels): below low warns; the low warning
+// re-arms above rearm, the empty one above low.
 // Updates the player's two warning flags of resource i; appends i to the list of a warning that
 // fires now.
 void CheckResourceWarning(PlayerRecord* player, int i, std::vector<int>* low, std::vector<int>* empty);

@@ -83,8 +83,8 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
       {GS_NetworkSave,
-       {"ClearScreenBoxes", "ClearPickAnchors", "SetupCamera", "UpdateResourceCounters",
-        "SetupFog", "RenderGameFrame"}},  // the particle steps leave no stub trace
+       {"ClearScreenBoxes", "ClearPickAnchors", "SetupCamera", "SetupFog",
+        "RenderGameFrame"}},  // the economy tick and the particle steps leave no stub trace
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
@@ -136,7 +136,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
-                  "UpdateResourceCounters",  // the economy tick's last step
                   "UserPathStep",
                   "SetupFog",
                   "PlaceEntityEmitters 00000000",
