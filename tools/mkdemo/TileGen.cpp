@@ -95,7 +95,9 @@ bool WritePack(const std::string& dir, const Pack& p, bool snow, bool alpha) {
   const int size = 256, n = size / p.columns;
   std::string path = dir + "\\" + p.name + (snow ? "_s" : "") + ".tga";
   return mkdemo::WriteTga(path, size, size, alpha ? 32 : 24, [&](int x, int y) {
+    // A pack is a square of columns x columns cells; cells past its images stay black.
     int i = (y / n) * p.columns + x / n;
+    if (size_t(i) >= p.images.size()) return alpha ? 0u : 0xFF000000u;
     return Texel(p.images[size_t(i)], x % n, y % n, n, snow, uint32_t(i * 31 + 7));
   });
 }
