@@ -31,6 +31,8 @@ struct EntityCreateParams {
   uint8_t last_byte = 255;
 };
 
+class GuiTurnTimer;
+
 class GameServer {
  public:
   // The network pump; the pumping flag is set while it runs (the voice chat stays out meanwhile).
@@ -155,6 +157,12 @@ class GameServer {
   uint8_t NetworkGameActive = 0;
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
   int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
+
+  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the session driver's turn
+  // change replaces it.
+  void EndTurn(int flag, int player);
+  // The turn timer's expiry callback; data is the server.
+  static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);
 
   bool IsLobbySession() const { return lobbySession_; }
   // STUB: the session driver's server flag; until the network session exists a session is a
