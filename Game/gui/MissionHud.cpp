@@ -1,13 +1,13 @@
 #include "gui/MissionHud.h"
 
+#include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "gui/GuiCursorIcon.h"
+#include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiWindow.h"
-#include "gui/GuiCursorIcon.h"
-#include "gui/GuiHudButton.h"
 #include "gui/HudTextKeys.h"
-#include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "services/TextDatabase.h"
 
@@ -20,10 +20,6 @@ GuiWidget* AddEmptyWindow(const char* name, bool shown) {
   theGuiManager().AddWindow(w);
   return w;
 }
-
-}  // namespace
-
-namespace {
 
 struct BarButton {
   int group, id;
