@@ -325,4 +325,3 @@ void ResolveHudTextKeys() {
   }
   t.resolved = true;
 }
-void CommandBarAutoMove(int, int) { StubTrace("CommandBarAutoMove"); }

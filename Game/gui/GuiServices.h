@@ -234,6 +234,8 @@ struct HudWindows {
   GuiWidget* commandBar = nullptr;
   GuiWidget* minimap = nullptr;
   GuiWidget* compass = nullptr;
+  GuiWidget* forecast = nullptr;
+  GuiWidget* pathPointPanel = nullptr;  // the user path's point panel
   GuiWidget* chatBar = nullptr;
   GuiWidget* edgeLists[4] = {};
   // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
@@ -244,4 +246,3 @@ struct HudWindows {
 HudWindows& theHud();
 
 void ResolveHudTextKeys();
-void CommandBarAutoMove(int a, int b);

@@ -1,6 +1,7 @@
 #include "gui/MissionHud.h"
 
 #include "core/StubTrace.h"
+#include "gui/CommandBarActions.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiWindow.h"
@@ -17,9 +18,10 @@ GuiWidget* AddEmptyWindow(const char* name, bool shown) {
 
 }  // namespace
 
-void CreateCommandBar() { theHud().commandBar = AddEmptyWindow("CreateCommandBar", true); }
-void CreateMinimap() { theHud().minimap = AddEmptyWindow("CreateMinimap", true); }
-void CreateCompass() { theHud().compass = AddEmptyWindow("CreateCompass", true); }
+void CreateCommandBar() {
+  ResetCommandBarActions();
+  theHud().commandBar = AddEmptyWindow("CreateCommandBar", true);
+}
 void CreateChatBar() { theHud().chatBar = AddEmptyWindow("CreateChatBar", false); }
 void CreateEdgeLists() {
   for (int i = 0; i < 4; ++i) theHud().edgeLists[i] = AddEmptyWindow("CreateEdgeList", true);

@@ -3,9 +3,10 @@
 // four edge lists, kept in theHud() and owned by the GUI manager's window list.
 #include "gui/GuiResourceCounter.h"  // UpdateResourceCounters
 
-// STUB: each is an empty window until the HUD toolkit's command bar, minimap and compass, chat bar
-// and edge lists replace it.
+// STUB: each is an empty window until the HUD toolkit's command bar, chat bar and edge lists
+// replace it.
 void CreateCommandBar();
+// Each replaces the window it had by a new one (CommandBarActions.cpp).
 void CreateMinimap();
 void CreateCompass();
 // Hidden until the chat key opens it.

@@ -145,6 +145,10 @@ class GameServer {
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
 
+  // Ends the running turn of the local alliance (flag 1: its time ran out; player -1: the local
+  // one). STUB: the session driver sends it through the server in a network game; single play
+  // hands the turn to the other alliance at once.
+  void EndTurn(int flag, int player);
   // Marks the entity's owner lost; called for a deleted economy headquarters.
   void OnPlayerLost(Entity* e);
   // Marks the entity's owner lost when none of its units or buildings remains.
