@@ -339,10 +339,12 @@ GuiCallback GetCommandBarAction(int buttonId) {
   }
 }
 
-void ResetCommandBarActions() {
-  Views().homeSaved = Views().awaySaved = false;
-  HelpModeActive = false;
+int OnButtonPressed(GuiWidget* button, void* data) {
+  GuiCallback action = button ? GetCommandBarAction(button->GetId()) : nullptr;
+  return action ? action(button, data) : 0;
 }
+
+void ClearIsleSwitchCameras() { Views().homeSaved = Views().awaySaved = false; }
 
 void ToggleForecastWindow(int mode) {
   HudWindows& hud = theHud();

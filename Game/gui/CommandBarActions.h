@@ -35,9 +35,12 @@ int CommandBarWeather(GuiWidget* button, void* data);
 int CommandBarObjectives(GuiWidget* button, void* data);
 // The action of a button id; null for an id that has none.
 GuiCallback GetCommandBarAction(int buttonId);
+// The click callback of every command-bar button: runs the action of the button's id; 0 when the
+// id has none.
+int OnButtonPressed(GuiWidget* button, void* data);
 
-// A new command bar forgets the isle-switch views and leaves help mode.
-void ResetCommandBarActions();
+// A new command bar forgets the isle switch's home and away views.
+void ClearIsleSwitchCameras();
 
 // -1 toggles the forecast window, 1 opens it afresh, 0 closes it.
 void ToggleForecastWindow(int mode);

@@ -4,21 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "gui/GuiBottomBar.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTextField.h"
 #include "gui/GuiTextPopup.h"
-#include "gui/GuiTurnTimer.h"
 #include "gui/GuiWidget.h"
+#include "gui/HudTextKeys.h"
 #include "gui/MessageLines.h"
 #include "services/Vec3.h"
-
-class GuiBottomBar : public GuiWidget {
- public:
-  GuiTurnTimer* GetTurnTimer() { return &timer_; }
-
- private:
-  GuiTurnTimer timer_;
-};
 
 class GuiNotifyBar : public GuiWidget {
  public:
@@ -203,10 +196,6 @@ class GuiActionPopup : public GuiSidebar {
   unsigned targetId = 0;
 };
 
-// The HUD's text and help text of a command id (0x2000040 + n); null when the id has no key.
-// The help text's key is the text key with "hl" before it.
-const char* GetCommandText(int id);
-const char* GetCommandHelpText(int id);
 
 // STUB: the quick icon bar of the HUD, reduced to its refresh; the GUI toolkit replaces it.
 class GuiQuickIconBar : public GuiWidget {
@@ -219,6 +208,7 @@ class GuiQuickIconBar : public GuiWidget {
 
 // HUD windows that hold state across frames; null while they do not exist.
 class GuiResourceCounter;
+class GuiCursorIcon;
 
 struct HudWindows {
   GuiBottomBar* bottomBar = nullptr;
@@ -230,8 +220,8 @@ struct HudWindows {
   GuiQuickIconBar* quickIconBar = nullptr;
   // The command bar's counters by resource (children of the bottom bar).
   GuiResourceCounter* resourceCounters[6] = {};
+  GuiCursorIcon* cursorIcon = nullptr;
   // The mission's bars (MissionHud.h); windows of the manager.
-  GuiWidget* commandBar = nullptr;
   GuiWidget* minimap = nullptr;
   GuiWidget* compass = nullptr;
   GuiWidget* forecast = nullptr;
@@ -244,5 +234,3 @@ struct HudWindows {
   void ForgetAll() { *this = HudWindows(); }
 };
 HudWindows& theHud();
-
-void ResolveHudTextKeys();

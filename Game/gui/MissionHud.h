@@ -1,14 +1,17 @@
 #pragma once
 // The HUD windows a mission creates when it loads: command bar, minimap, compass, chat bar and the
 // four edge lists, kept in theHud() and owned by the GUI manager's window list.
+#include "gui/CommandBarActions.h"  // OnButtonPressed, ClearIsleSwitchCameras
 #include "gui/GuiResourceCounter.h"  // UpdateResourceCounters
+#include "gui/GuiWidget.h"
 
-// STUB: each is an empty window until the HUD toolkit's command bar, chat bar and edge lists
-// replace it.
+// Replaces the bottom bar (its buttons, counters and turn timer), the cursor icon and the
+// notification bar by new ones, so that every skin file is read again.
 void CreateCommandBar();
 // Each replaces the window it had by a new one (CommandBarActions.cpp).
 void CreateMinimap();
 void CreateCompass();
+// STUB: each is an empty window until the HUD toolkit's chat bar and edge lists replace it.
 // Hidden until the chat key opens it.
 void CreateChatBar();
 void CreateEdgeLists();

@@ -31,6 +31,8 @@ struct EntityCreateParams {
   uint8_t last_byte = 255;
 };
 
+class GuiTurnTimer;
+
 class GameServer {
  public:
   // The network pump; the pumping flag is set while it runs (the voice chat stays out meanwhile).
@@ -145,10 +147,6 @@ class GameServer {
   // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
 
-  // Ends the running turn of the local alliance (flag 1: its time ran out; player -1: the local
-  // one). STUB: the session driver sends it through the server in a network game; single play
-  // hands the turn to the other alliance at once.
-  void EndTurn(int flag, int player);
   // Marks the entity's owner lost; called for a deleted economy headquarters.
   void OnPlayerLost(Entity* e);
   // Marks the entity's owner lost when none of its units or buildings remains.
@@ -159,6 +157,12 @@ class GameServer {
   uint8_t NetworkGameActive = 0;
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
   int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
+
+  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the session driver's turn
+  // change replaces it.
+  void EndTurn(int flag, int player);
+  // The turn timer's expiry callback; data is the server.
+  static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);
 
   bool IsLobbySession() const { return lobbySession_; }
   // STUB: the session driver's server flag; until the network session exists a session is a

@@ -96,7 +96,8 @@ const Rule kRules[] = {
     {"mission_res", R"(data\\scenarios\\demo\\m1\\snd_cache\\snd.*)", 6, 1},
     {"events", R"(data\\scenarios\\demo\\m1\\events)", 0, 1},
     {"events", R"(data\\scenarios\\demo\\m1\\goals\.def)", 1, 1},
-    {"sprite_layout", R"(data\\layout\\skins\\keswin\\(numbers|timer_.*)\.def)", -1, 3},
+    {"sprite_layout", R"(data\\layout\\skins\\keswin\\(numbers|timer_.*|bottombar|sidebar)\.def)", -1, 5},
+    {"skin_colors", R"(data\\layout\\skins\\keswin\\colors\.def)", -1, 1},
 };
 
 // The grammar of each fixture under tests/fixtures/defgrammar.

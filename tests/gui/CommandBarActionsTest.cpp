@@ -35,13 +35,15 @@ class CommandBarActions : public EntityWorld {
     EntityWorld::SetUp();
     theGuiManager().RemoveAllWindows();
     theInputLocks().Clear();
-    ResetCommandBarActions();
+    ClearIsleSwitchCameras();
+    HelpModeActive = false;
     theGoalList().Clear();
   }
   void TearDown() override {
     theGuiManager().RemoveAllWindows();
     theInputLocks().Clear();
-    ResetCommandBarActions();
+    ClearIsleSwitchCameras();
+    HelpModeActive = false;
     DeleteQueuedOrders(*thePlayerTable().records[0].group_orders);
     EntityWorld::TearDown();
   }
@@ -163,7 +165,9 @@ TEST_F(CommandBarActions, LockedButtonsRunNothingAndFireNoTrigger) {
   EXPECT_TRUE(Trace("GameServer::EndTurn").empty());
   // An allowed id runs and is reported; an empty list after the lock blocks everything.
   theInputLocks().allowedButtons = {kBarButtonHelp};
-  CommandBarHelp(nullptr, nullptr);
+  GuiWidget helpButton;  // the bar's buttons reach the action by their id
+  helpButton.SetId(kBarButtonHelp);
+  EXPECT_EQ(OnButtonPressed(&helpButton, nullptr), 1);
   EXPECT_TRUE(HelpModeActive);
   EXPECT_EQ(Pressed(), Lines{"EventManager::OnButtonPressed 00000004"});
   theInputLocks().allowedButtons.clear();
@@ -305,7 +309,7 @@ TEST_F(IsleSwitch, GoesToTheUnitAbroadAndBackHome) {
   CommandBarSwitchIsles(nullptr, nullptr);
   EXPECT_FLOAT_EQ(view.cameraPos.x, 650.0f);
   // A new command bar forgets both views: from abroad the camera goes to the headquarters.
-  ResetCommandBarActions();
+  ClearIsleSwitchCameras();
   Own(62, TEMPLATE_BUILDING, UNIT_LIGHT_GROUND, 300.0f, 50.0f);
   CommandBarSwitchIsles(nullptr, nullptr);
   EXPECT_FLOAT_EQ(view.cameraPos.x, 300.0f);
@@ -324,7 +328,7 @@ TEST_F(IsleSwitch, FromTheOwnIsleTheNeutralIsleWinsAndItsCentreStandsIn) {
 
   // Nobody abroad: the neutral isle's centre.
   thePlayerTable().records[0].first_entity = nullptr;
-  ResetCommandBarActions();
+  ClearIsleSwitchCameras();
   CameraAt(200.0f, 200.0f);
   CommandBarSwitchIsles(nullptr, nullptr);
   Vec3 centre;

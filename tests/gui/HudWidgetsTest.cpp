@@ -303,7 +303,7 @@ TEST_F(SkinLayout, ReaderTakesSevenFieldSpritesAndKeywordsAndSurvivesLongLines) 
   EXPECT_EQ(x, 256);
   EXPECT_EQ(y, 420);
   ASSERT_EQ(layout.Sprites().size(), 2u);
-  const LayoutSprite& s = layout.Sprites()[0];
+  const LayoutSprite& s = layout.Sprites().front();
   EXPECT_EQ(s.x0, 1);
   EXPECT_EQ(s.x1, 9);
   EXPECT_EQ(s.y0, 2);

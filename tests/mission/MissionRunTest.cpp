@@ -56,6 +56,7 @@
 #include "services/TextDatabase.h"
 #include "support/BeamLight.h"
 #include "support/DemoDevice.h"
+#include "support/DemoMissionSession.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -69,10 +70,6 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 
-std::string* theCapturedLog = nullptr;
-void CaptureLog(const char* text) {
-  if (theCapturedLog) *theCapturedLog += text;
-}
 
 uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
 
@@ -187,49 +184,6 @@ Entity* PlaceBesideTheFactory(const char* className) {
   return theGameServer().CreateEntity(r);
 }
 
-// m1 started through the game server on the headless device, and everything undone after: the
-// general log is captured into log.
-struct DemoMissionSession {
-  explicit DemoMissionSession(std::string* captured) : log(captured) {
-    theCapturedLog = log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(CaptureLog);
-    theLogManager().Init();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
-    buffer = testsupport::StartDevice(kW, kH);
-    if (buffer < 0 || Prepare() != 0) return;
-    crBuildFogTable(4.0f);
-    theGameServer().NetworkGameActive = false;
-    SetClockOverride(time, time);
-    korv::srand(5);
-    if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
-    crSelectVertexBuffer(buffer);
-    crFadeRange = float(theGrid->get_view_distance());
-    crFadeScale = 256.0f / crFadeRange;
-    started = true;
-  }
-  ~DemoMissionSession() {
-    if (theGrid) UnloadMission(true);
-    SetClockOverride(-1.0f, -1.0f);
-    theGameState = GS_MainMenu;
-    ReleaseGameData();
-    if (buffer >= 0) crFreeVertexBuffer(buffer);
-    crShutdown();
-    use.reset();
-    theFileLibrary().UnmountAll();
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    theCapturedLog = nullptr;
-  }
-  std::string* log;
-  std::unique_ptr<ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
-  bool started = false;
-};
 
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;
@@ -239,7 +193,7 @@ TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   std::string log;
   const std::string out = testsupport::TestOutputDir("mission");
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     float& time = m1.time;
     const int loaded = CountEntities();
@@ -346,7 +300,7 @@ TEST(MissionRun, AFactoryPlacedInTheMissionIsBuiltProducesAndIsDemolished) {
   std::string story;  // what a person reads: each state and the stocks
   const std::string out = testsupport::TestOutputDir("building");
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     PlayerRecord& owner = thePlayerTable().records[0];
     float* stocks = owner.resources;
@@ -435,7 +389,7 @@ TEST(MissionRun, TheHeadquartersEarnsAndItsCreatorsBuildAPlacedFactory) {
   std::string story;
   const std::string out = testsupport::TestOutputDir("buildings");
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     PlayerRecord& owner = thePlayerTable().records[0];
     float* stocks = owner.resources;
@@ -557,7 +511,7 @@ TEST(MissionRun, MoreTubesInTheMissionAreLaidRealisedAndDrawn) {
   std::string log;
   const std::string out = testsupport::TestOutputDir("tubes");
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     PlayerRecord& owner = thePlayerTable().records[0];
     TubesNet* net = PlayerTubesNet(0);
@@ -603,7 +557,7 @@ TEST(MissionRun, APlacedFactoryIsBuiltWithBeamsAndOverlayAndBuildingsSmokeAndCol
   std::string log, story;
   const std::string out = testsupport::TestOutputDir("buildings");
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     PlayerRecord& owner = thePlayerTable().records[0];
     for (float& stock : owner.resources) stock = 20000.0f;
@@ -722,7 +676,7 @@ TEST(MissionRun, TheReadyMadePillboxUnfoldsByItselfAndItsKlayworGoes) {
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   std::string log;
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     PlayerRecord& owner = thePlayerTable().records[0];
     BuildingBase* pillbox = nullptr;
@@ -785,7 +739,7 @@ TEST(MissionRun, TheEnergyBeamsAndTheTechnologyTreeOfTheRunningMission) {
   std::string log;
   std::string tree;
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     RunFrames(20, &m1.time, 0.05f);
     PlayerRecord& owner = thePlayerTable().records[0];
@@ -877,7 +831,7 @@ TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
   StubTraceEnable(true);
   StubTraceClear();
   {
-    DemoMissionSession m1(&log);
+    testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     ASSERT_GT(LoadLanguageTexts(0), 0);
     // The start-up's fonts at this width: the box's slot 3 and the bold of its markup.

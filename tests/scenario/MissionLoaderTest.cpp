@@ -13,6 +13,7 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -100,10 +101,12 @@ TEST_F(MissionLoader, StepsRunInOrderAndTheMessageLinesAreSetUp) {
   // No scenario selected: the mission is looked for under its own name.
   ASSERT_EQ(LoadMission("m", nullptr), 0);
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(Trace({"UnloadMission", "CreateCommandBar", "CreateMinimap", "CreateCompass",
+  ASSERT_NE(theHud().bottomBar, nullptr);  // the command bar
+  EXPECT_TRUE(theGuiManager().HasWindow(theHud().bottomBar));
+  EXPECT_EQ(Trace({"UnloadMission", "CreateMinimap", "CreateCompass",
                    "EAIController::OnLoad 0", "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
                    "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn"}),
-            (Lines{"UnloadMission 1", "CreateCommandBar", "CreateMinimap", "CreateCompass",
+            (Lines{"UnloadMission 1", "CreateMinimap", "CreateCompass",
                    "EAIController::OnLoad 0",
                    "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic",
                    "CreateChatBar", "ReadGenericData", "LoadSpawnPoints data\\scenarios\\m\\m", "LoadControlGroups",

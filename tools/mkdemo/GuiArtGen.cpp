@@ -112,6 +112,84 @@ int GenerateTimerArt(const std::string& skin) {
   return 5;
 }
 
+// The bottom bar's pieces, each its own hue, a bright top edge and its number at the right end:
+// 1 the left end under the buttons, 2 the middle around the timer, 3 the right end under the
+// counters, 4 the filler tiled under them.
+uint32_t BarPiecePixel(int piece, int x, int y) {
+  static constexpr uint32_t kFill[4] = {0xff204858, 0xff482058, 0xff484810, 0xff282828};
+  static constexpr uint32_t kEdge[4] = {0xff60b0c8, 0xffb060d0, 0xffc0c040, 0xff707070};
+  if (y <= 1) return kEdge[piece - 1];
+  if (NumberPixel(piece, x, y, piece == 2 ? 218 : 242, 20, 2)) return kEdge[piece - 1];
+  if (piece == 4 && (x + y) % 16 == 0) return 0xff383838;
+  return kFill[piece - 1];
+}
+
+// Resource icon colours by icon number: iron, steel, energy, high steel, aldinium, water.
+constexpr uint32_t kResourceHue[6] = {0xff909090, 0xff4060d0, 0xffffe020, 0xff40d0d0, 0xffd040d0, 0xff2080ff};
+
+// "buttons": the command-bar icons 0-15 as numbered 48-texel cells in a 4 x 4 grid, and the six
+// resource icons as 24-texel cells in the two columns right of it.
+uint32_t ButtonsPixel(int x, int y) {
+  if (x < 192 && y < 192) {
+    const int cx = x % 48, cy = y % 48, n = (y / 48) * 4 + x / 48;
+    if (cx == 0 || cy == 0 || cx == 47 || cy == 47) return 0xff80c0ff;
+    if (NumberPixel(n, cx, cy, 6, 6, 3)) return 0xffffffff;
+    return 0xff305070;
+  }
+  if (x >= 192 && x < 240 && y < 72) {
+    const int cx = (x - 192) % 24, cy = y % 24, n = (y / 24) * 2 + (x - 192) / 24;
+    if (cx == 0 || cy == 0 || cx == 23 || cy == 23) return 0xff000000;
+    return kResourceHue[n];
+  }
+  return 0x00000000;
+}
+
+// The building panel's background (224 x 392 of a 256 x 512 texture) with the places of its
+// title icon, extra buttons, tabs, command grid and lists outlined.
+uint32_t SidebarPixel(int x, int y) {
+  if (x >= 224 || y >= 392) return 0x00000000;
+  struct Box {
+    int l, t, r, b;
+  };
+  static const Box kBoxes[] = {{12, 44, 60, 92},   {14, 114, 154, 146}, {87, 159, 367, 191}, {41, 194, 191, 344},
+                               {193, 196, 213, 342}, {7, 194, 39, 342},  {8, 348, 191, 380}};
+  for (const Box& b : kBoxes)
+    if (x >= b.l && x <= b.r && y >= b.t && y <= b.b && (x == b.l || x == b.r || y == b.t || y == b.b))
+      return 0xff8090a0;
+  if (x <= 1 || y <= 1 || x >= 222) return 0xffc0c8d0;
+  return 0xe0182028;
+}
+
+// The command bar: "bottombar.def" (dy 10000 centred beside the timer, 10001 the left edge, 10002
+// the right edge), its textures, the "buttons" icon sheet, "colors.def" and the building panel.
+int GenerateBarArt(const std::string& skin) {
+  for (int piece = 1; piece <= 4; ++piece)
+    if (!mkdemo::WriteTga(skin + "\\gamemap_bg_" + std::to_string(piece) + ".tga", 256, 32, 32,
+                          [piece](int x, int y) { return BarPiecePixel(piece, x, y); }))
+      return -1;
+  if (!mkdemo::WriteTga(skin + "\\buttons.tga", 256, 256, 32, ButtonsPixel)) return -1;
+  if (!mkdemo::WriteTga(skin + "\\sidebar.tga", 256, 512, 32, SidebarPixel)) return -1;
+  std::string bar = "# bottom bar: the filler first, then the three pieces over it\r\n";
+  for (int x = 0; x < 2048; x += 256) bar += "gamemap_bg_4 0 0 256 32 " + std::to_string(x) + " 0\r\n";
+  bar += "gamemap_bg_1 0 0 256 32 0 10001\r\ngamemap_bg_2 0 0 232 32 0 10000\r\ngamemap_bg_3 0 0 256 32 0 10002\r\n";
+  if (!WriteText(skin + "\\bottombar.def", bar)) return -1;
+  if (!WriteText(skin + "\\colors.def",
+                 "# HUD colours: red green blue\r\n"
+                 "EntityTypeColor 204\r\n"
+                 "EntityNameColor 198 204 122\r\n"
+                 "EntityParamColor 186 188 168\r\n"
+                 "EntityIconsColor 204 122 122\r\n"
+                 "timercoloractive 240 224 96\r\n"
+                 "TimerColorPassive 150 156 74\r\n"))
+    return -1;
+  if (!WriteText(skin + "\\sidebar.def",
+                 "# building panel: buttons relative to the shift, sprites to the graphics shift\r\n"
+                 "shift 0 0\r\ngfx_shift 0 0\r\narea 224 392\r\n"
+                 "sidebar 0 0 224 392 0 0\r\n"))
+    return -1;
+  return 9;
+}
+
 }  // namespace
 
 int GenerateGuiArt() {
@@ -132,5 +210,7 @@ int GenerateGuiArt() {
     return -1;
   const int timer = GenerateTimerArt(skin);
   if (timer < 0) return -1;
-  return n + 2 + timer;
+  const int bar = GenerateBarArt(skin);
+  if (bar < 0) return -1;
+  return n + 2 + timer + bar;
 }

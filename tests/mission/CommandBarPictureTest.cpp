@@ -1,0 +1,112 @@
+// The command bar of the running demo mission m1 at 1024 x 768 and 800 x 600: the skin's bar with
+// its buttons, the counters following the economy's stocks and the turn timer counting down.
+// The pictures go to build/test-output/hud.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiBottomBar.h"
+#include "gui/GuiHudButton.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiResourceCounter.h"
+#include "gui/GuiServices.h"
+#include "platform/app/App.h"
+#include "render/StartupFonts.h"
+#include "support/DemoMissionSession.h"
+#include "support/PngWriter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+uint32_t nowMs = 0;
+uint32_t Ticks() { return nowMs; }
+
+struct Size {
+  int w, h;
+};
+
+class CommandBarPicture : public ::testing::TestWithParam<Size> {};
+
+std::vector<uint32_t> DrawHud(int w, int h) {
+  crSetClearColor(0x00203040);
+  EXPECT_EQ(crBeginFrame(), 0);
+  theGuiManager().Draw();
+  EXPECT_EQ(crEndFrame(false), 0);
+  return testsupport::ReadBackBuffer(w, h);
+}
+
+TEST_P(CommandBarPicture, BarCountersAndTimerOfTheRunningMission) {
+  const Size size = GetParam();
+  d3d7::GlInfo info;
+  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  papp::SetTickSource(Ticks);
+  nowMs = 1000;
+  std::string log;
+  {
+    testsupport::DemoMissionSession m1(&log, size.w, size.h);
+    ASSERT_TRUE(m1.started);
+    ClearFontSlots();
+    ASSERT_TRUE(LoadStartupFont(1, "normal"));
+    GuiBottomBar* bar = theHud().bottomBar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(theGuiManager().HasWindow(bar));
+    GuiTurnTimer* timer = bar->GetTurnTimer();
+    ASSERT_FALSE(timer->IsStopped());
+    const int startSeconds = timer->GetRemainingSeconds();
+    ASSERT_GT(startSeconds, 10);
+
+    // Ten seconds of play; the economy's stocks move and reach the counters.
+    const PlayerRecord* me = thePlayerTable().get(thePlayerTable().local_player);
+    ASSERT_NE(me, nullptr);
+    std::vector<float> before(me->resources, me->resources + RES_COUNT);
+    for (int i = 0; i < 200; ++i) {
+      m1.time += 0.05f;
+      nowMs += 50;
+      SetClockOverride(m1.time, m1.time);
+      RunFrame();
+    }
+    ASSERT_EQ(theGameState, GS_InGame);
+    EXPECT_NE(std::vector<float>(me->resources, me->resources + RES_COUNT), before);
+    for (int r = 0; r < RES_COUNT; ++r) {
+      SCOPED_TRACE(r);
+      ASSERT_NE(theHud().resourceCounters[r], nullptr);
+      EXPECT_EQ(theHud().resourceCounters[r]->GetShownValue(),
+                static_cast<uint32_t>(static_cast<int>(me->resources[r])) & 0xFFFFFu);
+    }
+    const std::vector<uint32_t> px = DrawHud(size.w, size.h);
+    EXPECT_EQ(timer->GetRemainingSeconds(), startSeconds - 10);
+    const std::string name = "commandbar_" + std::to_string(size.w);
+    testsupport::WritePng(testsupport::TestOutputDir("hud") + "/" + name + ".png", size.w, size.h, px.data());
+
+    auto at = [&](int x, int y) { return px[size_t(y) * size_t(size.w) + size_t(x)] & 0xFFFFFFu; };
+    const int top = size.h - 32;
+    // The pieces' bright top edges: the left end, the middle beside the timer, the right end.
+    EXPECT_EQ(at(4, top), 0x60B0C8u);
+    EXPECT_EQ(at(size.w / 2 - 90, top), 0xB060D0u);
+    EXPECT_EQ(at(size.w - 4, top), 0xC0C040u);
+    // Above the bar the clear colour.
+    EXPECT_EQ(at(4, top - 2), 0x203040u);
+    // The headquarters button (second of group 0, 24 pixels from x 52 inside the bar's border): the
+    // style's normal colour draws its icon black on the bar's left piece.
+    int icon = 0;
+    for (int x = 52; x < 80; ++x)
+      for (int y = top; y < top + 32; ++y) icon += at(x, y) == 0 ? 1 : 0;
+    EXPECT_GT(icon, 24 * 20);
+    // The iron counter's icon (24 x 24 texels on 12 pixels) in the third column from the right.
+    const int ironLeft = size.w - 68 * 3 + 24;
+    EXPECT_EQ(at(ironLeft + 6, top + 8), 0x909090u);
+    FreeStartupFonts();
+  }
+  papp::SetTickSource(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CommandBarPicture, ::testing::Values(Size{1024, 768}, Size{800, 600}),
+                         [](const ::testing::TestParamInfo<Size>& p) { return std::to_string(p.param.w); });
+
+}  // namespace
