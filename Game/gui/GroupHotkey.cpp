@@ -2,11 +2,18 @@
 
 #include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
+#include "gui/CommandBarActions.h"
+#include "gui/GuiServices.h"
 #include "objects/Entity.h"
 #include "screens/GameView.h"
+#include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
 
-void GroupHotkey(int n, bool store) {
+namespace {
+constexpr float kGroupViewHeight = 72.0f, kGroupViewDistance = 44.0f;
+}  // namespace
+
+void GroupHotkey(int n, bool store, bool centre) {
   PlayerTable& players = thePlayerTable();
   PlayerRecord* rec = players.get(players.local_player);
   if (!rec || !rec->group_orders || n < 0 || n > 9) return;
@@ -22,23 +29,19 @@ void GroupHotkey(int n, bool store) {
     groups.Push(new GroupOrder(list, n));
     return;
   }
+  view.groupSelection = true;
+  ClearSelectionChain();
   GroupOrder* group = groups.FindById(n);
   if (!group) return;
-  for (Entity* e = view.selected; e;) {
-    Entity* next = e->next_selected;
-    e->next_selected = nullptr;
-    e = next;
-  }
-  view.selected = nullptr;
-  Entity* last = nullptr;
+  // Each member goes in front of the chain; a unit taken over by another player stays out.
   for (int i = 0; i < group->GetUnitCount(); ++i) {
     Entity* e = group->GetUnit(i);
-    if (!e || e->props.owner != players.local_player) continue;
-    if (!last)
-      view.selected = e;
-    else
-      last->next_selected = e;
-    e->next_selected = nullptr;
-    last = e;
+    if (!e || group->GetUnitState(i) != 1 || e->props.owner != players.local_player) continue;
+    e->next_selected = view.selected;
+    view.selected = e;
   }
+  if (theGrid) theGrid->hide_range_overlay();
+  GuiSidebar::CloseObjectPanel(nullptr);
+  if (!centre || group->GetUnitCount() == 0) return;
+  if (const Entity* first = group->GetUnit(0)) AimCameraBehind(first, kGroupViewDistance, kGroupViewHeight);
 }

@@ -270,5 +270,3 @@ GuiActionPopup* GuiActionPopup::Open(Entity* owner, Entity* target, int x, int y
   popup->AddPage(new SidebarPage);
   return popup;
 }
-
-void CommandBarAutoMove(int, int) { StubTrace("CommandBarAutoMove"); }

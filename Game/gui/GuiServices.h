@@ -224,6 +224,8 @@ struct HudWindows {
   // The mission's bars (MissionHud.h); windows of the manager.
   GuiWidget* minimap = nullptr;
   GuiWidget* compass = nullptr;
+  GuiWidget* forecast = nullptr;
+  GuiWidget* pathPointPanel = nullptr;  // the user path's point panel
   GuiWidget* chatBar = nullptr;
   GuiWidget* edgeLists[4] = {};
   // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
@@ -232,5 +234,3 @@ struct HudWindows {
   void ForgetAll() { *this = HudWindows(); }
 };
 HudWindows& theHud();
-
-void CommandBarAutoMove(int a, int b);

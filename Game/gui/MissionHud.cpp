@@ -2,6 +2,7 @@
 
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "gui/CommandBarActions.h"
 #include "gui/GuiCursorIcon.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
@@ -95,17 +96,6 @@ void CreateCommandBar() {
   ReplaceWindow(hud.notifyBar, new GuiNotifyBar);
 }
 
-// STUB: the command-bar actions (headquarters, quick icons, help, units, end turn, isles, path,
-// weather, goals) run here by the button's id.
-int OnButtonPressed(GuiWidget* button, void*) {
-  StubTrace("OnButtonPressed %d", button ? button->GetId() : -1);
-  return 0;
-}
-
-void ClearIsleSwitchCameras() {}
-
-void CreateMinimap() { theHud().minimap = AddEmptyWindow("CreateMinimap", true); }
-void CreateCompass() { theHud().compass = AddEmptyWindow("CreateCompass", true); }
 void CreateChatBar() { theHud().chatBar = AddEmptyWindow("CreateChatBar", false); }
 void CreateEdgeLists() {
   for (int i = 0; i < 4; ++i) theHud().edgeLists[i] = AddEmptyWindow("CreateEdgeList", true);

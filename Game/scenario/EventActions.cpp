@@ -12,6 +12,7 @@
 #include "core/PlayerTable.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
+#include "gui/HudStandInWindows.h"
 #include "objects/DirectionTables.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
@@ -124,8 +125,7 @@ void LoadGoalsAction(const EventCommand* a) {
     hud.goalsWindow = nullptr;
   }
   if (theGoalList().GetCount() > 0) {
-    // STUB: the goals window of the HUD replaces this empty window, sized to its goals.
-    hud.goalsWindow = new GuiWidget(GuiRect{0, 0, 0, 0});
+    hud.goalsWindow = new GuiGoalsWindow;
     theGuiManager().AddWindow(hud.goalsWindow);
   }
 }

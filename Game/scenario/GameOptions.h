@@ -18,6 +18,8 @@ struct GameOptions {
   // "lwaterm_cb", "hwaterm_cb": the store fills (%) below which a switched-off building goes on and
   // above which a running one goes off.
   float lowWaterMark = 60.0f, highWaterMark = 90.0f;
+  // The next/previous unit buttons take only air units, or only water units.
+  bool airUnitFilter = false, waterUnitFilter = false;
   bool soundCache = false;  // environment sounds come from the mission's snd_cache files  // the camera follows the only selected unit to the end of its move
 };
 

@@ -1,5 +1,6 @@
 #include "screens/GameView.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ai/TAIUnitList.h"
@@ -7,10 +8,13 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/GuiServices.h"
 #include "objects/Entity.h"
 #include "render/MapEnvironment.h"
 #include "scenario/MapEditor.h"
+#include "scenario/EventManager.h"
 #include "scenario/MissionServices.h"
+#include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
 
 bool ShortRangePlanning = false;
@@ -24,17 +28,66 @@ void SelectEntity(bool centerCamera, Entity* entity) {
   if (!entity) entity = thePickResults().underCursor;
   StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
   GameView& view = theGameView();
+  ClearSelectionChain();
+  if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
+  view.selected = entity;
+  entity->BuildActionPanel();
+  entity->ClearActions();
+  EventManager::OnObjectSelected(entity);
+}
+
+void ClearSelectionChain() {
+  GameView& view = theGameView();
   for (Entity* e = view.selected; e;) {
     Entity* next = e->next_selected;
     e->next_selected = nullptr;
     e = next;
   }
   view.selected = nullptr;
-  if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
-  view.selected = entity;
-  entity->BuildActionPanel();
-  entity->ClearActions();
-  EventManager::OnObjectSelected(entity);
+}
+
+void DeselectEntity() {
+  GameView& view = theGameView();
+  Entity* head = view.selected;
+  StubTrace("DeselectEntity %08x", head ? head->props.id : 0);
+  if (head) EventManager::OnObjectDeselected(head);
+  ClearSelectionChain();
+  if (theGrid) theGrid->hide_range_overlay();
+  GuiSidebar::CloseObjectPanel(nullptr);
+  if (view.unitCameraActive) ToggleUnitCamera();
+}
+
+void ToggleUnitCamera() {
+  GameView& view = theGameView();
+  view.unitCameraActive = view.unitCameraActive ? 0 : 1;
+  StubTrace("ToggleUnitCamera %d", view.unitCameraActive);
+}
+
+void GameView::SaveCameraState(CameraState* state) const {
+  *state = CameraState{cameraPos.x, cameraPos.y, cameraPos.z, turnAngle, tiltAngle};
+}
+
+void GameView::RestoreCameraState(const CameraState& state) {
+  cameraPos = Vec3{state.x, state.height, state.z};
+  turnAngle = state.yaw;
+  tiltAngle = state.pitch;
+  cameraChangeTime = GetRealClock();
+}
+
+float GameView::GetCameraHeight() const {
+  return cameraPos.y - (theGrid ? theGrid->height_at(cameraPos.x, cameraPos.z) : 0.0f);
+}
+
+void GameView::SetCameraPosition(float x, float z, float height) {
+  if (height == -1.0f) height = GetCameraHeight();
+  if (theGrid) {
+    float minX, maxX, minZ, maxZ;
+    theGrid->get_world_bounds(&minX, &maxX, &minZ, &maxZ);
+    if (minX <= maxX) x = std::clamp(x, minX, maxX);
+    if (minZ <= maxZ) z = std::clamp(z, minZ, maxZ);
+  }
+  cameraPos = Vec3{x, (theGrid ? theGrid->height_at(x, z) : 0.0f) + height, z};
+  cameraChangeTime = GetRealClock();
 }
 
 namespace {

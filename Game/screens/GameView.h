@@ -10,6 +10,13 @@
 
 class Entity;
 
+// STUB: the camera controller's saved view: the target point (x, absolute height, z) and the two
+// view angles; the screens subsystem's camera replaces it.
+struct CameraState {
+  float x = 0.0f, height = 0.0f, z = 0.0f;
+  float yaw = 0.0f, pitch = 0.0f;
+};
+
 struct GameView {
   bool quit = false;
   bool active = false;
@@ -64,6 +71,20 @@ struct GameView {
   Vec3 mouseRayOrigin{0, 0, 0}, mouseRayDir{0, -1, 0};
   bool directionDragging = false;
   bool markerBlocked[2] = {false, false};
+
+  // STUB: the camera controller's calls the HUD makes; the camera of the screens subsystem
+  // replaces them. The camera stands over cameraPos (absolute height) with the two angles.
+  void SaveCameraState(CameraState* state) const;
+  void RestoreCameraState(const CameraState& state);
+  // Over the world point (clamped to the grid's bounds); height above the terrain, -1 keeps it.
+  void SetCameraPosition(float x, float z, float height);
+  // The height above the terrain under the camera.
+  float GetCameraHeight() const;
+  // Ends every running camera motion (the four motion flags and the glide).
+  void StopCameraMotion() { cameraMotion = 0; }
+  uint32_t cameraMotion = 0;
+  // Set by a group recall, cleared by the view's own selection.
+  bool groupSelection = false;
 };
 
 GameView& theGameView();
@@ -76,6 +97,13 @@ extern bool ShortRangePlanning;
 // range display, voices or chain editing. Selects the entity, or the one under the cursor when
 // null; an entity that is not selectable or not the local player's empties the selection.
 void SelectEntity(bool centerCamera, Entity* entity);
+// Unlinks every selected entity and empties the selection, telling no one.
+void ClearSelectionChain();
+// STUB: the view's deselection: tells the events, empties the selection, clears the grid's range
+// overlay, closes the object panel and stops the unit camera.
+void DeselectEntity();
+// STUB: the unit camera's switch; the camera of the screens subsystem follows the unit.
+void ToggleUnitCamera();
 
 // The view's group orders for the selected units, pushed into the pending queue with the auto-move
 // request set. A move to a world point in formation: the planning result, 0 (nothing queued) when

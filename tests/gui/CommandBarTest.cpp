@@ -244,7 +244,7 @@ TEST_F(CommandBar, IsBuiltOnceAgainWithItsButtonsCountersAndTimer) {
   EXPECT_EQ(path->GetHelpText(), nullptr);  // the path button has no help text
   EXPECT_EQ(hq->clickCallback, OnButtonPressed);
   hq->clickCallback(hq, hq->clickData);
-  EXPECT_EQ(StubTraceLog().back(), "OnButtonPressed 0");
+  EXPECT_EQ(StubTraceLog().back(), "EventManager::OnButtonPressed 00000000");
 
   const int icons[RES_COUNT] = {0x1000000, 0x1000004, 0x1000001, 0x1000003, 0x1000002, 0x1000005};
   for (int r = 0; r < RES_COUNT; ++r) {

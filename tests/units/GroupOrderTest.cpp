@@ -590,15 +590,15 @@ TEST_F(GroupQueue, ControlGroupsAndLeavingTheGroupOrders) {
   GroupOrderQueue& groups = *thePlayerTable().records[0].group_orders;
   theGameView().selected = a;
   a->next_selected = b;
-  GroupHotkey(3, true);
+  GroupHotkey(3, true, false);
   a->next_selected = nullptr;
-  GroupHotkey(3, true);  // replaces the group
+  GroupHotkey(3, true, false);  // replaces the group
   ASSERT_EQ(groups.GetCount(), 1);
   EXPECT_EQ(groups.GetAt(0)->id, 3);
   EXPECT_EQ(groups.GetAt(0)->type, GROUP_ORDER_NONE);
   EXPECT_EQ(groups.GetAt(0)->GetUnitCount(), 1);
   theGameView().selected = b;
-  GroupHotkey(3, false);
+  GroupHotkey(3, false, false);
   EXPECT_EQ(theGameView().selected, a);
   RemoveUnitFromControlGroups(a);
   EXPECT_EQ(groups.GetAt(0)->GetUnitCount(), 0);
