@@ -95,19 +95,6 @@ BHQEconomyMode* PanelOwner(void* data) {
   return dynamic_cast<BHQEconomyMode*>(theGameServer().FindEntityById(id));
 }
 
-void PanelCommandThunk(int kind, int index, void* data) {
-  BHQEconomyMode* hq = PanelOwner(data);
-  GuiSidebar* panel = theHud().objectPanel;
-  if (!hq || !panel) return;
-  SidebarPage* page = panel->GetPage(panel->CurrentPage());
-  const int command = page ? page->GetCommand(kind, index) : SidebarPage::kEmptyCommand;
-  hq->props.last_tab = static_cast<uint8_t>(std::max(panel->CurrentPage(), 0));
-  if (!theCommandFilter().Allows(command)) return;
-  EventManager::OnButtonPressed(command);
-  theSoundManager().PlayEffect("m_click_list.wav", 0, nullptr, nullptr);
-  hq->OnBuildingTabClick(command, kind, index);
-}
-
 void PanelPageThunk(int page, void* data) {
   if (BHQEconomyMode* hq = PanelOwner(data)) hq->OnPageSelected(page);
 }
@@ -533,13 +520,8 @@ void BHQEconomyMode::FillCreatorEntries(SidebarPage* page) const {
   }
 }
 
-// STUB: the building action panel's common start (name field, info lines, extra buttons) replaces
-// the first lines here; of its extra buttons the headquarters shows only "ua_contubes".
 void BHQEconomyMode::BuildActionPanel() {
-  GuiTextField* nameField = GuiSidebar::CloseObjectPanel(this);
-  auto* panel = new GuiSidebar;
-  panel->owner = this;
-  panel->OpenFor(this, nameField, GuiRect{76, 56, 216, 68});
+  GuiSidebar* panel = OpenPanel();
   if (to_go_out == 0) to_go_out = 1;
 
   const ItemsNet* net = OwnersNet(props.owner);
@@ -558,14 +540,14 @@ void BHQEconomyMode::BuildActionPanel() {
       page->SetCommand(cell->column, cell->row, static_cast<int>(t->item_id), text.c_str(), help.c_str());
     }
     page->SetScroll(0, grid_scroll[p]);
-    page->SetScroll(1, row_scroll[p][0]);
-    page->SetScroll(2, row_scroll[p][1]);
     panel->AddPage(page);
   }
+  // Of the extra buttons only the tube connection.
   panel->SetExtraButton(1, kContubesCommand, GetCommandText(kContubesCommand), GetCommandHelpText(kContubesCommand));
+  RestorePageScrolls(panel);
   if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
   void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(props.id));
-  panel->SetCommandCallback(PanelCommandThunk, data);
+  panel->SetCommandCallback(BuildingBase::PanelListCallback, data);
   panel->SetPageCallback(PanelPageThunk, data);
 }
 
@@ -577,8 +559,8 @@ void BHQEconomyMode::OnPageSelected(int index) {
   if (SidebarPage* page = panel && panel->owner == this ? panel->GetPage(index) : nullptr) {
     FillCreatorEntries(page);
     SetTabScroll(index, page->GetScroll(0));
-    row_scroll[index][0] = page->GetScroll(1);
-    row_scroll[index][1] = page->GetScroll(2);
+    tab_scrolls[index][0] = page->GetScroll(1);
+    tab_scrolls[index][1] = page->GetScroll(2);
   }
   theSoundManager().PlayEffect("m_click_table.wav", 0, nullptr, nullptr);
 }

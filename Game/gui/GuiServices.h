@@ -236,8 +236,8 @@ struct HudWindows {
   GuiWidget* compass = nullptr;
   GuiWidget* chatBar = nullptr;
   GuiWidget* edgeLists[4] = {};
-  // STUB: the HUD's refresh request (an entity's name was edited, cargo changed); the GUI
-  // toolkit's HUD rebuilds its panels on it.
+  // The panel-refresh request (a building's state, its creators or its cargo changed): the frame
+  // driver rebuilds the open panel of its object on the next frame.
   bool refreshRequest = false;
   void ForgetAll() { *this = HudWindows(); }
 };

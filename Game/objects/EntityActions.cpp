@@ -141,10 +141,10 @@ bool Entity::HasCommand(int id) const {
 
 void Entity::RegisterCommands() {}
 void Entity::OnCommand(int) {}
-void Entity::OnCargoTabClick(int) {}
-void Entity::OnUnitTabClick(int) {}
-void Entity::OnTechTabClick(int) {}
-void Entity::OnBuildingTabClick(int) {}
+void Entity::OnCargoTabClick(int, int, int) {}
+void Entity::OnUnitTabClick(int, int, int) {}
+void Entity::OnTechTabClick(int, int, int) {}
+void Entity::OnBuildingTabClick(int, int, int) {}
 void Entity::BuildActionPanel() {}
 void Entity::SetTabScroll(int, int position) { tab_scroll = position; }
 

@@ -84,9 +84,10 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // the scrap pile's name with the words of its amounts, and the service units' three refill
   // refusals, the loading captions of a mission and the demo mission's title, its eight event
   // texts and its two goals, the placement refusals, the headquarters' creator entries and build
-  // tabs, the creator page, and the resource warnings with the names of iron, aldinium and high steel.
+  // tabs, the creator page, and the resource warnings with the names of iron, aldinium and high steel,
+  // and a building's work state.
   EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3 + 9 + 1 +
-                               8 + 2 + 8 + 1 + 3 + 2 * 3 + 2 * 6 + 2 + 3);
+                               8 + 2 + 8 + 1 + 3 + 2 * 3 + 2 * 6 + 2 + 3 + 2);
   EXPECT_EQ(log.Text(), "");
 }
 
