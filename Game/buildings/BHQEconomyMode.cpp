@@ -95,21 +95,23 @@ BHQEconomyMode* PanelOwner(void* data) {
   return dynamic_cast<BHQEconomyMode*>(theGameServer().FindEntityById(id));
 }
 
-void PanelCommandThunk(int kind, int index, void* data) {
+int PanelCommandThunk(GuiSidebar*, int, int kind, int index, void* data) {
   BHQEconomyMode* hq = PanelOwner(data);
   GuiSidebar* panel = theHud().objectPanel;
-  if (!hq || !panel) return;
+  if (!hq || !panel) return 0;
   SidebarPage* page = panel->GetPage(panel->CurrentPage());
   const int command = page ? page->GetCommand(kind, index) : SidebarPage::kEmptyCommand;
   hq->props.last_tab = static_cast<uint8_t>(std::max(panel->CurrentPage(), 0));
-  if (!theCommandFilter().Allows(command)) return;
+  if (!theCommandFilter().Allows(command)) return 0;
   EventManager::OnButtonPressed(command);
   theSoundManager().PlayEffect("m_click_list.wav", 0, nullptr, nullptr);
   hq->OnBuildingTabClick(command, kind, index);
+  return 0;
 }
 
-void PanelPageThunk(int page, void* data) {
-  if (BHQEconomyMode* hq = PanelOwner(data)) hq->OnPageSelected(page);
+int PanelPageThunk(GuiSidebar* panel, void* data) {
+  if (BHQEconomyMode* hq = PanelOwner(data)) hq->OnPageSelected(panel->CurrentPage());
+  return 0;
 }
 
 }  // namespace
@@ -529,7 +531,8 @@ void BHQEconomyMode::FillCreatorEntries(SidebarPage* page) const {
   if (page->GetListSize(0) != 3) page->SetListSize(0, 3);
   for (int i = 0; i < 3; ++i) {
     page->SetListEntry(0, i, kCreatorCommand, Text(entries[i].key), nullptr);
-    page->SetListMark(0, i, entries[i].value, entries[i].mark);
+    page->SetListValue(0, i, entries[i].value);
+    page->SetListFlag(0, i, static_cast<uint8_t>(entries[i].mark));
   }
 }
 
@@ -546,7 +549,6 @@ void BHQEconomyMode::BuildActionPanel() {
   for (int p = 0; p < kBuildPages; ++p) {
     const BuildMenuPage& menu = kBuildMenu[p];
     auto* page = new SidebarPage;
-    page->SetTab(menu.icon, Text(menu.tooltip), Text(menu.help));
     FillCreatorEntries(page);
     FillCargoList(page);
     for (const BuildMenuCell* cell = menu.cells; cell->type != -1; ++cell) {
@@ -557,12 +559,17 @@ void BHQEconomyMode::BuildActionPanel() {
       GetTemplateTooltip(t, &text, &help, -1);
       page->SetCommand(cell->column, cell->row, static_cast<int>(t->item_id), text.c_str(), help.c_str());
     }
-    page->SetScroll(0, grid_scroll[p]);
-    page->SetScroll(1, row_scroll[p][0]);
-    page->SetScroll(2, row_scroll[p][1]);
-    panel->AddPage(page);
+    page->SetScroll(grid_scroll[p], 2);
+    page->SetScroll(row_scroll[p][0], 0);
+    page->SetScroll(row_scroll[p][1], 1);
+    const int index = panel->AddPage(page);
+    panel->SetTabIcon(index, menu.icon);
+    panel->SetTabTooltip(index, Text(menu.tooltip));
+    panel->SetTabHelpText(index, Text(menu.help));
   }
-  panel->SetExtraButton(1, kContubesCommand, GetCommandText(kContubesCommand), GetCommandHelpText(kContubesCommand));
+  panel->SetExtraButtonIcon(1, kContubesCommand);
+  panel->SetExtraButtonTooltip(1, GetCommandText(kContubesCommand));
+  panel->SetExtraButtonHelpText(1, GetCommandHelpText(kContubesCommand));
   if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
   void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(props.id));
   panel->SetCommandCallback(PanelCommandThunk, data);
@@ -576,9 +583,9 @@ void BHQEconomyMode::OnPageSelected(int index) {
   EventManager::OnButtonPressed(kBuildMenu[index].icon);
   if (SidebarPage* page = panel && panel->owner == this ? panel->GetPage(index) : nullptr) {
     FillCreatorEntries(page);
-    SetTabScroll(index, page->GetScroll(0));
-    row_scroll[index][0] = page->GetScroll(1);
-    row_scroll[index][1] = page->GetScroll(2);
+    SetTabScroll(index, page->GetScroll(2));
+    row_scroll[index][0] = page->GetScroll(0);
+    row_scroll[index][1] = page->GetScroll(1);
   }
   theSoundManager().PlayEffect("m_click_table.wav", 0, nullptr, nullptr);
 }

@@ -136,7 +136,6 @@ void BuildingBase::ReleaseCreators(int arg) {
 void BuildingBase::FillCreatorPage(SidebarPage* page) {
   if (!page) return;
   TextDatabase& texts = theTextDatabase();
-  page->SetTab(kActionTab, texts.GetText("ua_actiontab"), texts.GetText("hlua_actiontab"));
   page->SetCommand(0, 0, kCreatorCommand, texts.GetText("bl_addcreator"), texts.GetText("hlbl_addcreator"));
   page->SetCommand(0, 1, kCreatorCommand, texts.GetText("bl_subcreator"), texts.GetText("hlbl_subcreator"));
   const BHQEconomyMode* hq = OwnersHQ(props.owner);
@@ -152,7 +151,8 @@ void BuildingBase::FillCreatorPage(SidebarPage* page) {
   page->SetListSize(0, 3);
   for (int i = 0; i < 3; ++i) {
     page->SetListEntry(0, i, kCreatorCommand, texts.GetText(entries[i].key), texts.GetText(entries[i].help));
-    page->SetListMark(0, i, entries[i].value, entries[i].mark);
+    page->SetListValue(0, i, entries[i].value);
+    page->SetListFlag(0, i, static_cast<uint8_t>(entries[i].mark));
   }
 }
 
