@@ -12,6 +12,7 @@ class UnitCreator;
 class ConstAnim;
 class SidebarPage;
 class GuiSidebar;
+class GuiWidget;
 struct MeshMaterial;
 
 // The building states.
@@ -195,10 +196,10 @@ class BuildingBase : public Entity {
   // The turn-on/off, tube, demolish, confirm and cancel buttons the variant shows now.
   void ShowExtraButtons(GuiSidebar* panel, int variant);
   // The panel's callbacks; data is the building's id.
-  static void PanelTabCallback(int page, void* data);
-  static void PanelListCallback(int kind, int index, void* data);
-  static void CreatorListCallback(int kind, int index, void* data);
-  static void ButtonCallback(int button, void* data);
+  static int PanelTabCallback(GuiSidebar* panel, void* data);
+  static int PanelListCallback(GuiSidebar* panel, int page, int kind, int index, void* data);
+  static int CreatorListCallback(GuiSidebar* panel, int page, int kind, int index, void* data);
+  static int ButtonCallback(GuiWidget* button, void* data);
   // What an extra button's command does.
   void OnExtraButton(int command);
   // Starts the player's tube drawing at the building; a shore building gets its exit tile.
@@ -239,7 +240,7 @@ class BuildingBase : public Entity {
   // big airports and harbours; the candidates go to the creation targets.
   void FillDestinations(SidebarPage* page);
   void RestorePageScrolls(GuiSidebar* panel);
-  void FinishPanel(GuiSidebar* panel, void (*listCallback)(int, int, void*));
+  void FinishPanel(GuiSidebar* panel, int (*listCallback)(GuiSidebar*, int, int, int, void*));
 };
 
 // The material every construction overlay is drawn with.

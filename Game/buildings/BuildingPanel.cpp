@@ -13,6 +13,7 @@
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
+#include "gui/GuiSidebar.h"
 #include "net/GameServer.h"
 #include "objects/EntityFlags.h"
 #include "scenario/CommandFilter.h"
@@ -81,15 +82,25 @@ char LevelMark(const ItemsNet* net, const UnitTemplate* t) {
   }
 }
 
+// The tab of a page: its icon, and the texts of its key (the command's own when null).
+void AddTab(GuiSidebar* panel, int index, int icon, const char* key) {
+  if (index < 0) return;
+  std::string text, help;
+  if (key) {
+    text = Text(key);
+    help = Text((std::string("hl") + key).c_str());
+  } else {
+    CommandTexts(icon, &text, &help);
+  }
+  panel->SetTabIcon(index, icon);
+  panel->SetTabTooltip(index, text.c_str());
+  panel->SetTabHelpText(index, help.c_str());
+}
+
 void PlayClick(const char* sound) { theSoundManager().PlayEffect(sound, 0, nullptr, nullptr); }
 
-// STUB: the sidebar pages' level marks, sorting and list selection, and the panel's extra-button
-// callback; the GUI toolkit's pages and panel replace these.
-constexpr int kScrollGrid = 0, kScrollRow0 = 1, kScrollRow1 = 2;
-void SetCommandLevel(SidebarPage*, int, int, char) {}
-void SortByLevel(SidebarPage*) {}
-void SetListSelection(SidebarPage*, int, int) {}
-void SetExtraButtonCallback(GuiSidebar*, void (*)(int, void*), void*) {}
+// Which scroll of a page: list row 0, list row 1, the grid.
+constexpr int kScrollRow0 = 0, kScrollRow1 = 1, kScrollGrid = 2;
 
 }  // namespace
 
@@ -97,8 +108,9 @@ void SetExtraButtonCallback(GuiSidebar*, void (*)(int, void*), void*) {}
 
 GuiSidebar* BuildingBase::OpenPanel() {
   GuiTextField* kept = GuiSidebar::CloseObjectPanel(this);
-  auto* panel = new GuiSidebar;
+  auto* panel = new GuiSidebar(1);
   panel->owner = this;
+  if (tmpl) panel->SetTitleIcon(static_cast<int>(tmpl->item_id));
   panel->OpenFor(this, kept, GuiRect{76, 56, 216, 68});
   return panel;
 }
@@ -132,7 +144,9 @@ void BuildingBase::ShowExtraButtons(GuiSidebar* panel, int variant) {
   for (const auto& c : candidates) {
     if (!c.shown) continue;
     CommandTexts(c.id, &text, &help);
-    panel->SetExtraButton(c.button, c.id, text.c_str(), help.c_str());
+    panel->SetExtraButtonIcon(c.button, c.id);
+    panel->SetExtraButtonTooltip(c.button, text.c_str());
+    panel->SetExtraButtonHelpText(c.button, help.c_str());
   }
 }
 
@@ -140,18 +154,18 @@ void BuildingBase::RestorePageScrolls(GuiSidebar* panel) {
   for (int tab = 0; tab < GuiSidebar::kMaxPages; ++tab) {
     SidebarPage* page = panel->GetPage(tab);
     if (!page) break;
-    page->SetScroll(kScrollRow0, tab_scrolls[tab][0]);
-    page->SetScroll(kScrollRow1, tab_scrolls[tab][1]);
+    page->SetScroll(tab_scrolls[tab][0], kScrollRow0);
+    page->SetScroll(tab_scrolls[tab][1], kScrollRow1);
   }
 }
 
-void BuildingBase::FinishPanel(GuiSidebar* panel, void (*listCallback)(int, int, void*)) {
+void BuildingBase::FinishPanel(GuiSidebar* panel, SidebarCommandCallback listCallback) {
   RestorePageScrolls(panel);
   if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
   // Installed after the first selection: opening the panel is no tab click.
   panel->SetCommandCallback(listCallback, DataOf(this));
   panel->SetPageCallback(PanelTabCallback, DataOf(this));
-  SetExtraButtonCallback(panel, ButtonCallback, DataOf(this));
+  panel->SetExtraButtonCallback(ButtonCallback, DataOf(this));
 }
 
 // ---- The three panels ----
@@ -178,8 +192,6 @@ SidebarPage* BuildingBase::MakeUnitPage(bool factory) {
   const bool othersBuilding = props.owner != thePlayerTable().local_player;
   auto* page = new SidebarPage;
   std::string text, help;
-  CommandTexts(kUnitTab, &text, &help);
-  page->SetTab(kUnitTab, text.c_str(), help.c_str());
   const int perRow = factory ? 3 : 4;
   int n = 0;
   for (const UnitTemplate* child : tmpl->children) {
@@ -191,10 +203,10 @@ SidebarPage* BuildingBase::MakeUnitPage(bool factory) {
     }
     GetTemplateTooltip(child, &text, &help, -1);
     page->SetCommand(n % perRow, n / perRow, static_cast<int>(child->item_id), text.c_str(), help.c_str());
-    SetCommandLevel(page, n % perRow, n / perRow, LevelMark(net, child));
+    page->SetCommandLevel(n % perRow, n / perRow, static_cast<uint8_t>(LevelMark(net, child)));
     ++n;
   }
-  SortByLevel(page);
+  page->Sort(CompareCommandsByLevel);
   return page;
 }
 
@@ -229,7 +241,7 @@ void BuildingBase::FillDestinations(SidebarPage* page) {
   for (size_t i = 1; i < ids.size(); ++i)
     if (ids[i] == p.creation_target) selected = static_cast<int>(i);
   if (selected == 0) p.creation_target = -1;
-  SetListSelection(page, 0, selected);
+  page->SetListSelection(0, selected);
 }
 
 void BuildingBase::BuildWorkingPanel(bool factory) {
@@ -238,7 +250,8 @@ void BuildingBase::BuildWorkingPanel(bool factory) {
   SidebarPage* unitPage = MakeUnitPage(factory);
   if (unitPage) {
     const int index = panel->AddPage(unitPage);
-    if (index >= 0) unitPage->SetScroll(kScrollGrid, tab_scrolls[index][2]);
+    AddTab(panel, index, kUnitTab, nullptr);
+    if (index >= 0) unitPage->SetScroll(tab_scrolls[index][2], kScrollGrid);
     if (factory) {
       if (props.tube_connected && TypeId() != kTypeShipyard) FillDestinations(unitPage);
       FillQueueList(unitPage, false);
@@ -248,8 +261,7 @@ void BuildingBase::BuildWorkingPanel(bool factory) {
     SidebarPage* page = unitPage;
     if (!page) {
       page = new SidebarPage;
-      page->SetTab(kActionTab, Text("ua_actiontab"), Text("hlua_actiontab"));
-      panel->AddPage(page);
+      AddTab(panel, panel->AddPage(page), kActionTab, "ua_actiontab");
     }
     FillCargoList(page);
   }
@@ -261,24 +273,27 @@ void BuildingBase::BuildConstructionPanel() {
   ShowExtraButtons(panel, kConstructionPanel);
   auto* page = new SidebarPage;
   FillCreatorPage(page);
-  if (panel->AddPage(page) == 0) page->SetScroll(kScrollGrid, tab_scrolls[0][2]);
+  const int index = panel->AddPage(page);
+  AddTab(panel, index, kActionTab, "ua_actiontab");
+  if (index == 0) page->SetScroll(tab_scrolls[0][2], kScrollGrid);
   FinishPanel(panel, CreatorListCallback);
 }
 
 // ---- Clicks ----
 
-void BuildingBase::PanelTabCallback(int index, void* data) {
+int BuildingBase::PanelTabCallback(GuiSidebar* panel, void* data) {
   BuildingBase* b = BuildingOfData(data);
-  GuiSidebar* panel = b ? PanelOf(b) : nullptr;
-  SidebarPage* page = panel ? panel->GetPage(index) : nullptr;
-  if (!page || index >= GuiSidebar::kMaxPages) return;
-  EventManager::OnButtonPressed(page->GetTabIcon());
+  const int index = panel ? panel->CurrentPage() : -1;
+  SidebarPage* page = b && panel == PanelOf(b) ? panel->GetPage(index) : nullptr;
+  if (!page || index >= GuiSidebar::kMaxPages) return 0;
+  EventManager::OnButtonPressed(panel->GetTabId(index));
   b->props.last_tab = static_cast<uint8_t>(index);
   PlayClick("m_click_table.wav");
   b->tab_scrolls[index][0] = page->GetScroll(kScrollRow0);
   b->tab_scrolls[index][1] = page->GetScroll(kScrollRow1);
   b->tab_scrolls[index][2] = page->GetScroll(kScrollGrid);
   b->SetTabScroll(index, page->GetScroll(kScrollGrid));
+  return 0;
 }
 
 namespace {
@@ -294,17 +309,14 @@ bool AcceptCommand(int command) {
 
 }  // namespace
 
-void BuildingBase::PanelListCallback(int kind, int index, void* data) {
+int BuildingBase::PanelListCallback(GuiSidebar* panel, int current, int kind, int index, void* data) {
   BuildingBase* b = BuildingOfData(data);
-  GuiSidebar* panel = b ? PanelOf(b) : nullptr;
-  if (!panel) return;
-  const int current = panel->CurrentPage();
-  SidebarPage* page = panel->GetPage(current);
-  if (!page) return;
+  SidebarPage* page = b && panel && panel == PanelOf(b) ? panel->GetPage(current) : nullptr;
+  if (!page) return 0;
   b->props.last_tab = static_cast<uint8_t>(current);
   const int command = page->GetCommand(kind, index);
-  if (!AcceptCommand(command)) return;
-  const int tab = page->GetTabIcon();
+  if (!AcceptCommand(command)) return 0;
+  const int tab = panel->GetTabId(current);
   // A rebuild is only requested: the panel that called us must outlive this click.
   if (tab == kActionTab && kind == 2) {
     const int unit = b->props.GetInsideId(index);
@@ -322,23 +334,25 @@ void BuildingBase::PanelListCallback(int kind, int index, void* data) {
     b->OnTechTabClick(command, kind, index);
     theHud().refreshRequest = true;
   }
+  return 0;
 }
 
-void BuildingBase::CreatorListCallback(int kind, int index, void* data) {
+int BuildingBase::CreatorListCallback(GuiSidebar* panel, int current, int kind, int index, void* data) {
   BuildingBase* b = BuildingOfData(data);
-  GuiSidebar* panel = b ? PanelOf(b) : nullptr;
-  SidebarPage* page = panel ? panel->GetPage(panel->CurrentPage()) : nullptr;
-  if (!page || !AcceptCommand(page->GetCommand(kind, index))) return;
+  SidebarPage* page = b && panel && panel == PanelOf(b) ? panel->GetPage(current) : nullptr;
+  if (!page || !AcceptCommand(page->GetCommand(kind, index))) return 0;
   b->OnCreatorPageClick(kind, index);
+  return 0;
 }
 
-void BuildingBase::ButtonCallback(int button, void* data) {
+int BuildingBase::ButtonCallback(GuiWidget* button, void* data) {
   BuildingBase* b = BuildingOfData(data);
-  GuiSidebar* panel = b ? PanelOf(b) : nullptr;
-  if (!panel) return;
-  const int command = panel->GetExtraButton(button);
-  if (command == 0 || !AcceptCommand(command)) return;
+  if (!b || !button || !PanelOf(b)) return 0;
+  // A button shows its command as its icon id; one left empty keeps its number 0-3.
+  const int command = button->GetId();
+  if (command < GuiSidebar::kExtraButtons || command == SidebarPage::kEmptyCommand || !AcceptCommand(command)) return 0;
   b->OnExtraButton(command);
+  return 1;
 }
 
 void BuildingBase::OnExtraButton(int command) {

@@ -9,10 +9,13 @@
 #include "buildings/BAirports.h"
 #include "buildings/BFactories.h"
 #include "buildings/BHQEconomyMode.h"
+#include "gui/GuiHudButton.h"
+#include "gui/GuiSidebar.h"
 #include "objects/EntityFlags.h"
 #include "objects/EntityWorldFixture.h"
 #include "scenario/EventActions.h"
 #include "services/GameConstants.h"
+#include "services/TextDatabase.h"
 #include "support/TechTree.h"
 #include "support/TemplateFixture.h"
 
@@ -42,7 +45,10 @@ class BuildingPanel : public EntityWorld {
   std::vector<int> Buttons(BuildingBase* b) {
     b->BuildActionPanel();
     std::vector<int> ids;
-    for (int n = 0; n < 4; ++n) ids.push_back(Panel() ? Panel()->GetExtraButton(n) : -1);
+    for (int n = 0; n < 4; ++n) {
+      const int id = Panel() ? Panel()->GetExtraButton(n) : -1;
+      ids.push_back(id == SidebarPage::kEmptyCommand ? 0 : id);
+    }
     return ids;
   }
   // Presses the extra button showing the command on the building's open panel.
@@ -50,7 +56,7 @@ class BuildingPanel : public EntityWorld {
     b->BuildActionPanel();
     for (int n = 0; n < 4; ++n)
       if (Panel()->GetExtraButton(n) == command) {
-        BuildingBase::ButtonCallback(n, reinterpret_cast<void*>(static_cast<uintptr_t>(b->props.id)));
+        BuildingBase::ButtonCallback(Panel()->ExtraButton(n), reinterpret_cast<void*>(static_cast<uintptr_t>(b->props.id)));
         return;
       }
     ADD_FAILURE() << "no button " << std::hex << command;
@@ -170,9 +176,10 @@ TEST_F(BuildingPanel, TheConstructionPanelAsksAndReleasesCreators) {
   building->BuildActionPanel();
   SidebarPage* page = Panel()->GetPage(0);
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->GetTabIcon(), 0x2000008);
+  EXPECT_EQ(Panel()->GetTabId(0), 0x2000008);
+  EXPECT_EQ(page->GetCommandLevel(0, 0), '+');
+  EXPECT_EQ(page->GetCommandLevel(0, 1), '-');
   EXPECT_EQ(page->GetListSize(0), 3);
-  auto* data = reinterpret_cast<void*>(static_cast<uintptr_t>(building->props.id));
   Panel()->ClickCommand(0, 0);  // '+'
   EXPECT_EQ(hq->CountRequestedCreators(static_cast<int>(building->props.id)), 1);
   Panel()->ClickCommand(0, 4);  // '-'
@@ -180,7 +187,9 @@ TEST_F(BuildingPanel, TheConstructionPanelAsksAndReleasesCreators) {
   EXPECT_TRUE(theHud().refreshRequest);
   // A tab click remembers the page and its scrolls.
   StubTraceClear();
-  BuildingBase::PanelTabCallback(0, data);
+  building->props.last_tab = 5;
+  Panel()->SelectPage(0);
+  EXPECT_EQ(building->props.last_tab, 0);
   EXPECT_EQ(Trace("SoundManager::PlayEffect m_click_table.wav").size(), 1u);
 }
 
@@ -218,9 +227,10 @@ class FactoryPanel : public BuildingPanel {
     tank->item_id = 3026;
     locked = Template(27, TEMPLATE_UNIT);
     locked->item_id = 3027;
-    locked->create_cond = {testsupport::Condition(ConditionItem::kName, {"not_yet"})};
+    tank->create_unit = locked->create_unit = testsupport::Seconds(10);
     ft->children = {tank, locked};
-    testsupport::BuildTreeOver(*thePlayerTable().records[0].economy->GetItemsNet(), {tank, locked});
+    // The tank is researched, the other not yet.
+    testsupport::MarkResearched(testsupport::BuildTechTree(0, {tank, locked}), tank, 0);
     factory = Make<BLightWeaponFactory>(0, ft);
     factory->state = Working;
     factory->props.tube_connected = 1;
@@ -241,9 +251,10 @@ TEST_F(FactoryPanel, WithoutHarbourOrBigAirportOnlyTheNoDestinationEntryIsListed
   Make<BBigAirport>(1, Template(64, TEMPLATE_BUILDING))->state = Working;
   SidebarPage* page = UnitPage();
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->GetTabIcon(), 0x2000078);
+  EXPECT_EQ(Panel()->GetTabId(0), 0x2000078);
   ASSERT_EQ(page->GetListSize(0), 1);
   EXPECT_EQ(page->GetCommand(1, 0), kGoOut);
+  EXPECT_EQ(page->GetListSelection(0), 0);
   EXPECT_EQ(factory->props.creation_target, -1);
   // Only what the tree allows is offered.
   EXPECT_EQ(page->GetCommand(0, 0), 3026);
@@ -266,6 +277,7 @@ TEST_F(FactoryPanel, AWorkingHarbourIsADestinationByItsNameAndType) {
   EXPECT_EQ(page->GetCommand(1, 1), 4065);
   EXPECT_EQ(std::string(page->GetListText(0, 1)), std::string("Quay\n(") + theTextDatabase().GetText("unt_scrap") + ")");
   EXPECT_EQ(factory->props.creation_target, static_cast<int>(harbour->props.id));
+  EXPECT_EQ(page->GetListSelection(0), 1);
   EXPECT_EQ(factory->props.creation_targets, (std::vector<int>{-1, static_cast<int>(harbour->props.id)}));
   // Picking the no-destination entry clears the target.
   Panel()->ClickCommand(1, 0);
@@ -273,11 +285,12 @@ TEST_F(FactoryPanel, AWorkingHarbourIsADestinationByItsNameAndType) {
 }
 
 TEST_F(FactoryPanel, TheQueueIsListRow1AndAGridClickQueues) {
+  theTemplateLists().Push(TEMPLATE_UNIT, tank);
   factory->props.AddCreation(tank, 2);
   SidebarPage* page = UnitPage();
   ASSERT_EQ(page->GetListSize(1), 1);
   EXPECT_EQ(page->GetCommand(2, 0), 3026);
-  EXPECT_EQ(page->GetListCount(1, 0), 2);
+  EXPECT_EQ(page->GetListValue(1, 0), 2);
   theHud().refreshRequest = false;
   Panel()->ClickCommand(0, 0);
   ASSERT_EQ(factory->props.creations.size(), 1u);

@@ -96,6 +96,7 @@ const Rule kRules[] = {
     {"mission_res", R"(data\\scenarios\\demo\\m1\\snd_cache\\snd.*)", 6, 1},
     {"events", R"(data\\scenarios\\demo\\m1\\events)", 0, 1},
     {"events", R"(data\\scenarios\\demo\\m1\\goals\.def)", 1, 1},
+    {"sprite_layout", R"(data\\layout\\skins\\keswin\\sidebar\.def)", -1, 1},
     {"sprite_layout", R"(data\\layout\\skins\\keswin\\(numbers|timer_.*)\.def)", -1, 3},
 };
 
