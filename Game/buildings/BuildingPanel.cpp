@@ -31,7 +31,6 @@ constexpr int kCmdGoOut = 0x200006C;
 constexpr int kUnitTab = 0x2000078, kActionTab = 0x2000008, kCargoTab = 0x200000C, kTechTab = 0x200007C;
 constexpr int kTypeShipyard = 53, kTypeHQEconomy = 62, kTypeAcademy = 63, kTypeBigAirport = 64, kTypeHarbor = 65,
               kTypeHQMilitary = 68, kTypeTubeCenter = 72;
-constexpr uint32_t kTemplateTubeButton = 0x20;  // the template offers the tube connection
 
 const char* Text(const char* key) { return theTextDatabase().GetText(key); }
 
@@ -121,14 +120,14 @@ void BuildingBase::ShowExtraButtons(GuiSidebar* panel, int variant) {
   const bool on = props.work_state != 0;
   const uint32_t tmplFlags = tmpl ? tmpl->flags : 0;
   bool switchable = !asked && CanTurnOnOff();
-  bool tubes = !asked && ((!(flags & kBuildingNoTubeConnect) && (tmplFlags & kTemplateTubeButton)) ||
+  bool tubes = !asked && ((!(flags & kBuildingNoTubeConnect) && (tmplFlags & kTemplateFlagTubeNet)) ||
                           TypeId() == kTypeTubeCenter);
   bool confirm = asked && state != DismantleOrdered && state != Dismantling;
   if (variant == kFactoryPanel) {
     switchable = !asked;
     tubes = !asked;
   } else if (variant == kConstructionPanel) {
-    tubes = !asked && (tmplFlags & kTemplateTubeButton);
+    tubes = !asked && (tmplFlags & kTemplateFlagTubeNet);
     if (state == UnderConstruction) confirm = confirm && working_creators + moving_creators > 0;
   }
   const struct {

@@ -9,6 +9,7 @@
 #include "buildings/BAirports.h"
 #include "buildings/BFactories.h"
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/TubesNet.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiSidebar.h"
 #include "objects/EntityFlags.h"
@@ -18,6 +19,7 @@
 #include "services/TextDatabase.h"
 #include "support/TechTree.h"
 #include "support/TemplateFixture.h"
+#include "terrain/GridTypes.h"
 
 namespace {
 
@@ -136,6 +138,60 @@ TEST_F(BuildingPanel, WhichButtonsEachBuildingShows) {
   EXPECT_EQ(Buttons(building), (std::vector<int>{0, 0, 0, kDemolishNo}));
   building->moving_creators = 1;
   EXPECT_EQ(Buttons(building), (std::vector<int>{0, 0, kDemolishYes, kDemolishNo}));
+}
+
+TEST_F(BuildingPanel, ConnectingTubesStartsTheDrawingAndAShoreBuildingGetsItsLandExit) {
+  PlayerRecord& rec = thePlayerTable().records[0];
+  rec.economy->tubes_net = std::make_unique<TubesNet>(&rec);
+  TubesNet* net = LocalTubesNet();
+  // A building of 3 x 3 tiles centred on tile (x, y), facing d.
+  const auto place = [&](BuildingBase* b, UnitTemplate* t, int x, int y, int d) {
+    t->footprint.length = t->footprint.width = 48;
+    b->props.x = x * 16 - kGridWorldHalf + 8;
+    b->props.y = y * 16 - kGridWorldHalf + 8;
+    b->props.direction = d;
+    b->state = Working;
+    b->ComputeArea();
+  };
+  place(building, tmpl, 30, 30, 0);
+  Press(building, kContubes);
+  ASSERT_NE(net->draw_segments, nullptr);
+  EXPECT_EQ(net->drawing, 1);
+  EXPECT_EQ(net->draw_segments->x0, 30);
+  EXPECT_EQ(net->draw_segments->y0, 30);
+  EXPECT_EQ(net->main_groups, nullptr);  // an ordinary building gets no exit
+
+  // Without a grid tubes stand only in building areas: the neighbour's area (11..15 x 13..17)
+  // takes the row below the harbour's (8..12 x 8..12) from x 11 on.
+  UnitTemplate* ht = Template(65, TEMPLATE_BUILDING);
+  ht->flags = kTemplateFlagTubeNet;
+  auto* harbour = Make<BHarbor>(0, ht);
+  place(harbour, ht, 10, 10, 0);
+  UnitTemplate* nt = Template(57, TEMPLATE_BUILDING);
+  BuildingBase* neighbour = Make<BuildingBase>(0, nt);
+  place(neighbour, nt, 13, 15, 0);
+  net->AddBuilding(neighbour);
+  Press(harbour, kContubes);
+  ASSERT_NE(net->draw_segments, nullptr);
+  EXPECT_EQ(net->draw_segments->next, nullptr);  // the new start record only
+  EXPECT_EQ(net->draw_segments->x0, 11);
+  EXPECT_EQ(net->draw_segments->y0, 13);
+  ASSERT_NE(net->main_groups, nullptr);
+  const TubeLink* exit = net->main_groups->links;
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->a->building, harbour);
+  EXPECT_EQ(exit->a->x, 10);
+  EXPECT_EQ(exit->b->x, 11);
+  EXPECT_EQ(exit->b->y, 13);
+
+  // Facing a side where no tube may stand: the drawing starts at the harbour and nothing more.
+  harbour->props.direction = 4;
+  Press(harbour, kContubes);
+  EXPECT_EQ(net->draw_segments->x0, 10);
+  EXPECT_EQ(net->draw_segments->y0, 10);
+  EXPECT_EQ(net->main_groups->links, exit);
+  EXPECT_EQ(exit->next, nullptr);
+  rec.economy->tubes_net.reset();
 }
 
 TEST_F(BuildingPanel, LacksShowOneIconPerLineOnInfoLine3) {
