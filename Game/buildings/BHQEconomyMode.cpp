@@ -95,21 +95,9 @@ BHQEconomyMode* PanelOwner(void* data) {
   return dynamic_cast<BHQEconomyMode*>(theGameServer().FindEntityById(id));
 }
 
-void PanelCommandThunk(int kind, int index, void* data) {
-  BHQEconomyMode* hq = PanelOwner(data);
-  GuiSidebar* panel = theHud().objectPanel;
-  if (!hq || !panel) return;
-  SidebarPage* page = panel->GetPage(panel->CurrentPage());
-  const int command = page ? page->GetCommand(kind, index) : SidebarPage::kEmptyCommand;
-  hq->props.last_tab = static_cast<uint8_t>(std::max(panel->CurrentPage(), 0));
-  if (!theCommandFilter().Allows(command)) return;
-  EventManager::OnButtonPressed(command);
-  theSoundManager().PlayEffect("m_click_list.wav", 0, nullptr, nullptr);
-  hq->OnBuildingTabClick(command, kind, index);
-}
-
-void PanelPageThunk(int page, void* data) {
-  if (BHQEconomyMode* hq = PanelOwner(data)) hq->OnPageSelected(page);
+int PanelPageThunk(GuiSidebar* panel, void* data) {
+  if (BHQEconomyMode* hq = PanelOwner(data)) hq->OnPageSelected(panel->CurrentPage());
+  return 0;
 }
 
 }  // namespace
@@ -529,24 +517,19 @@ void BHQEconomyMode::FillCreatorEntries(SidebarPage* page) const {
   if (page->GetListSize(0) != 3) page->SetListSize(0, 3);
   for (int i = 0; i < 3; ++i) {
     page->SetListEntry(0, i, kCreatorCommand, Text(entries[i].key), nullptr);
-    page->SetListMark(0, i, entries[i].value, entries[i].mark);
+    page->SetListValue(0, i, entries[i].value);
+    page->SetListFlag(0, i, static_cast<uint8_t>(entries[i].mark));
   }
 }
 
-// STUB: the building action panel's common start (name field, info lines, extra buttons) replaces
-// the first lines here; of its extra buttons the headquarters shows only "ua_contubes".
 void BHQEconomyMode::BuildActionPanel() {
-  GuiTextField* nameField = GuiSidebar::CloseObjectPanel(this);
-  auto* panel = new GuiSidebar;
-  panel->owner = this;
-  panel->OpenFor(this, nameField, GuiRect{76, 56, 216, 68});
+  GuiSidebar* panel = OpenPanel();
   if (to_go_out == 0) to_go_out = 1;
 
   const ItemsNet* net = OwnersNet(props.owner);
   for (int p = 0; p < kBuildPages; ++p) {
     const BuildMenuPage& menu = kBuildMenu[p];
     auto* page = new SidebarPage;
-    page->SetTab(menu.icon, Text(menu.tooltip), Text(menu.help));
     FillCreatorEntries(page);
     FillCargoList(page);
     for (const BuildMenuCell* cell = menu.cells; cell->type != -1; ++cell) {
@@ -557,16 +540,22 @@ void BHQEconomyMode::BuildActionPanel() {
       GetTemplateTooltip(t, &text, &help, -1);
       page->SetCommand(cell->column, cell->row, static_cast<int>(t->item_id), text.c_str(), help.c_str());
     }
-    page->SetScroll(0, grid_scroll[p]);
-    page->SetScroll(1, row_scroll[p][0]);
-    page->SetScroll(2, row_scroll[p][1]);
-    panel->AddPage(page);
+    page->SetScroll(grid_scroll[p], 2);
+    const int index = panel->AddPage(page);
+    panel->SetTabIcon(index, menu.icon);
+    panel->SetTabTooltip(index, Text(menu.tooltip));
+    panel->SetTabHelpText(index, Text(menu.help));
   }
-  panel->SetExtraButton(1, kContubesCommand, GetCommandText(kContubesCommand), GetCommandHelpText(kContubesCommand));
+  // Of the extra buttons only the tube connection.
+  panel->SetExtraButtonIcon(1, kContubesCommand);
+  panel->SetExtraButtonTooltip(1, GetCommandText(kContubesCommand));
+  panel->SetExtraButtonHelpText(1, GetCommandHelpText(kContubesCommand));
+  RestorePageScrolls(panel);
   if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
   void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(props.id));
-  panel->SetCommandCallback(PanelCommandThunk, data);
+  panel->SetCommandCallback(BuildingBase::PanelListCallback, data);
   panel->SetPageCallback(PanelPageThunk, data);
+  panel->SetExtraButtonCallback(BuildingBase::ButtonCallback, data);
 }
 
 void BHQEconomyMode::OnPageSelected(int index) {
@@ -576,9 +565,9 @@ void BHQEconomyMode::OnPageSelected(int index) {
   EventManager::OnButtonPressed(kBuildMenu[index].icon);
   if (SidebarPage* page = panel && panel->owner == this ? panel->GetPage(index) : nullptr) {
     FillCreatorEntries(page);
-    SetTabScroll(index, page->GetScroll(0));
-    row_scroll[index][0] = page->GetScroll(1);
-    row_scroll[index][1] = page->GetScroll(2);
+    SetTabScroll(index, page->GetScroll(2));
+    tab_scrolls[index][0] = page->GetScroll(0);
+    tab_scrolls[index][1] = page->GetScroll(1);
   }
   theSoundManager().PlayEffect("m_click_table.wav", 0, nullptr, nullptr);
 }

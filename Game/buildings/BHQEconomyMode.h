@@ -85,8 +85,7 @@ class BHQEconomyMode : public BuildingBase {
   void PruneFreeCreators();
 
   // The panel's clicks: kind 0 the grid, 1 list row 0, 2 list row 1.
-  using Entity::OnBuildingTabClick;
-  void OnBuildingTabClick(int id, int kind, int index);
+  void OnBuildingTabClick(int id, int kind, int index) override;
   void OnPageSelected(int page);
   // Ground 1, iron deposit 2, aldinium deposit 3, water nearby 4, shore 5.
   static int BuildPlaceKindOfType(int typeId);
@@ -110,9 +109,6 @@ class BHQEconomyMode : public BuildingBase {
   float gate_position = 0.0f;
   float gate_open_time = 0.0f;
   ConstAnim* open_anim = nullptr;
-  // STUB: the building action panel keeps the list scrolls of every page; these are the three
-  // build pages' until it does.
-  int row_scroll[kBuildPages][2] = {};
 
  private:
   void HandOutFreeCreators(float now);

@@ -4,11 +4,12 @@
 // STUB: the dock test, the launch animation and the buoys come with "The building classes at work".
 #include <memory>
 
-#include "buildings/BuildingBase.h"
+#include "buildings/BFactories.h"
 #include "units/UnitProjection.h"
 
 class BShipyard : public BuildingBase {
  public:
+  KORV_FACTORY_PANEL
   // Orders wait while a ship lies in the dock; finished ships leave through Launch.
   void DoWork(float now) override;
   // The finished ship of the first order slides into the water at the "Center" node, once per order.

@@ -11,6 +11,8 @@
 class UnitCreator;
 class ConstAnim;
 class SidebarPage;
+class GuiSidebar;
+class GuiWidget;
 struct MeshMaterial;
 
 // The building states.
@@ -66,6 +68,12 @@ class BuildingBase : public Entity {
   void SetPosition(int x, int y, int height, bool setDrawingPosition, bool regrid) override;
   void SetDirection(int d, bool turnModel) override;
   void RebaseTimers(float now) override;
+  // The panel (BuildingPanel.cpp): the working panel, or the construction panel while the
+  // building is not working; the lack icons and the work state in the info lines; the
+  // construction or production bar over the local player's building.
+  void BuildActionPanel() override;
+  void UpdateInfoPanel() override;
+  bool GetStatusBar(float* value, uint32_t* colour) override;
 
   // The building's own operations.
   // Recharges and repairs a unit at a working, connected and supplied building.
@@ -177,6 +185,26 @@ class BuildingBase : public Entity {
   void FillCreatorPage(SidebarPage* page);
   void OnCreatorPageClick(int kind, int index);
 
+  // The panel (BuildingPanel.cpp).
+  enum { kWorkingPanel, kFactoryPanel, kConstructionPanel };
+  // The factories' panel: only the products the owner's tree allows, the destinations of finished
+  // units and the creation queue.
+  void BuildFactoryPanel();
+  // The common start: the old panel goes (its name field is kept when it was this building's), a
+  // new one opens with the info lines and the name field.
+  GuiSidebar* OpenPanel();
+  // The turn-on/off, tube, demolish, confirm and cancel buttons the variant shows now.
+  void ShowExtraButtons(GuiSidebar* panel, int variant);
+  // The panel's callbacks; data is the building's id.
+  static int PanelTabCallback(GuiSidebar* panel, void* data);
+  static int PanelListCallback(GuiSidebar* panel, int page, int kind, int index, void* data);
+  static int CreatorListCallback(GuiSidebar* panel, int page, int kind, int index, void* data);
+  static int ButtonCallback(GuiWidget* button, void* data);
+  // What an extra button's command does.
+  void OnExtraButton(int command);
+  // Starts the player's tube drawing at the building; a shore building gets its exit tile.
+  void ConnectTubes();
+
  protected:
   // The finished head of the queue leaves the factory: false when it cannot be placed and the
   // step goes on to accumulate, true when the step ends here.
@@ -204,6 +232,15 @@ class BuildingBase : public Entity {
   void ConstructionBeams(float now);
   // The work animation and the light and target nodes of a built building.
   void UpdateWorkEffects(float now);
+
+  void BuildWorkingPanel(bool factory);
+  void BuildConstructionPanel();
+  SidebarPage* MakeUnitPage(bool factory);
+  // List row 0 of the unit page: no destination, then the local player's working headquarters,
+  // big airports and harbours; the candidates go to the creation targets.
+  void FillDestinations(SidebarPage* page);
+  void RestorePageScrolls(GuiSidebar* panel);
+  void FinishPanel(GuiSidebar* panel, int (*listCallback)(GuiSidebar*, int, int, int, void*));
 };
 
 // The material every construction overlay is drawn with.

@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kWorkSpacing = 5.0f;  // world units between working creators
 constexpr int kCreatorCommand = 0x200001F;
-constexpr int kActionTab = 0x2000008;
 
 UnitCreator* FindCreator(int id) {
   return id == -1 ? nullptr : dynamic_cast<UnitCreator*>(theGameServer().FindEntityById(static_cast<uint32_t>(id)));
@@ -132,13 +131,13 @@ void BuildingBase::ReleaseCreators(int arg) {
   LogCreatorChain(this);
 }
 
-// STUB: the grid commands' level marks ('+', '-') come with the GUI toolkit's sidebar pages.
 void BuildingBase::FillCreatorPage(SidebarPage* page) {
   if (!page) return;
   TextDatabase& texts = theTextDatabase();
-  page->SetTab(kActionTab, texts.GetText("ua_actiontab"), texts.GetText("hlua_actiontab"));
   page->SetCommand(0, 0, kCreatorCommand, texts.GetText("bl_addcreator"), texts.GetText("hlbl_addcreator"));
   page->SetCommand(0, 1, kCreatorCommand, texts.GetText("bl_subcreator"), texts.GetText("hlbl_subcreator"));
+  page->SetCommandLevel(0, 0, '+');
+  page->SetCommandLevel(0, 1, '-');
   const BHQEconomyMode* hq = OwnersHQ(props.owner);
   const int requested = hq ? hq->CountRequestedCreators(static_cast<int>(props.id)) : 0;
   const struct {
@@ -152,7 +151,8 @@ void BuildingBase::FillCreatorPage(SidebarPage* page) {
   page->SetListSize(0, 3);
   for (int i = 0; i < 3; ++i) {
     page->SetListEntry(0, i, kCreatorCommand, texts.GetText(entries[i].key), texts.GetText(entries[i].help));
-    page->SetListMark(0, i, entries[i].value, entries[i].mark);
+    page->SetListValue(0, i, entries[i].value);
+    page->SetListFlag(0, i, static_cast<uint8_t>(entries[i].mark));
   }
 }
 

@@ -160,10 +160,11 @@ void BuildingBase::ProductionStep(float now) {
 
   GuiSidebar* panel = theHud().objectPanel;
   if (panel && panel->owner == this && (now - last_panel_refresh > 1.0f || last_panel_refresh == -1.0f)) {
-    if (SidebarPage* page = panel->GetPage(panel->CurrentPage())) {
+    if (panel->GetPage(panel->CurrentPage())) {
       std::string text, help;
       GetTemplateTooltip(item, &text, &help, static_cast<int>(total - (elapsed + f)));
-      page->SetListBar(1, (elapsed + f) / total, text.c_str());
+      panel->SetPageBarValue(1, (elapsed + f) / total);
+      panel->SetPageText(1, text.c_str());
       last_panel_refresh = now;
     }
   }
@@ -326,11 +327,12 @@ void BuildingBase::FillQueueList(SidebarPage* page, bool research) {
     if (i == 0 && time > 0.0f) {
       const float elapsed = p.creation_resources[ELAPSED];
       tooltip(static_cast<int>(time - elapsed));
-      page->SetListBar(1, elapsed / time, text.c_str());
+      page->SetBarValue(1, elapsed / time);
     }
     const uint32_t icon = t->type_id == kTypeTechnology ? GetTechnologyItemId(t->name.c_str()) : t->item_id;
     page->SetListEntry(1, i, static_cast<int>(icon), text.c_str(), help.c_str());
-    page->SetListMark(1, i, entry.count >= 2 ? entry.count : 0, mark);
+    page->SetListValue(1, i, entry.count >= 2 ? entry.count : -1);
+    page->SetListFlag(1, i, static_cast<uint8_t>(mark));
   }
 }
 

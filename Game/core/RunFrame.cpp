@@ -195,6 +195,24 @@ void FirstMissionFrame() {
   AutosaveTurn();
 }
 
+void RebuildObjectPanel() {
+  HudWindows& hud = theHud();
+  hud.refreshRequest = false;
+  GuiSidebar* panel = hud.objectPanel;
+  if (!panel) return;
+  Entity* sel = theGameView().selected;
+  bool visible = panel->IsShown();
+  if (sel && (panel->owner == sel || (visible && sel->IsBuilding()))) {
+    sel->BuildActionPanel();
+  } else if (Entity* remembered = panel->rememberedId ? theGameServer().FindEntityById(panel->rememberedId) : nullptr) {
+    remembered->BuildActionPanel();
+  } else {
+    panel->ClearContent();
+  }
+  // A unit's panel is built anew in place of the old one.
+  if (visible && hud.objectPanel) hud.objectPanel->Show(true);
+}
+
 void SelectionRefresh() {
   GameStateStruct& gs = theGameStateStruct();
   PickResults& pick = thePickResults();
@@ -225,19 +243,7 @@ void SelectionRefresh() {
   HudWindows& hud = theHud();
   if (hud.actionPopup && hud.actionPopup->IsShown()) hud.actionPopup->Show(false);
 
-  if (GuiSidebar* panel = hud.objectPanel) {
-    Entity* sel = view.selected;
-    bool visible = panel->IsShown();
-    if (sel && (panel->owner == sel || (visible && sel->IsBuilding()))) {
-      sel->BuildActionPanel();
-    } else if (Entity* remembered = panel->rememberedId ? theGameServer().FindEntityById(panel->rememberedId) : nullptr) {
-      remembered->BuildActionPanel();
-    } else {
-      panel->ClearContent();
-    }
-    // A unit's panel is built anew in place of the old one.
-    if (visible && hud.objectPanel) hud.objectPanel->Show(true);
-  }
+  RebuildObjectPanel();
 
   // STUB: the camera of the screens subsystem follows the attack while the request is held; it
   // ends with the attacker's attack or with either entity.
@@ -432,6 +438,7 @@ void InGameFrame() {
     view.pathDragArmed = false;
   }
   if ((gs.refreshBits & 1u) && !CameraFXIsActive()) SelectionRefresh();  // 6
+  else if (theHud().refreshRequest) RebuildObjectPanel();
   UnitBase* unit = SelectedUnit();                                         // 7
   if (theGrid && (!LocalAllianceHasTurn() || (unit && (unit->props.flags & kEntityFlagUnitIsActive))))
     theGrid->hide_range_overlay();

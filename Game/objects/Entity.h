@@ -223,11 +223,13 @@ class Entity {
   virtual void GetInfoText(std::string* text);
   virtual void UpdateInfoPanel();
   virtual void DoWork(float now);
-  virtual void OnCargoTabClick(int index);
+  // The panel's list and grid clicks on a page of that tab: the command, the list kind (0 grid,
+  // 1 and 2 the list rows) and the index in it.
+  virtual void OnCargoTabClick(int command, int kind, int index);
   virtual void OnCommand(int command);
-  virtual void OnUnitTabClick(int index);
-  virtual void OnTechTabClick(int index);
-  virtual void OnBuildingTabClick(int index);
+  virtual void OnUnitTabClick(int command, int kind, int index);
+  virtual void OnTechTabClick(int command, int kind, int index);
+  virtual void OnBuildingTabClick(int command, int kind, int index);
   virtual void BindMeshNodes();
   virtual void UnbindMeshNodes();
   virtual void AddUnitInside(int unitId);

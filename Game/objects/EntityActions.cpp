@@ -77,7 +77,7 @@ void CommandPopupClick(int kind, int index, void* data) {
   }
 }
 
-void EmptyPageCallback(int, void*) {}
+int EmptyPageCallback(GuiSidebar*, void*) { return 0; }
 
 void IgnoreWrongClass(const Entity* e, int type, int value) {
   LogGeneral("Entity::ApplyNetCommand: type %d (%d) ignored, %08x (%s) is of another class\n", type, value,
@@ -141,10 +141,10 @@ bool Entity::HasCommand(int id) const {
 
 void Entity::RegisterCommands() {}
 void Entity::OnCommand(int) {}
-void Entity::OnCargoTabClick(int) {}
-void Entity::OnUnitTabClick(int) {}
-void Entity::OnTechTabClick(int) {}
-void Entity::OnBuildingTabClick(int) {}
+void Entity::OnCargoTabClick(int, int, int) {}
+void Entity::OnUnitTabClick(int, int, int) {}
+void Entity::OnTechTabClick(int, int, int) {}
+void Entity::OnBuildingTabClick(int, int, int) {}
 void Entity::BuildActionPanel() {}
 void Entity::SetTabScroll(int, int position) { tab_scroll = position; }
 
@@ -275,7 +275,12 @@ void Entity::ShowCommandMenu(Entity* target) {
                        info.c_str(), nullptr);
     }
   }
-  popup->SetCommandCallback(CommandPopupClick, IdAsData(props.id));
+  popup->SetCommandCallback(
+      [](GuiSidebar*, int, int kind, int index, void* data) {
+        CommandPopupClick(kind, index, data);
+        return 0;
+      },
+      IdAsData(props.id));
   popup->SetPageCallback(EmptyPageCallback, IdAsData(props.id));
   popup->SelectPage(0);
 }

@@ -212,8 +212,9 @@ void Entity::GetInfoText(std::string* text) {
 }
 
 void Entity::UpdateInfoPanel() {
-  auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel);
-  if (!panel) return;
+  // A unit's panel, or the building panel this entity opened.
+  GuiSidebar* panel = theHud().objectPanel;
+  if (!panel || (!dynamic_cast<GuiUnitSidebar*>(panel) && panel->owner != this)) return;
   const EntityProps& p = props;
   panel->SetInfoText(0, tmpl && !tmpl->info_id.empty() ? Text(tmpl->info_id) : nullptr);
   panel->SetInfoText(1, p.name.empty() ? nullptr : p.name.c_str());

@@ -187,7 +187,7 @@ bool UnitBase::GetStatusBar(float* value, uint32_t* colour) {
   return true;
 }
 
-void UnitBase::OnCargoTabClick(int) {}
+void UnitBase::OnCargoTabClick(int, int, int) {}
 
 void UnitBase::RegisterCommands() {
   ClearCommands();

@@ -65,7 +65,7 @@ class UnitBase : public Entity {
   void Save(std::string* text) override;
   void LoadCommand(const DefCommand* command) override;
   void UpdateInfoPanel() override;
-  void OnCargoTabClick(int index) override;
+  void OnCargoTabClick(int command, int kind, int index) override;
   void BindMeshNodes() override;
   void RegisterCommands() override;
   int InitModel() override;

@@ -80,26 +80,30 @@ UnitBase* UnitOfData(void* data) {
   return dynamic_cast<UnitBase*>(theGameServer().FindEntityById(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data))));
 }
 
-void PanelCommandThunk(int kind, int index, void* data) {
+int PanelCommandThunk(GuiSidebar*, int, int kind, int index, void* data) {
   GuiSidebar* panel = theHud().objectPanel;
   UnitBase* unit = UnitOfData(data);
-  if (!panel || !unit) return;
+  if (!panel || !unit) return 0;
   UnitBase::PanelListCallback(panel, panel->GetPage(panel->CurrentPage()), kind, index, unit);
+  return 0;
 }
 
-void PanelPageThunk(int, void* data) {
+int PanelPageThunk(GuiSidebar*, void* data) {
   if (UnitBase* unit = UnitOfData(data)) UnitBase::PanelTabScrollCallback(theHud().objectPanel, unit);
+  return 0;
 }
 
-void PopupCommandThunk(int kind, int index, void* data) {
+int PopupCommandThunk(GuiSidebar*, int, int kind, int index, void* data) {
   GuiActionPopup* popup = theHud().actionPopup;
   UnitBase* unit = UnitOfData(data);
-  if (!popup || !unit) return;
+  if (!popup || !unit) return 0;
   UnitBase::PopupCommandCallback(popup, popup->GetPage(popup->CurrentPage()), kind, index, unit);
+  return 0;
 }
 
-void PopupPageThunk(int, void* data) {
+int PopupPageThunk(GuiSidebar*, void* data) {
   if (UnitBase* unit = UnitOfData(data)) UnitBase::PanelTabScrollCallback(theHud().actionPopup, unit);
+  return 0;
 }
 
 void SetCommandWithTexts(SidebarPage* page, int group, int slot, int id) {
@@ -294,8 +298,8 @@ void UnitBase::BuildUnitPanel(bool atMouse, bool withCargo) {
   if (withCargo && props.owner == thePlayerTable().local_player) FillCargoList(page);
   for (int tab = 0; tab < 8; ++tab)
     if (SidebarPage* p = panel->GetPage(tab)) {
-      p->SetScroll(1, tab_scrolls[tab][0]);
-      p->SetScroll(2, tab_scrolls[tab][1]);
+      p->SetScroll(tab_scrolls[tab][0], 0);
+      p->SetScroll(tab_scrolls[tab][1], 1);
     }
   if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
   panel->SetCommandCallback(PanelCommandThunk, IdAsData(props.id));
@@ -307,8 +311,8 @@ void UnitBase::PanelTabScrollCallback(GuiSidebar* panel, UnitBase* unit) {
   const int tab = panel->CurrentPage();
   const SidebarPage* page = panel->GetPage(tab);
   if (!page || tab >= 8) return;
-  unit->tab_scrolls[tab][0] = page->GetScroll(1);
-  unit->tab_scrolls[tab][1] = page->GetScroll(2);
+  unit->tab_scrolls[tab][0] = page->GetScroll(0);
+  unit->tab_scrolls[tab][1] = page->GetScroll(1);
 }
 
 void UnitBase::PanelListCallback(GuiSidebar* panel, SidebarPage* page, int kind, int index, UnitBase* unit) {
@@ -372,7 +376,7 @@ void UnitBase::ShowCommandMenu(Entity* target) {
             const EntityProps& p = u->props;
             const float bars[3] = {Fraction(p.health, p.health_max), Fraction(p.ap, p.ap_per_turn),
                                    Fraction(p.energy, p.energy_max)};
-            page->SetBars(group, slot, bars);
+            for (int k = 0; k < 3; ++k) page->SetCommandExtra(group, slot, k, bars[k]);
             added = true;
           }
         }

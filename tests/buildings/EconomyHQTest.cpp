@@ -215,16 +215,16 @@ TEST_F(EconomyHQ, ToGoOutAboveTheTotalMeansAllAndKeepsMeaningItAsCreatorsRegiste
   SidebarPage* page = panel->GetPage(0);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->GetListSize(0), 3);
-  EXPECT_EQ(page->GetListCount(0, 0), -1);
-  EXPECT_EQ(page->GetListMark(0, 0), '*');
-  EXPECT_EQ(page->GetListCount(0, 1), -1);  // free minus to go out is negative
-  EXPECT_EQ(page->GetListMark(0, 1), '-');
-  EXPECT_EQ(page->GetListCount(0, 2), 3);
+  EXPECT_EQ(page->GetListValue(0, 0), -1);
+  EXPECT_EQ(page->GetListFlag(0, 0), '*');
+  EXPECT_EQ(page->GetListValue(0, 1), -1);  // free minus to go out is negative
+  EXPECT_EQ(page->GetListFlag(0, 1), '-');
+  EXPECT_EQ(page->GetListValue(0, 2), 3);
   hq->to_go_out = 2;
   hq->OnPageSelected(0);
-  EXPECT_EQ(page->GetListCount(0, 0), 2);
-  EXPECT_EQ(page->GetListMark(0, 0), '\0');
-  EXPECT_EQ(page->GetListCount(0, 1), 1);
+  EXPECT_EQ(page->GetListValue(0, 0), 2);
+  EXPECT_EQ(page->GetListFlag(0, 0), '\0');
+  EXPECT_EQ(page->GetListValue(0, 1), 1);
   theGuiManager().RemoveWindow(panel, 1);
 }
 
@@ -330,16 +330,16 @@ TEST_F(EconomyHQ, TheCreatorPageShowsTheCountsAndItsButtonsAskAndRelease) {
   EXPECT_EQ(page.GetCommand(0, 0), 0x200001F);
   EXPECT_EQ(page.GetCommand(0, 4), 0x200001F);
   ASSERT_EQ(page.GetListSize(0), 3);
-  EXPECT_EQ(page.GetListCount(0, 0), 2);
-  EXPECT_EQ(page.GetListCount(0, 1), 1);
-  EXPECT_EQ(page.GetListCount(0, 2), -1);  // all of them
-  EXPECT_EQ(page.GetListMark(0, 2), '*');
+  EXPECT_EQ(page.GetListValue(0, 0), 2);
+  EXPECT_EQ(page.GetListValue(0, 1), 1);
+  EXPECT_EQ(page.GetListValue(0, 2), -1);  // all of them
+  EXPECT_EQ(page.GetListFlag(0, 2), '*');
   hq->requests.clear();
   site->OnCreatorPageClick(0, 0);
   EXPECT_EQ(hq->CountRequestedCreators(Id(site)), 1);
   site->FillCreatorPage(&page);
-  EXPECT_EQ(page.GetListCount(0, 2), 1);
-  EXPECT_EQ(page.GetListMark(0, 2), '\0');
+  EXPECT_EQ(page.GetListValue(0, 2), 1);
+  EXPECT_EQ(page.GetListFlag(0, 2), '\0');
   theHud().refreshRequest = false;
   site->OnCreatorPageClick(0, 4);
   EXPECT_EQ(hq->CountRequestedCreators(Id(site)), 0);
@@ -510,9 +510,10 @@ TEST_F(EconomyHQ, ThePanelShowsTheThreeBuildPagesWithTheTypesThereAre) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->CurrentPage(), 2);
   EXPECT_EQ(panel->GetExtraButton(1), 0x2000075);
-  EXPECT_EQ(panel->GetExtraButton(0), 0);
-  const int tabs[3] = {0x2000064, 0x2000066, 0x2000068};
-  for (int p = 0; p < 3; ++p) EXPECT_EQ(panel->GetPage(p)->GetTabIcon(), tabs[p]);
+  EXPECT_EQ(panel->GetExtraButton(0), SidebarPage::kEmptyCommand);
+  // The selected tab shows the even icon of its pair, the others the odd one.
+  const int tabs[3] = {0x2000065, 0x2000067, 0x2000068};
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(panel->GetTabId(p), tabs[p]);
   // (page, row * 4 + column, item)
   const int cells[][3] = {{0, 0, 2061}, {0, 8, 2057}, {2, 4, 2063}, {1, 5, SidebarPage::kEmptyCommand},
                           {0, 1, SidebarPage::kEmptyCommand}};

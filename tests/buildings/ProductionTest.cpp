@@ -286,11 +286,11 @@ TEST_F(Production, TheQueueListShowsCountsMarksAndTheFirstItemsProgress) {
   SidebarPage page;
   factory->FillQueueList(&page, false);
   ASSERT_EQ(page.GetListSize(1), 2);
-  EXPECT_EQ(page.GetListCount(1, 0), 3);
-  EXPECT_EQ(page.GetListCount(1, 1), 0);  // a single item shows no count
-  EXPECT_EQ(page.GetListMark(1, 0), 'B');
-  EXPECT_EQ(page.GetListMark(1, 1), '2');
-  EXPECT_FLOAT_EQ(page.GetListBar(1), 0.25f);
+  EXPECT_EQ(page.GetListValue(1, 0), 3);
+  EXPECT_EQ(page.GetListValue(1, 1), -1);  // a single item shows no count
+  EXPECT_EQ(page.GetListFlag(1, 0), 'B');
+  EXPECT_EQ(page.GetListFlag(1, 1), '2');
+  EXPECT_FLOAT_EQ(page.GetBarValue(1), 0.25f);
   float time = 0.0f;
   EXPECT_FLOAT_EQ(factory->GetProductionProgress(false, &time), 0.25f);
   EXPECT_EQ(time, 10.0f);

@@ -70,7 +70,6 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 
-
 uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
 
 // What differs between two pictures, and how many colours one holds (sampled).
@@ -183,7 +182,6 @@ Entity* PlaceBesideTheFactory(const char* className) {
   r.construction_state = 0;
   return theGameServer().CreateEntity(r);
 }
-
 
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;

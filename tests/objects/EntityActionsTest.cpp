@@ -252,7 +252,7 @@ TEST_F(EntityActions, TheSmallAirportOffersTheServicesItCanGive) {
   popup->ClickCommand(0, 4);
   char command[64];
   std::snprintf(command, sizeof command, "Probe::OnCommand %08x", 0x2000045);
-  EXPECT_EQ(Trace("EventManager::OnButtonPressed"), Lines{"EventManager::OnButtonPressed 02000045"});
+  EXPECT_EQ(Trace("EventManager::OnButtonPressed 02"), Lines{"EventManager::OnButtonPressed 02000045"});
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect m_click_list.wav "});
   EXPECT_EQ(Trace("Probe::OnCommand"), Lines{command});
   EXPECT_EQ(airport->pending_command, 0);

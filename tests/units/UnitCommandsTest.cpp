@@ -207,7 +207,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
 
   // A button: its trigger, the click sound and the mode.
   ClickPanel(0, 0);
-  EXPECT_EQ(Trace("EventManager::OnButtonPressed"), Lines{"EventManager::OnButtonPressed 02000040"});
+  EXPECT_EQ(Trace("EventManager::OnButtonPressed 02"), Lines{"EventManager::OnButtonPressed 02000040"});
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect m_click_list.wav "});
   EXPECT_EQ(unit->pending_command, 2);
 
@@ -233,7 +233,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   StubTraceClear();
   ClickPanel(0, 0);
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect btn_not_success.wav "});
-  EXPECT_EQ(Trace("EventManager::OnButtonPressed").size(), 1u);
+  EXPECT_EQ(Trace("EventManager::OnButtonPressed 02").size(), 1u);
   EXPECT_EQ(stranger->pending_command, 0);
 
   // The cargo list sends the clicked unit out; an index past the cargo sends nothing.

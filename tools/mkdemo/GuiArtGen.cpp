@@ -144,31 +144,14 @@ uint32_t ButtonsPixel(int x, int y) {
   return 0x00000000;
 }
 
-// The building panel's background (224 x 392 of a 256 x 512 texture) with the places of its
-// title icon, extra buttons, tabs, command grid and lists outlined.
-uint32_t SidebarPixel(int x, int y) {
-  if (x >= 224 || y >= 392) return 0x00000000;
-  struct Box {
-    int l, t, r, b;
-  };
-  static const Box kBoxes[] = {{12, 44, 60, 92},   {14, 114, 154, 146}, {87, 159, 367, 191}, {41, 194, 191, 344},
-                               {193, 196, 213, 342}, {7, 194, 39, 342},  {8, 348, 191, 380}};
-  for (const Box& b : kBoxes)
-    if (x >= b.l && x <= b.r && y >= b.t && y <= b.b && (x == b.l || x == b.r || y == b.t || y == b.b))
-      return 0xff8090a0;
-  if (x <= 1 || y <= 1 || x >= 222) return 0xffc0c8d0;
-  return 0xe0182028;
-}
-
 // The command bar: "bottombar.def" (dy 10000 centred beside the timer, 10001 the left edge, 10002
-// the right edge), its textures, the "buttons" icon sheet, "colors.def" and the building panel.
+// the right edge), its textures, the "buttons" icon sheet and "colors.def".
 int GenerateBarArt(const std::string& skin) {
   for (int piece = 1; piece <= 4; ++piece)
     if (!mkdemo::WriteTga(skin + "\\gamemap_bg_" + std::to_string(piece) + ".tga", 256, 32, 32,
                           [piece](int x, int y) { return BarPiecePixel(piece, x, y); }))
       return -1;
   if (!mkdemo::WriteTga(skin + "\\buttons.tga", 256, 256, 32, ButtonsPixel)) return -1;
-  if (!mkdemo::WriteTga(skin + "\\sidebar.tga", 256, 512, 32, SidebarPixel)) return -1;
   std::string bar = "# bottom bar: the filler first, then the three pieces over it\r\n";
   for (int x = 0; x < 2048; x += 256) bar += "gamemap_bg_4 0 0 256 32 " + std::to_string(x) + " 0\r\n";
   bar += "gamemap_bg_1 0 0 256 32 0 10001\r\ngamemap_bg_2 0 0 232 32 0 10000\r\ngamemap_bg_3 0 0 256 32 0 10002\r\n";
@@ -182,12 +165,7 @@ int GenerateBarArt(const std::string& skin) {
                  "timercoloractive 240 224 96\r\n"
                  "TimerColorPassive 150 156 74\r\n"))
     return -1;
-  if (!WriteText(skin + "\\sidebar.def",
-                 "# building panel: buttons relative to the shift, sprites to the graphics shift\r\n"
-                 "shift 0 0\r\ngfx_shift 0 0\r\narea 224 392\r\n"
-                 "sidebar 0 0 224 392 0 0\r\n"))
-    return -1;
-  return 9;
+  return 7;
 }
 
 }  // namespace

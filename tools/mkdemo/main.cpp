@@ -12,6 +12,7 @@
 #include "MissionGen.h"
 #include "TubesGen.h"
 #include "ModelGen.h"
+#include "SidebarArtGen.h"
 #include "SkyGen.h"
 #include "SliderArtGen.h"
 #include "SoundGen.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateParticleTextures(); n >= 0) written += n; else return 1;
   if (int n = GenerateSounds(); n >= 0) written += n; else return 1;
   if (int n = GenerateGuiArt(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSidebarArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
