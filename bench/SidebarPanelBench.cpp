@@ -29,14 +29,20 @@ GuiSidebar* OpenFullPanel() {
   return panel;
 }
 
-void BM_SidebarDraw(benchmark::State& state) {
-  BenchCrSession session;
+// The panel alone on the screen; null (the benchmark skipped) without a device.
+GuiSidebar* Start(const BenchCrSession& session, benchmark::State& state) {
   if (!session.ok) {
     state.SkipWithError("no device");
-    return;
+    return nullptr;
   }
   theGuiManager().RemoveAllWindows();
-  GuiSidebar* panel = OpenFullPanel();
+  return OpenFullPanel();
+}
+
+void BM_SidebarDraw(benchmark::State& state) {
+  BenchCrSession session;
+  GuiSidebar* panel = Start(session, state);
+  if (!panel) return;
   for (auto _ : state) {
     panel->Draw(nullptr);
     crEndFrame(false);
@@ -49,12 +55,8 @@ BENCHMARK(BM_SidebarDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_SidebarSelectPage(benchmark::State& state) {
   BenchCrSession session;
-  if (!session.ok) {
-    state.SkipWithError("no device");
-    return;
-  }
-  theGuiManager().RemoveAllWindows();
-  GuiSidebar* panel = OpenFullPanel();
+  GuiSidebar* panel = Start(session, state);
+  if (!panel) return;
   int p = 0;
   for (auto _ : state) {
     panel->SelectPage(p);

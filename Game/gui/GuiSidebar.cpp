@@ -431,6 +431,8 @@ GuiHudButton* GuiSidebar::RowButton(int row, int k) const {
 
 GuiHudButton* GuiSidebar::ScrollButtonAt(int n) const { return n >= 0 && n < kScrollButtons ? scroll_[n] : nullptr; }
 
+int GuiSidebar::ExtraButtonIndex(const GuiWidget* button) const { return IndexOf(extra_, button); }
+
 GuiHudButton* GuiSidebar::ExtraButton(int n) const { return n >= 0 && n < kExtraButtons ? extra_[n] : nullptr; }
 
 GuiHudButton* GuiSidebar::TabButton(int page) const { return page >= 0 && page < pageCount_ ? tabs_[page] : nullptr; }

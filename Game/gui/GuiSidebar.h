@@ -57,8 +57,11 @@ class GuiSidebar : public GuiWidget {
 
   void SetCommandCallback(SidebarCommandCallback f, void* data);
   void SetPageCallback(SidebarPageCallback f, void* data);
-  // Called as (button, object); the owner reads the button's id 0-3.
+  // Called as (button, object). The button's id is its icon id (the button draws by it): the owner
+  // asks ExtraButtonIndex which of the four was clicked.
   void SetExtraButtonCallback(GuiCallback f, void* object);
+  // 0-3, or -1 for a widget that is no extra button of this panel.
+  int ExtraButtonIndex(const GuiWidget* button) const;
 
   // Copies; null clears. Numbers outside the tables are ignored.
   void SetInfoText(int n, const char* text);

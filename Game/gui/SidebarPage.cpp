@@ -50,7 +50,7 @@ void SidebarPage::SetCommandLevel(int column, int row, uint8_t character) {
 void SidebarPage::SetListSize(int row, int n) {
   if (row == 2) {
     gridScroll_ = 0;
-    gridRows_ = n;
+    gridRows_ = std::clamp(n, 0, kRows);
     return;
   }
   if (row < 0 || row >= kListRows) return;

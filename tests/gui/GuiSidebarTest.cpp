@@ -191,6 +191,29 @@ TEST_F(Sidebar, ClicksHandTheScrolledIndexToTheOwnerUnlessTheButtonIsLocked) {
   EXPECT_EQ(clicks.size(), 1u);
 }
 
+TEST_F(Sidebar, ExtraButtonsTellTheOwnerWhichWasPressedAndIgnoreBadNumbers) {
+  static int pressed = -1;
+  panel->SetExtraButtonCallback(
+      [](GuiWidget* button, void* object) {
+        pressed = static_cast<GuiSidebar*>(object)->ExtraButtonIndex(button);
+        return 0;
+      },
+      panel);
+  panel->SetExtraButtonIcon(2, 0x2000075);
+  panel->SetExtraButtonIcon(4, 0x2000076);  // ignored
+  Press(panel->ExtraButton(2));
+  EXPECT_EQ(pressed, 2);
+  EXPECT_EQ(panel->GetExtraButton(2), 0x2000075);
+  EXPECT_EQ(panel->GetExtraButton(4), 0);
+  EXPECT_EQ(panel->ExtraButtonIndex(panel->GridButton(0, 0)), -1);
+  panel->SetInfoText(15, "last");
+  panel->SetInfoText(16, "past");  // ignored
+  panel->SetInfoValue(32, 7);      // ignored
+  EXPECT_STREQ(panel->GetInfoText(15), "last");
+  EXPECT_EQ(panel->GetInfoText(16), nullptr);
+  EXPECT_EQ(panel->GetInfoValue(32), 0);
+}
+
 TEST_F(Sidebar, PageCallbackRefillsBeforeThePageIsShown) {
   panel->AddPage(new SidebarPage);
   panel->SetPageCallback(
