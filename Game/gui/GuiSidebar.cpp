@@ -7,9 +7,11 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiTextField.h"
+#include "gui/SpriteLayout.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "render/CrFont.h"
+#include "render/CrTextureCache.h"
 #include "scenario/CommandFilter.h"
 #include "scenario/EventManager.h"
 #include "screens/GameView.h"
@@ -53,7 +55,7 @@ GuiSidebar::GuiSidebar(int mode, bool buildingLayout) : GuiWidget(GuiRect{0, 0, 
 }
 
 void GuiSidebar::CreateLayout() {
-  // STUB: LoadSkinColors reads "colors.def" again here once the bottom bar's layout work has it.
+  LoadSkinColors();
   const char* skin = theGuiManager().GetSkinDir();
   layout_.Load(skin, "sidebar.def");
   layout_.GetShift(&shiftX_, &shiftY_);
@@ -456,25 +458,28 @@ int GuiSidebar::Draw(const GuiPoint* offset) {
       crFontSetColor(colours[kEntityTypeColor]);
       crFontPrint(x, y, title, -1);
     }
-    // STUB: the info icons (DrawInfoIcon with the "selection" texture) come with the bottom bar's
-    // layout work; until then each line shows its value alone.
+    // The small icons sit at x, their values at x + 12.
+    const TextureSlot icons = crTFind("data\\textures", "selection");
     crFontSetColor(colours[kEntityParamColor]);
-    const auto line = [&](const char* s) { crFontPrint(x + 12, y, s, -1); };
+    const auto line = [&](int icon, const char* s) {
+      if (icons >= 0) DrawInfoIcon(icons, x, y, colours[kEntityIconsColor], icon);
+      crFontPrint(x + 12, y, s, -1);
+    };
     y += h + 16;
     std::snprintf(text, sizeof text, "%d/%d", infoValues_[0], infoValues_[1]);
-    line(text);
+    line(0, text);
     y += h;
     std::snprintf(text, sizeof text, "%d", infoValues_[11]);
-    line(text);
+    line(6, text);
     if (infoValues_[7] > 0) {
       y += h;
       std::snprintf(text, sizeof text, "%d/%d", infoValues_[8], infoValues_[7]);
-      line(text);
+      line(3, text);
     }
     if (GetInfoText(2)) {
       y += h;
       std::snprintf(text, sizeof text, "%d", infoValues_[6]);
-      line(text);
+      line(1, text);
     }
     if (const char* warning = GetInfoText(3)) {
       crFontSetColor(kWarningColour);
