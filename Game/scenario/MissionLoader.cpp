@@ -257,6 +257,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
   gs.moveUnitsMarkerSet = 0;
   gs.moveUnitsTarget[0] = gs.moveUnitsTarget[1] = gs.moveUnitsTarget[2] = 0.0f;
   ml.experiencePool = 0.0f;
+  // The play time counts from here; a saved game's generic_data adds its earlier seconds.
+  thePlayTime() = PlayTime{0, thePlayClock()()};
   EventManager::enabled = false;
   theInputLocks().Clear();
   BriefingPlayer::Stop();
@@ -465,7 +467,7 @@ void MissionEndHandOver(int state) {
       for (Entity* e = players.records[p].first_entity; e; e = e->next)
         if (e->props.destruction_time >= 0.0f) e->props.is_dead = 1.0f;
     UpdateEntities(theFrameClock().gameTime);
-    SaveGame("save\\work", 1, 0);
+    SaveGame("save\\work", true, false);
     DeleteMissionSaveFiles("save\\work");
     UnloadMission(true);
     theMissionLoader().runScriptRequest = true;

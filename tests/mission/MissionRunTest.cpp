@@ -3,6 +3,7 @@
 // unload. The pictures and the general log go to build/test-output/mission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,9 @@
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "gui/MessageLines.h"
+#include "screens/GameInput.h"
+#include "platform/fs/Fs.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
@@ -56,6 +60,7 @@
 #include "services/TextDatabase.h"
 #include "support/BeamLight.h"
 #include "support/DemoDevice.h"
+#include "support/DemoMission.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -68,11 +73,6 @@ using namespace d3d7;
 namespace {
 
 constexpr int kW = 640, kH = 480;
-
-std::string* theCapturedLog = nullptr;
-void CaptureLog(const char* text) {
-  if (theCapturedLog) *theCapturedLog += text;
-}
 
 uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
 
@@ -140,14 +140,7 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   return testsupport::ReadBackBuffer(kW, kH);
 }
 
-// In-game frames at a fixed step of the game and real clocks.
-void RunFrames(int n, float* time, float step) {
-  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-    *time += step;
-    SetClockOverride(*time, *time);
-    RunFrame();
-  }
-}
+void RunFrames(int n, float* time, float step) { testsupport::RunMissionFrames(n, time, step); }
 
 int CountEntities() {
   int n = 0;
@@ -187,49 +180,7 @@ Entity* PlaceBesideTheFactory(const char* className) {
   return theGameServer().CreateEntity(r);
 }
 
-// m1 started through the game server on the headless device, and everything undone after: the
-// general log is captured into log.
-struct DemoMissionSession {
-  explicit DemoMissionSession(std::string* captured) : log(captured) {
-    theCapturedLog = log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(CaptureLog);
-    theLogManager().Init();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
-    buffer = testsupport::StartDevice(kW, kH);
-    if (buffer < 0 || Prepare() != 0) return;
-    crBuildFogTable(4.0f);
-    theGameServer().NetworkGameActive = false;
-    SetClockOverride(time, time);
-    korv::srand(5);
-    if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
-    crSelectVertexBuffer(buffer);
-    crFadeRange = float(theGrid->get_view_distance());
-    crFadeScale = 256.0f / crFadeRange;
-    started = true;
-  }
-  ~DemoMissionSession() {
-    if (theGrid) UnloadMission(true);
-    SetClockOverride(-1.0f, -1.0f);
-    theGameState = GS_MainMenu;
-    ReleaseGameData();
-    if (buffer >= 0) crFreeVertexBuffer(buffer);
-    crShutdown();
-    use.reset();
-    theFileLibrary().UnmountAll();
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    theCapturedLog = nullptr;
-  }
-  std::string* log;
-  std::unique_ptr<ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
-  bool started = false;
-};
+using testsupport::DemoMissionSession;
 
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;
@@ -962,6 +913,69 @@ TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
   }
   EXPECT_EQ(story.find("event never runs"), std::string::npos);
   EXPECT_NE(log.find("Grid::load_cluster(129, 128, \"data\\scenarios\\demo\\m1\\quake\\xcl8180\""), std::string::npos);
+}
+
+// F6 quick-saves the running m1 and F7 loads it back on the next frame: what was placed since is
+// gone and the base looks as it did. A quick save that fails half way keeps the earlier one, which
+// still loads. The pictures go to build/test-output/saves.
+TEST(MissionRun, QuickSaveAndQuickLoadShowTheSameScene) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  const std::string out = testsupport::TestOutputDir("saves");
+  {
+    DemoMissionSession m1(&log);
+    ASSERT_TRUE(m1.started);
+    RunFrames(8, &m1.time, 0.25f);
+    int own = 0;
+    const Vec3 base = Middle(0, &own);
+    const Vec3 eye = {base.x - 50.0f, base.y + 260.0f, base.z - 330.0f};
+
+    theMessageLines().Clear();
+    HandleGameKey(64, 1);  // F6
+    const std::vector<std::string> shown = theMessageLines().Lines();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Game saved"), shown.end());
+    // The factories of the player tell the loads apart: one is placed after each save.
+    auto factories = [] {
+      int n = 0;
+      for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
+        if (e->tmpl && e->tmpl->name == "demo_factory") ++n;
+      return n;
+    };
+    const int saved = factories();
+    const std::vector<uint32_t> before = DrawMission(eye, base);
+    testsupport::WritePng(out + "/quicksave.png", kW, kH, before.data());
+
+    ASSERT_NE(PlaceBesideTheFactory("demo_factory"), nullptr);
+    RunFrames(4, &m1.time, 0.25f);
+    ASSERT_EQ(factories(), saved + 1);
+    HandleGameKey(65, 1);  // F7: the load runs on the next frame
+    RunFrames(1, &m1.time, 0.25f);
+    ASSERT_EQ(theGameState, GS_InGame);
+    EXPECT_TRUE(theMissionLoader().loadedFromSave);
+    EXPECT_EQ(factories(), saved);
+    const std::vector<uint32_t> after = DrawMission(eye, base);
+    testsupport::WritePng(out + "/quickload.png", kW, kH, after.data());
+    const int differing = Differing(before, after);
+    EXPECT_LT(differing, kW * kH / 50) << "of " << kW * kH;
+
+    // A later quick save fails at its tenth write: the message says so, and F7 brings back the first.
+    ASSERT_NE(PlaceBesideTheFactory("demo_factory"), nullptr);
+    theMessageLines().Clear();
+    pfs::FailNthWrite(10);
+    HandleGameKey(64, 1);
+    pfs::FailNthWrite(0);
+    const std::vector<std::string> failed = theMessageLines().Lines();
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "Game not saved"), failed.end());
+    EXPECT_EQ(std::find(failed.begin(), failed.end(), "Game saved"), failed.end());
+    HandleGameKey(65, 1);
+    RunFrames(1, &m1.time, 0.25f);
+    ASSERT_EQ(theGameState, GS_InGame);
+    EXPECT_EQ(factories(), saved);
+  }
+  std::ofstream(out + "/quicksave_log.txt") << log;
 }
 
 }  // namespace
