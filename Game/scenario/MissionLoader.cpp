@@ -36,6 +36,7 @@
 #include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/PlayerLogos.h"
+#include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/ScenarioEvent.h"
 #include "scenario/ScenarioList.h"
@@ -365,6 +366,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LoadMissionDefFile(missionDir);
   ReadGenericData();
+  // Only a loaded game: save\work outlives it, and a new mission's computer players start afresh.
+  if (saveDir && !ml.continuation) LoadPlayerStocks(saveDir);
 
   SettleMissionEntities(GetGameClock());
 
