@@ -1,0 +1,248 @@
+// Saved games of m1 that someone broke or crafted: every fixture of tests/fixtures/saves (one fault
+// each) and a few made here (a name that climbs out of the slot, links, a 5 MB line) is loaded as
+// a player would load a slot. The load goes through or is refused, the game runs on, and nothing
+// outside save\ changes. The log of each load goes to build/test-output/saves/hostile.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buildings/BuildingClasses.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "net/GameServer.h"
+#include "objects/ObjectClasses.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "platform/fs/Fs.h"
+#include "render/cr.h"
+#include "scenario/MissionServices.h"
+#include "scenario/SaveDirs.h"
+#include "scenario/SaveFiles.h"
+#include "screens/GameView.h"
+#include "services/CLogManager.h"
+#include "services/FileLibrary.h"
+#include "support/DemoDevice.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "units/UnitClasses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string* theCapturedLog = nullptr;
+void CaptureLog(const char* text) {
+  if (theCapturedLog) *theCapturedLog += text;
+}
+
+std::string ReadHost(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteHost(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every entry below root but save/ and logs/, links not followed: its kind, and its bytes for
+// a file.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).generic_string();
+    if (it.depth() == 0 && (rel == "save" || rel == "logs")) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const fs::file_status st = it->symlink_status();
+    if (fs::is_symlink(st))
+      out[rel] = "link " + fs::read_symlink(it->path()).string();
+    else if (fs::is_regular_file(st))
+      out[rel] = "file " + ReadHost(it->path());
+    else
+      out[rel] = "dir";
+  }
+  return out;
+}
+
+// m1 started as a player starts it, on the recording device, with the demo archive.
+class HostileSaves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    theCapturedLog = &log;
+    theLogManager().CloseAll();
+    theLogManager().SetDebuggerSink(CaptureLog);
+    theLogManager().Init();
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    RegisterObjectClasses();
+    RegisterUnitClasses();
+    RegisterBuildingClasses();
+    use = std::make_unique<d3d7::ScopedSystem>(&fake);
+    buffer = testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234));
+    ASSERT_GE(buffer, 0);
+    ASSERT_EQ(Prepare(), 0);
+    theGameServer().NetworkGameActive = false;
+    SetClockOverride(time, time);
+    ASSERT_EQ(theGameServer().StartMission("demo", "m1", nullptr), 0);
+    ASSERT_EQ(theGameState, GS_InGame);
+    Frames(5);
+    fs::create_directories(outside);
+    WriteHost(outside / "secret", "resource {\n\tresources_cur 1 2 3 4 5 6;\n}\n");
+  }
+  void TearDown() override {
+    if (theGrid) UnloadMission(true);
+    SetClockOverride(-1.0f, -1.0f);
+    theGameState = GS_MainMenu;
+    ReleaseGameData();
+    if (buffer >= 0) crFreeVertexBuffer(buffer);
+    crShutdown();
+    use.reset();
+    theFileLibrary().UnmountAll();
+    theLogManager().CloseAll();
+    theLogManager().SetDebuggerSink(nullptr);
+    theCapturedLog = nullptr;
+    std::error_code ec;
+    fs::remove_all(outside, ec);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
+      time += 0.05f;
+      SetClockOverride(time, time);
+      RunFrame();
+    }
+  }
+  // The player's load of a slot: the slot into save\work, then the mission its generic_data names.
+  // False when the load is refused.
+  bool LoadSlot(const char* slot) {
+    if (CopySaveDir(slot, "save\\work") != 0) return false;
+    GenericData d;
+    if (ReadGenericDataFile("save\\work\\generic_data", &d) != 0) return false;
+    return theGameServer().StartMission(d.scenario.c_str(), d.mission.c_str(), "save\\work") == 0;
+  }
+  fs::path Host(const char* rel) const { return fs::path(dir.path()) / rel; }
+  // Fills save/quicksave with the files of a fixture directory.
+  void SlotFromFixture(const std::string& name) {
+    const fs::path slot = Host("save/quicksave");
+    std::error_code ec;
+    fs::remove_all(slot, ec);
+    fs::create_directories(slot);
+    for (const auto& e : fs::directory_iterator(testsupport::FixturePath("saves/" + name)))
+      fs::copy_file(e.path(), slot / e.path().filename());
+  }
+
+  testsupport::TempProgramDir dir;
+  // A place outside the program directory that a crafted slot may point at.
+  fs::path outside = fs::path(dir.path() + "-outside");
+  std::string log;
+  d3d7::RecordingSystem fake;
+  std::unique_ptr<d3d7::ScopedSystem> use;
+  int buffer = -1;
+  float time = 0.0f;
+};
+
+constexpr const char* kGenericData = "demo\nm1\n0.000000\n0\n-1";
+
+enum Outcome { kRefused, kLoaded, kEither };
+
+TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
+  const fs::path slot = Host("save/quicksave");
+  struct Case {
+    const char* name;
+    Outcome outcome;
+    // Makes the slot; null: the fixture directory of that name.
+    std::function<void()> make;
+  } cases[] = {
+      // A good slot: m1 loaded over m1, whose editor helpers once kept models freed by the unload.
+      {"good_slot", kLoaded, [&] { WriteHost(slot / "generic_data", kGenericData); }},
+      {"generic_data_truncated", kRefused, nullptr},
+      {"generic_data_huge_numbers", kRefused, nullptr},
+      {"player_file_truncated", kLoaded, nullptr},
+      {"player_file_out_of_range", kLoaded, nullptr},
+      {"player_file_flipped_bytes", kLoaded, nullptr},
+      {"game_data_out_of_range", kLoaded, nullptr},
+      {"event_flags_out_of_range", kLoaded, nullptr},
+      {"goals_broken", kLoaded, nullptr},
+      {"control_groups_hostile", kLoaded, nullptr},
+      {"camera_slots_hostile", kLoaded, nullptr},
+      {"state_file_short", kLoaded, nullptr},
+      {"tai_save_huge", kLoaded, nullptr},
+      {"player_stocks_hostile", kLoaded, nullptr},
+      {"generic_data_climbing_mission", kEither, nullptr},
+      {"generic_data_5mb_line", kRefused,
+       [&] { WriteHost(slot / "generic_data", "demo\n" + std::string(5 << 20, 'm') + "\n0.000000\n0\n-1"); }},
+      // A name that would climb out of save\work, and one with a control character.
+      {"names_climbing_out", kLoaded,
+       [&] {
+         WriteHost(slot / "generic_data", kGenericData);
+         WriteHost(slot / "..\\..\\evil", "evil");
+         WriteHost(slot / "\x01" "evil", "evil");
+       }},
+      // Links to a file outside the program directory, to a directory and to a device.
+      {"links_in_the_slot", kLoaded,
+       [&] {
+         WriteHost(slot / "generic_data", kGenericData);
+         fs::create_symlink(outside / "secret", slot / "game_data.def");
+         fs::create_directory_symlink(outside, slot / "state.bin");
+         fs::create_symlink("/dev/zero", slot / "xcl2020");
+       }},
+      // A link already standing in save\work, where the load copies the slot to.
+      {"link_in_save_work", kLoaded,
+       [&] {
+         WriteHost(slot / "generic_data", kGenericData);
+         std::error_code ec;
+         fs::remove(Host("save/work/player_stocks.def"), ec);
+         fs::create_symlink(outside / "secret", Host("save/work/player_stocks.def"));
+       }},
+  };
+  const std::string out = testsupport::TestOutputDir("saves/hostile");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.make) {
+      std::error_code ec;
+      fs::remove_all(slot, ec);
+      fs::create_directories(slot);
+      c.make();
+    } else {
+      SlotFromFixture(c.name);
+    }
+    const std::map<std::string, std::string> before = Snapshot(dir.path());
+    const std::map<std::string, std::string> outsideBefore = Snapshot(outside);
+    log.clear();
+    const bool loaded = LoadSlot("save\\quicksave");
+    if (c.outcome != kEither) {
+      EXPECT_EQ(loaded, c.outcome == kLoaded);
+    }
+    if (loaded) {
+      ASSERT_EQ(theGameState, GS_InGame);
+      ASSERT_NE(theGrid, nullptr);
+      // The demo isle's player files stand in for a broken one: the base is there.
+      if (c.outcome == kLoaded) {
+        EXPECT_NE(thePlayerTable().records[0].first_entity, nullptr);
+      }
+      Frames(10);
+    }
+    std::ofstream(out + "/" + c.name + ".log") << log;
+    // The logos of mission.def are written anew with the same bytes; nothing else outside save\.
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    for (const auto& e : fs::directory_iterator(Host("save/work")))
+      EXPECT_FALSE(fs::is_symlink(e.symlink_status())) << e.path() << " is a link";
+    // Whatever happened, the next load of a good slot starts the mission.
+    if (!loaded && theGameState != GS_InGame) {
+      ASSERT_EQ(theGameServer().StartMission("demo", "m1", nullptr), 0);
+    }
+  }
+  EXPECT_EQ(ReadHost(outside / "secret"), "resource {\n\tresources_cur 1 2 3 4 5 6;\n}\n");
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "evil"));
+}
+
+}  // namespace
