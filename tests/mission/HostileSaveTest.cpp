@@ -158,36 +158,45 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
   struct Case {
     const char* name;
     Outcome outcome;
+    // A line that shows the fault reached its reader; null where the reader skips it silently.
+    const char* logged;
     // Makes the slot; null: the fixture directory of that name.
     std::function<void()> make;
   } cases[] = {
       // A good slot: m1 loaded over m1, whose editor helpers once kept models freed by the unload.
-      {"good_slot", kLoaded, [&] { WriteHost(slot / "generic_data", kGenericData); }},
-      {"generic_data_truncated", kRefused, nullptr},
-      {"generic_data_huge_numbers", kRefused, nullptr},
-      {"player_file_truncated", kLoaded, nullptr},
-      {"player_file_out_of_range", kLoaded, nullptr},
-      {"player_file_flipped_bytes", kLoaded, nullptr},
-      {"game_data_out_of_range", kLoaded, nullptr},
-      {"event_flags_out_of_range", kLoaded, nullptr},
-      {"goals_broken", kLoaded, nullptr},
-      {"control_groups_hostile", kLoaded, nullptr},
-      {"camera_slots_hostile", kLoaded, nullptr},
-      {"state_file_short", kLoaded, nullptr},
-      {"tai_save_huge", kLoaded, nullptr},
-      {"player_stocks_hostile", kLoaded, nullptr},
-      {"generic_data_climbing_mission", kEither, nullptr},
-      {"generic_data_5mb_line", kRefused,
+      {"good_slot", kLoaded, "LoadMission: end", [&] { WriteHost(slot / "generic_data", kGenericData); }},
+      {"generic_data_truncated", kRefused, "generic_data: 3 lines instead of five", nullptr},
+      {"generic_data_huge_numbers", kRefused, "generic_data: bad play time", nullptr},
+      {"player_file_truncated", kLoaded, "Premature end of file", nullptr},
+      {"player_file_out_of_range", kLoaded, "Failed to create object no_such_template", nullptr},
+      {"player_file_flipped_bytes", kLoaded, "Invalid block found", nullptr},
+      {"game_data_out_of_range", kLoaded, "LoadEngineAndGameData: weather key 2147483647 refused", nullptr},
+      {"event_flags_out_of_range", kLoaded, "LoadEventsFlags: save\\work\\event_flags.def", nullptr},
+      {"goals_broken", kLoaded, nullptr, nullptr},
+      {"control_groups_hostile", kLoaded, "ctrl_group.2 refused: 4100 bytes", nullptr},
+      {"camera_slots_hostile", kLoaded, "CameraPos0 refused: 20 bytes instead of 21", nullptr},
+      {"state_file_short", kLoaded, "holds 31 of 32 bytes, camera kept", nullptr},
+      {"tai_save_huge", kLoaded, "TaiSave refused", nullptr},
+      {"player_stocks_hostile", kLoaded, "player 99 is outside 0-12", nullptr},
+      {"tree_huge_count", kLoaded, "eaiitm0 refused", nullptr},
+      {"tree_bad_nodes", kLoaded, "eaiitm1 refused: bad kind", nullptr},
+      {"tubes_out_of_range_nodes", kLoaded, "eaipaths0: a link names a node outside the node table", nullptr},
+      {"tubes_huge_counts", kLoaded, "eaipaths1: ", nullptr},
+      {"chunk_directory_hostile", kLoaded, "directory of 2147483647 chunks cut short", nullptr},
+      {"cluster_truncated", kLoaded, "xcl8080: directory offset", nullptr},
+      {"cluster_flipped_bytes", kLoaded, "Grid::load_cluster(129, 129, \"save\\work\\xcl8181\"", nullptr},
+      {"generic_data_climbing_mission", kEither, nullptr, nullptr},
+      {"generic_data_5mb_line", kRefused, "Cannot read \"save\\work\\generic_data\"",
        [&] { WriteHost(slot / "generic_data", "demo\n" + std::string(5 << 20, 'm') + "\n0.000000\n0\n-1"); }},
       // A name that would climb out of save\work, and one with a control character.
-      {"names_climbing_out", kLoaded,
+      {"names_climbing_out", kLoaded, "skipped \"..\\..\\evil\"",
        [&] {
          WriteHost(slot / "generic_data", kGenericData);
          WriteHost(slot / "..\\..\\evil", "evil");
          WriteHost(slot / "\x01" "evil", "evil");
        }},
       // Links to a file outside the program directory, to a directory and to a device.
-      {"links_in_the_slot", kLoaded,
+      {"links_in_the_slot", kLoaded, "skipped save\\quicksave\\game_data.def: not a regular file",
        [&] {
          WriteHost(slot / "generic_data", kGenericData);
          fs::create_symlink(outside / "secret", slot / "game_data.def");
@@ -195,7 +204,7 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
          fs::create_symlink("/dev/zero", slot / "xcl2020");
        }},
       // A link already standing in save\work, where the load copies the slot to.
-      {"link_in_save_work", kLoaded,
+      {"link_in_save_work", kLoaded, nullptr,
        [&] {
          WriteHost(slot / "generic_data", kGenericData);
          std::error_code ec;
@@ -231,6 +240,9 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
       Frames(10);
     }
     std::ofstream(out + "/" + c.name + ".log") << log;
+    if (c.logged) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged;
+    }
     // The logos of mission.def are written anew with the same bytes; nothing else outside save\.
     EXPECT_EQ(Snapshot(dir.path()), before);
     EXPECT_EQ(Snapshot(outside), outsideBefore);
