@@ -13,34 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
-#include "objects/ObjectClasses.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
-#include "render/cr.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveFiles.h"
 #include "screens/GameView.h"
-#include "services/CLogManager.h"
-#include "services/FileLibrary.h"
 #include "support/DemoDevice.h"
+#include "support/DemoMission.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
-#include "units/UnitClasses.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string* theCapturedLog = nullptr;
-void CaptureLog(const char* text) {
-  if (theCapturedLog) *theCapturedLog += text;
-}
 
 std::string ReadHost(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -78,45 +68,22 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
 class HostileSaves : public ::testing::Test {
  protected:
   void SetUp() override {
-    theCapturedLog = &log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(CaptureLog);
-    theLogManager().Init();
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    use = std::make_unique<d3d7::ScopedSystem>(&fake);
-    buffer = testsupport::StartDevice(640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234));
-    ASSERT_GE(buffer, 0);
-    ASSERT_EQ(Prepare(), 0);
-    theGameServer().NetworkGameActive = false;
-    SetClockOverride(time, time);
-    ASSERT_EQ(theGameServer().StartMission("demo", "m1", nullptr), 0);
-    ASSERT_EQ(theGameState, GS_InGame);
+    m1 = std::make_unique<testsupport::DemoMission>(&fake, &log, 640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234));
+    ASSERT_TRUE(m1->started);
     Frames(5);
     fs::create_directories(outside);
     WriteHost(outside / "secret", "resource {\n\tresources_cur 1 2 3 4 5 6;\n}\n");
   }
   void TearDown() override {
-    if (theGrid) UnloadMission(true);
-    SetClockOverride(-1.0f, -1.0f);
-    theGameState = GS_MainMenu;
-    ReleaseGameData();
-    if (buffer >= 0) crFreeVertexBuffer(buffer);
-    crShutdown();
-    use.reset();
-    theFileLibrary().UnmountAll();
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    theCapturedLog = nullptr;
+    m1.reset();
     std::error_code ec;
     fs::remove_all(outside, ec);
   }
   void Frames(int n) {
     for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-      time += 0.05f;
-      SetClockOverride(time, time);
+      m1->time += 0.05f;
+      SetClockOverride(m1->time, m1->time);
       RunFrame();
     }
   }
@@ -144,9 +111,7 @@ class HostileSaves : public ::testing::Test {
   fs::path outside = fs::path(dir.path() + "-outside");
   std::string log;
   d3d7::RecordingSystem fake;
-  std::unique_ptr<d3d7::ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
+  std::unique_ptr<testsupport::DemoMission> m1;
 };
 
 constexpr const char* kGenericData = "demo\nm1\n0.000000\n0\n-1";
