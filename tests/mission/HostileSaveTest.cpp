@@ -133,7 +133,7 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
       {"generic_data_truncated", kRefused, "generic_data: 3 lines instead of five", nullptr},
       {"generic_data_huge_numbers", kRefused, "generic_data: bad play time", nullptr},
       {"player_file_truncated", kLoaded, "Premature end of file", nullptr},
-      {"player_file_out_of_range", kLoaded, "Failed to create object no_such_template", nullptr},
+      {"player_file_out_of_range", kLoaded, "LoadObjects: demo_tank lies outside the world, not loaded", nullptr},
       {"player_file_flipped_bytes", kLoaded, "Invalid block found", nullptr},
       {"game_data_out_of_range", kLoaded, "LoadEngineAndGameData: weather key 2147483647 refused", nullptr},
       {"event_flags_out_of_range", kLoaded, "LoadEventsFlags: save\\work\\event_flags.def", nullptr},
