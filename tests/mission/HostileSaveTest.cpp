@@ -6,20 +6,29 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/EAIController.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
+#include "scenario/MapEditor.h"
+#include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
+#include "scenario/ObjectLoader.h"
+#include "scenario/PlayerStocksFile.h"
+#include "scenario/SaveGameIni.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveFiles.h"
 #include "screens/GameView.h"
@@ -64,11 +73,49 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return out;
 }
 
+// The ways a file of a save is broken in the mutation loop.
+enum Mutation { kCut, kFlipBits, kHugeWord, kHugeNumber, kEmpty, kMutations };
+const char* const kMutationNames[kMutations] = {"cut short", "bits flipped", "huge word", "huge number", "emptied"};
+
+void Mutate(std::string* bytes, Mutation kind, std::mt19937* rng) {
+  std::string& b = *bytes;
+  auto pick = [&](size_t n) { return n ? size_t((*rng)() % n) : 0; };
+  switch (kind) {
+    case kCut: b.resize(pick(b.size())); return;
+    case kHugeWord: {
+      static const uint32_t kWords[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x0000FFFFu};
+      if (b.size() < 4) break;
+      const size_t at = pick(b.size() / 4) * 4;
+      const uint32_t w = kWords[pick(4)];
+      for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(w >> (8 * i));
+      return;
+    }
+    case kHugeNumber: {
+      std::vector<size_t> digits;
+      for (size_t i = 0; i < b.size(); ++i)
+        if (b[i] >= '0' && b[i] <= '9' && (i == 0 || b[i - 1] < '0' || b[i - 1] > '9')) digits.push_back(i);
+      if (digits.empty()) break;
+      const size_t at = digits[pick(digits.size())];
+      size_t end = at;
+      while (end < b.size() && b[end] >= '0' && b[end] <= '9') ++end;
+      static const char* const kNumbers[] = {"99999999999", "4294967296", "2147483648", "0"};
+      b.replace(at, end - at, kNumbers[pick(4)]);
+      return;
+    }
+    case kEmpty: b.clear(); return;
+    default: break;
+  }
+  // Bits flipped, also where the file has no word or number to break.
+  for (size_t n = 1 + pick(8); n > 0 && !b.empty(); --n) b[pick(b.size())] ^= char(1 << pick(8));
+}
+
 // m1 started as a player starts it, on the recording device, with the demo archive.
 class HostileSaves : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    // The save directories the start-up makes.
+    fs::create_directories(Host("save/work"));
     m1 = std::make_unique<testsupport::DemoMission>(&fake, &log, 640, 480, reinterpret_cast<d3d7::WindowHandle>(0x1234));
     ASSERT_TRUE(m1->started);
     Frames(5);
@@ -95,6 +142,25 @@ class HostileSaves : public ::testing::Test {
     if (ReadGenericDataFile("save\\work\\generic_data", &d) != 0) return false;
     return theGameServer().StartMission(d.scenario.c_str(), d.mission.c_str(), "save\\work") == 0;
   }
+  // A save of the running game into a slot, file by file as the game's save writes it.
+  int SaveRealGame(const char* slot) {
+    int rc = SaveGenericData();
+    PlayerTable& players = thePlayerTable();
+    const std::string missionDir = theGrid->mission_dir();
+    theGrid->set_mission_dir("save\\work");
+    for (int p = 0; p < players.count; ++p)
+      if (WritePlayerFiles(p, "save\\work", false) < 0) rc = -1;
+    if (theGrid->save_clusters() != 0) rc = -1;
+    for (int p = 0; p < players.count; ++p)
+      if (EAIController* eai = players.records[p].economy) eai->OnSave();
+    for (int r : {theMapEditor().SaveStateFile(), SaveEngineAndGameData("save\\work", false, false),
+                  SaveEventsFlags("save\\work"), theMapEditor().SaveGoals(false), SaveControlGroups(),
+                  SaveCameraPositions(), SaveTaiSave(), WriteSaveGameIni(), SavePlayerStocks("save\\work", false)})
+      if (r < 0) rc = -1;
+    theGrid->set_mission_dir(missionDir.c_str());
+    if (CopySaveDir("save\\work", slot) != 0) rc = -1;
+    return rc;
+  }
   fs::path Host(const char* rel) const { return fs::path(dir.path()) / rel; }
   // Fills save/quicksave with the files of a fixture directory.
   void SlotFromFixture(const std::string& name) {
@@ -106,7 +172,7 @@ class HostileSaves : public ::testing::Test {
       fs::copy_file(e.path(), slot / e.path().filename());
   }
 
-  testsupport::TempProgramDir dir;
+  testsupport::TempProgramDir dir{true};
   // A place outside the program directory that a crafted slot may point at.
   fs::path outside = fs::path(dir.path() + "-outside");
   std::string log;
@@ -220,6 +286,49 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
   }
   EXPECT_EQ(ReadHost(outside / "secret"), "resource {\n\tresources_cur 1 2 3 4 5 6;\n}\n");
   EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "evil"));
+}
+
+// Every file of a real save of m1, broken in turn, loaded as the player loads a slot. A fixed seed
+// keeps the run the same everywhere; KORV_SAVE_MUTATIONS=N runs N rounds (a long run under SAN=1).
+TEST_F(HostileSaves, EveryFileOfARealSaveBrokenInTurnLoadsOrIsRefused) {
+  Frames(40);
+  ASSERT_EQ(SaveRealGame("save\\save0001"), 0);
+  const fs::path good = Host("save/save0001");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(good))
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_GT(names.size(), 10u);
+
+  int rounds = 1;
+  if (const char* env = std::getenv("KORV_SAVE_MUTATIONS")) rounds = std::max(1, std::atoi(env));
+  std::mt19937 rng(20261215);
+  const fs::path slot = Host("save/quicksave");
+  std::string summary;
+  int loaded = 0;
+  for (int round = 0; round < rounds; ++round)
+    for (size_t i = 0; i < names.size(); ++i) {
+      const auto kind = Mutation((i + size_t(round)) % kMutations);
+      SCOPED_TRACE(names[i] + " " + kMutationNames[kind]);
+      std::error_code ec;
+      fs::remove_all(slot, ec);
+      fs::copy(good, slot);
+      std::string bytes = ReadHost(good / names[i]);
+      Mutate(&bytes, kind, &rng);
+      WriteHost(slot / names[i], bytes);
+      const std::map<std::string, std::string> before = Snapshot(dir.path());
+      log.clear();
+      const bool ok = LoadSlot("save\\quicksave");
+      if (ok) {
+        ++loaded;
+        ASSERT_EQ(theGameState, GS_InGame);
+        Frames(2);
+      }
+      summary += testsupport::Format("%-18s %-12s %s\n", names[i].c_str(), kMutationNames[kind], ok ? "loaded" : "refused");
+      EXPECT_EQ(Snapshot(dir.path()), before);
+    }
+  std::ofstream(testsupport::TestOutputDir("saves") + "/mutations.txt") << summary;
+  EXPECT_GT(loaded, 0);
 }
 
 }  // namespace
