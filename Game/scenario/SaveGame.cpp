@@ -16,6 +16,7 @@
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
+#include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/SaveGameIni.h"
@@ -196,7 +197,7 @@ int SaveGame(const char* target, bool continuation, bool network) {
     }
     result.Check(theMapEditor().SaveStateFile(), "save\\work\\state.bin");
     result.Check(SaveEngineAndGameData(kWork, false, continuation), "save\\work\\game_data.def");
-    // save\work\player_stocks.def is written here, beside game_data.def.
+    result.Check(SavePlayerStocks(kWork, continuation), "save\\work\\player_stocks.def");
     result.Check(SaveEventsFlags(kWork), "save\\work\\event_flags.def");
     result.Check(theMapEditor().SaveGoals(false), "save\\work\\goals.def");
   }
@@ -257,7 +258,7 @@ void DeleteMissionSaveFiles(const char* dir) {
   StubTrace("DeleteMissionSaveFiles %s", dir ? dir : "");
   if (!dir) return;
   const std::string d = dir;
-  for (const char* name : {"goals.def", "event_flags.def", "state.bin", "TaiSave", "player_stocks.def"})
+  for (const char* name : {"goals.def", "event_flags.def", "state.bin", "TaiSave", kPlayerStocksFile})
     DeleteIfPresent(d + "\\" + name);
   PlayerTable& players = thePlayerTable();
   if (const PlayerRecord* local = players.get(players.local_player))

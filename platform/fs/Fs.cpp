@@ -26,7 +26,6 @@ struct File {
 namespace {
 
 int failAt = 0, writeOps = 0;
-bool syncWrites = true;
 
 // True when the test hook makes this write or close fail.
 bool InjectedFailure() {
@@ -176,8 +175,6 @@ void FailNthWrite(int n) {
 
 int WriteCount() { return writeOps; }
 
-void SetSyncWrites(bool on) { syncWrites = on; }
-
 int64_t Seek(File* f, int64_t offset, int whence) {
   if (!f) return -1;
   int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
@@ -265,7 +262,6 @@ bool RemoveDirectory(const char* gamePath) {
 bool SyncPath(const char* gamePath) {
   std::string host;
   if (!Resolve(gamePath, &host)) return false;
-  if (!syncWrites) return true;
   const int fd = ::open(host.c_str(), O_RDONLY | (IsDirHost(host) ? O_DIRECTORY : 0));
   if (fd < 0) return false;
   // EINVAL: nothing that can be synchronised (not a disk file); nothing to wait for.
@@ -369,7 +365,7 @@ bool CommitHost(File* f, const std::string& tempHost, const std::string& targetH
   int err = 0;
   if (std::fflush(f->fp) != 0) err = errno;
   // EINVAL: a file that cannot be synchronised (not a disk file); nothing to wait for.
-  if (err == 0 && syncWrites && ::fsync(fileno(f->fp)) != 0 && errno != EINVAL) err = errno;
+  if (err == 0 && ::fsync(fileno(f->fp)) != 0 && errno != EINVAL) err = errno;
   if (!Close(f) && err == 0) err = errno;
   if (err == 0 && std::rename(tempHost.c_str(), targetHost.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -378,7 +374,6 @@ bool CommitHost(File* f, const std::string& tempHost, const std::string& targetH
     return false;
   }
   // The rename lasts only once the directory is on the disk too.
-  if (!syncWrites) return true;
   size_t cut = targetHost.find_last_of('/');
   std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : targetHost.substr(0, cut);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);

@@ -55,9 +55,6 @@ bool SyncPath(const char* gamePath);
 // (EIO); 0 switches it off (the default). WriteCount tells how many were made since.
 void FailNthWrite(int n);
 int WriteCount();
-// Test hook: false skips the fsync of the atomic writes and SyncPath, for tests that save a whole
-// game hundreds of times; on (true) by default.
-void SetSyncWrites(bool on);
 
 // Names (not paths) of the entries of a directory matching a '*'/'?' pattern, e.g.
 // "data\\texts\\*.eng"; files or directories only. Sorted without case.

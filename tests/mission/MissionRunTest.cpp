@@ -140,7 +140,14 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   return testsupport::ReadBackBuffer(kW, kH);
 }
 
-void RunFrames(int n, float* time, float step) { testsupport::RunMissionFrames(n, time, step); }
+// In-game frames at a fixed step of the game and real clocks.
+void RunFrames(int n, float* time, float step) {
+  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
+    *time += step;
+    SetClockOverride(*time, *time);
+    RunFrame();
+  }
+}
 
 int CountEntities() {
   int n = 0;
@@ -180,7 +187,17 @@ Entity* PlaceBesideTheFactory(const char* className) {
   return theGameServer().CreateEntity(r);
 }
 
-using testsupport::DemoMissionSession;
+// m1 started through the game server on the headless device, and everything undone after: the
+// general log is captured into log.
+struct DemoMissionSession : testsupport::DemoMission {
+  explicit DemoMissionSession(std::string* captured)
+      : DemoMission(GlSystem(GlMode::Headless), captured, kW, kH, nullptr, [] { crBuildFogTable(4.0f); }) {
+    if (!started) return;
+    crSelectVertexBuffer(buffer);
+    crFadeRange = float(theGrid->get_view_distance());
+    crFadeScale = 256.0f / crFadeRange;
+  }
+};
 
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;

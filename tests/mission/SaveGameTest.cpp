@@ -10,11 +10,15 @@
 #include <map>
 #include <string>
 
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
+#include "core/RunFrame.h"
 #include "gui/MessageLines.h"
+#include "platform/d3d7/GlSystem.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveGame.h"
+#include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
@@ -56,18 +60,25 @@ void LogFilesOff() {
 }
 
 struct SaveSession {
-  SaveSession() : m1(&log) {}
-  testsupport::TempProgramDir dir;  // logs and save\ stay out of the tree
+  testsupport::TempProgramDir dir{true};  // in memory: the table saves m1 hundreds of times
   bool mounted = testsupport::MountDemoArchive();
   std::string log;
-  testsupport::DemoMissionSession m1;
+  testsupport::DemoMission m1{d3d7::GlSystem(d3d7::GlMode::Headless), &log, 640, 480};
 };
+
+void RunFrames(int n, float* time) {
+  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
+    *time += 0.25f;
+    SetClockOverride(*time, *time);
+    RunFrame();
+  }
+}
 
 TEST(SaveGame, AFailedWriteAnywhereKeepsThePreviousSlot) {
   SaveSession s;
   ASSERT_TRUE(s.mounted) << "run `make build` first";
   ASSERT_TRUE(s.m1.started);
-  testsupport::RunMissionFrames(8, &s.m1.time, 0.25f);
+  RunFrames(8, &s.m1.time);
   LogFilesOff();
   const std::string slot = s.dir.path() + "/save/save0001";
 
@@ -78,15 +89,14 @@ TEST(SaveGame, AFailedWriteAnywhereKeepsThePreviousSlot) {
   EXPECT_TRUE(Shown("Game saved"));
   const Files before = Snapshot(slot);
   for (const char* name : {"generic_data", "name", "savegame.ini", "game_data.def", "state.bin", "no_isle.p00",
-                           "event_flags.def", "goals.def", "TaiSave"})
+                           "event_flags.def", "goals.def", "TaiSave", "player_stocks.def"})
     EXPECT_EQ(before.count(name), 1u) << name;
   EXPECT_EQ(s.dir.ReadFile("save/save0001/generic_data").substr(0, 8), "demo\nm1\n");
   ASSERT_GT(writes, 20);
 
   // Every write of the small files and of the slot copy at the end, and every seventh of the long
-  // runs before (player files, clusters, economy files); the disk flush is off for the loop.
+  // runs before (player files, clusters, economy files).
   std::string table = testsupport::Format("%d writes and closes in a save of m1; these failed once:\n", writes);
-  pfs::SetSyncWrites(false);
   for (int n = 1; n <= writes; n += n <= 4 || n > writes - 120 ? 1 : 7) {
     SCOPED_TRACE(n);
     theMessageLines().Clear();
@@ -106,7 +116,6 @@ TEST(SaveGame, AFailedWriteAnywhereKeepsThePreviousSlot) {
     if (at != std::string::npos)
       table += testsupport::Format("%4d: %d, %s\n", n, rc, s.log.substr(at, s.log.find('\n', at) - at).c_str());
   }
-  pfs::SetSyncWrites(true);
   std::ofstream(testsupport::TestOutputDir("saves") + "/write_failures.txt") << table;
 
   // And a save after all that still works and replaces the slot.
@@ -120,7 +129,7 @@ TEST(SaveGame, IntoTheWorkDirectoryAndTheCampaignHandOver) {
   SaveSession s;
   ASSERT_TRUE(s.mounted) << "run `make build` first";
   ASSERT_TRUE(s.m1.started);
-  testsupport::RunMissionFrames(4, &s.m1.time, 0.25f);
+  RunFrames(4, &s.m1.time);
   // A file of another isle, left by an earlier campaign mission, travels on.
   s.dir.WriteFile("save/work/other_isle.p03", "kept");
   const Files slots = Snapshot(s.dir.path() + "/save", "work");

@@ -1,11 +1,9 @@
 #include "support/DemoMission.h"
 
+#include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
-#include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/ObjectClasses.h"
-#include "buildings/BuildingClasses.h"
-#include "render/Cr2D.h"
 #include "render/cr.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -19,13 +17,16 @@
 namespace testsupport {
 
 namespace {
+
 std::string* theCapturedLog = nullptr;
 void CaptureLog(const char* text) {
   if (theCapturedLog) *theCapturedLog += text;
 }
+
 }  // namespace
 
-DemoMissionSession::DemoMissionSession(std::string* captured, int width, int height) : log(captured) {
+DemoMission::DemoMission(d3d7::System* system, std::string* log, int width, int height, d3d7::WindowHandle window,
+                         void (*beforeStart)()) {
   theCapturedLog = log;
   theLogManager().CloseAll();
   theLogManager().SetDebuggerSink(CaptureLog);
@@ -33,40 +34,29 @@ DemoMissionSession::DemoMissionSession(std::string* captured, int width, int hei
   RegisterObjectClasses();
   RegisterUnitClasses();
   RegisterBuildingClasses();
-  use = std::make_unique<d3d7::ScopedSystem>(d3d7::GlSystem(d3d7::GlMode::Headless));
-  buffer = StartDevice(width, height);
+  use_ = std::make_unique<d3d7::ScopedSystem>(system);
+  buffer = StartDevice(width, height, window);
   if (buffer < 0 || Prepare() != 0) return;
-  crBuildFogTable(4.0f);
+  if (beforeStart) beforeStart();
   theGameServer().NetworkGameActive = false;
   SetClockOverride(time, time);
   korv::srand(5);
   if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
-  crSelectVertexBuffer(buffer);
-  crFadeRange = float(theGrid->get_view_distance());
-  crFadeScale = 256.0f / crFadeRange;
   started = true;
 }
 
-DemoMissionSession::~DemoMissionSession() {
+DemoMission::~DemoMission() {
   if (theGrid) UnloadMission(true);
   SetClockOverride(-1.0f, -1.0f);
   theGameState = GS_MainMenu;
   ReleaseGameData();
   if (buffer >= 0) crFreeVertexBuffer(buffer);
   crShutdown();
-  use.reset();
+  use_.reset();
   theFileLibrary().UnmountAll();
   theLogManager().CloseAll();
   theLogManager().SetDebuggerSink(nullptr);
   theCapturedLog = nullptr;
-}
-
-void RunMissionFrames(int n, float* time, float step) {
-  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-    *time += step;
-    SetClockOverride(*time, *time);
-    RunFrame();
-  }
 }
 
 }  // namespace testsupport

@@ -1,28 +1,30 @@
 #pragma once
-// The demo mission m1 started through the game server on the headless device, as a player starts
-// it, and everything undone after; shared by the mission tests and the benchmarks.
+// m1 as a player starts it: the classes registered, a device of the given system, the start-up
+// data, a fixed rand() seed and stopped clocks, then the mission through the game server, with the
+// general log captured. The caller mounts the demo archive first. Everything is undone on
+// destruction.
 #include <memory>
 #include <string>
 
-#include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 
 namespace testsupport {
 
-struct DemoMissionSession {
-  // The general log is captured into captured; width x height is the back buffer.
-  explicit DemoMissionSession(std::string* captured, int width = 640, int height = 480);
-  ~DemoMissionSession();
-  DemoMissionSession(const DemoMissionSession&) = delete;
-  DemoMissionSession& operator=(const DemoMissionSession&) = delete;
-  std::string* log;
-  std::unique_ptr<d3d7::ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
-  bool started = false;
-};
+class DemoMission {
+ public:
+  // beforeStart runs once the start-up data is loaded, just before the mission starts.
+  DemoMission(d3d7::System* system, std::string* log, int width, int height, d3d7::WindowHandle window = nullptr,
+              void (*beforeStart)() = nullptr);
+  ~DemoMission();
+  DemoMission(const DemoMission&) = delete;
+  DemoMission& operator=(const DemoMission&) = delete;
 
-// In-game frames at a fixed step of the game and real clocks.
-void RunMissionFrames(int n, float* time, float step);
+  bool started = false;
+  int buffer = -1;
+  float time = 0.0f;  // the game and real clock of the frames
+
+ private:
+  std::unique_ptr<d3d7::ScopedSystem> use_;
+};
 
 }  // namespace testsupport
