@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BenchCrSession.h"
+#include "BenchDemoMission.h"
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingClasses.h"
 #include "core/PlayerTable.h"
@@ -38,14 +39,7 @@ void BM_LoadAndUnloadM1(benchmark::State& state) {
     state.SkipWithError("the demo archive is missing: run `make build` first");
     return;
   }
-  // Without the classes only the building stand-ins come into being: units, trees and helpers
-  // log "Failed to create object".
-  RegisterObjectClasses();
-  RegisterUnitClasses();
-  RegisterBuildingClasses();
-  Prepare();
-  for (ScenarioInfo& s : theScenarioList())
-    if (s.name == "demo") theCurrentScenario() = &s;
+  PrepareDemoScenario();
   int entities = 0;
   for (auto _ : state) {
     LoadMission("m1", nullptr);

@@ -56,13 +56,15 @@ void EAIController::RebuildEnergyNet(const Entity* removing) {
   energy_net_->removing = nullptr;
 }
 
-void EAIController::OnSave() {
+int EAIController::OnSave() {
   StubTrace("EAIController::OnSave %d", player);
-  if (player >= 0) items_.Save(player);
-  if (!tubes_net) return;
-  tubes_net->SavePaths(0);
-  tubes_net->SavePaths(1);
-  tubes_net->SaveBuildingPlans();
+  int result = 0;
+  if (player >= 0 && items_.Save(player) != 0) result = -1;
+  if (!tubes_net) return result;
+  // Every file is tried, so that one failure does not leave the others stale as well.
+  for (const int rc : {tubes_net->SavePaths(0), tubes_net->SavePaths(1), tubes_net->SaveBuildingPlans()})
+    if (rc != 0) result = -1;
+  return result;
 }
 
 void EAIController::Release() {

@@ -19,8 +19,9 @@ class EAIController {
   // Builds the player's economy at mission load: its nets, planner and items net (built, marked
   // with the player's objects, then the saved tree file).
   void OnLoad(int player);
-  // Writes the nets' plan files and the items net into the save directory.
-  void OnSave();
+  // Writes the nets' plan files and the items net into the save directory: 0, or -1 when one of
+  // them failed (logged).
+  int OnSave();
   // Deletes the nets, buffers, planner and pending orders.
   void Release();
   // The economy step of one player; skipped (and the skip flag set) while paused or in a briefing.

@@ -96,8 +96,9 @@ class ItemsNet {
   void RestoreTechnology(const std::string& name);
   void RestorePrerequisites(int node);
 
-  // The tree file "eaiitm%d": written when a game is saved, read at mission load.
-  void Save(int player);
+  // The tree file "eaiitm%d": written into the save output directory when a game is saved (0, or
+  // -1 logged), read at mission load.
+  int Save(int player);
   void Load(int player);
   // The coloured requirement lines of a production tooltip; empty when nothing is needed.
   void GetRequirementsText(const UnitTemplate* t, int kind, std::string* out) const;

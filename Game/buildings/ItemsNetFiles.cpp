@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "buildings/ItemsNet.h"
+#include "buildings/TubesNet.h"
+#include "platform/fs/Fs.h"
 #include "scenario/ScriptCondition.h"
 #include "scenario/UnitTemplate.h"
 #include "services/ChunkFileReader.h"
@@ -182,15 +184,19 @@ void ItemsNet::RestoreFrom(int n, std::vector<uint8_t>& seen) {
   if (Valid(node.producer) && nodes_[static_cast<size_t>(node.producer)].removed) restore(node.producer);
 }
 
-void ItemsNet::Save(int player) {
+int ItemsNet::Save(int player) {
   std::vector<int> done;
   for (int i = 0; i < NodeCount(); ++i)
     if (nodes_[static_cast<size_t>(i)].done && nodes_[static_cast<size_t>(i)].tmpl) done.push_back(i);
-  if (done.empty()) return;
-  // STUB: the grid's current output directory, which the save-game code points at the directory it
-  // writes; until that code exists every save is written into "save\work".
-  const std::string dir = "save\\work";
+  const std::string dir = TubesNet::OutputDirectory();
   const std::string name = TreeFileName(player);
+  const std::string path = dir + "\\" + name;
+  if (done.empty()) {
+    // Nothing done: an older game's tree must not come back with the next load.
+    if (!pfs::Exists(path.c_str()) || pfs::Delete(path.c_str())) return 0;
+    LogGeneral("ItemsNet::Save: cannot remove the old %s\n", path.c_str());
+    return -1;
+  }
   ChunkFileWriter w(dir.c_str(), name.c_str());
   w.SetType(kFileType);
   w.SetVersion(kFileVersion);
@@ -207,7 +213,9 @@ void ItemsNet::Save(int player) {
     if (rc == 0) rc = u32(kChunkLength, static_cast<uint32_t>(tname.size()));
     if (rc == 0) rc = w.WriteChunk(kChunkName, static_cast<uint32_t>(tname.size()), tname.data());
   }
-  if (rc != 0 || w.Finish() != 0) LogGeneral("ItemsNet::Save: cannot write %s\\%s\n", dir.c_str(), name.c_str());
+  if (rc == 0 && w.Finish() == 0) return 0;
+  LogGeneral("ItemsNet::Save: cannot write %s\n", path.c_str());
+  return -1;
 }
 
 void ItemsNet::Load(int player) {

@@ -8,6 +8,7 @@
 #include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
+#include "platform/fs/Fs.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "services/ChunkFileReader.h"
@@ -41,13 +42,25 @@ std::string NetsName(int with_plans, int player) {
 
 bool TileOk(int32_t x, int32_t y) { return x >= 0 && x < kTileLimit && y >= 0 && y < kTileLimit; }
 
+// A net with nothing to write removes its old file, so that an older game's tubes do not come
+// back with the next load.
+int RemoveOldFile(const std::string& name) {
+  const std::string path = TubesNet::OutputDirectory() + "\\" + name;
+  if (!pfs::Exists(path.c_str()) || pfs::Delete(path.c_str())) return 0;
+  LogGeneral("TubesNet: cannot remove the old %s\n", path.c_str());
+  return -1;
+}
+
 }  // namespace
 
 int TubesNet::SavePaths(int with_plans) {
-  if (!main_groups || !main_groups->nodes) return 0;
   const std::string name = NetsName(with_plans, PlayerIndex());
+  if (!main_groups || !main_groups->nodes) return RemoveOldFile(name);
   ChunkFileWriter w(OutputDirectory().c_str(), name.c_str());
-  if (!w.IsOpen()) return -1;
+  if (!w.IsOpen()) {
+    LogGeneral("TubesNet::SavePaths: cannot create %s\\%s\n", OutputDirectory().c_str(), name.c_str());
+    return -1;
+  }
   w.SetType(kNetsType);
   w.SetVersion(kVersion);
 
@@ -88,16 +101,23 @@ int TubesNet::SavePaths(int with_plans) {
       rc = w.WriteChunk(kEndsChunk, 8, ends.data());
       if (rc == 0) rc = w.WriteChunk(kPointsChunk, static_cast<uint32_t>(tiles.size()), tiles.data());
     }
-  if (rc != 0) return rc;
-  return w.Finish();
+  if (rc != 0 || w.Finish() != 0) {
+    LogGeneral("TubesNet::SavePaths: cannot write %s\\%s\n", OutputDirectory().c_str(), name.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 int TubesNet::SaveBuildingPlans() {
-  if (!building_plan) return 0;
   char name[32];
   std::snprintf(name, sizeof name, "eaibldpl%d", PlayerIndex());
+  if (!building_plan) return RemoveOldFile(name);
   ChunkFileWriter w(OutputDirectory().c_str(), name);
-  if (!w.IsOpen()) return 0;
+  auto failed = [&] {
+    LogGeneral("TubesNet::SaveBuildingPlans: cannot write %s\\%s\n", OutputDirectory().c_str(), name);
+    return -1;
+  };
+  if (!w.IsOpen()) return failed();
   w.SetType(kPlanType);
   w.SetVersion(kVersion);
   for (const BuildingPlanEntry* p = building_plan; p; p = p->next) {
@@ -108,10 +128,9 @@ int TubesNet::SaveBuildingPlans() {
     PutI32(place, p->y);
     if (w.WriteChunk(kPlanNameChunk, static_cast<uint32_t>(p->class_name.size() + 1), p->class_name.c_str()) != 0 ||
         w.WriteChunk(kPlanPlaceChunk, 12, place.data()) != 0)
-      return 0;
+      return failed();
   }
-  w.Finish();
-  return 0;
+  return w.Finish() == 0 ? 0 : failed();
 }
 
 namespace {

@@ -117,6 +117,8 @@ void CreateSaveDirectories() {
     std::snprintf(name, sizeof name, "save\\save%04d", i);
     pfs::MakeDir(name);
   }
+  // A save the game stopped in the middle of leaves its slot set aside: put it back.
+  RepairSaveSlots();
 }
 
 namespace {

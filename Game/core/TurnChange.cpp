@@ -119,6 +119,10 @@ void StartTurn(PlayerRecord& rec) {
 
 void AutosaveTurn() {
   if (theGameServer().NetworkGameActive) return;
+  SaveWithClockStopped("save\\autosave1");
+}
+
+int SaveWithClockStopped(const char* slot) {
   bool paused = theGameStateStruct().paused != 0;
   GuiTurnTimer* timer = TurnTimer();
   int remaining = 0;
@@ -126,11 +130,12 @@ void AutosaveTurn() {
     remaining = timer ? timer->GetRemainingSeconds() : 0;
     SetGameClockSpeed(0.0f);
   }
-  SaveGame("save\\autosave1", 0, 0);
+  const int result = SaveGame(slot, false, false);
   if (!paused) {
     if (timer) timer->Start(remaining);
     SetGameClockSpeed(1.0f);
   }
+  return result;
 }
 
 void StartAllianceTurn(int alliance, int seconds, bool quiet) {

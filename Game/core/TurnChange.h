@@ -5,5 +5,8 @@
 void StartAllianceTurn(int alliance, int seconds, bool quiet);
 // Saves into "save\\autosave1" (not in a network session).
 void AutosaveTurn();
+// Saves into the slot with the game clock and the turn timer stopped while it writes (unless the
+// game is paused); the result of SaveGame.
+int SaveWithClockStopped(const char* slot);
 // The turn time limit in seconds for alliance 0 or 1; 0 for any other.
 int ComputeTurnTimeLimit(int alliance);

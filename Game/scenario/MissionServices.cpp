@@ -31,14 +31,6 @@ void RunScenarioScript() {
   theMissionLoader().runScriptRequest = false;
 }
 
-// STUB: saved games arrive with the scenario subsystem.
-void SaveGame(const char* directory, int optionA, int optionB) {
-  StubTrace("SaveGame %s %d %d", directory, optionA, optionB);
-}
-
-// STUB: the save code knows which files are the mission's.
-void DeleteMissionSaveFiles(const char* directory) { StubTrace("DeleteMissionSaveFiles %s", directory); }
-
 // STUB: spawn points arrive with the scenario subsystem.
 void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }
 

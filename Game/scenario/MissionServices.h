@@ -6,14 +6,13 @@
 #include "scenario/EventManager.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/SaveDirs.h"
+#include "scenario/SaveGame.h"
 
 // 0 on success.
 int Prepare();
 void ReleaseGameData();
 bool IsCampaignScriptLoaded();
 void RunScenarioScript();
-void SaveGame(const char* directory, int optionA, int optionB);
-void DeleteMissionSaveFiles(const char* directory);
 void UpdateSpawnPoints(float gameTime);
 
 class Entity;

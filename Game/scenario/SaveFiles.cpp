@@ -18,6 +18,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveDirs.h"
+#include "scenario/ScenarioList.h"
 #include "screens/CameraSlots.h"
 #include "services/CLogManager.h"
 #include "services/LibraryFileReader.h"
@@ -201,7 +202,9 @@ PlayClock& thePlayClock() {
 int SaveGenericData() {
   const MissionLoaderState& ml = theMissionLoader();
   GenericData d;
-  d.scenario = ml.scenario;
+  // A game started from the menu names its scenario in the request; otherwise the selected one.
+  const ScenarioInfo* current = theCurrentScenario();
+  d.scenario = !ml.scenario.empty() || !current ? ml.scenario : current->name;
   d.mission = ml.currentMission.empty() ? ml.mission : ml.currentMission;
   d.experiencePool = ml.experiencePool;
   d.playSeconds = thePlayTime().SecondsAt(thePlayClock()());

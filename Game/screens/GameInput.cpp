@@ -4,18 +4,29 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/GameState.h"
 #include "core/StubTrace.h"
+#include "core/TurnChange.h"
 #include "gui/GuiManager.h"
 #include "scenario/EventActions.h"
 #include "scenario/EventManager.h"
+#include "scenario/SaveGame.h"
+#include "net/GameServer.h"
 
-// STUB: the game view's input handling replaces these; until then input is only traced, and Enter
-// and Space reach the events.
+namespace {
+constexpr int kKeyF6 = 64, kKeyF7 = 65;
+}  // namespace
+
+// STUB: the game view's input handling replaces these; until then input is only traced, Enter
+// and Space reach the events, F6 quick-saves and F7 quick-loads.
 void HandleGameKey(int code, int down) {
   StubTrace("HandleGameKey %02X %d", code, down);
   if (!down) return;
   if (code == 28) EventManager::OnEnterPressed();
   if (code == 57) EventManager::OnSpacePressed();
+  if (code == kKeyF6 && theGameState == GS_InGame && !theGameServer().NetworkGameActive)
+    SaveWithClockStopped("save\\quicksave");
+  if (code == kKeyF7 && theGameState >= GS_MainMenu && theGameState <= GS_InGame) LoadGame("save\\quicksave");
 }
 // The interface sees every event first; what a window used does not reach the world.
 void HandleGameMouseMove(int x, int y, int dx, int dy) {

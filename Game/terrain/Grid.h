@@ -372,6 +372,9 @@ class Grid {
   const std::string& mission_dir() const { return mission_dir_; }
   void set_mission_dir(const char* dir) { mission_dir_ = dir ? dir : ""; }
   const std::string& effective_mission_dir() const { return effective_dir_; }
+  // The save output directory: while a save runs, the clusters are written there and nowhere else.
+  const std::string& output_dir() const { return output_dir_; }
+  void set_output_dir(const char* dir) { output_dir_ = dir ? dir : ""; }
   const std::string& tile_set() const { return tile_set_; }
   const std::string& tiles_dir() const { return tiles_dir_; }
   const std::string& atiles_dir() const { return atiles_dir_; }
@@ -420,7 +423,7 @@ class Grid {
   unsigned min_x_ = 0, max_x_ = 0, min_y_ = 0, max_y_ = 0;
   int loaded_count_ = 0;
 
-  std::string mission_dir_, effective_dir_, tile_set_, tiles_dir_, atiles_dir_;
+  std::string mission_dir_, effective_dir_, tile_set_, tiles_dir_, atiles_dir_, output_dir_;
   std::string textures_text_;  // the last "__textures__" read
 
   int view_distance_ = 1500;

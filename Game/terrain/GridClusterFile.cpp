@@ -176,6 +176,7 @@ int Grid::save_cluster(int x, int y) {
   if (x < 0 || x > 255 || y < 0 || y > 255) return -1;
   const GridCluster* c = clusters_[x * 256 + y];
   if (!c) return -1;
+  if (!output_dir_.empty()) return save_cluster_to(x, y, output_dir_, name);
   std::string dir = mission_dir_;
   // An isle id outside the player slots keeps the mission directory rather than index past them.
   if (SameDir(mission_dir_, effective_dir_) && c->isle_id <= 10 && c->isle_id >= 0) {
@@ -284,7 +285,7 @@ int Grid::save_cluster_to(int x, int y, const std::string& dir, const char* name
 }
 
 int Grid::save_clusters() {
-  if (SameDir(mission_dir_, effective_dir_)) {
+  if (output_dir_.empty() && SameDir(mission_dir_, effective_dir_)) {
     for (int p = 0; p <= 10; ++p) {
       const PlayerRecord* rec = thePlayerTable().get(p);
       if (!rec || rec->isle_directory.empty()) continue;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace pfs {
 
@@ -19,9 +20,20 @@ int FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : static_
 
 struct File {
   FILE* fp;
+  bool writing;
 };
 
 namespace {
+
+int failAt = 0, writeOps = 0;
+
+// True when the test hook makes this write or close fail.
+bool InjectedFailure() {
+  ++writeOps;
+  if (failAt == 0 || writeOps != failAt) return false;
+  errno = EIO;
+  return true;
+}
 
 std::string& ProgramDirStorage() {
   static std::string dir = ".";
@@ -137,18 +149,31 @@ File* OpenHost(const std::string& host, Mode mode) {
   }
   FILE* fp = std::fopen(host.c_str(), m);
   if (!fp) return nullptr;
-  return new File{fp};
+  return new File{fp, mode != Mode::Read};
 }
 
 bool Close(File* f) {
   if (!f) return true;
-  bool ok = std::fclose(f->fp) == 0;
+  const bool injected = f->writing && InjectedFailure();
+  bool ok = std::fclose(f->fp) == 0 && !injected;
+  if (injected) errno = EIO;
   delete f;
   return ok;
 }
 
 size_t Read(File* f, void* buf, size_t size) { return f && size ? std::fread(buf, 1, size, f->fp) : 0; }
-size_t Write(File* f, const void* buf, size_t size) { return f && size ? std::fwrite(buf, 1, size, f->fp) : 0; }
+size_t Write(File* f, const void* buf, size_t size) {
+  if (!f || !size) return 0;
+  if (InjectedFailure()) return 0;
+  return std::fwrite(buf, 1, size, f->fp);
+}
+
+void FailNthWrite(int n) {
+  failAt = n > 0 ? n : 0;
+  writeOps = 0;
+}
+
+int WriteCount() { return writeOps; }
 
 int64_t Seek(File* f, int64_t offset, int whence) {
   if (!f) return -1;
@@ -212,6 +237,37 @@ bool Rename(const char* fromGamePath, const char* toGamePath) {
   std::string from, to;
   if (!Resolve(fromGamePath, &from) || !ResolveForCreate(toGamePath, &to)) return false;
   return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameDirectory(const char* fromGamePath, const char* toGamePath) {
+  std::string from, to;
+  if (!Resolve(fromGamePath, &from) || !IsDirHost(from) || Resolve(toGamePath, &to) ||
+      !ResolveForCreate(toGamePath, &to))
+    return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveDirectory(const char* gamePath) {
+  // Never the program directory itself.
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts) || parts.empty()) return false;
+  std::string host;
+  if (!ResolveParts(parts, parts.size(), &host)) return true;
+  if (!IsDirHost(host)) return false;
+  std::error_code ec;
+  std::filesystem::remove_all(host, ec);  // links are removed, not followed
+  return !ec;
+}
+
+bool SyncPath(const char* gamePath) {
+  std::string host;
+  if (!Resolve(gamePath, &host)) return false;
+  const int fd = ::open(host.c_str(), O_RDONLY | (IsDirHost(host) ? O_DIRECTORY : 0));
+  if (fd < 0) return false;
+  // EINVAL: nothing that can be synchronised (not a disk file); nothing to wait for.
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
 }
 
 bool MatchPattern(const char* pattern, const char* name, bool questionMark) {

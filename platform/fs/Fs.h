@@ -43,6 +43,18 @@ int64_t FileSize(const char* gamePath);       // -1 when missing
 bool Delete(const char* gamePath);
 bool MakeDir(const char* gamePath);           // an existing directory is fine
 bool Rename(const char* fromGamePath, const char* toGamePath);  // replaces the target
+// Renames a directory; false when from is no directory or to exists already.
+bool RenameDirectory(const char* fromGamePath, const char* toGamePath);
+// Removes a directory with everything in it; symbolic links are removed, never followed. A
+// missing directory is fine.
+bool RemoveDirectory(const char* gamePath);
+// Puts a file or a directory (its entries: creations, renames) on the disk (fsync).
+bool SyncPath(const char* gamePath);
+
+// Test hook: the n-th write or close of a file opened for writing, counted from this call, fails
+// (EIO); 0 switches it off (the default). WriteCount tells how many were made since.
+void FailNthWrite(int n);
+int WriteCount();
 
 // Names (not paths) of the entries of a directory matching a '*'/'?' pattern, e.g.
 // "data\\texts\\*.eng"; files or directories only. Sorted without case.

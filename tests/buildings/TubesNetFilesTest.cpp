@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "TubesFixture.h"
+#include "platform/fs/Fs.h"
 #include "services/ChunkFileReader.h"
 #include "services/ChunkFileWriter.h"
 #include "terrain/Grid.h"
@@ -92,12 +93,15 @@ TEST_F(TubesNetFiles, SaveLoadSaveIsIdentical) {
 }
 
 TEST_F(TubesNetFiles, WhereTheyAreWrittenAndRead) {
-  // No tubes: no file, and an old one stays.
+  // No tubes: no file, and an old game's file goes, so that its tubes do not come back.
   dir.WriteFile("save/work/eaipaths0", "old");
+  dir.WriteFile("save/work/eaibldpl0", "old");
   EXPECT_EQ(net->SavePaths(0), 0);
-  EXPECT_EQ(dir.ReadFile("save/work/eaipaths0"), "old");
+  EXPECT_FALSE(pfs::Exists("save\\work\\eaipaths0"));
   EXPECT_EQ(net->SavePaths(1), 0);
-  EXPECT_EQ(dir.ReadFile("save/work/eaipthpl0"), "");
+  EXPECT_FALSE(pfs::Exists("save\\work\\eaipthpl0"));
+  EXPECT_EQ(net->SaveBuildingPlans(), 0);
+  EXPECT_FALSE(pfs::Exists("save\\work\\eaibldpl0"));
 
   // Player 3: "save\work" wins over the mission directory.
   Grid grid("data\\maps\\m", "data\\maps\\m", "default");

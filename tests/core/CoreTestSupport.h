@@ -9,6 +9,7 @@
 #include "core/GameState.h"
 #include "core/StubTrace.h"
 #include "render/CrTransform.h"
+#include "support/TestSupport.h"
 
 class FakeCoreRenderer : public CoreRenderer {
  public:
@@ -83,4 +84,6 @@ class CoreTest : public ::testing::Test {
   // The trace lines that start with one of the prefixes, in order.
   std::vector<std::string> Trace(std::initializer_list<const char*> prefixes = {}) const;
   FakeCoreRenderer renderer;
+  // The autosaves of the turns and the first frame write here, not into the tree.
+  testsupport::TempProgramDir programDir;
 };

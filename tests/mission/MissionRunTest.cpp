@@ -3,6 +3,7 @@
 // unload. The pictures and the general log go to build/test-output/mission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,9 @@
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "gui/MessageLines.h"
+#include "screens/GameInput.h"
+#include "platform/fs/Fs.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
@@ -914,6 +918,69 @@ TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
   }
   EXPECT_EQ(story.find("event never runs"), std::string::npos);
   EXPECT_NE(log.find("Grid::load_cluster(129, 128, \"data\\scenarios\\demo\\m1\\quake\\xcl8180\""), std::string::npos);
+}
+
+// F6 quick-saves the running m1 and F7 loads it back on the next frame: what was placed since is
+// gone and the base looks as it did. A quick save that fails half way keeps the earlier one, which
+// still loads. The pictures go to build/test-output/saves.
+TEST(MissionRun, QuickSaveAndQuickLoadShowTheSameScene) {
+  GlInfo info;
+  ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  const std::string out = testsupport::TestOutputDir("saves");
+  {
+    testsupport::DemoMissionSession m1(&log, kW, kH);
+    ASSERT_TRUE(m1.started);
+    RunFrames(8, &m1.time, 0.25f);
+    int own = 0;
+    const Vec3 base = Middle(0, &own);
+    const Vec3 eye = {base.x - 50.0f, base.y + 260.0f, base.z - 330.0f};
+
+    theMessageLines().Clear();
+    HandleGameKey(64, 1);  // F6
+    const std::vector<std::string> shown = theMessageLines().Lines();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Game saved"), shown.end());
+    // The factories of the player tell the loads apart: one is placed after each save.
+    auto factories = [] {
+      int n = 0;
+      for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
+        if (e->tmpl && e->tmpl->name == "demo_factory") ++n;
+      return n;
+    };
+    const int saved = factories();
+    const std::vector<uint32_t> before = DrawMission(eye, base);
+    testsupport::WritePng(out + "/quicksave.png", kW, kH, before.data());
+
+    ASSERT_NE(PlaceBesideTheFactory("demo_factory"), nullptr);
+    RunFrames(4, &m1.time, 0.25f);
+    ASSERT_EQ(factories(), saved + 1);
+    HandleGameKey(65, 1);  // F7: the load runs on the next frame
+    RunFrames(1, &m1.time, 0.25f);
+    ASSERT_EQ(theGameState, GS_InGame);
+    EXPECT_TRUE(theMissionLoader().loadedFromSave);
+    EXPECT_EQ(factories(), saved);
+    const std::vector<uint32_t> after = DrawMission(eye, base);
+    testsupport::WritePng(out + "/quickload.png", kW, kH, after.data());
+    const int differing = Differing(before, after);
+    EXPECT_LT(differing, kW * kH / 50) << "of " << kW * kH;
+
+    // A later quick save fails at its tenth write: the message says so, and F7 brings back the first.
+    ASSERT_NE(PlaceBesideTheFactory("demo_factory"), nullptr);
+    theMessageLines().Clear();
+    pfs::FailNthWrite(10);
+    HandleGameKey(64, 1);
+    pfs::FailNthWrite(0);
+    const std::vector<std::string> failed = theMessageLines().Lines();
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "Game not saved"), failed.end());
+    EXPECT_EQ(std::find(failed.begin(), failed.end(), "Game saved"), failed.end());
+    HandleGameKey(65, 1);
+    RunFrames(1, &m1.time, 0.25f);
+    ASSERT_EQ(theGameState, GS_InGame);
+    EXPECT_EQ(factories(), saved);
+  }
+  std::ofstream(out + "/quicksave_log.txt") << log;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/fs/Fs.h"
 #include "support/TestSupport.h"
@@ -90,6 +91,74 @@ TEST(Fs, AFailedAtomicWriteKeepsTheOldFile) {
   EXPECT_TRUE(pfs::Commit(f, "save\\settings.tmp", "save\\settings"));
   EXPECT_EQ(dir.ReadFile("save/settings"), "new");
   EXPECT_FALSE(pfs::Exists("save\\settings.tmp"));
+}
+
+// The directory operations of the save slots, one row each: what is on the disk before, the
+// call, whether it succeeds and what is there after.
+TEST(Fs, DirectoryRenameRemovalAndSync) {
+  struct Case {
+    const char* name;
+    std::function<bool()> call;
+    bool ok;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"rename into a free name", [] { return pfs::RenameDirectory("Save\\A", "save\\c"); }, true,
+       {"save/c/f", "save/c/sub/g"}, {"save/A"}},
+      {"rename onto an existing directory", [] { return pfs::RenameDirectory("save\\a", "save\\b"); }, false,
+       {"save/A/f", "save/b/h"}, {}},
+      {"rename of a file", [] { return pfs::RenameDirectory("save\\b\\h", "save\\x"); }, false, {"save/b/h"},
+       {"save/x"}},
+      {"rename of a missing directory", [] { return pfs::RenameDirectory("save\\none", "save\\x"); }, false, {},
+       {"save/x"}},
+      {"remove a tree", [] { return pfs::RemoveDirectory("SAVE\\a"); }, true, {"save/b/h", "outside/o"},
+       {"save/A"}},
+      {"remove a missing directory", [] { return pfs::RemoveDirectory("save\\none"); }, true, {"save/A/f"}, {}},
+      {"remove a file", [] { return pfs::RemoveDirectory("save\\b\\h"); }, false, {"save/b/h"}, {}},
+      {"remove the program directory", [] { return pfs::RemoveDirectory("save\\.."); }, false, {"save/A/f"}, {}},
+      {"remove above the program directory", [] { return pfs::RemoveDirectory("..\\x"); }, false, {"save/A/f"}, {}},
+      {"sync a file", [] { return pfs::SyncPath("save\\a\\f"); }, true, {}, {}},
+      {"sync a directory", [] { return pfs::SyncPath("save\\a"); }, true, {}, {}},
+      {"sync a missing path", [] { return pfs::SyncPath("save\\none"); }, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempProgramDir dir;
+    dir.WriteFile("save/A/f", "f");
+    dir.WriteFile("save/A/sub/g", "g");
+    dir.WriteFile("save/b/h", "h");
+    dir.WriteFile("outside/o", "o");
+    // A link inside the removed tree goes, what it points at stays.
+    std::filesystem::create_directory_symlink(dir.path() + "/outside", dir.path() + "/save/A/link");
+    EXPECT_EQ(c.call(), c.ok);
+    for (const std::string& p : c.present) EXPECT_TRUE(std::filesystem::exists(dir.path() + "/" + p)) << p;
+    for (const std::string& p : c.absent) EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + p)) << p;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/outside/o"));
+  }
+}
+
+// The test hook counts writes and closes of files opened for writing and fails the chosen one.
+TEST(Fs, TheWriteFailureHookFailsTheChosenWriteOrClose) {
+  TempProgramDir dir;
+  dir.WriteFile("save/keep", "old");
+  pfs::FailNthWrite(0);
+  ASSERT_TRUE(pfs::WriteFileAtomic("save\\keep", "new", 3));
+  EXPECT_EQ(pfs::WriteCount(), 2);  // the write and the close of the temp file
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(pfs::ReadFile("save\\keep", &bytes));  // reads are not counted
+  EXPECT_EQ(pfs::WriteCount(), 2);
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    pfs::FailNthWrite(n);
+    errno = 0;
+    EXPECT_FALSE(pfs::WriteFileAtomic("save\\keep", "bad", 3));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(dir.ReadFile("save/keep"), "new");
+    EXPECT_FALSE(pfs::Exists("save\\keep.tmp"));
+    // Only the one: the next write works again.
+    EXPECT_TRUE(pfs::WriteFileAtomic("save\\keep", "new", 3));
+  }
+  pfs::FailNthWrite(0);
 }
 
 TEST(Fs, EnumeratesWithPatterns) {

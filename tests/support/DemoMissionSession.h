@@ -1,79 +1,25 @@
 #pragma once
-// The demo mission m1 started through the game server on the headless device, and everything
-// undone after: the general log is captured into the caller's string.
-#include <memory>
+// m1 on the headless GL device at a given screen size, with the fog table built before the
+// mission starts and the vertex buffer and fade range set up for drawing.
 #include <string>
 
-#include "buildings/BuildingClasses.h"
-#include "core/GameState.h"
-#include "net/GameServer.h"
-#include "objects/ObjectClasses.h"
 #include "platform/d3d7/GlSystem.h"
-#include "platform/d3d7/RecordingSystem.h"
-#include "render/Cr2D.h"
 #include "render/CrFrame.h"
 #include "render/cr.h"
-#include "scenario/MissionLoader.h"
-#include "scenario/MissionServices.h"
-#include "screens/GameView.h"
-#include "services/CLogManager.h"
-#include "services/FileLibrary.h"
-#include "services/GameRandom.h"
-#include "support/DemoDevice.h"
+#include "support/DemoMission.h"
 #include "terrain/Grid.h"
-#include "units/UnitClasses.h"
 
 namespace testsupport {
 
-struct DemoMissionSession {
-  DemoMissionSession(std::string* captured, int width, int height) : log(captured) {
-    CapturedLog() = log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink([](const char* text) {
-      if (CapturedLog()) *CapturedLog() += text;
-    });
-    theLogManager().Init();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    use = std::make_unique<d3d7::ScopedSystem>(d3d7::GlSystem(d3d7::GlMode::Headless));
-    buffer = StartDevice(width, height);
-    if (buffer < 0 || Prepare() != 0) return;
-    crBuildFogTable(4.0f);
-    theGameServer().NetworkGameActive = false;
-    SetClockOverride(time, time);
-    korv::srand(5);
-    if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
+struct DemoMissionSession : DemoMission {
+  DemoMissionSession(std::string* captured, int width, int height)
+      : DemoMission(d3d7::GlSystem(d3d7::GlMode::Headless), captured, width, height, nullptr,
+                    [] { crBuildFogTable(4.0f); }) {
+    if (!started) return;
     crSelectVertexBuffer(buffer);
     crFadeRange = float(theGrid->get_view_distance());
     crFadeScale = 256.0f / crFadeRange;
-    started = true;
   }
-  ~DemoMissionSession() {
-    if (theGrid) UnloadMission(true);
-    SetClockOverride(-1.0f, -1.0f);
-    theGameState = GS_MainMenu;
-    ReleaseGameData();
-    if (buffer >= 0) crFreeVertexBuffer(buffer);
-    crShutdown();
-    use.reset();
-    theFileLibrary().UnmountAll();
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    CapturedLog() = nullptr;
-  }
-  DemoMissionSession(const DemoMissionSession&) = delete;
-  DemoMissionSession& operator=(const DemoMissionSession&) = delete;
-
-  static std::string*& CapturedLog() {
-    static std::string* p = nullptr;
-    return p;
-  }
-  std::string* log;
-  std::unique_ptr<d3d7::ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
-  bool started = false;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,22 @@
+#pragma once
+// Saving and loading a game. Every owner writes its files into "save\work"; a slot is then
+// replaced as a whole by a complete copy (a new sibling directory, checked and flushed, renamed
+// into place), so a failed save leaves the previous one in the slot as it was.
+
+// Writes the running game into "save\work" and, unless the target is "save\work" itself, copies it
+// into the slot target. 0, or the negative code of the first writer that failed (logged; the game
+// messages then say "Game not saved").
+int SaveGame(const char* target, bool continuation, bool network);
+// Copies a slot into "save\work" and requests the load on the next frame. 0; -1 not a slot
+// directory; -2 the copy failed; -3 its generic_data is missing or broken. No request unless 0.
+int LoadGame(const char* slot);
+// After a won campaign mission: the files of the mission that the next one must not take over.
+void DeleteMissionSaveFiles(const char* dir);
+
+// True for the directories a game is loaded from: save\quicksave, save\autosave1, save\save0001
+// to save\save0010, save\crashsave and save\network\<plain name>.
+bool IsSaveSlotDir(const char* dir);
+// Puts back a slot that an interrupted save had set aside, and removes the leftovers of the swap.
+void RepairSaveSlot(const char* slot);
+// The same for every fixed slot, as the slot list does before it reads the titles.
+void RepairSaveSlots();

@@ -1,0 +1,157 @@
+// Saving the running demo mission m1: a write that fails anywhere fails the save and leaves the
+// previous slot as it was, a save into save\work itself copies nothing, and the campaign hand-over
+// keeps only what the next mission takes over. The table of the injected failures goes to
+// build/test-output/saves/write_failures.txt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/MessageLines.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/fs/Fs.h"
+#include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
+#include "screens/GameView.h"
+#include "services/CLogManager.h"
+#include "support/DemoDevice.h"
+#include "support/DemoMission.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// Every file and directory below a host directory (but skip) with its bytes.
+Files Snapshot(const std::string& hostDir, const std::string& skip = "") {
+  Files out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(hostDir, ec); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), hostDir).string();
+    if (rel == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_directory()) {
+      out[rel] = "(directory)";
+      continue;
+    }
+    std::ifstream in(it->path(), std::ios::binary);
+    out[rel] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+bool Shown(const char* text) {
+  const std::vector<std::string> lines = theMessageLines().Lines();
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+// The log files count as writes too: the injected failures are meant for the save.
+void LogFilesOff() {
+  for (int ch = 0; ch < CLogManager::kChannels; ++ch) theLogManager().SetToFile(ch, false);
+}
+
+struct SaveSession {
+  testsupport::TempProgramDir dir{true};  // in memory: the table saves m1 hundreds of times
+  bool mounted = testsupport::MountDemoArchive();
+  std::string log;
+  testsupport::DemoMission m1{d3d7::GlSystem(d3d7::GlMode::Headless), &log, 640, 480};
+};
+
+void RunFrames(int n, float* time) {
+  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
+    *time += 0.25f;
+    SetClockOverride(*time, *time);
+    RunFrame();
+  }
+}
+
+TEST(SaveGame, AFailedWriteAnywhereKeepsThePreviousSlot) {
+  SaveSession s;
+  ASSERT_TRUE(s.mounted) << "run `make build` first";
+  ASSERT_TRUE(s.m1.started);
+  RunFrames(8, &s.m1.time);
+  LogFilesOff();
+  const std::string slot = s.dir.path() + "/save/save0001";
+
+  theMessageLines().Clear();
+  pfs::FailNthWrite(0);
+  ASSERT_EQ(SaveGame("save\\save0001", false, false), 0);
+  const int writes = pfs::WriteCount();
+  EXPECT_TRUE(Shown("Game saved"));
+  const Files before = Snapshot(slot);
+  for (const char* name : {"generic_data", "name", "savegame.ini", "game_data.def", "state.bin", "no_isle.p00",
+                           "event_flags.def", "goals.def", "TaiSave", "player_stocks.def"})
+    EXPECT_EQ(before.count(name), 1u) << name;
+  EXPECT_EQ(s.dir.ReadFile("save/save0001/generic_data").substr(0, 8), "demo\nm1\n");
+  ASSERT_GT(writes, 20);
+
+  // Every write of the small files and of the slot copy at the end, and every seventh of the long
+  // runs before (player files, clusters, economy files).
+  std::string table = testsupport::Format("%d writes and closes in a save of m1; these failed once:\n", writes);
+  for (int n = 1; n <= writes; n += n <= 4 || n > writes - 120 ? 1 : 7) {
+    SCOPED_TRACE(n);
+    theMessageLines().Clear();
+    const size_t logStart = s.log.size();
+    pfs::FailNthWrite(n);
+    const int rc = SaveGame("save\\save0001", false, false);
+    pfs::FailNthWrite(0);
+    EXPECT_LT(rc, 0);
+    EXPECT_FALSE(Shown("Game saved"));
+    EXPECT_TRUE(Shown("Game not saved"));
+    EXPECT_EQ(Snapshot(slot), before);
+    EXPECT_FALSE(fs::exists(slot + ".new"));
+    EXPECT_FALSE(fs::exists(slot + ".old"));
+    // The log names what failed.
+    const size_t at = s.log.find("SaveGame: writing ", logStart);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      table += testsupport::Format("%4d: %d, %s\n", n, rc, s.log.substr(at, s.log.find('\n', at) - at).c_str());
+  }
+  std::ofstream(testsupport::TestOutputDir("saves") + "/write_failures.txt") << table;
+
+  // And a save after all that still works and replaces the slot.
+  theMessageLines().Clear();
+  EXPECT_EQ(SaveGame("save\\save0001", false, false), 0);
+  EXPECT_TRUE(Shown("Game saved"));
+  EXPECT_EQ(Snapshot(slot).size(), before.size());
+}
+
+TEST(SaveGame, IntoTheWorkDirectoryAndTheCampaignHandOver) {
+  SaveSession s;
+  ASSERT_TRUE(s.mounted) << "run `make build` first";
+  ASSERT_TRUE(s.m1.started);
+  RunFrames(4, &s.m1.time);
+  // A file of another isle, left by an earlier campaign mission, travels on.
+  s.dir.WriteFile("save/work/other_isle.p03", "kept");
+  const Files slots = Snapshot(s.dir.path() + "/save", "work");
+
+  theMessageLines().Clear();
+  ASSERT_EQ(SaveGame("SAVE\\Work", false, false), 0);
+  EXPECT_TRUE(Shown("Game saved"));
+  EXPECT_EQ(Snapshot(s.dir.path() + "/save", "work"), slots);  // nothing copied beside save\work
+  const std::string title = s.dir.ReadFile("save/work/name");
+  EXPECT_NE(title.find(" {g}{q22}{p}00:"), std::string::npos) << title;
+  EXPECT_EQ(s.dir.ReadFile("save/work/other_isle.p03"), "kept");
+
+  // The won mission's continuation save: the player files and the stocks stay, the mission's
+  // goals, event flags, camera state and tactical marker go.
+  ASSERT_EQ(SaveGame("save\\work", true, false), 0);
+  DeleteMissionSaveFiles("save\\work");
+  for (const char* kept : {"no_isle.p00", "game_data.def", "generic_data", "other_isle.p03"})
+    EXPECT_TRUE(pfs::Exists((std::string("save\\work\\") + kept).c_str())) << kept;
+  for (const char* gone : {"goals.def", "event_flags.def", "state.bin", "TaiSave", "player_stocks.def", "no_isle.p11",
+                           "no_isle.p12"})
+    EXPECT_FALSE(pfs::Exists((std::string("save\\work\\") + gone).c_str())) << gone;
+  EXPECT_NE(s.dir.ReadFile("save/work/game_data.def").find("resources_cur"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "support/DemoMission.h"
+
+#include "buildings/BuildingClasses.h"
+#include "core/GameState.h"
+#include "net/GameServer.h"
+#include "objects/ObjectClasses.h"
+#include "render/cr.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "services/CLogManager.h"
+#include "services/FileLibrary.h"
+#include "services/GameRandom.h"
+#include "support/DemoDevice.h"
+#include "terrain/Grid.h"
+#include "units/UnitClasses.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string* theCapturedLog = nullptr;
+void CaptureLog(const char* text) {
+  if (theCapturedLog) *theCapturedLog += text;
+}
+
+}  // namespace
+
+DemoMission::DemoMission(d3d7::System* system, std::string* log, int width, int height, d3d7::WindowHandle window,
+                         void (*beforeStart)()) {
+  theCapturedLog = log;
+  theLogManager().CloseAll();
+  theLogManager().SetDebuggerSink(CaptureLog);
+  theLogManager().Init();
+  RegisterObjectClasses();
+  RegisterUnitClasses();
+  RegisterBuildingClasses();
+  use_ = std::make_unique<d3d7::ScopedSystem>(system);
+  buffer = StartDevice(width, height, window);
+  if (buffer < 0 || Prepare() != 0) return;
+  if (beforeStart) beforeStart();
+  theGameServer().NetworkGameActive = false;
+  SetClockOverride(time, time);
+  korv::srand(5);
+  if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
+  started = true;
+}
+
+DemoMission::~DemoMission() {
+  if (theGrid) UnloadMission(true);
+  SetClockOverride(-1.0f, -1.0f);
+  theGameState = GS_MainMenu;
+  ReleaseGameData();
+  if (buffer >= 0) crFreeVertexBuffer(buffer);
+  crShutdown();
+  use_.reset();
+  theFileLibrary().UnmountAll();
+  theLogManager().CloseAll();
+  theLogManager().SetDebuggerSink(nullptr);
+  theCapturedLog = nullptr;
+}
+
+}  // namespace testsupport
