@@ -56,6 +56,7 @@
 #include "services/TextDatabase.h"
 #include "support/BeamLight.h"
 #include "support/DemoDevice.h"
+#include "support/DemoMission.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
@@ -68,11 +69,6 @@ using namespace d3d7;
 namespace {
 
 constexpr int kW = 640, kH = 480;
-
-std::string* theCapturedLog = nullptr;
-void CaptureLog(const char* text) {
-  if (theCapturedLog) *theCapturedLog += text;
-}
 
 uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
 
@@ -187,49 +183,7 @@ Entity* PlaceBesideTheFactory(const char* className) {
   return theGameServer().CreateEntity(r);
 }
 
-// m1 started through the game server on the headless device, and everything undone after: the
-// general log is captured into log.
-struct DemoMissionSession {
-  explicit DemoMissionSession(std::string* captured) : log(captured) {
-    theCapturedLog = log;
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(CaptureLog);
-    theLogManager().Init();
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    use = std::make_unique<ScopedSystem>(GlSystem(GlMode::Headless));
-    buffer = testsupport::StartDevice(kW, kH);
-    if (buffer < 0 || Prepare() != 0) return;
-    crBuildFogTable(4.0f);
-    theGameServer().NetworkGameActive = false;
-    SetClockOverride(time, time);
-    korv::srand(5);
-    if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
-    crSelectVertexBuffer(buffer);
-    crFadeRange = float(theGrid->get_view_distance());
-    crFadeScale = 256.0f / crFadeRange;
-    started = true;
-  }
-  ~DemoMissionSession() {
-    if (theGrid) UnloadMission(true);
-    SetClockOverride(-1.0f, -1.0f);
-    theGameState = GS_MainMenu;
-    ReleaseGameData();
-    if (buffer >= 0) crFreeVertexBuffer(buffer);
-    crShutdown();
-    use.reset();
-    theFileLibrary().UnmountAll();
-    theLogManager().CloseAll();
-    theLogManager().SetDebuggerSink(nullptr);
-    theCapturedLog = nullptr;
-  }
-  std::string* log;
-  std::unique_ptr<ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
-  bool started = false;
-};
+using testsupport::DemoMissionSession;
 
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;
