@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +25,7 @@
 #include "buildings/BuildingBase.h"
 #include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
+#include "core/EngineServices.h"
 #include "core/EntityLookups.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -28,9 +33,15 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/GlSystem.h"
+#include "platform/fs/Fs.h"
 #include "scenario/EventManager.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGameIni.h"
+#include "scenario/SaveDirs.h"
+#include "scenario/ObjectLoader.h"
+#include "scenario/MissionRes.h"
+#include "scenario/MapEditor.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/CameraSlots.h"
@@ -178,17 +189,6 @@ bool ReachEverySavedState(DemoMissionSession& m1, Reached* r) {
       if (s.wanted != SiteClearing) s.b->working_creators = s.b->state < goalOf(s) ? 2 : 0;
     RunFrames(1, &time, 0.1f);
   }
-  for (Site& s : sites) {
-    if (s.wanted >= DismantleOrdered) s.b->AdvanceBuildState(0);
-    if (s.wanted == Dismantling || s.wanted == SiteClearing) s.b->working_creators = 2;
-    if (s.wanted != Dismantling && s.wanted != SiteClearing) s.b->working_creators = 0;
-  }
-  RunFrames(4, &time, 0.1f);
-  for (const Site& s : sites) {
-    EXPECT_EQ(s.b->state, s.wanted) << s.name << " is " << StateName(s.b->state);
-    r->Tell("%.2f s: %s %s\n", time, s.name, StateName(s.b->state));
-  }
-
   // One more placed for the mission's two creators: they fly out to it.
   hq->to_go_out = 2;
   BuildingBase* awaiting = PlaceFromHeadquarters(hq, "lightweaponfactory", model);
@@ -198,8 +198,6 @@ bool ReachEverySavedState(DemoMissionSession& m1, Reached* r) {
   RunFrames(5, &time, 0.1f);
   r->Tell("%.2f s: a placed factory %s, %d creators on the way, %zu free at the headquarters\n", time,
           StateName(awaiting->state), awaiting->moving_creators, hq->free_creators.size());
-  EXPECT_EQ(awaiting->state, AwaitingCreator);
-  EXPECT_GT(awaiting->moving_creators, 0);
 
   // A factory with a queue, half way through its first tank.
   const UnitTemplate* tank = GetUnitTemplate("alligator", true);
@@ -230,6 +228,15 @@ bool ReachEverySavedState(DemoMissionSession& m1, Reached* r) {
   r->Tell("%.2f s: the academy researches %s, progress %.3f\n", time, research->name.c_str(),
           academy->GetProductionProgress(true));
 
+  // The last steps: the dismantle orders, and the site clearing started.
+  for (Site& s : sites) {
+    if (s.wanted >= DismantleOrdered) s.b->AdvanceBuildState(0);
+    if (s.wanted == Dismantling || s.wanted == SiteClearing) s.b->working_creators = 2;
+    if (s.wanted != Dismantling && s.wanted != SiteClearing) s.b->working_creators = 0;
+  }
+  RunFrames(4, &time, 0.1f);
+
+
   // Control groups 1 and 4 of the local player's units; camera slots 0 and 2.
   std::vector<Entity*> units;
   for (Entity* e = owner.first_entity; e; e = e->next)
@@ -259,7 +266,286 @@ bool ReachEverySavedState(DemoMissionSession& m1, Reached* r) {
   // Tubes: m1 lays them at its start.
   TubesNet* tubes = owner.economy ? owner.economy->tubes_net.get() : nullptr;
   EXPECT_TRUE(tubes && tubes->main_groups);
+  for (const Site& s : sites) {
+    EXPECT_EQ(s.b->state, s.wanted) << s.name << " is " << StateName(s.b->state);
+    r->Tell("%.2f s: %s %s\n", time, s.name, StateName(s.b->state));
+  }
+  EXPECT_EQ(awaiting->state, AwaitingCreator);
+  EXPECT_GT(awaiting->moving_creators, 0);
   return !::testing::Test::HasFailure();
+}
+
+// The files of a slot directory on the host, by name.
+std::map<std::string, std::string> ReadSlot(const std::string& hostDir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(hostDir, ec)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files[e.path().filename().string()] = text.str();
+  }
+  return files;
+}
+
+// The done nodes of a tree file "eaiitm%d": kind and template name.
+std::set<std::pair<uint32_t, std::string>> TreeDoneSet(const std::string& bytes, bool* ok) {
+  std::set<std::pair<uint32_t, std::string>> done;
+  *ok = false;
+  // Chunk container: "type version" header then entries id, size, data; read through the game's
+  // own reader from a scratch file.
+  const char* scratch = "save\\tree_scratch";
+  if (WriteBufferToFile(scratch, bytes.data(), bytes.size()) != 0) return done;
+  ChunkFileReader r(scratch, nullptr);
+  if (!r.IsOpen() || r.GetType() != ItemsNet::kFileType) return done;
+  uint32_t kind = 0;
+  for (ChunkEntry* e = r.NextEntry(nullptr); e; e = r.NextEntry(e)) {
+    std::vector<char> data(e->size);
+    if (r.ReadEntry(data.data(), e) != 0) return done;
+    if (e->id == ItemsNet::kChunkKind && e->size == 4) std::memcpy(&kind, data.data(), 4);
+    if (e->id == ItemsNet::kChunkName) done.emplace(kind, std::string(data.begin(), data.end()));
+  }
+  *ok = true;
+  return done;
+}
+
+bool IsTreeFile(const std::string& name) { return name.rfind("eaiitm", 0) == 0; }
+bool IsPlayerFile(const std::string& name) {
+  const size_t dot = name.rfind(".p");
+  return dot != std::string::npos && dot + 4 == name.size() && std::isdigit(static_cast<unsigned char>(name[dot + 2])) &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 3]));
+}
+
+// The words of a line.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A field of a player-file line that a load changes by the game's own rules: compared by meaning.
+// Fields count from 1 after the keyword. now: the game time of both saves (the clocks stand).
+struct FieldByMeaning {
+  const char* keyword;
+  int field;
+  const char* why;
+  bool (*same)(const std::vector<std::string>& before, const std::vector<std::string>& after, float now);
+};
+
+float Num(const std::string& word) { return std::strtof(word.c_str(), nullptr); }
+bool Near(float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); }
+
+const FieldByMeaning kFieldsByMeaning[] = {
+    {"building_data", 31,
+     "the remote fraction: a load raises it to 1.0 for every loaded building (a copy completes at once)",
+     [](const auto& a, const auto& b, float) { return Near(Num(b[31]), std::max(Num(a[31]), 1.0f)); }},
+    {"ehq_data", 2,
+     "the headquarters' next creator release: a load pulls a release more than 4 s ahead in to the load time",
+     [](const auto& a, const auto& b, float now) {
+       const float t = Num(a[2]);
+       return Near(Num(b[2]), t - now > 4.0f ? now : t);
+     }},
+    {"creator_data", 2,
+     "a creator's step clock: a load sets one more than 4 s off the load time to the load time",
+     [](const auto& a, const auto& b, float now) {
+       const float t = Num(a[2]);
+       return Near(Num(b[2]), std::fabs(t - now) > 4.0f ? now : t);
+     }},
+    {"anim_position", 2,
+     "a ground unit's drawing height: a load puts it on the ground height at its x and z",
+     [](const auto& a, const auto& b, float) {
+       const float x = Num(b[1]), z = Num(b[3]);
+       return a[1] == b[1] && a[3] == b[3] &&
+              (a[2] == b[2] || Near(Num(b[2]), theEngineServices().GetGroundHeight(x, z)));
+     }},
+};
+
+// The entries of a building plan file "eaibldpl%d" (chunk payloads in pairs), sorted.
+std::vector<std::string> PlanEntries(const std::string& bytes, bool* ok) {
+  std::vector<std::string> chunks;
+  *ok = false;
+  const char* scratch = "save\\plan_scratch";
+  if (WriteBufferToFile(scratch, bytes.data(), bytes.size()) != 0) return chunks;
+  ChunkFileReader r(scratch, nullptr);
+  if (!r.IsOpen()) return chunks;
+  for (ChunkEntry* e = r.NextEntry(nullptr); e; e = r.NextEntry(e)) {
+    std::string data(e->size, '\0');
+    if (r.ReadEntry(data.data(), e) != 0) return chunks;
+    chunks.push_back(data);
+  }
+  std::vector<std::string> entries;
+  for (size_t i = 0; i + 1 < chunks.size(); i += 2) entries.push_back(chunks[i] + '|' + chunks[i + 1]);
+  std::sort(entries.begin(), entries.end());
+  *ok = chunks.size() % 2 == 0;
+  return entries;
+}
+bool IsPlanFile(const std::string& name) { return name.rfind("eaibldpl", 0) == 0; }
+
+// Why files and fields are compared by meaning.
+std::string ByMeaningText() {
+  std::string text =
+      "compared by meaning:\n"
+      "  eaiitm%d: a load marks every building and unit the player owns as done in its technology tree,\n"
+      "    so a save after a load may hold more done nodes: its set must be the earlier one's plus\n"
+      "    templates the player owns;\n"
+      "  eaibldpl%d: the building plan lists the same entries; its order is the order buildings reached\n"
+      "    the plan (placements newest first while playing, the entity list at a load), and nothing reads\n"
+      "    the file back;\n";
+  for (const FieldByMeaning& f : kFieldsByMeaning)
+    text += StrFormat("  %s field %d of the player files: %s;\n", f.keyword, f.field, f.why);
+  return text + "  everything else byte for byte.\n";
+}
+
+// Compares slot b, saved after loading slot a at game time now, with a. owned: per player the
+// templates it owned when b was loaded. Appends one line per file to report.
+// strict: the slots must be byte-identical (both saved after a load).
+void CompareSlots(const std::string& a, const std::string& b, const std::set<std::string> owned[13], float now,
+                  bool strict, std::string* report) {
+  const std::map<std::string, std::string> fa = ReadSlot(a), fb = ReadSlot(b);
+  std::set<std::string> names;
+  for (const auto& [n, _] : fa) names.insert(n);
+  for (const auto& [n, _] : fb) names.insert(n);
+  for (const std::string& n : names) {
+    const auto ia = fa.find(n), ib = fb.find(n);
+    const bool tree = IsTreeFile(n);
+    if (!tree && (ia == fa.end() || ib == fb.end())) {
+      ADD_FAILURE() << n << " is only in " << (ia == fa.end() ? b : a);
+      continue;
+    }
+    const std::string& x = ia == fa.end() ? std::string() : ia->second;
+    const std::string& y = ib == fb.end() ? std::string() : ib->second;
+    if (x == y) {
+      *report += "  " + n + ": identical, " + std::to_string(x.size()) + " bytes\n";
+      continue;
+    }
+    if (strict) {
+      ADD_FAILURE() << n << " differs between two saves made after loads";
+      *report += "  " + n + ": DIFFERS\n";
+      continue;
+    }
+    if (tree) {
+      bool okA = true, okB = false;
+      const auto da = x.empty() ? std::set<std::pair<uint32_t, std::string>>() : TreeDoneSet(x, &okA);
+      const auto db = TreeDoneSet(y, &okB);
+      EXPECT_TRUE(okA && okB) << n << " unreadable";
+      const int player = std::atoi(n.c_str() + 6);
+      int added = 0;
+      for (const auto& d : da) EXPECT_TRUE(db.count(d)) << n << ": " << d.second << " (kind " << d.first << ") lost";
+      for (const auto& d : db) {
+        if (da.count(d)) continue;
+        ++added;
+        EXPECT_TRUE((d.first == ItemsNet::kBuilding || d.first == ItemsNet::kUnit) && player >= 0 && player < 13 &&
+                    owned[player].count(d.second))
+            << n << ": " << d.second << " (kind " << d.first << ") done after the load, not owned by the player";
+      }
+      *report += "  " + n + ": by meaning, the earlier done set plus " + std::to_string(added) + " owned templates\n";
+      continue;
+    }
+    if (IsPlanFile(n)) {
+      bool okA = false, okB = false;
+      const std::vector<std::string> pa = PlanEntries(x, &okA), pb = PlanEntries(y, &okB);
+      EXPECT_TRUE(okA && okB) << n << " unreadable";
+      EXPECT_EQ(pa, pb) << n << ": the plan's entries differ";
+      *report += "  " + n + ": by meaning, the same " + std::to_string(pb.size()) + " entries in another order\n";
+      continue;
+    }
+    if (IsPlayerFile(n)) {
+      std::istringstream la(x), lb(y);
+      std::string lineA, lineB;
+      int lineNo = 0;
+      std::map<std::string, int> byMeaning;
+      bool same = true;
+      while (true) {
+        const bool moreA = bool(std::getline(la, lineA)), moreB = bool(std::getline(lb, lineB));
+        ++lineNo;
+        if (!moreA || !moreB) {
+          EXPECT_EQ(moreA, moreB) << n << ": a different number of lines at " << lineNo;
+          same = same && moreA == moreB;
+          break;
+        }
+        if (lineA == lineB) continue;
+        std::vector<std::string> wa = Words(lineA), wb = Words(lineB);
+        bool explained = wa.size() == wb.size() && !wa.empty() && wa[0] == wb[0];
+        for (size_t i = 1; explained && i < wa.size(); ++i) {
+          if (wa[i] == wb[i]) continue;
+          const FieldByMeaning* rule = nullptr;
+          for (const FieldByMeaning& f : kFieldsByMeaning)
+            if (wa[0] == f.keyword && size_t(f.field) == i) rule = &f;
+          if (!rule) {
+            explained = false;
+            break;
+          }
+          EXPECT_TRUE(rule->same(wa, wb, now)) << n << ":" << lineNo << " " << rule->keyword << " field " << i << ": "
+                                               << wa[i] << " became " << wb[i];
+          ++byMeaning[StrFormat("%s field %d", rule->keyword, rule->field)];
+        }
+        if (!explained) {
+          ADD_FAILURE() << n << ":" << lineNo << " differs\n  " << lineA << "\n  " << lineB;
+          same = false;
+        }
+      }
+      std::string how;
+      for (const auto& [field, count] : byMeaning) how += StrFormat("%s%s (%d)", how.empty() ? "" : ", ", field.c_str(), count);
+      *report += "  " + n + (same ? ": identical but by meaning in " + how + "\n" : ": DIFFERS\n");
+      continue;
+    }
+    size_t at = 0;
+    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+    ADD_FAILURE() << n << " differs at byte " << at << " of " << x.size() << " / " << y.size();
+    *report += "  " + n + ": DIFFERS\n";
+  }
+}
+
+// The templates each player owns now.
+void OwnedTemplates(std::set<std::string> owned[13]) {
+  for (int p = 0; p < 13 && p < thePlayerTable().count; ++p) {
+    owned[p].clear();
+    for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
+      if (e->tmpl) owned[p].insert(e->tmpl->name);
+  }
+}
+
+// PROVISIONAL: the owners' writers in the save's order, until SaveGame lands.
+int SaveInto(const char* slot) {
+  int rc = 0;
+  auto step = [&](const char* what, int r) {
+    if (r < 0) {
+      ADD_FAILURE() << what << " returned " << r;
+      rc = -1;
+    }
+  };
+  step("generic_data", SaveGenericData());
+  for (int p = 0; p < 13; ++p) step("player files", WritePlayerFiles(p, "save\\work", false));
+  if (theGrid) {
+    const std::string missionDir = theGrid->mission_dir();
+    theGrid->set_mission_dir("save\\work");
+    theGrid->save_clusters();  // PROVISIONAL
+    theGrid->set_mission_dir(missionDir.c_str());
+  }
+  for (int p = 0; p < thePlayerTable().count; ++p)
+    if (EAIController* eai = thePlayerTable().records[p].economy) eai->OnSave();
+  step("state.bin", theMapEditor().SaveStateFile());
+  step("game data", SaveEngineAndGameData("save\\work", false, false));
+  step("event flags", SaveEventsFlags("save\\work"));
+  step("goals", theMapEditor().SaveGoals(false));
+  step("groups", SaveControlGroups());
+  step("camera", SaveCameraPositions());
+  step("tai", SaveTaiSave());
+  step("ini", WriteSaveGameIni());
+  step("copy", CopySaveDir("save\\work", slot));
+  return rc;
+}
+void LoadFrom(const char* slot) {
+  CopySaveDir(slot, "save\\work");
+  GenericData d;
+  ReadGenericDataFile("save\\work\\generic_data", &d);
+  MissionLoaderState& ml = theMissionLoader();
+  ml.scenario = d.scenario;
+  ml.mission = d.mission;
+  ml.saveName = "save\\work";
+  ml.startRequested = true;
 }
 
 TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
@@ -267,14 +553,44 @@ TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
   ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  // The save directories that the start-up makes.
+  for (const char* d : {"save", "save\\work", "save\\quicksave", "save\\autosave1"}) ASSERT_TRUE(pfs::MakeDir(d));
   std::string log;
   const std::string out = testsupport::TestOutputDir("saves");
   Reached reached;
+  const PlayClock realPlayClock = thePlayClock();
   {
     DemoMissionSession m1(&log);
     ASSERT_TRUE(m1.started);
     ASSERT_TRUE(ReachEverySavedState(m1, &reached)) << reached.story;
+    // The clocks stop here: every save and load below sees the same time.
+    thePlayClock() = [] { return uint64_t{3600000}; };
+    const char* const slots[] = {"save\\save0001", "save\\save0002", "save\\save0003"};
+    std::set<std::string> owned[4][13];
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(SaveInto(slots[round]), 0) << "round " << round + 1;
+      if (round == 2) break;
+      LoadFrom(slots[round]);
+      // The frame driver loads on its next frame; five more at the standing clock let the economy
+      // wait out its four start frames and work once (a building waits with its work time unset),
+      // and keep the headquarters' idle hand-outs even (each one turns their free creators' list).
+      RunFrames(6, &m1.time, 0.0f);
+      ASSERT_EQ(theGameState, GS_InGame);
+      OwnedTemplates(owned[round + 1]);
+    }
+    auto host = [&](const char* slot) { return dir.path() + "/save/" + (slot + 5); };
+    reached.story += "\n" + ByMeaningText() + "\nsave0002 after loading save0001:\n";
+    CompareSlots(host(slots[0]), host(slots[1]), owned[1], m1.time, false, &reached.story);
+    reached.story += "\nsave0003 after loading save0002:\n";
+    CompareSlots(host(slots[1]), host(slots[2]), owned[2], m1.time, true, &reached.story);
+    // The slots stay for a person to compare.
+    for (const char* slot : slots) {
+      std::error_code ec;
+      fs::remove_all(out + "/" + (slot + 5), ec);
+      fs::copy(host(slot), out + "/" + (slot + 5), ec);
+    }
   }
+  thePlayClock() = realPlayClock;
   std::ofstream(out + "/round_trip.txt") << reached.story;
   std::ofstream(out + "/round_trip_log.txt") << log;
 }
