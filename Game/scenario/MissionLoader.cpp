@@ -36,6 +36,7 @@
 #include "scenario/MapEditor.h"
 #include "scenario/MissionStandIns.h"
 #include "scenario/PlayerLogos.h"
+#include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/ScenarioEvent.h"
 #include "scenario/ScenarioList.h"
@@ -365,6 +366,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LoadMissionDefFile(missionDir);
   ReadGenericData();
+  // Only a loaded game: save\work outlives it, and a new mission's computer players start afresh.
+  if (saveDir && !ml.continuation) LoadPlayerStocks(saveDir);
 
   SettleMissionEntities(GetGameClock());
 
@@ -394,7 +397,10 @@ void ReleaseMissionResources() {
   crTFreeGroup(3);
   ConstAnim::release_mission();
   ConstMesh::release_mission();
-  for (UnitTemplate* t = theTemplateLists().heads[TEMPLATE_OBJECT]; t; t = t->next) t->Unload();
+  // Scenery and editor helpers take their models from the mission list freed above (the start-up
+  // preloads only units and buildings): a helper kept complete would point at a freed model.
+  for (int kind : {TEMPLATE_OBJECT, TEMPLATE_HELPER})
+    for (UnitTemplate* t = theTemplateLists().heads[kind]; t; t = t->next) t->Unload();
   for (int p = 0; p < PLAYER_LOGO_COUNT; ++p) SetPlayerLogoTexture(p, -1);
 }
 

@@ -22,6 +22,7 @@
 #include "services/FileLibrary.h"
 #include "services/NumberUtils.h"
 #include "terrain/Grid.h"
+#include "terrain/GridTypes.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 
@@ -131,10 +132,35 @@ bool PlaceAtHelper(Entity* e, Vec3* render, int* position, int* direction) {
   return false;
 }
 
+// A saved place beyond the terrain's square (or as far up or down) is no place the game wrote: the
+// distances the units measure from it would overflow.
+bool PlacedInsideWorld(const DefBlock* block) {
+  constexpr float kHalf = kGridWorldSize / 2.0f;
+  for (int i = 0; i < block->GetItemCount(); ++i) {
+    const DefItem* item = block->GetItem(i);
+    const DefCommand* command = item ? item->AsCommand() : nullptr;
+    if (!command) continue;
+    const int k = command->KeywordIndex();
+    if (k != SAVED_POSITION && k != SAVED_ANIM_POSITION) continue;
+    // The game position is x, height, y; the drawing position x, height, z.
+    for (int p = 0; p < 3; ++p) {
+      const DefToken* t = command->Param(p);
+      if (!t || !t->IsNumber()) continue;
+      const float v = t->Float();
+      if (!std::isfinite(v) || std::fabs(v) > (p == 1 ? kGridWorldSize : kHalf)) return false;
+    }
+  }
+  return true;
+}
+
 void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions& options) {
   const DefToken* name = block->Param(0);
   const DefToken* id = block->KeywordIndex() == SAVED_BLOCK_OBJECT2 ? block->Param(1) : nullptr;
   if (!name || !name->IsString()) return;
+  if (!PlacedInsideWorld(block)) {
+    LogGeneral("LoadObjects: %s lies outside the world, not loaded\n", name->Text());
+    return;
+  }
   Entity* e = CreateUnit(name->Text(), player, KeptId(id, player));
   if (!e) {
     LogGeneral("Failed to create object %s\n", name->Text());

@@ -19,7 +19,9 @@
 #include "render/CrDevice.h"
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
+#include "core/PlayerTable.h"
 #include "scenario/MapEditor.h"
+#include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
 #include "screens/GameView.h"
 #include "services/ChunkFileWriter.h"
@@ -208,6 +210,20 @@ void FromWriters() {
     Seed("save_files", camera, 2);
     const std::string tai = "1 1200 35 -80";
     Seed("save_files", Bytes(tai.begin(), tai.end()), 3);
+  }
+  {
+    // The stocks of two computer players, one of them with the largest stock a float holds.
+    PlayerTable& players = thePlayerTable();
+    players.Create();
+    for (int p = 0; p < players.count; ++p) players.records[p].Reset();
+    players.local_player = 0;
+    players.records[1].control = PLAYER_COMPUTER;
+    players.records[4].control = PLAYER_COMPUTER;
+    players.records[1].resources[RES_STEEL] = 1234.5f;
+    players.records[4].resources[RES_WATER] = 3.4028235e38f;
+    fuzz::WriteFile("save/work/keep", std::string());
+    if (SavePlayerStocks("save\\work", false) == 0) Seed("player_stocks", fuzz::ReadFile("save/work/player_stocks.def"));
+    for (int p = 0; p < players.count; ++p) players.records[p].Reset();
   }
   {
     // A tubes net with crossings, an overlap and a long stretch.

@@ -183,7 +183,17 @@ Entity* PlaceBesideTheFactory(const char* className) {
   return theGameServer().CreateEntity(r);
 }
 
-using testsupport::DemoMissionSession;
+// m1 started through the game server on the headless device, and everything undone after: the
+// general log is captured into log.
+struct DemoMissionSession : testsupport::DemoMission {
+  explicit DemoMissionSession(std::string* captured)
+      : DemoMission(GlSystem(GlMode::Headless), captured, kW, kH, nullptr, [] { crBuildFogTable(4.0f); }) {
+    if (!started) return;
+    crSelectVertexBuffer(buffer);
+    crFadeRange = float(theGrid->get_view_distance());
+    crFadeScale = 256.0f / crFadeRange;
+  }
+};
 
 TEST(MissionRun, DemoMissionStartsRunsIsDrawnAndUnloads) {
   GlInfo info;

@@ -160,15 +160,25 @@ TEST_F(MissionLoader, ASecondLoadLeavesNothingOfTheFirst) {
   tree.kind = TEMPLATE_OBJECT;
   tree.load_state = TEMPLATE_COMPLETE;
   theTemplateLists().Push(TEMPLATE_OBJECT, &tree);
+  // A helper's model comes from the mission's list too: kept complete, it would outlive its model.
+  UnitTemplate helper;
+  helper.name = "ground";
+  helper.kind = TEMPLATE_HELPER;
+  helper.load_state = TEMPLATE_COMPLETE;
+  helper.state_anims.push_back(nullptr);
+  theTemplateLists().Push(TEMPLATE_HELPER, &helper);
   const Grid* first = theGrid;
 
   LoadMission("m", nullptr);
   EXPECT_EQ(theGuiManager().WindowCount(), windows);
   for (int p = 0; p < thePlayerTable().count; ++p) EXPECT_EQ(thePlayerTable().records[p].first_entity, nullptr);
   EXPECT_EQ(tree.load_state, TEMPLATE_REGISTERED);
+  EXPECT_EQ(helper.load_state, TEMPLATE_REGISTERED);
+  EXPECT_TRUE(helper.state_anims.empty());
   EXPECT_NE(theGrid, nullptr);
   (void)first;
   theTemplateLists().heads[TEMPLATE_OBJECT] = nullptr;
+  theTemplateLists().heads[TEMPLATE_HELPER] = nullptr;
 
   UnloadMission(true);
   EXPECT_EQ(theGrid, nullptr);

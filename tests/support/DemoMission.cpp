@@ -4,8 +4,6 @@
 #include "core/GameState.h"
 #include "net/GameServer.h"
 #include "objects/ObjectClasses.h"
-#include "platform/d3d7/GlSystem.h"
-#include "render/Cr2D.h"
 #include "render/cr.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -27,7 +25,8 @@ void CaptureLog(const char* text) {
 
 }  // namespace
 
-DemoMissionSession::DemoMissionSession(std::string* captured) : log(captured) {
+DemoMission::DemoMission(d3d7::System* system, std::string* log, int width, int height, d3d7::WindowHandle window,
+                         void (*beforeStart)()) {
   theCapturedLog = log;
   theLogManager().CloseAll();
   theLogManager().SetDebuggerSink(CaptureLog);
@@ -35,28 +34,25 @@ DemoMissionSession::DemoMissionSession(std::string* captured) : log(captured) {
   RegisterObjectClasses();
   RegisterUnitClasses();
   RegisterBuildingClasses();
-  use = std::make_unique<d3d7::ScopedSystem>(d3d7::GlSystem(d3d7::GlMode::Headless));
-  buffer = StartDevice(kWidth, kHeight);
+  use_ = std::make_unique<d3d7::ScopedSystem>(system);
+  buffer = StartDevice(width, height, window);
   if (buffer < 0 || Prepare() != 0) return;
-  crBuildFogTable(4.0f);
+  if (beforeStart) beforeStart();
   theGameServer().NetworkGameActive = false;
   SetClockOverride(time, time);
   korv::srand(5);
   if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
-  crSelectVertexBuffer(buffer);
-  crFadeRange = float(theGrid->get_view_distance());
-  crFadeScale = 256.0f / crFadeRange;
   started = true;
 }
 
-DemoMissionSession::~DemoMissionSession() {
+DemoMission::~DemoMission() {
   if (theGrid) UnloadMission(true);
   SetClockOverride(-1.0f, -1.0f);
   theGameState = GS_MainMenu;
   ReleaseGameData();
   if (buffer >= 0) crFreeVertexBuffer(buffer);
   crShutdown();
-  use.reset();
+  use_.reset();
   theFileLibrary().UnmountAll();
   theLogManager().CloseAll();
   theLogManager().SetDebuggerSink(nullptr);

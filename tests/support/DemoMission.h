@@ -1,7 +1,8 @@
 #pragma once
-// The demo mission m1 started through the game server on the headless device with a fixed
-// rand() seed and the frame clocks held at `time`, and everything undone after. The general log is
-// captured into the string given.
+// m1 as a player starts it: the classes registered, a device of the given system, the start-up
+// data, a fixed rand() seed and stopped clocks, then the mission through the game server, with the
+// general log captured. The caller mounts the demo archive first. Everything is undone on
+// destruction.
 #include <memory>
 #include <string>
 
@@ -9,17 +10,21 @@
 
 namespace testsupport {
 
-struct DemoMissionSession {
-  static constexpr int kWidth = 640, kHeight = 480;
-  explicit DemoMissionSession(std::string* captured);
-  ~DemoMissionSession();
-  DemoMissionSession(const DemoMissionSession&) = delete;
-  DemoMissionSession& operator=(const DemoMissionSession&) = delete;
-  std::string* log;
-  std::unique_ptr<d3d7::ScopedSystem> use;
-  int buffer = -1;
-  float time = 0.0f;
+class DemoMission {
+ public:
+  // beforeStart runs once the start-up data is loaded, just before the mission starts.
+  DemoMission(d3d7::System* system, std::string* log, int width, int height, d3d7::WindowHandle window = nullptr,
+              void (*beforeStart)() = nullptr);
+  ~DemoMission();
+  DemoMission(const DemoMission&) = delete;
+  DemoMission& operator=(const DemoMission&) = delete;
+
   bool started = false;
+  int buffer = -1;
+  float time = 0.0f;  // the game and real clock of the frames
+
+ private:
+  std::unique_ptr<d3d7::ScopedSystem> use_;
 };
 
 }  // namespace testsupport

@@ -13,9 +13,9 @@
 
 namespace testsupport {
 
-TempProgramDir::TempProgramDir() {
-  char tmpl[] = "/tmp/korv-test-XXXXXX";
-  char* p = ::mkdtemp(tmpl);
+TempProgramDir::TempProgramDir(bool inMemory) {
+  std::string tmpl = (inMemory && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/korv-test-XXXXXX");
+  char* p = ::mkdtemp(tmpl.data());
   if (!p) throw std::runtime_error("mkdtemp failed");
   path_ = p;
   oldDir_ = pfs::ProgramDir();

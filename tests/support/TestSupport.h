@@ -7,10 +7,11 @@
 namespace testsupport {
 
 // Creates a fresh temporary directory, makes it the program directory of platform/fs and removes
-// it again on destruction.
+// it again on destruction. In memory, where the machine has /dev/shm, for tests that save many
+// times: every saved file is flushed to the disk.
 class TempProgramDir {
  public:
-  TempProgramDir();
+  explicit TempProgramDir(bool inMemory = false);
   ~TempProgramDir();
   const std::string& path() const { return path_; }
   // Writes a file below the directory (host '/' separators, parents created).
