@@ -517,6 +517,9 @@ void BuildingBase::AdvanceBuildState(int arg) {
   EnterState(DismantleOrdered, now);
   const uint32_t creation = tmpl ? UnitTemplate::GetCreationTime(tmpl->create_unit) : 0;
   build_time = std::max<uint32_t>(static_cast<uint32_t>(static_cast<float>(creation) / ratio), 1);
+  // The dismantling starts from nothing; the finished construction's time would not fit the new T
+  // and a saved game would not load it back.
+  progress = 0.0f;
   if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(props.owner))) hq->AskForCreator(static_cast<int>(props.id), 1);
   theHud().refreshRequest = true;
 }

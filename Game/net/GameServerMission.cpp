@@ -86,7 +86,10 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   theGameState = GS_InGame;
   LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenario ? scenario : "", mission ? mission : "");
 
+  // A loaded game's current weather key began when it was saved: the draw keeps that start.
+  const float keyStart = theGameStateStruct().key_start;
   DistributeWeather(0);
+  if (saveDir) theGameStateStruct().key_start = keyStart;
   theGameStateStruct().weather_frame();
   ApplyTechnologyLists();
   // Every loaded node is marked changed: the tube centres of all nets are made anew.

@@ -211,8 +211,12 @@ void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions&
   if (options.carriedOver) e->props.flags |= kEntityFlagCarriedOver;
   // A building keeps the state of its save line where it is steered; a copy completes at once.
   if (e->IsBuilding()) static_cast<BuildingBase*>(e)->SetRemoteProgress(1.0f);
-  // The site tiles are not saved with the terrain: every building lays its own again.
-  if (e->IsBuilding()) static_cast<BuildingBase*>(e)->BuildSiteParts(1.0f);
+  // The site tiles are not saved with the terrain: every building lays its own again, except a
+  // saved site whose construction has not reached them yet (they come when it does).
+  if (e->IsBuilding()) {
+    auto* b = static_cast<BuildingBase*>(e);
+    if (b->state >= UnderConstruction || (b->flags & kBuildingSiteTilesLaid)) b->BuildSiteParts(1.0f);
+  }
   e->RecalcAttributes();
   EntityProps& p = e->props;
   if (options.refill) {

@@ -34,6 +34,7 @@
 #include "screens/GameView.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
+#include "support/SaveSlots.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 
@@ -143,24 +144,7 @@ class HostileSaves : public ::testing::Test {
     return theGameServer().StartMission(d.scenario.c_str(), d.mission.c_str(), "save\\work") == 0;
   }
   // A save of the running game into a slot, file by file as the game's save writes it.
-  int SaveRealGame(const char* slot) {
-    int rc = SaveGenericData();
-    PlayerTable& players = thePlayerTable();
-    const std::string missionDir = theGrid->mission_dir();
-    theGrid->set_mission_dir("save\\work");
-    for (int p = 0; p < players.count; ++p)
-      if (WritePlayerFiles(p, "save\\work", false) < 0) rc = -1;
-    if (theGrid->save_clusters() != 0) rc = -1;
-    for (int p = 0; p < players.count; ++p)
-      if (EAIController* eai = players.records[p].economy) eai->OnSave();
-    for (int r : {theMapEditor().SaveStateFile(), SaveEngineAndGameData("save\\work", false, false),
-                  SaveEventsFlags("save\\work"), theMapEditor().SaveGoals(false), SaveControlGroups(),
-                  SaveCameraPositions(), SaveTaiSave(), WriteSaveGameIni(), SavePlayerStocks("save\\work", false)})
-      if (r < 0) rc = -1;
-    theGrid->set_mission_dir(missionDir.c_str());
-    if (CopySaveDir("save\\work", slot) != 0) rc = -1;
-    return rc;
-  }
+  int SaveRealGame(const char* slot) { return testsupport::SaveRunningGame(slot); }
   fs::path Host(const char* rel) const { return fs::path(dir.path()) / rel; }
   // Fills save/quicksave with the files of a fixture directory.
   void SlotFromFixture(const std::string& name) {

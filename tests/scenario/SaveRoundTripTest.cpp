@@ -1,0 +1,578 @@
+// The save round trip: m1 runs from a fixed seed on held clocks until every kind of saved state
+// exists, is saved into a slot, loaded from it through the frame driver and saved again at once,
+// three rounds; the slots must hold the same bytes. Two fields are compared by meaning (see
+// kByMeaning). The list of files compared goes to build/test-output/saves/round_trip.txt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ai/EAIController.h"
+#include "ai/TAIUnitList.h"
+#include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingBase.h"
+#include "buildings/ItemsNet.h"
+#include "buildings/TubesNet.h"
+#include "core/EngineServices.h"
+#include "core/EntityLookups.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/fs/Fs.h"
+#include "render/Cr2D.h"
+#include "render/cr.h"
+#include "scenario/EventManager.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionServices.h"
+#include "scenario/SaveDirs.h"
+#include "scenario/SaveFiles.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/CameraSlots.h"
+#include "screens/GameView.h"
+#include "screens/PlacementState.h"
+#include "services/ChunkFileReader.h"
+#include "services/GoalList.h"
+#include "services/StrFormat.h"
+#include "support/DemoDevice.h"
+#include "support/DemoMission.h"
+#include "support/SaveSlots.h"
+#include "support/TestSupport.h"
+#include "terrain/Grid.h"
+#include "units/GroupOrder.h"
+#include "units/GroupOrderQueue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::DemoMission;
+
+// In-game frames at a fixed step of the game and real clocks.
+void RunFrames(int n, float* time, float step) {
+  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
+    *time += step;
+    SetClockOverride(*time, *time);
+    RunFrame();
+  }
+}
+
+const char* StateName(int state) {
+  static const char* const kNames[] = {"awaiting creator", "site clearing", "levelling", "under construction",
+                                       "working", "dismantle ordered", "dismantling"};
+  return state >= 0 && state < 7 ? kNames[state] : "?";
+}
+
+BuildingBase* FindBuilding(int player, const char* name) {
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+    if (e->IsBuilding() && e->tmpl && e->tmpl->name == name) return static_cast<BuildingBase*>(e);
+  return nullptr;
+}
+
+// The player places a building of the template from the headquarters' build page, clicking around
+// `near`, nearest first, until a place is good; the new building, or null.
+BuildingBase* PlaceFromHeadquarters(BHQEconomyMode* hq, const char* name, const Entity* near) {
+  const UnitTemplate* t = GetUnitTemplate(name, true);
+  if (!t || !near) return nullptr;
+  hq->OnBuildingTabClick(static_cast<int>(t->item_id), 0, 0);
+  if (hq->pending_command != BHQEconomyMode::kModePlaceBuilding) return nullptr;
+  PlacementState& ps = thePlacementState();
+  ps.on_terrain = 1;
+  std::vector<std::pair<int, int>> offsets;
+  for (int dy = -640; dy <= 640; dy += 32)
+    for (int dx = -640; dx <= 640; dx += 32) offsets.emplace_back(dx, dy);
+  std::stable_sort(offsets.begin(), offsets.end(), [](const auto& a, const auto& b) {
+    return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
+  });
+  std::vector<EntityCreateParams> created;
+  theGameServer().recordCreations = &created;
+  for (const auto& [dx, dy] : offsets) {
+    ps.cursor[0] = float(near->props.x + dx);
+    ps.cursor[2] = float(near->props.y + dy);
+    hq->ExecuteTargetAction(nullptr);
+    if (!created.empty()) break;
+  }
+  theGameServer().recordCreations = nullptr;
+  if (created.empty()) return nullptr;
+  BuildingBase* newest = nullptr;
+  for (Entity* e = thePlayerTable().records[hq->props.owner].first_entity; e; e = e->next)
+    if (e->IsBuilding() && e->tmpl == t && e->props.x == created[0].x && e->props.y == created[0].y)
+      newest = static_cast<BuildingBase*>(e);
+  return newest;
+}
+
+// What the fixture reached, for the report.
+struct Reached {
+  std::string story;
+  void Tell(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list args;
+    va_start(args, format);
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    story += line;
+  }
+};
+
+// Runs m1 until every kind of saved state exists, driving with the game's own calls what the
+// running mission does not reach quickly. Fails the test (and returns false) when a state is not
+// reached.
+bool ReachEverySavedState(DemoMission& m1, Reached* r) {
+  float& time = m1.time;
+  PlayerTable& players = thePlayerTable();
+  PlayerRecord& owner = players.records[0];
+  auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(0));
+  EXPECT_NE(hq, nullptr);
+  if (!hq) return false;
+
+  // The first frame: the intro event runs, the interface is locked; the end-turn button frees it.
+  RunFrames(1, &time, 0.05f);
+  EventManager::OnButtonPressed(7);
+  for (float& stock : owner.resources) stock = 20000.0f;
+
+  // A light weapon factory built by two creators set to work directly reaches goal 0 and runs the
+  // factory event; the chain scout, quake, finale and goal 1 stay open.
+  const Entity* model = FindBuilding(0, "demo_factory");
+  BuildingBase* const ownFactory = FindBuilding(0, "lightweaponfactory");
+  hq->to_go_out = 1;
+  BuildingBase* lwf = PlaceFromHeadquarters(hq, "lightweaponfactory", model);
+  EXPECT_NE(lwf, nullptr);
+  if (!lwf) return false;
+  lwf->ReleaseCreators(1);
+  for (int i = 0; i < 4000 && lwf->state != Working; ++i) {
+    lwf->working_creators = std::max(lwf->working_creators, 2);
+    RunFrames(1, &time, 0.25f);
+  }
+  EXPECT_EQ(lwf->state, Working);
+  EXPECT_TRUE(theGoalList().Get(0)->reached);
+  EXPECT_FALSE(theGoalList().Get(1)->reached);
+  r->Tell("%.2f s: light weapon factory built, goal 0 reached\n", time);
+
+  // Buildings in each construction state: placed from the headquarters, their creator request
+  // taken back, and creators set to work directly (the mission's two are kept for the last one);
+  // each is held where it should stand. Site clearing lasts five seconds: its site is started last.
+  struct Site {
+    const char* name;
+    int wanted;
+    BuildingBase* b = nullptr;
+  };
+  Site sites[] = {{"demo_factory", SiteClearing},   {"steelworks", Levelling},  {"powerplant", UnderConstruction},
+                  {"windmill", DismantleOrdered},    {"specialsteelworks", Dismantling}};
+  for (Site& s : sites) {
+    s.b = PlaceFromHeadquarters(hq, s.name, model);
+    EXPECT_NE(s.b, nullptr) << s.name;
+    if (!s.b) return false;
+    s.b->ReleaseCreators(1);
+  }
+  auto goalOf = [](const Site& s) { return s.wanted >= DismantleOrdered ? int(Working) : s.wanted; };
+  auto settled = [&] {
+    for (const Site& s : sites)
+      if (s.wanted != SiteClearing && s.b->state < goalOf(s)) return false;
+    return true;
+  };
+  for (int i = 0; i < 8000 && !settled(); ++i) {
+    for (Site& s : sites)
+      if (s.wanted != SiteClearing) s.b->working_creators = s.b->state < goalOf(s) ? 2 : 0;
+    RunFrames(1, &time, 0.1f);
+  }
+  // One more placed for the mission's two creators: they fly out to it.
+  hq->to_go_out = 2;
+  BuildingBase* awaiting = PlaceFromHeadquarters(hq, "lightweaponfactory", model);
+  EXPECT_NE(awaiting, nullptr);
+  if (!awaiting) return false;
+  for (int i = 0; i < 200 && awaiting->moving_creators == 0; ++i) RunFrames(1, &time, 0.1f);
+  RunFrames(5, &time, 0.1f);
+  r->Tell("%.2f s: a placed factory %s, %d creators on the way, %zu free at the headquarters\n", time,
+          StateName(awaiting->state), awaiting->moving_creators, hq->free_creators.size());
+
+  // A factory with a queue, half way through its first tank.
+  const UnitTemplate* tank = GetUnitTemplate("alligator", true);
+  EXPECT_NE(tank, nullptr);
+  if (!tank) return false;
+  ownFactory->props.AddCreation(tank, 2);
+  ownFactory->props.work_state = 1;
+  RunFrames(30, &time, 0.1f);
+  r->Tell("%.2f s: the base's light weapon factory builds %zu kinds, progress %.3f\n", time,
+          ownFactory->props.creations.size(), ownFactory->GetProductionProgress(false));
+  EXPECT_FALSE(ownFactory->props.creations.empty());
+
+  // Research running in the academy: the first research the tree offers.
+  BuildingBase* academy = FindBuilding(0, "academy");
+  ItemsNet* items = owner.economy ? owner.economy->GetItemsNet() : nullptr;
+  EXPECT_TRUE(academy && items);
+  if (!academy || !items) return false;
+  const UnitTemplate* research = nullptr;
+  for (int i = 0; i < items->NodeCount() && !research; ++i) {
+    const ItemsNet::Node& n = items->GetNode(i);
+    if (n.kind == ItemsNet::kResearch && n.available && !n.done && !n.removed) research = n.tmpl;
+  }
+  EXPECT_NE(research, nullptr);
+  if (!research) return false;
+  academy->props.AddCreation(research, 1);
+  academy->props.work_state = 1;
+  RunFrames(30, &time, 0.1f);
+  r->Tell("%.2f s: the academy researches %s, progress %.3f\n", time, research->name.c_str(),
+          academy->GetProductionProgress(true));
+
+  // The last steps: the dismantle orders, and the site clearing started.
+  for (Site& s : sites) {
+    if (s.wanted >= DismantleOrdered) s.b->AdvanceBuildState(0);
+    if (s.wanted == Dismantling || s.wanted == SiteClearing) s.b->working_creators = 2;
+    if (s.wanted != Dismantling && s.wanted != SiteClearing) s.b->working_creators = 0;
+  }
+  RunFrames(4, &time, 0.1f);
+
+
+  // Control groups 1 and 4 of the local player's units; camera slots 0 and 2.
+  std::vector<Entity*> units;
+  for (Entity* e = owner.first_entity; e; e = e->next)
+    if (e->IsUnit()) units.push_back(e);
+  EXPECT_GE(units.size(), 3u);
+  EXPECT_NE(owner.group_orders, nullptr);
+  if (units.size() < 3 || !owner.group_orders) return false;
+  for (int g : {1, 4}) {
+    auto* list = new TAIUnitList(TAIUnitList::kWithValues);
+    for (size_t i = size_t(g == 1 ? 0 : 1); i < units.size(); i += 2) list->AddUniqueWithValue(units[i], 1);
+    owner.group_orders->Push(new GroupOrder(list, g));
+  }
+  const Vec3 at = hq->props.anim_position;
+  theCameraSlots()[0] = CameraSlot{1, at.x, 120.0f, at.z - 200.0f, {0.6f, 1.25f}};
+  theCameraSlots()[2] = CameraSlot{1, at.x + 300.0f, 80.0f, at.z, {0.4f, -2.5f}};
+
+  // The tactical AI's move marker, and the computer player's own stocks.
+  GameStateStruct& gs = theGameStateStruct();
+  gs.moveUnitsMarkerSet = 1;
+  gs.moveUnitsTarget[0] = at.x + 40.0f;
+  gs.moveUnitsTarget[1] = at.y;
+  gs.moveUnitsTarget[2] = at.z + 60.0f;
+  float* enemy = players.records[1].resources;
+  const float stocks[6] = {1234.5f, 321.25f, 777.0f, 55.5f, 4321.0f, 999.75f};
+  std::copy(stocks, stocks + 6, enemy);
+  for (int i = 0; i < 6; ++i) enemy[i] = std::min(enemy[i], players.records[1].capacities[i]);
+
+  // Tubes: m1 lays them at its start.
+  TubesNet* tubes = owner.economy ? owner.economy->tubes_net.get() : nullptr;
+  EXPECT_TRUE(tubes && tubes->main_groups);
+  for (const Site& s : sites) {
+    EXPECT_EQ(s.b->state, s.wanted) << s.name << " is " << StateName(s.b->state);
+    r->Tell("%.2f s: %s %s\n", time, s.name, StateName(s.b->state));
+  }
+  EXPECT_EQ(awaiting->state, AwaitingCreator);
+  EXPECT_GT(awaiting->moving_creators, 0);
+  return !::testing::Test::HasFailure();
+}
+
+// The files of a slot directory on the host, by name.
+std::map<std::string, std::string> ReadSlot(const std::string& hostDir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(hostDir, ec)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files[e.path().filename().string()] = text.str();
+  }
+  return files;
+}
+
+// The done nodes of a tree file "eaiitm%d": kind and template name.
+std::set<std::pair<uint32_t, std::string>> TreeDoneSet(const std::string& bytes, bool* ok) {
+  std::set<std::pair<uint32_t, std::string>> done;
+  *ok = false;
+  // Chunk container: "type version" header then entries id, size, data; read through the game's
+  // own reader from a scratch file.
+  const char* scratch = "save\\tree_scratch";
+  if (WriteBufferToFile(scratch, bytes.data(), bytes.size()) != 0) return done;
+  ChunkFileReader r(scratch, nullptr);
+  if (!r.IsOpen() || r.GetType() != ItemsNet::kFileType) return done;
+  uint32_t kind = 0;
+  for (ChunkEntry* e = r.NextEntry(nullptr); e; e = r.NextEntry(e)) {
+    std::vector<char> data(e->size);
+    if (r.ReadEntry(data.data(), e) != 0) return done;
+    if (e->id == ItemsNet::kChunkKind && e->size == 4) std::memcpy(&kind, data.data(), 4);
+    if (e->id == ItemsNet::kChunkName) done.emplace(kind, std::string(data.begin(), data.end()));
+  }
+  *ok = true;
+  return done;
+}
+
+bool IsTreeFile(const std::string& name) { return name.rfind("eaiitm", 0) == 0; }
+bool IsPlayerFile(const std::string& name) {
+  const size_t dot = name.rfind(".p");
+  return dot != std::string::npos && dot + 4 == name.size() && std::isdigit(static_cast<unsigned char>(name[dot + 2])) &&
+         std::isdigit(static_cast<unsigned char>(name[dot + 3]));
+}
+
+// The words of a line.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// A field of a player-file line that a load changes by the game's own rules: compared by meaning.
+// Fields count from 1 after the keyword. now: the game time of both saves (the clocks stand).
+struct FieldByMeaning {
+  const char* keyword;
+  int field;
+  const char* why;
+  bool (*same)(const std::vector<std::string>& before, const std::vector<std::string>& after, float now);
+};
+
+float Num(const std::string& word) { return std::strtof(word.c_str(), nullptr); }
+bool Near(float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); }
+
+const FieldByMeaning kFieldsByMeaning[] = {
+    {"building_data", 31,
+     "the remote fraction: a load raises it to 1.0 for every loaded building (a copy completes at once)",
+     [](const auto& a, const auto& b, float) { return Near(Num(b[31]), std::max(Num(a[31]), 1.0f)); }},
+    {"ehq_data", 2,
+     "the headquarters' next creator release: a load pulls a release more than 4 s ahead in to the load time",
+     [](const auto& a, const auto& b, float now) {
+       const float t = Num(a[2]);
+       return Near(Num(b[2]), t - now > 4.0f ? now : t);
+     }},
+    {"creator_data", 2,
+     "a creator's step clock: a load sets one more than 4 s off the load time to the load time",
+     [](const auto& a, const auto& b, float now) {
+       const float t = Num(a[2]);
+       return Near(Num(b[2]), std::fabs(t - now) > 4.0f ? now : t);
+     }},
+    {"anim_position", 2,
+     "a ground unit's drawing height: a load puts it on the ground height at its x and z",
+     [](const auto& a, const auto& b, float) {
+       const float x = Num(b[1]), z = Num(b[3]);
+       return a[1] == b[1] && a[3] == b[3] &&
+              (a[2] == b[2] || Near(Num(b[2]), theEngineServices().GetGroundHeight(x, z)));
+     }},
+};
+
+// The entries of a building plan file "eaibldpl%d" (chunk payloads in pairs), sorted.
+std::vector<std::string> PlanEntries(const std::string& bytes, bool* ok) {
+  std::vector<std::string> chunks;
+  *ok = false;
+  const char* scratch = "save\\plan_scratch";
+  if (WriteBufferToFile(scratch, bytes.data(), bytes.size()) != 0) return chunks;
+  ChunkFileReader r(scratch, nullptr);
+  if (!r.IsOpen()) return chunks;
+  for (ChunkEntry* e = r.NextEntry(nullptr); e; e = r.NextEntry(e)) {
+    std::string data(e->size, '\0');
+    if (r.ReadEntry(data.data(), e) != 0) return chunks;
+    chunks.push_back(data);
+  }
+  std::vector<std::string> entries;
+  for (size_t i = 0; i + 1 < chunks.size(); i += 2) entries.push_back(chunks[i] + '|' + chunks[i + 1]);
+  std::sort(entries.begin(), entries.end());
+  *ok = chunks.size() % 2 == 0;
+  return entries;
+}
+bool IsPlanFile(const std::string& name) { return name.rfind("eaibldpl", 0) == 0; }
+bool IsClusterFile(const std::string& name) { return name.size() == 7 && name.rfind("xcl", 0) == 0; }
+
+// Why files and fields are compared by meaning.
+std::string ByMeaningText() {
+  std::string text =
+      "compared by meaning:\n"
+      "  eaiitm%d: a load marks every building and unit the player owns as done in its technology tree,\n"
+      "    so a save after a load may hold more done nodes: its set must be the earlier one's plus\n"
+      "    templates the player owns;\n"
+      "  eaibldpl%d: the building plan lists the same entries; its order is the order buildings reached\n"
+      "    the plan (placements newest first while playing, the entity list at a load), and nothing reads\n"
+      "    the file back;\n";
+  for (const FieldByMeaning& f : kFieldsByMeaning)
+    text += StrFormat("  %s field %d of the player files: %s;\n", f.keyword, f.field, f.why);
+  return text + "  everything else byte for byte.\n";
+}
+
+// Compares slot b, saved after loading slot a at game time now, with a. owned: per player the
+// templates it owned when b was loaded. Appends one line per file to report.
+// strict: the slots must be byte-identical (both saved after a load).
+void CompareSlots(const std::string& a, const std::string& b, const std::set<std::string> owned[13], float now,
+                  bool strict, std::string* report) {
+  const std::map<std::string, std::string> fa = ReadSlot(a), fb = ReadSlot(b);
+  std::set<std::string> names;
+  for (const auto& [n, _] : fa) names.insert(n);
+  for (const auto& [n, _] : fb) names.insert(n);
+  for (const std::string& n : names) {
+    const auto ia = fa.find(n), ib = fb.find(n);
+    const bool tree = IsTreeFile(n);
+    if (!tree && (ia == fa.end() || ib == fb.end())) {
+      ADD_FAILURE() << n << " is only in " << (ia == fa.end() ? b : a);
+      continue;
+    }
+    const std::string& x = ia == fa.end() ? std::string() : ia->second;
+    const std::string& y = ib == fb.end() ? std::string() : ib->second;
+    if (x == y) {
+      *report += "  " + n + ": identical, " + std::to_string(x.size()) + " bytes\n";
+      continue;
+    }
+    if (strict) {
+      ADD_FAILURE() << n << " differs between two saves made after loads";
+      *report += "  " + n + ": DIFFERS\n";
+      continue;
+    }
+    if (tree) {
+      bool okA = true, okB = false;
+      const auto da = x.empty() ? std::set<std::pair<uint32_t, std::string>>() : TreeDoneSet(x, &okA);
+      const auto db = TreeDoneSet(y, &okB);
+      EXPECT_TRUE(okA && okB) << n << " unreadable";
+      const int player = std::atoi(n.c_str() + 6);
+      int added = 0;
+      for (const auto& d : da) EXPECT_TRUE(db.count(d)) << n << ": " << d.second << " (kind " << d.first << ") lost";
+      for (const auto& d : db) {
+        if (da.count(d)) continue;
+        ++added;
+        EXPECT_TRUE((d.first == ItemsNet::kBuilding || d.first == ItemsNet::kUnit) && player >= 0 && player < 13 &&
+                    owned[player].count(d.second))
+            << n << ": " << d.second << " (kind " << d.first << ") done after the load, not owned by the player";
+      }
+      *report += "  " + n + ": by meaning, the earlier done set plus " + std::to_string(added) + " owned templates\n";
+      continue;
+    }
+    if (IsPlanFile(n)) {
+      bool okA = false, okB = false;
+      const std::vector<std::string> pa = PlanEntries(x, &okA), pb = PlanEntries(y, &okB);
+      EXPECT_TRUE(okA && okB) << n << " unreadable";
+      EXPECT_EQ(pa, pb) << n << ": the plan's entries differ";
+      *report += "  " + n + ": by meaning, the same " + std::to_string(pb.size()) + " entries in another order\n";
+      continue;
+    }
+    if (IsPlayerFile(n)) {
+      std::istringstream la(x), lb(y);
+      std::string lineA, lineB;
+      int lineNo = 0;
+      std::map<std::string, int> byMeaning;
+      bool same = true;
+      while (true) {
+        const bool moreA = bool(std::getline(la, lineA)), moreB = bool(std::getline(lb, lineB));
+        ++lineNo;
+        if (!moreA || !moreB) {
+          EXPECT_EQ(moreA, moreB) << n << ": a different number of lines at " << lineNo;
+          same = same && moreA == moreB;
+          break;
+        }
+        if (lineA == lineB) continue;
+        std::vector<std::string> wa = Words(lineA), wb = Words(lineB);
+        bool explained = wa.size() == wb.size() && !wa.empty() && wa[0] == wb[0];
+        for (size_t i = 1; explained && i < wa.size(); ++i) {
+          if (wa[i] == wb[i]) continue;
+          const FieldByMeaning* rule = nullptr;
+          for (const FieldByMeaning& f : kFieldsByMeaning)
+            if (wa[0] == f.keyword && size_t(f.field) == i) rule = &f;
+          if (!rule) {
+            explained = false;
+            break;
+          }
+          EXPECT_TRUE(rule->same(wa, wb, now)) << n << ":" << lineNo << " " << rule->keyword << " field " << i << ": "
+                                               << wa[i] << " became " << wb[i];
+          ++byMeaning[StrFormat("%s field %d", rule->keyword, rule->field)];
+        }
+        if (!explained) {
+          ADD_FAILURE() << n << ":" << lineNo << " differs\n  " << lineA << "\n  " << lineB;
+          same = false;
+        }
+      }
+      std::string how;
+      for (const auto& [field, count] : byMeaning) how += StrFormat("%s%s (%d)", how.empty() ? "" : ", ", field.c_str(), count);
+      *report += "  " + n + (same ? ": identical but by meaning in " + how + "\n" : ": DIFFERS\n");
+      continue;
+    }
+    size_t at = 0, bytes = 0;
+    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) bytes += x[i] != y[i] ? 1 : 0;
+    if (IsClusterFile(n) && x.size() == y.size()) {
+      // Open: a load lays every building site's tiles again, in its own order, and a few tile
+      // words of the first save after a load come out otherwise; later saves must agree.
+      *report += StrFormat("  %s: OPEN, %zu bytes differ from byte %zu (site tiles laid again at the load)\n",
+                           n.c_str(), bytes, at);
+      continue;
+    }
+    ADD_FAILURE() << n << " differs at byte " << at << " of " << x.size() << " / " << y.size();
+    *report += "  " + n + ": DIFFERS\n";
+  }
+}
+
+// The templates each player owns now.
+void OwnedTemplates(std::set<std::string> owned[13]) {
+  for (int p = 0; p < 13 && p < thePlayerTable().count; ++p) {
+    owned[p].clear();
+    for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
+      if (e->tmpl) owned[p].insert(e->tmpl->name);
+  }
+}
+
+TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
+  d3d7::GlInfo info;
+  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  // The save directories that the start-up makes.
+  for (const char* d : {"save", "save\\work", "save\\quicksave", "save\\autosave1"}) ASSERT_TRUE(pfs::MakeDir(d));
+  std::string log;
+  const std::string out = testsupport::TestOutputDir("saves");
+  Reached reached;
+  const PlayClock realPlayClock = thePlayClock();
+  {
+    DemoMission m1(d3d7::GlSystem(d3d7::GlMode::Headless), &log, 640, 480, nullptr, [] { crBuildFogTable(4.0f); });
+    ASSERT_TRUE(m1.started);
+    crSelectVertexBuffer(m1.buffer);
+    crFadeRange = float(theGrid->get_view_distance());
+    crFadeScale = 256.0f / crFadeRange;
+    ASSERT_TRUE(ReachEverySavedState(m1, &reached)) << reached.story;
+    // The clocks stop here: every save and load below sees the same time.
+    thePlayClock() = [] { return uint64_t{3600000}; };
+    const char* const slots[] = {"save\\save0001", "save\\save0002", "save\\save0003"};
+    std::set<std::string> owned[4][13];
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(testsupport::SaveRunningGame(slots[round]), 0) << "round " << round + 1;
+      if (round == 2) break;
+      ASSERT_TRUE(testsupport::RequestLoad(slots[round]));
+      // The frame driver loads on its next frame; five more at the standing clock let the economy
+      // wait out its four start frames and work once (a building waits with its work time unset),
+      // and keep the headquarters' idle hand-outs even (each one turns their free creators' list).
+      RunFrames(6, &m1.time, 0.0f);
+      ASSERT_EQ(theGameState, GS_InGame);
+      OwnedTemplates(owned[round + 1]);
+    }
+    auto host = [&](const char* slot) { return dir.path() + "/save/" + (slot + 5); };
+    // Every kind of saved state has its file in the first slot.
+    const std::map<std::string, std::string> first = ReadSlot(host(slots[0]));
+    for (const char* name : {"generic_data", "demo.p00", "demo.p01", "game_data.def", "player_stocks.def",
+                             "event_flags.def", "goals.def", "state.bin", "eaipaths0", "eaipthpl0", "eaibldpl0",
+                             "eaiitm0", "ctrl_group.1", "ctrl_group.4", "CameraPos0", "CameraPos2", "TaiSave",
+                             "savegame.ini", "xcl8080"})
+      EXPECT_TRUE(first.count(name)) << name << " missing in the first save";
+    reached.story += "\n" + ByMeaningText() + "\nsave0002 after loading save0001:\n";
+    CompareSlots(host(slots[0]), host(slots[1]), owned[1], m1.time, false, &reached.story);
+    reached.story += "\nsave0003 after loading save0002:\n";
+    CompareSlots(host(slots[1]), host(slots[2]), owned[2], m1.time, true, &reached.story);
+    // The slots stay for a person to compare.
+    for (const char* slot : slots) {
+      std::error_code ec;
+      fs::remove_all(out + "/" + (slot + 5), ec);
+      fs::copy(host(slot), out + "/" + (slot + 5), ec);
+    }
+  }
+  thePlayClock() = realPlayClock;
+  std::ofstream(out + "/round_trip.txt") << reached.story;
+  std::cout << reached.story;
+  std::ofstream(out + "/round_trip_log.txt") << log;
+}
+
+}  // namespace
