@@ -138,6 +138,17 @@ int SaveWithClockStopped(const char* slot) {
   return result;
 }
 
+void ResumeAllianceTurn(int alliance, int seconds) {
+  GameStateStruct& gs = theGameStateStruct();
+  gs.turnWord = (gs.turnWord & ~0xFFFFu) | (static_cast<uint32_t>(alliance) & 0xFFFFu);
+  GuiTurnTimer* timer = TurnTimer();
+  if (!timer) return;
+  PlayerTable& players = thePlayerTable();
+  const PlayerRecord* local = players.get(players.local_player);
+  timer->Start(seconds);
+  timer->SetActive(local && local->alliance == alliance);
+}
+
 void StartAllianceTurn(int alliance, int seconds, bool quiet) {
   FrameRequests& req = theFrameRequests();
   GameStateStruct& gs = theGameStateStruct();

@@ -3,6 +3,9 @@
 // the others' turn is closed.
 // Hands the turn to an alliance with a time limit; quiet suppresses the autosave, messages and voices.
 void StartAllianceTurn(int alliance, int seconds, bool quiet);
+// A loaded game's turn goes on where it was saved: the alliance and the timer's seconds are
+// restored, nothing else of a turn start (counter, units, messages) happens again.
+void ResumeAllianceTurn(int alliance, int seconds);
 // Saves into "save\\autosave1" (not in a network session).
 void AutosaveTurn();
 // Saves into the slot with the game clock and the turn timer stopped while it writes (unless the

@@ -101,7 +101,10 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
 
   CommonMissionSetUp();
   // A loaded game keeps its saved turn, alliance and timer.
-  if (!saveDir) StartAllianceTurn(0, ComputeTurnTimeLimit(0), false);
+  if (!saveDir)
+    StartAllianceTurn(0, ComputeTurnTimeLimit(0), false);
+  else
+    ResumeAllianceTurn(theMissionRes().pendingAlliance, theMissionRes().pendingTurnTimer);
   PlaceStartCamera(saveDir);
   SetGameClockSpeed(1.0f);
   theGameState = GS_InGame;

@@ -30,11 +30,11 @@
 #include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveGameIni.h"
 #include "scenario/SaveDirs.h"
+#include "scenario/SaveGame.h"
 #include "scenario/SaveFiles.h"
 #include "screens/GameView.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
-#include "support/SaveSlots.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 
@@ -135,16 +135,15 @@ class HostileSaves : public ::testing::Test {
       RunFrame();
     }
   }
-  // The player's load of a slot: the slot into save\work, then the mission its generic_data names.
+  // The player's load of a slot; the requested start runs here at once so that its result shows.
   // False when the load is refused.
   bool LoadSlot(const char* slot) {
-    if (CopySaveDir(slot, "save\\work") != 0) return false;
-    GenericData d;
-    if (ReadGenericDataFile("save\\work\\generic_data", &d) != 0) return false;
-    return theGameServer().StartMission(d.scenario.c_str(), d.mission.c_str(), "save\\work") == 0;
+    if (LoadGame(slot) != 0) return false;
+    MissionLoaderState& ml = theMissionLoader();
+    ml.startRequested = false;
+    return theGameServer().StartMission(ml.scenario.c_str(), ml.mission.c_str(), "save\\work") == 0;
   }
-  // A save of the running game into a slot, file by file as the game's save writes it.
-  int SaveRealGame(const char* slot) { return testsupport::SaveRunningGame(slot); }
+  int SaveRealGame(const char* slot) { return SaveGame(slot, false, false); }
   fs::path Host(const char* rel) const { return fs::path(dir.path()) / rel; }
   // Fills save/quicksave with the files of a fixture directory.
   void SlotFromFixture(const std::string& name) {

@@ -42,6 +42,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveFiles.h"
+#include "scenario/SaveGame.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/CameraSlots.h"
 #include "screens/GameView.h"
@@ -51,7 +52,6 @@
 #include "services/StrFormat.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
-#include "support/SaveSlots.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrder.h"
@@ -540,9 +540,9 @@ TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
     const char* const slots[] = {"save\\save0001", "save\\save0002", "save\\save0003"};
     std::set<std::string> owned[4][13];
     for (int round = 0; round < 3; ++round) {
-      ASSERT_EQ(testsupport::SaveRunningGame(slots[round]), 0) << "round " << round + 1;
+      ASSERT_EQ(SaveGame(slots[round], false, false), 0) << "round " << round + 1;
       if (round == 2) break;
-      ASSERT_TRUE(testsupport::RequestLoad(slots[round]));
+      ASSERT_EQ(LoadGame(slots[round]), 0);
       // The frame driver loads on its next frame; five more at the standing clock let the economy
       // wait out its four start frames and work once (a building waits with its work time unset),
       // and keep the headquarters' idle hand-outs even (each one turns their free creators' list).
@@ -556,7 +556,7 @@ TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
     for (const char* name : {"generic_data", "demo.p00", "demo.p01", "game_data.def", "player_stocks.def",
                              "event_flags.def", "goals.def", "state.bin", "eaipaths0", "eaipthpl0", "eaibldpl0",
                              "eaiitm0", "ctrl_group.1", "ctrl_group.4", "CameraPos0", "CameraPos2", "TaiSave",
-                             "savegame.ini", "xcl8080"})
+                             "savegame.ini", "name", "xcl8080"})
       EXPECT_TRUE(first.count(name)) << name << " missing in the first save";
     reached.story += "\n" + ByMeaningText() + "\nsave0002 after loading save0001:\n";
     CompareSlots(host(slots[0]), host(slots[1]), owned[1], m1.time, false, &reached.story);

@@ -3,9 +3,16 @@
 // mission starts and the vertex buffer and fade range set up for drawing.
 #include <string>
 
+#include "core/GameState.h"
+#include "net/GameServer.h"
 #include "platform/d3d7/GlSystem.h"
+#include "render/Cr2D.h"
 #include "render/CrFrame.h"
 #include "render/cr.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "support/DemoDevice.h"
 #include "support/DemoMission.h"
 #include "terrain/Grid.h"
 
