@@ -1,6 +1,7 @@
 #include "ai/EAIController.h"
 
 #include "buildings/EnergyNet.h"
+#include "buildings/TubeWater.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "objects/Entity.h"
@@ -83,9 +84,11 @@ void EAIController::Tick(float gameTime) {
   ++ticks;
   const float dt = last_tick_time < 0.0f ? 0.0f : gameTime - last_tick_time;
   last_tick_time = gameTime;
-  if (!energy_net_) return;
-  energy_net_->DistributeEnergy(dt, thePlayerTable().get(player));
-  energy_net_->AccumulateFlow();
+  if (energy_net_) {
+    energy_net_->DistributeEnergy(dt, thePlayerTable().get(player));
+    energy_net_->AccumulateFlow();
+  }
+  if (tubes_net) DistributeTubeWater(dt, thePlayerTable().get(player));
 }
 
 void EAIController::OnBuildingPlaced(Entity* b) {

@@ -46,25 +46,6 @@ ProducerRules Returns(ProducerRules r, bool energy, bool water) {
 
 }  // namespace
 
-void BIronOreMine::DoWork(float now) {
-  static const ProducerRules r = ClearsStop(
-      Consumer(Row(true, true, true, true, kIdleStopAtCycleEnd, RES_IRON, true, PRODUCES_IRON)));
-  RunProducerStep(this, r, now, 0.0f);
-}
-
-void BAldiniumMine::DoWork(float now) {
-  static const ProducerRules r =
-      Consumer(Row(true, true, false, true, kIdleClearAnimation, RES_ALDINIUM, true, PRODUCES_ALDINIUM));
-  RunProducerStep(this, r, now, 0.0f);
-}
-
-void BPumpingStation::DoWork(float now) {
-  static const ProducerRules r = Returns(
-      Upgraded(Consumer(Row(true, true, true, true, kIdleClearAnimation, RES_WATER, false, PRODUCES_WATER))),
-      true, false);
-  RunProducerStep(this, r, now, 0.0f);
-}
-
 void BSteelWorks::DoWork(float now) {
   static const ProducerRules r =
       Upgraded(Consumer(Row(true, true, true, true, kIdleClearAnimation, RES_STEEL, true, PRODUCES_STEEL)));

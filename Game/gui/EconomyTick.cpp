@@ -92,6 +92,8 @@ void WorkPass(float t) {
       // Held, the building keeps its last work time: its next step covers the pause.
       if (!held) {
         props.flags &= ~kEntityFlagBuildingWork;
+        // This step's output only: the nets read it after the work steps.
+        std::fill(std::begin(props.produced), std::end(props.produced), 0.0f);
         b->DoWork(t);
         b->last_work_time = t;
         props.work_time_step = dt;
