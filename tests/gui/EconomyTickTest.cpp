@@ -99,6 +99,7 @@ TEST_F(EconomyTick, WhichBuildingsWorkAndWhatTheWorkPassKeeps) {
     b->lack[kLackSteel] = 2;
     b->props.frame_counters[3] = 9;
     b->props.flags |= kEntityFlagBuildingWork;
+    b->props.produced[RES_WATER] = 4.0f;  // the last step's output
     theGameStateStruct().paused = r.paused ? 1 : 0;
     UpdatePlayerEconomy(7.5f);
     EXPECT_EQ(b->steps, r.works ? std::vector<float>{7.5f} : std::vector<float>{});
@@ -110,6 +111,7 @@ TEST_F(EconomyTick, WhichBuildingsWorkAndWhatTheWorkPassKeeps) {
       EXPECT_FLOAT_EQ(b->props.work_time_step, 2.5f);
       EXPECT_FALSE(b->props.flags & kEntityFlagBuildingWork);
       EXPECT_EQ(b->lack[kLackSteel], 0);
+      EXPECT_EQ(b->props.produced[RES_WATER], 0.0f);  // a step that makes nothing publishes nothing
     } else if (r.delay != r.delayAfter) {
       EXPECT_FLOAT_EQ(b->last_work_time, -1.0f);  // the first step after the delay starts the clock
     } else {
