@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
+#include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
 #include "render/Cr2D.h"
 #include "render/CrFont.h"
 #include "render/CrFrame.h"
-#include "render/CrVertexBuffer.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
@@ -40,46 +39,23 @@ std::string TurnLine() {
   return std::string(Text("mi_turn")) + turn;
 }
 
-// One textured quad in screen pixels with its texture co-ordinates; every corner half a pixel up
-// and left.
-void Quad(float l, float t, float r, float b, float u0, float v0, float u1, float v1, uint32_t argb) {
-  l -= 0.5f, t -= 0.5f, r -= 0.5f, b -= 0.5f;
-  crBeginPrimitive(4, d3d7::prim::TriangleFan);
-  if (!crVertexPtr) return;
-  const float corners[4][4] = {{l, t, u0, v0}, {r, t, u1, v0}, {r, b, u1, v1}, {l, b, u0, v1}};
-  for (const auto& c : corners) {
-    auto* v = reinterpret_cast<StdVertex*>(crVertexPtr);
-    std::memcpy(&v->x, &c[0], 4);
-    std::memcpy(&v->y, &c[1], 4);
-    std::memcpy(&v->z, &cr2DDepth, 4);
-    std::memcpy(&v->diffuse, &argb, 4);
-    std::memcpy(&v->u, &c[2], 4);
-    std::memcpy(&v->v, &c[3], 4);
-    crVertexPtr += sizeof(StdVertex);
-  }
-  crEndPrimitive(false);
-}
-
 // A panel: the background tiled every 64 pixels over the rectangle and a frame of the frame
 // texture's border pieces (its outer eighth) around the outside.
 void Panel(TextureSlot background, TextureSlot frame, int l, int t, int r, int b) {
-  const float w = static_cast<float>(r - l), h = static_cast<float>(b - t);
-  crTBind(background, 0);
-  Quad(float(l), float(t), float(r), float(b), 0.0f, 0.0f, w / 64.0f, h / 64.0f, 0xFFFFFFFF);
-  crTBind(frame, 0);
-  const float L = float(l - kFrame), T = float(t - kFrame), R = float(r + kFrame), B = float(b + kFrame);
+  GuiDrawQuadUV(l, t, r, b, background, 0xFFFFFFFF, 0.0f, 0.0f, float(r - l) / 64.0f, float(b - t) / 64.0f);
+  const int L = l - kFrame, T = t - kFrame, R = r + kFrame, B = b + kFrame;
   const float e = 0.125f, f = 1.0f - e;
   const uint32_t white = 0xFFFFFFFF;
   // Corners.
-  Quad(L, T, float(l), float(t), 0, 0, e, e, white);
-  Quad(float(r), T, R, float(t), f, 0, 1, e, white);
-  Quad(L, float(b), float(l), B, 0, f, e, 1, white);
-  Quad(float(r), float(b), R, B, f, f, 1, 1, white);
+  GuiDrawQuadUV(L, T, l, t, frame, white, 0, 0, e, e);
+  GuiDrawQuadUV(r, T, R, t, frame, white, f, 0, 1, e);
+  GuiDrawQuadUV(L, b, l, B, frame, white, 0, f, e, 1);
+  GuiDrawQuadUV(r, b, R, B, frame, white, f, f, 1, 1);
   // Edges.
-  Quad(float(l), T, float(r), float(t), e, 0, f, e, white);
-  Quad(float(l), float(b), float(r), B, e, f, f, 1, white);
-  Quad(L, float(t), float(l), float(b), 0, e, e, f, white);
-  Quad(float(r), float(t), R, float(b), f, e, 1, f, white);
+  GuiDrawQuadUV(l, T, r, t, frame, white, e, 0, f, e);
+  GuiDrawQuadUV(l, b, r, B, frame, white, e, f, f, 1);
+  GuiDrawQuadUV(L, t, l, b, frame, white, 0, e, e, f);
+  GuiDrawQuadUV(r, t, R, b, frame, white, f, e, 1, f);
 }
 
 void Print(int x, int y, const char* text, uint32_t argb) {
@@ -149,8 +125,7 @@ int GuiGoalsWindow::Draw(const GuiPoint*) {
     const uint32_t c = g && g->reached ? kReachedColour : kOpenColour;
     Print(left + 20, y, text, c);
     if (goalMark_ > 0) {
-      crTBind(goalMark_, 0);
-      Quad(float(left + 8), float(y + 2), float(left + 16), float(y + 10), 0, 0, 1, 1, c);
+      GuiDrawQuad(left + 8, y + 2, left + 16, y + 10, goalMark_, c);
       crTBind(-1, 0);
     }
     y += GuiTextHeight(text) + 4;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,19 +25,33 @@ struct Rgb {
   int r, g, b;
 };
 
+// m1 on the headless device with the demo texts and the window's two fonts.
+struct GoalsScreen {
+  GoalsScreen(int w, int h) {
+    d3d7::GlInfo info;
+    if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive() ||
+        LoadLanguageTexts(0) <= 0)
+      return;
+    m1 = std::make_unique<testsupport::DemoMissionSession>(&log, w, h);
+    ClearFontSlots();
+    ready = m1->started && LoadStartupFont(0, "normal1") && LoadStartupFont(4, "normal_b");
+    crFontSelect(0);
+    crFontSetScale(1, 1, 0);
+    h0 = static_cast<int>(crFontTextHeight("Mission goals"));
+  }
+  ~GoalsScreen() { FreeStartupFonts(); }
+  testsupport::TempProgramDir dir;
+  std::string log;
+  std::unique_ptr<testsupport::DemoMissionSession> m1;
+  bool ready = false;
+  int h0 = 0;
+};
+
 TEST(GoalsWindowPicture, ListsTheMissionGoalsWithTheirStates) {
   constexpr int kW = 800, kH = 600;
-  d3d7::GlInfo info;
-  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
-  testsupport::TempProgramDir dir;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  std::string log;
-  testsupport::DemoMissionSession m1(&log, kW, kH);
-  ASSERT_TRUE(m1.started);
-  ClearFontSlots();
-  ASSERT_TRUE(LoadStartupFont(0, "normal1"));
-  ASSERT_TRUE(LoadStartupFont(4, "normal_b"));
+  GoalsScreen screen(kW, kH);
+  ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
+  const int h0 = screen.h0;
 
   GoalList& goals = theGoalList();
   ASSERT_EQ(goals.GetCount(), 2);
@@ -48,9 +63,6 @@ TEST(GoalsWindowPicture, ListsTheMissionGoalsWithTheirStates) {
   EXPECT_STREQ(theTextDatabase().GetText(goals.Get(1)->text), "Reach the pumping station");
   EXPECT_EQ(opened.top, kH / 8);
 
-  crFontSelect(0);
-  crFontSetScale(1, 1, 0);
-  const int h0 = static_cast<int>(crFontTextHeight("Mission goals"));
   crFontSelect(4);
   const int hg = static_cast<int>(crFontTextHeight("Reach the pumping station"));
   ASSERT_GT(h0, 0);
@@ -110,30 +122,15 @@ TEST(GoalsWindowPicture, ListsTheMissionGoalsWithTheirStates) {
 
   theGuiManager().RemoveWindow(window, 1);
   theHud().goalsWindow = nullptr;
-  FreeStartupFonts();
 }
 
 // Without goals only the heading and the info panel.
 TEST(GoalsWindowPicture, NoGoalsLeavesHeadingAndInfoPanel) {
-  constexpr int kW = 640, kH = 480;
-  d3d7::GlInfo info;
-  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
-  testsupport::TempProgramDir dir;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  std::string log;
-  testsupport::DemoMissionSession m1(&log, kW, kH);
-  ASSERT_TRUE(m1.started);
-  ClearFontSlots();
-  ASSERT_TRUE(LoadStartupFont(0, "normal1"));
-  ASSERT_TRUE(LoadStartupFont(4, "normal_b"));
+  GoalsScreen screen(640, 480);
+  ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
   theGoalList().Clear();
   GuiGoalsWindow window;
-  crFontSelect(0);
-  crFontSetScale(1, 1, 0);
-  const int h0 = static_cast<int>(crFontTextHeight("Mission goals"));
-  EXPECT_EQ(window.rect.bottom - window.rect.top, h0 + 4 + 12);
-  FreeStartupFonts();
+  EXPECT_EQ(window.rect.bottom - window.rect.top, screen.h0 + 4 + 12);
 }
 
 }  // namespace

@@ -170,6 +170,49 @@ TEST_F(SpawnWorld, DisabledTimerStandsStillAndRangeZeroAddsNothing) {
   EXPECT_FALSE(std::isnan(exact->remaining));
 }
 
+TEST_F(SpawnWorld, SixInfantryByWaterTakeTwoTransportsOfFour) {
+  UnitTemplate& inf = testsupport::AddListedTemplate(templates_, "inf", 1, 7, UNIT_LIGHT_GROUND);
+  inf.cargo[1] = 1;
+  UnitTemplate& ship = testsupport::AddListedTemplate(templates_, "Spider_H2", 1, 36, UNIT_WATER);
+  ship.cargo[0] = 4;
+  SpawnPoint* p = Add(6, 6, 1.0f);
+  p->ground = 0;
+  p->units = {"inf"};
+  LogCapture log;
+  UpdateSpawnPoints(0.0f);
+  UpdateSpawnPoints(1.0f);
+  int ships = 0, aboard = 0, infantry = 0;
+  for (Entity* e = thePlayerTable().get(2)->first_entity; e; e = e->next) {
+    if (e->tmpl == &ship) {
+      ++ships;
+      EXPECT_EQ(e->props.ai_order, 4);
+      aboard += static_cast<int>(e->props.cargo.size());
+    } else {
+      ++infantry;
+    }
+  }
+  EXPECT_EQ(ships, 2);
+  EXPECT_EQ(infantry, 6);
+  EXPECT_EQ(aboard, 6);
+  const std::string text = log.Text();
+  EXPECT_EQ(log.Count("Spawn point: water transporter needed"), 2) << text;
+}
+
+// A transport that cannot be made ends the wave after its first unit.
+TEST_F(SpawnWorld, FailedTransportEndsTheWave) {
+  testsupport::AddListedTemplate(templates_, "inf", 1, 7, UNIT_LIGHT_GROUND).cargo[1] = 1;
+  SpawnPoint* p = Add(3, 3, 1.0f);
+  p->ground = 0;
+  p->units = {"inf"};  // and no "Spider_H2" template
+  LogCapture log;
+  UpdateSpawnPoints(0.0f);
+  UpdateSpawnPoints(1.0f);
+  EXPECT_EQ(Units(2), 1);
+  EXPECT_EQ(log.Count("Spawn point: unit 1 generation"), 0) << log.Text();
+  UpdateSpawnPoints(2.0f);  // the next wave comes after a new interval
+  EXPECT_EQ(Units(2), 2);
+}
+
 TEST_F(SpawnWorld, SaveAndLoadKeepTheTimer) {
   ASSERT_TRUE(pfs::MakeDir("save") && pfs::MakeDir("save\\work") && pfs::MakeDir("m"));
   const std::string mission = "resource { set_spawn_properties 2 1 1 \"Ground\" 1 60 0; add_spawn_unit \"tank\"; }";
