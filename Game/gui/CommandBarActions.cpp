@@ -8,6 +8,7 @@
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
+#include "gui/GuiGoalsWindow.h"
 #include "gui/HudStandInWindows.h"
 #include "gui/MissionHud.h"
 #include "gui/UserPathPanel.h"

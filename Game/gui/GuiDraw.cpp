@@ -17,14 +17,19 @@ void GuiDrawBevel(int left, int top, int right, int bottom, int thickness, uint3
 }
 
 void GuiDrawQuad(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb) {
+  GuiDrawQuadUV(left, top, right, bottom, texture, argb, 0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+void GuiDrawQuadUV(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb, float u0, float v0,
+                   float u1, float v1) {
   crTBind(texture, 0);
   crBeginPrimitive(4, d3d7::prim::TriangleFan);
   if (!crVertexPtr) return;
   const float l = float(left) - 0.5f, r = float(right) - 0.5f, t = float(top) - 0.5f, b = float(bottom) - 0.5f;
-  const StdVertex v[4] = {{l, t, cr2DDepth, argb, 0, 0.0f, 0.0f},
-                          {r, t, cr2DDepth, argb, 0, 1.0f, 0.0f},
-                          {r, b, cr2DDepth, argb, 0, 1.0f, 1.0f},
-                          {l, b, cr2DDepth, argb, 0, 0.0f, 1.0f}};
+  const StdVertex v[4] = {{l, t, cr2DDepth, argb, 0, u0, v0},
+                          {r, t, cr2DDepth, argb, 0, u1, v0},
+                          {r, b, cr2DDepth, argb, 0, u1, v1},
+                          {l, b, cr2DDepth, argb, 0, u0, v1}};
   std::memcpy(crVertexPtr, v, sizeof v);
   crVertexPtr += sizeof v;
   crEndPrimitive(false);

@@ -10,6 +10,10 @@ void GuiDrawBevel(int left, int top, int right, int bottom, int thickness, uint3
                   uint32_t shade);
 // The whole texture on one quad in the colour (white shows it as it is); -1 untextured.
 void GuiDrawQuad(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb);
+// The same with the texture co-ordinates of the top-left and bottom-right corners (beyond 1 the
+// texture repeats).
+void GuiDrawQuadUV(int left, int top, int right, int bottom, TextureSlot texture, uint32_t argb, float u0, float v0,
+                   float u1, float v1);
 // In texels; 0 for an empty or unknown slot.
 int GuiTextureWidth(TextureSlot slot);
 int GuiTextureHeight(TextureSlot slot);

@@ -16,10 +16,3 @@ class GuiMinimap : public GuiWindow {
  public:
   GuiMinimap() : GuiWindow(GuiRect{0, 0, 0, 0}, nullptr) {}
 };
-
-// STUB: "Campaign scripts and the script position file, spawn points, the briefing player, the
-// goals window" replaces this with the window that lists the mission's goals.
-class GuiGoalsWindow : public GuiWindow {
- public:
-  GuiGoalsWindow() : GuiWindow(GuiRect{0, 0, 0, 0}, nullptr) {}
-};

@@ -16,7 +16,7 @@
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MapEditor.h"
-#include "scenario/MissionStandIns.h"
+#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"

@@ -12,7 +12,7 @@
 #include "core/PlayerTable.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
-#include "gui/HudStandInWindows.h"
+#include "gui/GuiGoalsWindow.h"
 #include "objects/DirectionTables.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"

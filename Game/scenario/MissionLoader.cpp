@@ -34,7 +34,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
 #include "scenario/MapEditor.h"
-#include "scenario/MissionStandIns.h"
+#include "scenario/SpawnPoints.h"
 #include "scenario/PlayerLogos.h"
 #include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"

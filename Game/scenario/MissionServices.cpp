@@ -31,9 +31,6 @@ void RunScenarioScript() {
   theMissionLoader().runScriptRequest = false;
 }
 
-// STUB: spawn points arrive with the scenario subsystem.
-void UpdateSpawnPoints(float) { StubTrace("UpdateSpawnPoints"); }
-
 namespace {
 
 constexpr int kTypeMilitaryHQ = 68;

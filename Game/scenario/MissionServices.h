@@ -7,13 +7,13 @@
 #include "scenario/MissionLoader.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveGame.h"
+#include "scenario/SpawnPoints.h"
 
 // 0 on success.
 int Prepare();
 void ReleaseGameData();
 bool IsCampaignScriptLoaded();
 void RunScenarioScript();
-void UpdateSpawnPoints(float gameTime);
 
 class Entity;
 class GroupOrder;

@@ -201,8 +201,9 @@ int SaveGame(const char* target, bool continuation, bool network) {
     result.Check(SaveEventsFlags(kWork), "save\\work\\event_flags.def");
     result.Check(theMapEditor().SaveGoals(false), "save\\work\\goals.def");
   }
-  // STUB: the campaign script's "scenario_pos", the user paths' "user_paths" and the spawn points'
-  // files are written here once their owners exist.
+  // STUB: the campaign script's "scenario_pos" and the user paths' "user_paths" are written here
+  // once their owners exist.
+  result.Check(SaveSpawnPoints(), "the spawn points' files");
   result.Check(SaveControlGroups(), "save\\work\\ctrl_group");
   result.Check(SaveCameraPositions(), "save\\work\\CameraPos");
   result.Check(SaveTaiSave(), "save\\work\\TaiSave");

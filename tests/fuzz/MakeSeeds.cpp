@@ -23,6 +23,7 @@
 #include "scenario/MapEditor.h"
 #include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
+#include "scenario/SpawnPoints.h"
 #include "screens/GameView.h"
 #include "services/ChunkFileWriter.h"
 #include "services/DefGrammar.h"
@@ -225,6 +226,23 @@ void FromWriters() {
     fuzz::WriteFile("save/work/keep", std::string());
     if (SavePlayerStocks("save\\work", false) == 0) Seed("player_stocks", fuzz::ReadFile("save/work/player_stocks.def"));
     for (int p = 0; p < players.count; ++p) players.records[p].Reset();
+  }
+  {
+    // A water spawn point as the saver writes it, and a land one with a saved timer.
+    SpawnPoint water;
+    water.units = {"lightinfantry", "heavyinfantry", "buggy"};
+    water.count_base = 2;
+    water.count_limit = 6;
+    const std::string w = FormatSpawnPoint(water);
+    Seed("spawn_point", Bytes(w.begin(), w.end()));
+    SpawnPoint land;
+    land.ground = 1;
+    land.owner = 3;
+    land.remaining = 12.5f;
+    land.interval_range = 0.0f;
+    land.units = {"demo_tank"};
+    const std::string l = FormatSpawnPoint(land);
+    Seed("spawn_point", Bytes(l.begin(), l.end()));
   }
   {
     // A tubes net with crossings, an overlap and a long stretch.

@@ -6,7 +6,7 @@
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MapEditor.h"
-#include "scenario/MissionStandIns.h"
+#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioEvent.h"
 #include "services/GoalList.h"
 

@@ -12,6 +12,7 @@
 #include "core/RunFrame.h"
 #include "gui/CommandBarActions.h"
 #include "gui/GroupHotkey.h"
+#include "gui/GuiGoalsWindow.h"
 #include "gui/HudStandInWindows.h"
 #include "gui/MissionHud.h"
 #include "objects/EntityFlags.h"

@@ -9,7 +9,7 @@
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MapEditor.h"
-#include "scenario/MissionStandIns.h"
+#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioEvent.h"
 #include "services/FileLibrary.h"
 #include "services/GoalList.h"

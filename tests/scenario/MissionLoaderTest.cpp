@@ -22,7 +22,7 @@
 #include "scenario/BriefingSteps.h"
 #include "scenario/MissionServices.h"
 #include "scenario/MapEditor.h"
-#include "scenario/MissionStandIns.h"
+#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"

@@ -1,5 +1,0 @@
-#include "scenario/MissionStandIns.h"
-
-#include "core/StubTrace.h"
-
-void LoadSpawnPoints(const char* missionDir) { StubTrace("LoadSpawnPoints %s", missionDir); }
