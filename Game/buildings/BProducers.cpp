@@ -65,18 +65,6 @@ void BPumpingStation::DoWork(float now) {
   RunProducerStep(this, r, now, 0.0f);
 }
 
-void BSteelWorks::DoWork(float now) {
-  static const ProducerRules r =
-      Upgraded(Consumer(Row(true, true, true, true, kIdleClearAnimation, RES_STEEL, true, PRODUCES_STEEL)));
-  RunProducerStep(this, r, now, 0.0f);
-}
-
-void BSpecialSteelWorks::DoWork(float now) {
-  static const ProducerRules r = ClearsStop(Upgraded(Consumer(
-      Row(true, true, true, true, kIdleStopAtCycleEnd, RES_SPECIAL_STEEL, true, PRODUCES_HIGH_STEEL))));
-  RunProducerStep(this, r, now, 0.0f);
-}
-
 void BPowerPlant::DoWork(float now) {
   static const ProducerRules r =
       Returns(Row(true, false, true, true, kIdleClearAnimation, RES_ENERGY, false, PRODUCES_ENERGY), false, true);
@@ -90,10 +78,5 @@ void BSolarPowerPlant::DoWork(float now) {
 
 void BTidalPowerPlant::DoWork(float now) {
   static const ProducerRules r = Row(false, false, true, false, kIdleClearAnimation, RES_ENERGY, false, 0);
-  RunProducerStep(this, r, now, 0.0f);
-}
-
-void BWindmill::DoWork(float now) {
-  static const ProducerRules r = Row(false, false, true, false, kIdleLeaveAnimation, RES_ENERGY, false, 0);
   RunProducerStep(this, r, now, 0.0f);
 }
