@@ -3,7 +3,8 @@
 // and the windmill. Each runs the shared producer step (ProducerFrame.h) with its own row of rules.
 // STUB: each producer's own output (mines by their ground, power stations by the weather) and its
 // work effects come with "The building classes at work"; until then a producer runs the shared
-// step with an output of 0. The steel works (BSteelWorks.cpp) and the windmill (BWindmill.cpp) do.
+// step with an output of 0. The steel works (BSteelWorks.cpp) and the windmill (BWindmill.cpp) run
+// steps of their own.
 #include "buildings/BuildingBase.h"
 
 class BIronOreMine : public BuildingBase {
