@@ -21,23 +21,7 @@ ProducerRules Row(bool connected, bool powered, bool built, bool rate, ProducerI
   return r;
 }
 
-// Mines, the pumping station and the steel works mark themselves unpowered first.
-ProducerRules Consumer(ProducerRules r) {
-  r.marks_unpowered = true;
-  return r;
-}
-
-ProducerRules Upgraded(ProducerRules r) {
-  r.upgrades = true;
-  return r;
-}
-
-ProducerRules ClearsStop(ProducerRules r) {
-  r.clears_stop = true;
-  return r;
-}
-
-// The power plant and the pumping station give back only what they do not make.
+// The power plant gives back only what it does not make.
 ProducerRules Returns(ProducerRules r, bool energy, bool water) {
   r.returns_energy = energy;
   r.returns_water = water;
@@ -45,18 +29,6 @@ ProducerRules Returns(ProducerRules r, bool energy, bool water) {
 }
 
 }  // namespace
-
-void BSteelWorks::DoWork(float now) {
-  static const ProducerRules r =
-      Upgraded(Consumer(Row(true, true, true, true, kIdleClearAnimation, RES_STEEL, true, PRODUCES_STEEL)));
-  RunProducerStep(this, r, now, 0.0f);
-}
-
-void BSpecialSteelWorks::DoWork(float now) {
-  static const ProducerRules r = ClearsStop(Upgraded(Consumer(
-      Row(true, true, true, true, kIdleStopAtCycleEnd, RES_SPECIAL_STEEL, true, PRODUCES_HIGH_STEEL))));
-  RunProducerStep(this, r, now, 0.0f);
-}
 
 void BPowerPlant::DoWork(float now) {
   static const ProducerRules r =
@@ -71,10 +43,5 @@ void BSolarPowerPlant::DoWork(float now) {
 
 void BTidalPowerPlant::DoWork(float now) {
   static const ProducerRules r = Row(false, false, true, false, kIdleClearAnimation, RES_ENERGY, false, 0);
-  RunProducerStep(this, r, now, 0.0f);
-}
-
-void BWindmill::DoWork(float now) {
-  static const ProducerRules r = Row(false, false, true, false, kIdleLeaveAnimation, RES_ENERGY, false, 0);
   RunProducerStep(this, r, now, 0.0f);
 }
