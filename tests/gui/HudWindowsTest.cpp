@@ -281,22 +281,20 @@ TEST_F(HudWindowPicture, CompassTurnsWithTheViewAndLeavesBuildingsOut) {
   const auto at = [&](float dx, float dz) {
     return GuiPoint{r.left + int(128.0f * (dx / 2048.0f + 0.5f)), r.bottom - int(128.0f * (dz / 2048.0f + 0.5f))};
   };
-  const auto greenAt = [&](GuiPoint p) {
+  // Whether a pixel near p is mostly of one channel (16 red, 8 green): a 2 x 2 mark in a player colour.
+  const auto markAt = [&](GuiPoint p, int shift) {
     for (int y = p.y - 2; y <= p.y + 2; ++y)
       for (int x = p.x - 2; x <= p.x + 2; ++x) {
         const uint32_t c = At(x, y);
-        if (((c >> 8) & 0xff) > 120 && (c & 0xff) < 60 && (c >> 16) < 60) return true;
+        bool only = ((c >> shift) & 0xff) > 120;
+        for (int other : {0, 8, 16})
+          if (other != shift) only = only && ((c >> other) & 0xff) < 60;
+        if (only) return true;
       }
     return false;
   };
-  const auto redAt = [&](GuiPoint p) {
-    for (int y = p.y - 2; y <= p.y + 2; ++y)
-      for (int x = p.x - 2; x <= p.x + 2; ++x) {
-        const uint32_t c = At(x, y);
-        if ((c >> 16) > 120 && ((c >> 8) & 0xff) < 60 && (c & 0xff) < 60) return true;
-      }
-    return false;
-  };
+  const auto greenAt = [&](GuiPoint p) { return markAt(p, 8); };
+  const auto redAt = [&](GuiPoint p) { return markAt(p, 16); };
 
   camera(Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1});  // looking north
   Snapshot("compass_north");
