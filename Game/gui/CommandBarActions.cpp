@@ -6,6 +6,8 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/GuiCompass.h"
+#include "gui/GuiForecast.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiGoalsWindow.h"

@@ -51,3 +51,50 @@ int GuiTextureHeight(TextureSlot slot) {
   const TextureEntry* e = Entry(slot);
   return e ? e->height : 0;
 }
+
+void DrawFramePiece(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, bool turned) {
+  const float l = x0 - 0.5f, r = x1 - 0.5f, t = y0 - 0.5f, b = y1 - 0.5f;
+  // Corners (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+  const float uv[4][2] = {
+      {turned ? u1 : u0, turned ? v0 : v0},
+      {turned ? u1 : u1, turned ? v1 : v0},
+      {turned ? u0 : u1, turned ? v1 : v1},
+      {turned ? u0 : u0, turned ? v0 : v1},
+  };
+  const float xy[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+  crBeginPrimitive(4, d3d7::prim::TriangleFan);
+  if (!crVertexPtr) return;
+  for (int i = 0; i < 4; ++i) {
+    StdVertex v{};
+    v.x = xy[i][0];
+    v.y = xy[i][1];
+    v.z = cr2DDepth;
+    v.diffuse = 0xFFFFFFFFu;
+    v.u = uv[i][0];
+    v.v = uv[i][1];
+    std::memcpy(crVertexPtr, &v, sizeof v);
+    crVertexPtr += sizeof(StdVertex);
+  }
+  crEndPrimitive(false);
+}
+
+void GuiDrawGamemapFrame(TextureSlot texture, int left, int top, int right, int bottom, int separatorTop) {
+  crTBind(texture, 0);
+  const float l = static_cast<float>(left), t = static_cast<float>(top);
+  const float r = static_cast<float>(right), b = static_cast<float>(bottom);
+  const float across = (r - l - 16.0f) / 64.0f, down = (b - t - 16.0f) / 64.0f;
+  DrawFramePiece(l + 8, r - 8, t, t + 8, 0.5f, 0.0f, 0.0f, across, true);  // top: outside at y0
+  DrawFramePiece(l + 8, r - 8, b - 8, b, 0.0f, 0.5f, 0.0f, across, true);  // bottom: outside at y1
+  if (separatorTop >= 0) {
+    const float s = static_cast<float>(separatorTop);
+    DrawFramePiece(l + 8, r - 8, s, s + 8, 0.0f, 0.5f, 0.0f, across, true);
+  }
+  DrawFramePiece(l, l + 8, t + 8, b - 8, 0.0f, 0.5f, 0.0f, down, false);
+  DrawFramePiece(r - 8, r, t + 8, b - 8, 0.5f, 0.0f, 0.0f, down, false);
+  // The corner piece has its outer point at texture (0.5, 0); the others mirror it.
+  DrawFramePiece(l, l + 8, t, t + 8, 0.5f, 1.0f, 0.0f, 0.5f, false);
+  DrawFramePiece(r - 8, r, t, t + 8, 1.0f, 0.5f, 0.0f, 0.5f, false);
+  DrawFramePiece(l, l + 8, b - 8, b, 0.5f, 1.0f, 0.5f, 0.0f, false);
+  DrawFramePiece(r - 8, r, b - 8, b, 1.0f, 0.5f, 0.5f, 0.0f, false);
+  crTBind(-1, 0);
+}

@@ -17,3 +17,11 @@ void GuiDrawQuadUV(int left, int top, int right, int bottom, TextureSlot texture
 // In texels; 0 for an empty or unknown slot.
 int GuiTextureWidth(TextureSlot slot);
 int GuiTextureHeight(TextureSlot slot);
+
+// One white quad in the bound texture over (x0, y0) .. (x1, y1), corners half a pixel up and left.
+// Turned, u runs along y (u0 at y1, u1 at y0) and v along x; otherwise u along x and v along y.
+void DrawFramePiece(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, bool turned);
+// The 8-pixel "gamemap" frame around the inside of the rectangle: the texture's left half is the
+// edge (outside to inside, repeating every 64 pixels along), its top-right quarter the corner.
+// separatorTop >= 0 adds a band drawn like the bottom edge from there down 8 pixels.
+void GuiDrawGamemapFrame(TextureSlot texture, int left, int top, int right, int bottom, int separatorTop = -1);

@@ -61,6 +61,7 @@ struct MapEnvironment {
   uint8_t light_table[256][3];
   uint8_t object_ambient_table[256];
   uint8_t night_ambient_table[256];
+  float tidal_power;  // the tide factor of the moment, 0..1
 
   void set_defaults();
   // The res loader's last steps: the four times and the night ramp from fractions of the day

@@ -74,6 +74,9 @@ void DrawCreditsScreen() {
   StubTrace("DrawCreditsScreen");
   PresentEmptyFrame();
 }
+// STUB: the screens subsystem opens and closes its in-game menu window here.
+void ToggleGameMenu() { StubTrace("ToggleGameMenu"); }
+
 // STUB: the in-game view draws the world here first.
 void RenderGameFrame() {
   StubTrace("RenderGameFrame");

@@ -47,3 +47,5 @@ bool CameraFXIsActive();
 // The four screen-edge icon lists of the HUD, once per in-game frame after the computer players.
 void UpdateScreenEdgeLists();
 void UserPathStep(float camX, float camY, float camZ);
+// Opens the in-game menu window, or closes it when it is open.
+void ToggleGameMenu();

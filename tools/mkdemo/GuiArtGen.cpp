@@ -186,24 +186,14 @@ int GenerateGuiArt() {
         return 0xff000000u | static_cast<uint32_t>(40 + x) << 8 | static_cast<uint32_t>(60 + y);
       }))
     return -1;
-  // The goals window: the goal mark (a white disc the window tints), the forecast panels'
-  // background and sheet and the skin's frame.
+  // The goals window's goal mark: a white disc the window tints. Its panels and frame are the
+  // forecast window's (HudWindowArtGen).
   if (!mkdemo::WriteTga("data\\layout\\GoalCircle.tga", 16, 16, 32, [](int x, int y) {
         const int dx = 2 * x - 15, dy = 2 * y - 15;
         return dx * dx + dy * dy <= 15 * 15 ? 0xffffffffu : 0x00000000u;
       }))
     return -1;
-  if (!mkdemo::WriteTga(skin + "\\forecast1.tga", 64, 64, 24, [](int x, int y) {
-        return 0xff000000u | static_cast<uint32_t>(24 + (x + y) % 8) << 16 | 40u << 8 | 64u;
-      }))
-    return -1;
-  if (!mkdemo::WriteTga(skin + "\\forecast2.tga", 64, 64, 24, [](int, int) { return 0xff304860u; })) return -1;
-  if (!mkdemo::WriteTga(skin + "\\gamemap.tga", 64, 64, 24, [](int x, int y) {
-        const bool edge = x < 8 || y < 8 || x >= 56 || y >= 56;
-        return edge ? 0xff8c7a4cu : 0xff202020u;
-      }))
-    return -1;
-  n += 4;
+  n += 1;
   const int timer = GenerateTimerArt(skin);
   if (timer < 0) return -1;
   const int bar = GenerateBarArt(skin);

@@ -8,6 +8,7 @@
 #include "EditorDataGen.h"
 #include "FontGen.h"
 #include "GuiArtGen.h"
+#include "HudWindowArtGen.h"
 #include "IsleGen.h"
 #include "MissionGen.h"
 #include "TubesGen.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateSounds(); n >= 0) written += n; else return 1;
   if (int n = GenerateGuiArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateSidebarArt(); n >= 0) written += n; else return 1;
+  if (int n = GenerateHudWindowArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
