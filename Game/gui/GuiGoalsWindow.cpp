@@ -39,23 +39,11 @@ std::string TurnLine() {
   return std::string(Text("mi_turn")) + turn;
 }
 
-// A panel: the background tiled every 64 pixels over the rectangle and a frame of the frame
-// texture's border pieces (its outer eighth) around the outside.
+// A panel: the background tiled every 64 pixels over the rectangle and the skin's frame around
+// the outside.
 void Panel(TextureSlot background, TextureSlot frame, int l, int t, int r, int b) {
   GuiDrawQuadUV(l, t, r, b, background, 0xFFFFFFFF, 0.0f, 0.0f, float(r - l) / 64.0f, float(b - t) / 64.0f);
-  const int L = l - kFrame, T = t - kFrame, R = r + kFrame, B = b + kFrame;
-  const float e = 0.125f, f = 1.0f - e;
-  const uint32_t white = 0xFFFFFFFF;
-  // Corners.
-  GuiDrawQuadUV(L, T, l, t, frame, white, 0, 0, e, e);
-  GuiDrawQuadUV(r, T, R, t, frame, white, f, 0, 1, e);
-  GuiDrawQuadUV(L, b, l, B, frame, white, 0, f, e, 1);
-  GuiDrawQuadUV(r, b, R, B, frame, white, f, f, 1, 1);
-  // Edges.
-  GuiDrawQuadUV(l, T, r, t, frame, white, e, 0, f, e);
-  GuiDrawQuadUV(l, b, r, B, frame, white, e, f, f, 1);
-  GuiDrawQuadUV(L, t, l, b, frame, white, 0, e, e, f);
-  GuiDrawQuadUV(r, t, R, b, frame, white, f, e, 1, f);
+  GuiDrawGamemapFrame(frame, l - kFrame, t - kFrame, r + kFrame, b + kFrame);
 }
 
 void Print(int x, int y, const char* text, uint32_t argb) {
