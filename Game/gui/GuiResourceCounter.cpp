@@ -1,5 +1,7 @@
 #include "gui/GuiResourceCounter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/PlayerTable.h"
@@ -67,7 +69,9 @@ void UpdateResourceCounters() {
     GuiResourceCounter* c = hud.resourceCounters[i];
     const float stock = p->resources[i];
     if (c) {
-      c->SetValue(static_cast<int>(stock), stock < kResourceWarningLevels[i].low);
+      // A stock read from a broken save may be huge or not a number: shown within int range.
+      const float shown = std::isfinite(stock) ? std::clamp(stock, -1.0e9f, 1.0e9f) : 0.0f;
+      c->SetValue(static_cast<int>(shown), stock < kResourceWarningLevels[i].low);
       if (stock >= p->capacities[i] - 4.0f) c->ClearTrend();
     }
     // The HUD has always reset an overdrawn stock here, after showing it once.

@@ -1,6 +1,7 @@
 // The command bar's small widgets: the turn timer, the icon button and the resource counters.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,17 @@ TEST_F(ResourceCounters, FullStoreIsWhiteAndAnOverdrawnStockIsShownOnceThenReset
   p->resources[RES_WATER] = -3;
   UpdateResourceCounters();
   EXPECT_EQ(p->resources[RES_WATER], -3.0f);
+}
+
+// A broken save can hand the local player a stock far outside int range, or not a number.
+TEST_F(ResourceCounters, HugeOrNonNumberStocksAreShownWithinRange) {
+  p->resources[RES_IRON] = 1e30f;
+  p->resources[RES_STEEL] = std::numeric_limits<float>::quiet_NaN();
+  p->resources[RES_WATER] = -1e30f;
+  UpdateResourceCounters();
+  EXPECT_EQ(counters[RES_IRON]->GetShownValue(), static_cast<uint32_t>(1000000000) & 0xFFFFFu);
+  EXPECT_EQ(counters[RES_STEEL]->GetShownValue(), 0u);
+  EXPECT_EQ(p->resources[RES_WATER], 0.0f);
 }
 
 }  // namespace
