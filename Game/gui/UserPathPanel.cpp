@@ -16,3 +16,8 @@ void DeleteEditedUserPath() {
 }
 
 void StepPathPoint(bool backwards) { StubTrace("StepPathPoint %d", backwards ? 1 : 0); }
+
+int UserPaths::Save(const char* path) {
+  StubTrace("UserPaths::Save %s", path ? path : "");
+  return 0;
+}

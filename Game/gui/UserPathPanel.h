@@ -9,3 +9,9 @@ constexpr int kPathModeNone = 0, kPathModeDrawing = 2, kPathModeMovingPoint = 3;
 void DeleteEditedUserPath();
 // STUB: the same issue's panel walks to the next (or previous) point of the edited path.
 void StepPathPoint(bool backwards);
+
+// STUB: the same issue's user paths file ("user_paths"); until it exists nothing is written.
+struct UserPaths {
+  // 0, or a negative code when the file cannot be written.
+  static int Save(const char* path);
+};

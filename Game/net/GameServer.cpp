@@ -29,6 +29,11 @@ GameServer& theGameServer() {
 }
 
 // STUB: the UDP session driver and the game message layer replace everything below.
+int GameServer::WriteNetSave(const char* dir) {
+  StubTrace("GameServer::WriteNetSave %s", dir ? dir : "");
+  return 0;
+}
+
 void GameServer::PumpNetwork() {
   StubTrace("GameServer::PumpNetwork");
   const bool outer = pumping_;

@@ -37,6 +37,9 @@ class GameServer {
  public:
   // The network pump; the pumping flag is set while it runs (the voice chat stays out meanwhile).
   void PumpNetwork();
+  // STUB: the session writes its network control file into a network save's directory; until
+  // sessions exist nothing is written. 0, or a negative code when the file cannot be written.
+  int WriteNetSave(const char* dir);
   bool IsPumping() const { return pumping_; }
   // One poll of the session transport from inside a long search, with the pumping flag set. What
   // arrives must only be queued: game code run from here would meet the search's grid marks.

@@ -30,6 +30,10 @@ void RunScenarioScript() {
   StubTrace("RunScenarioScript");
   theMissionLoader().runScriptRequest = false;
 }
+int SaveScenarioState(const char* path) {
+  StubTrace("SaveScenarioState %s", path ? path : "");
+  return 0;
+}
 
 namespace {
 

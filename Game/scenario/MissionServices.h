@@ -14,6 +14,8 @@ int Prepare();
 void ReleaseGameData();
 bool IsCampaignScriptLoaded();
 void RunScenarioScript();
+// The campaign script's saved position into path ("scenario_pos"); 0, or negative on failure.
+int SaveScenarioState(const char* path);
 
 class Entity;
 class GroupOrder;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -99,8 +100,9 @@ int CopySaveDir(const char* src, const char* dst) {
       LogGeneral("CopySaveDir: skipped %s: size %lld\n", from.c_str(), static_cast<long long>(size));
       continue;
     }
-    // STUB: in a network game the network layer is pumped after each file; it hooks in here.
     if (CopyFileToDisk(from.c_str(), Join(dst, name).c_str()) != 0) result = -1;
+    // A network session stays alive through a long copy.
+    if (theGameServer().NetworkGameActive) theGameServer().PumpNetwork();
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/MessageLines.h"
+#include "gui/UserPathPanel.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
@@ -21,6 +22,7 @@
 #include "scenario/SaveFiles.h"
 #include "scenario/SaveGameIni.h"
 #include "screens/SaveTitle.h"
+#include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 
@@ -180,7 +182,7 @@ int SaveGame(const char* target, bool continuation, bool network) {
   }
   {
     OutputDirScope scope;
-    // STUB: a network game writes the network control file here (GameServer::WriteNetSave).
+    if (network) result.Check(theGameServer().WriteNetSave(kWork), "the network control file");
     PlayerTable& players = thePlayerTable();
     char what[64];
     for (int p = 0; p < PlayerTable::kPlayers; ++p) {
@@ -201,8 +203,8 @@ int SaveGame(const char* target, bool continuation, bool network) {
     result.Check(SaveEventsFlags(kWork), "save\\work\\event_flags.def");
     result.Check(theMapEditor().SaveGoals(false), "save\\work\\goals.def");
   }
-  // STUB: the campaign script's "scenario_pos" and the user paths' "user_paths" are written here
-  // once their owners exist.
+  result.Check(SaveScenarioState("save\\work\\scenario_pos"), "save\\work\\scenario_pos");
+  result.Check(UserPaths::Save("save\\work\\user_paths"), "save\\work\\user_paths");
   result.Check(SaveSpawnPoints(), "the spawn points' files");
   result.Check(SaveControlGroups(), "save\\work\\ctrl_group");
   result.Check(SaveCameraPositions(), "save\\work\\CameraPos");
@@ -248,8 +250,7 @@ int LoadGame(const char* slot) {
   theGameOptions().mpUnitLimit = data.unitLimit;
   ml.saveName = kWork;
   ml.startRequested = true;
-  // STUB: the in-game menu window is deleted here when it exists but is not open; the menus
-  // replace this.
+  DeleteClosedGameMenu();
   ml.continuation = false;
   BriefingPlayer::Stop();
   return 0;

@@ -74,8 +74,10 @@ void DrawCreditsScreen() {
   StubTrace("DrawCreditsScreen");
   PresentEmptyFrame();
 }
-// STUB: the screens subsystem opens and closes its in-game menu window here.
+// STUB: the screens subsystem opens and closes its in-game menu window here, and a load deletes it
+// when it exists but is not open.
 void ToggleGameMenu() { StubTrace("ToggleGameMenu"); }
+void DeleteClosedGameMenu() { StubTrace("DeleteClosedGameMenu"); }
 
 // STUB: the in-game view draws the world here first.
 void RenderGameFrame() {

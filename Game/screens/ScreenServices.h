@@ -49,3 +49,5 @@ void UpdateScreenEdgeLists();
 void UserPathStep(float camX, float camY, float camZ);
 // Opens the in-game menu window, or closes it when it is open.
 void ToggleGameMenu();
+// Deletes the in-game menu window when it exists but is not open, and forgets it.
+void DeleteClosedGameMenu();
