@@ -412,7 +412,7 @@ void AutoMove() {
   if (req.autoMove && theAutoMoveOrders().GetCount() > 0) {
     if (!hud.autoMoveDialog) {
       int h = theCoreRenderer().ScreenHeight();
-      hud.autoMoveDialog = new GuiAutoMoveDialog(4, h - 142, 132, h - 42);
+      hud.autoMoveDialog = new GuiAutoMoveDialog(GuiRect{4, h - 142, 132, h - 42});
       hud.autoMoveDialog->SetStyle(0);
       theGuiManager().AddWindow(hud.autoMoveDialog);
       req.autoMoveDialogOpen = true;
@@ -472,7 +472,6 @@ void InGameFrame() {
   CaptureFrameStep();                                                 // 24
   FrameRequests& req = theFrameRequests();
   if (req.screenshot) {  // 25
-    req.screenshot = false;
     if (view.active) {
       RenderGameFrame();
       RenderGameFrame();

@@ -286,8 +286,7 @@ int CommandBarAutoMove(GuiWidget*, void*) {
   CloseQuickIconBar();
   if (!LocalAllianceHasTurn()) return 1;
   const int h = ScreenHeight();
-  auto* dialog = new GuiAutoMoveDialog(4, h - 142, 132, h - 42);
-  dialog->rect = GuiRect{4, h - 142, 132, h - 42};
+  auto* dialog = new GuiAutoMoveDialog(GuiRect{4, h - 142, 132, h - 42});
   dialog->SetStyle(0);
   hud.autoMoveDialog = dialog;
   theGuiManager().AddWindow(dialog);

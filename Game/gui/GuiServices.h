@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/GuiAutoMoveDialog.h"
 #include "gui/GuiBottomBar.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTextField.h"
@@ -30,11 +31,6 @@ class GuiNotifyBar : public GuiWidget {
   std::vector<Notification> notifications;
 };
 
-class GuiAutoMoveDialog : public GuiWidget {
- public:
-  GuiAutoMoveDialog(int left, int top, int right, int bottom) : left(left), top(top), right(right), bottom(bottom) {}
-  int left, top, right, bottom;
-};
 
 class Entity;
 

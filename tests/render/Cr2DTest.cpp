@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CrFakeFixture.h"
+#include "core/RunFrame.h"
 #include "platform/fs/Fs.h"
 #include "render/Cr2D.h"
 #include "render/CrText.h"
@@ -144,6 +145,21 @@ TEST_F(Draw2D, ScreenPixelsLockAndScreenshots) {
   EXPECT_TRUE(pfs::Exists("frame0007.tga"));
   fake.FailNext("Surface::Lock");
   EXPECT_EQ(SaveScreenshot(-1), -3);
+  EXPECT_FALSE(pfs::Exists("sshot0006.tga.tmp"));
+
+  // A failed write leaves neither the picture nor its temp file, and clears the request.
+  const struct { int failWrite; int want; } failures[] = {{1, -2}, {2, -4}, {481, -4}, {482, -4}};
+  for (const auto& c : failures) {
+    theFrameRequests().screenshot = true;
+    pfs::FailNthWrite(c.failWrite);
+    EXPECT_EQ(SaveScreenshot(-1), c.want) << c.failWrite;
+    pfs::FailNthWrite(0);
+    EXPECT_FALSE(theFrameRequests().screenshot);
+    EXPECT_FALSE(pfs::Exists("sshot0006.tga")) << c.failWrite;
+    EXPECT_FALSE(pfs::Exists("sshot0006.tga.tmp")) << c.failWrite;
+  }
+  ASSERT_EQ(SaveScreenshot(-1), 0);
+  EXPECT_EQ(dir.ReadFile("sshot0006.tga").size(), 18u + 640u * 480u * 3u);
 }
 
 TEST(RenderHelpers, RaysAndColours) {
