@@ -123,6 +123,9 @@ TEST_F(Ships, AShipyardCoversItsSecondFootprintWhileItsQueueRunsAndItsDockIsOccu
   ShipUnit* s = Ship(kSeaX, kSeaY);
   UnitTemplate* t = ShipType(53);
   t->kind = TEMPLATE_BUILDING;
+  // The extents of a shipyard: its dock reaches 50 units behind the middle.
+  t->projection->width = 101;
+  t->projection->depth = 61;
   auto* yard = Make<BShipyard>(0, t);
   const int yx = kSeaX + 180, yy = kSeaY;
   yard->SetPosition(yx, yy, 0, false, false);
