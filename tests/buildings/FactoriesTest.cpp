@@ -14,6 +14,8 @@
 #include "objects/EntityFlags.h"
 #include "render/AnimPose.h"
 #include "render/ConstAnim.h"
+#include "scenario/GameOptions.h"
+#include "scenario/UnitCreation.h"
 #include "render/CrDevice.h"
 #include "support/NodeModel.h"
 #include "support/TemplateFixture.h"
@@ -190,6 +192,36 @@ TEST_F(Shipyard, ShortOrdersLaunchWhenTheOpeningEndsOrAtCompletion) {
   for (float now : {2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) yard->DoWork(now);
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_TRUE(yard->props.creations.empty());
+}
+
+TEST_F(Shipyard, AShipWithoutLaunchAnimationShowsTheClosedYardAndLeavesOnce) {
+  ship_tmpl->name = "orca";
+  yard->props.AddCreation(ship_tmpl, 1);
+  for (float e = 0.0f; e <= 40.0f; e += 0.5f) {
+    EXPECT_EQ(FrameAt(e), 0) << e;
+    EXPECT_EQ(yard->props.mesh, standard.get()) << e;
+  }
+  EXPECT_EQ(requests.size(), 1u);
+}
+
+TEST_F(Shipyard, AtTheUnitLimitTheShipWaitsInTheDock) {
+  theGameServer().NetworkGameActive = true;
+  yard->props.AddCreation(ship_tmpl, 1);
+  Ship(yx + 2000, yy);  // one unit already
+  thePlayerTable().records[0].unit_limit_count = -1;
+  theGameOptions().mpUnitLimit = CountUnitsForLimit(0);
+  float total = 0.0f;  // network games shorten the order
+  yard->GetProductionProgress(false, &total);
+  ASSERT_GT(total, 0.0f);
+  FrameAt(0.95f * total);
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(yard->lack[kLackPlacement], 2);
+  EXPECT_EQ(yard->launched, 0);
+  // Room for one more unit: the ship leaves.
+  theGameOptions().mpUnitLimit += 1;
+  FrameAt(0.97f * total);
+  EXPECT_EQ(requests.size(), 1u);
+  theGameServer().NetworkGameActive = false;
 }
 
 TEST_F(Shipyard, AShipInTheDockHoldsNewOrdersButNotOneUnderWay) {
