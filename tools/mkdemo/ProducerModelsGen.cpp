@@ -13,6 +13,8 @@ using namespace mkdemo;
 constexpr const char* kShipyardDir = "data\\buildings\\factories\\Shipyard";
 // The dock runs along x from -50 to 20, the quay and its hall from 20 to 50; the basin is 60 wide.
 constexpr float kDockStart = -50.0f, kQuay = 20.0f, kEnd = 50.0f, kHalfWidth = 30.0f, kWall = 4.0f, kHeight = 30.0f;
+// The basin walls and the gate stand out of the water; the buoys float a little above the ground.
+constexpr float kWallHeight = 18.0f, kFloat = 8.0f;
 constexpr int kLaunchFrames = 25;
 // The launch animations of the demo's ship templates (by the shipyard's table of ship names).
 const char* const kLaunchFiles[] = {"A_Shipyard_spider.ani", "A_Shipyard_wrecker.ani"};
@@ -40,17 +42,17 @@ bool WriteShipyard(ModelWriter& w, const char* file, int frames) {
   };
   const int root = part("hall", hall, {kQuay, -kHalfWidth, 0}, {kEnd, kHalfWidth, kHeight}, -1, id);
   a->set_root(root);
-  part("wall_l", stone, {kDockStart, kHalfWidth - kWall, 0}, {kQuay, kHalfWidth, kHeight * 0.3f}, root, id);
-  part("wall_r", stone, {kDockStart, -kHalfWidth, 0}, {kQuay, -kHalfWidth + kWall, kHeight * 0.3f}, root, id);
-  const int gate = part("gate", stone, {-2, -kHalfWidth + kWall, 0}, {2, kHalfWidth - kWall, kHeight * 0.3f}, root,
+  part("wall_l", stone, {kDockStart, kHalfWidth - kWall, 0}, {kQuay, kHalfWidth, kWallHeight}, root, id);
+  part("wall_r", stone, {kDockStart, -kHalfWidth, 0}, {kQuay, -kHalfWidth + kWall, kWallHeight}, root, id);
+  const int gate = part("gate", stone, {-2, -kHalfWidth + kWall, 0}, {2, kHalfWidth - kWall, kWallHeight}, root,
                         At(kDockStart, 0, 0));
   for (int f = 0; f < frames && frames > 1; ++f) {
-    const Matrix4 m = At(kDockStart, 0, -kHeight * 0.4f * float(f) / float(frames - 1));
+    const Matrix4 m = At(kDockStart, 0, -kWallHeight * float(f) / float(frames - 1));
     a->set_node_matrix(gate, f, &m);
   }
   empty("Center", At((kDockStart + kQuay) / 2, 0, 0), root);
   empty("Target", At((kQuay + kEnd) / 2, 0, kHeight * 0.5f), root);
-  const int group = empty("bojkynebojtesa", At(kDockStart - 12, 0, 0), root);
+  const int group = empty("bojkynebojtesa", At(kDockStart - 12, 0, kFloat), root);
   const float buoys[4] = {-kHalfWidth - 10, -kHalfWidth + 12, kHalfWidth - 12, kHalfWidth + 10};
   for (int i = 0; i < 4; ++i) {
     char name[16];
