@@ -9,6 +9,7 @@
 #include "buildings/BAcademy.h"
 #include "buildings/ItemsNet.h"
 #include "core/EntityLookups.h"
+#include "gui/GuiSidebar.h"
 #include "gui/MessageLines.h"
 #include "objects/EntityFlags.h"
 #include "objects/EntityWorldFixture.h"
@@ -33,6 +34,7 @@ class Academy : public EntityWorld {
     theMessageLines().Clear();
   }
   void TearDown() override {
+    if (GuiSidebar* panel = theHud().objectPanel) theGuiManager().RemoveWindow(panel, 1);
     theTemplateLists().Clear();
     theMessageLines().Clear();
     EntityWorld::TearDown();
@@ -168,6 +170,46 @@ TEST_F(Academy, ATemplateIsResearchedInOneAcademyOfAPlayerAtATime) {
   EXPECT_TRUE(academy->props.creations.empty());
   second->ListResearchable(0);
   EXPECT_EQ(second->pages[0].count, 2);
+}
+
+TEST_F(Academy, ThePanelOffersThreeResearchPagesAndQueuesFromTheGrid) {
+  UnitTemplate* heavy = Research("heavy", 0x2000102, 10);
+  heavy->research_unitcond = {testsupport::Condition(ConditionItem::kName, {"radar"})};
+  for (UnitTemplate* t : {heavy, radar, tank}) theTemplateLists().Push(TEMPLATE_UNIT, t);
+  testsupport::BuildTechTree(0, {academy_tmpl, tank, radar, heavy});
+  academy->BuildActionPanel();
+  GuiSidebar* panel = theHud().objectPanel;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->GetPageCount(), 3);
+  // The tabs of pages not shown carry their icon's odd variant.
+  EXPECT_EQ(panel->GetTabId(0), 0x2000078);
+  EXPECT_EQ(panel->GetTabId(1) & ~1, 0x200007A);
+  EXPECT_EQ(panel->GetTabId(2) & ~1, 0x200007C);
+  EXPECT_EQ(panel->GetExtraButton(1), 0x2000075);  // the tubes, whatever the template says
+
+  // The unit page: what can be researched now, and what only after another research.
+  SidebarPage* page = panel->GetPage(0);
+  ASSERT_NE(page, nullptr);
+  auto indexOf = [&](const UnitTemplate* t) {
+    for (int row = 0; row < SidebarPage::kRows; ++row)
+      for (int column = 0; column < 3; ++column)
+        if (page->CommandId(column, row) == static_cast<int>(t->item_id)) return row * SidebarPage::kColumns + column;
+    return -1;
+  };
+  for (const UnitTemplate* t : {tank, radar, heavy}) ASSERT_GE(indexOf(t), 0) << t->name;
+  const int h = indexOf(heavy), k = indexOf(tank);
+  EXPECT_EQ(page->GetCommandState(h % SidebarPage::kColumns, h / SidebarPage::kColumns), 1);
+  EXPECT_EQ(page->GetCommandState(k % SidebarPage::kColumns, k / SidebarPage::kColumns), 0);
+
+  // A click on the later one queues what it waits for; a click on the tank queues the tank.
+  void* data = reinterpret_cast<void*>(static_cast<uintptr_t>(academy->props.id));
+  BuildingBase::PanelListCallback(panel, 0, 0, h, data);
+  ASSERT_EQ(academy->props.creations.size(), 1u);
+  EXPECT_EQ(academy->props.creations[0].tmpl, radar);
+  BuildingBase::PanelListCallback(panel, 0, 0, k, data);
+  ASSERT_EQ(academy->props.creations.size(), 2u);
+  EXPECT_EQ(academy->props.creations[1].tmpl, tank);
+  EXPECT_TRUE(theHud().refreshRequest);
 }
 
 TEST_F(Academy, APageListsAtMost64Templates) {
