@@ -1,8 +1,8 @@
 #pragma once
-// The unit factories and the academy. Their work step is the shared production step
-// (BuildingProduction.cpp).
-// STUB: the factories' model nodes and work effects, and the academy's research step, come with
-// "The building classes at work".
+// The unit factories. Their work step is the shared production step (BuildingProduction.cpp); the
+// light weapon and airplane factories smoke while they produce (BFactories.cpp).
+#include <cstdint>
+
 #include "buildings/BuildingBase.h"
 
 // The factories' panel, and its unit page's clicks reaching the production.
@@ -12,10 +12,22 @@
     OnProductionClick(command, kind, static_cast<unsigned>(index));         \
   }
 
+// The smoke of a factory's two smoke nodes: on while it works at a queued product.
+struct FactorySmoke {
+  uint8_t on = 0;  // the state last applied
+  int nodes[2] = {-1, -1};
+  void Bind(const Entity* e, const char* first, const char* second);
+  void Update(BuildingBase* b);
+};
+
 class BLightWeaponFactory : public BuildingBase {
  public:
   KORV_FACTORY_PANEL
   void DoWork(float now) override { ProductionStep(now); }
+  void BindMeshNodes() override;
+  int InitModel() override;
+  int Update(float now) override;
+  FactorySmoke smoke;  // "Smoke", "Smoke01"
 };
 
 class BHeavyWeaponFactory : public BuildingBase {
@@ -28,6 +40,10 @@ class BAirplaneFactory : public BuildingBase {
  public:
   KORV_FACTORY_PANEL
   void DoWork(float now) override { ProductionStep(now); }
+  void BindMeshNodes() override;
+  int InitModel() override;
+  int Update(float now) override;
+  FactorySmoke smoke;  // "Smoke01", "Smoke02"
 };
 
 // Makes Klaywor units that carry the building of the queued template.
@@ -36,5 +52,3 @@ class BMilitaryStructuresFactory : public BuildingBase {
   KORV_FACTORY_PANEL
   void DoWork(float now) override { ProductionStep(now); }
 };
-
-class BAcademy : public BuildingBase {};

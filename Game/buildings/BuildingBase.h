@@ -171,9 +171,6 @@ class BuildingBase : public Entity {
   float last_work_time = -1.0f;
   float last_panel_refresh = -1.0f;
 
-  // STUB: the academy's research task value replaces this: something is being trained.
-  uint8_t busy = 0;
-
   // The creators flying to and working at this building, chained newest first through their
   // previous_creator (BuildingCreators.cpp). Each sets the panel-refresh request.
   void AddMovingCreator(UnitCreator* drone);

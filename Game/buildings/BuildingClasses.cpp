@@ -1,5 +1,6 @@
 #include "buildings/BuildingClasses.h"
 
+#include "buildings/BAcademy.h"
 #include "buildings/BAirports.h"
 #include "buildings/BFactories.h"
 #include "buildings/BHQEconomyMode.h"

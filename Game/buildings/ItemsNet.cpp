@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "buildings/BAcademy.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "scenario/ScriptCondition.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kTypeAcademy = 63;
 // Template lists that get nodes, with the kind of their creation node.
 constexpr int kTreeLists[3] = {TEMPLATE_BUILDING, TEMPLATE_UNIT, TEMPLATE_TECHNOLOGY};
 constexpr int kCreationKinds[3] = {ItemsNet::kBuilding, ItemsNet::kUnit, ItemsNet::kTechnology};
@@ -72,22 +72,6 @@ struct SetMatch {
   int kind;
   bool keepCreated;
 };
-
-// STUB: BAcademy::IsQueuedInAnyAcademy of the building classes replaces this walk.
-bool QueuedInAnyAcademy(int owner, const UnitTemplate* t) {
-  PlayerRecord* rec = thePlayerTable().get(owner);
-  if (!rec) return false;
-  for (Entity* e = rec->first_entity; e; e = e->next) {
-    if (e->TypeId() != kTypeAcademy) continue;
-    for (const CreationEntry& c : e->props.creations)
-      if (c.tmpl == t) return true;
-  }
-  return false;
-}
-
-void QueueResearch(Entity* academy, const UnitTemplate* t) {
-  if (!QueuedInAnyAcademy(academy->props.owner, t)) academy->props.AddCreation(t, 1);
-}
 
 }  // namespace
 
@@ -499,26 +483,29 @@ int ItemsNet::FindFirstMissingRequirement(int a) {
   return -1;
 }
 
-void ItemsNet::QueueMissingResearch(const UnitTemplate* t, Entity* academy) {
+void ItemsNet::QueueMissingResearch(const UnitTemplate* t, BAcademy* academy) {
   if (!academy) return;
   int n = next_layer_head_;
   for (int steps = NodeCount(); Valid(n) && steps-- > 0; n = nodes_[static_cast<size_t>(n)].layer_next)
     if (nodes_[static_cast<size_t>(n)].tmpl == t && nodes_[static_cast<size_t>(n)].kind != kNone) break;
   if (!Valid(n) || !IsUpgradeOrResearch(nodes_[static_cast<size_t>(n)].kind)) return;
   const Node& node = nodes_[static_cast<size_t>(n)];
+  const auto queue = [academy](const UnitTemplate* r) {
+    if (!academy->IsQueuedInAnyAcademy(r)) academy->props.AddCreation(r, 1);
+  };
   for (const Group& g : node.groups) {
     if (g.items.empty() || g.items.front().force_met) continue;
     for (const Item& it : g.items) {
       if (it.expect != 0 || it.created || !Valid(it.node)) continue;
       const Node& r = nodes_[static_cast<size_t>(it.node)];
       if (r.done || r.removed || !r.available || !IsUpgradeOrResearch(r.kind)) continue;
-      QueueResearch(academy, r.tmpl);
+      queue(r.tmpl);
       break;
     }
   }
   if (Valid(node.chain_prev)) {
     const Node& v = nodes_[static_cast<size_t>(node.chain_prev)];
-    if (!v.done && v.available && !v.skippable && IsUpgradeOrResearch(v.kind)) QueueResearch(academy, v.tmpl);
+    if (!v.done && v.available && !v.skippable && IsUpgradeOrResearch(v.kind)) queue(v.tmpl);
   }
 }
 

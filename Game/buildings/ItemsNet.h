@@ -11,6 +11,7 @@
 
 struct ConditionItem;
 struct UnitTemplate;
+class BAcademy;
 class Entity;
 
 class ItemsNet {
@@ -85,7 +86,7 @@ class ItemsNet {
   // The node to build or research next on the way to the given one; -1 when blocked or none.
   int FindFirstMissingRequirement(int node);
   // Queues in the academy the research that leads to the template.
-  void QueueMissingResearch(const UnitTemplate* t, Entity* academy);
+  void QueueMissingResearch(const UnitTemplate* t, BAcademy* academy);
 
   // Technology lists.
   void LoadUpgradeList(const char* path);

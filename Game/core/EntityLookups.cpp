@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "buildings/BuildingBase.h"
+#include "buildings/BAcademy.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "render/ConstAnim.h"
@@ -115,8 +115,10 @@ float GetTemplateEmitterTimeByName(const char* name) {
 
 void FlagBusyAcademies() {
   PlayerTable& players = thePlayerTable();
-  for (int p = 0; p < players.count; ++p)
-    for (Entity* e = players.records[p].first_entity; e; e = e->next)
-      if (e->TypeId() == kTypeAcademy && !e->props.creations.empty() && e->IsBuilding())
-        static_cast<BuildingBase*>(e)->busy = 1;
+  if (!players.records) return;
+  for (int p = 0; p < PlayerTable::kPlayers; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) {
+      if (e->TypeId() != kTypeAcademy || e->props.creations.empty() || e->props.creations.front().count <= 0) continue;
+      if (auto* academy = dynamic_cast<BAcademy*>(e)) academy->FinishResearchNow();
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/EAIController.h"
+#include "buildings/BAcademy.h"
 #include "buildings/ItemsNet.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
@@ -73,6 +74,17 @@ TEST(DemoTechTree, M1LimitFilesChangeWhatIsOffered) {
   EXPECT_FALSE(limited.count({"windpower", ItemsNet::kResearch}));
   EXPECT_FALSE(human.IsAvailable(windPower, ItemsNet::kResearch));
   EXPECT_EQ(Available(computer), free);  // the computer's file restores, it removes nothing
+
+  // The human's academy has research on offer.
+  BAcademy academy;
+  int offered = 0;
+  for (int page = 0; page < BAcademy::kPages; ++page) {
+    academy.ListResearchable(page);
+    for (int i = 0; i < academy.pages[page].count; ++i)
+      if (const UnitTemplate* t = BAcademy::PageTemplate(page, academy.pages[page].ids[i]))
+        offered += human.GetMaxAvailableUpgradeKind(t) != ItemsNet::kNone ? 1 : 0;
+  }
+  EXPECT_GT(offered, 0);
 
   const std::string dump = human.Dump();
   const std::filesystem::path out = std::filesystem::path(KORV_TEST_OUTPUT_DIR) / "tech";

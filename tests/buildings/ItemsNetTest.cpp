@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/BAcademy.h"
 #include "buildings/ItemsNet.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
@@ -221,7 +222,7 @@ TEST_F(ItemsNetTest, MarkOwnedObjectsAndQueueResearch) {
   radar->research_unit_set = {"radar"};
   UnitTemplate* tank = Unit("tank");
   tank->research_unitcond = {Cond(ConditionItem::kName, {"radar"})};
-  Entity academy;
+  BAcademy academy;
   academy.tmpl = academyT;
   academy.props.owner = 0;
   players.get(0)->first_entity = &academy;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/AIT.h"
+#include "buildings/BAcademy.h"
 #include "buildings/BuildingBase.h"
 #include "core/EntityLookups.h"
 #include "buildings/BuildingClasses.h"
@@ -169,7 +170,8 @@ TEST_F(TemplateLookups, ListsAreSearchedInOrder) {
 TEST_F(TemplateLookups, EntitiesOfATypeAndBusyAcademies) {
   PlayerTable& players = thePlayerTable();
   players.Create();
-  BuildingBase hq, idle, busy;
+  BuildingBase hq;
+  BAcademy idle, busy;
   UnitTemplate hqT;
   hqT.type_id = 62;
   hq.tmpl = &hqT;
@@ -185,8 +187,8 @@ TEST_F(TemplateLookups, EntitiesOfATypeAndBusyAcademies) {
   EXPECT_EQ(FindEntityOfType(63, 5, nullptr), &idle);
   EXPECT_EQ(FindEntityOfType(63, 5, &busy), &busy);  // the start itself counts
   FlagBusyAcademies();
-  EXPECT_EQ(idle.busy, 0);
-  EXPECT_EQ(busy.busy, 1);
+  EXPECT_EQ(idle.finish_now, 0);
+  EXPECT_EQ(busy.finish_now, 1);
   players.records[5].first_entity = nullptr;
 }
 

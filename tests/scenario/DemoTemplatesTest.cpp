@@ -121,6 +121,8 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
     const std::string cls = GetClassNameByType(type);
     std::string name = cls.substr(4);
     for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    // The shipyard launches its ships by their template names.
+    if (name == "spider") name = "spider_h2";
     const UnitTemplate* t = GetUnitTemplate(name.c_str(), false);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->class_name, cls);
@@ -130,7 +132,7 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   EXPECT_EQ(classes, 43);
 
   // The nodes the unit code looks up by name.
-  for (const char* carrier : {"alligator", "crux", "dogster", "snake", "spider", "xodom", "demo_factory"})
+  for (const char* carrier : {"alligator", "crux", "dogster", "snake", "spider_h2", "xodom", "demo_factory"})
     for (const char* node : {"_UnitPos", "_UnitPos01", "_UnitPos02", "_UnitPos03"})
       EXPECT_TRUE(HasNode(GetUnitTemplate(carrier, false), node)) << carrier << " " << node;
   for (const char* turreted : {"nashorn", "buggy", "vulkanum", "ionstar", "titan", "demo_tank"})

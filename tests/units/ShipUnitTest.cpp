@@ -123,6 +123,9 @@ TEST_F(Ships, AShipyardCoversItsSecondFootprintWhileItsQueueRunsAndItsDockIsOccu
   ShipUnit* s = Ship(kSeaX, kSeaY);
   UnitTemplate* t = ShipType(53);
   t->kind = TEMPLATE_BUILDING;
+  // The extents of a shipyard: its dock reaches 50 units behind the middle.
+  t->projection->width = 101;
+  t->projection->depth = 61;
   auto* yard = Make<BShipyard>(0, t);
   const int yx = kSeaX + 180, yy = kSeaY;
   yard->SetPosition(yx, yy, 0, false, false);
@@ -134,6 +137,8 @@ TEST_F(Ships, AShipyardCoversItsSecondFootprintWhileItsQueueRunsAndItsDockIsOccu
   second->load_pixels("yard", pixels.data(), 81, 162);
   yard->UseSecondFootprint(std::move(second));
 
+  // A ship lies in the dock, or far out at sea.
+  ShipUnit* docked = Ship(kSeaX + 450, kSeaY);
   const struct {
     bool queued, dockFree, farBlocked;
   } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
@@ -141,7 +146,8 @@ TEST_F(Ships, AShipyardCoversItsSecondFootprintWhileItsQueueRunsAndItsDockIsOccu
     SCOPED_TRACE(testing::Message() << "queued " << c.queued << " dock free " << c.dockFree);
     yard->props.creations.clear();
     if (c.queued) yard->props.creations.emplace_back();
-    yard->dock_free = c.dockFree;
+    docked->SetPosition(c.dockFree ? kSeaX + 450 : yx - 15, yy, 0, true, true);
+    ASSERT_EQ(yard->IsDockFree(), c.dockFree);
     Fill(s);
     EXPECT_EQ(Blocked(s, yx + 36, yy), c.farBlocked);
     EXPECT_TRUE(Blocked(s, yx, yy));

@@ -127,6 +127,11 @@ const NamedNode kNamedNodes[] = {
     {"UnitSpider", "_death01", nullptr, NODE_EMPTY, {0.3f, 0.2f, 0.5f}},
     {"UnitSpider", "_death03", nullptr, NODE_EMPTY, {-0.3f, -0.2f, 0.5f}},
     {"UnitSpider", "_death02_explo", nullptr, NODE_EMPTY, {0, 0, 0.5f}},
+    // The work smoke of the two factories that smoke while producing.
+    {"BLightWeaponFactory", "Smoke", nullptr, NODE_EMITTER, {-0.3f, 0.25f, 1.0f}},
+    {"BLightWeaponFactory", "Smoke01", nullptr, NODE_EMITTER, {-0.3f, -0.25f, 1.0f}},
+    {"BAirplaneFactory", "Smoke01", nullptr, NODE_EMITTER, {-0.3f, 0.25f, 1.0f}},
+    {"BAirplaneFactory", "Smoke02", nullptr, NODE_EMITTER, {-0.3f, -0.25f, 1.0f}},
     // The energy supplier's beam point on top of the relay post.
     {"BEnergyRelayPost", "target", nullptr, NODE_EMPTY, {0, 0, 1.0f}},
     // The drone's jets under its wings and the plasma beams below its nose.

@@ -20,6 +20,7 @@
 #include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
 #include "ParticleGen.h"
+#include "ProducerModelsGen.h"
 #include "TextureGen.h"
 #include "TileGen.h"
 #include "platform/fs/Fs.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
   written += GenerateFonts();
   written += GenerateTextures();
   if (int n = GenerateModels(); n >= 0) written += n; else return 1;
+  // The shipyard's own models first: the template models leave an existing model alone.
+  if (int n = GenerateProducerModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateTemplateModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
