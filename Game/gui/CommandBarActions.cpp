@@ -9,9 +9,9 @@
 #include "gui/GuiCompass.h"
 #include "gui/GuiForecast.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiMinimap.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiGoalsWindow.h"
-#include "gui/HudStandInWindows.h"
 #include "gui/MissionHud.h"
 #include "gui/UserPathPanel.h"
 #include "net/GameServer.h"
@@ -363,7 +363,9 @@ void CreateMinimap() {
   StubTrace("CreateMinimap");
   HudWindows& hud = theHud();
   RemoveHudWindow(&hud.minimap);
-  hud.minimap = new GuiMinimap;
+  // Hidden until the map key or the command bar opens it.
+  hud.minimap = new GuiMinimap(theGrid);
+  hud.minimap->Show(false);
   theGuiManager().AddWindow(hud.minimap);
 }
 

@@ -6,6 +6,7 @@
 #include "gui/GuiCursorIcon.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiMinimap.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiWindow.h"
 #include "gui/HudTextKeys.h"
@@ -101,7 +102,9 @@ void CreateEdgeLists() {
   for (int i = 0; i < 4; ++i) theHud().edgeLists[i] = AddEmptyWindow("CreateEdgeList", true);
 }
 
-void CenterMinimapOn(int range) { StubTrace("GuiMinimap::CenterOn %d", range); }
+void CenterMinimapOn(int step) {
+  if (auto* minimap = dynamic_cast<GuiMinimap*>(theHud().minimap)) minimap->CenterOn(step);
+}
 
 void HideHudWindows() {
   HudWindows& hud = theHud();

@@ -15,7 +15,7 @@ void CreateCompass();
 // Hidden until the chat key opens it.
 void CreateChatBar();
 void CreateEdgeLists();
-// STUB: the minimap centres its view on the grid within range world units; the minimap replaces it.
-void CenterMinimapOn(int range);
+// GuiMinimap::CenterOn of the mission's minimap, when there is one.
+void CenterMinimapOn(int step);
 // Hides every HUD window that is shown (the end of a mission).
 void HideHudWindows();

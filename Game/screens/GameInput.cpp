@@ -13,6 +13,8 @@
 #include "scenario/SaveGame.h"
 #include "net/GameServer.h"
 
+bool RightMouseButtonDown = false;
+
 namespace {
 constexpr int kKeyF6 = 64, kKeyF7 = 65;
 }  // namespace
@@ -40,6 +42,7 @@ void HandleGameMouseWheel(float notches) {
   StubTrace("HandleGameMouseWheel %.1f", static_cast<double>(notches));
 }
 void HandleGameMouseButton(int button, int down) {
+  if (button == 1) RightMouseButtonDown = down != 0;
   if (theGuiManager().OnMouseButton(button, down)) return;
   if (button >= 0 && button <= 2 && !theInputLocks().MouseInputAllowed(button)) return;
   StubTrace("HandleGameMouseButton %d %d", button, down);

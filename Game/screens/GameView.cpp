@@ -10,6 +10,7 @@
 #include "core/StubTrace.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "screens/GameInput.h"
 #include "render/MapEnvironment.h"
 #include "scenario/MapEditor.h"
 #include "scenario/EventManager.h"
@@ -143,6 +144,7 @@ void OrderSelectionGetIn(Entity* target) {
 }
 
 bool GameView::IsButtonHeld(int button, float seconds) const {
+  if (button == 1) return RightMouseButtonDown && seconds <= 0.0f;
   return button == 0 && leftButtonHeld && leftButtonHeldSeconds >= seconds;
 }
 

@@ -13,7 +13,6 @@
 #include "gui/CommandBarActions.h"
 #include "gui/GroupHotkey.h"
 #include "gui/GuiGoalsWindow.h"
-#include "gui/HudStandInWindows.h"
 #include "gui/MissionHud.h"
 #include "objects/EntityFlags.h"
 #include "objects/EntityWorldFixture.h"

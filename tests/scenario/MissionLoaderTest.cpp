@@ -13,6 +13,7 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiMinimap.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
@@ -105,12 +106,17 @@ TEST_F(MissionLoader, StepsRunInOrderAndTheMessageLinesAreSetUp) {
   EXPECT_TRUE(theGuiManager().HasWindow(theHud().bottomBar));
   EXPECT_EQ(Trace({"UnloadMission", "CreateMinimap", "CreateCompass",
                    "EAIController::OnLoad 0", "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
-                   "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn"}),
+                   "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions"}),
             (Lines{"UnloadMission 1", "CreateMinimap", "CreateCompass",
                    "EAIController::OnLoad 0",
                    "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic",
                    "CreateChatBar", "ReadGenericData", "LoadSpawnPoints data\\scenarios\\m\\m", "LoadControlGroups",
-                   "LoadTaiSave", "LoadCameraPositions", "GuiMinimap::CenterOn 10000"}));
+                   "LoadTaiSave", "LoadCameraPositions"}));
+  // The map window waits hidden, showing the whole map.
+  auto* minimap = dynamic_cast<GuiMinimap*>(theHud().minimap);
+  ASSERT_NE(minimap, nullptr);
+  EXPECT_FALSE(minimap->IsShown());
+  EXPECT_EQ(minimap->grid, theGrid);
   // The log: start, directory, the missing weather file (the load goes on), end.
   const size_t start = log.find("LoadMission: m start\n");
   const size_t directory = log.find("LoadMission: mission directory data\\scenarios\\m\\m\n");

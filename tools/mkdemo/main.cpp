@@ -9,6 +9,7 @@
 #include "FontGen.h"
 #include "GuiArtGen.h"
 #include "HudWindowArtGen.h"
+#include "MinimapArtGen.h"
 #include "IsleGen.h"
 #include "MissionGen.h"
 #include "TubesGen.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateGuiArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateSidebarArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateHudWindowArt(); n >= 0) written += n; else return 1;
+  if (int n = GenerateMinimapArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
