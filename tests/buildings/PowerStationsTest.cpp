@@ -14,8 +14,11 @@
 #include "render/ConstAnim.h"
 #include "render/CrDevice.h"
 #include "render/MapEnvironment.h"
+#include "scenario/UnitCreation.h"
+#include "services/FileLibrary.h"
 #include "services/GameConstants.h"
 #include "services/LogCapture.h"
+#include "support/DemoDevice.h"
 #include "support/NodeModel.h"
 #include "terrain/GridRay.h"
 
@@ -480,6 +483,43 @@ TEST_F(Structures, AWallCannotBeSelectedAndHasNoTooltip) {
   EXPECT_FALSE(wall->GetTooltipText(&text));
   auto* post = Place<BEnergyRelayPost>(66);
   EXPECT_TRUE(post->IsSelectable());
+}
+
+// ---- Demo models ----
+
+TEST_F(Structures, TheDemoModelsCarryTheNodesTheClassesTurnAndLight) {
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
+  auto bind = [&](auto* b, const char* name) {
+    const UnitTemplate* t = GetUnitTemplate(name, true);
+    EXPECT_NE(t, nullptr) << name;
+    if (!t || !t->FirstModel()) return false;
+    b->tmpl = t;
+    theEngineServices().SetEntityModel(b, t->FirstModel());
+    return true;
+  };
+  auto* plant = Make<BPowerPlant>(0, Template(57, TEMPLATE_BUILDING));
+  if (bind(plant, "powerplant")) {
+    EXPECT_GE(plant->beam_center_node, 0);
+    for (int node : plant->beam_nodes) EXPECT_GE(node, 0);
+  }
+  auto* solar = Make<BSolarPowerPlant>(0, Template(59, TEMPLATE_BUILDING));
+  if (bind(solar, "solarpowerplant")) {
+    EXPECT_GE(solar->pole_node, 0);
+    EXPECT_GE(solar->panel_node, 0);
+  }
+  auto* hq = Make<BHQMilitary>(0, Template(68, TEMPLATE_BUILDING));
+  if (bind(hq, "hqmilitary")) {
+    EXPECT_GE(hq->panel_node, 0);
+    EXPECT_GE(hq->beam_node, 0);
+    hq->Update(1.0f);  // the local player has no energy: the beam stays off ...
+    Rec().resources[RES_ENERGY] = 5.0f;
+    hq->Update(1.1f);  // ... and lights once there is some
+    EXPECT_GT(hq->props.node_effects[static_cast<size_t>(hq->beam_node)], 0);
+  }
+  for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
+  ConstAnim::release_mission();
+  theFileLibrary().UnmountAll();
 }
 
 }  // namespace
