@@ -35,6 +35,12 @@ int FindNode(const Entity* e, const char* name) { return e->props.mesh ? e->prop
 
 // ---- Power plant ----
 
+// A plant taken away without a collapse (unloading, removed by its peer) would leave its beams
+// pinned in the air.
+BPowerPlant::~BPowerPlant() {
+  if (!beams_gone) RemoveBeams();
+}
+
 void BPowerPlant::DoWork(float now) {
   EntityProps& p = props;
   const float rate = GetWorkRate();

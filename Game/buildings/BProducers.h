@@ -68,6 +68,7 @@ class BSpecialSteelWorks : public BuildingBase {
 // and connected.
 class BPowerPlant : public BuildingBase {
  public:
+  ~BPowerPlant() override;
   void DoWork(float now) override;
   int Update(float now) override;
   void StartDestruction(float duration) override;

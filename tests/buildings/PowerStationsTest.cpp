@@ -194,6 +194,16 @@ TEST_F(PowerPlantBeams, FourBeamsWhileOnAndConnected) {
   plant->Update(1.4f);
   EXPECT_EQ(RayCount(), 4);
   EXPECT_EQ(plant->beam_nodes[0], -1);
+
+  // Deleted without a collapse, it takes its beams along.
+  auto gone = std::make_unique<BPowerPlant>();
+  gone->tmpl = plant->tmpl;
+  gone->state = Working;
+  gone->props.work_state = gone->props.tube_connected = 1;
+  gone->Update(1.5f);
+  EXPECT_EQ(RayCount(), 8);
+  gone.reset();
+  EXPECT_EQ(RayCount(), 4);
 }
 
 // The collapse takes the beams away once; what the grid hands out afterwards belongs to others.
@@ -479,6 +489,8 @@ TEST_F(Structures, APillboxTakesInfantryWhileSpaceLasts) {
 TEST_F(Structures, AWallCannotBeSelectedAndHasNoTooltip) {
   auto* wall = Place<BWallSegment>(70);
   EXPECT_FALSE(wall->IsSelectable());
+  SelectEntity(false, wall);  // a click on it
+  EXPECT_EQ(theGameView().selected, nullptr);
   std::string text = "unchanged";
   EXPECT_FALSE(wall->GetTooltipText(&text));
   auto* post = Place<BEnergyRelayPost>(66);
