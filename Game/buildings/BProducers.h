@@ -1,11 +1,11 @@
 #pragma once
 // The resource producers: the mines, the pumping station, the two steel works, the power stations
 // and the windmill. Each runs the shared producer step (ProducerFrame.h) with its own row of rules.
-// The mines and the pumping station (BMines.cpp), the steel works (BSteelWorks.cpp) and the
-// windmill (BWindmill.cpp) run steps of their own.
-// STUB: the power stations' own output (by the weather) and their work effects come with "The
-// building classes at work"; until then they run the shared step with an output of 0.
+// The mines and the pumping station (BMines.cpp), the steel works (BSteelWorks.cpp), the power
+// stations (BPowerStations.cpp) and the windmill (BWindmill.cpp) run steps of their own.
 #include "buildings/BuildingBase.h"
+
+struct GridRay;
 
 // Mines iron from the deposit of its cell; switches itself off when the cell is empty.
 class BIronOreMine : public BuildingBase {
@@ -64,21 +64,51 @@ class BSpecialSteelWorks : public BuildingBase {
   int effect_nodes[6] = {-1, -1, -1, -1, -1, -1};  // "smoke", "smoke01" .. "smoke05"
 };
 
+// Burns aldinium into energy for the energy net; four beams play between its nodes while it is on
+// and connected.
 class BPowerPlant : public BuildingBase {
  public:
+  ~BPowerPlant() override;
   void DoWork(float now) override;
+  int Update(float now) override;
+  void StartDestruction(float duration) override;
+  void BindMeshNodes() override;
+  void UnbindMeshNodes() override;
+  int InitModel() override;
+
+  static constexpr int kBeams = 4;
+  uint8_t beams_present = 0;
+  // Set once the collapse took the beams away: nothing is removed again and none come back.
+  uint8_t beams_gone = 0;
+  int beam_center_node = -1;
+  int beam_nodes[kBeams] = {-1, -1, -1, -1};  // "beam_00" .. "beam_03"
+  GridRay* beams[kBeams] = {};
+
+ private:
+  void RemoveBeams();
 };
 
+// Energy from daylight by the weather and the temperature; the pole follows the sun and the panel
+// tilts toward noon.
 class BSolarPowerPlant : public BuildingBase {
  public:
   bool CanTurnOnOff() override { return false; }
   void DoWork(float now) override;
+  int Update(float now) override;
+  void BindMeshNodes() override;
+  int InitModel() override;
+
+  int panel_node = -1;  // "Panel"
+  int pole_node = -1;   // "Stlp"
+  float last_orientation_time = 0.0f;
 };
 
+// Energy from the tide and the waves; the plant rides the sea surface.
 class BTidalPowerPlant : public BuildingBase {
  public:
   bool CanTurnOnOff() override { return false; }
   void DoWork(float now) override;
+  int Update(float now) override;
 };
 
 // Energy from the wind: the rotor follows the wind strength, the head turns into the wind after a

@@ -4,18 +4,14 @@
 #include <cmath>
 
 #include "buildings/BProducers.h"
+#include "buildings/NodePose.h"
 #include "buildings/ProducerFrame.h"
 #include "core/PlayerTable.h"
 #include "objects/EntityFlags.h"
-#include "render/AnimPose.h"
 #include "render/ConstAnim.h"
-#include "render/ObjectMeshRenderer.h"
 #include "scenario/GameStateStruct.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
-#include "services/Matrix4.h"
-#include "services/Quat.h"
-#include "services/Vec3.h"
 
 namespace {
 
@@ -23,17 +19,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 // While the head turns the rotor runs down toward this.
 constexpr float kTurningRotorSpeed = 0.08f;
-
-void TurnNode(Entity* e, int node, const Vec3& axis, float angle) {
-  if (node < 0 || !e->props.mesh) return;
-  Quat q;
-  q.FromAxisAngle(&axis, angle);
-  Matrix4 m;
-  q.ToMatrix(&m);
-  m.m[15] = 1.0f;
-  if (e->props.pose) e->props.pose->set_matrix(node, &m);
-  if (e->renderer) e->renderer->invalidate_light(node, 0);
-}
 
 // The head's new angle after turning from head toward target, the short way, by at most step.
 float TurnHead(float head, float target, float step) {
@@ -86,7 +71,7 @@ int BWindmill::Update(float now) {
       if (turn_delay == 0.0f) {
         target = kTurningRotorSpeed;
         head_angle = TurnHead(head_angle, wind, Windmill_HeadTurningSpeed * dt);
-        TurnNode(this, head_node, {0.0f, 0.0f, 1.0f}, head_angle);
+        SetNodePose(this, head_node, NodeTransform({0.0f, 0.0f, 1.0f}, head_angle));
       }
     } else {
       rearm = 1;
@@ -96,7 +81,7 @@ int BWindmill::Update(float now) {
       const float step = std::max(Windmill_SpeedChangeMultiplicator * rotor_speed * dt, Windmill_SpeedChangeMin);
       rotor_speed = target > rotor_speed ? std::min(target, rotor_speed + step) : std::max(target, rotor_speed - step);
     }
-    TurnNode(this, rotor_node, {0.0f, 1.0f, 0.0f}, rotor_angle);
+    SetNodePose(this, rotor_node, NodeTransform({0.0f, 1.0f, 0.0f}, rotor_angle));
     rotor_angle = std::fmod(rotor_angle - dt * rotor_speed, kTwoPi);
   }
   last_update_time = now;

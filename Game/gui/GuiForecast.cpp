@@ -117,7 +117,7 @@ int GuiForecast::Draw(const GuiPoint*) {
   std::snprintf(line, sizeof line, "%s   %3.1f%s", Text(WindDirectionKey(now->windDirection)), now->windStrength,
                 Text("wd_meter_per_second"));
   crFontPrintShadow(x, y0 + h, line, -1);
-  std::snprintf(line, sizeof line, "%s %d%%", Text("wd_tidal_power"), static_cast<int>(100.0f * env.tidal_power));
+  std::snprintf(line, sizeof line, "%s %d%%", Text("wd_tidal_power"), static_cast<int>(100.0f * env.moon_brightness));
   crFontPrintShadow(x, y0 + 2 * h, line, -1);
 
   for (int r = 1; r <= 3 && r < gs.key_count; ++r) {

@@ -56,12 +56,11 @@ struct MapEnvironment {
   float moon_phase_a, moon_speed_a, moon_phase_b, moon_speed_b;
   float moon_distance, moon_offset_a, moon_offset_b;
   float moon_display[4];
-  float moon_brightness;
+  float moon_brightness;  // 0.2..1 by the first moon's height: also the tide factor
   Matrix4 sun_matrix;
   uint8_t light_table[256][3];
   uint8_t object_ambient_table[256];
   uint8_t night_ambient_table[256];
-  float tidal_power;  // the tide factor of the moment, 0..1
 
   void set_defaults();
   // The res loader's last steps: the four times and the night ramp from fractions of the day

@@ -188,7 +188,7 @@ TEST_F(HudWindowPicture, ForecastRowsFollowTheKeys) {
   e.day_length = 1000.0f;
   e.day_start = 0.25f;
   e.time_of_day = 500.0f;
-  e.tidal_power = 0.42f;
+  e.moon_brightness = 0.42f;
   GameStateStruct& gs = theGameStateStruct();
   gs.CreateKeyTable(4);
   const int kinds[3] = {WEATHER_SUNNY, WEATHER_RAINY, WEATHER_SNOWY};

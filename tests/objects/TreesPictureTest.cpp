@@ -15,6 +15,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "services/GameRandom.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
@@ -34,6 +35,8 @@ int Blue(uint32_t p) { return int(p & 0xFF); }
 class TreesPicture : public objecttest::IsleScene {
  protected:
   void SetUp() override {
+    // The trees' size factors are drawn as their template loads: the same draw whatever ran before.
+    korv::srand(1);
     IsleScene::SetUp();
     if (HasFatalFailure()) return;
     RegisterObjectClasses();

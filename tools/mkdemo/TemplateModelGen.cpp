@@ -11,6 +11,7 @@
 #include "EffectModelGen.h"
 #include "InfantryGen.h"
 #include "ModelParts.h"
+#include "PowerNodesGen.h"
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
 #include "services/StrDup.h"
@@ -86,6 +87,7 @@ const Shape kShapes[] = {
 // ranger, whose wheels are turned a quarter so that x runs across), barrel clusters about x along
 // the barrel, the carriage about y, dishes and launchers about z.
 enum NodeKind { NODE_EMPTY, NODE_BOX, NODE_EMITTER };
+static_assert(int(NODE_BOX) == int(POWER_NODE_BOX) && int(NODE_EMITTER) == int(POWER_NODE_EMITTER));
 struct NamedNode {
   const char* cls;
   const char* name;
@@ -416,6 +418,11 @@ class ModelBuilder {
     anim_->set_root(root);
     for (const NamedNode& n : kNamedNodes)
       if (StrCmpNoCase(n.cls, s_.cls) == 0) Named(n, root);
+    size_t powerCount = 0;
+    const PowerNode* power = PowerNodes(&powerCount);
+    for (size_t i = 0; i < powerCount; ++i)
+      if (const PowerNode& n = power[i]; StrCmpNoCase(n.cls, s_.cls) == 0)
+        Named({n.cls, n.name, n.parent, static_cast<NodeKind>(n.kind), n.at, n.half, n.effect}, root);
     if (anim_->find_node("Target") < 0) Empty("Target", At(0, 0, H * 0.5f), root);
     if (SmokesWhenDamaged(s_.cls)) {
       // Damage smoke from the roof's four corners and the lamp over the door by night.
