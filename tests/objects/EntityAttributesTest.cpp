@@ -329,9 +329,9 @@ TEST_F(EntityAttributes, LowHealthWarnsOnceForTheHeadquartersOfTheLocalPlayer) {
     e->UpdateLowWarnings();
     e->UpdateLowWarnings();
   }
-  ASSERT_EQ(bar.notifications.size(), 2u);
-  EXPECT_EQ(bar.notifications[0].text, "Economy headquarters badly damaged");
-  EXPECT_EQ(bar.notifications[1].text, "Military headquarters badly damaged");
+  ASSERT_EQ(bar.GetCount(), 2);
+  EXPECT_EQ(bar.GetEntry(0).text, "Economy headquarters badly damaged");
+  EXPECT_EQ(bar.GetEntry(1).text, "Military headquarters badly damaged");
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), (Lines{"SoundManager::PlayEffect war_ehqlowhealth data\\sounds\\voice",
                                                       "SoundManager::PlayEffect war_thqlowhealth data\\sounds\\voice"}));
   for (Entity* e : {&economy, &military, &unit}) EXPECT_TRUE(e->props.flags & kEntityFlagLowHealthWarned);
@@ -348,7 +348,7 @@ TEST_F(EntityAttributes, LowHealthWarnsOnceForTheHeadquartersOfTheLocalPlayer) {
   EXPECT_FALSE(economy.props.flags & kEntityFlagLowHealthWarned);
   economy.props.health = 5;
   economy.UpdateLowWarnings();
-  EXPECT_EQ(bar.notifications.size(), 3u);
+  EXPECT_EQ(bar.GetCount(), 3);
   theHud().notifyBar = nullptr;
 }
 
