@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/MessageLines.h"
 #include "ai/EAIController.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
@@ -54,6 +55,7 @@ class EconomyTick : public EntityWorld {
   }
   void TearDown() override {
     theHud().notifyBar = nullptr;
+    theStatusMessageLines().Clear();  // the bar echoed its events there
     theGameStateStruct().paused = 0;
     theGameState = GS_MainMenu;
     ResetEconomyTick();

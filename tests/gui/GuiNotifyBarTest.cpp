@@ -33,6 +33,7 @@ class NotifyBar : public EntityWorld {
   }
   void TearDown() override {
     theGuiManager().RemoveAllWindows();
+    theStatusMessageLines().Clear();
     testsupport::DeleteAllEntities();
     theTemplateLists().Clear();
     theFrameClock().gameTime = 0.0f;

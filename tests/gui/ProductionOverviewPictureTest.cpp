@@ -15,6 +15,7 @@
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
+#include "gui/MessageLines.h"
 #include "render/CrFont.h"
 #include "scenario/UnitTemplate.h"
 #include "services/TextDatabase.h"
@@ -131,6 +132,7 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   EXPECT_TRUE(theGameView().savedViewPresent);
   theGuiManager().RemoveAllWindows();
   theHud().ForgetAll();
+  theStatusMessageLines().Clear();
   crFontResetSlots();
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "gui/MessageLines.h"
 #include "objects/CombatFixture.h"
 #include "render/ConstAnim.h"
 #include "units/AircraftUnit.h"
@@ -151,6 +152,7 @@ TEST_F(Combat, DamageEqualToHealthDestroysAndLeavesZero) {
   EXPECT_EQ(enemy->props.health, 0);
   EXPECT_EQ(bar.GetCount(), 2);
   theHud().notifyBar = nullptr;
+  theStatusMessageLines().Clear();  // the bar echoed its events there
 }
 
 TEST_F(Combat, TheDamageVoiceIsSaidOncePerEntityAndFourSeconds) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gui/MessageLines.h"
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
 #include "objects/Bullet.h"
@@ -350,6 +351,7 @@ TEST_F(EntityAttributes, LowHealthWarnsOnceForTheHeadquartersOfTheLocalPlayer) {
   economy.UpdateLowWarnings();
   EXPECT_EQ(bar.GetCount(), 3);
   theHud().notifyBar = nullptr;
+  theStatusMessageLines().Clear();  // the bar echoed its events there
 }
 
 // Commanders and Keswins on a land cluster around (0, 0).

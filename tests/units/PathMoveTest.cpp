@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/MessageLines.h"
 #include "ai/TAIUnitList.h"
 #include "objects/EntityWorldFixture.h"
 #include "services/TextDatabase.h"
@@ -302,6 +303,7 @@ TEST_F(PathMoveTest, AnInterceptedMoveWarnsOnlyTheLocalPlayer) {
     }
   }
   theHud().notifyBar = nullptr;
+  theStatusMessageLines().Clear();  // the bar echoed its events there
 }
 
 TEST_F(PathMoveTest, TheExposureListIsHandedToTheReactionFire) {
