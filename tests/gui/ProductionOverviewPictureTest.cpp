@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "render/CrFont.h"
+#include "screens/GameView.h"
 #include "scenario/UnitTemplate.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
@@ -39,6 +42,14 @@ std::vector<const Entity*> Markers() {
   for (const Entity* e = thePlayerTable().records[kNeutralPlayer].first_entity; e; e = e->next)
     if (e->tmpl && strcasecmp(e->tmpl->name.c_str(), "cursor") == 0) out.push_back(e);
   return out;
+}
+
+std::vector<uint32_t> DrawFrame() {
+  crSetClearColor(kClear);
+  EXPECT_EQ(crBeginFrame(), 0);
+  theGuiManager().Draw();
+  EXPECT_EQ(crEndFrame(false), 0);
+  return testsupport::ReadBackBuffer(kW, kH);
 }
 
 int CountNot(const std::vector<uint32_t>& px, const GuiRect& r, uint32_t rgb) {
@@ -91,11 +102,7 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   theGuiManager().SetMousePos((hovered.left + hovered.right) / 2, (hovered.top + hovered.bottom) / 2);
   ASSERT_EQ(theGuiManager().GetHovered(), bar);
 
-  crSetClearColor(kClear);
-  ASSERT_EQ(crBeginFrame(), 0);
-  theGuiManager().Draw();
-  ASSERT_EQ(crEndFrame(false), 0);
-  const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
+  const std::vector<uint32_t> px = DrawFrame();
   testsupport::WritePng(testsupport::TestOutputDir("hud-windows") + "/production_overview_800.png", kW, kH,
                         px.data());
 
@@ -117,6 +124,39 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
       EXPECT_EQ(drawn, 0) << i;
     }
   }
+
+  // Over the item in production the tooltip counts down the time it still needs.
+  const GuiRect head = bar->CellRect(column, 1);
+  theGuiManager().SetMousePos((head.left + head.right) / 2, (head.top + head.bottom) / 2);
+  TooltipRefresh = false;
+  DrawFrame();
+  ASSERT_NE(bar->GetTooltip(), nullptr);
+  const int left = int(total - total * 0.4f);
+  char time[16];
+  std::snprintf(time, sizeof time, "%d:%02d", left / 60, left % 60);
+  EXPECT_EQ(std::string(bar->GetTooltip()).substr(std::string(bar->GetTooltip()).size() - std::strlen(time)), time);
+  EXPECT_TRUE(TooltipRefresh);
+
+  // A unit of m1 sitting in a carrier, selected alone: its icon follows the pointer in a green frame.
+  Entity* unit = nullptr;
+  for (Entity* e = thePlayerTable().records[0].first_entity; e && !unit; e = e->next)
+    if (e->tmpl && e->tmpl->kind == TEMPLATE_UNIT) unit = e;
+  ASSERT_NE(unit, nullptr);
+  theGuiManager().RemoveWindow(bar, 1);
+  theHud().quickIconBar = nullptr;
+  ClearSelectionChain();
+  theGameView().selected = unit;
+  unit->next_selected = nullptr;
+  unit->props.transp_id = int(factory->props.id);
+  theGuiManager().SetMousePos(400, 200);
+  const std::vector<uint32_t> carried = DrawFrame();
+  testsupport::WritePng(testsupport::TestOutputDir("hud-windows") + "/cursor_icon_800.png", kW, kH, carried.data());
+  const GuiRect icon{400 - 40, 200 + 32, 400 - 8, 200 + 64};
+  EXPECT_GT(CountNot(carried, icon, kClear), 32 * 32 / 2);
+  EXPECT_EQ(CountNot(carried, GuiRect{icon.right + 4, icon.top, icon.right + 36, icon.bottom}, kClear), 0);
+  unit->props.transp_id = -1;
+  EXPECT_EQ(CountNot(DrawFrame(), icon, kClear), 0);
+  ClearSelectionChain();
 
   // A left click on the damage event jumps there and marks the place.
   const std::vector<const Entity*> before = Markers();
