@@ -199,8 +199,7 @@ int CommandBarQuickIcons(GuiWidget*, void*) {
   CloseObjectPanelDeselecting();
   CloseAutoMoveDialog();
   const int h = ScreenHeight();
-  auto* bar = new GuiQuickIconBar;
-  bar->rect = GuiRect{4, h - 42, 800, h - 34};
+  auto* bar = new GuiQuickIconBar(GuiRect{4, h - 42, 800, h - 34});
   hud.quickIconBar = bar;
   GuiManager& gui = theGuiManager();
   gui.AddWindow(bar);

@@ -1,10 +1,20 @@
 #pragma once
-// The icon of the selected object beside the mouse pointer while it sits inside a carrier.
+// The icon of the selected object beside the mouse pointer while it sits inside a carrier, where
+// the world cannot show it.
+#include "gui/GuiQuickIconBar.h"
 #include "gui/GuiWidget.h"
 
-// STUB: an empty widget until the production overview's cursor icon draws the carried object.
 class GuiCursorIcon : public GuiWidget {
  public:
-  explicit GuiCursorIcon(const GuiRect& rect) : GuiWidget(rect) {}
-  int Draw(const GuiPoint*) override { return 0; }
+  static constexpr int kCell = 32;
+
+  explicit GuiCursorIcon(const GuiRect& rect);
+  ~GuiCursorIcon() override;
+  void LoadGraphics() override;
+  int Draw(const GuiPoint* offset) override;
+
+  int cellWidth = kCell, cellHeight = kCell;
+
+ private:
+  GuiIconSheets sheets_;
 };

@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "core/StubTrace.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiNotifyBar.h"
+#include "gui/GuiServices.h"
 #include "render/Cr2D.h"
 #include "render/CrFont.h"
 #include "render/CrFrame.h"
 #include "render/CrVertexBuffer.h"
-
-void NotifyBarForgetMessageBox(GuiMessageBox*) { StubTrace("NotifyBarForgetMessageBox"); }
 
 namespace {
 
@@ -80,7 +79,7 @@ int GuiMessageBox::Draw(const GuiPoint*) {
 int GuiMessageBox::OnMouseButton(int button, int down, int x, int y) {
   const int width = rect.right - rect.left;
   if (button == 0 && down && y > 0 && y < kCorner && x > width - kCorner && x < width) {
-    NotifyBarForgetMessageBox(this);
+    if (GuiNotifyBar* bar = theHud().notifyBar) bar->ForgetWindow(this);
     GuiManager& gui = theGuiManager();
     gui.ReleaseCapture();
     gui.RemoveWindow(this, 1);

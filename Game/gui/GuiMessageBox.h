@@ -23,7 +23,3 @@ class GuiMessageBox : public GuiWidget {
   TextureSlot gameMap_ = -1;
   TextureSlot buildBar_ = -1;
 };
-
-// STUB: the notification bar forgets a message box it opened; the HUD's notification bar
-// replaces this.
-void NotifyBarForgetMessageBox(GuiMessageBox* box);

@@ -7,6 +7,8 @@
 #include "gui/GuiAutoMoveDialog.h"
 #include "gui/GuiBottomBar.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiNotifyBar.h"
+#include "gui/GuiQuickIconBar.h"
 #include "gui/GuiTextField.h"
 #include "gui/GuiTextPopup.h"
 #include "gui/GuiWidget.h"
@@ -15,21 +17,6 @@
 #include "gui/GuiSidebar.h"
 #include "gui/SidebarPage.h"
 #include "services/Vec3.h"
-
-class GuiNotifyBar : public GuiWidget {
- public:
-  void Expire(float gameTime);
-  // An event icon with its text at a world position; kind 0 interception, 3 destruction,
-  // 5 damage. objectPos may be null.
-  void AddNotification(const char* text, int kind, const Vec3* worldPos, const Vec3* objectPos);
-  // STUB: the notification bar's icons; the GUI toolkit draws them.
-  struct Notification {
-    std::string text;
-    int kind = 0;
-    Vec3 position{0, 0, 0};
-  };
-  std::vector<Notification> notifications;
-};
 
 
 class Entity;
@@ -58,14 +45,6 @@ class GuiActionPopup : public GuiSidebar {
   unsigned targetId = 0;
 };
 
-
-// STUB: the quick icon bar of the HUD, reduced to its refresh; the GUI toolkit replaces it.
-class GuiQuickIconBar : public GuiWidget {
- public:
-  // Rebuilds the bar from the local player's objects.
-  void Refresh();
-  int refreshes = 0;
-};
 
 
 // HUD windows that hold state across frames; null while they do not exist.

@@ -80,6 +80,12 @@ struct GameView {
   void SetCameraPosition(float x, float z, float height);
   // The height above the terrain under the camera.
   float GetCameraHeight() const;
+  // The height above the terrain at the camera's x and z.
+  void SetCameraHeight(float h) { SetCameraPosition(cameraPos.x, cameraPos.z, h); }
+  // STUB: the view the return-to-previous-view key restores; the camera of the screens subsystem
+  // replaces it.
+  CameraState savedView;
+  bool savedViewPresent = false;
   // Ends every running camera motion (the four motion flags and the glide).
   void StopCameraMotion() { cameraMotion = 0; }
   uint32_t cameraMotion = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/MessageLines.h"
 #include "ai/EAIController.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
@@ -54,6 +55,7 @@ class EconomyTick : public EntityWorld {
   }
   void TearDown() override {
     theHud().notifyBar = nullptr;
+    theStatusMessageLines().Clear();  // the bar echoed its events there
     theGameStateStruct().paused = 0;
     theGameState = GS_MainMenu;
     ResetEconomyTick();
@@ -140,7 +142,7 @@ TEST_F(EconomyTick, FourSkippedFramesThenTheEconomyRunsAndPausedOnlyClamps) {
   EXPECT_EQ(b->steps.size(), 4u);  // the work pass runs in the skipped frames
   EXPECT_EQ(eai.ticks, ticks0);
   EXPECT_FLOAT_EQ(P(0).resources[RES_WATER], 2e6f);
-  EXPECT_TRUE(bar.notifications.empty());
+  EXPECT_TRUE(bar.GetCount() == 0);
   EXPECT_EQ(theEconomyTick().skipCounter, 0);
 
   UpdatePlayerEconomy(5.0f);
@@ -149,8 +151,8 @@ TEST_F(EconomyTick, FourSkippedFramesThenTheEconomyRunsAndPausedOnlyClamps) {
   EXPECT_EQ(P(2).economy->ticks, ticks2);  // passive
   EXPECT_FLOAT_EQ(P(0).resources[RES_WATER], 1e6f);
   EXPECT_FLOAT_EQ(theEconomyTick().lastStatisticsTime, 5.0f);
-  ASSERT_EQ(bar.notifications.size(), 1u);  // iron 300 is low at once
-  EXPECT_EQ(bar.notifications[0].text, "Low:\n- iron");
+  ASSERT_EQ(bar.GetCount(), 1);  // iron 300 is low at once
+  EXPECT_EQ(bar.GetEntry(0).text, "Low:\n- iron");
 
   // Paused: no AI step, the stocks are still kept within storage.
   theGameStateStruct().paused = 1;
@@ -228,20 +230,20 @@ TEST_F(EconomyTick, OneNotificationAndOneVoicePerWarningInResourceOrder) {
   P(0).resources[RES_ENERGY] = 0.0f;
   P(1).resources[RES_IRON] = 0.0f;  // a computer player is never warned
   UpdatePlayerEconomy(1.0f);
-  ASSERT_EQ(bar.notifications.size(), 2u);
-  EXPECT_EQ(bar.notifications[0].text, "Out:\n- steel\n- energy");
-  EXPECT_EQ(bar.notifications[0].kind, 1);
-  EXPECT_EQ(bar.notifications[1].text, "Low:\n- iron\n- water");
-  EXPECT_EQ(bar.notifications[1].kind, 0);
+  ASSERT_EQ(bar.GetCount(), 2);
+  EXPECT_EQ(bar.GetEntry(0).text, "Out:\n- steel\n- energy");
+  EXPECT_EQ(bar.GetEntry(0).kind, 1u);
+  EXPECT_EQ(bar.GetEntry(1).text, "Low:\n- iron\n- water");
+  EXPECT_EQ(bar.GetEntry(1).kind, 0u);
   EXPECT_EQ(Voices(), (std::vector<std::string>{"SoundManager::PlayEffect c013.wav data\\sounds\\voice",
                                                 "SoundManager::PlayEffect c014.wav data\\sounds\\voice"}));
   // Within the second, and after it with nothing new: silence.
   P(0).resources[RES_ALDINIUM] = 10.0f;
   UpdatePlayerEconomy(1.5f);
-  EXPECT_EQ(bar.notifications.size(), 2u);
+  EXPECT_EQ(bar.GetCount(), 2);
   UpdatePlayerEconomy(2.6f);
-  ASSERT_EQ(bar.notifications.size(), 3u);
-  EXPECT_EQ(bar.notifications[2].text, "Low:\n- aldinium");
+  ASSERT_EQ(bar.GetCount(), 3);
+  EXPECT_EQ(bar.GetEntry(2).text, "Low:\n- aldinium");
   EXPECT_EQ(Voices().size(), 3u);
 }
 
@@ -251,8 +253,8 @@ TEST_F(EconomyTick, ALongWarningIsCutTo1023Characters) {
   P(0).resources[RES_IRON] = 10.0f;
   P(0).resources[RES_WATER] = 10.0f;
   UpdatePlayerEconomy(1.0f);
-  ASSERT_EQ(bar.notifications.size(), 1u);
-  EXPECT_EQ(bar.notifications[0].text, head + "\n- iron\n");
+  ASSERT_EQ(bar.GetCount(), 1);
+  EXPECT_EQ(bar.GetEntry(0).text, head + "\n- iron\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "gui/MessageLines.h"
 #include "objects/CombatFixture.h"
 #include "render/ConstAnim.h"
 #include "units/AircraftUnit.h"
@@ -132,15 +133,15 @@ TEST_F(Combat, DamageEqualToHealthDestroysAndLeavesZero) {
   EXPECT_TRUE(wounded->props.flags & kEntityFlagDamagedThisTurn);
   EXPECT_EQ(theMessageLines().Lines().size(), 3u);
   EXPECT_EQ(theMessageLines().Lines()[1], "    Rex (150)");
-  ASSERT_EQ(bar.notifications.size(), 1u);
-  EXPECT_EQ(bar.notifications[0].kind, 5);
+  ASSERT_EQ(bar.GetCount(), 1);
+  EXPECT_EQ(bar.GetEntry(0).kind, 5u);
 
   wounded->TakeDamage(50, shooter);
   EXPECT_EQ(wounded->props.health, 0);
   EXPECT_TRUE(wounded->props.BeingDestroyed());
   EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
-  ASSERT_EQ(bar.notifications.size(), 2u);
-  EXPECT_EQ(bar.notifications[1].kind, 3);
+  ASSERT_EQ(bar.GetCount(), 2);
+  EXPECT_EQ(bar.GetEntry(1).kind, 3u);
   EXPECT_EQ(Trace("SoundManager::PlayEffect c017.wav").size(), 1u);
   // A wreck takes nothing more.
   wounded->TakeDamage(10, shooter);
@@ -149,8 +150,9 @@ TEST_F(Combat, DamageEqualToHealthDestroysAndLeavesZero) {
   Entity* enemy = Put(1, tank, 10, 10);
   enemy->TakeDamage(500, nullptr);
   EXPECT_EQ(enemy->props.health, 0);
-  EXPECT_EQ(bar.notifications.size(), 2u);
+  EXPECT_EQ(bar.GetCount(), 2);
   theHud().notifyBar = nullptr;
+  theStatusMessageLines().Clear();  // the bar echoed its events there
 }
 
 TEST_F(Combat, TheDamageVoiceIsSaidOncePerEntityAndFourSeconds) {

@@ -130,8 +130,14 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   auto* panel = new GuiUnitSidebar(e);
   theGuiManager().AddWindow(panel);
   theHud().objectPanel = panel;
-  auto* bar = new GuiQuickIconBar;
-  theHud().quickIconBar = bar;
+  // A factory the open production overview has not listed yet; the loss refreshes the bar.
+  auto bar = std::make_unique<GuiQuickIconBar>(GuiRect{0, 0, 0, 0});
+  theHud().quickIconBar = bar.get();
+  Entity factory;
+  factory.tmpl = &Make("factory", TEMPLATE_BUILDING, 50);
+  PlayerRecord& local = thePlayerTable().records[thePlayerTable().local_player];
+  factory.next = local.first_entity;
+  local.first_entity = &factory;
   PlayerRecord& owner = thePlayerTable().records[2];
   owner.unit_limit_count = 7;
   TAIGroup group;
@@ -147,8 +153,8 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   EXPECT_EQ(e->props.is_dead, 0.0f);
   EXPECT_EQ(theGameView().selected, nullptr);
   EXPECT_EQ(theHud().objectPanel, nullptr);
-  // Once for the loss, once for the explosion object's creation.
-  EXPECT_EQ(bar->refreshes, 2);
+  EXPECT_EQ(bar->GetColumnCount(), 1);
+  local.first_entity = factory.next;
   EXPECT_EQ(owner.unit_limit_count, -1);
   EXPECT_EQ(e->props.ai_group_bits, 0);
   EXPECT_EQ(e->props.ai_groups[4], nullptr);
@@ -168,7 +174,7 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   EXPECT_EQ(blast->props.y, 2000);
   EXPECT_EQ(blast->props.height, 31);
   EXPECT_EQ(e->UpdateDestruction(kNow + 1.0f, &progress), -1);
-  delete bar;
+  theHud().quickIconBar = nullptr;
 }
 
 TEST_F(Destruction, AShipRollsAndSinksAndExplodesBelowTheWaterLine) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gui/MessageLines.h"
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
 #include "objects/Bullet.h"
@@ -329,9 +330,9 @@ TEST_F(EntityAttributes, LowHealthWarnsOnceForTheHeadquartersOfTheLocalPlayer) {
     e->UpdateLowWarnings();
     e->UpdateLowWarnings();
   }
-  ASSERT_EQ(bar.notifications.size(), 2u);
-  EXPECT_EQ(bar.notifications[0].text, "Economy headquarters badly damaged");
-  EXPECT_EQ(bar.notifications[1].text, "Military headquarters badly damaged");
+  ASSERT_EQ(bar.GetCount(), 2);
+  EXPECT_EQ(bar.GetEntry(0).text, "Economy headquarters badly damaged");
+  EXPECT_EQ(bar.GetEntry(1).text, "Military headquarters badly damaged");
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), (Lines{"SoundManager::PlayEffect war_ehqlowhealth data\\sounds\\voice",
                                                       "SoundManager::PlayEffect war_thqlowhealth data\\sounds\\voice"}));
   for (Entity* e : {&economy, &military, &unit}) EXPECT_TRUE(e->props.flags & kEntityFlagLowHealthWarned);
@@ -348,8 +349,9 @@ TEST_F(EntityAttributes, LowHealthWarnsOnceForTheHeadquartersOfTheLocalPlayer) {
   EXPECT_FALSE(economy.props.flags & kEntityFlagLowHealthWarned);
   economy.props.health = 5;
   economy.UpdateLowWarnings();
-  EXPECT_EQ(bar.notifications.size(), 3u);
+  EXPECT_EQ(bar.GetCount(), 3);
   theHud().notifyBar = nullptr;
+  theStatusMessageLines().Clear();  // the bar echoed its events there
 }
 
 // Commanders and Keswins on a land cluster around (0, 0).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/MessageLines.h"
 #include "ai/TAIUnitList.h"
 #include "objects/EntityWorldFixture.h"
 #include "services/TextDatabase.h"
@@ -277,7 +278,8 @@ TEST_F(PathMoveTest, AnInterceptedMoveWarnsOnlyTheLocalPlayer) {
   theHud().notifyBar = &bar;
   for (int owner : {1, 0}) {
     SCOPED_TRACE(owner);
-    bar.notifications.clear();
+    while (bar.RemoveOldest()) {
+    }
     ProbeUnit* u = Tank(owner);
     Entity* enemy = Make(owner == 0 ? 1 : 0, Template(5, 1));
     u->AddAction(0, 0, 0, 0, 0);
@@ -293,14 +295,15 @@ TEST_F(PathMoveTest, AnInterceptedMoveWarnsOnlyTheLocalPlayer) {
     // Without enemies able to fire back the unit is free at once.
     EXPECT_FALSE(u->props.flags & kEntityFlagUnitIsActive);
     if (owner == 0) {
-      ASSERT_EQ(bar.notifications.size(), 1u);
-      EXPECT_EQ(bar.notifications[0].kind, 0);
-      EXPECT_EQ(bar.notifications[0].text, theTextDatabase().GetText("war_enemyinterc"));
+      ASSERT_EQ(bar.GetCount(), 1);
+      EXPECT_EQ(bar.GetEntry(0).kind, 0u);
+      EXPECT_EQ(bar.GetEntry(0).text, theTextDatabase().GetText("war_enemyinterc"));
     } else {
-      EXPECT_TRUE(bar.notifications.empty());
+      EXPECT_TRUE(bar.GetCount() == 0);
     }
   }
   theHud().notifyBar = nullptr;
+  theStatusMessageLines().Clear();  // the bar echoed its events there
 }
 
 TEST_F(PathMoveTest, TheExposureListIsHandedToTheReactionFire) {

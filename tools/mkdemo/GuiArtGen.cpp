@@ -52,6 +52,9 @@ std::vector<SheetCell> CellsOf(int sheet) {
       wide.push_back({(k % 25) % 5 * 48, (k % 25) / 5 * 48, 48, k % 25, kDemoWideOutline});
     }
   }
+  // The notification bar draws its default event icon (0x20000A0, cell 48 of "icons1") from
+  // "icons2" as well.
+  if (sheet == 2) grid.push_back({0, 6 * 32, 32, 48, kDemoGridOutline});
   if (sheet == 0)  // layout 0's 4 x 4 cells, whether the table uses them or not
     for (int n = 0; n < 16; ++n) wide.push_back({(n & 3) * 48, (n >> 2) * 48, 48, (n >> 2) * 5 + (n & 3), kDemoWideOutline});
   grid.insert(grid.end(), wide.begin(), wide.end());
