@@ -24,28 +24,3 @@ void GuiQuickIconBar::Refresh() {
   StubTrace("GuiQuickIconBar::Refresh");
   ++refreshes;
 }
-
-GuiUnitSidebar::GuiUnitSidebar(Entity* unit) : GuiSidebar(0, false) {
-  owner = unit;
-  Show(false);
-}
-
-GuiUnitSidebar::GuiUnitSidebar(int x, int y, Entity* unit) : GuiUnitSidebar(unit) {
-  this->x = x;
-  this->y = y;
-}
-
-GuiActionPopup* GuiActionPopup::Open(Entity* owner, Entity* target, int x, int y) {
-  HudWindows& hud = theHud();
-  GuiManager& gui = theGuiManager();
-  if (hud.actionPopup) gui.RemoveWindow(hud.actionPopup, 1);
-  auto* popup = new GuiActionPopup(x, y, 48, 48);
-  popup->owner = owner;
-  popup->rememberedId = owner ? owner->props.id : 0;
-  popup->target = target;
-  popup->targetId = target ? target->props.id : 0;
-  hud.actionPopup = popup;
-  gui.AddWindow(popup);
-  popup->AddPage(new SidebarPage);
-  return popup;
-}
