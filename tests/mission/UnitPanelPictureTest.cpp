@@ -55,7 +55,10 @@ TEST(UnitPanelPicture, ASelectedUnitAPopupAndTheEdgeListsOfM1) {
   for (Entity* e = thePlayerTable().records[thePlayerTable().local_player].first_entity; e; e = e->next)
     if (e->tmpl && e->tmpl->kind == TEMPLATE_UNIT) units.push_back(e);
   ASSERT_GE(units.size(), 2u);
+  // A tank when the mission has one.
   Entity* unit = units.front();
+  for (Entity* e : units)
+    if (e->tmpl->name.find("tank") != std::string::npos) unit = e;
   SelectEntity(false, unit);
 
   // A few frames: the edge lists fill from the view, the popup follows its target's box.
@@ -82,14 +85,17 @@ TEST(UnitPanelPicture, ASelectedUnitAPopupAndTheEdgeListsOfM1) {
   auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel);
   ASSERT_NE(panel, nullptr);
   panel->Show(true);
+  unit = panel->owner;
+  ASSERT_NE(unit, nullptr);
 
-  GuiActionPopup* popup = GuiActionPopup::Open(unit, units[1], 0, 0);
+  Entity* target = units[0] == unit ? units[1] : units[0];
+  GuiActionPopup* popup = GuiActionPopup::Open(unit, target, 0, 0);
   SidebarPage* page = popup->GetPage(0);
   for (int c = 0; c < 3; ++c) page->SetCommand(c, 1, 0x2000045 + c, "service", nullptr);
   popup->SelectPage(0);
   const GuiRect box{360, 220, 440, 280};
   AddScreenBox(ScreenBox{int16_t(box.left), int16_t(box.top), int16_t(box.right - box.left),
-                         int16_t(box.bottom - box.top), 0, units[1]});
+                         int16_t(box.bottom - box.top), 0, target});
 
   crSetClearColor(kClear);
   ASSERT_EQ(crBeginFrame(), 0);
