@@ -127,6 +127,19 @@ TEST_F(EdgeLists, ASixHundredPixelScreenPutsTenIconsInASideLine) {
   EXPECT_EQ(list->GetEntry(10).button->rect.top, 0);
 }
 
+TEST_F(EdgeLists, AScreenTooSmallForASideStillPutsOneIconInALine) {
+  // (200 - 230) / 33 as an unsigned value would make one endless line.
+  ASSERT_EQ(crSetMode(320, 200, 32, 24, 8, 0, 1), 0);
+  GuiEdgeList* list = List(GuiEdgeList::kLeft);
+  EXPECT_EQ(list->GetCapacity(), 2);
+  for (int i = 0; i < 3; ++i) list->AddObject(Unit(), 0, float(i));
+  list->Layout();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->GetEntry(i).button->rect.left, 32 * i);
+    EXPECT_EQ(list->GetEntry(i).button->rect.top, 0);
+  }
+}
+
 TEST_F(EdgeLists, BarsShowOnlyWhatTheUnitHasAndIconsFadeWithDistance) {
   GuiEdgeList* list = List(GuiEdgeList::kBottom);
   struct Case {
