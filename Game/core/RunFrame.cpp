@@ -466,6 +466,7 @@ void InGameFrame() {
   UpdateParticles(clk.gameTime);
   Picking();          // 19
   Hover();            // 20
+  theGuiManager().UpdateWorldCursor();
   RenderGameFrame();  // 21
   if (LocalAllianceHasTurn()) theLocalGroupOrders().Update(nullptr);  // 22
   AutoMove();                                                         // 23

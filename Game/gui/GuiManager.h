@@ -148,6 +148,9 @@ class GuiManager {
   void AdvanceCursorFrame(float frameSeconds);
   void DrawSoftwareCursor();
   bool cursorShown = true;
+  // Once a frame: the cursor for what lies under the pointer (ChooseWorldCursor); a choice above
+  // 0x8000 is that slot less 0x8000 with the overlay (WorldCursor.cpp).
+  void UpdateWorldCursor();
 
   // Highlighted command ids (GuiHighlights.cpp); -1 in the list lights every button. An id added
   // twice stays lit until removed twice.
@@ -174,6 +177,11 @@ class GuiManager {
 };
 
 GuiManager& theGuiManager();
+
+// The cursor for the game world under the pointer: 0 normal while paused or over a widget, else
+// the first selected entity's target cursor for the entity there, else 1 over an own selectable
+// entity, 0 otherwise.
+int ChooseWorldCursor();
 
 // The text's size in whole pixels in the selected font; 0 without a font.
 int GuiTextWidth(const char* text);

@@ -176,14 +176,17 @@ void GuiSidebar::SetTabIcon(int page, int iconId) {
 }
 
 void GuiSidebar::SetTabTooltip(int page, const char* text) {
-  if (page >= 0 && page < pageCount_) tabs_[page]->SetTooltip(text);
+  if (page >= 0 && page < pageCount_ && tabs_[page]) tabs_[page]->SetTooltip(text);
 }
 
 void GuiSidebar::SetTabHelpText(int page, const char* text) {
-  if (page >= 0 && page < pageCount_) tabs_[page]->SetHelpText(text);
+  if (page >= 0 && page < pageCount_ && tabs_[page]) tabs_[page]->SetHelpText(text);
 }
 
-int GuiSidebar::GetTabId(int page) const { return page >= 0 && page < pageCount_ ? tabs_[page]->GetId() : -1; }
+// The unit panels keep pages without tabs.
+int GuiSidebar::GetTabId(int page) const {
+  return page >= 0 && page < pageCount_ && tabs_[page] ? tabs_[page]->GetId() : -1;
+}
 
 void GuiSidebar::SetExtraButtonIcon(int n, int iconId) {
   if (n >= 0 && n < kExtraButtons) SetButtonIcon(extra_[n], iconId);

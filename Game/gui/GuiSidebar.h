@@ -158,14 +158,16 @@ class GuiSidebar : public GuiWidget {
   GuiPoint dragMouse_{0, 0};
   GuiRect dragRect_{0, 0, 0, 0};
 
- private:
-  void CreateLayout();
+  // Shared with the unit panels, which make their own buttons.
   GuiHudButton* NewButton(int left, int top, int right, int bottom, int id, GuiCallback click, bool disabled);
   void SetButtonIcon(GuiHudButton* button, int iconId);
-  static int OnGridClick(GuiWidget* button, void* panel);
-  static int OnRow0Click(GuiWidget* button, void* panel);
   static int OnRow1Click(GuiWidget* button, void* panel);
   static int OnScrollClick(GuiWidget* button, void* panel);
+
+ private:
+  void CreateLayout();
+  static int OnGridClick(GuiWidget* button, void* panel);
+  static int OnRow0Click(GuiWidget* button, void* panel);
   static int OnTabClick(GuiWidget* button, void* panel);
   static int OnExtraClick(GuiWidget* button, void* panel);
   static int OnTitleClick(GuiWidget* button, void* panel);

@@ -71,7 +71,8 @@ class GuiWidget {
   void SetId(int id) { this->id = id; }
   int GetId() const { return id; }
   void SetIconTexture(TextureSlot slot) { iconTexture = slot; }
-  void Show(bool show);
+  // The unit panel places itself as it is shown.
+  virtual void Show(bool show);
   bool IsShown() const { return (flags & kVisible) != 0; }
   bool IsEnabled() const { return (flags & kDisabled) == 0; }
   int GetChildCount() const { return static_cast<int>(children_.size()); }

@@ -4,6 +4,7 @@
 #include "core/StubTrace.h"
 #include "gui/CommandBarActions.h"
 #include "gui/GuiCursorIcon.h"
+#include "gui/GuiEdgeList.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiMinimap.h"
@@ -99,7 +100,7 @@ void CreateCommandBar() {
 
 void CreateChatBar() { theHud().chatBar = AddEmptyWindow("CreateChatBar", false); }
 void CreateEdgeLists() {
-  for (int i = 0; i < 4; ++i) theHud().edgeLists[i] = AddEmptyWindow("CreateEdgeList", true);
+  for (int edge = 0; edge < 4; ++edge) ReplaceWindow(theHud().edgeLists[edge], new GuiEdgeList(edge));
 }
 
 void CenterMinimapOn(int step) {

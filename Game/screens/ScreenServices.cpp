@@ -84,7 +84,25 @@ void RenderGameFrame() {
   StubTrace("RenderGameFrame");
   theEventManager().DrawMissionText();
 }
-void ClearScreenBoxes() { StubTrace("ClearScreenBoxes"); }
+namespace {
+// STUB: the screen boxes of the drawn objects; the view's object pass of the screens subsystem
+// fills them and replaces this list.
+std::vector<ScreenBox>& ScreenBoxes() {
+  static std::vector<ScreenBox> boxes;
+  return boxes;
+}
+}  // namespace
+void ClearScreenBoxes() {
+  StubTrace("ClearScreenBoxes");
+  ScreenBoxes().clear();
+}
+const ScreenBox* GetScreenBox(int index) {
+  return index >= 0 && index < GetScreenBoxCount() ? &ScreenBoxes()[static_cast<size_t>(index)] : nullptr;
+}
+int GetScreenBoxCount() { return static_cast<int>(ScreenBoxes().size()); }
+void AddScreenBox(const ScreenBox& box) {
+  if (ScreenBoxes().size() < 256) ScreenBoxes().push_back(box);
+}
 namespace {
 // STUB: the pick anchors the in-game view sets while it draws object markers; the screens
 // subsystem replaces it.
@@ -108,8 +126,11 @@ void ClearPickAnchorsOf(const Entity* entity) {
   for (PickAnchor& m : PickAnchors())
     if (m.entity == entity) m.entity = nullptr;
 }
-// STUB: the screen boxes of the in-game view hold no entities yet.
-void ClearScreenBoxesOf(const Entity* entity) { StubTrace("ClearScreenBoxesOf %08x", entity ? entity->props.id : 0); }
+void ClearScreenBoxesOf(const Entity* entity) {
+  StubTrace("ClearScreenBoxesOf %08x", entity ? entity->props.id : 0);
+  for (ScreenBox& b : ScreenBoxes())
+    if (b.object == entity) b.object = nullptr;
+}
 void AddPickAnchor(int x, int y, Entity* entity) {
   PickAnchor m;
   m.x = static_cast<int16_t>(x);
@@ -124,5 +145,4 @@ void CenterCameraOnUnit(Entity* unit, int follow) {
 }
 void CameraController(float) { StubTrace("CameraController"); }
 bool CameraFXIsActive() { return false; }
-void UpdateScreenEdgeLists() { StubTrace("UpdateScreenEdgeLists"); }
 void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }

@@ -26,6 +26,17 @@ void DrawLobbyConnectScreen();
 void DrawCreditsScreen();
 void RenderGameFrame();
 void ClearScreenBoxes();
+// A drawn object's box on the screen (at most 256 a frame).
+struct ScreenBox {
+  int16_t x = 0, y = 0, width = 0, height = 0;
+  uint8_t hidden = 0;
+  Entity* object = nullptr;
+};
+// Null beyond the boxes of this frame.
+const ScreenBox* GetScreenBox(int index);
+int GetScreenBoxCount();
+// The view's object pass adds the boxes as it draws.
+void AddScreenBox(const ScreenBox& box);
 void ClearPickAnchors();
 int GetPickAnchorCount();
 // A pick anchor the view set over an object this frame: its screen position and the object.
@@ -44,8 +55,13 @@ void CameraRecorderStep();
 void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);
 bool CameraFXIsActive();
-// The four screen-edge icon lists of the HUD, once per in-game frame after the computer players.
+// The four screen-edge icon lists of the HUD, once per in-game frame after the computer players
+// (ScreenEdgeLists.cpp).
 void UpdateScreenEdgeLists();
+// The squared distance from the view within which off-screen units get edge icons; the icons fade
+// over it.
+float EdgeListRange2();
+void SetUnitIconDistance(float distance);
 void UserPathStep(float camX, float camY, float camZ);
 // Opens the in-game menu window, or closes it when it is open.
 void ToggleGameMenu();

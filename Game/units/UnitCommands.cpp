@@ -283,7 +283,7 @@ void UnitBase::BuildUnitPanel(bool atMouse, bool withCargo) {
   GuiTextField* nameField = GuiSidebar::CloseObjectPanel(this);
   int mx = 0, my = 0;
   if (atMouse) theGuiManager().GetMousePos(&mx, &my);
-  auto* panel = atMouse ? new GuiUnitSidebar(mx, my, this) : new GuiUnitSidebar(this);
+  auto* panel = new GuiUnitSidebar(0, GuiRect{mx, my, mx, my}, this);
   panel->OpenFor(this, nameField, GuiRect{50, 58, 150, 70});
 
   auto* page = new SidebarPage;

@@ -127,7 +127,7 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   e->props.anim_position = {1000.7f, 31.9f, 2000.2f};
   e->next_selected = nullptr;
   theGameView().selected = e;
-  auto* panel = new GuiUnitSidebar(e);
+  auto* panel = new GuiUnitSidebar(0, GuiRect{0, 0, 0, 0}, e);
   theGuiManager().AddWindow(panel);
   theHud().objectPanel = panel;
   // A factory the open production overview has not listed yet; the loss refreshes the bar.

@@ -202,7 +202,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   Entity& other = *Make(0, tank);
   other.SetSelectable(true);
   thePickResults().underCursor = &other;
-  GuiUnitSidebar panel(&unit);
+  GuiUnitSidebar panel(0, GuiRect{0, 0, 0, 0}, &unit);
   panel.Show(true);
   theHud().objectPanel = &panel;
   for (int camCenter : {0, 1}) {

@@ -226,7 +226,7 @@ TEST_F(EntityTexts, InfoTextVolumeAndCargoLines) {
 TEST_F(EntityTexts, UnitPanelValuesHideOtherPlayersState) {
   UnitBase* unit = Make<UnitBase>(0, tank);
   unit->UpdateInfoPanel();  // no panel open: nothing happens
-  auto* panel = new GuiUnitSidebar(unit);
+  auto* panel = new GuiUnitSidebar(0, GuiRect{0, 0, 0, 0}, unit);
   theHud().objectPanel = panel;
   theGuiManager().AddWindow(panel);
   EntityProps& p = unit->props;

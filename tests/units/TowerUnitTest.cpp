@@ -384,7 +384,7 @@ TEST_F(TowerTest, TheRuneRecordsTheTimeFirstAndTurnsFromItsSecondUpdate) {
   rune->RegisterCommands();
   EXPECT_TRUE(rune->props.primary_commands.empty());
   EXPECT_TRUE(rune->props.secondary_commands.empty());
-  theHud().objectPanel = new GuiUnitSidebar(rune);
+  theHud().objectPanel = new GuiUnitSidebar(0, GuiRect{0, 0, 0, 0}, rune);
   theGuiManager().AddWindow(theHud().objectPanel);
   rune->BuildActionPanel();
   EXPECT_EQ(theHud().objectPanel, nullptr);

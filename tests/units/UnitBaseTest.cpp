@@ -288,7 +288,7 @@ TEST_F(UnitBaseTest, ThePanelOfThisUnitGetsAttackAndArmourValues) {
   u.props.armor_side = 80;
   u.props.armor_back = 61;
   u.props.armor_top = 0;
-  GuiUnitSidebar panel(&other);
+  GuiUnitSidebar panel(0, GuiRect{0, 0, 0, 0}, &other);
   theHud().objectPanel = &panel;
   u.UpdateInfoPanel();
   EXPECT_EQ(panel.GetInfoValue(13), 0);

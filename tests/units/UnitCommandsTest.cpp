@@ -170,7 +170,7 @@ TEST_F(UnitCommands, ThePanelListsTheCommandsAndTheCargo) {
   auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel);
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(theGuiManager().HasWindow(panel));
-  EXPECT_EQ(panel->x, 320);
+  EXPECT_GE(panel->rect.right - panel->rect.left, GuiUnitSidebar::kMinWidth);  // fitted to its strip
   EXPECT_EQ(panel->rememberedId, unit->props.id);
   const SidebarPage* page = panel->GetPage(0);
   ASSERT_NE(page, nullptr);
