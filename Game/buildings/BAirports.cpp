@@ -144,8 +144,14 @@ void SetUnitEntry(SidebarPage* page, int row, int index, Entity* u) {
   page->SetListEntry(row, index, ItemIdOf(u), info.empty() ? nullptr : info.c_str(), nullptr);
 }
 
+// The HUD texts of a command, or of an icon command from 0x20000A0 on.
 void SetCommandEntry(SidebarPage* page, int row, int index, int id) {
-  page->SetListEntry(row, index, id, GetCommandText(id), GetCommandHelpText(id));
+  constexpr int kIconCommands = 0x20000A0;
+  if (id >= kIconCommands)
+    page->SetListEntry(row, index, id, HudText(kHudIconTexts, id - kIconCommands, false),
+                       HudText(kHudIconTexts, id - kIconCommands, true));
+  else
+    page->SetListEntry(row, index, id, GetCommandText(id), GetCommandHelpText(id));
 }
 
 void AddTab(GuiSidebar* panel, int index, int icon, const char* key) {

@@ -14,7 +14,10 @@
 #include "objects/EntityWorldFixture.h"
 #include "scenario/CommandFilter.h"
 #include "screens/UserPath.h"
+#include "render/ConstAnim.h"
+#include "support/DemoMissionSession.h"
 #include "support/TechTree.h"
+#include "support/TestSupport.h"
 #include "units/GroupOrderQueue.h"
 
 namespace {
@@ -553,6 +556,51 @@ TEST_F(Airports, SendingAlongAUserPathUsesEveryPathNamingTheBuilding) {
   EXPECT_TRUE(other.forward_orders.empty() && other.return_orders.empty());
   theGameView().userPaths.clear();
   DeleteQueuedOrders(theLocalGroupOrders());
+}
+
+// ---- The demo mission ----
+
+Entity* FirstOfType(int player, int type) {
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+    if (e->TypeId() == type) return e;
+  return nullptr;
+}
+
+// m1 has a damaged ship in its harbour, which the service tick mends, and a damaged aircraft
+// beside its landing pad, which the pad offers to serve.
+TEST(DemoAirports, M1ServesTheShipInTheHarbourAndOffersThePadsService) {
+  d3d7::GlInfo info;
+  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  testsupport::DemoMissionSession m1(&log, 640, 480);
+  ASSERT_TRUE(m1.started);
+  auto* harbour = dynamic_cast<BHarbor*>(FirstOfType(0, 65));
+  auto* pad = dynamic_cast<BSmallAirport*>(FirstOfType(0, 71));
+  ASSERT_NE(harbour, nullptr);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_NE(harbour->props.mesh, nullptr);
+  EXPECT_GE(harbour->props.mesh->find_node("ship_center"), 0);
+
+  ASSERT_EQ(harbour->props.cargo.size(), 1u);
+  Entity* ship = harbour->props.cargo[0];
+  ASSERT_TRUE(ship && ship->tmpl);
+  EXPECT_EQ(ship->tmpl->name, "zenit");
+  const int health = ship->props.health;
+  ASSERT_LT(health, ship->props.health_max);
+  harbour->state = Working;
+  harbour->props.work_state = harbour->props.tube_connected = harbour->props.energy_connected = 1;
+  thePlayerTable().records[0].resources[RES_ENERGY] = 10000.0f;
+  harbour->last_service_time = 100.0f;
+  harbour->DoWork(102.0f);
+  EXPECT_EQ(ship->props.health, health + 20);
+
+  pad->ScanServiceTargets();
+  Entity* plane = FirstOfType(0, pad->service_list->Count() ? pad->service_list->Get(0)->TypeId() : -1);
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(plane->tmpl->name, "genom");
+  EXPECT_TRUE(pad->CanRepair(plane));
 }
 
 }  // namespace
