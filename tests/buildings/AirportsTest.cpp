@@ -455,7 +455,7 @@ TEST_F(Airports, AClickOnTheActionRowActsOnThatUnitOnly) {
   Entity* waiting = Unit(UNIT_WATER, MOVE_WATER);  // outside, near the harbour
   waiting->props.x = harbour->props.x + 20;
   waiting->props.y = harbour->props.y;
-  Entity* first = Inside(harbour, Unit(UNIT_WATER, MOVE_WATER));
+  Inside(harbour, Unit(UNIT_WATER, MOVE_WATER));
   Entity* second = Inside(harbour, Unit(UNIT_WATER, MOVE_WATER));
   harbour->BuildActionPanel();
   ASSERT_NE(Panel(), nullptr);
@@ -470,8 +470,7 @@ TEST_F(Airports, AClickOnTheActionRowActsOnThatUnitOnly) {
   Click(Panel(), kActionTab, 2, 2);
   char expected[64];
   snprintf(expected, sizeof expected, "GameServer::SendEntityOut %08x %08x", Id(harbour), Id(second));
-  EXPECT_EQ(Trace("GameServer::SendEntityOut"), std::vector<std::string>{expected});
-  (void)first;
+  EXPECT_EQ(Trace("GameServer::SendEntityOut"), std::vector<std::string>{expected});  // not the first
 
   // Mode 1 sends the unit along every path with a point at the harbour.
   Click(Panel(), kActionTab, 1, 1);
