@@ -218,8 +218,13 @@ bool StillListed(const T* b, const Entity* u) {
   if (!u) return false;
   const std::vector<Entity*>& inside = b->props.cargo;
   if (std::find(inside.begin(), inside.end(), u) != inside.end()) return true;
-  for (int i = 0; i < NearbyCount(b); ++i)
-    if (NearbyAt(b, i) == u) return true;
+  bool waiting = false;
+  for (int i = 0; i < NearbyCount(b); ++i) waiting |= NearbyAt(b, i) == u;
+  if (!waiting) return false;
+  // A waiting ship may have died since: it must still stand in its owner's list.
+  const PlayerRecord* rec = OwnerOf(b);
+  for (const Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
+    if (e == u) return true;
   return false;
 }
 
