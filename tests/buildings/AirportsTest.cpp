@@ -479,6 +479,24 @@ TEST_F(Airports, AClickOnTheActionRowActsOnThatUnitOnly) {
   EXPECT_EQ(harbour->action_mode, 1);
 }
 
+// The panel keeps the grid between rebuilds: a click on the cell of a ship that has gone since
+// acts on nothing.
+TEST_F(Airports, AGridCellOfAShipThatIsGoneDoesNothing) {
+  auto* harbour = Building<BHarbor>(65);
+  Entity* waiting = Unit(UNIT_WATER, MOVE_WATER);
+  waiting->props.x = harbour->props.x + 20;
+  waiting->props.y = harbour->props.y;
+  harbour->BuildActionPanel();
+  ASSERT_EQ(harbour->cargo_grid[0], waiting);
+  StubTraceClear();
+  Click(Panel(), kActionTab, 0, 0);
+  EXPECT_EQ(Trace("RemoveUnitFromPathGroups").size(), 1u);  // while it is there
+  Rec().UnlinkEntity(waiting);
+  StubTraceClear();
+  Click(Panel(), kActionTab, 0, 0);
+  EXPECT_TRUE(Trace("RemoveUnitFromPathGroups").empty());
+}
+
 // The lists of units the panel gathers hold 256 at most, however many there are.
 TEST_F(Airports, NearbyShipAndTransferListsStopAt256) {
   auto* harbour = Building<BHarbor>(65);
