@@ -1,29 +1,119 @@
 #pragma once
-// The big airport, the harbour and the small airport: transport buildings that receive units and
-// serve them.
-// STUB: their service of the units inside (repair, recharge, upgrade), their panels and cargo
-// rules come with "The building classes at work".
+// The big airport, the harbour and the small airport: the buildings that serve units with the
+// owner's energy. The big airport holds aircraft and the harbour ships; both repair, recharge and
+// upgrade the units inside once a second, move units between themselves and a carrier inside,
+// unload them or send them along a user path. The small airport is a landing pad that serves an
+// air unit near it on the player's order, within its service allowance.
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "ai/TAIUnitList.h"
 #include "buildings/BuildingBase.h"
 
+class GuiSidebar;
+
+// The service list's value bits.
+constexpr int kServiceBitRecharge = 1, kServiceBitRepair = 2, kServiceBitUpgrade = 4;
+// What one level of upgrade costs in energy.
+constexpr float kUpgradeEnergyPerLevel = 70.0f;
+// The lists of units the panel builds from the world hold at most this many.
+constexpr int kMaxListedUnits = 256;
+
+// The panel pages' grid: 4 columns x 16 rows, cell (c, r) at c * 16 + r; the pages fill three
+// columns.
+constexpr int kCargoGridColumns = 4, kCargoGridRows = 16, kCargoGridCells = 64;
+
 class BBigAirport : public BuildingBase {
  public:
-  BBigAirport() : service_list(std::make_unique<TAIUnitList>(uint16_t{1})) {}
-  std::unique_ptr<TAIUnitList> service_list;  // the units waiting for service
+  BBigAirport();
+  ~BBigAirport() override;
+
+  void DoWork(float now) override;
+  void BuildActionPanel() override;
+  // No ships; otherwise room for the unit's size.
+  bool HasCargoSpaceFor(const UnitTemplate* t) override;
+  void ScanServiceTargets() override;
+  bool CanRecharge(Entity* target) override;
+  bool CanRepair(Entity* target) override;
+  bool CanUpgrade(Entity* target) override;
+  void Recharge(int targetId, int amount) override;
+  void Repair(int targetId, int amount) override;
+  void Upgrade(int targetId, int amount) override;
+  // The panel's clicks; data is the building's id.
+  static int OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data);
+
+  std::array<Entity*, kCargoGridCells> cargo_grid{};
+  int selected_column = -1, selected_row = -1;
+  Entity* selected_carrier = nullptr;
+  int selected_carrier_id = -1;  // kept across panel rebuilds
+  int action_mode = 0;           // 0 unload, 1 send along a user path
+  std::unique_ptr<TAIUnitList> service_list;
+  std::array<Entity*, kMaxListedUnits> transfer{};
+  int transfer_count = 0;
+  float last_service_time = -1.0f;
 };
 
 class BHarbor : public BuildingBase {
  public:
-  BHarbor() : service_list(std::make_unique<TAIUnitList>(uint16_t{1})) {}
+  BHarbor();
+  ~BHarbor() override;
+
+  void DoWork(float now) override;
+  void BuildActionPanel() override;
+  bool HasCargoSpaceFor(const UnitTemplate* t) override;
+  void ScanServiceTargets() override;
+  bool CanRecharge(Entity* target) override;
+  bool CanRepair(Entity* target) override;
+  bool CanUpgrade(Entity* target) override;
+  void Recharge(int targetId, int amount) override;
+  void Repair(int targetId, int amount) override;
+  void Upgrade(int targetId, int amount) override;
+  static int OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data);
+
+  // The owner's ships waiting outside, within 60 units of the service point and in no carrier.
+  void ScanNearbyShips();
+  // The position plus the horizontal offset of the model's "ship_center" node.
+  Vec3 ServicePoint() const;
+
+  std::array<Entity*, kCargoGridCells> cargo_grid{};
+  int selected_column = -1, selected_row = -1;
+  Entity* selected_carrier = nullptr;
+  int selected_carrier_id = -1;
+  int action_mode = 0;
   std::unique_ptr<TAIUnitList> service_list;
+  std::array<Entity*, kMaxListedUnits> nearby_ships{};
+  std::array<Entity*, kMaxListedUnits> transfer{};
+  int nearby_count = 0;
+  int transfer_count = 0;
+  float last_service_time = -1.0f;
 };
 
 // Arrives ready-made.
 class BSmallAirport : public BuildingBase {
  public:
-  BSmallAirport() : service_list(std::make_unique<TAIUnitList>(uint16_t{1})) { flags |= kBuildingReadyMade; }
+  BSmallAirport();
+  ~BSmallAirport() override;
+
   bool CanTurnOnOff() override { return false; }
+  void OnCommand(int command) override;
+  // Its own three service commands stand in the primary list so that its page offers them.
+  void RegisterCommands() override;
+  void BuildActionPanel() override;
+  int GetFriendlyTargetAction(Entity* target) override;
+  void ExecuteTargetAction(Entity* target) override;
+  bool HasCargoSpaceFor(const UnitTemplate*) override { return false; }
+  void ScanServiceTargets() override;
+  bool CanRecharge(Entity* target) override;
+  bool CanRepair(Entity* target) override;
+  bool CanUpgrade(Entity* target) override;
+  void Recharge(int targetId, int amount) override;
+  void Repair(int targetId, int amount) override;
+  void Upgrade(int targetId, int amount) override;
+  static int OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data);
+
   std::unique_ptr<TAIUnitList> service_list;
 };
+
+// The small airport's commands.
+constexpr int kCmdServiceRepair = 0x2000045, kCmdServiceUpgrade = 0x2000046, kCmdServiceRecharge = 0x2000047;

@@ -82,6 +82,10 @@ class GameServer {
   // operations at once (checkSpace: Entity::GoInside's check of the carrier's room).
   bool GoInside(Entity* unit, uint32_t carrierId, int checkSpace);
   int SendEntityOut(Entity* carrier, uint32_t unitId);
+  // STUB: the game message layer sends a carrier change to every machine (a client asks the
+  // server); until it exists single play moves the unit at once and a network game moves nothing.
+  // The unit leaves oldCarrier (null: it stands in the world) for newCarrier; true when it moved.
+  bool ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarrier);
   // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
   // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) does.
   void ChangeEntityParam(uint32_t id, int parameter, int value);

@@ -136,6 +136,8 @@ const NamedNode kNamedNodes[] = {
     {"BAirplaneFactory", "Smoke02", nullptr, NODE_EMITTER, {-0.3f, -0.25f, 1.0f}},
     // The energy supplier's beam point on top of the relay post.
     {"BEnergyRelayPost", "target", nullptr, NODE_EMPTY, {0, 0, 1.0f}},
+    // Where the harbour looks for ships waiting outside: off its front, by the unloading place.
+    {"BHarbor", "ship_center", nullptr, NODE_EMPTY, {0.6f, 0, 0}},
     // The drone's jets under its wings and the plasma beams below its nose.
     {"UnitCreator", "_jet1", nullptr, NODE_EMITTER, {-0.3f, 0.45f, 0.2f}, {}, DEMO_FIRE},
     {"UnitCreator", "_jet2", nullptr, NODE_EMITTER, {-0.3f, -0.45f, 0.2f}, {}, DEMO_FIRE},
