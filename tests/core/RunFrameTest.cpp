@@ -326,6 +326,13 @@ TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames)
   EXPECT_TRUE(Trace({"EventManager", "SaveGame"}).empty());
   EXPECT_FALSE(BriefingPlayer::IsActive());
 
+  // A loaded game opens without its briefing.
+  theFrameDriver().firstFrameDone = false;
+  theMissionLoader().loadedFromSave = true;
+  RunFrame();
+  EXPECT_FALSE(BriefingPlayer::IsActive());
+  theMissionLoader().loadedFromSave = false;
+
   theFrameDriver().firstFrameDone = false;
   theGameServer().NetworkGameActive = true;
   StubTraceClear();

@@ -12,12 +12,15 @@
 #include "objects/Entity.h"
 #include "platform/d3d7/D3d7.h"
 #include "render/CrFont.h"
+#include "render/DrawRecords.h"
 #include "render/CrTexture.h"
 #include "render/CrTransform.h"
 #include "render/MapEnvironment.h"
 #include "render/ObjectMeshRenderer.h"
 #include "render/StartupFonts.h"
 #include "scenario/BriefingPlayer.h"
+#include "scenario/MissionRes.h"
+#include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/TextDatabase.h"
@@ -77,6 +80,8 @@ std::vector<uint32_t> Frame(float t) {
   crSetRenderState(d3d7::rs::ZEnable, d3d7::zbuf::True);
   for (Entity* e = grid.visible_objects(); e; e = e->nextVisible)
     if (e->renderer) e->renderer->draw();
+  FlushDrawRecords();
+  FlushDrawRecordsEnv();
   grid.draw_water();
   RenderGameFrame();
   EXPECT_EQ(crEndFrame(false), 0);
@@ -92,20 +97,25 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
   BriefingScreen screen;
   ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
   const std::string out = testsupport::TestOutputDir("campaign");
+  LoadBriefing(theMissionLoader().missionDir.c_str());
   ASSERT_EQ(BriefingPlayer::GetStepCount(), 12);
-  // The mission starts at the first camera step.
-  EXPECT_NEAR(theGameView().cameraPos.x, 700.0f, 1e-3f);
-  EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 1e-2f);
+  Vec3 first;
+  float yaw = -1, pitch = -1;
+  ASSERT_TRUE(BriefingPlayer::GetFirstCameraStep(&first, &yaw, &pitch));
+  EXPECT_EQ(first.x, 700.0f);
+  EXPECT_EQ(yaw, 0.0f);
 
   float t = screen.m1->time;
   BriefingPlayer::Start();
   EXPECT_TRUE(theGuiManager().suspended);
   Frame(t);  // takes the time
-  // The fade in, the jump (the camera is there already), the text, the picture, the sound and
-  // the start of the smooth flight.
+  // The fade in, the jump to the first camera step (found there a frame later), the text, the
+  // picture, the sound and the start of the smooth flight.
   const BriefingPlayer& p = BriefingPlayer::State();
   std::vector<uint32_t> px;
   for (int i = 0; i < 3 && p.StepIndex() < 5; ++i) px = Frame(t += 0.05f);
+  EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 1e-2f);
+  EXPECT_EQ(theGameView().tiltAngle, 0.6f);
   const float flightStart = t;
   // The picture (128 x 96) 20 pixels from the top right.
   ASSERT_TRUE(p.Text(0).visible);
