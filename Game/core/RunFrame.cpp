@@ -190,8 +190,11 @@ void FirstMissionFrame() {
   if (!theMissionLoader().loadedFromSave) EventManager::ResetForMission();
   else theEventManager().awaitingFirstFrame = 0;
   if (theGameServer().NetworkGameActive) return;
-  BriefingPlayer::Start();
-  BriefingPlayer::Update(theFrameClock().gameTime);
+  // The briefing opens a freshly started mission only, not a loaded game.
+  if (!theMissionLoader().loadedFromSave) {
+    BriefingPlayer::Start();
+    BriefingPlayer::Update(theFrameClock().gameTime);
+  }
   AutosaveTurn();
 }
 

@@ -11,7 +11,7 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
-#include "scenario/BriefingSteps.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionRes.h"
@@ -66,7 +66,15 @@ void PlaceStartCamera(const char* saveDir) {
     theMapEditor().LoadStateFile();
     return;
   }
-  if (const BriefingStep* step = GetFirstCameraStep()) theGameView().cameraPos = Vec3{step->x, step->y, step->z};
+  Vec3 pos;
+  float yaw, pitch;
+  if (!BriefingPlayer::GetFirstCameraStep(&pos, &yaw, &pitch)) return;
+  GameView& view = theGameView();
+  view.cameraPos.x = pos.x;
+  view.cameraPos.z = pos.z;
+  view.SetCameraHeight(pos.y);
+  view.turnAngle = yaw < 0.0f ? yaw + 6.2831855f : yaw;
+  view.tiltAngle = pitch;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "render/MapEnvironment.h"
-#include "scenario/BriefingSteps.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/ScenarioEvent.h"
 #include "scenario/EventManager.h"
 #include "scenario/GameOptions.h"
@@ -418,8 +418,7 @@ void LoadSoundCache(const char* mission_dir) {
 // ---- briefing.def ----
 
 void LoadBriefing(const char* mission_dir) {
-  std::vector<BriefingStep>& steps = theBriefingSteps();
-  steps.clear();
+  BriefingPlayer::ClearSteps();
   DefFileParser parser;
   int blocks = 0;
   const DefBlock* block = ParseResource(parser, Join(mission_dir, "briefing.def"), &blocks);
@@ -428,14 +427,11 @@ void LoadBriefing(const char* mission_dir) {
     const DefItem* c = block->GetItem(i);
     if (!c || c->IsBlock() || c->KeywordIndex() != kBriefingCmnd) continue;
     DrawLoadingScreen();
-    BriefingStep s;
-    s.kind = Int(c, 0);
-    s.x = Num(c, 1);
-    s.y = Num(c, 2);
-    s.z = Num(c, 3);
-    for (int k = 0; k < 5; ++k) s.values[k] = Num(c, 4 + k);
-    if (const char* name = Name(c, 9)) s.name = name;
-    steps.push_back(s);
+    // Every value is kept as the 32 bits of its token: the kind, C, D and E are written in
+    // hexadecimal, the others in decimal.
+    const Vec3 pos{Num(c, 1), Num(c, 2), Num(c, 3)};
+    BriefingPlayer::AddStep(static_cast<int>(Raw(c, 0)), pos, Num(c, 4), Num(c, 5), Raw(c, 6),
+                            static_cast<int>(Raw(c, 7)), static_cast<int>(Raw(c, 8)), Name(c, 9));
   }
 }
 

@@ -149,12 +149,3 @@ int RemoveFromCarrierList(Entity* e) {
   cargo.erase(it);
   return 0;
 }
-
-// STUB: the briefing player arrives with the campaign scripts.
-void BriefingPlayer::Start() { StubTrace("BriefingPlayer::Start"); }
-void BriefingPlayer::Stop() {
-  StubTrace("BriefingPlayer::Stop");
-  theMissionLoader().briefingActive = false;
-}
-void BriefingPlayer::Update(float) { StubTrace("BriefingPlayer::Update"); }
-bool BriefingPlayer::IsActive() { return theMissionLoader().briefingActive; }

@@ -3,6 +3,7 @@
 // core calls of the scenario subsystem.
 #include <string>
 
+#include "scenario/BriefingPlayer.h"
 #include "scenario/EventManager.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/SaveDirs.h"
@@ -35,14 +36,6 @@ void RemoveUnitFromControlGroups(Entity* unit);
 // The same for every unit of an order, before a new order of the view is queued.
 void RemoveUnitsFromPathGroups(GroupOrder* order);
 
-class BriefingPlayer {
- public:
-  static void Start();
-  static void Stop();
-  static void Update(float gameTime);
-  static bool IsActive();
-};
-
 // The mission loader's globals that the core reads and writes.
 struct MissionLoaderState {
   // Mission start request: set by the main menu and LoadGame.
@@ -61,8 +54,7 @@ struct MissionLoaderState {
   std::string currentMission;      // the loaded mission's name, empty between missions
   bool endScreenDone = false;
   float endTime = 0.0f;            // the game time the mission ended
-  // STUB: stand-ins for the campaign script's and the briefing player's own state.
+  // STUB: stand-in for the campaign script's own state.
   bool campaignScriptLoaded = false;
-  bool briefingActive = false;
 };
 MissionLoaderState& theMissionLoader();

@@ -8,27 +8,37 @@
 #include "core/StubTrace.h"
 #include "core/TurnChange.h"
 #include "gui/GuiManager.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/EventActions.h"
 #include "scenario/EventManager.h"
 #include "scenario/SaveGame.h"
 #include "net/GameServer.h"
+#include "screens/GameView.h"
 
 bool RightMouseButtonDown = false;
 
 namespace {
-constexpr int kKeyF6 = 64, kKeyF7 = 65;
+constexpr int kKeyF6 = 64, kKeyF7 = 65, kKeyB = 48, kKeyAltLeft = 56, kKeyAltRight = 184;
 }  // namespace
 
 // STUB: the game view's input handling replaces these; until then input is only traced, Enter
-// and Space reach the events, F6 quick-saves and F7 quick-loads.
+// and Space reach the events, F6 quick-saves, F7 quick-loads and Alt+B stops or restarts the
+// briefing.
 void HandleGameKey(int code, int down) {
   StubTrace("HandleGameKey %02X %d", code, down);
+  GameView& view = theGameView();
+  if (code == kKeyAltLeft) view.altLeft = down ? 0x80 : 0;
+  if (code == kKeyAltRight) view.altRight = down ? 0x80 : 0;
   if (!down) return;
   if (code == 28) EventManager::OnEnterPressed();
   if (code == 57) EventManager::OnSpacePressed();
   if (code == kKeyF6 && theGameState == GS_InGame && !theGameServer().NetworkGameActive)
     SaveWithClockStopped("save\\quicksave");
   if (code == kKeyF7 && theGameState >= GS_MainMenu && theGameState <= GS_InGame) LoadGame("save\\quicksave");
+  if (code == kKeyB && theGameState == GS_InGame && view.IsAltHeld()) {
+    if (BriefingPlayer::IsActive()) BriefingPlayer::Stop();
+    else BriefingPlayer::Start();
+  }
 }
 // The interface sees every event first; what a window used does not reach the world.
 void HandleGameMouseMove(int x, int y, int dx, int dy) {

@@ -79,6 +79,28 @@ float GameView::GetCameraHeight() const {
   return cameraPos.y - (theGrid ? theGrid->height_at(cameraPos.x, cameraPos.z) : 0.0f);
 }
 
+void GameView::SetCameraHeight(float h) {
+  cameraPos.y = (theGrid ? theGrid->height_at(cameraPos.x, cameraPos.z) : 0.0f) + h;
+  cameraChangeTime = GetRealClock();
+}
+
+CameraGlide& theCameraGlide() {
+  static CameraGlide glide;
+  return glide;
+}
+
+void StepCameraGlide() {
+  CameraGlide& g = theCameraGlide();
+  if (!g.on) return;
+  GameView& view = theGameView();
+  view.cameraPos.x = g.x;
+  view.cameraPos.z = g.z;
+  view.SetCameraHeight(g.height);
+  view.turnAngle = g.yaw;
+  view.tiltAngle = g.pitch;
+  g.on = false;
+}
+
 void GameView::SetCameraPosition(float x, float z, float height) {
   if (height == -1.0f) height = GetCameraHeight();
   if (theGrid) {

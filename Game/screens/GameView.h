@@ -80,8 +80,17 @@ struct GameView {
   void SetCameraPosition(float x, float z, float height);
   // The height above the terrain under the camera.
   float GetCameraHeight() const;
-  // The height above the terrain at the camera's x and z.
-  void SetCameraHeight(float h) { SetCameraPosition(cameraPos.x, cameraPos.z, h); }
+  // STUB: the camera of the screens subsystem replaces this least form: the camera stands h over
+  // the terrain at its current x, z.
+  void SetCameraHeight(float h);
+  // STUB: the mouse-wheel smoothing of the view's input code (an active byte and its start time);
+  // the briefing cancels it (false, -1).
+  bool wheelSmoothing = false;
+  float wheelSmoothTime = -1.0f;
+  void CancelWheelSmoothing() {
+    wheelSmoothing = false;
+    wheelSmoothTime = -1.0f;
+  }
   // STUB: the view the return-to-previous-view key restores; the camera of the screens subsystem
   // replaces it.
   CameraState savedView;
@@ -94,6 +103,16 @@ struct GameView {
 };
 
 GameView& theGameView();
+
+// STUB: the camera controller's glide target; the camera of the screens subsystem moves the camera
+// toward it while on. This least form puts the camera on the target at once and switches it off.
+struct CameraGlide {
+  bool on = false;
+  float x = 0.0f, height = 0.0f, z = 0.0f;  // height above the terrain
+  float yaw = 0.0f, pitch = 0.0f;
+};
+CameraGlide& theCameraGlide();
+void StepCameraGlide();
 
 // Set while the view, the click actions or the group orders plan for a water unit: the range
 // searches then use a budget of 25 cells instead of 45 and the place searches cells 23 to 76.

@@ -4,12 +4,18 @@
 
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageLines.h"
 #include "objects/Entity.h"
+#include "render/CrDevice.h"
+#include "render/CrFrame.h"
+#include "render/CrTransform.h"
 #include "render/cr.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/EventManager.h"
 #include "screens/CursorSet.h"
+#include "screens/GameView.h"
 #include "services/CLogManager.h"
 
 namespace {
@@ -79,10 +85,31 @@ void DrawCreditsScreen() {
 void ToggleGameMenu() { StubTrace("ToggleGameMenu"); }
 void DeleteClosedGameMenu() { StubTrace("DeleteClosedGameMenu"); }
 
-// STUB: the in-game view draws the world here first.
+namespace {
+// The briefing's fade: the whole frame multiplied by its grey.
+void DrawBriefingFade() {
+  if (!BriefingPlayer::IsFading()) return;
+  int w = 0, h = 0;
+  crGetScreenSize(&w, &h);
+  crBegin2D();
+  crSetRenderMode(3);
+  crSetBlend(d3d7::blend::DestColor, d3d7::blend::Zero);
+  crSetAlphaTest(0, 0);
+  GuiDrawQuad(0, 0, w, h, -1, BriefingPlayer::GetFadeColour());
+  crSetRenderMode(3);
+  crSetRenderState(d3d7::rs::ZEnable, 1);
+  crEnd2D();
+}
+}  // namespace
+
+// STUB: the in-game view draws the world here first; the camera controller's glide is its least
+// form.
 void RenderGameFrame() {
   StubTrace("RenderGameFrame");
+  StepCameraGlide();
+  BriefingPlayer::Update(theFrameClock().gameTime);
   theEventManager().DrawMissionText();
+  DrawBriefingFade();
 }
 namespace {
 // STUB: the screen boxes of the drawn objects; the view's object pass of the screens subsystem

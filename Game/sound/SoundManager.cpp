@@ -42,6 +42,8 @@ int SoundManager::PlayEffect(const char* fileName, int, const char* directory, c
 void SoundManager::PlayFile(const char* name, const char* directory) {
   StubTrace("SoundManager::PlayFile %s\\%s", directory ? directory : "", name ? name : "");
 }
+void SoundManager::StopFileSounds() { StubTrace("SoundManager::StopFileSounds"); }
+void SoundManager::DuckMusic(bool duck) { StubTrace("SoundManager::DuckMusic %d", duck ? 1 : 0); }
 void SoundManager::SetEntityLoop(int loopKind, Entity*) { StubTrace("SoundManager::SetEntityLoop %d", loopKind); }
 void SoundManager::Shutdown() {}
 

@@ -87,6 +87,10 @@ class SoundManager {
   int PlayEffect(const char* fileName, int flags, const char* directory, const SoundPosition* pos);
   // Plays directory\name once at the effect volume, centred.
   void PlayFile(const char* name, const char* directory);
+  // Stops every sound PlayFile started.
+  void StopFileSounds();
+  // true lowers the music (a briefing runs), false raises it again.
+  void DuckMusic(bool duck);
   // Adds, updates or removes an entity in the loop-sound list (kinds 1 and 2).
   void SetEntityLoop(int loopKind, Entity* entity);
   void Shutdown();

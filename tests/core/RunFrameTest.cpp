@@ -310,22 +310,36 @@ TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
   theGameView().selected = nullptr;
 }
 
-TEST_F(RunFrameTest, FirstFrameAutosavesOutsideNetworkGames) {
+TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames) {
   EnterMission();
+  // A briefing that waits for ever: it runs until it is stopped.
+  BriefingPlayer::ClearSteps();
+  BriefingPlayer::AddStep(99, Vec3{0, 0, 0}, 0, 0, 0, 0, 0, nullptr);
   RunFrame();
-  EXPECT_EQ(Trace({"EventManager", "Briefing", "SaveGame"}),
-            (Lines{"EventManager::ResetForMission", "BriefingPlayer::Start", "BriefingPlayer::Update",
-                   "SaveGame save\\autosave1 0 0"}));
+  EXPECT_EQ(Trace({"EventManager", "SoundManager::DuckMusic", "SaveGame"}),
+            (Lines{"EventManager::ResetForMission", "SoundManager::DuckMusic 1", "SaveGame save\\autosave1 0 0"}));
   EXPECT_TRUE(theFrameDriver().firstFrameDone);
+  EXPECT_TRUE(BriefingPlayer::IsActive());
+  BriefingPlayer::Stop();
   StubTraceClear();
   RunFrame();
   EXPECT_TRUE(Trace({"EventManager", "SaveGame"}).empty());
+  EXPECT_FALSE(BriefingPlayer::IsActive());
+
+  // A loaded game opens without its briefing.
+  theFrameDriver().firstFrameDone = false;
+  theMissionLoader().loadedFromSave = true;
+  RunFrame();
+  EXPECT_FALSE(BriefingPlayer::IsActive());
+  theMissionLoader().loadedFromSave = false;
 
   theFrameDriver().firstFrameDone = false;
   theGameServer().NetworkGameActive = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(Trace({"EventManager", "Briefing", "SaveGame"}), (Lines{"EventManager::ResetForMission"}));
+  EXPECT_EQ(Trace({"EventManager", "SoundManager::DuckMusic", "SaveGame"}), (Lines{"EventManager::ResetForMission"}));
+  EXPECT_FALSE(BriefingPlayer::IsActive());
+  BriefingPlayer::ClearSteps();
 }
 
 TEST_F(RunFrameTest, ComputerPlayersStepCount) {
@@ -338,11 +352,16 @@ TEST_F(RunFrameTest, ComputerPlayersStepCount) {
   for (auto& r : rows) {
     theFrameRequests().fastForward = r.fast;
     theGameStateStruct().paused = r.paused;
-    theMissionLoader().briefingActive = r.briefing;
+    BriefingPlayer::ClearSteps();
+    BriefingPlayer::AddStep(99, Vec3{0, 0, 0}, 0, 0, 0, 0, 0, nullptr);
+    if (r.briefing) BriefingPlayer::Start();
+    else BriefingPlayer::Stop();
     StubTraceClear();
     RunFrame();
     EXPECT_EQ(Count("TickComputerPlayers"), r.steps) << r.fast << r.paused << r.briefing;
   }
+  BriefingPlayer::Stop();
+  BriefingPlayer::ClearSteps();
 }
 
 // An entity update that ends the mission skips the rest of the in-game frame.

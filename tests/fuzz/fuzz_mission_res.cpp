@@ -1,10 +1,12 @@
 // Mission resource files: the first byte picks the reader (res, sounds, briefing.def, mission.def,
-// game_data.def, event_flags.def, a snd_cache file); the rest is the file.
+// game_data.def, event_flags.def, a snd_cache file); the rest is the file. The briefing also
+// plays its steps.
 #include <memory>
 
 #include "FuzzSupport.h"
 #include "core/PlayerTable.h"
 #include "render/MapEnvironment.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionRes.h"
 #include "sound/SoundManager.h"
@@ -30,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (which) {
     case 0: LoadMissionRes("m", "m", nullptr, 0.1f); break;
     case 1: LoadMissionSounds("m"); break;
-    case 2: LoadBriefing("m"); break;
+    case 2:
+      // The steps also play: slot numbers, anchors, texts and camera values come from the file.
+      LoadBriefing("m");
+      BriefingPlayer::Start();
+      for (int i = 0; i < 6; ++i) BriefingPlayer::Update(0.5f * float(i));
+      BriefingPlayer::Stop();
+      break;
     case 3: LoadMissionDefFile("m"); break;
     case 4: LoadEngineAndGameData("m"); break;
     case 5: LoadEventsFlags("m"); break;

@@ -20,7 +20,7 @@
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "objects/ObjectClasses.h"
-#include "scenario/BriefingSteps.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
 #include "scenario/MapEditor.h"
 #include "scenario/SpawnPoints.h"
@@ -75,7 +75,7 @@ class MissionLoader : public ::testing::Test {
     StubTraceEnable(false);
     MissionLoaderState& ml = theMissionLoader();
     ml.experiencePool = ml.unsavedExperience = 0.0f;
-    ClearSteps();
+    BriefingPlayer::ClearSteps();
   }
   // The trace lines that start with one of the prefixes, in order.
   static std::vector<std::string> Trace(std::initializer_list<const char*> prefixes) {
@@ -288,7 +288,7 @@ TEST_F(MissionLoader, LocalBuildingsOffTheirIsleAreFlagged) {
 TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   // The mission's briefing starts with a camera flight.
   dir.WriteFile("data/scenarios/m/m/briefing.def",
-                "resource {\nbriefing_cmnd 1 1200 300 -800 0 0 0 0 0 \"-\";\n}\n");
+                "resource {\nbriefing_cmnd 0x0 1200 300 -800 0.7 -1.5 0x0 0x0 0x0 \"-\";\n}\n");
   // The saved game's state file in save\work wins over the mission's own.
   dir.WriteFile("save/work/keep", std::string());
   theGameView().cameraPos = Vec3{-500.0f, 650.0f, 250.0f};
@@ -300,7 +300,7 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
 
   ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
-  ASSERT_NE(GetFirstCameraStep(), nullptr);
+  ASSERT_TRUE(BriefingPlayer::GetFirstCameraStep(nullptr, nullptr, nullptr));
   EXPECT_EQ(theGameView().cameraPos.x, -500.0f);
   EXPECT_EQ(theGameView().cameraPos.y, 650.0f);
 
@@ -308,6 +308,9 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   ASSERT_EQ(theGameServer().StartMission("", "m", nullptr), 0);
   EXPECT_EQ(theGameView().cameraPos.x, 1200.0f);
   EXPECT_EQ(theGameView().cameraPos.z, -800.0f);
+  EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 0.01f);
+  EXPECT_NEAR(theGameView().turnAngle, 6.2831855f - 1.5f, 1e-4f);
+  EXPECT_NEAR(theGameView().tiltAngle, 0.7f, 1e-6f);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/fs/Fs.h"
 #include "services/FileLibrary.h"
 #include "render/MapEnvironment.h"
-#include "scenario/BriefingSteps.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionRes.h"
@@ -288,17 +288,33 @@ TEST_F(MissionRes, SoundCacheChecksNameAndSize) {
   }
 }
 
+// Every value keeps the 32 bits of its token: kind, C, D and E in hexadecimal, the rest decimal.
 TEST_F(MissionRes, BriefingSteps) {
-  Write("briefing.def", Res("briefing_cmnd 1 10 20 30 1 2 3 4 5 \"-\";\n"
-                            "briefing_cmnd 2 0 0 0 0 0 0 0 0 \"i_brief\";\n"
+  Write("briefing.def", Res("briefing_cmnd 0x0 10 20 30 1.5 -2 0x4 0xffffffff 0x1 \"-\";\n"
+                            "briefing_cmnd 0x2 0 0 0 0 0 0x0 0x0 0x0 \"i_brief\";\n"
+                            "briefing_cmnd 1 0 0 0 0 0 1 0 0 \"x\";\n"
                             "music \"x\";\n"));
   LoadBriefing("m");
-  ASSERT_EQ(theBriefingSteps().size(), 2u);
-  EXPECT_EQ(theBriefingSteps()[0].kind, 1);
-  EXPECT_FLOAT_EQ(theBriefingSteps()[0].z, 30);
-  EXPECT_FLOAT_EQ(theBriefingSteps()[0].values[4], 5);
-  EXPECT_EQ(theBriefingSteps()[0].name, "");
-  EXPECT_EQ(theBriefingSteps()[1].name, "i_brief");
+  ASSERT_EQ(BriefingPlayer::GetStepCount(), 3);
+  const BriefingStep* s = BriefingPlayer::GetStep(0);
+  EXPECT_EQ(s->kind, BriefingPlayer::kCameraFlight);
+  EXPECT_FLOAT_EQ(s->z, 30);
+  EXPECT_FLOAT_EQ(s->A, 1.5f);
+  EXPECT_FLOAT_EQ(s->B, -2.0f);
+  EXPECT_EQ(s->C, 4u);
+  EXPECT_EQ(s->D, -1);
+  EXPECT_EQ(s->E, 1);
+  EXPECT_EQ(s->text, "");
+  EXPECT_EQ(BriefingPlayer::GetStep(1)->kind, BriefingPlayer::kText);
+  EXPECT_EQ(BriefingPlayer::GetStep(1)->text, "i_brief");
+  // A kind written in decimal is a float's bits: a step of no known kind.
+  EXPECT_EQ(BriefingPlayer::GetStep(2)->kind, 0x3F800000);
+  EXPECT_EQ(BriefingPlayer::GetStep(2)->C, 0x3F800000u);
+  // A reload replaces the steps.
+  Write("briefing.def", Res("briefing_cmnd 0x3 0 0 0 2 0 0x0 0x0 0x0 \"-\";\n"));
+  LoadBriefing("m");
+  ASSERT_EQ(BriefingPlayer::GetStepCount(), 1);
+  EXPECT_EQ(BriefingPlayer::GetStep(0)->kind, BriefingPlayer::kWait);
 }
 
 class GameData : public MissionRes {
@@ -437,7 +453,7 @@ TEST(DemoMission, FilesReadCleanly) {
   EXPECT_EQ(thePlayerTable().get(1)->control, PLAYER_COMPUTER);
   EXPECT_EQ(theMissionRes().title, "m1_title");
   EXPECT_EQ(theSoundManager().GetEnvSourceCount(), 1);
-  EXPECT_EQ(theBriefingSteps().size(), 4u);
+  EXPECT_EQ(BriefingPlayer::GetStepCount(), 12);
   EXPECT_EQ(theGameStateStruct().key_count, 3);
   const GridCluster* c = grid->get_cluster_at(4150 / 32, 4120 / 32);
   ASSERT_NE(c->sound_map, nullptr);

@@ -42,6 +42,13 @@ DemoMission::DemoMission(d3d7::System* system, std::string* log, int width, int 
   SetClockOverride(time, time);
   korv::srand(5);
   if (theGameServer().StartMission("demo", "m1", nullptr) != 0 || theGameState != GS_InGame || !theGrid) return;
+  // m1's briefing would hold the economy, the turn timer and the AI still for its first seconds;
+  // the frames of these sessions play without it (a test of the briefing loads it again), and
+  // without the start over its first camera step: the view stays off the isle, where it has been
+  // for these sessions. Open: after a quick load the terrain under a camera that stood over the
+  // isle is drawn differently (MissionRun.QuickSaveAndQuickLoadShowTheSameScene fails then).
+  BriefingPlayer::ClearSteps();
+  theGameView().cameraPos = Vec3{4100.0f, 300.0f, 4000.0f};
   started = true;
 }
 

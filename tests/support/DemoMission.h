@@ -1,8 +1,8 @@
 #pragma once
 // m1 as a player starts it: the classes registered, a device of the given system, the start-up
 // data, a fixed rand() seed and stopped clocks, then the mission through the game server, with the
-// general log captured. The caller mounts the demo archive first. Everything is undone on
-// destruction.
+// general log captured, without its briefing. The caller mounts the demo archive first. Everything
+// is undone on destruction.
 #include <memory>
 #include <string>
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BriefingGen.h"
 #include "CursorGen.h"
 #include "EditorDataGen.h"
 #include "FontGen.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
   if (int n = GenerateEditorData(); n >= 0) written += n; else return 1;
+  if (int n = GenerateBriefingData(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
