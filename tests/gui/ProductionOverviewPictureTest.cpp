@@ -14,6 +14,7 @@
 #include "buildings/BuildingBase.h"
 #include "core/PlayerTable.h"
 #include "gui/CommandBarActions.h"
+#include "gui/GuiEdgeList.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
@@ -99,6 +100,10 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   // The mouse over the second queue cell of the factory.
   bar->Fit();
   const GuiRect hovered = bar->CellRect(column, 2);
+  theGuiManager().SetMousePos((hovered.left + hovered.right) / 2, (hovered.top + hovered.bottom) / 2);
+  // The left edge list lies in front of the bar's first columns; empty, it is out of the way here.
+  for (GuiEdgeList* list : theHud().edgeLists)
+    if (list) list->Show(false);
   theGuiManager().SetMousePos((hovered.left + hovered.right) / 2, (hovered.top + hovered.bottom) / 2);
   ASSERT_EQ(theGuiManager().GetHovered(), bar);
 
