@@ -17,6 +17,7 @@
 #include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
 #include "platform/fs/Fs.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "services/CLogManager.h"
 
 MissionLoaderState& theMissionLoader() {
@@ -28,7 +29,7 @@ MissionLoaderState& theMissionLoader() {
 bool IsCampaignScriptLoaded() { return theMissionLoader().campaignScriptLoaded; }
 void RunScenarioScript() {
   StubTrace("RunScenarioScript");
-  theMissionLoader().runScriptRequest = false;
+  theScriptRunning() = false;
 }
 int SaveScenarioState(const char* path) {
   StubTrace("SaveScenarioState %s", path ? path : "");

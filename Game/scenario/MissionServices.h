@@ -48,8 +48,6 @@ struct MissionLoaderState {
   // Mission start request: set by the main menu and LoadGame.
   bool startRequested = false;
   std::string scenario, mission, saveName;
-  int campaignScriptPos = 0;
-  bool runScriptRequest = false;
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
   int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it
   float endCameraHeight = 0.0f;  // the camera height when the mission ended

@@ -15,6 +15,7 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/registry/Registry.h"
 #include "render/ConstAnim.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -585,7 +586,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
             (Lines{"Entity::Update 20000001", "Entity::Update 20000002", "Entity::Update 20000001",
                    "Entity::Update 20000002", "OnEntityDeleted 20000001", "SaveGame save\\work 1 0",
                    "DeleteMissionSaveFiles save\\work", "UnloadMission 1"}));
-  EXPECT_TRUE(theMissionLoader().runScriptRequest);
+  EXPECT_TRUE(theScriptRunning());
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
   theFramePumpActive = true;
   StubTraceClear();
@@ -602,12 +603,12 @@ TEST_F(RunFrameTest, MissionStartRequest) {
   ml.scenario = "demo";
   ml.mission = "m1";
   ml.saveName = "save0001";
-  ml.campaignScriptPos = 7;
+  theScriptStack().depth = 7;
   RunFrame();
   EXPECT_EQ(Count("GameServer::StartMission demo m1 save0001"), 1);
   EXPECT_FALSE(ml.startRequested);
   EXPECT_TRUE(ml.saveName.empty());
-  EXPECT_EQ(ml.campaignScriptPos, 0);
+  EXPECT_EQ(theScriptStack().depth, 0);
   // The mission owns its grid and entities until it is unloaded; the fixture forgets the grid.
   UnloadMission(true);
   EXPECT_EQ(theGrid, nullptr);
