@@ -17,23 +17,11 @@
 #include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
 #include "platform/fs/Fs.h"
-#include "scenario/ScenarioInterpreter.h"
 #include "services/CLogManager.h"
 
 MissionLoaderState& theMissionLoader() {
   static MissionLoaderState s;
   return s;
-}
-
-// STUB: the campaign script interpreter replaces these.
-bool IsCampaignScriptLoaded() { return theMissionLoader().campaignScriptLoaded; }
-void RunScenarioScript() {
-  StubTrace("RunScenarioScript");
-  theScriptRunning() = false;
-}
-int SaveScenarioState(const char* path) {
-  StubTrace("SaveScenarioState %s", path ? path : "");
-  return 0;
 }
 
 namespace {

@@ -7,15 +7,12 @@
 #include "scenario/MissionLoader.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveGame.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/SpawnPoints.h"
 
 // 0 on success.
 int Prepare();
 void ReleaseGameData();
-bool IsCampaignScriptLoaded();
-void RunScenarioScript();
-// The campaign script's saved position into path ("scenario_pos"); 0, or negative on failure.
-int SaveScenarioState(const char* path);
 
 class Entity;
 class GroupOrder;
@@ -59,8 +56,7 @@ struct MissionLoaderState {
   std::string currentMission;      // the loaded mission's name, empty between missions
   bool endScreenDone = false;
   float endTime = 0.0f;            // the game time the mission ended
-  // STUB: stand-ins for the campaign script's and the briefing player's own state.
-  bool campaignScriptLoaded = false;
+  // STUB: a stand-in for the briefing player's own state.
   bool briefingActive = false;
 };
 MissionLoaderState& theMissionLoader();

@@ -33,3 +33,18 @@ struct ScriptSwitchNode : ScriptNode {
   };
   std::vector<Entry> entries;  // the default entry last
 };
+
+struct DefBlock;
+
+// The command list of the scenario block's items, in file order. Any error (logged with the line
+// and column of its keyword) discards the whole tree: false, and *out stays null. An empty list is
+// no error (true with *out null).
+bool BuildScenarioScript(const DefBlock* scenario, std::unique_ptr<ScriptNode>* out);
+
+// Nodes numbered in pre-order from the script's first node: a node before its body, a switch's
+// bodies in entry order, then next. The end of a list is numbered with the total.
+int CountScriptNodes(const ScriptNode* script);
+// The node's number; the total for null; -1 for a node outside the tree.
+int ScriptNodeNumber(const ScriptNode* script, const ScriptNode* node);
+// The node with that number; null for the total (or any number outside the tree).
+ScriptNode* ScriptNodeAt(ScriptNode* script, int number);

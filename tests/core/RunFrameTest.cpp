@@ -16,6 +16,7 @@
 #include "platform/registry/Registry.h"
 #include "render/ConstAnim.h"
 #include "scenario/ScenarioInterpreter.h"
+#include "scenario/ScenarioList.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -566,7 +567,12 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
               (Lines{"UnloadMission 1", "RestartMenuBackground", "ShowMainMenu"}));
   }
   // Won in a campaign: entities under destruction die, the game goes to "save\\work", the script runs.
-  theMissionLoader().campaignScriptLoaded = true;
+  ScenarioInfo campaign;
+  campaign.name = "c";
+  campaign.script = std::make_shared<ScriptNode>(ScriptNode::kPlay);
+  campaign.script->text = "next";
+  theCurrentScenario() = &campaign;
+  theScriptCursor() = campaign.script.get();
   auto* dying = new TracedEntity;
   auto* alive = new TracedEntity;
   dying->props.id = 0x20000001;
@@ -591,10 +597,12 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   theFramePumpActive = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(Count("RunScenarioScript"), 0);
+  EXPECT_EQ(Count("OpenVideo data\\cutscenes\\next.bik"), 0);
   theFramePumpActive = false;
   RunFrame();
-  EXPECT_EQ(Count("RunScenarioScript"), 1);
+  EXPECT_EQ(Count("OpenVideo data\\cutscenes\\next.bik"), 1);
+  EXPECT_EQ(theGameState, GS_Cutscene);
+  ClearScenarioState();
 }
 
 TEST_F(RunFrameTest, MissionStartRequest) {

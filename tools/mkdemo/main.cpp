@@ -6,6 +6,7 @@
 
 #include "CursorGen.h"
 #include "EditorDataGen.h"
+#include "ScenarioIconGen.h"
 #include "FontGen.h"
 #include "GuiArtGen.h"
 #include "HudWindowArtGen.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
   if (int n = GenerateEditorData(); n >= 0) written += n; else return 1;
+  if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
