@@ -52,7 +52,7 @@ void DrawCutsceneScreen() {
   StubTrace("DrawCutsceneScreen");
   if (!UpdateVideo()) theScriptRunning() = true;
 }
-// STUB: the menu subsystem's skin choice also remembers it in "save\\config\\skins" and rebuilds the
+// STUB: the menu subsystem's skin choice also remembers it in "save\config\skins" and rebuilds the
 // command bar, the minimap and the forecast window; until then only the skin directory changes.
 void ApplySkin(const char* name) {
   StubTrace("ApplySkin %s", name ? name : "");

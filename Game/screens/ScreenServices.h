@@ -19,7 +19,7 @@ void RestartMenuBackground();
 void UpdateSoundListener();
 // One step of the cutscene video; its end lets the campaign script go on.
 void DrawCutsceneScreen();
-// The GUI skin "data\\layout\\skins\\<name>".
+// The GUI skin "data\layout\skins\<name>".
 void ApplySkin(const char* name);
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
