@@ -278,6 +278,18 @@ TEST_F(ScenarioScript, PositionFilesOutsideTheTreeAreRefused) {
   EXPECT_EQ(theScriptCursor()->text, "two");
   EXPECT_TRUE(theScriptRunning());
   EXPECT_EQ(theScenarioStrings(), (std::vector<std::string>{"p", "q"}));
+
+  // A full stack at a cond whose body would need one more cursor: the body is skipped.
+  std::string atCond = "state { scenario \"c\"; cur_command 1; stack";
+  for (int i = 0; i < 16; ++i) atCond += " 5";
+  atCond += "; strings \"s\"; }";
+  dir.WriteFile("save/work/scenario_pos", atCond);
+  ASSERT_EQ(LoadScenarioState("save\\work\\scenario_pos"), 0);
+  RunScenarioScript();
+  EXPECT_EQ(log.Count("script stack full, body skipped\n"), 1);
+  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\one.bik"), 0);
+  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\three.bik"), 1);
+  EXPECT_EQ(theScriptStack().depth, 16);
 }
 
 TEST_F(ScenarioScript, MissingCutsceneEndsAtTheFirstFrame) {
