@@ -18,6 +18,7 @@
 #include "objects/Entity.h"
 #include "platform/process/Process.h"
 #include "render/ParticleServices.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/Screenshot.h"
@@ -497,7 +498,7 @@ void RunFrame() {
 
   theGameServer().PumpNetwork();
   if (ml.startRequested) {
-    ml.campaignScriptPos = 0;
+    theScriptStack().depth = 0;
     ml.startRequested = false;
     theGameServer().StartMission(ml.scenario.c_str(), ml.mission.c_str(),
                                  ml.saveName.empty() ? nullptr : ml.saveName.c_str());
@@ -508,7 +509,7 @@ void RunFrame() {
     theGameState = GS_LobbyHandover;
     theFrameDriver().handoverStart = GetRealClock();
   }
-  if (ml.runScriptRequest && !theGameServer().NetworkGameActive && !theFramePumpActive) RunScenarioScript();
+  if (theScriptRunning() && !theGameServer().NetworkGameActive && !theFramePumpActive) RunScenarioScript();
 
   clk.prevRealTime = clk.realTime;
   clk.prevGameTime = clk.gameTime;

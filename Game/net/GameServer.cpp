@@ -34,6 +34,8 @@ int GameServer::WriteNetSave(const char* dir) {
   return 0;
 }
 
+void GameServer::EndSession() { StubTrace("GameServer::EndSession"); }
+
 void GameServer::PumpNetwork() {
   StubTrace("GameServer::PumpNetwork");
   const bool outer = pumping_;

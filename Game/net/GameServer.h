@@ -49,6 +49,8 @@ class GameServer {
   // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
   // or null). 0 once the mission runs.
   int StartMission(const char* scenario, const char* mission, const char* saveDir);
+  // Ends the network session (nothing outside one).
+  void EndSession();
   // After the trees are built: a network game's technology level list, or the mission's limit
   // files in single play.
   void ApplyTechnologyLists();

@@ -17,6 +17,7 @@
 #include "scenario/MissionRes.h"
 #include "scenario/MapEditor.h"
 #include "scenario/SpawnPoints.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
@@ -27,13 +28,6 @@ namespace {
 
 // Template types whose units keep no work buffers of their own.
 constexpr int kTypeNoWorkBuffers[] = {10, 45};
-
-void SelectScenario(const char* name) {
-  theCurrentScenario() = nullptr;
-  if (!name || !*name) return;
-  for (ScenarioInfo& s : theScenarioList())
-    if (strcasecmp(s.name.c_str(), name) == 0) theCurrentScenario() = &s;
-}
 
 // The AI buffers, the units' work buffers, who sees with whom, sight and energy links.
 void CommonMissionSetUp() {
@@ -84,10 +78,19 @@ void PlaceStartCamera(const char* saveDir) {
 int GameServer::StartMission(const char* scenario, const char* mission, const char* saveDir) {
   StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
             saveDir ? saveDir : "-");
-  if (!saveDir) SelectScenario(scenario);
-  // STUB: a loaded game also restores the campaign position from "%s\scenario_pos"; the campaign
-  // script's state reader replaces this trace.
-  else StubTrace("LoadScenarioState %s\\scenario_pos", saveDir);
+  // A save brings its campaign position along; a mission started on its own selects its scenario,
+  // whose script waits for the mission's end.
+  if (saveDir) {
+    const std::string pos = std::string(saveDir) + "\\scenario_pos";
+    if (const int r = LoadScenarioState(pos.c_str()); r != 0)
+      LogGeneral("StartMission: no campaign position from %s (%d)\n", pos.c_str(), r);
+  }
+  const ScenarioInfo* current = theCurrentScenario();
+  if (!current || !scenario || strcasecmp(current->name.c_str(), scenario) != 0) {
+    ClearScenarioState();
+    SelectScenario(scenario, false);
+    theScriptRunning() = false;
+  }
 
   theGameState = GS_LoadingMission;
   if (LoadMission(mission, saveDir) != 0) return 1;

@@ -20,6 +20,7 @@ struct GameOptions {
   float lowWaterMark = 60.0f, highWaterMark = 90.0f;
   // The next/previous unit buttons take only air units, or only water units.
   bool airUnitFilter = false, waterUnitFilter = false;
+  int video_size = 1;  // "video_size_cb": 1 stretches cutscenes over the screen
   bool soundCache = false;  // environment sounds come from the mission's snd_cache files  // the camera follows the only selected unit to the end of its move
 };
 

@@ -27,6 +27,7 @@
 #include "render/LensFlares.h"
 #include "render/MapEnvironment.h"
 #include "render/ParticleEmitter.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/EventActions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/GoalsFile.h"
@@ -476,7 +477,7 @@ void MissionEndHandOver(int state) {
     SaveGame("save\\work", true, false);
     DeleteMissionSaveFiles("save\\work");
     UnloadMission(true);
-    theMissionLoader().runScriptRequest = true;
+    theScriptRunning() = true;
     return;
   }
   UnloadMission(true);
@@ -492,6 +493,6 @@ void EndMissionSession(bool showStatistics) {
     theGameState = GS_Statistics;
     theGuiManager().RemoveAllWindows();
   }
-  theMissionLoader().runScriptRequest = false;
+  theScriptRunning() = false;
   theHud().ForgetAll();
 }

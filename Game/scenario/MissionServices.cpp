@@ -24,17 +24,6 @@ MissionLoaderState& theMissionLoader() {
   return s;
 }
 
-// STUB: the campaign script interpreter replaces these.
-bool IsCampaignScriptLoaded() { return theMissionLoader().campaignScriptLoaded; }
-void RunScenarioScript() {
-  StubTrace("RunScenarioScript");
-  theMissionLoader().runScriptRequest = false;
-}
-int SaveScenarioState(const char* path) {
-  StubTrace("SaveScenarioState %s", path ? path : "");
-  return 0;
-}
-
 namespace {
 
 constexpr int kTypeMilitaryHQ = 68;

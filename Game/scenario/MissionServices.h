@@ -8,15 +8,12 @@
 #include "scenario/MissionLoader.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveGame.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/SpawnPoints.h"
 
 // 0 on success.
 int Prepare();
 void ReleaseGameData();
-bool IsCampaignScriptLoaded();
-void RunScenarioScript();
-// The campaign script's saved position into path ("scenario_pos"); 0, or negative on failure.
-int SaveScenarioState(const char* path);
 
 class Entity;
 class GroupOrder;
@@ -41,8 +38,6 @@ struct MissionLoaderState {
   // Mission start request: set by the main menu and LoadGame.
   bool startRequested = false;
   std::string scenario, mission, saveName;
-  int campaignScriptPos = 0;
-  bool runScriptRequest = false;
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
   int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it
   float endCameraHeight = 0.0f;  // the camera height when the mission ended
@@ -54,7 +49,5 @@ struct MissionLoaderState {
   std::string currentMission;      // the loaded mission's name, empty between missions
   bool endScreenDone = false;
   float endTime = 0.0f;            // the game time the mission ended
-  // STUB: stand-in for the campaign script's own state.
-  bool campaignScriptLoaded = false;
 };
 MissionLoaderState& theMissionLoader();

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "scenario/ScenarioInterpreter.h"
 #include "services/DefToken.h"
+#include "services/GameRandom.h"
 
 bool ParseCondition(const DefToken* tokens, int count, ConditionChain* out) {
   ConditionChain items;
@@ -51,5 +53,29 @@ bool ParseCondition(const DefToken* tokens, int count, ConditionChain* out) {
   }
   if (items.empty()) return false;
   *out = std::move(items);
+  return true;
+}
+
+bool EvaluateCondition(const ConditionChain& chain) {
+  for (const ConditionItem& item : chain) {
+    bool holds = false;
+    switch (item.kind) {
+      case ConditionItem::kName:
+        holds = !item.names.empty() && IsScenarioString(item.names[0].c_str());
+        break;
+      case ConditionItem::kOr:
+        for (const std::string& n : item.names) holds = holds || IsScenarioString(n.c_str());
+        break;
+      case ConditionItem::kNot:
+        holds = !item.names.empty() && !IsScenarioString(item.names[0].c_str());
+        break;
+      case ConditionItem::kRnd:
+        holds = item.probability > 0.0f &&
+                static_cast<float>(korv::rand()) / (korv::RAND_MAX_VALUE + 1.0f) < item.probability;
+        break;
+      default: break;
+    }
+    if (!holds) return false;
+  }
   return true;
 }

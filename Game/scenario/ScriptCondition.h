@@ -20,3 +20,7 @@ using ConditionChain = std::vector<ConditionItem>;
 // malformed or, not or rnd, or no item at all). Numbers, commas and brackets outside those forms
 // are skipped.
 bool ParseCondition(const DefToken* tokens, int count, ConditionChain* out);
+
+// Whether every item holds over the scenario strings; an empty chain holds. rnd(p) draws from the
+// game's generator with probability p: rnd(0) never holds, rnd(1) always.
+bool EvaluateCondition(const ConditionChain& chain);

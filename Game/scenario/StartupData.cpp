@@ -17,6 +17,7 @@
 #include "render/ParticleEmitter.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
 #include "scenario/WeaponDefinitions.h"
@@ -189,7 +190,7 @@ int Prepare() {
   RestartMenuBackground();
   theGameState = GS_MainMenu;
   theGameView().quit = false;
-  theMissionLoader().runScriptRequest = false;
+  theScriptRunning() = false;
 
   LogGeneral("\n* Loading scenarios\n");
   LoadScenarioList("data\\scenarios");

@@ -14,9 +14,11 @@
 #include "render/cr.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/EventManager.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "screens/CursorSet.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "sound/SoundManager.h"
 
 namespace {
 // A black frame with the interface over it: the windows, then the cursor and the tooltip, then
@@ -54,7 +56,14 @@ void RestartMenuBackground() { StubTrace("RestartMenuBackground"); }
 void UpdateSoundListener() { StubTrace("UpdateSoundListener"); }
 void DrawCutsceneScreen() {
   StubTrace("DrawCutsceneScreen");
-  PresentEmptyFrame();
+  if (!UpdateVideo()) theScriptRunning() = true;
+}
+// STUB: the menu subsystem's skin choice also remembers it in "save\config\skins" and rebuilds the
+// command bar, the minimap and the forecast window; until then only the skin directory changes.
+void ApplySkin(const char* name) {
+  StubTrace("ApplySkin %s", name ? name : "");
+  if (!name) return;
+  theGuiManager().SetSkinDir((std::string("data\\layout\\skins\\") + name).c_str());
 }
 void DrawStatisticsScreen() {
   StubTrace("DrawStatisticsScreen");

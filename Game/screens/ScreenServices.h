@@ -17,7 +17,10 @@ void ShowPrecachingScreen(float progress);
 void DrawMenuBackground();
 void RestartMenuBackground();
 void UpdateSoundListener();
+// One step of the cutscene video; its end lets the campaign script go on.
 void DrawCutsceneScreen();
+// The GUI skin "data\layout\skins\<name>".
+void ApplySkin(const char* name);
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
 void DrawLoadingMissionScreen();

@@ -70,3 +70,10 @@ void LoadFootstepSounds() {
 }
 void InitVideoSound() { StubTrace("InitVideoSound"); }
 void CloseCutsceneVideo() { StubTrace("CloseCutsceneVideo"); }
+void SetVideoSize(int option) { StubTrace("SetVideoSize %d", option); }
+bool OpenVideo(const char* path) {
+  StubTrace("OpenVideo %s", path ? path : "");
+  LogGeneral("OpenVideo: cannot open %s\n", path ? path : "");
+  return false;
+}
+bool UpdateVideo() { return false; }

@@ -15,6 +15,8 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/registry/Registry.h"
 #include "render/ConstAnim.h"
+#include "scenario/ScenarioInterpreter.h"
+#include "scenario/ScenarioList.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -584,7 +586,12 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
               (Lines{"UnloadMission 1", "RestartMenuBackground", "ShowMainMenu"}));
   }
   // Won in a campaign: entities under destruction die, the game goes to "save\\work", the script runs.
-  theMissionLoader().campaignScriptLoaded = true;
+  ScenarioInfo campaign;
+  campaign.name = "c";
+  campaign.script = std::make_shared<ScriptNode>(ScriptNode::kPlay);
+  campaign.script->text = "next";
+  theCurrentScenario() = &campaign;
+  theScriptCursor() = campaign.script.get();
   auto* dying = new TracedEntity;
   auto* alive = new TracedEntity;
   dying->props.id = 0x20000001;
@@ -604,15 +611,17 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
             (Lines{"Entity::Update 20000001", "Entity::Update 20000002", "Entity::Update 20000001",
                    "Entity::Update 20000002", "OnEntityDeleted 20000001", "SaveGame save\\work 1 0",
                    "DeleteMissionSaveFiles save\\work", "UnloadMission 1"}));
-  EXPECT_TRUE(theMissionLoader().runScriptRequest);
+  EXPECT_TRUE(theScriptRunning());
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
   theFramePumpActive = true;
   StubTraceClear();
   RunFrame();
-  EXPECT_EQ(Count("RunScenarioScript"), 0);
+  EXPECT_EQ(Count("OpenVideo data\\cutscenes\\next.bik"), 0);
   theFramePumpActive = false;
   RunFrame();
-  EXPECT_EQ(Count("RunScenarioScript"), 1);
+  EXPECT_EQ(Count("OpenVideo data\\cutscenes\\next.bik"), 1);
+  EXPECT_EQ(theGameState, GS_Cutscene);
+  ClearScenarioState();
 }
 
 TEST_F(RunFrameTest, MissionStartRequest) {
@@ -621,12 +630,12 @@ TEST_F(RunFrameTest, MissionStartRequest) {
   ml.scenario = "demo";
   ml.mission = "m1";
   ml.saveName = "save0001";
-  ml.campaignScriptPos = 7;
+  theScriptStack().depth = 7;
   RunFrame();
   EXPECT_EQ(Count("GameServer::StartMission demo m1 save0001"), 1);
   EXPECT_FALSE(ml.startRequested);
   EXPECT_TRUE(ml.saveName.empty());
-  EXPECT_EQ(ml.campaignScriptPos, 0);
+  EXPECT_EQ(theScriptStack().depth, 0);
   // The mission owns its grid and entities until it is unloaded; the fixture forgets the grid.
   UnloadMission(true);
   EXPECT_EQ(theGrid, nullptr);

@@ -99,6 +99,7 @@ const Rule kRules[] = {
     {"mission_res", R"(data\\scenarios\\demo\\m1\\snd_cache\\snd.*)", 6, 1},
     {"events", R"(data\\scenarios\\demo\\m1\\events)", 0, 1},
     {"events", R"(data\\scenarios\\demo\\m1\\goals\.def)", 1, 1},
+    {"scenario_script", R"(data\\scenarios\\demo\\def)", -1, 1},
     {"sprite_layout", R"(data\\layout\\skins\\keswin\\(numbers|timer_.*|bottombar|sidebar)\.def)", -1, 5},
     {"skin_colors", R"(data\\layout\\skins\\keswin\\colors\.def)", -1, 1},
 };
@@ -252,6 +253,14 @@ void FromWriters() {
     net.LaySegment(0, 4, 4, 0, nullptr, nullptr);
     fuzz::WriteFile("save/work/keep", std::string());
     if (net.SavePaths(0) == 0) Seed("tubes_net", fuzz::ReadFile("save/work/eaipaths0"));
+  }
+  {
+    // Script positions of the harness's script: inside the cond's switch, and at the end.
+    const std::string inside = "state {\n\tscenario \"f\";\n\tcur_command 5;\n\tstack 6\n 7\n;\n\texec 1;\n"
+                               "\tstrings \"a\" \"b\";\n}";
+    const std::string end = "state {\n\tscenario \"f\";\n\tcur_command 7;\n\tstack;\n\texec 0;\n\tstrings;\n}";
+    Seed("scenario_pos", Bytes(inside.begin(), inside.end()));
+    Seed("scenario_pos", Bytes(end.begin(), end.end()));
   }
   {
     // A saved camera with every field set.
