@@ -611,8 +611,8 @@ void TubesNet::ClearChangedMarks() {
     for (TubeNode* n = g->nodes; n; n = n->next) n->changed = 0;
 }
 
-// STUB: the save code points the grid's output directory at the directory it writes, and the
-// writers take that; until it does, this one, "save\work" when none is set.
+// Where the tubes, items, goals and editor files go: the save code points it (with the grid's)
+// at the directory it writes; "save\work" when none is set.
 namespace {
 std::string& OutputDirectoryText() {
   static std::string dir;
