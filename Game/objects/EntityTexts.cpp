@@ -12,6 +12,7 @@
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "objects/TooltipMarkup.h"
 #include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
@@ -20,7 +21,68 @@
 #include "services/TextDatabase.h"
 #include "units/UnitKlaywor.h"
 
+namespace tooltip {
+
 namespace {
+const char* TextOf(const std::string& key) { return theTextDatabase().GetText(key.c_str()); }
+}  // namespace
+
+// The creation record of a kind of the template's chain: 5-7 the upgrade levels, else the basic
+// version (kind 4).
+const ProductionCost& KindRecord(const UnitTemplate* t, int kind) {
+  switch (kind) {
+    case 5: return t->research_upg1;
+    case 6: return t->research_upg2;
+    case 7: return t->research_upg3;
+    default: return t->research_unit;
+  }
+}
+
+bool IsUpgradeKind(int kind) { return kind >= 5 && kind <= 7; }
+
+void AppendDescription(const UnitTemplate* t, std::string* text) {
+  if (!t->mouseover_info.empty() && theTextDatabase().HasKey(t->mouseover_info.c_str()))
+    *text += "  {b}" + std::string(TextOf(t->mouseover_info)) + "{p}\n";
+}
+
+// The upgrade line: the level of an upgrade kind, else the basic version, also for a template
+// without node (-1).
+void AppendUpgradeLine(int kind, std::string* text) {
+  if (IsUpgradeKind(kind))
+    StrAppendFormat(text, "  {g}{q23}{p}: %d\n", kind - 4);
+  else
+    StrAppendFormat(text, "  {g}{q23}{p}: %s\n", TextOf("tt_basic"));
+}
+
+void AppendCosts(const ProductionCost& r, int time, std::string* text) {
+  StrAppendFormat(text, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", r.amounts[1],
+                  r.amounts[0], r.amounts[2], r.amounts[3]);
+  const unsigned t = time >= 0 ? static_cast<unsigned>(time) : UnitTemplate::GetCreationTime(r);
+  StrAppendFormat(text, "  {g}{q22}{p}: %u:%02u\n", t / 60, t % 60);
+}
+
+void DropLastLineEnd(std::string* text) {
+  if (!text->empty() && text->back() == '\n') text->pop_back();
+}
+
+void AppendTitle(const UnitTemplate* t, std::string* text) {
+  StrAppendFormat(text, "{b}{%06x}%s{}{p}\n", Tooltip_BuildingTypeNameColor, TextOf(t->info_id));
+}
+
+std::string HelpTextKey(const UnitTemplate* t) {
+  std::string key = "hl" + t->info_id;
+  if (!theTextDatabase().HasKey(key.c_str())) {
+    const size_t cut = key.find('_');
+    key = cut != std::string::npos ? key.substr(0, cut + 1) + t->name : "hl" + t->name;
+  }
+  return key;
+}
+
+}  // namespace tooltip
+
+namespace {
+
+using namespace tooltip;
 
 constexpr int kTypeKlaywor = 21, kTypeAcademy = 63;
 // The building type a Klaywor carries until it is given one.
@@ -38,48 +100,6 @@ ItemsNet* OwnersItemsNet(int owner) {
   return rec && rec->economy ? rec->economy->GetItemsNet() : nullptr;
 }
 
-// The creation record of a kind of the template's chain: 5-7 the upgrade levels, else the basic
-// version (kind 4).
-const ProductionCost& KindRecord(const UnitTemplate* t, int kind) {
-  switch (kind) {
-    case 5: return t->research_upg1;
-    case 6: return t->research_upg2;
-    case 7: return t->research_upg3;
-    default: return t->research_unit;
-  }
-}
-
-bool IsUpgradeKind(int kind) { return kind >= 5 && kind <= 7; }
-
-void AppendDescription(const UnitTemplate* t, std::string* text) {
-  if (!t->mouseover_info.empty() && theTextDatabase().HasKey(t->mouseover_info.c_str()))
-    *text += "  {b}" + std::string(Text(t->mouseover_info)) + "{p}\n";
-}
-
-// The upgrade line: the level of an upgrade kind, else the basic version, also for a template
-// without node (-1).
-void AppendUpgradeLine(int kind, std::string* text) {
-  if (IsUpgradeKind(kind))
-    StrAppendFormat(text, "  {g}{q23}{p}: %d\n", kind - 4);
-  else
-    StrAppendFormat(text, "  {g}{q23}{p}: %s\n", Text("tt_basic"));
-}
-
-void AppendCosts(const ProductionCost& r, int time, std::string* text) {
-  StrAppendFormat(text, "\n  {g}{q20}{p}: %d{t}{g}{q19}{p}: %d\n  {g}{q17}{p}: %d{t}{g}{q18}{p}: %d\n", r.amounts[1],
-                  r.amounts[0], r.amounts[2], r.amounts[3]);
-  const unsigned t = time >= 0 ? static_cast<unsigned>(time) : UnitTemplate::GetCreationTime(r);
-  StrAppendFormat(text, "  {g}{q22}{p}: %u:%02u\n", t / 60, t % 60);
-}
-
-void DropOneLineEnd(std::string* text) {
-  if (!text->empty() && text->back() == '\n') text->pop_back();
-}
-
-void AppendTitle(const UnitTemplate* t, std::string* text) {
-  StrAppendFormat(text, "{b}{%06x}%s{}{p}\n", Tooltip_BuildingTypeNameColor, Text(t->info_id));
-}
-
 using KindQuery = int (ItemsNet::*)(const UnitTemplate*) const;
 
 void ProductionTooltip(int owner, const UnitTemplate* t, std::string* text, std::string* help, int time,
@@ -87,15 +107,9 @@ void ProductionTooltip(int owner, const UnitTemplate* t, std::string* text, std:
   text->clear();
   help->clear();
   if (!t) return;
-  TextDatabase& db = theTextDatabase();
   if (!t->info_id.empty()) {
     AppendTitle(t, text);
-    std::string key = "hl" + t->info_id;
-    if (!db.HasKey(key.c_str())) {
-      const size_t cut = key.find('_');
-      key = cut != std::string::npos ? key.substr(0, cut + 1) + t->name : "hl" + t->name;
-    }
-    *help = Text(key);
+    *help = Text(HelpTextKey(t));
   }
   AppendDescription(t, text);
   const ItemsNet* net = OwnersItemsNet(owner);
@@ -109,7 +123,7 @@ void ProductionTooltip(int owner, const UnitTemplate* t, std::string* text, std:
     StrAppendFormat(text, "\n{b}%s{p}\n", Text("sm_neededitems"));
     *text += needed;
   }
-  DropOneLineEnd(text);
+  DropLastLineEnd(text);
 }
 
 // The production lines of a building of the local player: the item in work with its percentage
@@ -174,7 +188,7 @@ void Entity::GetTemplateTooltip(const UnitTemplate* t, std::string* text, std::s
   const ItemsNet* net = OwnersItemsNet(props.owner);
   AppendUpgradeLine(net ? net->GetMaxDoneKind(t) : -1, text);
   AppendCosts(t->create_unit, time, text);
-  DropOneLineEnd(text);
+  DropLastLineEnd(text);
 }
 
 void Entity::GetProductionTooltip(const UnitTemplate* t, std::string* text, std::string* help, int time) {
