@@ -59,16 +59,7 @@ void GuiActionPopup::KeepOnScreen() {
   rect = GuiRect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
 }
 
-int GuiActionPopup::AddPage(SidebarPage* page) {
-  if (!page) return -1;
-  if (pageCount_ >= kMaxPages) {
-    page->Free();
-    delete page;
-    return -1;
-  }
-  pages_[pageCount_] = page;
-  return pageCount_++;
-}
+int GuiActionPopup::AddPage(SidebarPage* page) { return StorePage(page); }
 
 int GuiActionPopup::SelectPage(int index) {
   if (index < 0 || index >= pageCount_) return -1;

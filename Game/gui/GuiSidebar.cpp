@@ -218,7 +218,7 @@ GuiTextField* GuiSidebar::TakeNameField() {
   return f;
 }
 
-int GuiSidebar::AddPage(SidebarPage* page) {
+int GuiSidebar::StorePage(SidebarPage* page) {
   if (!page) return -1;
   if (pageCount_ >= kMaxPages) {
     // The caller handed the page over; a refused one must not be lost.
@@ -226,8 +226,13 @@ int GuiSidebar::AddPage(SidebarPage* page) {
     delete page;
     return -1;
   }
-  const int index = pageCount_++;
-  pages_[index] = page;
+  pages_[pageCount_] = page;
+  return pageCount_++;
+}
+
+int GuiSidebar::AddPage(SidebarPage* page) {
+  const int index = StorePage(page);
+  if (index < 0) return -1;
   auto* tab = new GuiHudButton(GuiRect{nextTabX_ + 58, shiftY_ + 159, nextTabX_ + 90, shiftY_ + 191});
   tab->alphaOverride = kButtonAlpha;
   tab->SetId(index);

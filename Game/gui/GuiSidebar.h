@@ -121,6 +121,8 @@ class GuiSidebar : public GuiWidget {
   unsigned rememberedId = 0;  // the owner's id; 0 for none
 
  protected:
+  // Takes the page without a tab; a refused ninth page is freed. Its index, or -1.
+  int StorePage(SidebarPage* page);
   // For the unit panels, which lay out their own buttons.
   GuiSidebar(int mode, bool buildingLayout);
   // Shows the page's grid window, lists and scroll buttons on the buttons.

@@ -134,16 +134,7 @@ void GuiUnitSidebar::Show(bool on) {
   GuiWidget::Show(on);
 }
 
-int GuiUnitSidebar::AddPage(SidebarPage* page) {
-  if (!page) return -1;
-  if (pageCount_ >= kMaxPages) {
-    page->Free();
-    delete page;
-    return -1;
-  }
-  pages_[pageCount_] = page;
-  return pageCount_++;
-}
+int GuiUnitSidebar::AddPage(SidebarPage* page) { return StorePage(page); }
 
 void GuiUnitSidebar::LoadBarTextures(const char* dir, const char* name) {
   std::string next = name ? name : "";
