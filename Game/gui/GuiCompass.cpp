@@ -91,17 +91,6 @@ void DrawClippedRect(float left, float top, float right, float bottom, uint32_t 
   DrawClippedFan(quad, 4, argb, box);
 }
 
-// The pulse on a colour: each channel rounded and held to 255, black when the pulse is out.
-uint32_t Pulsed(uint32_t rgb, float pulse) {
-  if (pulse <= 0.0f) return 0xFF000000u;
-  uint32_t out = 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const float c = static_cast<float>((rgb >> shift) & 0xFF) * pulse + 0.5f;
-    out |= static_cast<uint32_t>(std::min(255.0f, c)) << shift;
-  }
-  return out;
-}
-
 // Maps world points onto the radar: turned by the view and scaled by the extent.
 struct RadarMapping {
   float camX, camZ, c, s, extent;
@@ -233,7 +222,7 @@ int GuiCompass::Draw(const GuiPoint*) {
     for (int p = 0; p < kRadarPlayers; ++p) {
       const PlayerRecord* rec = players.get(p);
       if (!rec) continue;
-      const uint32_t colour = Pulsed(PlayerColour(p), pulse);
+      const uint32_t colour = ScaleRgb(PlayerColour(p), pulse);
       for (Entity* e = rec->first_entity; e; e = e->next) {
         if (!ShowsEntity(e)) continue;
         const UnitProjection* fp = e->tmpl->projection.get();

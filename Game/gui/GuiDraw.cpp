@@ -1,5 +1,6 @@
 #include "gui/GuiDraw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d7/D3d7.h"
@@ -97,4 +98,14 @@ void GuiDrawGamemapFrame(TextureSlot texture, int left, int top, int right, int 
   DrawFramePiece(l, l + 8, b - 8, b, 0.5f, 1.0f, 0.5f, 0.0f, false);
   DrawFramePiece(r - 8, r, b - 8, b, 1.0f, 0.5f, 0.5f, 0.0f, false);
   crTBind(-1, 0);
+}
+
+uint32_t ScaleRgb(uint32_t rgb, float factor) {
+  if (!(factor > 0.0f)) return 0xFF000000u;
+  uint32_t out = 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const float c = static_cast<float>((rgb >> shift) & 0xFF) * factor + 0.5f;
+    out |= static_cast<uint32_t>(std::min(255.0f, c)) << shift;
+  }
+  return out;
 }

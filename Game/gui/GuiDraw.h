@@ -25,3 +25,7 @@ void DrawFramePiece(float x0, float x1, float y0, float y1, float u0, float u1, 
 // edge (outside to inside, repeating every 64 pixels along), its top-right quarter the corner.
 // separatorTop >= 0 adds a band drawn like the bottom edge from there down 8 pixels.
 void GuiDrawGamemapFrame(TextureSlot texture, int left, int top, int right, int bottom, int separatorTop = -1);
+
+// An RGB colour with each channel times the factor, rounded and held to 255, opaque; black for a
+// factor of 0 or less.
+uint32_t ScaleRgb(uint32_t rgb, float factor);

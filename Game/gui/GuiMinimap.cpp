@@ -8,6 +8,7 @@
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiButton.h"
+#include "gui/GuiCompass.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
@@ -92,26 +93,6 @@ void DrawVertices(const StdVertex* v, int count, uint32_t type) {
   std::memcpy(crVertexPtr, v, sizeof(StdVertex) * static_cast<size_t>(count));
   crVertexPtr += sizeof(StdVertex) * static_cast<size_t>(count);
   crEndPrimitive(false);
-}
-
-// Each channel times the factor, rounded and held to 255, opaque.
-uint32_t Scaled(uint32_t rgb, float factor) {
-  if (factor <= 0.0f) return 0xFF000000u;
-  uint32_t out = 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const float c = static_cast<float>((rgb >> shift) & 0xFF) * factor + 0.5f;
-    out |= static_cast<uint32_t>(std::min(255.0f, c)) << shift;
-  }
-  return out;
-}
-
-uint32_t PlayerColour(int player) {
-  PlayerTable& players = thePlayerTable();
-  if (player == players.local_player) return 0x00FF00u;
-  const PlayerRecord* local = players.get(players.local_player);
-  const PlayerRecord* other = players.get(player);
-  if (local && other && local->alliance == other->alliance) return 0x0000FFu;
-  return 0xFF0000u;
 }
 
 float Heading(const Entity* e) {
@@ -290,7 +271,7 @@ int GuiMinimap::DrawPass(const Entity* e) {
 }
 
 uint32_t GuiMinimap::ObjectColour(int player, bool building, float gameTime) {
-  return Scaled(PlayerColour(player), building ? 0.75f : 0.75f + 0.25f * std::sin(5.0f * gameTime));
+  return ScaleRgb(GuiCompass::PlayerColour(player), building ? 0.75f : 0.75f + 0.25f * std::sin(5.0f * gameTime));
 }
 
 int GuiMinimap::OnMouseWheel(float delta) {
