@@ -4,6 +4,7 @@
 // and the stocks go to build/test-output/economy/log.txt, pictures of the working buildings beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -16,6 +17,7 @@
 #include "buildings/BProducers.h"
 #include "buildings/BShipyard.h"
 #include "buildings/BuildingBase.h"
+#include "buildings/ItemsNet.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -175,7 +177,11 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
       StrAppendFormat(&story, "research ordered: %s (%zu queued)\n", research ? research->name.c_str() : "?",
                       academy->props.creations.size());
     }
-    bool researchQueued = !academy->props.creations.empty();
+    ASSERT_NE(research, nullptr) << story;
+    ASSERT_FALSE(academy->props.creations.empty()) << story;
+    const ItemsNet* tree = owner.economy ? owner.economy->GetItemsNet() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    const int doneKind = tree->GetMaxDoneKind(research);
 
     // The damaged aircraft beside the landing pad: repair ordered from the pad's page.
     const int aircraftHealth = aircraft->props.health;
@@ -191,6 +197,8 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
     const uint32_t aircraftId = aircraft->props.id;
     float steelMade = 0.0f, rotorTurned = 0.0f;
     const float rotorAt = windmill->rotor_angle;
+    const float steelAtStart = stocks[RES_STEEL];
+    float leastSteel = steelAtStart;
     int frame = 0;
     while (m1.time - from < 300.0f - 1e-3f && theGameState == GS_InGame) {
       RunFrames(1, &m1.time);
@@ -203,7 +211,8 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
       if (steelMade > 0.0f) step("steel made");
       if (CountOf(0, unit) > units) step("factory produced " + unit->name);
       if (CountOf(0, ship) > ships) step("shipyard launched " + ship->name);
-      if (researchQueued && academy->props.creations.empty()) step("academy finished " + research->name);
+      if (academy->props.creations.empty() && tree->GetMaxDoneKind(research) > doneKind)
+        step("academy finished " + research->name);
       Entity* a = theGameServer().FindEntityById(aircraftId);
       if (a && a->props.health > aircraftHealth) step("aircraft repaired to " + std::to_string(a->props.health));
       if (windmill->rotor_angle != rotorAt) rotorTurned = 1.0f;
@@ -211,10 +220,14 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
       // as a player's drawn tube and relay post would join them.
       for (BuildingBase* b : {static_cast<BuildingBase*>(aldiniumMine), static_cast<BuildingBase*>(shipyard)})
         b->props.tube_connected = b->props.energy_connected = 1;
+      leastSteel = std::min(leastSteel, stocks[RES_STEEL]);
       if (frame % 240 == 0) tellStocks("every minute");
     }
     ASSERT_EQ(theGameState, GS_InGame);
     tellStocks("after five minutes");
+    // The orders took steel; the headquarters and the steel works gave it back over the minutes.
+    EXPECT_LT(leastSteel, steelAtStart);
+    EXPECT_GT(stocks[RES_STEEL], leastSteel);
     StrAppendFormat(&story, "steel works made %.0f steel; windmill rotor %s, speed %.2f\n", steelMade,
                     rotorTurned > 0.0f ? "turned" : "stood", windmill->rotor_speed);
     StrAppendFormat(&story, "nodes: windmill rotor %d head %d, steel works %d %d %d %d\n", windmill->rotor_node,
@@ -240,10 +253,14 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
   std::ofstream(out + "/log.txt") << story;
   std::ofstream(out + "/general_log.txt") << general;
 
-  // Which steps happened is in the log; the main ones must.
-  for (const char* must : {"iron ore mined", "steel made", "factory produced buggy"})
-    EXPECT_TRUE(doneAt.count(must)) << must << "\n" << story;
-  EXPECT_NE(story.find("after five minutes"), std::string::npos);
+  // Every step of the run happens within the five minutes.
+  for (const char* must : {"iron ore mined", "aldinium mined", "steel made", "factory produced buggy",
+                           "academy finished", "shipyard launched wrecker", "aircraft repaired"}) {
+    bool seen = false;
+    for (const auto& [what, when] : doneAt) seen = seen || what.rfind(must, 0) == 0;
+    EXPECT_TRUE(seen) << must << "\n" << story;
+  }
+  EXPECT_NE(story.find("every minute"), std::string::npos);
 }
 
 }  // namespace
