@@ -112,8 +112,6 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
       tellStocks("   stocks");
     };
 
-    if (Entity* g = Find(0, "genom"))
-      StrAppendFormat(&story, "at load: genom at %d of %d\n", g->props.health, g->props.health_max);
     auto* ironMine = Find<BIronOreMine>(0, "ironoremine");
     auto* aldiniumMine = Find<BAldiniumMine>(0, "aldiniummine");
     auto* steelWorks = Find<BSteelWorks>(0, "steelworks");
@@ -127,6 +125,9 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
     Entity* aircraft = Find(0, "genom");
     ASSERT_TRUE(ironMine && aldiniumMine && steelWorks && factory && academy && shipyard && pad && windmill &&
                 solar && plant && aircraft);
+    // The aircraft comes damaged, not dead.
+    EXPECT_GT(aircraft->props.health, 0);
+    EXPECT_LT(aircraft->props.health, aircraft->props.health_max);
 
     // The mines stand on their ore.
     float iron = 0, aldinium = 0;
@@ -195,7 +196,8 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
 
     const float from = m1.time;
     const uint32_t aircraftId = aircraft->props.id;
-    float steelMade = 0.0f, rotorTurned = 0.0f;
+    float steelMade = 0.0f;
+    bool rotorTurned = false;
     const float rotorAt = windmill->rotor_angle;
     const float steelAtStart = stocks[RES_STEEL];
     float leastSteel = steelAtStart;
@@ -215,7 +217,7 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
         step("academy finished " + research->name);
       Entity* a = theGameServer().FindEntityById(aircraftId);
       if (a && a->props.health > aircraftHealth) step("aircraft repaired to " + std::to_string(a->props.health));
-      if (windmill->rotor_angle != rotorAt) rotorTurned = 1.0f;
+      if (windmill->rotor_angle != rotorAt) rotorTurned = true;
       // m1 lays no tube to the aldinium mine and none and no rail to the shipyard: joined directly,
       // as a player's drawn tube and relay post would join them.
       for (BuildingBase* b : {static_cast<BuildingBase*>(aldiniumMine), static_cast<BuildingBase*>(shipyard)})
@@ -229,7 +231,7 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
     EXPECT_LT(leastSteel, steelAtStart);
     EXPECT_GT(stocks[RES_STEEL], leastSteel);
     StrAppendFormat(&story, "steel works made %.0f steel; windmill rotor %s, speed %.2f\n", steelMade,
-                    rotorTurned > 0.0f ? "turned" : "stood", windmill->rotor_speed);
+                    rotorTurned ? "turned" : "stood", windmill->rotor_speed);
     StrAppendFormat(&story, "nodes: windmill rotor %d head %d, steel works %d %d %d %d\n", windmill->rotor_node,
                     windmill->head_node, steelWorks->effect_nodes[0], steelWorks->effect_nodes[1],
                     steelWorks->effect_nodes[2], steelWorks->effect_nodes[3]);
@@ -237,6 +239,7 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
     // The demo models carry the nodes the working buildings turn and light.
     EXPECT_GE(windmill->rotor_node, 0);
     EXPECT_GE(windmill->head_node, 0);
+    EXPECT_TRUE(rotorTurned);
     for (int n : steelWorks->effect_nodes) EXPECT_GE(n, 0);
 
     // The working buildings close up; the power plant's beams drawn against a frame without them.
