@@ -243,9 +243,9 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
     for (int n : steelWorks->effect_nodes) EXPECT_GE(n, 0);
 
     // The working buildings close up; the power plant's beams drawn against a frame without them.
-    Picture(out, "windmill.png", windmill, kNear);
+    Picture(out, "windmill.png", windmill, 0.6f * kNear);
     Picture(out, "solar_panel.png", solar, kNear);
-    Picture(out, "shipyard_buoys.png", shipyard, 2.0f * kNear);
+    Picture(out, "shipyard_buoys.png", shipyard, 0.6f * kNear);
     Picture(out, "steelworks_smoke.png", steelWorks, kNear);
     const std::vector<uint32_t> beams = Picture(out, "powerplant_beams.png", plant, kNear, {true, false, true});
     const std::vector<uint32_t> noBeams = Picture(out, "powerplant_without_beams.png", plant, kNear, {true, false, false});
