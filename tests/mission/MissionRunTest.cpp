@@ -63,6 +63,7 @@
 #include "support/DemoMissionSession.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
+#include "support/WorldPicture.h"
 #include "terrain/Grid.h"
 #include "terrain/GridRay.h"
 #include "terrain/GridTypes.h"
@@ -89,55 +90,10 @@ size_t Colours(const std::vector<uint32_t>& px) {
   return seen.size();
 }
 
-struct Layers {
-  bool objects = true;
-  bool weather = true;
-  bool rays = false;  // the grid's beams (the energy rails)
-  bool buildingsByState = false;  // buildings draw themselves: pulsing, overlay, nothing
-};
+using Layers = testsupport::WorldLayers;
 
-// One world frame from eye towards target in the order of the in-game view: sky and terrain,
-// the visible objects, water, transparent objects, particles, precipitation and lens flares.
 std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers layers = {}) {
-  Grid& grid = *theGrid;
-  MapEnvironment& env = theMapEnvironment();
-  const float time = theFrameClock().gameTime;
-  korv::srand_render(5);
-  env.update_daytime(time);
-  theGameView().cameraPos = eye;
-  grid.sky().reset = 1;
-
-  crSetClearColor(0x00000000);
-  EXPECT_EQ(crBeginFrame(), 0);
-  crSetViewport(0, 0, kW, kH);
-  testsupport::LookFromTo(eye, target, theGameView().fov, 2.0f, float(grid.get_view_distance()));
-  crBuildFrustum(Frustum);
-  crSetRenderState(rs::FogColor, env.far_rgb);
-  crSetRenderState(rs::FogTableMode, fogmode::None);
-
-  grid.update_visible_set();
-  grid.update_sky();
-  UpdateEntityEmitters();
-  UpdateParticles(time);
-
-  EXPECT_EQ(grid.render_frame(), 0);
-  crSetRenderState(rs::ZEnable, zbuf::True);
-  ClearTransparentObjects();
-  for (Entity* e = grid.visible_objects(); layers.objects && e; e = e->nextVisible)
-    if (layers.buildingsByState && e->IsBuilding())
-      e->Render(0);
-    else if (e->renderer)
-      e->renderer->draw();
-  FlushDrawRecords();
-  FlushDrawRecordsEnv();
-  grid.draw_water();
-  if (layers.rays) grid.draw_rays();
-  DrawTransparentObjects();
-  DrawParticles();
-  if (layers.weather) grid.draw_precipitation();
-  DrawLensFlares();
-  EXPECT_EQ(crEndFrame(false), 0);
-  return testsupport::ReadBackBuffer(kW, kH);
+  return testsupport::DrawWorld(kW, kH, eye, target, layers);
 }
 
 // In-game frames at a fixed step of the game and real clocks.

@@ -12,6 +12,7 @@
 #include "InfantryGen.h"
 #include "ModelParts.h"
 #include "PowerNodesGen.h"
+#include "ProducerNodesGen.h"
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
 #include "services/StrDup.h"
@@ -421,10 +422,12 @@ class ModelBuilder {
     for (const NamedNode& n : kNamedNodes)
       if (StrCmpNoCase(n.cls, s_.cls) == 0) Named(n, root);
     size_t powerCount = 0;
-    const PowerNode* power = PowerNodes(&powerCount);
-    for (size_t i = 0; i < powerCount; ++i)
-      if (const PowerNode& n = power[i]; StrCmpNoCase(n.cls, s_.cls) == 0)
-        Named({n.cls, n.name, n.parent, static_cast<NodeKind>(n.kind), n.at, n.half, n.effect}, root);
+    for (const PowerNode* (*rows)(size_t*) : {PowerNodes, ProducerNodes}) {
+      const PowerNode* power = rows(&powerCount);
+      for (size_t i = 0; i < powerCount; ++i)
+        if (const PowerNode& n = power[i]; StrCmpNoCase(n.cls, s_.cls) == 0)
+          Named({n.cls, n.name, n.parent, static_cast<NodeKind>(n.kind), n.at, n.half, n.effect}, root);
+    }
     if (anim_->find_node("Target") < 0) Empty("Target", At(0, 0, H * 0.5f), root);
     if (SmokesWhenDamaged(s_.cls)) {
       // Damage smoke from the roof's four corners and the lamp over the door by night.
