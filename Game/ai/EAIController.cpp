@@ -35,6 +35,8 @@ void EAIController::OnLoad(int p) {
   if (!EAI_IsActive && rec)
     for (Entity* e = rec->first_entity; e; e = e->next)
       if (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING && !SkippedInPlan(e)) tubes_net->AddBuildingToPlan(e);
+  // The loaded tubes decide which buildings work from the first tick on.
+  CheckHQConnections();
   LogEai("   Initializing items net\n");
   items_.Build(p);
   items_.MarkOwnedObjects(p);
