@@ -157,6 +157,10 @@ void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions&
   const DefToken* name = block->Param(0);
   const DefToken* id = block->KeywordIndex() == SAVED_BLOCK_OBJECT2 ? block->Param(1) : nullptr;
   if (!name || !name->IsString()) return;
+  if (options.helpersOnly) {
+    const UnitTemplate* t = GetUnitTemplate(name->Text(), false);
+    if (!t || t->kind != TEMPLATE_HELPER) return;
+  }
   if (!PlacedInsideWorld(block)) {
     LogGeneral("LoadObjects: %s lies outside the world, not loaded\n", name->Text());
     return;
@@ -369,8 +373,14 @@ void LoadPlayerFiles(const char* dataDir, float span) {
       for (int l = 0; l < kPlayers; ++l) {
         const std::string saved = "save\\work\\" + NumberedName(isle, ".p%02d", l);
         const std::string own = slot->isle_directory + "\\" + NumberedName("player", "%d", l);
-        if (Readable(saved)) files.push_back({saved, l, {}});
-        else if (Readable(own)) files.push_back({own, l, {}});
+        // A save writes no editor helpers: a loaded game takes them from the isle's own file, or
+        // it would lose its spawn points and placement helpers.
+        if (Readable(saved)) {
+          files.push_back({saved, l, {}});
+          if (Readable(own)) files.push_back({own, l, {0.0f, false, 0, false, true}});
+        } else if (Readable(own)) {
+          files.push_back({own, l, {}});
+        }
       }
     }
     const std::string noIsle = "save\\work\\" + NumberedName("no_isle", ".p%02d", k);

@@ -9,6 +9,7 @@ struct ObjectLoadOptions {
   bool refill = false;       // state points, energy and action points to their maxima
   int placement = 0;         // 0 as saved, 1 a free place near it, 2 near a "water"/"ground" helper
   bool carriedOver = false;  // units that came from the previous mission
+  bool helpersOnly = false;  // only the editor helpers of the file (a save writes none)
 };
 
 // The loading bar: the loader hands each block's share of the step here (null: no bar).

@@ -12,6 +12,7 @@
 #include "objects/SightManager.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionRes.h"
+#include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
@@ -192,14 +193,15 @@ bool ParseSpawnPoint(const char* text, size_t size, SpawnPoint* out) {
   return Sane(*out);
 }
 
-bool SpawnPoint_Load(const char* missionDir, const char* name, int x, int z) {
+bool SpawnPoint_Load(const char* missionDir, const char* name, int x, int z, bool fromSave) {
   if (!name || !IsPlainFileName(name)) {
     LogGeneral("SpawnPoint_Load: \"%s\" is no plain file name, no spawn point\n", name ? name : "");
     return false;
   }
   const std::string work = std::string("save\\work\\") + name;
   FileLibrary& lib = theFileLibrary();
-  const std::string path = lib.FileExists(work.c_str()) ? work : std::string(missionDir ? missionDir : "") + "\\" + name;
+  const std::string own = std::string(missionDir ? missionDir : "") + "\\" + name;
+  const std::string path = fromSave && lib.FileExists(work.c_str()) ? work : own;
   LogGeneral("SpawnPoint_Load: Start(%s)\n", path.c_str());
   auto point = std::make_unique<SpawnPoint>();
   point->name = name;
@@ -226,7 +228,7 @@ void LoadSpawnPoints(const char* missionDir) {
   PlayerRecord* helpers = thePlayerTable().get(kHelperPlayer);
   for (Entity* e = helpers ? helpers->first_entity : nullptr; e; e = e->next) {
     if (!e->tmpl || !IEquals(e->tmpl->name.c_str(), "Spawn") || e->props.name.empty()) continue;
-    SpawnPoint_Load(missionDir, e->props.name.c_str(), e->props.x, e->props.y);
+    SpawnPoint_Load(missionDir, e->props.name.c_str(), e->props.x, e->props.y, theMissionLoader().loadedFromSave);
   }
 }
 

@@ -31,11 +31,14 @@ constexpr int kSpawnMaxFileSize = 256 * 1024;
 
 std::vector<std::unique_ptr<SpawnPoint>>& theSpawnPoints();
 
-// Clears the records and makes one for each "Spawn" helper of player 11 with a plain own name.
+// Clears the records and makes one for each "Spawn" helper of player 11 with a plain own name;
+// save\work's files only for a mission loaded from a save.
 void LoadSpawnPoints(const char* missionDir);
-// save\work\<name> when the library has it, else <missionDir>\<name>; appends a record unless the
-// name or the file is refused (logged). True when a record was appended.
-bool SpawnPoint_Load(const char* missionDir, const char* name, int x, int z);
+// save\work\<name> when loading a saved game and the library has it, else <missionDir>\<name>;
+// appends a record unless the name or the file is refused (logged). True when a record was
+// appended. save\work outlives a mission, so a mission started afresh or as the campaign's next
+// one must not take the timers and units of the last game's points of the same name.
+bool SpawnPoint_Load(const char* missionDir, const char* name, int x, int z, bool fromSave = true);
 // Applies a spawn file's text over the defaults of *out: false (logged) when it is refused.
 bool ParseSpawnPoint(const char* text, size_t size, SpawnPoint* out);
 // The file text the saver writes for a record.

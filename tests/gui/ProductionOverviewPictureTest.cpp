@@ -24,6 +24,7 @@
 #include "scenario/UnitTemplate.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
+#include "support/GuiFrame.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 
@@ -45,19 +46,10 @@ std::vector<const Entity*> Markers() {
   return out;
 }
 
-std::vector<uint32_t> DrawFrame() {
-  crSetClearColor(kClear);
-  EXPECT_EQ(crBeginFrame(), 0);
-  theGuiManager().Draw();
-  EXPECT_EQ(crEndFrame(false), 0);
-  return testsupport::ReadBackBuffer(kW, kH);
-}
+std::vector<uint32_t> DrawFrame() { return testsupport::DrawGuiFrame(kW, kH, kClear); }
 
 int CountNot(const std::vector<uint32_t>& px, const GuiRect& r, uint32_t rgb) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += (px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu) != rgb;
-  return n;
+  return testsupport::CountNotRgb(px, kW, kH, r, rgb);
 }
 
 TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {

@@ -22,6 +22,7 @@
 #include "screens/ScreenServices.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
+#include "support/GuiFrame.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 
@@ -31,13 +32,7 @@ constexpr int kW = 800, kH = 600;
 constexpr uint32_t kClear = 0x101820;
 
 // Pixels of the rectangle that are not the clear colour.
-int Painted(const std::vector<uint32_t>& px, const GuiRect& r) {
-  int n = 0;
-  for (int y = std::max(r.top, 0); y < std::min(r.bottom, kH); ++y)
-    for (int x = std::max(r.left, 0); x < std::min(r.right, kW); ++x)
-      n += (px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu) != kClear;
-  return n;
-}
+int Painted(const std::vector<uint32_t>& px, const GuiRect& r) { return testsupport::CountNotRgb(px, kW, kH, r, kClear); }
 
 TEST(UnitPanelPicture, ASelectedUnitAPopupAndTheEdgeListsOfM1) {
   d3d7::GlInfo info;
@@ -97,11 +92,7 @@ TEST(UnitPanelPicture, ASelectedUnitAPopupAndTheEdgeListsOfM1) {
   AddScreenBox(ScreenBox{int16_t(box.left), int16_t(box.top), int16_t(box.right - box.left),
                          int16_t(box.bottom - box.top), 0, target});
 
-  crSetClearColor(kClear);
-  ASSERT_EQ(crBeginFrame(), 0);
-  theGuiManager().Draw();
-  ASSERT_EQ(crEndFrame(false), 0);
-  const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
+  const std::vector<uint32_t> px = testsupport::DrawGuiFrame(kW, kH, kClear);
   testsupport::WritePng(testsupport::TestOutputDir("hud-windows") + "/unit_panel_800.png", kW, kH, px.data());
 
   // The panel's background above the bar at the left; the popup 16 pixels under the box.

@@ -2,6 +2,8 @@
 // campaign continuation leaves out, the write-read-write round trip, and the id registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <deque>
 #include <fstream>
@@ -286,6 +288,18 @@ TEST_F(PlayerFiles, ACampaignContinuationAddsTheCarriedOverUnits) {
   // keep their state points; the moved units come in as the player's own, clamped to the maximum.
   EXPECT_EQ(loaded(0), (Lines{"alligator 100", "buggy 100 +", "factory 100"}));
   EXPECT_EQ(loaded(1), Lines{"buggy 30 +"});
+}
+
+TEST_F(PlayerFiles, ASavedIsleFileTakesOnlyTheHelpersOfTheIsle) {
+  // A save writes no helpers (spawn points, placement marks): the isle's own file gives them back,
+  // and nothing else of it.
+  thePlayerTable().records[0].isle_directory = "data\\isles\\x";
+  dir.WriteFile("data/isles/x/player11", "object \"factory\" { }\nobject \"ground\" { }\n");
+  dir.WriteFile("save/work/x.p11", "object \"buggy\" { }\n");
+  LoadPlayerFiles("data\\scenarios\\c\\m1", 0.0f);
+  std::vector<std::string> names = Order(11);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"buggy", "ground"}));
 }
 
 TEST_F(PlayerFiles, PlacementsFindRoomNearTheSavedPointOrAHelper) {

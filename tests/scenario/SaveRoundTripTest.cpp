@@ -397,6 +397,8 @@ std::string ByMeaningText() {
       "    the file back;\n";
   for (const FieldByMeaning& f : kFieldsByMeaning)
     text += StrFormat("  %s field %d of the player files: %s;\n", f.keyword, f.field, f.why);
+  text += "  anim_position field 2 of a unit in a carrier (its block has transp_id): nothing draws it there and\n"
+          "    a load places it anew;\n";
   return text + "  everything else byte for byte.\n";
 }
 
@@ -459,6 +461,7 @@ void CompareSlots(const std::string& a, const std::string& b, const std::set<std
       int lineNo = 0;
       std::map<std::string, int> byMeaning;
       bool same = true;
+      bool inCarrier = false;  // the block has a transp_id line: its unit sits in a carrier
       while (true) {
         const bool moreA = bool(std::getline(la, lineA)), moreB = bool(std::getline(lb, lineB));
         ++lineNo;
@@ -467,8 +470,16 @@ void CompareSlots(const std::string& a, const std::string& b, const std::set<std
           same = same && moreA == moreB;
           break;
         }
-        if (lineA == lineB) continue;
         std::vector<std::string> wa = Words(lineA), wb = Words(lineB);
+        if (!wa.empty() && wa[0].rfind("object", 0) == 0) inCarrier = false;
+        if (!wa.empty() && wa[0] == "transp_id") inCarrier = true;
+        if (lineA == lineB) continue;
+        // Nothing draws a unit inside a carrier, and the load places it anew.
+        if (inCarrier && wa.size() == 4 && wb.size() == 4 && wa[0] == "anim_position" && wb[0] == wa[0] &&
+            wa[1] == wb[1] && wa[3] == wb[3]) {
+          ++byMeaning["anim_position field 2 in a carrier"];
+          continue;
+        }
         bool explained = wa.size() == wb.size() && !wa.empty() && wa[0] == wb[0];
         for (size_t i = 1; explained && i < wa.size(); ++i) {
           if (wa[i] == wb[i]) continue;
@@ -553,7 +564,8 @@ TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
     auto host = [&](const char* slot) { return dir.path() + "/save/" + (slot + 5); };
     // Every kind of saved state has its file in the first slot.
     const std::map<std::string, std::string> first = ReadSlot(host(slots[0]));
-    for (const char* name : {"generic_data", "demo.p00", "demo.p01", "game_data.def", "player_stocks.def",
+    for (const char* name : {"generic_data", "demo.p00", "demo.p01", "game_data.def", "player_stocks.def", "spawn_land",
+                             "spawn_coast",
                              "event_flags.def", "goals.def", "state.bin", "eaipaths0", "eaipthpl0", "eaibldpl0",
                              "eaiitm0", "ctrl_group.1", "ctrl_group.4", "CameraPos0", "CameraPos2", "TaiSave",
                              "savegame.ini", "name", "xcl8080"})

@@ -238,6 +238,11 @@ TEST_F(SpawnWorld, SaveAndLoadKeepTheTimer) {
   EXPECT_EQ(Units(2), 0);
   UpdateSpawnPoints(1015.0f);
   EXPECT_EQ(Units(2), 1);
+
+  // A mission started afresh (or as the campaign's next) leaves the last game's file alone.
+  ClearSpawnPoints();
+  ASSERT_TRUE(SpawnPoint_Load("m", "wave1", 100, 200, false));
+  EXPECT_LT(theSpawnPoints().back()->remaining, 0.0f);
 }
 
 TEST_F(SpawnWorld, NamesThatLeaveTheSaveMakeNoSpawnPoint) {
