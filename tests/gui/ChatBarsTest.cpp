@@ -169,13 +169,15 @@ TEST_F(ChatBars, PrivateTargetStaysOnItsPlayerOrFallsBack) {
   Say(bar, "psst");
   EXPECT_EQ(Destinations(), (std::vector<int>{2}));
 
-  // Red leaves: no stray private message, the first row is chosen.
+  // Red leaves: the first row (the team, still the ally's) is chosen, not whoever moved up.
   CNetDriver::peers[2].connected = false;
+  Peer(4, "Green", 1);
   bar->UpdatePlayerList();
+  EXPECT_EQ(Rows(bar->targets), (std::vector<std::string>{"Team", "Enemies", "All", "Green"}));
   EXPECT_EQ(bar->targets->GetSelection(), 0);
   sent.clear();
   Say(bar, "psst");
-  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(Destinations(), (std::vector<int>{1}));
 }
 
 TEST_F(ChatBars, ReceivedLinesAreLiteralWrappedAndAnnounced) {
