@@ -43,6 +43,7 @@ struct HudWindows {
   GuiWidget* forecast = nullptr;
   GuiWidget* pathPointPanel = nullptr;  // the user path's point panel
   GuiWidget* chatBar = nullptr;
+  GuiWidget* voiceChatBar = nullptr;  // network missions only
   GuiEdgeList* edgeLists[4] = {};  // by edge: right, left, bottom, top
   // The panel-refresh request (a building's state, its creators or its cargo changed): the frame
   // driver rebuilds the open panel of its object on the next frame.

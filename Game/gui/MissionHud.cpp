@@ -3,6 +3,7 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/CommandBarActions.h"
+#include "gui/GuiChatBar.h"
 #include "gui/GuiCursorIcon.h"
 #include "gui/GuiEdgeList.h"
 #include "gui/GuiHudButton.h"
@@ -10,19 +11,12 @@
 #include "gui/GuiMinimap.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiWindow.h"
+#include "gui/GuiVoiceChatBar.h"
 #include "gui/HudTextKeys.h"
 #include "net/GameServer.h"
 #include "services/TextDatabase.h"
 
 namespace {
-
-GuiWidget* AddEmptyWindow(const char* name, bool shown) {
-  StubTrace("%s", name);
-  GuiWindow* w = new GuiWindow(GuiRect{0, 0, 0, 0}, nullptr);
-  w->Show(shown);
-  theGuiManager().AddWindow(w);
-  return w;
-}
 
 struct BarButton {
   int group, id;
@@ -98,7 +92,18 @@ void CreateCommandBar() {
   ReplaceWindow(hud.notifyBar, new GuiNotifyBar);
 }
 
-void CreateChatBar() { theHud().chatBar = AddEmptyWindow("CreateChatBar", false); }
+void CreateChatBar() {
+  StubTrace("CreateChatBar");
+  auto* bar = new GuiChatBar;
+  bar->Show(false);
+  ReplaceWindow(theHud().chatBar, static_cast<GuiWidget*>(bar));
+}
+
+void CreateVoiceChatBar() {
+  auto* bar = new GuiVoiceChatBar;
+  bar->Show(false);
+  ReplaceWindow(theHud().voiceChatBar, static_cast<GuiWidget*>(bar));
+}
 void CreateEdgeLists() {
   for (int edge = 0; edge < 4; ++edge) ReplaceWindow(theHud().edgeLists[edge], new GuiEdgeList(edge));
 }
@@ -110,7 +115,7 @@ void CenterMinimapOn(int step) {
 void HideHudWindows() {
   HudWindows& hud = theHud();
   GuiManager& gui = theGuiManager();
-  GuiWidget* windows[] = {hud.bottomBar, hud.minimap,      hud.compass,      hud.chatBar,      hud.objectPanel,
+  GuiWidget* windows[] = {hud.bottomBar, hud.minimap,      hud.compass,      hud.chatBar,      hud.voiceChatBar, hud.objectPanel,
                           hud.goalsWindow, hud.edgeLists[0], hud.edgeLists[1], hud.edgeLists[2], hud.edgeLists[3]};
   for (GuiWidget* w : windows)
     if (w && gui.HasWindow(w)) w->Show(false);

@@ -11,9 +11,10 @@ void CreateCommandBar();
 // Each replaces the window it had by a new one (CommandBarActions.cpp).
 void CreateMinimap();
 void CreateCompass();
-// STUB: an empty window until the HUD toolkit's chat bar replaces it. Hidden until the chat key
-// opens it.
+// The chat bar (GuiChatBar), hidden until the chat key opens it.
 void CreateChatBar();
+// The voice-chat bar of a network mission (GuiVoiceChatBar), hidden.
+void CreateVoiceChatBar();
 // The four screen-edge lists in the order of their edges: right, left, bottom, top.
 void CreateEdgeLists();
 // GuiMinimap::CenterOn of the mission's minimap, when there is one.

@@ -181,6 +181,27 @@ class GameServer {
   // Tests.
   void SetServer(bool on) { isServer_ = on; }
 
+  // Chat and voice routing (GameServerChat.cpp).
+  // STUB: the session driver sends these messages to the peers; until it exists they are only
+  // recorded (recordMessages) and the voice states kept here.
+  // One chat text to a game id: type 18, a zero byte, the length as u16, the text without its
+  // terminator. -1 (and a log line) while no session connection is open.
+  int SendChatText(const char* text, int destination);
+  // The voice state (0 off, 2 on) or the route mask of player (-1 the own game id), sent to all
+  // as 31, 0, player, voice state, route mask. 0 at once outside a network game.
+  int SendVoiceTarget(int state, int player);
+  int SendVoiceChannel(int mask, int player);
+  int voiceState[8] = {};
+  uint8_t voiceMask[8] = {};
+  int ownVoiceState = 0;
+  uint8_t ownVoiceMask = 0;
+  struct NetMessage {
+    int destination;  // a game id, or -1 for all
+    std::vector<uint8_t> bytes;
+  };
+  // Tests: every message sent is appended here while it is set.
+  std::vector<NetMessage>* recordMessages = nullptr;
+
  private:
   static constexpr int kIdBuckets = 13 * 256;
   struct IdEntry {
@@ -196,12 +217,27 @@ class GameServer {
 GameServer& theGameServer();
 
 // STUB: the session driver of the multiplayer subsystem replaces this; outside a network session
-// there is no game id.
+// there is no game id. Until it exists its player table is filled by hand (tests play peers so).
 class CNetDriver {
  public:
-  static int GetID() { return -1; }
-  // STUB: the session's player count; until sessions exist a game has the local player only.
-  static int GetPlayerCount() { return 1; }
+  static constexpr int kGameIds = 8;
+  // The own game id, -1 outside a network session.
+  static int GetID() { return ownId; }
+  // The session's connected players, at least the local one.
+  static int GetPlayerCount();
+  // The name of a connected game id (-1 the own); null when it is not connected.
+  static const char* GetPlayerName(int id);
+  // False outside a network session.
+  static bool IsPlayerConnected(int id);
+
+  struct Peer {
+    std::string name;
+    bool connected = false;
+  };
+  static int ownId;
+  static Peer peers[kGameIds];
+  // Back to no session.
+  static void Reset();
 };
 
 // The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,

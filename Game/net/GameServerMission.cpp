@@ -9,6 +9,7 @@
 #include "ai/EAIController.h"
 #include "buildings/ItemsNet.h"
 #include "net/GameServer.h"
+#include "gui/MissionHud.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
 #include "scenario/BriefingPlayer.h"
@@ -94,6 +95,7 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
 
   theGameState = GS_LoadingMission;
   if (LoadMission(mission, saveDir) != 0) return 1;
+  if (NetworkGameActive) CreateVoiceChatBar();
   theGameState = GS_InGame;
   LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenario ? scenario : "", mission ? mission : "");
 
