@@ -99,6 +99,7 @@ void CreateCommandBar() {
 }
 
 void CreateChatBar() { theHud().chatBar = AddEmptyWindow("CreateChatBar", false); }
+void UpdateHudPlayerLists() { StubTrace("UpdateHudPlayerLists"); }
 void CreateEdgeLists() {
   for (int edge = 0; edge < 4; ++edge) ReplaceWindow(theHud().edgeLists[edge], new GuiEdgeList(edge));
 }

@@ -14,6 +14,9 @@ void CreateCompass();
 // STUB: an empty window until the HUD toolkit's chat bar replaces it. Hidden until the chat key
 // opens it.
 void CreateChatBar();
+// STUB: the chat bar's and the voice-chat bar's player lists are rebuilt here once those bars
+// exist (their UpdatePlayerList replaces this); until then nothing is listed.
+void UpdateHudPlayerLists();
 // The four screen-edge lists in the order of their edges: right, left, bottom, top.
 void CreateEdgeLists();
 // GuiMinimap::CenterOn of the mission's minimap, when there is one.
