@@ -260,25 +260,41 @@ TEST_F(EndOfGame, UnitLimitCountsLivingUnitsOnly) {
 
 TEST(GameOptionsStart, Values) {
   const GameOptions o;
-  const struct {
+  struct Row {
+    Row(const char* n, double v, double s) : name(n), value(v), start(s) {}
     const char* name;
     double value, start;
-  } table[] = {
-      {"turnTimePreset", o.turnTimePreset, 0},   {"mpGameSpeed", o.mpGameSpeed, 0},
-      {"MPUnitLimit", o.MPUnitLimit, -1},        {"autoPause", o.autoPause, 0},
-      {"lowWaterMark", o.lowWaterMark, 60},      {"highWaterMark", o.highWaterMark, 90},
-      {"wheelup", o.wheelup, 1},                 {"speedUp", o.speedUp, 0},
-      {"airmark", o.airmark, 2},                 {"unitMessages", o.unitMessages, 1},
-      {"difficulty", o.difficulty, 0},           {"water_quality", o.water_quality, 0},
-      {"video_size", o.video_size, 1},           {"buildDelay", o.buildDelay, 0},
-      {"mover", o.mover, 0},                     {"invertx", o.invertx, 0},
-      {"inverty", o.inverty, 0},                 {"camera_fx", o.camera_fx, 1},
-      {"unit_bars", o.unit_bars, 0},             {"mouse_yax", o.mouse_yax, 0},
-      {"cam_center", o.cam_center, 0},           {"mouse_sensitivity", o.mouse_sensitivity, 1},
-      {"unitSpeed", o.unitSpeed, 0},             {"cammode", o.cammode, 0},
-      {"autoMove", o.autoMove, 1},               {"cam_dyn", o.cam_dyn, 1},
-      {"show_unit_ranges", o.show_unit_ranges, 1}, {"stratcam", o.stratcam, 1},
-      {"unitSelectionMode", o.unitSelectionMode, 0},
+  };
+  const Row table[] = {
+      Row("turnTimePreset", o.turnTimePreset, 0),
+      Row("mpGameSpeed", o.mpGameSpeed, 0),
+      Row("MPUnitLimit", o.MPUnitLimit, -1),
+      Row("autoPause", o.autoPause, 0),
+      Row("lowWaterMark", o.lowWaterMark, 60),
+      Row("highWaterMark", o.highWaterMark, 90),
+      Row("wheelup", o.wheelup, 1),
+      Row("speedUp", o.speedUp, 0),
+      Row("airmark", o.airmark, 2),
+      Row("unitMessages", o.unitMessages, 1),
+      Row("difficulty", o.difficulty, 0),
+      Row("water_quality", o.water_quality, 0),
+      Row("video_size", o.video_size, 1),
+      Row("buildDelay", o.buildDelay, 0),
+      Row("mover", o.mover, 0),
+      Row("invertx", o.invertx, 0),
+      Row("inverty", o.inverty, 0),
+      Row("camera_fx", o.camera_fx, 1),
+      Row("unit_bars", o.unit_bars, 0),
+      Row("mouse_yax", o.mouse_yax, 0),
+      Row("cam_center", o.cam_center, 0),
+      Row("mouse_sensitivity", o.mouse_sensitivity, 1),
+      Row("unitSpeed", o.unitSpeed, 0),
+      Row("cammode", o.cammode, 0),
+      Row("autoMove", o.autoMove, 1),
+      Row("cam_dyn", o.cam_dyn, 1),
+      Row("show_unit_ranges", o.show_unit_ranges, 1),
+      Row("stratcam", o.stratcam, 1),
+      Row("unitSelectionMode", o.unitSelectionMode, 0),
   };
   for (const auto& row : table) EXPECT_EQ(row.value, row.start) << row.name;
 }
