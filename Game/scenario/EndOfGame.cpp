@@ -130,7 +130,8 @@ void ResetCheatInput() { cheat() = CheatInput{}; }
 
 int CheatKeyInput(int ch) {
   CheatInput& c = cheat();
-  c.ring[c.next] = static_cast<char>(ch);
+  // A wide character is kept as a non-letter, so that its low byte cannot stand in for a letter.
+  c.ring[c.next] = ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0';
   c.next = (c.next + 1) % kCheatRing;
   const char* word = CheatWord();
   for (int i = 0; i < kCheatLength; ++i) {

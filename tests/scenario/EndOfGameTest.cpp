@@ -159,6 +159,9 @@ TEST_F(EndOfGame, CheatWordTogglesInAnyCaseAfterAnyPrefix) {
   Type("Quorbe");
   Type("y");
   EXPECT_FALSE(CheatModeOn());
+  EXPECT_EQ(CheatKeyInput('q' + 0x100), 0);  // a wide character is no letter of the word
+  Type("uorbex");
+  EXPECT_FALSE(CheatModeOn());
 }
 
 TEST_F(EndOfGame, AltMEndsTheMissionOnlyWithCheatsInSinglePlay) {
