@@ -15,6 +15,7 @@
 #include "render/ConstAnim.h"
 #include "render/ObjectMeshRenderer.h"
 #include "scenario/GameOptions.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/Matrix4.h"
@@ -118,7 +119,7 @@ void BShipyard::Launch() {
   EntityProps& p = props;
   if (launched || p.creations.empty() || !p.creations.front().tmpl) return;
   const UnitTemplate* ship = p.creations.front().tmpl;
-  const int limit = theGameOptions().mpUnitLimit;
+  const int limit = theGameOptions().MPUnitLimit;
   if (theGameServer().NetworkGameActive && limit != -1 && CountUnitsForLimit(p.owner) >= limit) {
     lack[kLackPlacement] = 2;
     return;

@@ -12,6 +12,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "scenario/GameOptions.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
@@ -44,7 +45,7 @@ float Slowdown(float ratio, float full, float zero, float maxSlowdown) {
 
 // Network games with a unit limit hold units that count against it once the owner has reached it.
 bool UnitLimitReached(const UnitTemplate* item, int owner) {
-  const int limit = theGameOptions().mpUnitLimit;
+  const int limit = theGameOptions().MPUnitLimit;
   return theGameServer().NetworkGameActive && limit != -1 && CountsAgainstUnitLimit(item) &&
          CountUnitsForLimit(owner) >= limit;
 }

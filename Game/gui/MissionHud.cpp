@@ -104,6 +104,12 @@ void CreateVoiceChatBar() {
   bar->Show(false);
   ReplaceWindow(theHud().voiceChatBar, static_cast<GuiWidget*>(bar));
 }
+
+void UpdateHudPlayerLists() {
+  HudWindows& hud = theHud();
+  if (auto* chat = dynamic_cast<GuiChatBar*>(hud.chatBar)) chat->UpdatePlayerList();
+  if (auto* voice = dynamic_cast<GuiVoiceChatBar*>(hud.voiceChatBar)) voice->UpdatePlayerList();
+}
 void CreateEdgeLists() {
   for (int edge = 0; edge < 4; ++edge) ReplaceWindow(theHud().edgeLists[edge], new GuiEdgeList(edge));
 }

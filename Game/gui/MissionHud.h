@@ -15,6 +15,8 @@ void CreateCompass();
 void CreateChatBar();
 // The voice-chat bar of a network mission (GuiVoiceChatBar), hidden.
 void CreateVoiceChatBar();
+// Rebuilds the chat bar's and the voice-chat bar's player lists (a player joined, left or lost).
+void UpdateHudPlayerLists();
 // The four screen-edge lists in the order of their edges: right, left, bottom, top.
 void CreateEdgeLists();
 // GuiMinimap::CenterOn of the mission's minimap, when there is one.

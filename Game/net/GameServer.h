@@ -202,6 +202,31 @@ class GameServer {
   // Tests: every message sent is appended here while it is set.
   std::vector<NetMessage>* recordMessages = nullptr;
 
+  // ---- Session statistics and player values ----
+  // STUB: the session driver's list of the players still in the game; until sessions exist every
+  // player record that is not passive and not lost.
+  std::vector<int> ListActivePlayers();
+  // A player's statistics record: resources in the order iron, steel, high steel, aldinium,
+  // energy, water, then the units created and destroyed by unit type.
+  struct PlayerStatistics {
+    int resources[6] = {};
+    int created[6] = {};
+    int destroyed[6] = {};
+  };
+  // STUB: the session driver keeps a record per game id 0-6 in step with the peers; until then a
+  // listed player's record carries its resource counters and the counts the tests put there.
+  // Null for an id without a record.
+  const PlayerStatistics* GetPlayerStatistics(int id);
+  PlayerStatistics playerStatistics[7];
+  // STUB: the session driver sends a small per-player value (kind 0: unit speed 0-3) to every peer;
+  // until then single play and a network game alike apply it at once.
+  void SetPlayerValue(int player, int kind, int value);
+  struct PlayerValueRecord {
+    int player, kind, value;
+  };
+  // Tests: every player value sent is appended here while it is set.
+  std::vector<PlayerValueRecord>* recordPlayerValues = nullptr;
+
  private:
   static constexpr int kIdBuckets = 13 * 256;
   struct IdEntry {

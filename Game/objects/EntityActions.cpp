@@ -236,7 +236,7 @@ int Entity::GetTargetCursor(Entity* target) {
 }
 
 void Entity::ExecuteTargetAction(Entity* target) {
-  if (GetTargetAction(target) == kActionSelect) SelectEntity(theGameOptions().camCenter == 0, nullptr);
+  if (GetTargetAction(target) == kActionSelect) SelectEntity(theGameOptions().cam_center == 0, nullptr);
   if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
 }
 

@@ -16,6 +16,7 @@
 #include "render/ConstAnim.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"

@@ -208,7 +208,7 @@ int SaveGenericData() {
   d.mission = ml.currentMission.empty() ? ml.mission : ml.currentMission;
   d.experiencePool = ml.experiencePool;
   d.playSeconds = thePlayTime().SecondsAt(thePlayClock()());
-  d.unitLimit = theGameOptions().mpUnitLimit;
+  d.unitLimit = theGameOptions().MPUnitLimit;
   return WriteGenericDataFile(kGenericDataPath, d);
 }
 
@@ -218,7 +218,7 @@ void ReadGenericData() {
   if (ReadGenericDataFile(kGenericDataPath, &d) != 0) return;
   theMissionLoader().experiencePool = d.experiencePool;
   thePlayTime() = PlayTime{d.playSeconds, thePlayClock()()};
-  theGameOptions().mpUnitLimit = d.unitLimit;
+  theGameOptions().MPUnitLimit = d.unitLimit;
 }
 
 // ---- Control groups ----

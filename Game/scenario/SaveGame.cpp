@@ -247,7 +247,7 @@ int LoadGame(const char* slot) {
   ml.mission = data.mission;
   ml.experiencePool = data.experiencePool;
   thePlayTime().storedSeconds = data.playSeconds;
-  theGameOptions().mpUnitLimit = data.unitLimit;
+  theGameOptions().MPUnitLimit = data.unitLimit;
   ml.saveName = kWork;
   ml.startRequested = true;
   DeleteClosedGameMenu();

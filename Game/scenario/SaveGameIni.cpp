@@ -23,7 +23,7 @@ int WriteSaveGameIni() {
   StrAppendFormat(&out, "techLevel=%d\n", network ? server.techLevel : 0);
   StrAppendFormat(&out, "maxPlayers=%d\n", network ? CNetDriver::GetPlayerCount() : 1);
   StrAppendFormat(&out, "gameSpeed=%d\n", network ? options.mpGameSpeed : 0);
-  StrAppendFormat(&out, "unitLimit=%d\n", network ? options.mpUnitLimit : -1);
+  StrAppendFormat(&out, "unitLimit=%d\n", network ? options.MPUnitLimit : -1);
   StrAppendFormat(&out, "turnTime=%d\n", network ? server.lobbyTurnMinutes : 0);
   static const char kPath[] = "save\\work\\savegame.ini";
   if (pfs::WriteFileAtomic(kPath, out.data(), out.size())) return 0;

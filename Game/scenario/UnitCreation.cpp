@@ -10,6 +10,7 @@
 #include "net/GameServer.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/MissionServices.h"
 #include "screens/EntityRendering.h"
 #include "scenario/UnitTemplate.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeTubeCenter = 72, kTypeMine = 80;
+constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeTubeCenter = 72;
 constexpr int kScrapOwner = 11;
 
 bool LeadsTheList(const Entity* e) {
@@ -42,23 +43,6 @@ bool KeepsUpright(int type) {
     default:
       return false;
   }
-}
-
-bool CountsAgainstUnitLimit(const UnitTemplate* t) {
-  return t && t->kind == 1 && t->type_id != kTypeCreator && t->type_id != kTypeRocket &&
-         t->type_id != kTypeScrap && t->type_id != kTypeMine;
-}
-
-int CountUnitsForLimit(int player) {
-  PlayerRecord* rec = thePlayerTable().get(player);
-  if (!rec) return 0;
-  if (rec->unit_limit_count == -1) {
-    int n = 0;
-    for (const Entity* e = rec->first_entity; e; e = e->next)
-      if (CountsAgainstUnitLimit(e->tmpl) && !e->props.BeingDestroyed()) ++n;
-    rec->unit_limit_count = n;
-  }
-  return rec->unit_limit_count;
 }
 
 void AddToPlayerList(Entity* e, int player) {

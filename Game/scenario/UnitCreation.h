@@ -20,8 +20,3 @@ bool KeepsUpright(int typeId);
 // Puts the entity into the player's list and makes it its owner: mines and pumping stations
 // first, every other entity behind them.
 void AddToPlayerList(Entity* e, int player);
-// Units other than builder drones, rockets, scrap and mines.
-bool CountsAgainstUnitLimit(const UnitTemplate* t);
-// The player's living units that count against the limit; cached until a creation or a death
-// sets the cache back to -1.
-int CountUnitsForLimit(int player);

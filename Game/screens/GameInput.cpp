@@ -9,6 +9,7 @@
 #include "core/TurnChange.h"
 #include "gui/GuiManager.h"
 #include "scenario/BriefingPlayer.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/EventActions.h"
 #include "scenario/EventManager.h"
 #include "scenario/SaveGame.h"
@@ -30,6 +31,7 @@ void HandleGameKey(int code, int down) {
   if (code == kKeyAltLeft) view.altLeft = down ? 0x80 : 0;
   if (code == kKeyAltRight) view.altRight = down ? 0x80 : 0;
   if (!down) return;
+  if (CheatMissionEnd(code, down)) return;
   if (code == 28) EventManager::OnEnterPressed();
   if (code == 57) EventManager::OnSpacePressed();
   if (code == kKeyF6 && theGameState == GS_InGame && !theGameServer().NetworkGameActive)
@@ -63,6 +65,7 @@ void LogTypedChar(int ch) {
   // otherwise (it may be a chat line or a password).
   static const bool echo = std::getenv("KORVANE_ECHO_CHARS") && !std::strcmp(std::getenv("KORVANE_ECHO_CHARS"), "1");
   if (echo) std::fprintf(stderr, "GuiManager::OnChar %d\n", ch);
+  if (CheatKeyInput(ch)) return;
   if (theGuiManager().OnChar(ch)) return;
   StubTrace("LogTypedChar %d", ch);
 }

@@ -182,7 +182,7 @@ bool ProcessBuffered(U* u, bool withComplete, Complete complete) {
 template <typename U>
 bool ExecuteServiceClick(U* u, int action, Entity* target) {
   if (action == ACT_SELECT) {
-    SelectEntity(theGameOptions().camCenter == 0, nullptr);
+    SelectEntity(theGameOptions().cam_center == 0, nullptr);
     return true;
   }
   if (action < ACT_RECHARGE || action > ACT_UPGRADE) return false;

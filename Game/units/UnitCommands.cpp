@@ -269,7 +269,7 @@ void UnitBase::ExecuteTargetAction(Entity* target) {
     delete reach;
     ShortRangePlanning = false;
   } else if (a == ACT_SELECT) {
-    SelectEntity(theGameOptions().camCenter == 0, nullptr);
+    SelectEntity(theGameOptions().cam_center == 0, nullptr);
   }
   if (auto* panel = dynamic_cast<GuiUnitSidebar*>(theHud().objectPanel)) panel->Show(false);
   BindPlayerWorkBuffers();

@@ -15,6 +15,7 @@
 #include "render/AnimPose.h"
 #include "render/ConstAnim.h"
 #include "scenario/GameOptions.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/UnitCreation.h"
 #include "render/CrDevice.h"
 #include "support/NodeModel.h"
@@ -209,7 +210,7 @@ TEST_F(Shipyard, AtTheUnitLimitTheShipWaitsInTheDock) {
   yard->props.AddCreation(ship_tmpl, 1);
   Ship(yx + 2000, yy);  // one unit already
   thePlayerTable().records[0].unit_limit_count = -1;
-  theGameOptions().mpUnitLimit = CountUnitsForLimit(0);
+  theGameOptions().MPUnitLimit = CountUnitsForLimit(0);
   float total = 0.0f;  // network games shorten the order
   yard->GetProductionProgress(false, &total);
   ASSERT_GT(total, 0.0f);
@@ -218,7 +219,7 @@ TEST_F(Shipyard, AtTheUnitLimitTheShipWaitsInTheDock) {
   EXPECT_EQ(yard->lack[kLackPlacement], 2);
   EXPECT_EQ(yard->launched, 0);
   // Room for one more unit: the ship leaves.
-  theGameOptions().mpUnitLimit += 1;
+  theGameOptions().MPUnitLimit += 1;
   FrameAt(0.97f * total);
   EXPECT_EQ(requests.size(), 1u);
   theGameServer().NetworkGameActive = false;

@@ -226,7 +226,7 @@ TEST_F(Production, AnIdleFactoryGivesBackWhatTheNetsDelivered) {
 
 TEST_F(Production, TheNetworkUnitLimitHoldsProductionAndPlacement) {
   theGameServer().NetworkGameActive = 1;
-  theGameOptions().mpUnitLimit = 1;
+  theGameOptions().MPUnitLimit = 1;
   Make<Entity>(0, item);  // one unit that counts
   thePlayerTable().records[0].unit_limit_count = -1;
   factory->props.AddCreation(item, 1);

@@ -206,7 +206,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   panel.Show(true);
   theHud().objectPanel = &panel;
   for (int camCenter : {0, 1}) {
-    theGameOptions().camCenter = camCenter;
+    theGameOptions().cam_center = camCenter;
     StubTraceClear();
     unit.ExecuteTargetAction(&other);
     char line[64];

@@ -66,7 +66,7 @@ TEST_F(EntityTexts, HoverTextOfUnitsAndScenery) {
   UnitBase* unit = Make<UnitBase>(0, tank);
   unit->props.SetName("Rex");
   EXPECT_EQ(Tooltip(unit), "Rex (Tank)\nHeavy tank");
-  theGameOptions().mover = true;  // short hover texts
+  theGameOptions().mover = 1;  // short hover texts
   EXPECT_EQ(Tooltip(unit), "Rex (Tank)");
 
   // The longest name a unit keeps is shown whole.
@@ -91,7 +91,7 @@ TEST_F(EntityTexts, HoverTextOfUnitsAndScenery) {
 }
 
 TEST_F(EntityTexts, AttackCursorComparesBothSides) {
-  theGameOptions().mover = true;
+  theGameOptions().mover = 1;
   tank->unit_type = UNIT_HEAVY_GROUND;
   UnitBase* ours = Make<UnitBase>(0, tank);
   UnitBase* enemy = Make<UnitBase>(1, tank);

@@ -248,7 +248,7 @@ class SaveGameIni : public ::testing::Test {
     s.NetworkGameActive = 0;
     s.combatMode = s.techLevel = s.lobbyTurnMinutes = 0;
     theGameOptions().mpGameSpeed = 0;
-    theGameOptions().mpUnitLimit = -1;
+    theGameOptions().MPUnitLimit = -1;
   }
   testsupport::TempProgramDir dir;
   LogCapture log;
@@ -261,7 +261,7 @@ TEST_F(SaveGameIni, SinglePlayerIgnoresTheNetworkSettings) {
   s.techLevel = 2;
   s.lobbyTurnMinutes = 5;
   theGameOptions().mpGameSpeed = 2;
-  theGameOptions().mpUnitLimit = 40;
+  theGameOptions().MPUnitLimit = 40;
   ASSERT_EQ(WriteSaveGameIni(), 0);
   EXPECT_EQ(dir.ReadFile("save/work/savegame.ini"),
             "[KORVC]\nsetName=demo\nmapName=m1\ncombatMode=0\ntechLevel=0\nmaxPlayers=1\n"
@@ -279,7 +279,7 @@ TEST_F(SaveGameIni, NetworkGameWritesTheSessionSettings) {
     s.techLevel = 1;
     s.lobbyTurnMinutes = 3;
     theGameOptions().mpGameSpeed = 2;
-    theGameOptions().mpUnitLimit = 40;
+    theGameOptions().MPUnitLimit = 40;
     ASSERT_EQ(WriteSaveGameIni(), 0);
     EXPECT_EQ(dir.ReadFile("save/work/savegame.ini"),
               testsupport::Format("[KORVC]\nsetName=demo\nmapName=m1\ncombatMode=%d\ntechLevel=1\n"

@@ -36,7 +36,7 @@ class SaveFiles : public ::testing::Test {
   }
   void TearDown() override {
     theMissionLoader().experiencePool = 0.0f;
-    theGameOptions().mpUnitLimit = -1;
+    theGameOptions().MPUnitLimit = -1;
     thePlayTime() = PlayTime();
     thePlayClock() = savedClock;
     theCameraSlots().fill(CameraSlot());
@@ -100,21 +100,21 @@ TEST_F(SaveFiles, GenericDataLinesAreCheckedOneByOne) {
 }
 
 TEST_F(SaveFiles, ReadGenericDataSetsTheSessionOrLeavesItOnAHostileFile) {
-  theGameOptions().mpUnitLimit = 30;
+  theGameOptions().MPUnitLimit = 30;
   theMissionLoader().experiencePool = 2.0f;
   // Missing: the values of the mission start stay.
   ReadGenericData();
-  EXPECT_EQ(theGameOptions().mpUnitLimit, 30);
+  EXPECT_EQ(theGameOptions().MPUnitLimit, 30);
   // A 5 MB line is refused without being parsed.
   dir.WriteFile("save/work/generic_data", std::string(5 * 1024 * 1024, 'x'));
   ReadGenericData();
-  EXPECT_EQ(theGameOptions().mpUnitLimit, 30);
+  EXPECT_EQ(theGameOptions().MPUnitLimit, 30);
   EXPECT_EQ(theMissionLoader().experiencePool, 2.0f);
 
   thePlayClock() = [] { return uint64_t{50000}; };
   dir.WriteFile("save/work/generic_data", std::string("demo\nm1\n7.5\n100\n"));
   ReadGenericData();
-  EXPECT_EQ(theGameOptions().mpUnitLimit, -1);
+  EXPECT_EQ(theGameOptions().MPUnitLimit, -1);
   EXPECT_EQ(theMissionLoader().experiencePool, 7.5f);
   // The play time goes on from the stored seconds.
   EXPECT_EQ(thePlayTime().SecondsAt(50000 + 61500), 161u);
