@@ -53,6 +53,7 @@
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
+#include "scenario/UserPaths.h"
 #include "units/UnitCreator.h"
 
 namespace {
@@ -376,6 +377,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LoadSpawnPoints(missionDir);
   DeleteQueuedOrders(theLocalGroupOrders());
+  theUserPaths().DeleteAll();
   LoadControlGroups();
 
   LoadPlayerLogos();
@@ -489,6 +491,7 @@ void MissionEndHandOver(int state) {
 
 void EndMissionSession(bool showStatistics) {
   DeleteQueuedOrders(theLocalGroupOrders());
+  theUserPaths().DeleteAll();
   if (showStatistics) {
     theGameState = GS_Statistics;
     theGuiManager().RemoveAllWindows();
