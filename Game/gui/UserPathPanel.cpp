@@ -81,6 +81,11 @@ void DeleteEditedUserPath() {
   hud.editedPath = nullptr;
 }
 
+void ResetUserPathHud() {
+  DeleteEditedUserPath();
+  theUserPathHud() = UserPathHud();
+}
+
 void OpenPathPointPanel() {
   HudWindows& h = theHud();
   if (h.pathPointPanel) return;

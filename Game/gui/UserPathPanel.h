@@ -27,6 +27,9 @@ constexpr int kPathIconAddBefore = 0x20000BD, kPathIconAddAfter = 0x20000BE, kPa
 
 // Leaves the path mode and deletes the path being drawn.
 void DeleteEditedUserPath();
+// Drops the path being drawn and forgets every path and point the HUD holds (the list is being
+// emptied); the panel window goes with the view's windows.
+void ResetUserPathHud();
 // Opens the panel at the mouse for the clicked path and point; nothing when it is open already.
 void OpenPathPointPanel();
 void ClosePathPointPanel();

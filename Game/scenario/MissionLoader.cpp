@@ -54,6 +54,7 @@
 #include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
 #include "scenario/UserPaths.h"
+#include "gui/UserPathPanel.h"
 #include "units/UnitCreator.h"
 
 namespace {
@@ -377,6 +378,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LoadSpawnPoints(missionDir);
   DeleteQueuedOrders(theLocalGroupOrders());
+  ResetUserPathHud();
   theUserPaths().DeleteAll();
   LoadControlGroups();
 
@@ -491,6 +493,7 @@ void MissionEndHandOver(int state) {
 
 void EndMissionSession(bool showStatistics) {
   DeleteQueuedOrders(theLocalGroupOrders());
+  ResetUserPathHud();
   theUserPaths().DeleteAll();
   if (showStatistics) {
     theGameState = GS_Statistics;
