@@ -24,13 +24,14 @@
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/UserPath.h"
+#include "gui/UserPath.h"
 #include "screens/UserPathOrders.h"
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -428,7 +429,7 @@ void FillPages(T* b, GuiSidebar* panel) {
 // Every point of every user path that names the building sends the unit off along that path.
 template <class T>
 void SendAlongUserPath(T* b, Entity* unit) {
-  const std::vector<UserPath*> paths = theGameView().userPaths;
+  const std::vector<UserPath*> paths = theUserPaths().paths;
   for (UserPath* path : paths) {
     if (!path) continue;
     for (size_t j = 0; j < path->points.size(); ++j) {

@@ -152,8 +152,10 @@ Entity* FindUnit(Entity* head, Entity* start, bool previous) {
 
 int StepUnit(bool previous) {
   GameView& view = theGameView();
-  if (view.pathMode != kPathModeNone && theHud().pathPointPanel) {
-    StepPathPoint(previous);
+  if (theUserPathHud().pathMode != kPathModeNone && theHud().pathPointPanel) {
+    // Next passes the walking direction and previous its inverse: presses go back and forth.
+    const bool backwards = theUserPathHud().walkBackwards;
+    StepPathPoint(previous ? !backwards : backwards);
     return 1;
   }
   PlayerRecord* rec = thePlayerTable().get(LocalPlayer());
@@ -295,11 +297,11 @@ int CommandBarAutoMove(GuiWidget*, void*) {
 
 int CommandBarPathMode(GuiWidget*, void*) {
   if (!Press(kBarButtonPathMode)) return 1;
-  GameView& view = theGameView();
-  if (view.pathMode != kPathModeNone)
+  UserPathHud& paths = theUserPathHud();
+  if (paths.pathMode != kPathModeNone)
     DeleteEditedUserPath();
   else
-    view.pathMode = kPathModeDrawing;
+    paths.pathMode = kPathModeDrawing;
   DeselectEntity();
   return 1;
 }

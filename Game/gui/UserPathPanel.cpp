@@ -1,23 +1,309 @@
 #include "gui/UserPathPanel.h"
 
-#include "core/StubTrace.h"
-#include "screens/GameView.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
 
-void DeleteEditedUserPath() {
-  StubTrace("DeleteEditedUserPath");
-  GameView& view = theGameView();
-  view.pathMode = kPathModeNone;
-  // The path being drawn is in no list yet: it and its points are the editor's alone.
-  if (UserPath* path = view.editedPath) {
-    for (UserPathPoint* p : path->points) delete p;
-    delete path;
-  }
-  view.editedPath = nullptr;
+#include "gui/GuiButtonGrid.h"
+#include "gui/GuiHudButton.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
+#include "gui/HudTextKeys.h"
+#include "objects/Entity.h"
+#include "scenario/MissionServices.h"
+#include "scenario/UserPaths.h"
+#include "screens/GameView.h"
+#include "screens/UserPathOrders.h"
+#include "units/GroupOrder.h"
+
+namespace {
+
+constexpr int kIconTextBase = 0x20000A0;
+constexpr int kIconSheets = 5;
+
+void AddPanelButton(GuiButtonGrid* grid, int iconId, int sheet, int column, int row, GuiCallback action,
+                    bool marked) {
+  auto* b = new GuiHudButton(GuiRect{0, 0, 32, 32});
+  b->SetStyle(3);
+  b->SetId(iconId);
+  char name[16];
+  std::snprintf(name, sizeof name, "icons%d", std::clamp(sheet, 0, kIconSheets - 1));
+  b->SetIconTexture(LoadGuiTexture(theGuiManager().GetSkinDir(), name, 0));
+  if (const char* tip = HudText(kHudIconTexts, iconId - kIconTextBase, false)) b->SetTooltip(tip);
+  if (const char* help = HudText(kHudIconTexts, iconId - kIconTextBase, true)) b->SetHelpText(help);
+  b->SetClickCallback(action, nullptr);
+  b->marked = marked;
+  grid->AddButton(b, column, row);
 }
 
-void StepPathPoint(bool backwards) { StubTrace("StepPathPoint %d", backwards ? 1 : 0); }
+UserPathPoint* NewPoint(float x, float z) {
+  auto* p = new UserPathPoint();
+  p->x = x;
+  p->z = z;
+  p->size = 24.0f;
+  p->building_id = -1;
+  return p;
+}
 
-int UserPaths::Save(const char* path) {
-  StubTrace("UserPaths::Save %s", path ? path : "");
-  return 0;
+// The panel's path and point with the point's index; false without them.
+bool PanelTarget(UserPath** path, UserPathPoint** point, int* index) {
+  UserPathHud& hud = theUserPathHud();
+  if (!hud.panelPath || !hud.panelPoint) return false;
+  *path = hud.panelPath;
+  *point = hud.panelPoint;
+  *index = hud.panelPath->IndexOf(hud.panelPoint);
+  return *index >= 0;
+}
+
+void AfterInsert(UserPath* path) {
+  path->NormalizeFlags();
+  ClosePathPointPanel();
+  StartUserPathOrders(path);
+}
+
+void FinishFlagChange(UserPath* path) {
+  ClosePathPointPanel();
+  StartUserPathOrders(path);
+}
+
+}  // namespace
+
+UserPathHud& theUserPathHud() {
+  static UserPathHud hud;
+  return hud;
+}
+
+void DeleteEditedUserPath() {
+  UserPathHud& hud = theUserPathHud();
+  hud.pathMode = kPathModeNone;
+  delete hud.editedPath;
+  hud.editedPath = nullptr;
+}
+
+void ResetUserPathHud() {
+  DeleteEditedUserPath();
+  theUserPathHud() = UserPathHud();
+}
+
+void OpenPathPointPanel() {
+  HudWindows& h = theHud();
+  if (h.pathPointPanel) return;
+  UserPathHud& hud = theUserPathHud();
+  auto* grid = new GuiButtonGrid(4, 3);
+  theGuiManager().AddWindow(grid);
+  h.pathPointPanel = grid;
+  hud.panelPath = hud.selectedPath;
+  hud.panelPoint = hud.selectedPoint;
+
+  int screenW = 0, screenH = 0;
+  GuiManager::ScreenSize(&screenW, &screenH);
+  const GameView& view = theGameView();
+  const int width = grid->rect.right - grid->rect.left, height = grid->rect.bottom - grid->rect.top;
+  const int mouseY = std::min(view.mouseY, screenH - 96);
+  grid->MoveTo(view.mouseX - width / 2 - 11, mouseY - height / 2);
+
+  const UserPathPoint* point = hud.panelPoint;
+  const int i = hud.panelPath ? hud.panelPath->IndexOf(point) : -1;
+  const int last = hud.panelPath ? static_cast<int>(hud.panelPath->points.size()) - 1 : -1;
+  const int flags = point ? point->flags : 0;
+  AddPanelButton(grid, kPathIconAddBefore, 1, 0, 1, PathPanelAddPointBefore, false);
+  AddPanelButton(grid, kPathIconAddAfter, 1, 1, 1, PathPanelAddPointAfter, false);
+  int column = 0;
+  if (i == 0 && point && point->building_id != -1)
+    AddPanelButton(grid, kPathIconLoad, 4, column++, 0, PathPanelToggleLoad, (flags & 1) != 0);
+  if (i >= 0 && i == last) AddPanelButton(grid, kPathIconUnload, 1, column++, 0, PathPanelToggleUnload, (flags & 2) != 0);
+  if (i >= 0 && (i == 0 || i == last))
+    AddPanelButton(grid, kPathIconReturn, 1, column++, 0, PathPanelFlipReturn, (flags & kPathPointReturn) != 0);
+  AddPanelButton(grid, kPathIconRemovePoint, 1, 0, 2, PathPanelRemovePoint, false);
+  AddPanelButton(grid, kPathIconRemovePath, 1, 1, 2, PathPanelRemovePath, false);
+}
+
+void ClosePathPointPanel() {
+  UserPathHud& hud = theUserPathHud();
+  hud.panelPath = nullptr;
+  hud.panelPoint = nullptr;
+  HudWindows& h = theHud();
+  if (GuiWidget* panel = h.pathPointPanel) {
+    h.pathPointPanel = nullptr;
+    theGuiManager().RemoveWindow(panel, 1);
+  }
+}
+
+void SelectPathPoint(UserPathPoint* point, UserPath* path) {
+  if (!point || !path) return;
+  GameView& view = theGameView();
+  const float h = view.turnAngle;
+  view.SetCameraPosition(point->x - 100.0f * std::sin(h), point->z - 100.0f * std::cos(h), -1.0f);
+  view.SetCameraHeight(240.0f);
+  view.AimCameraAt(point->x, point->z);
+  UserPathHud& hud = theUserPathHud();
+  hud.selectedPoint = hud.panelPoint = point;
+  hud.selectedPath = hud.panelPath = path;
+  OpenPathPointPanel();
+}
+
+void StepPathPoint(bool backwards) {
+  UserPathHud& hud = theUserPathHud();
+  if (hud.pathMode == kPathModeNone || !hud.panelPath) return;
+  UserPath* path = hud.panelPath;
+  const int i = path->IndexOf(hud.panelPoint);
+  const int n = static_cast<int>(path->points.size());
+  if (i < 0 || n < 2) return;
+  int next;
+  if (backwards) {
+    if (i == 0) {
+      hud.walkBackwards = !hud.walkBackwards;
+      next = 1;
+    } else {
+      next = i - 1;
+    }
+  } else if (i == n - 1) {
+    hud.walkBackwards = !hud.walkBackwards;
+    next = i - 1;
+  } else {
+    next = i + 1;
+  }
+  ClosePathPointPanel();
+  SelectPathPoint(path->points[static_cast<size_t>(next)], path);
+}
+
+int PathPanelAddPointBefore(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i) || path->points.size() < 2) return 1;
+  const UserPathPoint* a = path->points[static_cast<size_t>(i)];
+  UserPathPoint* p;
+  if (i == 0) {
+    const UserPathPoint* b = path->points[1];
+    p = NewPoint(a->x + (a->x - b->x) / 2.0f, a->z + (a->z - b->z) / 2.0f);
+  } else {
+    const UserPathPoint* b = path->points[static_cast<size_t>(i - 1)];
+    p = NewPoint((a->x + b->x) / 2.0f, (a->z + b->z) / 2.0f);
+  }
+  path->points.insert(path->points.begin() + i, p);
+  AfterInsert(path);
+  return 1;
+}
+
+int PathPanelAddPointAfter(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i) || path->points.size() < 2) return 1;
+  const int n = static_cast<int>(path->points.size());
+  const UserPathPoint* a = path->points[static_cast<size_t>(i)];
+  UserPathPoint* p;
+  if (i == n - 1) {
+    const UserPathPoint* b = path->points[static_cast<size_t>(i - 1)];
+    p = NewPoint(a->x + (a->x - b->x) / 2.0f, a->z + (a->z - b->z) / 2.0f);
+  } else {
+    const UserPathPoint* b = path->points[static_cast<size_t>(i + 1)];
+    p = NewPoint((a->x + b->x) / 2.0f, (a->z + b->z) / 2.0f);
+  }
+  path->points.insert(path->points.begin() + i + 1, p);
+  AfterInsert(path);
+  return 1;
+}
+
+int PathPanelToggleLoad(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return 1;
+  if ((point->flags & kPathPointKindMask) == kPathPointLoad)
+    point->flags &= ~(kPathPointKindMask | kPathPointReturn);
+  else
+    point->flags = (point->flags & ~kPathPointKindMask) | kPathPointLoad | kPathPointReturn;
+  FinishFlagChange(path);
+  return 1;
+}
+
+int PathPanelToggleUnload(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return 1;
+  if ((point->flags & kPathPointKindMask) == kPathPointUnload)
+    point->flags &= ~(kPathPointKindMask | kPathPointReturn);
+  else
+    point->flags = (point->flags & ~kPathPointKindMask) | kPathPointUnload | kPathPointReturn;
+  FinishFlagChange(path);
+  return 1;
+}
+
+int PathPanelFlipReturn(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return 1;
+  point->flags ^= kPathPointReturn;
+  FinishFlagChange(path);
+  return 1;
+}
+
+int PathPanelRemovePoint(GuiWidget* w, void* data) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return 1;
+  if (path->points.size() <= 2) return PathPanelRemovePath(w, data);
+  path->points.erase(path->points.begin() + i);
+  UserPathHud& hud = theUserPathHud();
+  hud.selectedPoint = nullptr;
+  if (hud.movingPoint == point) hud.movingPoint = nullptr;
+  delete point;
+  ClosePathPointPanel();
+  return 1;
+}
+
+int PathPanelRemovePath(GuiWidget*, void*) {
+  UserPathHud& hud = theUserPathHud();
+  UserPath* path = hud.panelPath;
+  if (!path || !hud.panelPoint) return 1;
+  std::vector<Entity*> units;
+  for (const std::vector<GroupOrder*>* orders : {&path->groups, &path->return_groups})
+    for (const GroupOrder* o : *orders)
+      for (int u = 0; u < o->GetUnitCount(); ++u)
+        if (Entity* e = o->GetUnit(u)) units.push_back(e);
+  for (Entity* e : units) RemoveUnitFromPathGroups(e);
+  theUserPaths().Remove(path);
+  // The path being drawn is in no list; it must not stay behind as a dangling pointer.
+  if (hud.editedPath == path) hud.editedPath = nullptr;
+  hud.movingPoint = nullptr;
+  if (hud.selectedPath == path) {
+    hud.selectedPath = nullptr;
+    hud.selectedPoint = nullptr;
+  }
+  delete path;
+  ClosePathPointPanel();
+  return 1;
+}
+
+int PathPanelMovePoint(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return 1;
+  UserPathHud& hud = theUserPathHud();
+  hud.pathMode = kPathModeMovingPoint;
+  hud.movingPoint = point;
+  if (point->building_id != -1) {
+    point->building_id = -1;
+    point->size = 24.0f;
+  }
+  ClosePathPointPanel();
+  return 1;
+}
+
+int PathPanelToggleLoadUnload(GuiWidget*, void*) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return 1;
+  const int kind = point->flags & kPathPointKindMask;
+  point->flags = (point->flags & kPathPointReturn) | (kind == 3 ? 0 : 3);
+  ClosePathPointPanel();
+  return 1;
 }

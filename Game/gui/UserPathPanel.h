@@ -1,17 +1,51 @@
 #pragma once
-// The command bar's side of user-path editing: the path mode of the view and the point panel.
+// User-path editing on the HUD: the path mode, the path being drawn, the clicked point and the
+// small point panel (a button grid) that inserts, flags and removes points.
+#include "gui/UserPath.h"
 
-// GameView::pathMode.
+class GuiWidget;
+
 constexpr int kPathModeNone = 0, kPathModeDrawing = 2, kPathModeMovingPoint = 3;
 
-// STUB: "Chat and voice-chat bars, user paths with their panel and file, ..." replaces these with
-// the path panel. Leaves the path mode and deletes the path being drawn.
+struct UserPathHud {
+  int pathMode = kPathModeNone;
+  UserPath* editedPath = nullptr;  // the path being drawn: in no list yet, the editor's alone
+  // Set by the view's mouse handling.
+  UserPath* selectedPath = nullptr;
+  UserPathPoint* selectedPoint = nullptr;
+  UserPath* panelPath = nullptr;
+  UserPathPoint* panelPoint = nullptr;
+  UserPathPoint* movingPoint = nullptr;  // path mode 3
+  bool walkBackwards = false;  // the next-unit button's direction along the path
+};
+UserPathHud& theUserPathHud();
+
+// The panel's icon ids.
+constexpr int kPathIconAddBefore = 0x20000BD, kPathIconAddAfter = 0x20000BE, kPathIconRemovePoint = 0x20000BF,
+              kPathIconRemovePath = 0x20000C0, kPathIconLoad = 0x20000C2, kPathIconUnload = 0x20000C3,
+              kPathIconReturn = 0x20000C4;
+
+// Leaves the path mode and deletes the path being drawn.
 void DeleteEditedUserPath();
-// STUB: the same issue's panel walks to the next (or previous) point of the edited path.
+// Drops the path being drawn and forgets every path and point the HUD holds (the list is being
+// emptied); the panel window goes with the view's windows.
+void ResetUserPathHud();
+// Opens the panel at the mouse for the clicked path and point; nothing when it is open already.
+void OpenPathPointPanel();
+void ClosePathPointPanel();
+// Centres the camera on the point and opens the panel for it.
+void SelectPathPoint(UserPathPoint* point, UserPath* path);
+// Moves the panel to the next (or previous) point of its path, turning round at the ends.
 void StepPathPoint(bool backwards);
 
-// STUB: the same issue's user paths file ("user_paths"); until it exists nothing is written.
-struct UserPaths {
-  // 0, or a negative code when the file cannot be written.
-  static int Save(const char* path);
-};
+// The panel's click actions.
+int PathPanelAddPointBefore(GuiWidget*, void*);
+int PathPanelAddPointAfter(GuiWidget*, void*);
+int PathPanelToggleLoad(GuiWidget*, void*);
+int PathPanelToggleUnload(GuiWidget*, void*);
+int PathPanelFlipReturn(GuiWidget*, void*);
+int PathPanelRemovePoint(GuiWidget*, void*);
+int PathPanelRemovePath(GuiWidget*, void*);
+// Commands no button uses.
+int PathPanelMovePoint(GuiWidget*, void*);
+int PathPanelToggleLoadUnload(GuiWidget*, void*);

@@ -21,6 +21,7 @@
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/UserPaths.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "units/UnitBase.h"
@@ -96,6 +97,11 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   theGameState = GS_LoadingMission;
   if (LoadMission(mission, saveDir) != 0) return 1;
   if (NetworkGameActive) CreateVoiceChatBar();
+  if (saveDir) {
+    const std::string paths = std::string(saveDir) + "\\user_paths";
+    if (const int r = theUserPaths().Load(paths.c_str()); r != 0)
+      LogGeneral("StartMission: no user paths from %s (%d)\n", paths.c_str(), r);
+  }
   theGameState = GS_InGame;
   LogGeneral("\nLoaded: Scenario: %s, Mission: %s\n", scenario ? scenario : "", mission ? mission : "");
 

@@ -9,12 +9,14 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
+#include "gui/UserPathPanel.h"
 #include "objects/Entity.h"
 #include "render/Cr2D.h"
 #include "render/cr.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/UserPaths.h"
 #include "screens/GameView.h"
 #include "services/NumberUtils.h"
 #include "terrain/Grid.h"
@@ -310,10 +312,11 @@ void DrawDirectionArrows() {
 
 void DrawUserPaths() {
   const GameView& view = theGameView();
-  if (view.pathMode == 0 && !view.pathDisplay) return;
+  const UserPathHud& hud = theUserPathHud();
+  if (hud.pathMode == kPathModeNone && !view.pathDisplay) return;
   PathStates();
-  for (const UserPath* p : view.userPaths) DrawUserPath(p, 64.0f, 0.5f, 0);
-  if (view.pathMode == 1 && view.editedPath) DrawUserPath(view.editedPath, 32.0f, 1.0f, 1);
+  for (const UserPath* p : theUserPaths().paths) DrawUserPath(p, 64.0f, 0.5f, 0);
+  if (hud.pathMode == kPathModeDrawing && hud.editedPath) DrawUserPath(hud.editedPath, 32.0f, 1.0f, 1);
   crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
   crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
   crSetTextureStageState(0, tss::MipFilter, mipfilter::Point);
@@ -325,13 +328,13 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
   const float now = theFrameClock().gameTime;
   const float phase = std::fmod(now * speed, 4.0f) * spacing - 4.0f * spacing;
   uint32_t pointColour = 0xA000FFFFu, dashColour = 0x8000FFFFu;
-  if (path == view.selectedPath)
+  if (path == theUserPathHud().selectedPath)
     pointColour = dashColour = 0xFF80FFFFu;
   else if (editing) {
     pointColour = 0xA0A0A0FFu;
     dashColour = 0x80A0A0FFu;
   }
-  const bool halve = view.pathMode == 0;
+  const bool halve = theUserPathHud().pathMode == kPathModeNone;
   if (halve) {
     pointColour = HalveAlpha(pointColour);
     dashColour = HalveAlpha(dashColour);
@@ -382,7 +385,7 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
       case 1: colour = 0xFF0000FFu; break;
       case 2: colour = 0xFF00FF00u; break;
       default:
-        if (p == view.selectedPoint) {
+        if (p == theUserPathHud().selectedPoint) {
           colour = 0xFFFFFFFFu;
         } else {
           colour = pointColour;
@@ -392,7 +395,7 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
     }
     if (fixed && halve) colour = HalveAlpha(colour);
     const uint32_t alpha = uint32_t(float(colour >> 24) * f[i]);
-    crTBind(p->group == -1 ? view.texFreePathPoint : view.texPathPoint, 0);
+    crTBind(p->building_id == -1 ? view.texFreePathPoint : view.texPathPoint, 0);
     theGrid->draw_ground_quad(p->x, p->z, p->size, p->size, alpha << 24 | (colour & 0xFFFFFFu), 1, g, 0.0f);
     if (p->flags & 0x80) {
       crTBind(view.texReturnMark, 0);

@@ -53,6 +53,8 @@
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
+#include "scenario/UserPaths.h"
+#include "gui/UserPathPanel.h"
 #include "units/UnitCreator.h"
 
 namespace {
@@ -376,6 +378,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LoadSpawnPoints(missionDir);
   DeleteQueuedOrders(theLocalGroupOrders());
+  ResetUserPathHud();
+  theUserPaths().DeleteAll();
   LoadControlGroups();
 
   LoadPlayerLogos();
@@ -489,6 +493,8 @@ void MissionEndHandOver(int state) {
 
 void EndMissionSession(bool showStatistics) {
   DeleteQueuedOrders(theLocalGroupOrders());
+  ResetUserPathHud();
+  theUserPaths().DeleteAll();
   if (showStatistics) {
     theGameState = GS_Statistics;
     theGuiManager().RemoveAllWindows();

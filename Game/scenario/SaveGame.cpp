@@ -9,7 +9,6 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/MessageLines.h"
-#include "gui/UserPathPanel.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
@@ -25,6 +24,7 @@
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ int SaveGame(const char* target, bool continuation, bool network) {
     result.Check(theMapEditor().SaveGoals(false), "save\\work\\goals.def");
   }
   result.Check(SaveScenarioState("save\\work\\scenario_pos"), "save\\work\\scenario_pos");
-  result.Check(UserPaths::Save("save\\work\\user_paths"), "save\\work\\user_paths");
+  result.Check(theUserPaths().Save("save\\work\\user_paths"), "save\\work\\user_paths");
   result.Check(SaveSpawnPoints(), "the spawn points' files");
   result.Check(SaveControlGroups(), "save\\work\\ctrl_group");
   result.Check(SaveCameraPositions(), "save\\work\\CameraPos");

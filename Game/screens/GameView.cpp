@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "ai/TAIUnitList.h"
 #include "core/EngineServices.h"
@@ -81,6 +82,12 @@ float GameView::GetCameraHeight() const {
 
 void GameView::SetCameraHeight(float h) {
   cameraPos.y = (theGrid ? theGrid->height_at(cameraPos.x, cameraPos.z) : 0.0f) + h;
+  cameraChangeTime = GetRealClock();
+}
+
+void GameView::AimCameraAt(float x, float z) {
+  const float dx = x - cameraPos.x, dz = z - cameraPos.z;
+  if (dx != 0.0f || dz != 0.0f) turnAngle = std::atan2(dx, dz);
   cameraChangeTime = GetRealClock();
 }
 

@@ -6,7 +6,6 @@
 
 #include "services/Quat.h"
 #include "services/Vec3.h"
-#include "screens/UserPath.h"
 
 class Entity;
 
@@ -60,12 +59,7 @@ struct GameView {
   bool directionChoice = false;
   Vec3 directionCentre{0, 0, 0};
   uint32_t directionWord = 0;  // bits 0-2 chosen direction, 3-10 marks
-  std::vector<UserPath*> userPaths;
-  UserPath* editedPath = nullptr;
-  int pathMode = 0;  // 0 none, 1 drawing
   bool pathDisplay = false;
-  const UserPath* selectedPath = nullptr;
-  const UserPathPoint* selectedPoint = nullptr;
   int texPathPoint = -1, texFreePathPoint = -1, texPathDash = -1, texReturnMark = -1;
   // STUB: the input code of the game view sets these each frame.
   Vec3 mouseRayOrigin{0, 0, 0}, mouseRayDir{0, -1, 0};
@@ -83,6 +77,9 @@ struct GameView {
   // STUB: the camera of the screens subsystem replaces this least form: the camera stands h over
   // the terrain at its current x, z.
   void SetCameraHeight(float h);
+  // STUB: the camera of the screens subsystem replaces this least form: turns the camera to the
+  // world point (x, z) without moving it.
+  void AimCameraAt(float x, float z);
   // STUB: the mouse-wheel smoothing of the view's input code (an active byte and its start time);
   // the briefing cancels it (false, -1).
   bool wheelSmoothing = false;

@@ -6,7 +6,7 @@
 #include "ai/TAIUnitList.h"
 #include "gui/MessageLines.h"
 #include "objects/Entity.h"
-#include "screens/UserPath.h"
+#include "gui/UserPath.h"
 #include "services/TextDatabase.h"
 #include "units/GroupOrderQueue.h"
 
@@ -60,6 +60,25 @@ int AssignUserPath(TAIUnitList* units, UserPath* path, int reverse) {
   else if (kind == kPathPointUnload)
     order->SetTargetPoint(GROUP_ORDER_UNLOAD_LEG, static_cast<int>(last->x), static_cast<int>(last->z), 0);
   theLocalGroupOrders().Push(order);
-  (reverse ? path->return_orders : path->forward_orders).push_back(order);
+  (reverse ? path->return_groups : path->groups).push_back(order);
   return result;
+}
+
+void StartUserPathOrders(UserPath* path) {
+  if (!path) return;
+  for (int reverse = 0; reverse < 2; ++reverse) {
+    const std::vector<GroupOrder*> orders = reverse ? path->return_groups : path->groups;
+    (reverse ? path->return_groups : path->groups).clear();
+    for (GroupOrder* o : orders) {
+      auto* list = new TAIUnitList(TAIUnitList::kWithValues);
+      for (int i = 0; i < o->GetUnitCount(); ++i)
+        if (Entity* e = o->GetUnit(i)) list->AddWithValue(e, 1);
+      theLocalGroupOrders().Remove(o);
+      delete o;
+      if (list->Count() == 0)
+        delete list;
+      else
+        AssignUserPath(list, path, reverse);
+    }
+  }
 }

@@ -9,3 +9,7 @@ struct UserPath;
 // load or unload target and queues it into the user-path queue and the path's order list.
 // Returns the planning result 0, 1 or 2.
 int AssignUserPath(TAIUnitList* units, UserPath* path, int reverse);
+// STUB: the view's path input code (subsystem 9) replaces this least form. Gives the units of
+// every order along the path (forwards, then back) a new order from where they now stand; the
+// old orders leave the path and the user-path queue.
+void StartUserPathOrders(UserPath* path);

@@ -6,6 +6,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/UserPathOrders.h"
+#include "scenario/UserPaths.h"
 
 GroupOrderQueue& theLocalGroupOrders() {
   static GroupOrderQueue q;
@@ -126,12 +127,12 @@ int GroupOrderQueue::Update(GroupOrder** out) {
     // Only a path that held the order gives it a way on; units of an order no path held leave
     // every group order.
     bool held = false;
-    for (UserPath* path : theGameView().userPaths) {
+    for (UserPath* path : theUserPaths().paths) {
       if (!path || path->points.empty()) continue;
-      if (TakeOut(path->forward_orders, p)) {
+      if (TakeOut(path->groups, p)) {
         held = true;
         if (!((path->points.back()->flags & kPathPointReturn) && GiveWayOn(p, path, true))) DetachUnits(p);
-      } else if (TakeOut(path->return_orders, p)) {
+      } else if (TakeOut(path->return_groups, p)) {
         held = true;
         if (!((path->points.front()->flags & kPathPointReturn) && GiveWayOn(p, path, false))) DetachUnits(p);
       }

@@ -13,12 +13,13 @@
 #include "gui/MessageLines.h"
 #include "objects/EntityWorldFixture.h"
 #include "scenario/CommandFilter.h"
-#include "screens/UserPath.h"
+#include "gui/UserPath.h"
 #include "render/ConstAnim.h"
 #include "support/DemoMissionSession.h"
 #include "support/TechTree.h"
 #include "support/TestSupport.h"
 #include "units/GroupOrderQueue.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -552,16 +553,18 @@ TEST_F(Airports, WaitingShipsAreTheOwnersNearTheServicePointAndNotInACarrier) {
 TEST_F(Airports, SendingAlongAUserPathUsesEveryPathNamingTheBuilding) {
   auto* airport = Building<BBigAirport>(64);
   Entity* tank = Inside(airport, Unit(UNIT_HEAVY_GROUND, MOVE_CHAIN));
-  UserPathPoint here, there, elsewhere;
-  here.building_id = static_cast<int>(Id(airport));
-  here.flags = kPathPointLoad;
-  there.x = 2000;
-  elsewhere.building_id = 12345;
+  auto point = [](int building, int flags, float x) {
+    auto* p = new UserPathPoint();
+    p->building_id = building;
+    p->flags = flags;
+    p->x = x;
+    return p;
+  };
   UserPath path;
-  path.points = {&here, &there};
+  path.points = {point(static_cast<int>(Id(airport)), kPathPointLoad, 0), point(-1, 0, 2000)};
   UserPath other;
-  other.points = {&elsewhere, &there};
-  theGameView().userPaths = {&path, &other};
+  other.points = {point(12345, 0, 0), point(-1, 0, 2000)};
+  theUserPaths().paths = {&path, &other};
   airport->action_mode = 1;
   airport->BuildActionPanel();
   StubTraceClear();
@@ -569,9 +572,9 @@ TEST_F(Airports, SendingAlongAUserPathUsesEveryPathNamingTheBuilding) {
   char expected[64];
   snprintf(expected, sizeof expected, "GameServer::SendEntityOut %08x %08x", Id(airport), Id(tank));
   EXPECT_EQ(Trace("GameServer::SendEntityOut"), std::vector<std::string>{expected});
-  EXPECT_EQ(path.forward_orders.size(), 1u);
-  EXPECT_TRUE(other.forward_orders.empty() && other.return_orders.empty());
-  theGameView().userPaths.clear();
+  EXPECT_EQ(path.groups.size(), 1u);
+  EXPECT_TRUE(other.groups.empty() && other.return_groups.empty());
+  theUserPaths().Clear();
   DeleteQueuedOrders(theLocalGroupOrders());
 }
 

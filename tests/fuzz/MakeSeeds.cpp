@@ -214,6 +214,14 @@ void FromWriters() {
     const std::string tai = "1 1200 35 -80";
     Seed("save_files", Bytes(tai.begin(), tai.end()), 3);
   }
+  // Two user paths, an empty group and a group index past the table.
+  {
+    const std::string t("path_group_list {\n\tgroup;\n\tgroup 0x10 0x11;\n}\n\nuser_paths {\n"
+                                       "\tpath {\n\t\tpoint 100.0000 200.0000 24.0000 0x81 0xffffffff;\n"
+                                       "\t\tpoint 300.5000 200.0000 24.0000 0x82 0xffffffff;\n\t\tgroups 0x0 0x1 0x9;\n"
+                                       "\t\trgroups;\n\t}\n\tpath {\n\t\tpoint 1e9 0 24 0 0;\n\t\tgroups;\n\t}\n}\n\n");
+    Seed("user_paths", Bytes(t.begin(), t.end()));
+  }
   {
     // The stocks of two computer players, one of them with the largest stock a float holds.
     PlayerTable& players = thePlayerTable();

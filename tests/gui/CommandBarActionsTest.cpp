@@ -14,6 +14,7 @@
 #include "gui/GroupHotkey.h"
 #include "gui/GuiGoalsWindow.h"
 #include "gui/MissionHud.h"
+#include "gui/UserPathPanel.h"
 #include "objects/EntityFlags.h"
 #include "objects/EntityWorldFixture.h"
 #include "scenario/EventActions.h"
@@ -159,7 +160,7 @@ TEST_F(CommandBarActions, LockedButtonsRunNothingAndFireNoTrigger) {
     EXPECT_EQ(theGuiManager().WindowCount(), 0);
     EXPECT_EQ(theGameView().selected, nullptr);
     EXPECT_FALSE(HelpModeActive);
-    EXPECT_EQ(theGameView().pathMode, 0);
+    EXPECT_EQ(theUserPathHud().pathMode, 0);
     EXPECT_FLOAT_EQ(theGameView().cameraPos.x, 1.0f);
   }
   EXPECT_TRUE(Trace("GameServer::EndTurn").empty());
@@ -233,28 +234,37 @@ TEST_F(CommandBarActions, WindowsToggleAndTheirActionsCloseEachOther) {
 
 TEST_F(CommandBarActions, PathModeStartsDrawingOrDropsThePath) {
   GameView& view = theGameView();
+  UserPathHud& paths = theUserPathHud();
   view.selected = Own(20, TEMPLATE_UNIT);
   CommandBarPathMode(nullptr, nullptr);
-  EXPECT_EQ(view.pathMode, 2);
+  EXPECT_EQ(paths.pathMode, 2);
   EXPECT_EQ(view.selected, nullptr);
-  view.editedPath = new UserPath{{new UserPathPoint}, {}, {}};
+  paths.editedPath = new UserPath();
+  paths.editedPath->points.push_back(new UserPathPoint());
   CommandBarPathMode(nullptr, nullptr);
-  EXPECT_EQ(view.pathMode, 0);
-  EXPECT_EQ(view.editedPath, nullptr);
+  EXPECT_EQ(paths.pathMode, 0);
+  EXPECT_EQ(paths.editedPath, nullptr);
   // While a path is edited with its point panel open, next and previous walk the path instead.
-  view.pathMode = 2;
-  GuiWidget panel;
-  theHud().pathPointPanel = &panel;
+  paths.pathMode = 2;
+  UserPath path;
+  for (int i = 0; i < 3; ++i) path.points.push_back(new UserPathPoint());
+  paths.walkBackwards = false;
+  SelectPathPoint(path.points[0], &path);
+  ASSERT_NE(theHud().pathPointPanel, nullptr);
   Probe* first = Own(22, TEMPLATE_UNIT);
   Probe* unit = Own(21, TEMPLATE_UNIT);
   Order({first, unit});
   CommandBarNextUnit(nullptr, nullptr);
+  EXPECT_EQ(paths.panelPoint, path.points[1]);
   CommandBarPrevUnit(nullptr, nullptr);
+  EXPECT_EQ(paths.panelPoint, path.points[0]);
   EXPECT_EQ(view.selected, nullptr);
-  EXPECT_EQ(Trace("StepPathPoint"), (Lines{"StepPathPoint 0", "StepPathPoint 1"}));
-  theHud().pathPointPanel = nullptr;
+  ClosePathPointPanel();
+  paths.selectedPath = nullptr;
+  paths.selectedPoint = nullptr;
   CommandBarNextUnit(nullptr, nullptr);
   EXPECT_EQ(view.selected, unit);
+  paths.pathMode = 0;
 }
 
 class IsleSwitch : public CommandBarActions {

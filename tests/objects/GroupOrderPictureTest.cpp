@@ -22,7 +22,7 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
-#include "screens/UserPath.h"
+#include "gui/UserPath.h"
 #include "screens/UserPathOrders.h"
 #include "services/LogCapture.h"
 #include "support/DemoDevice.h"
@@ -32,6 +32,7 @@
 #include "units/GroupOrderQueue.h"
 #include "units/UnitBase.h"
 #include "units/UnitClasses.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class GroupOrdersOnIsle : public objecttest::IsleScene {
     DeleteQueuedOrders(theAutoMoveOrders());
     DeleteQueuedOrders(theLocalGroupOrders());
     theFrameRequests().autoMove = false;
-    theGameView().userPaths.clear();
+    theUserPaths().Clear();
     IsleScene::TearDown();
     theGameStateStruct() = GameStateStruct();
   }
@@ -174,23 +175,25 @@ TEST_F(GroupOrdersOnIsle, ATransporterLoadsAtTheFactoryAndUnloadsAtThePoint) {
   ASSERT_GT(crux->props.cargo_capacity, 0);
 
   // Unload point, return point | factory (load), return point: a shuttle.
-  UserPathPoint unload{}, load{};
-  unload.flags = kPathPointUnload | kPathPointReturn;
-  unload.x = float(ux);
-  unload.z = float(uy);
-  load.flags = kPathPointLoad | kPathPointReturn;
-  load.x = float(fx);
-  load.z = float(fy);
-  load.building_id = static_cast<int>(factory->props.id);
-  UserPath path{{&unload, &load}, {}, {}};
-  theGameView().userPaths = {&path};
+  auto* unload = new UserPathPoint();
+  auto* load = new UserPathPoint();
+  unload->flags = kPathPointUnload | kPathPointReturn;
+  unload->x = float(ux);
+  unload->z = float(uy);
+  load->flags = kPathPointLoad | kPathPointReturn;
+  load->x = float(fx);
+  load->z = float(fy);
+  load->building_id = static_cast<int>(factory->props.id);
+  UserPath path;
+  path.points = {unload, load};
+  theUserPaths().paths = {&path};
 
   auto capture = std::make_unique<LogCapture>();
   auto* units = new TAIUnitList(TAIUnitList::kWithValues);
   units->AddWithValue(crux, 1);
   ASSERT_GT(AssignUserPath(units, &path, 0), 0);
-  ASSERT_EQ(path.forward_orders.size(), 1u);
-  EXPECT_EQ(path.forward_orders[0]->type, GROUP_ORDER_LOAD_LEG);
+  ASSERT_EQ(path.groups.size(), 1u);
+  EXPECT_EQ(path.groups[0]->type, GROUP_ORDER_LOAD_LEG);
 
   // Turn after turn until the way back has been issued and the cargo is out again.
   bool loaded = false, unloaded = false;
@@ -202,7 +205,7 @@ TEST_F(GroupOrdersOnIsle, ATransporterLoadsAtTheFactoryAndUnloadsAtThePoint) {
       UpdateEntities(now);
       theLocalGroupOrders().Update(nullptr);
       loaded = loaded || crux->props.cargo.size() >= 12;
-      unloaded = loaded && crux->props.cargo.empty() && !path.return_orders.empty();
+      unloaded = loaded && crux->props.cargo.empty() && !path.return_groups.empty();
     }
   }
   capture.reset();  // closes the channels: the tai.log file is complete

@@ -56,6 +56,7 @@
 #include "terrain/Grid.h"
 #include "units/GroupOrder.h"
 #include "units/GroupOrderQueue.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -252,6 +253,16 @@ bool ReachEverySavedState(DemoMission& m1, Reached* r) {
   const Vec3 at = hq->props.anim_position;
   theCameraSlots()[0] = CameraSlot{1, at.x, 120.0f, at.z - 200.0f, {0.6f, 1.25f}};
   theCameraSlots()[2] = CameraSlot{1, at.x + 300.0f, 80.0f, at.z, {0.4f, -2.5f}};
+  // A user path from the headquarters with a return at both ends.
+  auto* path = new UserPath();
+  for (int i = 0; i < 3; ++i) {
+    auto* p = new UserPathPoint();
+    p->x = at.x + 40.0f * float(i);
+    p->z = at.z - 80.0f;
+    p->flags = i == 0 ? kPathPointReturn : i == 2 ? kPathPointUnload | kPathPointReturn : 0;
+    path->points.push_back(p);
+  }
+  theUserPaths().paths.push_back(path);
 
   // The tactical AI's move marker, and the computer player's own stocks.
   GameStateStruct& gs = theGameStateStruct();
@@ -568,7 +579,7 @@ TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
                              "spawn_coast",
                              "event_flags.def", "goals.def", "state.bin", "eaipaths0", "eaipthpl0", "eaibldpl0",
                              "eaiitm0", "ctrl_group.1", "ctrl_group.4", "CameraPos0", "CameraPos2", "TaiSave",
-                             "savegame.ini", "name", "xcl8080"})
+                             "savegame.ini", "name", "xcl8080", "user_paths"})
       EXPECT_TRUE(first.count(name)) << name << " missing in the first save";
     reached.story += "\n" + ByMeaningText() + "\nsave0002 after loading save0001:\n";
     CompareSlots(host(slots[0]), host(slots[1]), owned[1], m1.time, false, &reached.story);

@@ -21,6 +21,7 @@
 #include "units/AttackInterface.h"
 #include "units/GroupOrderQueue.h"
 #include "units/UnitPath.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -538,19 +539,22 @@ TEST_F(GroupQueue, FinishedOrdersLeaveAndTheCursorStaysOnTheNext) {
 
 TEST_F(GroupQueue, UserPathsGiveTheWayBackAndKeepTheUnits) {
   const int g = WorldToGrid(0);
-  UserPathPoint a{}, b{}, c{};
-  a.x = 0;
-  b.x = static_cast<float>(GridToWorld(g + 10));
-  c.x = static_cast<float>(GridToWorld(g + 20));
-  c.flags = kPathPointReturn;
-  UserPath there{{&a, &b, &c}, {}, {}};
-  UserPath other{{&a, &c}, {}, {}};
-  theGameView().userPaths = {&there, &other};
+  const float bx = static_cast<float>(GridToWorld(g + 10)), cx = static_cast<float>(GridToWorld(g + 20));
+  auto point = [](float x, int flags) {
+    auto* p = new UserPathPoint();
+    p->x = x;
+    p->flags = flags;
+    return p;
+  };
+  UserPath there, other;
+  there.points = {point(0, 0), point(bx, 0), point(cx, kPathPointReturn)};
+  other.points = {point(0, 0), point(cx, kPathPointReturn)};
+  theUserPaths().paths = {&there, &other};
   GroupProbe* u = Unit(GridToWorld(g + 20), 0);
   GroupProbe* elsewhere = Unit(0, 300);
   // A finished forward order (type 0 finishes at once) of the path whose last point returns.
   auto* forward = new GroupOrder(ListOf({u}), 0);
-  there.forward_orders.push_back(forward);
+  there.groups.push_back(forward);
   theLocalGroupOrders().Push(forward);
   // An order in the pending queue that also holds the unit.
   auto* pending = new GroupOrder(ListOf({u, elsewhere}), 0);
@@ -558,9 +562,9 @@ TEST_F(GroupQueue, UserPathsGiveTheWayBackAndKeepTheUnits) {
   theAutoMoveOrders().Push(pending);
 
   EXPECT_EQ(theLocalGroupOrders().Update(nullptr), 2);
-  EXPECT_TRUE(there.forward_orders.empty());
-  ASSERT_EQ(there.return_orders.size(), 1u);
-  GroupOrder* back = there.return_orders[0];
+  EXPECT_TRUE(there.groups.empty());
+  ASSERT_EQ(there.return_groups.size(), 1u);
+  GroupOrder* back = there.return_groups[0];
   EXPECT_EQ(theLocalGroupOrders().GetAt(0), back);
   // Back from the point nearest to the unit, in reverse: the path's points 2, 1, 0.
   EXPECT_EQ(back->waypoints, (std::vector<int32_t>{3, g + 20, g, g + 10, g, g, g}));
@@ -569,10 +573,11 @@ TEST_F(GroupQueue, UserPathsGiveTheWayBackAndKeepTheUnits) {
   EXPECT_TRUE(pending->IsActiveMember(u));
 
   // A path without a return point: the units leave every group order.
-  UserPath oneWay{{&a, &b}, {}, {}};
-  theGameView().userPaths = {&oneWay};
+  UserPath oneWay;
+  oneWay.points = {point(0, 0), point(bx, 0)};
+  theUserPaths().paths = {&oneWay};
   auto* done = new GroupOrder(ListOf({u}), 0);
-  oneWay.forward_orders.push_back(done);
+  oneWay.groups.push_back(done);
   DeleteQueuedOrders(theLocalGroupOrders());
   theLocalGroupOrders().Push(done);
   theLocalGroupOrders().Push(new GroupOrder(ListOf({u, elsewhere}), 5));
@@ -581,7 +586,7 @@ TEST_F(GroupQueue, UserPathsGiveTheWayBackAndKeepTheUnits) {
   EXPECT_FALSE(pending->IsActiveMember(u));
   EXPECT_FALSE(theLocalGroupOrders().GetAt(0)->IsActiveMember(u));
   EXPECT_TRUE(theLocalGroupOrders().GetAt(0)->IsActiveMember(elsewhere));
-  theGameView().userPaths.clear();
+  theUserPaths().Clear();
 }
 
 TEST_F(GroupQueue, ControlGroupsAndLeavingTheGroupOrders) {

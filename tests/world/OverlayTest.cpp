@@ -12,6 +12,7 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "support/TemplateFixture.h"
+#include "scenario/UserPaths.h"
 
 namespace {
 
@@ -173,16 +174,15 @@ TEST_F(OverlayTest, GroupLinesAndServiceRangesFromTheEntity) {
 }
 
 TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {
-  UserPathPoint p0, p1;
-  p0.flags = 1;
-  p0.x = 0;
-  p0.z = 100;
-  p1.x = 0;
-  p1.z = 356;
+  auto* p0 = new UserPathPoint();
+  auto* p1 = new UserPathPoint();
+  p0->flags = 1;
+  p0->z = 100;
+  p1->z = 356;
   UserPath path;
-  path.points = {&p0, &p1};
+  path.points = {p0, p1};
   GameView& view = theGameView();
-  view.userPaths = {&path};
+  theUserPaths().paths = {&path};
   view.pathDisplay = true;
   auto draws = [&](float t) {
     fake.ClearCalls();
@@ -199,6 +199,7 @@ TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {
   EXPECT_EQ(draws(8.0f), 5 + 2);
   view.pathDisplay = false;
   EXPECT_EQ(draws(0.0f), 0);
+  theUserPaths().Clear();
 }
 
 // ---- Development overlays ----

@@ -43,6 +43,7 @@
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "tools/mkdemo/IsleGen.h"
+#include "scenario/UserPaths.h"
 
 using namespace d3d7;
 
@@ -58,11 +59,11 @@ struct SceneObject {
 };
 
 struct Scene {
+  ~Scene() { theUserPaths().Remove(&path); }
   std::unique_ptr<Grid> grid;
   std::vector<std::unique_ptr<SceneObject>> objects;
   Entity unit;
   UserPath path;
-  UserPathPoint points[3];
   float isleX = 0, isleZ = 0;
 };
 
@@ -258,13 +259,14 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     view.texPathDash = crTGet("data\\textures", "path_dash", 1);
     const float px[3][2] = {{gx - 80, gz - 80}, {gx, gz - 100}, {gx + 90, gz - 60}};
     for (int i = 0; i < 3; ++i) {
-      s.points[i].x = px[i][0];
-      s.points[i].z = px[i][1];
-      s.points[i].size = 12.0f;
-      s.points[i].flags = uint8_t(i == 0 ? 2 : 0);
-      s.path.points.push_back(&s.points[i]);
+      auto* p = new UserPathPoint();
+      p->x = px[i][0];
+      p->z = px[i][1];
+      p->size = 12.0f;
+      p->flags = i == 0 ? 2 : 0;
+      s.path.points.push_back(p);
     }
-    view.userPaths = {&s.path};
+    theUserPaths().paths = {&s.path};
     s.unit.props.anim_position.x = gx + 40;
     s.unit.props.anim_position.z = gz - 40;
     s.unit.props.anim_position.y = s.grid->height_at(gx + 40, gz - 40);
