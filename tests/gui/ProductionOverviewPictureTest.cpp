@@ -170,7 +170,7 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   theGuiManager().RemoveAllWindows();
   theHud().ForgetAll();
   theStatusMessageLines().Clear();
-  crFontResetSlots();
+  crFontFreeAll();
 }
 
 }  // namespace
