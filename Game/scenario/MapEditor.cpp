@@ -107,6 +107,16 @@ void MapEditor::Reset() {
   editedEvent = nullptr;
 }
 
+void MapEditor::OpenToolWindow(GuiWidget* window, int newMode) {
+  if (toolWindow && toolWindow != window) theGuiManager().RemoveWindow(toolWindow, 1);
+  toolWindow = window;
+  mode = newMode >= 0 && newMode < kEditorModeCount ? newMode : 0;
+  if (window) {
+    theGuiManager().AddWindow(window);
+    theGuiManager().BringToFront(window);
+  }
+}
+
 int MapEditor::OnClickHook(int, int) { return 0; }
 
 void MapEditor::OnWheelHook(int) {}

@@ -70,6 +70,16 @@ class MapEditor {
   void Redo() {}
   int IsModified() const { return 0; }
 
+  // Shows a tool window in place of the open one (which is destroyed) and sets the mode it edits.
+  // Null only sets the mode.
+  void OpenToolWindow(GuiWidget* window, int newMode);
+
+  // --- terrain tools ---
+
+  // --- object, visual and sound tools ---
+
+  // --- events, saving ---
+
   struct MarkSet {
     std::string name;
     std::array<std::string, kMarkSetSize> entries;
