@@ -4,6 +4,7 @@
 
 #include "core/EngineServices.h"
 #include "gui/GuiTooltip.h"
+#include "screens/ScreenServices.h"
 #include "platform/d3d7/D3d7.h"
 #include "render/CrDevice.h"
 #include "render/CrFont.h"
@@ -47,9 +48,8 @@ GuiManager& theGuiManager() {
   return m;
 }
 
-// STUB: the options of the screens subsystem store a chosen skin, which replaces this default
-// here.
-GuiManager::GuiManager() : skinDir_("data\\layout\\skins\\keswin") {
+GuiManager::GuiManager() : skinDir_(StoredSkinDirectory()) {
+  if (skinDir_.empty()) skinDir_ = "data\\layout\\skins\\keswin";
   theManagerBeingBuilt = this;
   windows_.reserve(64);
   highlights_.reserve(64);

@@ -4,17 +4,13 @@
 #include <cmath>
 #include <strings.h>
 
-#include "core/StubTrace.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTextPopup.h"
 #include "render/Cr2D.h"
 #include "render/CrFrame.h"
+#include "screens/ScreenServices.h"
 
 bool HelpModeActive = false;
-
-// STUB: the game's object help window is per entity until the in-game view keeps the one open
-// window; until then there is nothing global to close.
-void HideObjectHelpWindow() { StubTrace("HideObjectHelpWindow"); }
 
 namespace {
 constexpr uint32_t kHelpTextColour = 0xffaaffaa;

@@ -26,9 +26,6 @@ struct GuiRect {
 // help popup, and every other button event is swallowed.
 extern bool HelpModeActive;
 
-// Closes the game's object help window when one is open.
-void HideObjectHelpWindow();
-
 class GuiWidget {
  public:
   static constexpr uint32_t kVisible = 0x100;

@@ -206,6 +206,9 @@ class GameServer {
   // STUB: the session driver's list of the players still in the game; until sessions exist every
   // player record that is not passive and not lost.
   std::vector<int> ListActivePlayers();
+  // STUB: the session's player table knows which of its players the computer plays; until
+  // sessions exist none is.
+  bool IsComputerPlayer(int player) const;
   // A player's statistics record: resources in the order iron, steel, high steel, aldinium,
   // energy, water, then the units created and destroyed by unit type.
   struct PlayerStatistics {

@@ -6,6 +6,8 @@
 #include "net/GameServer.h"
 #include "scenario/EndOfGame.h"
 
+bool GameServer::IsComputerPlayer(int) const { return false; }
+
 std::vector<int> GameServer::ListActivePlayers() {
   std::vector<int> list;
   PlayerTable& players = thePlayerTable();

@@ -281,9 +281,14 @@ int LoadMission(const char* missionName, const char* saveDir) {
   ml.missionDir = missionDir;
   LogGeneral("LoadMission: mission directory %s\n", dataDir.c_str());
 
-  // STUB: in a network game the session's connected players become human and, on the server, its
-  // computer players computer; the network session sets them when it exists.
   for (int p = 0; p < players.count; ++p) players.records[p].Reset();
+  if (GameServer& server = theGameServer(); server.NetworkGameActive)
+    for (int p = 0; p < 7 && p < players.count; ++p) {
+      if (CNetDriver::IsPlayerConnected(p))
+        players.records[p].control = PLAYER_HUMAN;
+      else if (server.IsServer() && server.IsComputerPlayer(p))
+        players.records[p].control = PLAYER_COMPUTER;
+    }
   ClearCameraPositions();
 
   SetLoadingProgress(theLoadingProgress().value, "i_ld_md");

@@ -11,6 +11,7 @@
 #include "objects/Entity.h"
 #include "gui/GuiServices.h"
 #include "screens/EntityRendering.h"
+#include "screens/ScreenServices.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCell.h"
@@ -49,8 +50,8 @@ void RemoveUnitFromPathGroups(Entity* unit) {
   if (!unit) return;
   RemoveFromQueue(theAutoMoveOrders(), unit);
   RemoveFromQueue(theLocalGroupOrders(), unit);
-  // STUB: the view's path display redraws its unit marks here; until then the mark is only cleared.
   unit->props.flags &= ~kEntityFlagInGroupOrder;
+  RefreshPathDisplay();
 }
 
 void RemoveUnitsFromPathGroups(GroupOrder* order) {

@@ -65,6 +65,15 @@ void ApplySkin(const char* name) {
   if (!name) return;
   theGuiManager().SetSkinDir((std::string("data\\layout\\skins\\") + name).c_str());
 }
+// STUB: the game options of the main menu hold the chosen skin; until they are read at start-up no
+// skin is stored and the GUI starts with its default.
+std::string StoredSkinDirectory() { return std::string(); }
+// STUB: the view's mouse handling keeps the one entity whose help tip is open and closes it here;
+// until it does, help tips belong to their entities and no global one is open.
+void HideObjectHelpWindow() { StubTrace("HideObjectHelpWindow"); }
+// STUB: the view draws the user paths and the marks of their units; until it does there is
+// nothing to redraw (the units' order flag is already cleared).
+void RefreshPathDisplay() { StubTrace("RefreshPathDisplay"); }
 void DrawStatisticsScreen() {
   StubTrace("DrawStatisticsScreen");
   PresentEmptyFrame();

@@ -2,6 +2,7 @@
 // Screens of the game states, start-up screens and layouts, and the in-game view steps the frame
 // driver calls.
 #include <cstdint>
+#include <string>
 
 class Entity;
 
@@ -21,6 +22,12 @@ void UpdateSoundListener();
 void DrawCutsceneScreen();
 // The GUI skin "data\layout\skins\<name>".
 void ApplySkin(const char* name);
+// The skin directory stored among the game options; empty when none is stored.
+std::string StoredSkinDirectory();
+// Closes the game's object help window when one is open.
+void HideObjectHelpWindow();
+// Redraws the user paths' display after units left their orders.
+void RefreshPathDisplay();
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
 void DrawLoadingMissionScreen();

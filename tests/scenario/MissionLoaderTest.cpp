@@ -314,3 +314,19 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
 }
 
 }  // namespace
+
+TEST_F(MissionLoader, ANetworkGameMakesConnectedPlayersHuman) {
+  GameServer& server = theGameServer();
+  server.NetworkGameActive = true;
+  const CNetDriver::Peer saved = CNetDriver::peers[3];
+  const int savedId = CNetDriver::ownId;
+  CNetDriver::ownId = 0;
+  CNetDriver::peers[3] = CNetDriver::Peer{"Peer", true};
+  thePlayerTable().records[5].control = PLAYER_HUMAN;  // reset: nobody plays 5 in this session
+  LoadMission("m", nullptr);
+  EXPECT_EQ(thePlayerTable().records[3].control, PLAYER_HUMAN);
+  EXPECT_EQ(thePlayerTable().records[5].control, PLAYER_PASSIVE);
+  CNetDriver::peers[3] = saved;
+  CNetDriver::ownId = savedId;
+  server.NetworkGameActive = false;
+}
