@@ -335,6 +335,9 @@ GuiListBox* AddList(GuiWindow* window, int x, int y, int w, int h, int capacity)
   auto* l = new GuiListBox(GuiRect{x, y, x + w - 1, y + h - 1}, capacity);
   l->alignment = 1;
   l->maxItemHeight = 16;
+  // The selected entry in white, the others in grey.
+  l->normalColour = 0xff909090;
+  l->selectedColour = 0xffffffff;
   window->AddChild(l);
   return l;
 }
@@ -456,6 +459,14 @@ void EditorEventWindow::RefreshColumn(int list) {
   for (int i = 0; i < kFloatFields; ++i) ShowText(c.floats[i], sel ? FloatText(sel->GetFloat(i)) : "");
   for (int i = 0; i < kIntFields; ++i) ShowText(c.ints[i], sel ? std::to_string(sel->GetInt(i)) : "");
   FillChoice(list, sel ? sel->kind : -1);
+  // The choice shows what the command holds.
+  if (sel && c.choiceKind == 1) {
+    const float f = sel->GetFloat(0);
+    c.choice->SetSelection(f == 1.0f ? 1 : 0);
+  } else if (sel && c.choiceKind != 0) {
+    const char* s = sel->GetString(0);
+    if (c.choice->FindAndSelect(s ? s : "") < 0) c.choice->SetSelection(0);
+  }
 }
 
 void EditorEventWindow::Refresh() {
