@@ -1,6 +1,5 @@
 #include "scenario/EditorEventWindow.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -68,7 +67,6 @@ float NumberToFloat(const char* text) {
 }
 
 int32_t NumberToInt(const char* text) {
-  errno = 0;
   const long v = std::strtol(text ? text : "", nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
