@@ -163,6 +163,11 @@ const char* RunEditorSaveButton(int button) {
   if (b.unwritten) LogGeneral("Save dialog: \"%s\": %s are not written, the editor has no writer for them\n", b.text,
                               b.unwritten);
   bool ok = true, skipped = b.work == 0;
+  // Without a mission the writers would fall back to their own directories (save\work).
+  if (b.work && dir.empty()) {
+    LogGeneral("Save dialog: \"%s\": no mission, nothing written\n", b.text);
+    skipped = true;
+  }
   if ((b.work & kObjects) && editor.MissionName().empty()) {
     LogGeneral("Save dialog: \"%s\": the mission has no name, no player files written\n", b.text);
     skipped = true;

@@ -360,6 +360,13 @@ TEST(EditorSaveDialog, NoNameOrNoGridWritesOnlyTheMapDescription) {
   }
   theGrid = grid;
   EXPECT_FALSE(Written("data\\isles\\demo\\xcl*"));
+  // Without a mission nothing goes where the writers would fall back to.
+  const std::string missionDir = ml.missionDir;
+  ml.missionDir.clear();
+  for (int button = 0; button < EditorSaveDialog::kButtons; ++button) EXPECT_EQ(RunEditorSaveButton(button), nullptr);
+  ml.missionDir = missionDir;
+  EXPECT_FALSE(pfs::Exists("save\\work\\eaiitm0"));
+  EXPECT_FALSE(pfs::Exists("save\\work\\goals.def"));
   EXPECT_FALSE(pfs::Exists("data\\scenarios\\demo\\m1\\player0"));
 }
 
