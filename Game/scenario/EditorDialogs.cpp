@@ -6,6 +6,7 @@
 #include "gui/GuiLabel.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiWindow.h"
+#include "render/CrFont.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ constexpr int kButtonWidth = 56, kButtonHeight = 20;
 
 // A window at (x, y) holding the text over a row of buttons, sized to the text.
 GuiWindow* MakeTextWindow(const char* title, const char* text, int minWidth, bool centred) {
+  // Measured in the label's font and scale, or the text runs into the buttons.
+  int screenW = 0, screenH = 0;
+  GuiManager::ScreenSize(&screenW, &screenH);
+  crFontSelect(0);
+  crFontSetScale(static_cast<float>(screenW) / 800.0f, static_cast<float>(screenH) / 600.0f, 0.0f);
   const int textW = GuiTextWidth(text), textH = std::max(GuiTextHeight(text), 12);
   const int w = std::max(minWidth, textW + 2 * kMargin);
   const int h = textH + 3 * kMargin + kButtonHeight;
@@ -25,6 +31,18 @@ GuiWindow* MakeTextWindow(const char* title, const char* text, int minWidth, boo
     y = std::max(0, (sh - h) / 2);
   }
   auto* window = new GuiWindow(GuiRect{x, y, x + w - 1, y + h - 1}, title);
+  // The frame takes its share of the rectangle: grow it until the client area holds the text and
+  // the buttons, keeping a centred box centred.
+  int cw = 0, ch = 0;
+  window->GetClientSize(&cw, &ch);
+  const int growW = std::max(0, w - cw), growH = std::max(0, h - ch);
+  window->rect.right += growW;
+  window->rect.bottom += growH;
+  if (centred) {
+    const int dx = std::min(growW / 2, window->rect.left), dy = std::min(growH / 2, window->rect.top);
+    window->rect.left -= dx, window->rect.right -= dx;
+    window->rect.top -= dy, window->rect.bottom -= dy;
+  }
   auto* label = new GuiLabel(GuiRect{kMargin, kMargin, w - kMargin - 1, kMargin + textH - 1}, text);
   window->AddChild(label);
   return window;

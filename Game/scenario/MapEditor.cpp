@@ -91,7 +91,7 @@ void MapEditor::MakeRoundBrush(int size, int levels) {
 
 void MapEditor::Reset() {
   toolFlag = false;
-  for (GuiWidget** w : {&mainWindow, &toolWindow}) {
+  for (GuiWidget** w : {&mainWindow, &toolWindow, &saveDialog}) {
     if (*w) theGuiManager().RemoveWindow(*w, 1);
     *w = nullptr;
   }
@@ -105,6 +105,8 @@ void MapEditor::Reset() {
   undoPos = undoCount = redoCount = 0;
   ReleaseObjectEdits();
   editedEvent = nullptr;
+  selectedActivationCondition = selectedStartCondition = selectedAction = -1;
+  eventsDirty = false;
 }
 
 void MapEditor::OpenToolWindow(GuiWidget* window, int newMode) {

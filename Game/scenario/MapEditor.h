@@ -11,6 +11,7 @@
 #include "services/StringList.h"
 
 class GuiWidget;
+class EventCommand;
 class ScenarioEvent;
 struct Goal;
 
@@ -80,6 +81,38 @@ class MapEditor {
 
   // --- events, saving ---
 
+  // The event window's three lists of the edited event.
+  enum EventListKind { kActivationConds = 0, kStartConds = 1, kActions = 2, kEventListCount = 3 };
+  // Editing theEventManager directly; every change sets eventsDirty, from which the event window
+  // refreshes its lists. An index outside the lists, or no edited event, changes nothing.
+  void SelectEvent(int index);
+  ScenarioEvent* NewEvent();  // appended and edited
+  void DeleteEvent();         // the edited one
+  void SetEventName(const char* name);
+  // A new condition is `event_ended`, a new action `play_sound`, each with the string "<>"; it
+  // becomes the selected one. Its index, or -1.
+  int AddEventCommand(int list);
+  void RemoveEventCommand(int list);  // the selected one
+  void SelectEventCommand(int list, int index);
+  void SetEventCommandKind(int list, int kind);
+  // Argument i of the selected command: a string (i equal to the count appends), a float from a
+  // number text (atof) or a list index, an int from a number text (atol).
+  void SetEventCommandString(int list, int i, const char* text);
+  void SetEventCommandFloat(int list, int i, const char* number);
+  void SetEventCommandFloatIndex(int list, int i, int listIndex);
+  void SetEventCommandInt(int list, int i, const char* number);
+  EventCommand* SelectedEventCommand(int list) const;
+  int& SelectedEventIndex(int list);
+  int IndexOfEditedEvent() const;
+
+  // The save dialog's directory and names: the mission directory, the mission's name and its set.
+  std::string MissionDirectory() const;
+  std::string MissionName() const;
+  std::string MissionSetName() const;
+
+  bool eventsDirty = false;
+  GuiWidget* saveDialog = nullptr;
+
   struct MarkSet {
     std::string name;
     std::array<std::string, kMarkSetSize> entries;
@@ -100,7 +133,7 @@ class MapEditor {
   GuiWidget* toolWindow = nullptr;
   void* editedObject = nullptr;
   ScenarioEvent* editedEvent = nullptr;
-  int selectedCondition = -1, selectedAction = -1;
+  int selectedActivationCondition = -1, selectedStartCondition = -1, selectedAction = -1;
   Goal* editedGoal = nullptr;
   float previewTime = -1.0f;
   // STUB: the tool windows fill these tables and own the settings of their tools; until they exist

@@ -434,3 +434,11 @@ int WritePlayerFiles(int player, const char* dir, bool continuation) {
   if (!WriteOne(base + "\\" + NumberedName("no_isle", ".p%02d", player), nowhere)) result = -11;
   return result;
 }
+
+int WriteScenarioPlayerFile(int player, const char* path) {
+  const PlayerRecord* rec = thePlayerTable().get(player);
+  if (!rec || !path) return -11;
+  std::vector<Entity*> all;
+  for (Entity* e = rec->first_entity; e; e = e->next) all.push_back(e);
+  return WriteOne(path, all) ? 0 : -11;
+}

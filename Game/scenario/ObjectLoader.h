@@ -31,3 +31,6 @@ void LoadPlayerFiles(const char* dataDir, float span);
 // The player's entities into one file per isle and one for no isle: 0, or -11 when a file cannot
 // be written. continuation applies the player's mission flags.
 int WritePlayerFiles(int player, const char* dir, bool continuation);
+// The map editor's player file of a mission: every entity of the player, editor helpers too, in
+// one file at path. 0, or -11 when it cannot be written (the old file then stays).
+int WriteScenarioPlayerFile(int player, const char* path);

@@ -1,5 +1,7 @@
 // Typed text from UTF-8 to the game's 8-bit code page (Windows-1252), as its character messages
 // delivered it.
+#include "platform/app/CodePage.h"
+
 #include <cstdint>
 
 namespace papp {
@@ -12,7 +14,8 @@ constexpr uint16_t kHigh[32] = {
     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
-// -1 when the code page cannot hold it; control characters come from the keys, not the text.
+}  // namespace
+
 int ToCodePage(uint32_t cp) {
   if (cp < 0x20 || cp == 0x7F) return -1;
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
@@ -21,7 +24,7 @@ int ToCodePage(uint32_t cp) {
   return -1;
 }
 
-}  // namespace
+uint32_t FromCodePage(uint8_t ch) { return ch >= 0x80 && ch < 0xA0 ? kHigh[ch - 0x80] : ch; }
 
 // Malformed sequences (stray continuation bytes, overlong forms, surrogates, truncation) are
 // skipped like characters the code page lacks.

@@ -20,6 +20,7 @@
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
 #include "core/PlayerTable.h"
+#include "scenario/EditorSaveDialog.h"
 #include "scenario/MapEditor.h"
 #include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
@@ -337,6 +338,13 @@ void FromWriters() {
     }
     if (w.Finish() == 0) Seed("tech_tree", fuzz::ReadFile("save/work/eaiitm9"));
   }
+
+  // Map descriptions as the editor writes them: no isles, two with the code page's upper half,
+  // and ten, of which a reader keeps eight.
+  Seed("map_description", MakeMapDescriptionFile("m1", "demo", 1, {}));
+  Seed("map_description", MakeMapDescriptionFile("Twin Isles", "demo", 3, {"nORTH cape", "S\xC9" "D \x80"}));
+  Seed("map_description", MakeMapDescriptionFile(std::string(127, 'm'), "set", 2,
+                                                 {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
 }
 
 }  // namespace
