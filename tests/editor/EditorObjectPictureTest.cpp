@@ -3,6 +3,7 @@
 // build/test-output/editor/, and a few pixels checked.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "platform/registry/Registry.h"
 #include "render/CrFont.h"
 #include "render/CrText.h"
+#include "render/CrTransform.h"
+#include "render/DrawRecords.h"
+#include "render/ObjectMeshRenderer.h"
 #include "render/MapEnvironment.h"
 #include "render/StartupFonts.h"
 #include "scenario/EditorObjectWindows.h"
@@ -25,6 +29,7 @@
 #include "scenario/EditorVisualWindows.h"
 #include "scenario/MapEditor.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
 #include "services/StrDup.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
@@ -63,6 +68,34 @@ struct EditorScreen {
   void Snapshot(const char* name) {
     crSetClearColor(kClear);
     EXPECT_EQ(crBeginFrame(), 0);
+    theGuiManager().Draw();
+    EXPECT_EQ(crEndFrame(false), 0);
+    px = testsupport::ReadBackBuffer(kW, kH);
+    testsupport::WritePng(testsupport::TestOutputDir("editor") + "/" + name + ".png", kW, kH, px.data());
+  }
+  // The same with m1's world from the view's camera below the windows.
+  void WorldSnapshot(const char* name) {
+    Grid& grid = *theGrid;
+    const GameView& view = theGameView();
+    crSetClearColor(0);
+    EXPECT_EQ(crBeginFrame(), 0);
+    crSetViewport(0, 0, kW, kH);
+    const Vec3 eye = view.cameraPos;
+    const float yaw = view.turnAngle, pitch = view.tiltAngle;
+    const Vec3 target{eye.x + std::sin(yaw) * std::cos(pitch), eye.y - std::sin(pitch),
+                      eye.z + std::cos(yaw) * std::cos(pitch)};
+    testsupport::LookFromTo(eye, target, view.fov, 2.0f, float(grid.get_view_distance()));
+    crBuildFrustum(Frustum);
+    grid.sky().reset = 1;
+    grid.update_visible_set();
+    grid.update_sky();
+    EXPECT_EQ(grid.render_frame(), 0);
+    crSetRenderState(d3d7::rs::ZEnable, d3d7::zbuf::True);
+    for (Entity* e = grid.visible_objects(); e; e = e->nextVisible)
+      if (e->renderer) e->renderer->draw();
+    FlushDrawRecords();
+    FlushDrawRecordsEnv();
+    grid.draw_water();
     theGuiManager().Draw();
     EXPECT_EQ(crEndFrame(false), 0);
     px = testsupport::ReadBackBuffer(kW, kH);
@@ -150,9 +183,27 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
   preg::SetDword(preg::Root::CurrentUser, kEditorRegistryKey, "SoundWindow_Y", 40u);
   EditorSoundWindow* env = OpenEditorSoundWindow(MapEditor::kEnvSounds);
   ASSERT_TRUE(env->SelectByName("_environment"));
-  screen.Snapshot("env_sounds");
+  // A source beside m1's first unit, looked at from a little above: its marker stands in the world.
+  const Entity* tank = thePlayerTable().records[0].first_entity;
+  while (tank && tank->tmpl->kind != TEMPLATE_UNIT) tank = tank->next;
+  ASSERT_NE(tank, nullptr);
+  const float mx = float(tank->props.x), mz = float(tank->props.y + 40);
+  GameView& view = theGameView();
+  view.turnAngle = 0.0f;
+  view.tiltAngle = 0.6f;
+  view.cameraPos = Vec3{mx, float(tank->props.height) + 160.0f * std::sin(0.6f), mz - 160.0f * std::cos(0.6f)};
+  screen.WorldSnapshot("env_sounds");
+  const std::vector<uint32_t> before = screen.px;
+  env->ClickCell(0);
+  ASSERT_EQ(env->AddAt(mx, mz), envSources);
+  screen.WorldSnapshot("env_sounds");
+  // The marker stands at the centre of the view, below the window.
+  int changed = 0;
+  for (int y = 300; y < 500; ++y)
+    for (int x = 300; x < 500; ++x) changed += (before[size_t(y) * kW + x] & 0xFFFFFF) != (screen.px[size_t(y) * kW + x] & 0xFFFFFF);
+  EXPECT_GT(changed, 50);
   EXPECT_EQ(ed.mode, 19);
-  EXPECT_EQ(EditorScreen::Count(0, "EnvSound"), envSources);
+  EXPECT_EQ(EditorScreen::Count(0, "EnvSound"), envSources + 1);
   EXPECT_STREQ(env->Cell(0)->GetText(), "surf.wav");
   EXPECT_GT(screen.LightPixels(env->FarField()), 5);
   {
