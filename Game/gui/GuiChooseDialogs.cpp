@@ -13,6 +13,7 @@
 #include "objects/Entity.h"
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
+#include "scenario/MapEditor.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -529,9 +530,11 @@ void GuiSoundChooseDialog::Refresh() {
 
 // ---- The editor's tool query ----
 
-bool EditorToolApplies(int mode, const Entity* selected, int helperValue) {
+bool EditorToolApplies(const MapEditor& editor) {
+  const Entity* selected = editor.SelectedObject();
   if (theGuiManager().IsMouseOverWindow() || !selected) return false;
+  const int mode = editor.mode;
   if (mode == 15 || mode == 16 || mode == 17) return true;
-  const bool helper = selected->tmpl && selected->tmpl->kind == TEMPLATE_HELPER;
-  return helper && ((mode == 19 && helperValue == 0) || (mode == 20 && helperValue == 1));
+  const int kind = editor.MarkerKind(selected);
+  return (mode == 19 && kind == MapEditor::kEnvSounds) || (mode == 20 && kind == MapEditor::kRandomSounds);
 }

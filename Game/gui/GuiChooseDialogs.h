@@ -186,10 +186,9 @@ class GuiSoundChooseDialog : public GuiCategoryChooser {
   std::vector<GuiTextButton*> cells_;
 };
 
-class Entity;
+class MapEditor;
 
-// STUB: the map editor's tool windows keep the selected object and the sound markers' kind (the
-// helper's value); until they exist the caller passes them with the editor's mode.
 // Whether the editor's object tool acts where the pointer is: not over a widget, an object
-// selected, and mode 15-17; or mode 19 / 20 with an editor helper of value 0 / 1.
-bool EditorToolApplies(int mode, const Entity* selected, int helperValue);
+// selected, and mode 15-17; or mode 19 / 20 with a marker of an environment / random source
+// selected.
+bool EditorToolApplies(const MapEditor& editor);

@@ -104,6 +104,7 @@ void MapEditor::Reset() {
   for (auto& snapshot : undoRing) snapshot.reset();
   undoPos = undoCount = redoCount = 0;
   ReleaseObjectEdits();
+  ForgetObjectTools();
   editedEvent = nullptr;
   selectedActivationCondition = selectedStartCondition = selectedAction = -1;
   eventsDirty = false;
@@ -112,6 +113,8 @@ void MapEditor::Reset() {
 void MapEditor::OpenToolWindow(GuiWidget* window, int newMode) {
   if (toolWindow && toolWindow != window) theGuiManager().RemoveWindow(toolWindow, 1);
   toolWindow = window;
+  // The sound markers live only while their window's mode lasts.
+  if (newMode != mode) RemoveSoundMarkers();
   mode = newMode >= 0 && newMode < kEditorModeCount ? newMode : 0;
   if (window) {
     theGuiManager().AddWindow(window);

@@ -79,6 +79,83 @@ class MapEditor {
 
   // --- object, visual and sound tools ---
 
+  // Objects stand on a grid of 16 world units.
+  static constexpr int kPlacementGrid = 16;
+  static int SnapToGrid(float v);
+  // A new object of the template for the player at the grid point nearest (x, z), at the surface
+  // height; it faces `direction` only while the rotation is enabled. Null for an unknown template
+  // or player.
+  class Entity* PlaceObject(const char* templateName, int player, float x, float z, int direction);
+  bool rotationEnabled = true;
+
+  // The object the tools work on (chosen by a click, or the last one placed); null when it is gone.
+  Entity* SelectedObject() const;
+  void SelectObject(Entity* e);
+  uint32_t selectedObjectId = 0xFFFFFFFFu;
+  // The property edits, for every selected object (the selection chain, else the tools' object).
+  std::vector<Entity*> PropertyTargets() const;
+  // Moves the entity into the player's list; false for a player outside the table.
+  static bool SetObjectOwner(Entity* e, int player);
+  // A percentage of the maximum; 0 or less means full health, above 100 is full health too.
+  static void SetObjectHealthPercent(Entity* e, int percent);
+  static int ObjectHealthPercent(const Entity* e);
+
+  // Visual settings: the sky set (base name with the six suffixes) and the sun texture with its
+  // "m" companion from the mission directory; false for a name that is not plain.
+  bool SetSkyTextureSet(const char* base);
+  bool SetSunTexture(const char* name);
+  // Presets 0-3 of the time-of-day preview: sunrise, noon, sunset, midnight; any other: none (-1).
+  static float PreviewPresetTime(int preset);
+  void SetPreviewPreset(int preset) { previewTime = PreviewPresetTime(preset); }
+
+  // Sound sources: kind 0 environment sources, 1 random sound points.
+  static constexpr int kEnvSounds = 0, kRandomSounds = 1;
+  struct SoundMarker {
+    uint32_t id;  // the marker object
+    int source;
+    int kind;
+  };
+  // A source of the sample at the world point (kept in tiles of 16 units) with the current flags
+  // and distances; its index, -1 when the point or sample is refused. While the kind's window is
+  // open the source gets its marker.
+  int AddSoundSource(int kind, const char* sample, float x, float z);
+  // Every source of the kind shown as a marker "EnvSound" or "RndSound" of player 0.
+  void ShowSoundMarkers(int kind);
+  void RemoveSoundMarkers();
+  // The marker's kind, -1 for an object that is no marker.
+  int MarkerKind(const Entity* e) const;
+  const SoundMarker* FindMarker(const Entity* e) const;
+  // Selects a source of the open kind; its values become the window's.
+  void SelectSoundSource(int index);
+  void SetSoundFlag(int bit, bool on);
+  // The near and the far distance stay ordered: raising near past far raises far, lowering far
+  // below near lowers near.
+  void SetSoundNear(int distance);
+  void SetSoundFar(int distance);
+  std::vector<SoundMarker> soundMarkers;
+  int soundKind = kEnvSounds;
+  int selectedSoundSource = -1;
+  int soundFlags = 0;  // bit 0 "P", bit 1 "M"
+  int soundNear = 40, soundFar = 160;
+
+  // Colour layers of the map environment: the new layer's index, -1 when all 32 exist.
+  static constexpr float kLayerBase = 40.0f, kLayerTop = 240.0f;
+  static int AddColourLayer();
+  // Shown heights run from 40 to 240 and are stored 40 lower; the order is kept by height.
+  static bool SetLayerHeight(int layer, float shown);
+  static float LayerHeight(int layer);
+  // "<texture> (<height>m)", or "Layer (<height>m)" without a texture.
+  static std::string LayerLabel(int layer);
+
+  // Briefing: the player started or stopped; the steps written to the mission's briefing.def,
+  // reported in the message lines ("Briefing script saved" only when written).
+  static void StartBriefing();
+  static void StopBriefing();
+  static bool SaveBriefingScript();
+
+  // Called by Reset: the tools' object and markers belong to the freed mission.
+  void ForgetObjectTools();
+
   // --- events, saving ---
 
   // The event window's three lists of the edited event.

@@ -12,7 +12,9 @@
 #include "gui/GuiPopupMenu.h"
 #include "gui/GuiScrollBar.h"
 #include "gui/GuiStringList.h"
+#include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/MapEditor.h"
 #include "scenario/UnitTemplate.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"
@@ -222,23 +224,43 @@ TEST(EditorTool, AppliesByModeAndSelection) {
   UnitTemplate helperTemplate, unitTemplate;
   helperTemplate.kind = TEMPLATE_HELPER;
   unitTemplate.kind = TEMPLATE_UNIT;
-  Entity helper, unit;
-  helper.tmpl = &helperTemplate;
+  Entity envMarker, rndMarker, unit, helper;
+  envMarker.tmpl = rndMarker.tmpl = helper.tmpl = &helperTemplate;
   unit.tmpl = &unitTemplate;
+  GameServer& server = theGameServer();
+  server.ClearEntityIds();
+  const uint32_t ids[] = {0x00000101u, 0x00000102u, 0x00000103u, 0x00000104u};
+  Entity* entities[] = {&envMarker, &rndMarker, &unit, &helper};
+  for (int i = 0; i < 4; ++i) {
+    entities[i]->props.id = ids[i];
+    server.RegisterEntityId(ids[i], entities[i]);
+  }
+  MapEditor& editor = theMapEditor();
+  editor.soundMarkers = {{ids[0], 0, MapEditor::kEnvSounds}, {ids[1], 0, MapEditor::kRandomSounds}};
   theGuiManager().RemoveAllWindows();
   theGuiManager().SetMousePos(-10, -10);
   const struct {
     int mode;
     const Entity* selected;
-    int value;
     bool applies;
   } cases[] = {
-      {15, &unit, 0, true},   {16, &unit, 7, true},     {17, &helper, 0, true}, {15, nullptr, 0, false},
-      {18, &unit, 0, false},  {19, &helper, 0, true},   {19, &helper, 1, false}, {19, &unit, 0, false},
-      {20, &helper, 1, true}, {20, &helper, 0, false},  {20, &unit, 1, false},
+      {15, &unit, true},       {16, &helper, true},      {17, &envMarker, true}, {15, nullptr, false},
+      {18, &unit, false},      {19, &envMarker, true},   {19, &rndMarker, false}, {19, &helper, false},
+      {20, &rndMarker, true},  {20, &envMarker, false},  {20, &unit, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(EditorToolApplies(c.mode, c.selected, c.value), c.applies) << c.mode << " " << c.value;
+  for (const auto& c : cases) {
+    editor.mode = c.mode;
+    editor.SelectObject(const_cast<Entity*>(c.selected));
+    EXPECT_EQ(EditorToolApplies(editor), c.applies) << c.mode << " " << (c.selected ? c.selected->props.id : 0);
+  }
+  // An object that is gone is no selection.
+  editor.mode = 15;
+  editor.SelectObject(&unit);
+  server.UnregisterEntityId(ids[2]);
+  EXPECT_FALSE(EditorToolApplies(editor));
+  editor.soundMarkers.clear();
+  editor.Reset();
+  server.ClearEntityIds();
 }
 
 }  // namespace

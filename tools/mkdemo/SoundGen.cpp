@@ -191,3 +191,5 @@ int GenerateSounds() {
   }
   return written;
 }
+
+std::vector<uint8_t> DemoSilentWav() { return SilentWav(); }

@@ -3,3 +3,8 @@
 
 // The number of files written, -1 on failure.
 int GenerateSounds();
+
+#include <cstdint>
+#include <vector>
+// The bytes of one short silent WAV file.
+std::vector<uint8_t> DemoSilentWav();
