@@ -44,6 +44,8 @@ data: compile
 	[ ! -d data-src/loose ] || cp -R data-src/loose/. $(RUN_DIR)/
 	# The archive leaves out "*.work" directories (the editor's working sets): they stay loose.
 	cd $(STAGING) && find data -type d -name '*.work' -prune -exec cp -R --parents {} $(abspath $(RUN_DIR)) \;
+	# Map descriptions are read from the disk, never from the archive.
+	cp -R $(STAGING)/data/map_desc $(RUN_DIR)/data/
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
 
 build: compile data

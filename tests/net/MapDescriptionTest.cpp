@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/MapDescription.h"
+#include "platform/fs/Fs.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -122,6 +123,21 @@ TEST_F(MapDescriptionFiles, FindMatchesTheMapNameWithoutCase) {
   d.mapName = "kept";
   EXPECT_FALSE(FindMapDescription("Nowhere", &d));
   EXPECT_EQ(d.mapName, "kept");
+}
+
+// The demo set carries m1's description loose beside the archive, as the game reads it.
+TEST(DemoMapDescription, TheDemoMissionIsListed) {
+  const std::string old = pfs::ProgramDir();
+  pfs::SetProgramDir(KORV_RUN_DIR);
+  MapDescription d;
+  const bool found = FindMapDescription("M1", &d);
+  pfs::SetProgramDir(old);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(d.mapName, "m1");
+  EXPECT_EQ(d.setName, "demo");
+  EXPECT_EQ(d.modes, MapDescription::kModeNormal);
+  ASSERT_EQ(d.playerCount, 1);
+  EXPECT_STREQ(d.IslandName(0), "Demo");
 }
 
 }  // namespace
