@@ -36,6 +36,7 @@
 #include "support/DemoMissionSession.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
+#include "support/WorldPicture.h"
 
 namespace {
 
@@ -75,27 +76,9 @@ struct EditorScreen {
   }
   // The same with m1's world from the view's camera below the windows.
   void WorldSnapshot(const char* name) {
-    Grid& grid = *theGrid;
-    const GameView& view = theGameView();
     crSetClearColor(0);
     EXPECT_EQ(crBeginFrame(), 0);
-    crSetViewport(0, 0, kW, kH);
-    const Vec3 eye = view.cameraPos;
-    const float yaw = view.turnAngle, pitch = view.tiltAngle;
-    const Vec3 target{eye.x + std::sin(yaw) * std::cos(pitch), eye.y - std::sin(pitch),
-                      eye.z + std::cos(yaw) * std::cos(pitch)};
-    testsupport::LookFromTo(eye, target, view.fov, 2.0f, float(grid.get_view_distance()));
-    crBuildFrustum(Frustum);
-    grid.sky().reset = 1;
-    grid.update_visible_set();
-    grid.update_sky();
-    EXPECT_EQ(grid.render_frame(), 0);
-    crSetRenderState(d3d7::rs::ZEnable, d3d7::zbuf::True);
-    for (Entity* e = grid.visible_objects(); e; e = e->nextVisible)
-      if (e->renderer) e->renderer->draw();
-    FlushDrawRecords();
-    FlushDrawRecordsEnv();
-    grid.draw_water();
+    testsupport::DrawViewWorld(kW, kH);
     theGuiManager().Draw();
     EXPECT_EQ(crEndFrame(false), 0);
     px = testsupport::ReadBackBuffer(kW, kH);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/EntityUpdate.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -21,6 +23,28 @@
 using namespace d3d7;
 
 namespace testsupport {
+
+void DrawViewWorld(int width, int height) {
+  Grid& grid = *theGrid;
+  const GameView& view = theGameView();
+  crSetViewport(0, 0, width, height);
+  const Vec3 eye = view.cameraPos;
+  const float yaw = view.turnAngle, pitch = view.tiltAngle;
+  const Vec3 target{eye.x + std::sin(yaw) * std::cos(pitch), eye.y - std::sin(pitch),
+                    eye.z + std::cos(yaw) * std::cos(pitch)};
+  LookFromTo(eye, target, view.fov, 2.0f, float(grid.get_view_distance()));
+  crBuildFrustum(Frustum);
+  grid.sky().reset = 1;
+  grid.update_visible_set();
+  grid.update_sky();
+  EXPECT_EQ(grid.render_frame(), 0);
+  crSetRenderState(rs::ZEnable, zbuf::True);
+  for (Entity* e = grid.visible_objects(); e; e = e->nextVisible)
+    if (e->renderer) e->renderer->draw();
+  FlushDrawRecords();
+  FlushDrawRecordsEnv();
+  grid.draw_water();
+}
 
 std::vector<uint32_t> DrawWorld(int width, int height, const Vec3& eye, const Vec3& target, WorldLayers layers) {
   Grid& grid = *theGrid;

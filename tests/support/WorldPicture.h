@@ -19,4 +19,8 @@ struct WorldLayers {
 std::vector<uint32_t> DrawWorld(int width, int height, const Vec3& eye, const Vec3& target,
                                 WorldLayers layers = {});
 
+// Inside a begun frame: the world of the running mission from the game view's camera (sky,
+// terrain, the visible objects and water), for pictures that draw their overlay on top.
+void DrawViewWorld(int width, int height);
+
 }  // namespace testsupport
