@@ -7,6 +7,7 @@
 #include "BriefingGen.h"
 #include "CursorGen.h"
 #include "EditorDataGen.h"
+#include "EditorTerrainDataGen.h"
 #include "ScenarioIconGen.h"
 #include "FontGen.h"
 #include "GuiArtGen.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
   if (int n = GenerateEditorData(); n >= 0) written += n; else return 1;
+  if (int n = GenerateEditorTerrainData(); n >= 0) written += n; else return 1;
   if (int n = GenerateBriefingData(); n >= 0) written += n; else return 1;
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
