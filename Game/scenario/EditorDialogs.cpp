@@ -6,6 +6,7 @@
 #include "gui/GuiLabel.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiWindow.h"
+#include "render/CrFont.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ constexpr int kButtonWidth = 56, kButtonHeight = 20;
 
 // A window at (x, y) holding the text over a row of buttons, sized to the text.
 GuiWindow* MakeTextWindow(const char* title, const char* text, int minWidth, bool centred) {
+  // Measured in the font and scale the label draws with, not whichever font was selected last.
+  int screenW = 0, screenH = 0;
+  GuiManager::ScreenSize(&screenW, &screenH);
+  crFontSelect(0);
+  crFontSetScale(float(screenW) / 800.0f, float(screenH) / 600.0f, 0.0f);
   const int textW = GuiTextWidth(text), textH = std::max(GuiTextHeight(text), 12);
   const int w = std::max(minWidth, textW + 2 * kMargin);
   const int h = textH + 3 * kMargin + kButtonHeight;

@@ -15,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "scenario/EditorDialogs.h"
 #include "scenario/MapEditor.h"
+#include "services/CLogManager.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -70,9 +71,11 @@ int ChannelValue(const std::string& text) {
 EditorColoringWindow::EditorColoringWindow(int x, int y)
     : GuiWindow(GuiRect{x, y, x + kWidth - 1, y + kHeight - 1}, "Terrain coloring") {
   EditorColoringWindow* self = this;
+  int cw = 0, ch = 0;
+  GetClientSize(&cw, &ch);
   swatch = new GuiColorButton(GuiRect{8, 8, 39, 39}, theMapEditor().colorWord);
   AddChild(swatch);
-  AddLabel(this, GuiRect{48, 8, kWidth - 8, 24}, "Choose radius and falloff:");
+  AddLabel(this, GuiRect{48, 8, cw - 4, 24}, "Choose radius and falloff:");
 
   auto sliderChanged = [](GuiWidget* w, void* data) {
     auto* win = Owner<EditorColoringWindow>(data);
@@ -86,18 +89,18 @@ EditorColoringWindow::EditorColoringWindow(int x, int y)
     return 1;
   };
   const float maximum = float(MapEditor::kMaxColorDistance);
-  radius = new GuiSlider(GuiRect{8, 44, 160, 60}, 0.0f, maximum, 1.0f, false);
-  falloff = new GuiSlider(GuiRect{8, 66, 160, 82}, 0.0f, maximum, 1.0f, false);
+  radius = new GuiSlider(GuiRect{8, 44, cw - 48, 60}, 0.0f, maximum, 1.0f, false);
+  falloff = new GuiSlider(GuiRect{8, 66, cw - 48, 82}, 0.0f, maximum, 1.0f, false);
   for (GuiSlider* s : {radius, falloff}) {
     s->SetChangeCallback(sliderChanged, &self, sizeof self);
     AddChild(s);
   }
-  radiusValue = AddLabel(this, GuiRect{168, 44, kWidth - 8, 60}, "");
-  falloffValue = AddLabel(this, GuiRect{168, 66, kWidth - 8, 82}, "");
+  radiusValue = AddLabel(this, GuiRect{cw - 40, 44, cw - 4, 60}, "");
+  falloffValue = AddLabel(this, GuiRect{cw - 40, 66, cw - 4, 82}, "");
 
   static const char* const kChannelNames[3] = {"R", "G", "B"};
   for (int k = 0; k < 3; ++k) {
-    const int left = 8 + 70 * k;
+    const int left = 8 + (cw - 8) / 3 * k;
     AddLabel(this, GuiRect{left, 92, left + 12, 110}, kChannelNames[k]);
     channels[k] = new GuiTextField(GuiRect{left + 14, 90, left + 60, 110}, "");
     channels[k]->SetId(k);
@@ -118,23 +121,23 @@ EditorColoringWindow::EditorColoringWindow(int x, int y)
     AddChild(channels[k]);
   }
 
-  templateName = new GuiTextField(GuiRect{8, 146, 130, 166}, "");
+  templateName = new GuiTextField(GuiRect{8, 146, cw - 80, 166}, "");
   AddChild(templateName);
-  loadButton = AddButton(this, GuiRect{138, 120, kWidth - 8, 140}, "Load",
+  loadButton = AddButton(this, GuiRect{cw - 72, 120, cw - 8, 140}, "Load",
                          [](GuiWidget*, void* data) {
                            auto* win = static_cast<EditorColoringWindow*>(data);
                            if (theMapEditor().LoadColorTemplate(win->templateName->Text().c_str()) == 0) win->Refresh();
                            return 1;
                          },
                          this);
-  saveButton = AddButton(this, GuiRect{138, 146, kWidth - 8, 166}, "Save",
+  saveButton = AddButton(this, GuiRect{cw - 72, 146, cw - 8, 166}, "Save",
                          [](GuiWidget*, void* data) {
                            auto* win = static_cast<EditorColoringWindow*>(data);
                            if (theMapEditor().SaveColorTemplate(win->templateName->Text().c_str()) == 0) win->Refresh();
                            return 1;
                          },
                          this);
-  cancelButton = AddButton(this, GuiRect{8, kHeight - 30, 80, kHeight - 10}, "Cancel",
+  cancelButton = AddButton(this, GuiRect{8, ch - 30, 80, ch - 10}, "Cancel",
                            [](GuiWidget* w, void*) {
                              // Closes this window: the button goes with it.
                              if (theMapEditor().toolWindow == w->GetParent())
@@ -145,7 +148,7 @@ EditorColoringWindow::EditorColoringWindow(int x, int y)
                            },
                            nullptr);
   // The list last, so that it opens over the widgets below it.
-  templates = new GuiStringList(GuiRect{8, 120, 130, 140}, 256, kListFont);
+  templates = new GuiStringList(GuiRect{8, 120, cw - 80, 140}, 256, kListFont);
   templates->SetCallback(
       [](GuiWidget* w, void* data) {
         auto* win = static_cast<EditorColoringWindow*>(data);
@@ -162,8 +165,10 @@ EditorColoringWindow::EditorColoringWindow(int x, int y)
 }
 
 EditorColoringWindow::~EditorColoringWindow() {
-  preg::SetDword(preg::Root::CurrentUser, kEditorRegistryKey, "ColorWindow_X", uint32_t(rect.left));
-  preg::SetDword(preg::Root::CurrentUser, kEditorRegistryKey, "ColorWindow_Y", uint32_t(rect.top));
+  if (!preg::CreateKey(preg::Root::CurrentUser, kEditorRegistryKey) ||
+      !preg::SetDword(preg::Root::CurrentUser, kEditorRegistryKey, "ColorWindow_X", uint32_t(rect.left)) ||
+      !preg::SetDword(preg::Root::CurrentUser, kEditorRegistryKey, "ColorWindow_Y", uint32_t(rect.top)))
+    LogGeneral("EditorColoringWindow: the window position is not stored\n");
   ForgetToolWindow(this);
 }
 
@@ -255,7 +260,7 @@ GuiWindow* OpenWaterQuestion() {
 // ---- Resources ----
 
 EditorResourceWindow::EditorResourceWindow()
-    : GuiWindow(GuiRect{kDefaultX, kDefaultY, kDefaultX + 359, kDefaultY + 99}, "Resources") {
+    : GuiWindow(GuiRect{kDefaultX, kDefaultY, kDefaultX + 539, kDefaultY + 99}, "Resources") {
   EditorResourceWindow* self = this;
   static const char* const kNames[2] = {"Iron", "Aldinium"};
   for (int k = 0; k < 2; ++k) {
@@ -277,7 +282,7 @@ EditorResourceWindow::EditorResourceWindow()
     AddChild(sliders[k]);
     values[k] = AddLabel(this, GuiRect{284, top, 351, top + 16}, "0");
   }
-  readout = AddLabel(this, GuiRect{8, 64, 351, 84}, "");
+  readout = AddLabel(this, GuiRect{8, 64, 531, 84}, "");
   Refresh();
 }
 

@@ -17,7 +17,7 @@ constexpr const char* kEditorRegistryKey = "Software\\Ormlight\\Korvane 4\\Edito
 
 class EditorColoringWindow : public GuiWindow {
  public:
-  static constexpr int kWidth = 220, kHeight = 232;
+  static constexpr int kWidth = 280, kHeight = 236;
   EditorColoringWindow(int x, int y);
   // Stores the position and forgets itself in the editor.
   ~EditorColoringWindow() override;
