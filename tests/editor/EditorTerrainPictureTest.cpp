@@ -47,7 +47,14 @@ struct EditorScreen {
     theMapEditorActive = 1;
   }
   ~EditorScreen() {
-    theMapEditor().Reset();
+    MapEditor& editor = theMapEditor();
+    editor.Reset();
+    editor.SetColor(255, 255, 255);
+    editor.colorRadius = 2;
+    editor.colorFalloff = 4;
+    editor.detailTexture.clear();
+    editor.MakeRoundBrush(11, 3);
+    editor.brushName = "Default - 11x11";
     theMapEditorActive = 0;
     theGuiManager().RemoveAllWindows();
     FreeStartupFonts();
@@ -89,6 +96,14 @@ TEST(EditorTerrainPicture, EachTerrainToolWindowOverM1) {
   EditorScreen screen;
   ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
   MapEditor& editor = theMapEditor();
+
+  // The demo brush comes from the archive, byte for byte.
+  ASSERT_EQ(editor.LoadBrush(kDemoBrush), 0);
+  ASSERT_EQ(editor.brushWidth, kDemoBrushWidth);
+  ASSERT_EQ(editor.brushHeight, kDemoBrushHeight);
+  for (int y = 0; y < kDemoBrushHeight; ++y)
+    for (int x = 0; x < kDemoBrushWidth; ++x)
+      EXPECT_EQ(editor.brushMask[size_t(y * kDemoBrushWidth + x)], DemoBrushByte(x, y)) << x << "," << y;
 
   // ---- Colouring ----
   EditorColoringWindow* colour = OpenColoringWindow();
