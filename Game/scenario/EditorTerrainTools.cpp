@@ -422,7 +422,7 @@ void MapEditor::TurnBrush(bool clockwise) {
 // ---- Undo ring ----
 
 int MapEditor::SaveUndo(int gx, int gy, int width, int height) {
-  if (!theGrid || width <= 0 || height <= 0 || width > int(kGridPoints) || height > int(kGridPoints)) return -1;
+  if (!theGrid || width <= 0 || height <= 0 || width > kMaxUndoSide || height > kMaxUndoSide) return -1;
   const size_t bytes = size_t(width) * size_t(height);
   std::unique_ptr<uint8_t[]> slot(new uint8_t[kUndoHeader + bytes]());
   PutInt(slot.get(), gx);

@@ -56,7 +56,7 @@ class MapEditor {
   // The round brush: size x size bytes, levels at the centre falling to 0 at the rim.
   void MakeRoundBrush(int size, int levels);
 
-  // Editor operations without a body in the game; Reset runs the first two.
+  // Editor operations without a body in the game (but Undo and Redo); Reset runs the first two.
   void ReleaseTerrainEdits() {}
   void ReleaseObjectEdits() {}
   void Update() {}
@@ -86,6 +86,7 @@ class MapEditor {
   static constexpr uint16_t kTileLowDetail = 1u << 15;
   static constexpr int kMaxBrushSide = 256;
   static constexpr int kMaxTemplateBytes = 256;
+  static constexpr int kMaxUndoSide = 1024;  // grid points; a larger edit is not undoable
 
   // Colouring around a world position or a tile: tiles within the radius take the colour, tiles
   // before the falloff move towards it by (falloff - distance) / (falloff - radius) per channel.
@@ -141,7 +142,8 @@ class MapEditor {
   void TurnBrush(bool clockwise);
 
   // Stores the height samples of the rectangle (grid points) in the next slot of the undo ring,
-  // the oldest overwritten; forgets what could be redone. 0, or -1 for an empty rectangle.
+  // the oldest overwritten; forgets what could be redone. 0, or -1 for an empty rectangle or one
+  // with a side above kMaxUndoSide.
   int SaveUndo(int gx, int gy, int width, int height);
 
   int colorRadius = 2, colorFalloff = 4;

@@ -264,6 +264,7 @@ TEST_F(EditorTerrain, UndoRingKeepsTheLast32EditsAcrossClusters) {
   ASSERT_EQ(e.SaveUndo(int(x0), int(y0), 4, 3), 0);
   EXPECT_EQ(e.Redo(), -1);
   EXPECT_EQ(e.SaveUndo(int(x0), int(y0), 0, 3), -1);
+  EXPECT_EQ(e.SaveUndo(0, 0, 16384, 16384), -1);  // not a quarter of a gigabyte
 }
 
 TEST_F(EditorTerrain, BrushFromAn8BitPictureTurnsBothWays) {
