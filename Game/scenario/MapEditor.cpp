@@ -52,7 +52,7 @@ void FillMarkSet(MapEditor::MarkSet* set, const char* name, const char* prefix) 
 }  // namespace
 
 MapEditor::MapEditor()
-    : workLayer(kWorkLayerSize, 0), cellTable(kCellTableSide * kCellTableSide) {
+    : workLayer(kWorkLayerSize, 0) {
   MakeRoundBrush(11, 3);
   char name[64];
   std::snprintf(name, sizeof name, "%s%dx%d", "Default - ", 11, 11);

@@ -30,7 +30,6 @@ class MapEditor {
  public:
   static constexpr int kUndoSlots = 32;
   static constexpr int kWorkLayerSize = 262144;
-  static constexpr int kCellTableSide = 256;
   static constexpr int kMarkSetSize = 16;
 
   MapEditor();
@@ -58,7 +57,7 @@ class MapEditor {
   // The round brush: size x size bytes, levels at the centre falling to 0 at the rim.
   void MakeRoundBrush(int size, int levels);
 
-  // Editor operations without a body in the game; Reset runs the first two.
+  // Editor operations without a body in the game (but Undo and Redo); Reset runs the first two.
   void ReleaseTerrainEdits() {}
   void ReleaseObjectEdits() {}
   void Update() {}
@@ -67,8 +66,12 @@ class MapEditor {
   void OnMouseMove(int, int) {}
   void BeginStroke() {}
   void EndStroke() {}
-  void Undo() {}
-  void Redo() {}
+  // Swaps the newest snapshot of the undo ring with the terrain and steps back: 0, or -1 when
+  // there is nothing to undo.
+  int Undo();
+  // Swaps the snapshot after the ring's position back and steps forward: 0, or -1 when there is
+  // nothing to redo.
+  int Redo();
   int IsModified() const { return 0; }
 
   // Shows a tool window in place of the open one (which is destroyed) and sets the mode it edits.
@@ -76,6 +79,78 @@ class MapEditor {
   void OpenToolWindow(GuiWidget* window, int newMode);
 
   // --- terrain tools ---
+
+  static constexpr int kMaxColorDistance = 32;  // the radius and falloff sliders, in tiles
+  static constexpr int kWaterLevel = 40;
+  static constexpr int kIron = 0, kAldinium = 1;
+  // Tile word bit of a tile drawn as two triangles; only such a tile has a direction (the diagonal).
+  static constexpr uint16_t kTileLowDetail = 1u << 15;
+  static constexpr int kMaxBrushSide = 256;
+  static constexpr int kMaxTemplateBytes = 256;
+  static constexpr int kMaxUndoSide = 1024;  // grid points; a larger edit is not undoable
+
+  // Colouring around a world position or a tile: tiles within the radius take the colour, tiles
+  // before the falloff move towards it by (falloff - distance) / (falloff - radius) per channel.
+  // The touched clusters are marked for redraw. Returns the tiles changed.
+  int PaintColor(float worldX, float worldZ);
+  int PaintColorAtTile(int tx, int ty);
+  // The two values stay ordered: a radius above the falloff raises it, a falloff below the
+  // radius lowers it. Both are kept within 0..kMaxColorDistance.
+  void SetColorRadius(int radius);
+  void SetColorFalloff(int falloff);
+  // Each channel within 0..255; the colour word is (R << 16) + (G << 8) + B.
+  void SetColor(int r, int g, int b);
+  int ColorChannel(int index) const { return int(colorWord >> (16 - 8 * index)) & 0xFF; }
+
+  // Colouring templates "data\editor\templates\coloring\<name>.tpl" holding R, G and B one
+  // a line. Names are plain names only (refused with a log line). 0, or -1 logged.
+  int SaveColorTemplate(const char* name);
+  int LoadColorTemplate(const char* name);
+  // Fills colouringTemplates with the names found; returns their count.
+  int ScanColorTemplates();
+  // A template's text: three decimal numbers, each on its own line. False when it is not one;
+  // the values are kept within 0..255.
+  static bool ParseColorTemplate(const uint8_t* data, size_t size, int rgb[3]);
+
+  // Tile detail: flips a tile between full and low detail; the direction flips the diagonal of a
+  // low-detail tile. The new state (0 / 1), or -1 when there is no tile (or it is not low detail).
+  int ToggleTileDetail(int tx, int ty);
+  int ToggleTileDirection(int tx, int ty);
+  // "Current tile: ..." for the tile detail window.
+  std::string TileReadout(int tx, int ty) const;
+  // The detail texture of a tile: detailTexture (a file of "data\tiles\detail" without its
+  // ".tga"), none when it is empty. 0, or -1 when the tile has no detail map.
+  int SetTileDetailTexture(int tx, int ty);
+
+  // Water level 40 in every cell of every cluster with a height sample below 40, no water
+  // elsewhere; the cells are marked dirty. Returns the cells that got water.
+  int AutoLevelWater();
+
+  // The initial deposit (in hundreds, 0..255) of one resource in the cell holding grid point
+  // (gx, gy). A cell whose deposit becomes 0 loses that resource's marks on its 4 x 4 tiles; a
+  // new deposit gets a mark of the resource's set. 0, or -1 when there is no cell.
+  int SetCellDeposit(unsigned gx, unsigned gy, int resource, int hundreds);
+  // Selects the cell that the resource window shows and edits.
+  void SelectDepositCell(unsigned gx, unsigned gy);
+  std::string DepositReadout() const;
+  // The resource marks of a set on the cell's tiles.
+  int CountResourceMarks(unsigned gx, unsigned gy, int resource) const;
+
+  // An 8-bit TGA "data\editor\brushes\<name>.tga" becomes the brush. 0, or -1 logged (the
+  // brush stays).
+  int LoadBrush(const char* name);
+  // A quarter turn either way; width and height swap.
+  void TurnBrush(bool clockwise);
+
+  // Stores the height samples of the rectangle (grid points) in the next slot of the undo ring,
+  // the oldest overwritten; forgets what could be redone. 0, or -1 for an empty rectangle or one
+  // with a side above kMaxUndoSide.
+  int SaveUndo(int gx, int gy, int width, int height);
+
+  int colorRadius = 2, colorFalloff = 4;
+  uint32_t colorWord = 0xFFFFFF;
+  std::string detailTexture;
+  unsigned depositCellX = 0, depositCellY = 0;
 
   // --- object, visual and sound tools ---
 
@@ -202,6 +277,7 @@ class MapEditor {
   std::string brushName;
   MarkSet ironSet, aldiniumSet;
   std::vector<uint8_t> workLayer;
+  // A slot: x, y, width and height (four ints), then width x height height samples.
   std::array<std::unique_ptr<uint8_t[]>, kUndoSlots> undoRing;
   int undoPos = 0, undoCount = 0, redoCount = 0;
   bool toolFlag = false;
@@ -213,13 +289,8 @@ class MapEditor {
   int selectedActivationCondition = -1, selectedStartCondition = -1, selectedAction = -1;
   Goal* editedGoal = nullptr;
   float previewTime = -1.0f;
-  // STUB: the tool windows fill these tables and own the settings of their tools; until they exist
-  // the tables stay empty.
-  StringList tileTextureNames, atileNames;
-  std::vector<std::unique_ptr<uint8_t[]>> cellTable;  // 256 x 256, null cells
   StringList textureNames[2];
-  std::vector<std::vector<uint8_t>> colouringTemplates;
-  std::vector<std::vector<uint8_t>> isleLayers;
+  StringList colouringTemplates;  // names, sorted
 };
 
 MapEditor& theMapEditor();

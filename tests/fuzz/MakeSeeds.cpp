@@ -103,6 +103,7 @@ const Rule kRules[] = {
     {"scenario_script", R"(data\\scenarios\\demo\\def)", -1, 1},
     {"sprite_layout", R"(data\\layout\\skins\\keswin\\(numbers|timer_.*|bottombar|sidebar)\.def)", -1, 5},
     {"skin_colors", R"(data\\layout\\skins\\keswin\\colors\.def)", -1, 1},
+    {"colour_template", R"(data\\editor\\templates\\coloring\\.*\.tpl)", -1, 4},
 };
 
 // The grammar of each fixture under tests/fixtures/defgrammar.

@@ -9,6 +9,7 @@
 #include "EditorDataGen.h"
 #include "EditorSoundGen.h"
 #include "MapDescGen.h"
+#include "EditorTerrainDataGen.h"
 #include "ScenarioIconGen.h"
 #include "FontGen.h"
 #include "GuiArtGen.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateEditorData(); n >= 0) written += n; else return 1;
   if (int n = GenerateEditorSounds(); n >= 0) written += n; else return 1;
   if (int n = GenerateMapDescriptions(); n >= 0) written += n; else return 1;
+  if (int n = GenerateEditorTerrainData(); n >= 0) written += n; else return 1;
   if (int n = GenerateBriefingData(); n >= 0) written += n; else return 1;
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
