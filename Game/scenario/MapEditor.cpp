@@ -100,11 +100,10 @@ void MapEditor::Reset() {
   previewTime = -1.0f;
   ReleaseTerrainEdits();
   theGameView().selected = nullptr;
-  editedObject = nullptr;
   for (auto& snapshot : undoRing) snapshot.reset();
   undoPos = undoCount = redoCount = 0;
   ReleaseObjectEdits();
-  ForgetObjectTools();
+  ForgetObjectTools();  // the object being edited and the sound markers
   editedEvent = nullptr;
   selectedActivationCondition = selectedStartCondition = selectedAction = -1;
   eventsDirty = false;

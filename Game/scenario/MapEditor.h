@@ -284,7 +284,6 @@ class MapEditor {
   int toolFields[3] = {0, 0, 0};
   GuiWidget* mainWindow = nullptr;
   GuiWidget* toolWindow = nullptr;
-  void* editedObject = nullptr;
   ScenarioEvent* editedEvent = nullptr;
   int selectedActivationCondition = -1, selectedStartCondition = -1, selectedAction = -1;
   Goal* editedGoal = nullptr;
