@@ -14,32 +14,20 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiTextField.h"
 #include "platform/fs/Fs.h"
-#include "render/CrText.h"
-#include "render/StartupFonts.h"
 #include "scenario/EditorEventWindow.h"
 #include "scenario/EditorSaveDialog.h"
 #include "scenario/EventManager.h"
 #include "scenario/MapEditor.h"
 #include "scenario/ScenarioEvent.h"
-#include "services/TextDatabase.h"
-#include "support/DemoMissionSession.h"
-#include "support/GuiFrame.h"
+#include "EditorScreen.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using editortest::kH;
+using editortest::kW;
 constexpr uint32_t kClear = 0x102030;
-
-// The editor is on only while the test runs, whatever way it ends.
-struct EditorOn {
-  EditorOn() { theMapEditorActive = 1; }
-  ~EditorOn() {
-    theMapEditorActive = 0;
-    theMapEditor().Reset();
-  }
-};
 
 struct Picture {
   std::vector<uint32_t> px;
@@ -64,26 +52,15 @@ struct Picture {
   }
 };
 
-Picture Shoot(const char* name) {
-  Picture p{testsupport::DrawGuiFrame(kW, kH, kClear)};
-  testsupport::WritePng(testsupport::TestOutputDir("editor") + "/" + name, kW, kH, p.px.data());
-  return p;
+Picture Shoot(editortest::EditorScreen& screen, const char* name) {
+  screen.Snapshot(name);
+  return Picture{screen.px};
 }
 
 TEST(EditorEventSavePicture, EventWindowSaveDialogAndMessageOverM1) {
-  d3d7::GlInfo info;
-  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
-  testsupport::TempProgramDir dir;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  std::string log;
-  testsupport::DemoMissionSession m1(&log, kW, kH);
-  ASSERT_TRUE(m1.started);
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
-  ClearFontSlots();
-  ASSERT_TRUE(LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") && LoadStartupFont(3, "normal"));
-  ASSERT_EQ(crTextLoadFont(1, "data\\layout\\font10"), 0);  // the window titles
-  EditorOn editor;
+  editortest::EditorScreen screen(kClear);
+  ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
+  testsupport::DemoMissionSession& m1 = *screen.m1;
   MapEditor& ed = theMapEditor();
 
   // ---- The event window: m1's events, a new one with a condition, a start condition, an action ----
@@ -110,7 +87,7 @@ TEST(EditorEventSavePicture, EventWindowSaveDialogAndMessageOverM1) {
   }
   ASSERT_EQ(theGameState, GS_InGame);
   EXPECT_STREQ(ed.GetModeName(), "Event scripts");
-  Picture events1 = Shoot("events.png");
+  Picture events1 = Shoot(screen, "events");
   EXPECT_FALSE(ed.eventsDirty);
   EXPECT_STREQ(window->events->GetItem(before), "editor test");
   EXPECT_EQ(window->events->GetSelection(), before);
@@ -138,7 +115,7 @@ TEST(EditorEventSavePicture, EventWindowSaveDialogAndMessageOverM1) {
   ed.OpenToolWindow(nullptr, 0);  // the event window goes
   EXPECT_FALSE(theGuiManager().HasWindow(window));
   EditorSaveDialog* dialog = EditorSaveDialog::Open();
-  Picture save = Shoot("save_dialog.png");
+  Picture save = Shoot(screen, "save_dialog");
   for (int i = 0; i < EditorSaveDialog::kButtons; ++i)
     EXPECT_GT(save.Light(dialog->buttons[i]->ScreenRect()), 20) << EditorSaveButtonText(i);
   const GuiRect d = dialog->ScreenRect();
@@ -150,7 +127,7 @@ TEST(EditorEventSavePicture, EventWindowSaveDialogAndMessageOverM1) {
     pfs::MakeDir(p);
   ASSERT_STREQ(RunEditorSaveButton(7), "Goals saved!");
   GuiWidget* message = theGuiManager().FrontWindow();
-  Picture shown = Shoot("message.png");
+  Picture shown = Shoot(screen, "message");
   const GuiRect m = message->ScreenRect();
   // Centred on the screen, at least 148 pixels wide, its text and "OK" light.
   EXPECT_LE(std::abs((m.left + m.right) / 2 - kW / 2), 1);

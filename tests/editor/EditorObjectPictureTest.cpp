@@ -33,89 +33,26 @@
 #include "services/StrDup.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
-#include "support/DemoMissionSession.h"
+#include "EditorScreen.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "support/WorldPicture.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using editortest::kH;
+using editortest::kW;
 constexpr uint32_t kClear = 0x203040;
 
-// m1 on the headless device with the texts and the fonts of the widgets, and the editor on.
-struct EditorScreen {
-  EditorScreen() {
-    d3d7::GlInfo info;
-    if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive() ||
-        LoadLanguageTexts(0) <= 0)
-      return;
-    preg::SetRegistryDir(dir.path() + "/registry");
-    m1 = std::make_unique<testsupport::DemoMissionSession>(&log, kW, kH);
-    ClearFontSlots();
-    ready = m1->started && LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") &&
-            LoadStartupFont(3, "normal") && crTextLoadFont(1, "data\\layout\\font10") == 0;
-    theGuiManager().SetMousePos(-10, -10);
-    theMapEditorActive = 1;
-  }
-  ~EditorScreen() {
-    theMapEditor().OpenToolWindow(nullptr, 0);
-    theMapEditorActive = 0;
-    theGuiManager().RemoveAllWindows();
-    FreeStartupFonts();
-    preg::SetRegistryDir("");
-  }
-  // The windows over the clear colour, written as <name>.png.
-  void Snapshot(const char* name) {
-    crSetClearColor(kClear);
-    EXPECT_EQ(crBeginFrame(), 0);
-    theGuiManager().Draw();
-    EXPECT_EQ(crEndFrame(false), 0);
-    px = testsupport::ReadBackBuffer(kW, kH);
-    testsupport::WritePng(testsupport::TestOutputDir("editor") + "/" + name + ".png", kW, kH, px.data());
-  }
-  // The same with m1's world from the view's camera below the windows.
-  void WorldSnapshot(const char* name) {
-    crSetClearColor(0);
-    EXPECT_EQ(crBeginFrame(), 0);
-    testsupport::DrawViewWorld(kW, kH);
-    theGuiManager().Draw();
-    EXPECT_EQ(crEndFrame(false), 0);
-    px = testsupport::ReadBackBuffer(kW, kH);
-    testsupport::WritePng(testsupport::TestOutputDir("editor") + "/" + name + ".png", kW, kH, px.data());
-  }
-  uint32_t At(int x, int y) const { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
-  // Pixels of the widget's screen rectangle brighter than 160 in every channel: drawn text.
-  int LightPixels(const GuiWidget* w) const {
-    const GuiRect r = w->ScreenRect();
-    int n = 0;
-    for (int y = std::max(r.top, 0); y <= std::min(r.bottom, kH - 1); ++y)
-      for (int x = std::max(r.left, 0); x <= std::min(r.right, kW - 1); ++x) {
-        const uint32_t c = At(x, y);
-        n += (c >> 16 & 0xFF) > 160 && (c >> 8 & 0xFF) > 160 && (c & 0xFF) > 160 ? 1 : 0;
-      }
-    return n;
-  }
-  // The window is drawn: its inside is not the clear colour.
-  bool Drawn(const GuiWidget* w) const {
-    const GuiRect r = w->ScreenRect();
-    return At((r.left + r.right) / 2, r.bottom - 3) != kClear && At(r.left + 3, (r.top + r.bottom) / 2) != kClear;
-  }
-  static int Count(int player, const char* name) {
-    int n = 0;
-    for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) n += StrCmpNoCase(e->tmpl->name.c_str(), name) == 0;
-    return n;
-  }
-
-  testsupport::TempProgramDir dir;
-  std::string log;
-  std::unique_ptr<testsupport::DemoMissionSession> m1;
-  bool ready = false;
-  std::vector<uint32_t> px;
-};
+// Objects of the player made from the template.
+int Count(int player, const char* name) {
+  int n = 0;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) n += StrCmpNoCase(e->tmpl->name.c_str(), name) == 0;
+  return n;
+}
 
 TEST(EditorObjectPicture, EachToolWindowOverM1) {
-  EditorScreen screen;
+  editortest::EditorScreen screen(kClear);
   ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
   MapEditor& ed = theMapEditor();
 
@@ -186,7 +123,7 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
     for (int x = 300; x < 500; ++x) changed += (before[size_t(y) * kW + x] & 0xFFFFFF) != (screen.px[size_t(y) * kW + x] & 0xFFFFFF);
   EXPECT_GT(changed, 50);
   EXPECT_EQ(ed.mode, 19);
-  EXPECT_EQ(EditorScreen::Count(0, "EnvSound"), envSources + 1);
+  EXPECT_EQ(Count(0, "EnvSound"), envSources + 1);
   EXPECT_STREQ(env->Cell(0)->GetText(), "surf.wav");
   EXPECT_GT(screen.LightPixels(env->FarField()), 5);
   {
@@ -200,8 +137,8 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
   ASSERT_TRUE(rnd->SelectByName("_random"));
   screen.Snapshot("random_sounds");
   EXPECT_EQ(ed.mode, 20);
-  EXPECT_EQ(EditorScreen::Count(0, "EnvSound"), 0);
-  EXPECT_EQ(EditorScreen::Count(0, "RndSound"), rndSources);
+  EXPECT_EQ(Count(0, "EnvSound"), 0);
+  EXPECT_EQ(Count(0, "RndSound"), rndSources);
   EXPECT_STREQ(rnd->Cell(0)->GetText(), "bird.wav");
   EXPECT_GT(screen.LightPixels(rnd->FlagButton(0)), 5);
   EXPECT_FALSE(rnd->NearField()->IsShown());
@@ -211,7 +148,7 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
   EditorLayersWindow* layerWindow = OpenEditorLayersWindow();
   ASSERT_TRUE(layerWindow->AddLayer());
   screen.Snapshot("layers");
-  EXPECT_EQ(EditorScreen::Count(0, "RndSound"), 0);
+  EXPECT_EQ(Count(0, "RndSound"), 0);
   EXPECT_EQ(theMapEnvironment().layer_count, layers + 1);
   EXPECT_STREQ(layerWindow->Caption()->GetText(), "Layer (120.0m)");
   EXPECT_GT(screen.LightPixels(layerWindow->Caption()), 20);

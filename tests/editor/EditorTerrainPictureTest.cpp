@@ -21,79 +21,38 @@
 #include "scenario/EditorTerrainWindows.h"
 #include "scenario/MapEditor.h"
 #include "services/TextDatabase.h"
-#include "support/DemoMissionSession.h"
+#include "EditorScreen.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "tools/mkdemo/EditorTerrainDataGen.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using editortest::kH;
+using editortest::kW;
 constexpr uint32_t kClear = 0x203040;
 
-// m1 with the fonts of the labels (0), the buttons (1) and the fields and lists (3); the editor
-// switched on only while the screen lives.
-struct EditorScreen {
-  EditorScreen() {
-    d3d7::GlInfo info;
-    if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive() ||
-        LoadLanguageTexts(0) <= 0)
-      return;
-    preg::SetRegistryDir(dir.path());
-    m1 = std::make_unique<testsupport::DemoMissionSession>(&log, kW, kH);
-    ClearFontSlots();
-    ready = m1->started && LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") &&
-            LoadStartupFont(3, "normal") && crTextLoadFont(1, "data\\layout\\font10") == 0;
-    theMapEditorActive = 1;
-  }
-  ~EditorScreen() {
+// The colouring settings go back to their defaults after the test.
+struct TerrainEditorScreen : editortest::EditorScreen {
+  TerrainEditorScreen() : EditorScreen(kClear) {}
+  ~TerrainEditorScreen() {
     MapEditor& editor = theMapEditor();
-    editor.Reset();
     editor.SetColor(255, 255, 255);
     editor.colorRadius = 2;
     editor.colorFalloff = 4;
     editor.detailTexture.clear();
     editor.MakeRoundBrush(11, 3);
     editor.brushName = "Default - 11x11";
-    theMapEditorActive = 0;
-    theGuiManager().RemoveAllWindows();
-    FreeStartupFonts();
-    preg::SetRegistryDir("");
   }
-  void Snapshot(const char* name) {
-    crSetClearColor(kClear);
-    EXPECT_EQ(crBeginFrame(), 0);
-    theGuiManager().Draw();
-    EXPECT_EQ(crEndFrame(false), 0);
-    px = testsupport::ReadBackBuffer(kW, kH);
-    testsupport::WritePng(testsupport::TestOutputDir("editor") + "/" + name + ".png", kW, kH, px.data());
-  }
-  uint32_t At(int x, int y) const { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
   static bool Near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16})
       if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     return true;
   }
-  // Light (text) pixels inside the widget's screen rectangle.
-  int LightPixels(const GuiWidget* w) const {
-    const GuiRect r = w->ScreenRect();
-    int n = 0;
-    for (int y = std::max(r.top, 0); y <= std::min(r.bottom, kH - 1); ++y)
-      for (int x = std::max(r.left, 0); x <= std::min(r.right, kW - 1); ++x) {
-        const uint32_t c = At(x, y);
-        n += ((c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) > 150) ? 1 : 0;
-      }
-    return n;
-  }
-  testsupport::TempProgramDir dir;
-  std::string log;
-  std::unique_ptr<testsupport::DemoMissionSession> m1;
-  std::vector<uint32_t> px;
-  bool ready = false;
 };
 
 TEST(EditorTerrainPicture, EachTerrainToolWindowOverM1) {
-  EditorScreen screen;
+  TerrainEditorScreen screen;
   ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
   MapEditor& editor = theMapEditor();
 
@@ -130,9 +89,9 @@ TEST(EditorTerrainPicture, EachTerrainToolWindowOverM1) {
   screen.Snapshot("coloring");
   {
     const GuiRect s = colour->swatch->ScreenRect();
-    EXPECT_TRUE(EditorScreen::Near(screen.At((s.left + s.right) / 2, (s.top + s.bottom) / 2), 0xFFA05A, 8))
+    EXPECT_TRUE(TerrainEditorScreen::Near(screen.At((s.left + s.right) / 2, (s.top + s.bottom) / 2), 0xFFA05A, 8))
         << std::hex << screen.At((s.left + s.right) / 2, (s.top + s.bottom) / 2);
-    EXPECT_GT(screen.LightPixels(colour->channels[0]), 5);
+    EXPECT_GT(screen.LightPixels(colour->channels[0], 150), 5);
     EXPECT_EQ(screen.At(colour->rect.left - 10, colour->rect.top + 40), kClear);
   }
   // The place is remembered for the next time.
@@ -158,8 +117,8 @@ TEST(EditorTerrainPicture, EachTerrainToolWindowOverM1) {
   EXPECT_STREQ(detail->help->GetText(), "Press 'D' to change detail and\n'F' to change direction for\nlow detail tile");
   EXPECT_STREQ(detail->current->GetText(), "Current tile:");
   screen.Snapshot("tile_detail");
-  EXPECT_GT(screen.LightPixels(detail->help), 40);
-  EXPECT_GT(screen.LightPixels(detail->current), 10);
+  EXPECT_GT(screen.LightPixels(detail->help, 150), 40);
+  EXPECT_GT(screen.LightPixels(detail->current, 150), 10);
 
   // ---- Detail textures ----
   GuiTileChooseDialog* textures = OpenDetailTexturesWindow();
@@ -182,7 +141,7 @@ TEST(EditorTerrainPicture, EachTerrainToolWindowOverM1) {
   EXPECT_EQ(editor.toolWindow, nullptr);
   EXPECT_STREQ(water->GetTitle(), "Confirmation dialog");
   screen.Snapshot("water_question");
-  EXPECT_GT(screen.LightPixels(water), 100);
+  EXPECT_GT(screen.LightPixels(water, 150), 100);
   theGuiManager().RemoveWindow(water, 1);
 
   // ---- Resources ----
@@ -205,7 +164,7 @@ TEST(EditorTerrainPicture, EachTerrainToolWindowOverM1) {
                "Current square: Iron: 1200, Aldinium: 300 (I: 1200.0000, A: 300.0000)");
   EXPECT_EQ(editor.CountResourceMarks(gx, gy, MapEditor::kAldinium), 1);
   screen.Snapshot("resources");
-  EXPECT_GT(screen.LightPixels(resources->readout), 40);
+  EXPECT_GT(screen.LightPixels(resources->readout, 150), 40);
   EXPECT_EQ(screen.At(resources->ScreenRect().right + 10, resources->ScreenRect().top + 10), kClear);
 }
 
