@@ -39,8 +39,9 @@ const SaveButton kSaveButtons[EditorSaveDialog::kButtons] = {
     {"Save sounds", 0, nullptr, nullptr, "the sounds"},
     {"Save briefing", 0, nullptr, nullptr, "the briefing"},
     {"Save goals", kGoals, "Goals saved!", "Goals not saved!", nullptr},
-    {"Save objects + events", kObjects, "Objects and events saved!", "Objects and events not saved!", "the events"},
-    {"Save terrain + sounds", kTerrain, "Terrain and sounds saved!", "Terrain and sounds not saved!", "the sounds"},
+    // The events and sounds have no writer: these two report only what they wrote.
+    {"Save objects + events", kObjects, "Objects saved!", "Objects not saved!", "the events"},
+    {"Save terrain + sounds", kTerrain, "Terrain saved!", "Terrain not saved!", "the sounds"},
     {"Save all (except EAI)", kObjects | kTerrain | kGoals, "Everything except EAI saved!",
      "Everything except EAI not saved!", nullptr},
 };

@@ -251,8 +251,8 @@ const ButtonCase kButtons[] = {
     {5, "Save sounds", nullptr, nullptr},
     {6, "Save briefing", nullptr, nullptr},
     {7, "Save goals", "Goals saved!", "data\\scenarios\\demo\\m1\\goals.def"},
-    {8, "Save objects + events", "Objects and events saved!", "data\\scenarios\\demo\\m1\\player1"},
-    {9, "Save terrain + sounds", "Terrain and sounds saved!", "data\\isles\\demo\\xcl*"},
+    {8, "Save objects + events", "Objects saved!", "data\\scenarios\\demo\\m1\\player1"},
+    {9, "Save terrain + sounds", "Terrain saved!", "data\\isles\\demo\\xcl*"},
     {10, "Save all (except EAI)", "Everything except EAI saved!", "data\\scenarios\\demo\\m1\\goals.def"},
 };
 
