@@ -112,9 +112,21 @@ int GuiManager::SendToBack(GuiWidget* window) {
   return 0;
 }
 
+namespace {
+
+bool TreeHolds(const GuiWidget* root, const GuiWidget* widget) {
+  if (root == widget) return true;
+  for (int i = 0; i < root->GetChildCount(); ++i)
+    if (TreeHolds(root->GetChild(i), widget)) return true;
+  return false;
+}
+
+}  // namespace
+
+// Searched from the windows down, comparing pointers only: the widget may already be destroyed.
 bool GuiManager::ContainsWidget(const GuiWidget* widget) const {
   for (const GuiWidget* w : windows_)
-    if (w == widget || w->IsAncestorOf(widget)) return true;
+    if (TreeHolds(w, widget)) return true;
   return false;
 }
 

@@ -61,10 +61,14 @@ TEST_F(Buttons, ActOnTheLeftPressAndTheRightRelease) {
 }
 
 TEST_F(Buttons, ACallbackThatDestroysTheButtonOrTheCloseBitEndTheClick) {
+  // Another window stays: the button, already destroyed, is looked for among its widgets.
+  Make("other", GuiRect{300, 300, 400, 400});
+  theGuiManager().BringToFront(window);
+  Take();
   button->SetClickCallback(CloseWindowOf, nullptr);
   EXPECT_TRUE(theGuiManager().OnMouseButton(0, 1));
   EXPECT_EQ(Take(), std::vector<std::string>{"window:gone"});
-  EXPECT_EQ(theGuiManager().WindowCount(), 0);
+  EXPECT_EQ(theGuiManager().WindowCount(), 1);
 
   // The close bit takes the whole window, however deep the button lies, after the callback.
   window = Make("window", GuiRect{0, 0, 200, 200});
