@@ -58,9 +58,7 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   std::string log;
   testsupport::DemoMissionSession m1(&log, kW, kH);
   ASSERT_TRUE(m1.started);
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
-  for (int slot : {0, 1}) ASSERT_EQ(crFontCreate(slot, "data\\layout\\fonts", "normal", 5, 256), 0);
+  ASSERT_TRUE(testsupport::LoadHudTextsAndFonts());
 
   BuildingBase* factory = FindBuilding(
       [](const BuildingBase* b) { return b->TypeId() >= 50 && b->TypeId() <= 54 && !b->tmpl->children.empty(); });

@@ -72,10 +72,7 @@ TEST_P(HudWindowsPicture, TheWholeHudOverM1) {
   std::string log;
   testsupport::DemoMissionSession m1(&log, kW, kH);
   ASSERT_TRUE(m1.started);
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
-  ClearFontSlots();
-  ASSERT_TRUE(LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") && LoadStartupFont(4, "normal_b"));
+  ASSERT_TRUE(testsupport::LoadHudTextsAndFonts());
 
   // A queue at a factory for the overview.
   BuildingBase* factory = Factory();

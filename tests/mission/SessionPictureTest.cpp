@@ -67,11 +67,7 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
   std::string log;
   testsupport::DemoMissionSession m1(&log, kW, kH);
   ASSERT_TRUE(m1.started);
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
-  ClearFontSlots();
-  ASSERT_TRUE(LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") && LoadStartupFont(3, "normal") &&
-              LoadStartupFont(4, "normal_b"));
+  ASSERT_TRUE(testsupport::LoadHudTextsAndFonts());
   // The mission placed the lines before the fonts were here; place them as a loaded game would.
   ConfigureMissionMessageLines(kH);
   const std::string out = testsupport::TestOutputDir("session");

@@ -20,7 +20,6 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
-#include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
 #include "support/GuiFrame.h"
 #include "support/PngWriter.h"
@@ -42,9 +41,7 @@ TEST(UnitPanelPicture, ASelectedUnitAPopupAndTheEdgeListsOfM1) {
   std::string log;
   testsupport::DemoMissionSession m1(&log, kW, kH);
   ASSERT_TRUE(m1.started);
-  ASSERT_GT(LoadLanguageTexts(0), 0);
-  ClearFontSlots();
-  ASSERT_TRUE(LoadStartupFont(1, "normal"));
+  ASSERT_TRUE(testsupport::LoadHudTextsAndFonts());
 
   std::vector<Entity*> units;
   for (Entity* e = thePlayerTable().records[thePlayerTable().local_player].first_entity; e; e = e->next)

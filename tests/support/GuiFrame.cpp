@@ -6,10 +6,25 @@
 
 #include "gui/GuiManager.h"
 #include "render/CrFrame.h"
+#include "render/StartupFonts.h"
 #include "render/cr.h"
+#include "services/TextDatabase.h"
 #include "support/DemoDevice.h"
 
 namespace testsupport {
+
+bool LoadHudTextsAndFonts() {
+  if (LoadLanguageTexts(0) <= 0) {
+    ADD_FAILURE() << "the demo texts cannot be loaded";
+    return false;
+  }
+  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
+  ClearFontSlots();
+  const bool fonts = LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") && LoadStartupFont(3, "normal") &&
+                     LoadStartupFont(4, "normal_b");
+  if (!fonts) ADD_FAILURE() << "a HUD font cannot be loaded";
+  return fonts;
+}
 
 std::vector<uint32_t> DrawGuiFrame(int width, int height, uint32_t clearRgb) {
   crSetClearColor(clearRgb);
