@@ -11,8 +11,8 @@
 #include "render/StartupFonts.h"
 #include "render/cr.h"
 #include "scenario/MapEditor.h"
-#include "services/TextDatabase.h"
 #include "support/DemoDevice.h"
+#include "support/GuiFrame.h"
 #include "support/PngWriter.h"
 #include "support/WorldPicture.h"
 
@@ -20,15 +20,10 @@ namespace editortest {
 
 EditorScreen::EditorScreen(uint32_t clearRgb) : clear(clearRgb) {
   d3d7::GlInfo info;
-  if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive() ||
-      LoadLanguageTexts(0) <= 0)
-    return;
+  if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive()) return;
   preg::SetRegistryDir(dir.path() + "/registry");
-  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
   m1 = std::make_unique<testsupport::DemoMissionSession>(&log, kW, kH);
-  ClearFontSlots();
-  ready = m1->started && LoadStartupFont(0, "normal1") && LoadStartupFont(1, "normal") &&
-          LoadStartupFont(3, "normal") && crTextLoadFont(1, "data\\layout\\font10") == 0;
+  ready = m1->started && testsupport::LoadHudTextsAndFonts() && crTextLoadFont(1, "data\\layout\\font10") == 0;
   theGuiManager().SetMousePos(-10, -10);
   theMapEditorActive = 1;
 }

@@ -25,6 +25,7 @@
 #include "screens/ScreenServices.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
+#include "support/GuiFrame.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "support/WorldPicture.h"
@@ -40,12 +41,9 @@ struct Rgb {
 struct BriefingScreen {
   BriefingScreen() {
     d3d7::GlInfo info;
-    if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive() ||
-        LoadLanguageTexts(0) <= 0)
-      return;
+    if (!d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info) || !testsupport::MountDemoArchive()) return;
     m1 = std::make_unique<testsupport::DemoMissionSession>(&log, kW, kH);
-    ClearFontSlots();
-    ready = m1->started && LoadStartupFont(0, "normal1") && LoadStartupFont(3, "normal");
+    ready = m1->started && testsupport::LoadHudTextsAndFonts();
   }
   ~BriefingScreen() {
     BriefingPlayer::Stop();
