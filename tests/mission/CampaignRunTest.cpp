@@ -91,11 +91,7 @@ TEST(CampaignRun, TheDemoScriptRunsItsCutsceneAndCarriesM1IntoM2) {
     EXPECT_EQ(theSpawnPoints()[1]->owner, spawnOwner);
     const Owned before = CountOwned(spawnOwner);
     const size_t logBefore = log.size();
-    for (int i = 0; i < 130 && theGameState == GS_InGame; ++i) {
-      m1.time += 0.5f;
-      SetClockOverride(m1.time, m1.time);
-      RunFrame();
-    }
+    testsupport::RunFrames(130, &m1.time, 0.5f);
     ASSERT_EQ(theGameState, GS_InGame);
     const std::string waves = log.substr(logBefore);
     EXPECT_EQ(Count(waves, "Spawn point: water transporter needed\n"), 1) << waves;

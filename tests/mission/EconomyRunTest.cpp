@@ -40,14 +40,6 @@ constexpr int kW = 640, kH = 480;
 constexpr float kStep = 0.25f;
 constexpr float kNear = 110.0f;  // the pictures' distance from a building
 
-void RunFrames(int n, float* time) {
-  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-    *time += kStep;
-    SetClockOverride(*time, *time);
-    RunFrame();
-  }
-}
-
 // The player's first building or unit of a template, by name.
 template <class T = Entity>
 T* Find(int player, const char* name) {
@@ -141,7 +133,7 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
                     ironAtStart, aldiniumAtStart);
 
     // The start-up frames, then the orders a player gives. m1 starts poor: stocks for them.
-    RunFrames(8, &m1.time);
+    testsupport::RunFrames(8, &m1.time, kStep);
     // Nothing of the loaded isle marks which buildings the tubes join to the headquarters; the
     // check a player's first drawn tube runs does.
     ASSERT_NE(owner.economy, nullptr);
@@ -203,7 +195,7 @@ TEST(EconomyRun, FiveMinutesOfTheDemoMissionsEconomy) {
     float leastSteel = steelAtStart;
     int frame = 0;
     while (m1.time - from < 300.0f - 1e-3f && theGameState == GS_InGame) {
-      RunFrames(1, &m1.time);
+      testsupport::RunFrames(1, &m1.time, kStep);
       ++frame;
       DepositUnder(ironMine, &iron, &aldinium);
       if (iron < ironAtStart) step("iron ore mined");

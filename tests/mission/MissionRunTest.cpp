@@ -96,14 +96,7 @@ std::vector<uint32_t> DrawMission(const Vec3& eye, const Vec3& target, Layers la
   return testsupport::DrawWorld(kW, kH, eye, target, layers);
 }
 
-// In-game frames at a fixed step of the game and real clocks.
-void RunFrames(int n, float* time, float step) {
-  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-    *time += step;
-    SetClockOverride(*time, *time);
-    RunFrame();
-  }
-}
+using testsupport::RunFrames;
 
 int CountEntities() {
   int n = 0;

@@ -66,19 +66,11 @@ struct SaveSession {
   testsupport::DemoMission m1{d3d7::GlSystem(d3d7::GlMode::Headless), &log, 640, 480};
 };
 
-void RunFrames(int n, float* time) {
-  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-    *time += 0.25f;
-    SetClockOverride(*time, *time);
-    RunFrame();
-  }
-}
-
 TEST(SaveGame, AFailedWriteAnywhereKeepsThePreviousSlot) {
   SaveSession s;
   ASSERT_TRUE(s.mounted) << "run `make build` first";
   ASSERT_TRUE(s.m1.started);
-  RunFrames(8, &s.m1.time);
+  testsupport::RunFrames(8, &s.m1.time, 0.25f);
   LogFilesOff();
   const std::string slot = s.dir.path() + "/save/save0001";
 
@@ -129,7 +121,7 @@ TEST(SaveGame, IntoTheWorkDirectoryAndTheCampaignHandOver) {
   SaveSession s;
   ASSERT_TRUE(s.mounted) << "run `make build` first";
   ASSERT_TRUE(s.m1.started);
-  RunFrames(4, &s.m1.time);
+  testsupport::RunFrames(4, &s.m1.time, 0.25f);
   // A file of another isle, left by an earlier campaign mission, travels on.
   s.dir.WriteFile("save/work/other_isle.p03", "kept");
   const Files slots = Snapshot(s.dir.path() + "/save", "work");

@@ -63,14 +63,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::DemoMission;
 
-// In-game frames at a fixed step of the game and real clocks.
-void RunFrames(int n, float* time, float step) {
-  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
-    *time += step;
-    SetClockOverride(*time, *time);
-    RunFrame();
-  }
-}
+using testsupport::RunFrames;
 
 const char* StateName(int state) {
   static const char* const kNames[] = {"awaiting creator", "site clearing", "levelling", "under construction",

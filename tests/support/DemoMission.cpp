@@ -2,6 +2,7 @@
 
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
+#include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/ObjectClasses.h"
 #include "render/cr.h"
@@ -64,6 +65,14 @@ DemoMission::~DemoMission() {
   theLogManager().CloseAll();
   theLogManager().SetDebuggerSink(nullptr);
   theCapturedLog = nullptr;
+}
+
+void RunFrames(int n, float* time, float step) {
+  for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
+    *time += step;
+    SetClockOverride(*time, *time);
+    RunFrame();
+  }
 }
 
 }  // namespace testsupport

@@ -27,4 +27,8 @@ class DemoMission {
   std::unique_ptr<d3d7::ScopedSystem> use_;
 };
 
+// n in-game frames, each step seconds later on the game and real clocks; none once the game has
+// left the in-game state.
+void RunFrames(int n, float* time, float step);
+
 }  // namespace testsupport
