@@ -531,72 +531,76 @@ int PanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
 
 }  // namespace
 
-// ---- BBigAirport ----
+// ---- BServiceHub ----
 
-BBigAirport::BBigAirport() : service_list(std::make_unique<TAIUnitList>(TAIUnitList::kWithValues)) {}
-BBigAirport::~BBigAirport() = default;
+template <class T>
+void BServiceHub<T>::DoWork(float now) {
+  ServiceTick(static_cast<T*>(this), now);
+}
 
-void BBigAirport::DoWork(float now) { ServiceTick(this, now); }
-
-void BBigAirport::BuildActionPanel() {
+template <class T>
+void BServiceHub<T>::BuildActionPanel() {
   if (state != Working && !IsReadyMade()) {
     BuildConstructionPanel();
     return;
   }
   GuiSidebar* panel = OpenPanel();
-  FillPages(this, panel);
+  FillPages(static_cast<T*>(this), panel);
   ScanServiceTargets();
   FinishPanel(panel, OnPanelCommand);
 }
+
+template <class T>
+void BServiceHub<T>::ScanServiceTargets() {
+  ScanGrid(static_cast<T*>(this));
+}
+
+template <class T>
+bool BServiceHub<T>::CanRecharge(Entity* target) {
+  return ListHas(service_list.get(), target, kServiceBitRecharge);
+}
+
+template <class T>
+bool BServiceHub<T>::CanRepair(Entity* target) {
+  return ListHas(service_list.get(), target, kServiceBitRepair);
+}
+
+template <class T>
+bool BServiceHub<T>::CanUpgrade(Entity* target) {
+  return ListHas(service_list.get(), target, kServiceBitUpgrade);
+}
+
+template <class T>
+void BServiceHub<T>::Recharge(int targetId, int amount) {
+  RechargeUnit(static_cast<T*>(this), targetId, amount);
+}
+
+template <class T>
+void BServiceHub<T>::Repair(int targetId, int amount) {
+  RepairUnit(static_cast<T*>(this), targetId, amount);
+}
+
+template <class T>
+void BServiceHub<T>::Upgrade(int targetId, int) {
+  UpgradeUnit(static_cast<T*>(this), targetId);
+}
+
+template <class T>
+int BServiceHub<T>::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
+  return PanelCommand<T>(panel, page, kind, index, data);
+}
+
+template class BServiceHub<BBigAirport>;
+template class BServiceHub<BHarbor>;
+
+// ---- BBigAirport ----
 
 bool BBigAirport::HasCargoSpaceFor(const UnitTemplate* t) {
   if (!t || t->unit_type == UNIT_WATER || t->unit_type == UNIT_DEEP_WATER) return false;
   return BuildingBase::HasCargoSpaceFor(t);
 }
 
-void BBigAirport::ScanServiceTargets() { ScanGrid(this); }
-bool BBigAirport::CanRecharge(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRecharge); }
-bool BBigAirport::CanRepair(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRepair); }
-bool BBigAirport::CanUpgrade(Entity* target) { return ListHas(service_list.get(), target, kServiceBitUpgrade); }
-void BBigAirport::Recharge(int targetId, int amount) { RechargeUnit(this, targetId, amount); }
-void BBigAirport::Repair(int targetId, int amount) { RepairUnit(this, targetId, amount); }
-void BBigAirport::Upgrade(int targetId, int) { UpgradeUnit(this, targetId); }
-
-int BBigAirport::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
-  return PanelCommand<BBigAirport>(panel, page, kind, index, data);
-}
-
 // ---- BHarbor ----
-
-BHarbor::BHarbor() : service_list(std::make_unique<TAIUnitList>(TAIUnitList::kWithValues)) {}
-BHarbor::~BHarbor() = default;
-
-void BHarbor::DoWork(float now) { ServiceTick(this, now); }
-
-void BHarbor::BuildActionPanel() {
-  if (state != Working && !IsReadyMade()) {
-    BuildConstructionPanel();
-    return;
-  }
-  GuiSidebar* panel = OpenPanel();
-  FillPages(this, panel);
-  ScanServiceTargets();
-  FinishPanel(panel, OnPanelCommand);
-}
-
-bool BHarbor::HasCargoSpaceFor(const UnitTemplate* t) { return BuildingBase::HasCargoSpaceFor(t); }
-
-void BHarbor::ScanServiceTargets() { ScanGrid(this); }
-bool BHarbor::CanRecharge(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRecharge); }
-bool BHarbor::CanRepair(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRepair); }
-bool BHarbor::CanUpgrade(Entity* target) { return ListHas(service_list.get(), target, kServiceBitUpgrade); }
-void BHarbor::Recharge(int targetId, int amount) { RechargeUnit(this, targetId, amount); }
-void BHarbor::Repair(int targetId, int amount) { RepairUnit(this, targetId, amount); }
-void BHarbor::Upgrade(int targetId, int) { UpgradeUnit(this, targetId); }
-
-int BHarbor::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
-  return PanelCommand<BHarbor>(panel, page, kind, index, data);
-}
 
 Vec3 BHarbor::ServicePoint() const {
   Vec3 point = {static_cast<float>(props.x), static_cast<float>(props.height), static_cast<float>(props.y)};
