@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kTypeAcademy = 63;
-constexpr int kCmdContubes = 0x2000075;
 // Per page: its tab, the template list it lists.
 constexpr int kPageTabs[BAcademy::kPages] = {0x2000078, 0x200007A, 0x200007C};
 constexpr int kPageLists[BAcademy::kPages] = {TEMPLATE_UNIT, TEMPLATE_BUILDING, TEMPLATE_TECHNOLOGY};
@@ -291,13 +290,9 @@ void BAcademy::BuildActionPanel() {
     return;
   }
   GuiSidebar* panel = OpenPanel();
-  ShowExtraButtons(panel, kWorkingPanel);
-  // The tube button whenever no demolish question is asked, whatever the flags say.
-  if (!demolish_asked) {
-    panel->SetExtraButtonIcon(1, kCmdContubes);
-    panel->SetExtraButtonTooltip(1, GetCommandText(kCmdContubes));
-    panel->SetExtraButtonHelpText(1, GetCommandHelpText(kCmdContubes));
-  }
+  // The switch and the tube button whenever no demolish question is asked, whatever the flags say,
+  // as on a factory's panel.
+  ShowExtraButtons(panel, kFactoryPanel);
   // Reopening the panel withdraws an unanswered demolish question.
   demolish_asked = 0;
   for (int p = 0; p < kPages; ++p) ListResearchable(p);

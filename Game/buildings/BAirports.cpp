@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int kCmdContubes = 0x2000075, kCmdGoOut = 0x200006C, kCmdSendAlongPath = 0x20000C5;
+constexpr int kCmdGoOut = 0x200006C, kCmdSendAlongPath = 0x20000C5;
 constexpr int kActionTab = 0x2000008, kCargoTab = 0x200000C, kUnitTab = 0x2000078;
 // The network parameters: repair, recharge, upgrade.
 constexpr int kAirportParams[3] = {15, 16, 17}, kHarbourParams[3] = {18, 19, 20};
@@ -387,13 +387,9 @@ void FillGridCommands(const T* b, SidebarPage* page, bool highlight) {
 
 template <class T>
 void FillPages(T* b, GuiSidebar* panel) {
-  b->ShowExtraButtons(panel, BuildingBase::kWorkingPanel);
-  // The transport buildings always offer their tube connection unless the demolition is asked.
-  if (!b->demolish_asked) {
-    panel->SetExtraButtonIcon(1, kCmdContubes);
-    panel->SetExtraButtonTooltip(1, GetCommandText(kCmdContubes) ? GetCommandText(kCmdContubes) : "");
-    panel->SetExtraButtonHelpText(1, GetCommandHelpText(kCmdContubes) ? GetCommandHelpText(kCmdContubes) : "");
-  }
+  // The transport buildings always offer their switch and tube connection, as the factories do,
+  // unless the demolition is asked.
+  b->ShowExtraButtons(panel, BuildingBase::kFactoryPanel);
   b->demolish_asked = 0;
   // The grid is rebuilt first: its pointers from an earlier panel may name units that are gone.
   RebuildGrid(b);
