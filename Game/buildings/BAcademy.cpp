@@ -113,26 +113,12 @@ bool BAcademy::IsQueuedInAnyAcademy(const UnitTemplate* t) const {
 void BAcademy::DoWork(float now) {
   EntityProps& p = props;
   const float rate = GetWorkRate();
-  if (!p.energy_connected) lack[kLackEnergy] = 2;
-  if (!(last_work_time > 0.0f) || !p.tube_connected || !p.work_state || !p.energy_connected || state != Working) {
-    p.flags &= ~kEntityFlagAnimates;
-    last_work_time = now;
+  bool idle = false;
+  if (!StartWorkStep(now, &idle)) {
+    if (idle) finish_now = 0;
     return;
   }
-  p.flags |= kEntityFlagAnimates;
   PlayerRecord* rec = thePlayerTable().get(p.owner);
-  if (p.creations.empty() || !p.creations.front().tmpl) {
-    p.flags |= kEntityFlagBuildingWork;
-    p.flags &= ~kEntityFlagAnimates;
-    if (rec) {
-      rec->resources[RES_ENERGY] += p.energy_received;
-      rec->resources[RES_WATER] += p.water_received;
-    }
-    last_work_time = now;
-    finish_now = 0;
-    return;
-  }
-
   const UnitTemplate* item = p.creations.front().tmpl;
   const int kind = MaxAvailableKind(OwnersNet(p.owner), item);
   const ProductionCost& record = ResearchRecord(item, kind);

@@ -102,6 +102,10 @@ class BuildingBase : public Entity {
 
   // Production (BuildingProduction.cpp).
   void ProductionStep(float now);
+  // The start of a production or research step; false when the step ends here: the building is
+  // off, unfinished, unconnected or unpowered, or its queue is empty (*idle), and then what the
+  // nets delivered for the work goes back to the owner.
+  bool StartWorkStep(float now, bool* idle = nullptr);
   void OnProductionClick(int command, int listType, unsigned index);
   void FillQueueList(SidebarPage* page, bool research);
   // Elapsed / time of the first queue item; 0 when the queue is empty or the time is 0.
