@@ -123,8 +123,6 @@ void SendParam(BuildingBase* b, int param, int unitId) {
   if (server.NetworkGameActive && b->ControlledHere()) server.ChangeEntityParam(b->props.id, param, unitId);
 }
 
-void* DataOf(const Entity* e) { return reinterpret_cast<void*>(static_cast<uintptr_t>(e->props.id)); }
-
 template <class T>
 T* BuildingOf(GuiSidebar* panel, void* data) {
   const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
@@ -758,11 +756,7 @@ void BSmallAirport::BuildActionPanel() {
                        named ? GetCommandHelpText(id) : nullptr);
     }
   }
-  RestorePageScrolls(panel);
-  if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
-  panel->SetCommandCallback(OnPanelCommand, DataOf(this));
-  panel->SetPageCallback(PanelTabCallback, DataOf(this));
-  panel->SetExtraButtonCallback(ButtonCallback, DataOf(this));
+  FinishPanel(panel, OnPanelCommand);
 }
 
 int BSmallAirport::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
