@@ -153,14 +153,6 @@ void SetCommandEntry(SidebarPage* page, int row, int index, int id) {
     page->SetListEntry(row, index, id, GetCommandText(id), GetCommandHelpText(id));
 }
 
-void AddTab(GuiSidebar* panel, int index, int icon, const char* key) {
-  if (index < 0) return;
-  TextDatabase& texts = theTextDatabase();
-  panel->SetTabIcon(index, icon);
-  panel->SetTabTooltip(index, texts.GetText(key));
-  panel->SetTabHelpText(index, texts.GetText((std::string("hl") + key).c_str()));
-}
-
 void ClearExtraButton(GuiSidebar* panel, int n) {
   panel->SetExtraButtonIcon(n, SidebarPage::kEmptyCommand);
   panel->SetExtraButtonTooltip(n, "");
@@ -393,9 +385,9 @@ void FillPages(T* b, GuiSidebar* panel) {
   RebuildGrid(b);
 
   auto* action = new SidebarPage;
-  AddTab(panel, panel->AddPage(action), kActionTab, "ua_actiontab");
+  BuildingBase::AddTab(panel, panel->AddPage(action), kActionTab, "ua_actiontab");
   auto* cargo = new SidebarPage;
-  AddTab(panel, panel->AddPage(cargo), kCargoTab, "ua_cargotab");
+  BuildingBase::AddTab(panel, panel->AddPage(cargo), kCargoTab, "ua_cargotab");
 
   const int nearby = NearbyCount(b);
   const int inside = static_cast<int>(b->props.cargo.size());

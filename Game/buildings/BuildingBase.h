@@ -196,6 +196,9 @@ class BuildingBase : public Entity {
   GuiSidebar* OpenPanel();
   // The turn-on/off, tube, demolish, confirm and cancel buttons the variant shows now.
   void ShowExtraButtons(GuiSidebar* panel, int variant);
+  // The tab of the page at index (none when index < 0): its icon, and the texts of the key with
+  // its "hl" help, or of the icon's command when key is null.
+  static void AddTab(GuiSidebar* panel, int index, int icon, const char* key);
   // The panel's callbacks; data is the building's id.
   static int PanelTabCallback(GuiSidebar* panel, void* data);
   static int PanelListCallback(GuiSidebar* panel, int page, int kind, int index, void* data);
