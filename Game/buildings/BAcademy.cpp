@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kTypeAcademy = 63;
-constexpr int kCmdContubes = 0x2000075;
 // Per page: its tab, the template list it lists.
 constexpr int kPageTabs[BAcademy::kPages] = {0x2000078, 0x200007A, 0x200007C};
 constexpr int kPageLists[BAcademy::kPages] = {TEMPLATE_UNIT, TEMPLATE_BUILDING, TEMPLATE_TECHNOLOGY};
@@ -114,26 +113,12 @@ bool BAcademy::IsQueuedInAnyAcademy(const UnitTemplate* t) const {
 void BAcademy::DoWork(float now) {
   EntityProps& p = props;
   const float rate = GetWorkRate();
-  if (!p.energy_connected) lack[kLackEnergy] = 2;
-  if (!(last_work_time > 0.0f) || !p.tube_connected || !p.work_state || !p.energy_connected || state != Working) {
-    p.flags &= ~kEntityFlagAnimates;
-    last_work_time = now;
+  bool idle = false;
+  if (!StartWorkStep(now, &idle)) {
+    if (idle) finish_now = 0;
     return;
   }
-  p.flags |= kEntityFlagAnimates;
   PlayerRecord* rec = thePlayerTable().get(p.owner);
-  if (p.creations.empty() || !p.creations.front().tmpl) {
-    p.flags |= kEntityFlagBuildingWork;
-    p.flags &= ~kEntityFlagAnimates;
-    if (rec) {
-      rec->resources[RES_ENERGY] += p.energy_received;
-      rec->resources[RES_WATER] += p.water_received;
-    }
-    last_work_time = now;
-    finish_now = 0;
-    return;
-  }
-
   const UnitTemplate* item = p.creations.front().tmpl;
   const int kind = MaxAvailableKind(OwnersNet(p.owner), item);
   const ProductionCost& record = ResearchRecord(item, kind);
@@ -291,13 +276,9 @@ void BAcademy::BuildActionPanel() {
     return;
   }
   GuiSidebar* panel = OpenPanel();
-  ShowExtraButtons(panel, kWorkingPanel);
-  // The tube button whenever no demolish question is asked, whatever the flags say.
-  if (!demolish_asked) {
-    panel->SetExtraButtonIcon(1, kCmdContubes);
-    panel->SetExtraButtonTooltip(1, GetCommandText(kCmdContubes));
-    panel->SetExtraButtonHelpText(1, GetCommandHelpText(kCmdContubes));
-  }
+  // The switch and the tube button whenever no demolish question is asked, whatever the flags say,
+  // as on a factory's panel.
+  ShowExtraButtons(panel, kFactoryPanel);
   // Reopening the panel withdraws an unanswered demolish question.
   demolish_asked = 0;
   for (int p = 0; p < kPages; ++p) ListResearchable(p);

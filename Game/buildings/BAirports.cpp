@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int kCmdContubes = 0x2000075, kCmdGoOut = 0x200006C, kCmdSendAlongPath = 0x20000C5;
+constexpr int kCmdGoOut = 0x200006C, kCmdSendAlongPath = 0x20000C5;
 constexpr int kActionTab = 0x2000008, kCargoTab = 0x200000C, kUnitTab = 0x2000078;
 // The network parameters: repair, recharge, upgrade.
 constexpr int kAirportParams[3] = {15, 16, 17}, kHarbourParams[3] = {18, 19, 20};
@@ -123,8 +123,6 @@ void SendParam(BuildingBase* b, int param, int unitId) {
   if (server.NetworkGameActive && b->ControlledHere()) server.ChangeEntityParam(b->props.id, param, unitId);
 }
 
-void* DataOf(const Entity* e) { return reinterpret_cast<void*>(static_cast<uintptr_t>(e->props.id)); }
-
 template <class T>
 T* BuildingOf(GuiSidebar* panel, void* data) {
   const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
@@ -153,14 +151,6 @@ void SetCommandEntry(SidebarPage* page, int row, int index, int id) {
                        HudText(kHudIconTexts, id - kIconCommands, true));
   else
     page->SetListEntry(row, index, id, GetCommandText(id), GetCommandHelpText(id));
-}
-
-void AddTab(GuiSidebar* panel, int index, int icon, const char* key) {
-  if (index < 0) return;
-  TextDatabase& texts = theTextDatabase();
-  panel->SetTabIcon(index, icon);
-  panel->SetTabTooltip(index, texts.GetText(key));
-  panel->SetTabHelpText(index, texts.GetText((std::string("hl") + key).c_str()));
 }
 
 void ClearExtraButton(GuiSidebar* panel, int n) {
@@ -387,21 +377,17 @@ void FillGridCommands(const T* b, SidebarPage* page, bool highlight) {
 
 template <class T>
 void FillPages(T* b, GuiSidebar* panel) {
-  b->ShowExtraButtons(panel, BuildingBase::kWorkingPanel);
-  // The transport buildings always offer their tube connection unless the demolition is asked.
-  if (!b->demolish_asked) {
-    panel->SetExtraButtonIcon(1, kCmdContubes);
-    panel->SetExtraButtonTooltip(1, GetCommandText(kCmdContubes) ? GetCommandText(kCmdContubes) : "");
-    panel->SetExtraButtonHelpText(1, GetCommandHelpText(kCmdContubes) ? GetCommandHelpText(kCmdContubes) : "");
-  }
+  // The transport buildings always offer their switch and tube connection, as the factories do,
+  // unless the demolition is asked.
+  b->ShowExtraButtons(panel, BuildingBase::kFactoryPanel);
   b->demolish_asked = 0;
   // The grid is rebuilt first: its pointers from an earlier panel may name units that are gone.
   RebuildGrid(b);
 
   auto* action = new SidebarPage;
-  AddTab(panel, panel->AddPage(action), kActionTab, "ua_actiontab");
+  BuildingBase::AddTab(panel, panel->AddPage(action), kActionTab, "ua_actiontab");
   auto* cargo = new SidebarPage;
-  AddTab(panel, panel->AddPage(cargo), kCargoTab, "ua_cargotab");
+  BuildingBase::AddTab(panel, panel->AddPage(cargo), kCargoTab, "ua_cargotab");
 
   const int nearby = NearbyCount(b);
   const int inside = static_cast<int>(b->props.cargo.size());
@@ -531,72 +517,76 @@ int PanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
 
 }  // namespace
 
-// ---- BBigAirport ----
+// ---- BServiceHub ----
 
-BBigAirport::BBigAirport() : service_list(std::make_unique<TAIUnitList>(TAIUnitList::kWithValues)) {}
-BBigAirport::~BBigAirport() = default;
+template <class T>
+void BServiceHub<T>::DoWork(float now) {
+  ServiceTick(static_cast<T*>(this), now);
+}
 
-void BBigAirport::DoWork(float now) { ServiceTick(this, now); }
-
-void BBigAirport::BuildActionPanel() {
+template <class T>
+void BServiceHub<T>::BuildActionPanel() {
   if (state != Working && !IsReadyMade()) {
     BuildConstructionPanel();
     return;
   }
   GuiSidebar* panel = OpenPanel();
-  FillPages(this, panel);
+  FillPages(static_cast<T*>(this), panel);
   ScanServiceTargets();
   FinishPanel(panel, OnPanelCommand);
 }
+
+template <class T>
+void BServiceHub<T>::ScanServiceTargets() {
+  ScanGrid(static_cast<T*>(this));
+}
+
+template <class T>
+bool BServiceHub<T>::CanRecharge(Entity* target) {
+  return ListHas(service_list.get(), target, kServiceBitRecharge);
+}
+
+template <class T>
+bool BServiceHub<T>::CanRepair(Entity* target) {
+  return ListHas(service_list.get(), target, kServiceBitRepair);
+}
+
+template <class T>
+bool BServiceHub<T>::CanUpgrade(Entity* target) {
+  return ListHas(service_list.get(), target, kServiceBitUpgrade);
+}
+
+template <class T>
+void BServiceHub<T>::Recharge(int targetId, int amount) {
+  RechargeUnit(static_cast<T*>(this), targetId, amount);
+}
+
+template <class T>
+void BServiceHub<T>::Repair(int targetId, int amount) {
+  RepairUnit(static_cast<T*>(this), targetId, amount);
+}
+
+template <class T>
+void BServiceHub<T>::Upgrade(int targetId, int) {
+  UpgradeUnit(static_cast<T*>(this), targetId);
+}
+
+template <class T>
+int BServiceHub<T>::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
+  return PanelCommand<T>(panel, page, kind, index, data);
+}
+
+template class BServiceHub<BBigAirport>;
+template class BServiceHub<BHarbor>;
+
+// ---- BBigAirport ----
 
 bool BBigAirport::HasCargoSpaceFor(const UnitTemplate* t) {
   if (!t || t->unit_type == UNIT_WATER || t->unit_type == UNIT_DEEP_WATER) return false;
   return BuildingBase::HasCargoSpaceFor(t);
 }
 
-void BBigAirport::ScanServiceTargets() { ScanGrid(this); }
-bool BBigAirport::CanRecharge(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRecharge); }
-bool BBigAirport::CanRepair(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRepair); }
-bool BBigAirport::CanUpgrade(Entity* target) { return ListHas(service_list.get(), target, kServiceBitUpgrade); }
-void BBigAirport::Recharge(int targetId, int amount) { RechargeUnit(this, targetId, amount); }
-void BBigAirport::Repair(int targetId, int amount) { RepairUnit(this, targetId, amount); }
-void BBigAirport::Upgrade(int targetId, int) { UpgradeUnit(this, targetId); }
-
-int BBigAirport::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
-  return PanelCommand<BBigAirport>(panel, page, kind, index, data);
-}
-
 // ---- BHarbor ----
-
-BHarbor::BHarbor() : service_list(std::make_unique<TAIUnitList>(TAIUnitList::kWithValues)) {}
-BHarbor::~BHarbor() = default;
-
-void BHarbor::DoWork(float now) { ServiceTick(this, now); }
-
-void BHarbor::BuildActionPanel() {
-  if (state != Working && !IsReadyMade()) {
-    BuildConstructionPanel();
-    return;
-  }
-  GuiSidebar* panel = OpenPanel();
-  FillPages(this, panel);
-  ScanServiceTargets();
-  FinishPanel(panel, OnPanelCommand);
-}
-
-bool BHarbor::HasCargoSpaceFor(const UnitTemplate* t) { return BuildingBase::HasCargoSpaceFor(t); }
-
-void BHarbor::ScanServiceTargets() { ScanGrid(this); }
-bool BHarbor::CanRecharge(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRecharge); }
-bool BHarbor::CanRepair(Entity* target) { return ListHas(service_list.get(), target, kServiceBitRepair); }
-bool BHarbor::CanUpgrade(Entity* target) { return ListHas(service_list.get(), target, kServiceBitUpgrade); }
-void BHarbor::Recharge(int targetId, int amount) { RechargeUnit(this, targetId, amount); }
-void BHarbor::Repair(int targetId, int amount) { RepairUnit(this, targetId, amount); }
-void BHarbor::Upgrade(int targetId, int) { UpgradeUnit(this, targetId); }
-
-int BHarbor::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {
-  return PanelCommand<BHarbor>(panel, page, kind, index, data);
-}
 
 Vec3 BHarbor::ServicePoint() const {
   Vec3 point = {static_cast<float>(props.x), static_cast<float>(props.height), static_cast<float>(props.y)};
@@ -758,11 +748,7 @@ void BSmallAirport::BuildActionPanel() {
                        named ? GetCommandHelpText(id) : nullptr);
     }
   }
-  RestorePageScrolls(panel);
-  if (panel->SelectPage(props.last_tab) < 0) panel->SelectPage(0);
-  panel->SetCommandCallback(OnPanelCommand, DataOf(this));
-  panel->SetPageCallback(PanelTabCallback, DataOf(this));
-  panel->SetExtraButtonCallback(ButtonCallback, DataOf(this));
+  FinishPanel(panel, OnPanelCommand);
 }
 
 int BSmallAirport::OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data) {

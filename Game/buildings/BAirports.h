@@ -24,15 +24,15 @@ constexpr int kMaxListedUnits = 256;
 // columns.
 constexpr int kCargoGridColumns = 4, kCargoGridRows = 16, kCargoGridCells = 64;
 
-class BBigAirport : public BuildingBase {
+// What the big airport and the harbour share: the cargo grid of carriers, the transfers between
+// them and the building, and the service of the units inside. T is the building's own class.
+template <class T>
+class BServiceHub : public BuildingBase {
  public:
-  BBigAirport();
-  ~BBigAirport() override;
+  BServiceHub() : service_list(std::make_unique<TAIUnitList>(TAIUnitList::kWithValues)) {}
 
   void DoWork(float now) override;
   void BuildActionPanel() override;
-  // No ships; otherwise room for the unit's size.
-  bool HasCargoSpaceFor(const UnitTemplate* t) override;
   void ScanServiceTargets() override;
   bool CanRecharge(Entity* target) override;
   bool CanRepair(Entity* target) override;
@@ -54,40 +54,25 @@ class BBigAirport : public BuildingBase {
   float last_service_time = -1.0f;
 };
 
-class BHarbor : public BuildingBase {
+class BBigAirport : public BServiceHub<BBigAirport> {
  public:
-  BHarbor();
-  ~BHarbor() override;
-
-  void DoWork(float now) override;
-  void BuildActionPanel() override;
+  // No ships; otherwise room for the unit's size.
   bool HasCargoSpaceFor(const UnitTemplate* t) override;
-  void ScanServiceTargets() override;
-  bool CanRecharge(Entity* target) override;
-  bool CanRepair(Entity* target) override;
-  bool CanUpgrade(Entity* target) override;
-  void Recharge(int targetId, int amount) override;
-  void Repair(int targetId, int amount) override;
-  void Upgrade(int targetId, int amount) override;
-  static int OnPanelCommand(GuiSidebar* panel, int page, int kind, int index, void* data);
+};
 
+class BHarbor : public BServiceHub<BHarbor> {
+ public:
   // The owner's ships waiting outside, within 60 units of the service point and in no carrier.
   void ScanNearbyShips();
   // The position plus the horizontal offset of the model's "ship_center" node.
   Vec3 ServicePoint() const;
 
-  std::array<Entity*, kCargoGridCells> cargo_grid{};
-  int selected_column = -1, selected_row = -1;
-  Entity* selected_carrier = nullptr;
-  int selected_carrier_id = -1;
-  int action_mode = 0;
-  std::unique_ptr<TAIUnitList> service_list;
   std::array<Entity*, kMaxListedUnits> nearby_ships{};
-  std::array<Entity*, kMaxListedUnits> transfer{};
   int nearby_count = 0;
-  int transfer_count = 0;
-  float last_service_time = -1.0f;
 };
+
+extern template class BServiceHub<BBigAirport>;
+extern template class BServiceHub<BHarbor>;
 
 // Arrives ready-made.
 class BSmallAirport : public BuildingBase {

@@ -102,6 +102,10 @@ class BuildingBase : public Entity {
 
   // Production (BuildingProduction.cpp).
   void ProductionStep(float now);
+  // The start of a production or research step; false when the step ends here: the building is
+  // off, unfinished, unconnected or unpowered, or its queue is empty (*idle), and then what the
+  // nets delivered for the work goes back to the owner.
+  bool StartWorkStep(float now, bool* idle = nullptr);
   void OnProductionClick(int command, int listType, unsigned index);
   void FillQueueList(SidebarPage* page, bool research);
   // Elapsed / time of the first queue item; 0 when the queue is empty or the time is 0.
@@ -192,6 +196,9 @@ class BuildingBase : public Entity {
   GuiSidebar* OpenPanel();
   // The turn-on/off, tube, demolish, confirm and cancel buttons the variant shows now.
   void ShowExtraButtons(GuiSidebar* panel, int variant);
+  // The tab of the page at index (none when index < 0): its icon, and the texts of the key with
+  // its "hl" help, or of the icon's command when key is null.
+  static void AddTab(GuiSidebar* panel, int index, int icon, const char* key);
   // The panel's callbacks; data is the building's id.
   static int PanelTabCallback(GuiSidebar* panel, void* data);
   static int PanelListCallback(GuiSidebar* panel, int page, int kind, int index, void* data);

@@ -81,21 +81,6 @@ char LevelMark(const ItemsNet* net, const UnitTemplate* t) {
   }
 }
 
-// The tab of a page: its icon, and the texts of its key (the command's own when null).
-void AddTab(GuiSidebar* panel, int index, int icon, const char* key) {
-  if (index < 0) return;
-  std::string text, help;
-  if (key) {
-    text = Text(key);
-    help = Text((std::string("hl") + key).c_str());
-  } else {
-    CommandTexts(icon, &text, &help);
-  }
-  panel->SetTabIcon(index, icon);
-  panel->SetTabTooltip(index, text.c_str());
-  panel->SetTabHelpText(index, help.c_str());
-}
-
 void PlayClick(const char* sound) { theSoundManager().PlayEffect(sound, 0, nullptr, nullptr); }
 
 // Which scroll of a page: list row 0, list row 1, the grid.
@@ -147,6 +132,20 @@ void BuildingBase::ShowExtraButtons(GuiSidebar* panel, int variant) {
     panel->SetExtraButtonTooltip(c.button, text.c_str());
     panel->SetExtraButtonHelpText(c.button, help.c_str());
   }
+}
+
+void BuildingBase::AddTab(GuiSidebar* panel, int index, int icon, const char* key) {
+  if (index < 0) return;
+  std::string text, help;
+  if (key) {
+    text = Text(key);
+    help = Text((std::string("hl") + key).c_str());
+  } else {
+    CommandTexts(icon, &text, &help);
+  }
+  panel->SetTabIcon(index, icon);
+  panel->SetTabTooltip(index, text.c_str());
+  panel->SetTabHelpText(index, help.c_str());
 }
 
 void BuildingBase::RestorePageScrolls(GuiSidebar* panel) {

@@ -100,28 +100,33 @@ float BuildingBase::GetWorkRate() {
   return stopped ? 0.0f : std::max(se, sw);
 }
 
-void BuildingBase::ProductionStep(float now) {
+bool BuildingBase::StartWorkStep(float now, bool* idle) {
   EntityProps& p = props;
-  const float rate = GetWorkRate();
+  if (idle) *idle = false;
   if (!p.energy_connected) lack[kLackEnergy] = 2;
   if (!(last_work_time > 0.0f) || !p.tube_connected || !p.work_state || state != Working || !p.energy_connected) {
     p.flags &= ~kEntityFlagAnimates;
     last_work_time = now;
-    return;
+    return false;
   }
   p.flags |= kEntityFlagAnimates;
-  PlayerRecord* rec = thePlayerTable().get(p.owner);
-  if (p.creations.empty() || !p.creations.front().tmpl) {
-    // Idle: what the nets delivered for the work goes back.
-    p.flags |= kEntityFlagBuildingWork;
-    p.flags &= ~kEntityFlagAnimates;
-    if (rec) {
-      rec->resources[RES_ENERGY] += p.energy_received;
-      rec->resources[RES_WATER] += p.water_received;
-    }
-    last_work_time = now;
-    return;
+  if (!p.creations.empty() && p.creations.front().tmpl) return true;
+  if (idle) *idle = true;
+  p.flags |= kEntityFlagBuildingWork;
+  p.flags &= ~kEntityFlagAnimates;
+  if (PlayerRecord* rec = thePlayerTable().get(p.owner)) {
+    rec->resources[RES_ENERGY] += p.energy_received;
+    rec->resources[RES_WATER] += p.water_received;
   }
+  last_work_time = now;
+  return false;
+}
+
+void BuildingBase::ProductionStep(float now) {
+  EntityProps& p = props;
+  const float rate = GetWorkRate();
+  if (!StartWorkStep(now)) return;
+  PlayerRecord* rec = thePlayerTable().get(p.owner);
   const UnitTemplate* item = p.creations.front().tmpl;
   const float total = static_cast<float>(UnitTemplate::GetCreationTime(item->create_unit));
   if (total == 0.0f) {

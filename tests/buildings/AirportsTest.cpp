@@ -415,6 +415,9 @@ TEST_F(Airports, UnitsMoveBetweenTheAirportAndACarrierInside) {
   Entity* plane = Inside(airport, Unit(UNIT_AIR, MOVE_AIR));  // no carrier: not in the grid
   airport->BuildActionPanel();
   ASSERT_NE(Panel(), nullptr);
+  // The switch and the tubes, whatever the template says.
+  EXPECT_EQ(Panel()->GetExtraButton(0), 0x2000073);
+  EXPECT_EQ(Panel()->GetExtraButton(1), 0x2000075);
   EXPECT_EQ(airport->cargo_grid[0], carrier);
   EXPECT_EQ(airport->cargo_grid[1 * kCargoGridRows], nullptr);
   // Without a carrier the transfer row holds the units of another kind only.

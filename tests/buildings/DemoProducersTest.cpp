@@ -4,15 +4,9 @@
 
 #include <string>
 
-#include "core/EngineServices.h"
-#include "objects/WeaponEffectTable.h"
+#include "DemoDefinitions.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
-#include "scenario/WeaponDefinitions.h"
-#include "services/FileLibrary.h"
-#include "services/LogCapture.h"
-#include "support/DemoDevice.h"
-#include "support/TestSupport.h"
 #include "units/UnitProjection.h"
 
 namespace {
@@ -20,12 +14,8 @@ namespace {
 bool HasNode(const ConstAnim* a, const char* name) { return a && a->find_node(name) >= 0; }
 
 TEST(DemoProducers, ModelsCarryTheNodesAndLaunchAnimationsTheirCodeUses) {
-  testsupport::TempProgramDir dir;
-  LogCapture log;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  LoadWeaponDefinitions();
-  LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
-  LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
+  DemoDefinitions demo;
+  ASSERT_TRUE(demo.mounted) << "run `make build` first";
 
   const UnitTemplate* light = GetUnitTemplate("lightweaponfactory", true);
   const UnitTemplate* airplane = GetUnitTemplate("airplanefactory", true);
@@ -53,12 +43,6 @@ TEST(DemoProducers, ModelsCarryTheNodesAndLaunchAnimationsTheirCodeUses) {
     EXPECT_TRUE(HasNode(launch, "Center"));
     EXPECT_GE(launch->child_count(launch->find_node("bojkynebojtesa")), 2);
   }
-
-  for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
-  theWeaponEffectTable().Clear();
-  theEngineServices().FreeSoundRegistry();
-  ConstAnim::release_mission();
-  theFileLibrary().UnmountAll();
 }
 
 }  // namespace

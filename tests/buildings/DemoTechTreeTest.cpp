@@ -8,21 +8,14 @@
 #include <set>
 #include <string>
 
+#include "DemoDefinitions.h"
 #include "ai/EAIController.h"
 #include "buildings/BAcademy.h"
 #include "buildings/ItemsNet.h"
-#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
-#include "render/ConstAnim.h"
-#include "objects/WeaponEffectTable.h"
 #include "scenario/MissionRes.h"
 #include "scenario/UnitTemplate.h"
-#include "scenario/WeaponDefinitions.h"
-#include "services/FileLibrary.h"
-#include "services/LogCapture.h"
-#include "support/DemoDevice.h"
-#include "support/TestSupport.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -37,15 +30,11 @@ NodeSet Available(const ItemsNet& net) {
 }
 
 TEST(DemoTechTree, M1LimitFilesChangeWhatIsOffered) {
-  testsupport::TempProgramDir dir;
-  LogCapture log;
-  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  DemoDefinitions demo;
+  ASSERT_TRUE(demo.mounted) << "run `make build` first";
   PlayerTable& players = thePlayerTable();
   players.Create();
   for (int i = 0; i < PlayerTable::kPlayers; ++i) players.get(i)->Reset();
-  LoadWeaponDefinitions();
-  LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
-  LoadObjectDefinition("data\\units", TEMPLATE_UNIT, true);
   LoadObjectDefinition("data\\technologies", TEMPLATE_TECHNOLOGY, true);
   for (int kind : {TEMPLATE_UNIT, TEMPLATE_BUILDING, TEMPLATE_TECHNOLOGY}) LoadTemplateList(kind);
   LinkTemplates();
@@ -97,11 +86,6 @@ TEST(DemoTechTree, M1LimitFilesChangeWhatIsOffered) {
   theMissionRes().techLimit.clear();
   theMissionRes().techLimitComputer.clear();
   theGrid = nullptr;
-  for (int k = 0; k < TemplateLists::kLists; ++k) theTemplateLists().Delete(k, false);
-  theWeaponEffectTable().Clear();
-  theEngineServices().FreeSoundRegistry();
-  ConstAnim::release_mission();
-  theFileLibrary().UnmountAll();
 }
 
 }  // namespace
