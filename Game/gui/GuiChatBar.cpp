@@ -30,12 +30,6 @@ bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ';' || c == ':'; 
 
 void AddChatMessage(const std::string& line) { theChatLines().AddLine(line.c_str(), -1.0f, -1.0f, -1, false, true); }
 
-int LocalAlliance() {
-  PlayerTable& table = thePlayerTable();
-  const PlayerRecord* own = table.get(table.local_player);
-  return own ? own->alliance : 0;
-}
-
 // Whether a chat to target reaches game id: a named player other than the own one, of the
 // alliance the target asks for.
 bool ChatReaches(int target, int id) {
@@ -43,7 +37,8 @@ bool ChatReaches(int target, int id) {
   if (target == GuiChatBar::kAll) return true;
   const PlayerRecord* rec = thePlayerTable().get(id);
   if (!rec) return false;
-  return target == GuiChatBar::kEnemies ? rec->alliance != LocalAlliance() : rec->alliance == LocalAlliance();
+  const bool ally = rec->alliance == thePlayerTable().LocalAlliance();
+  return target == GuiChatBar::kEnemies ? !ally : ally;
 }
 
 }  // namespace

@@ -10,12 +10,6 @@
 
 namespace {
 
-int LocalAlliance() {
-  PlayerTable& table = thePlayerTable();
-  const PlayerRecord* own = table.get(table.local_player);
-  return own ? own->alliance : 0;
-}
-
 void StatusMessage(const char* key) {
   theStatusMessageLines().AddLine(theTextDatabase().GetText(key), -1.0f, -1.0f, -1, true, false);
 }
@@ -74,7 +68,7 @@ int GuiVoiceChatBar::TargetMask(int value) {
   for (int id = 0; id < CNetDriver::kGameIds; ++id) {
     if (!CNetDriver::IsPlayerConnected(id)) continue;
     const PlayerRecord* rec = thePlayerTable().get(id);
-    const bool ally = rec && rec->alliance == LocalAlliance();
+    const bool ally = rec && rec->alliance == thePlayerTable().LocalAlliance();
     if (value == kAll || (value == kTeam && ally) || (value == kEnemies && rec && !ally)) mask |= 1 << id;
   }
   return mask;
@@ -108,7 +102,7 @@ void GuiVoiceChatBar::UpdatePlayerList() {
     if (id == CNetDriver::GetID() || !CNetDriver::IsPlayerConnected(id) || server.voiceState[id] != 2) continue;
     anyVoice = true;
     const PlayerRecord* rec = thePlayerTable().get(id);
-    (rec && rec->alliance == LocalAlliance() ? allies : enemies) = true;
+    (rec && rec->alliance == thePlayerTable().LocalAlliance() ? allies : enemies) = true;
     const char* name = CNetDriver::GetPlayerName(id);
     if (name && !(rec && rec->lost) && count < kMaxTargets) table[count++] = Target{id, name};
   }
