@@ -43,6 +43,11 @@ bool ChatReaches(int target, int id) {
 
 }  // namespace
 
+void FillFixedChatTargets(ChatTarget* table) {
+  const char* keys[kFixedChatTargets] = {"cht_team", "cht_enemy", "cht_all"};
+  for (int i = 0; i < kFixedChatTargets; ++i) table[i] = ChatTarget{-1 - i, theTextDatabase().GetText(keys[i])};
+}
+
 GuiStringList* NewChatTargetList(GuiRect r) {
   auto* list = new GuiStringList(r, 32, 3);
   list->SetStyle(5);
@@ -74,9 +79,7 @@ GuiChatBar::GuiChatBar() {
   entry->SetStyle(5);
   AddChild(entry);
 
-  TextDatabase& texts = theTextDatabase();
-  const char* keys[kFixedTargets] = {"cht_team", "cht_enemy", "cht_all"};
-  for (int i = 0; i < kFixedTargets; ++i) table[i] = Target{-1 - i, texts.GetText(keys[i])};
+  FillFixedChatTargets(table);
   count = fixedTargets;
   UpdatePlayerList();
 }
@@ -106,11 +109,11 @@ void GuiChatBar::UpdatePlayerList() {
     const char* name = CNetDriver::GetPlayerName(id);
     const PlayerRecord* rec = thePlayerTable().get(id);
     if (!name || (rec && rec->lost)) continue;
-    table[count++] = Target{id, name};
+    table[count++] = ChatTarget{id, name};
   }
   int row = 0;
   for (int i = 0; i < count; ++i) {
-    targets->AddItem(table[i].value >= 0 ? LiteralText(table[i].text.c_str()).c_str() : table[i].text.c_str());
+    targets->AddItem(table[i].RowText().c_str());
     if (table[i].value == keep) row = i;
   }
   targets->SetSelection(row);

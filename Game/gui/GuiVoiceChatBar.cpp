@@ -1,7 +1,6 @@
 #include "gui/GuiVoiceChatBar.h"
 
 #include "core/PlayerTable.h"
-#include "gui/GuiChatBar.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
@@ -37,8 +36,7 @@ GuiVoiceChatBar::GuiVoiceChatBar() {
   use->SetCallback(SetUse, this);
   AddChild(use);
 
-  const char* keys[kFixedTargets] = {"cht_team", "cht_enemy", "cht_all"};
-  for (int i = 0; i < kFixedTargets; ++i) table[i] = Target{-1 - i, texts.GetText(keys[i])};
+  FillFixedChatTargets(table);
   count = fixedTargets;
   UpdatePlayerList();
 }
@@ -104,7 +102,7 @@ void GuiVoiceChatBar::UpdatePlayerList() {
     const PlayerRecord* rec = thePlayerTable().get(id);
     (rec && rec->alliance == thePlayerTable().LocalAlliance() ? allies : enemies) = true;
     const char* name = CNetDriver::GetPlayerName(id);
-    if (name && !(rec && rec->lost) && count < kMaxTargets) table[count++] = Target{id, name};
+    if (name && !(rec && rec->lost) && count < kMaxTargets) table[count++] = ChatTarget{id, name};
   }
   if (!anyVoice) {
     targets->AddItem(theTextDatabase().GetText("vc_none"));
@@ -116,7 +114,7 @@ void GuiVoiceChatBar::UpdatePlayerList() {
   for (int i = 0; i < count; ++i) {
     const int value = table[i].value;
     if ((value == kTeam && !allies) || (value == kEnemies && !enemies)) continue;
-    targets->AddItem(value >= 0 ? LiteralText(table[i].text.c_str()).c_str() : table[i].text.c_str());
+    targets->AddItem(table[i].RowText().c_str());
     rows[shown++] = value;
   }
   const int row = keep.empty() ? -1 : targets->FindAndSelect(keep.c_str());
