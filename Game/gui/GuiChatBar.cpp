@@ -194,10 +194,7 @@ void GuiChatBar::AddChatLine(const char* text, int player) {
 int GuiChatBar::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
   DrawChatBarFrame(*this, offset);
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const int ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
-  const GuiPoint inner{rect.left + ox + bx, rect.top + oy + by};
+  const GuiPoint inner = ClientOrigin(offset);
   for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&inner);
   return 0;
 }

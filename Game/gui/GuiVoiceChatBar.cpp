@@ -124,10 +124,7 @@ void GuiVoiceChatBar::UpdatePlayerList() {
 int GuiVoiceChatBar::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
   DrawChatBarFrame(*this, offset);
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const int ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
-  const GuiPoint inner{rect.left + ox + bx, rect.top + oy + by};
+  const GuiPoint inner = ClientOrigin(offset);
   // An open list is a window of its own meanwhile.
   if (!targets->IsOpen()) targets->Draw(&inner);
   if (!use->IsOpen()) use->Draw(&inner);
