@@ -108,6 +108,11 @@ struct PlayerTable {
   PlayerRecord* records = nullptr;
   int count = 0;  // 13 while the game data is loaded
   PlayerRecord* get(int index) { return records && index >= 0 && index < count ? &records[index] : nullptr; }
+  // The local player's alliance; 0 while its record does not exist.
+  int LocalAlliance() {
+    const PlayerRecord* own = get(local_player);
+    return own ? own->alliance : 0;
+  }
   // Allocates and constructs the 13 records (the data preparation); does nothing when they exist.
   void Create();
   // Destroys the records (the data release).

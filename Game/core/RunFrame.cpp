@@ -69,13 +69,7 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr uint32_t kClearAll = 0xFFFFFFFFu;
 
-int LocalAlliance() {
-  PlayerTable& players = thePlayerTable();
-  const PlayerRecord* local = players.get(players.local_player);
-  return local ? local->alliance : 0;
-}
-
-bool LocalAllianceHasTurn() { return theGameStateStruct().TurnAlliance() == LocalAlliance(); }
+bool LocalAllianceHasTurn() { return theGameStateStruct().TurnAlliance() == thePlayerTable().LocalAlliance(); }
 
 UnitBase* SelectedUnit() {
   Entity* e = theGameView().selected;

@@ -79,9 +79,7 @@ int GuiBottomBar::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
   const int ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
   layout.Draw(this, layoutColour | 0xFFFFFFu, ox, oy);
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const GuiPoint inner{rect.left + ox + bx, rect.top + oy + by};
+  const GuiPoint inner = ClientOrigin(offset);
   for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&inner);
   return 1;
 }

@@ -35,9 +35,7 @@ void GuiButtonGrid::AddButton(GuiWidget* button, int column, int row) {
 
 int GuiButtonGrid::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const GuiPoint origin{rect.left + bx + (offset ? offset->x : 0), rect.top + by + (offset ? offset->y : 0)};
+  const GuiPoint origin = ClientOrigin(offset);
   for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&origin);
   return 0;
 }

@@ -30,12 +30,6 @@ bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ';' || c == ':'; 
 
 void AddChatMessage(const std::string& line) { theChatLines().AddLine(line.c_str(), -1.0f, -1.0f, -1, false, true); }
 
-int LocalAlliance() {
-  PlayerTable& table = thePlayerTable();
-  const PlayerRecord* own = table.get(table.local_player);
-  return own ? own->alliance : 0;
-}
-
 // Whether a chat to target reaches game id: a named player other than the own one, of the
 // alliance the target asks for.
 bool ChatReaches(int target, int id) {
@@ -43,10 +37,16 @@ bool ChatReaches(int target, int id) {
   if (target == GuiChatBar::kAll) return true;
   const PlayerRecord* rec = thePlayerTable().get(id);
   if (!rec) return false;
-  return target == GuiChatBar::kEnemies ? rec->alliance != LocalAlliance() : rec->alliance == LocalAlliance();
+  const bool ally = rec->alliance == thePlayerTable().LocalAlliance();
+  return target == GuiChatBar::kEnemies ? !ally : ally;
 }
 
 }  // namespace
+
+void FillFixedChatTargets(ChatTarget* table) {
+  const char* keys[kFixedChatTargets] = {"cht_team", "cht_enemy", "cht_all"};
+  for (int i = 0; i < kFixedChatTargets; ++i) table[i] = ChatTarget{-1 - i, theTextDatabase().GetText(keys[i])};
+}
 
 GuiStringList* NewChatTargetList(GuiRect r) {
   auto* list = new GuiStringList(r, 32, 3);
@@ -79,9 +79,7 @@ GuiChatBar::GuiChatBar() {
   entry->SetStyle(5);
   AddChild(entry);
 
-  TextDatabase& texts = theTextDatabase();
-  const char* keys[kFixedTargets] = {"cht_team", "cht_enemy", "cht_all"};
-  for (int i = 0; i < kFixedTargets; ++i) table[i] = Target{-1 - i, texts.GetText(keys[i])};
+  FillFixedChatTargets(table);
   count = fixedTargets;
   UpdatePlayerList();
 }
@@ -111,11 +109,11 @@ void GuiChatBar::UpdatePlayerList() {
     const char* name = CNetDriver::GetPlayerName(id);
     const PlayerRecord* rec = thePlayerTable().get(id);
     if (!name || (rec && rec->lost)) continue;
-    table[count++] = Target{id, name};
+    table[count++] = ChatTarget{id, name};
   }
   int row = 0;
   for (int i = 0; i < count; ++i) {
-    targets->AddItem(table[i].value >= 0 ? LiteralText(table[i].text.c_str()).c_str() : table[i].text.c_str());
+    targets->AddItem(table[i].RowText().c_str());
     if (table[i].value == keep) row = i;
   }
   targets->SetSelection(row);
@@ -196,10 +194,7 @@ void GuiChatBar::AddChatLine(const char* text, int player) {
 int GuiChatBar::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
   DrawChatBarFrame(*this, offset);
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const int ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
-  const GuiPoint inner{rect.left + ox + bx, rect.top + oy + by};
+  const GuiPoint inner = ClientOrigin(offset);
   for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&inner);
   return 0;
 }

@@ -16,9 +16,20 @@ extern int ChatBarWidth;
 // Texts from other machines (chat texts, player names) go through it.
 std::string LiteralText(const char* text);
 
+// A row of a chat bar's target table: a target value (0..7 a game id) and its text.
+struct ChatTarget {
+  int value;
+  std::string text;
+  // A player's name goes into the list literally; a fixed target's text is the game's own.
+  std::string RowText() const { return value >= 0 ? LiteralText(text.c_str()) : text; }
+};
+// The fixed targets both bars' tables start with: "cht_team" -1, "cht_enemy" -2, "cht_all" -3.
+constexpr int kFixedChatTargets = 3;
+void FillFixedChatTargets(ChatTarget* table);
+
 class GuiChatBar : public GuiWidget {
  public:
-  static constexpr int kFixedTargets = 3;
+  static constexpr int kFixedTargets = kFixedChatTargets;
   static constexpr int kMaxTargets = 12;
   // Target values; 0..7 a single game id.
   static constexpr int kTeam = -1, kEnemies = -2, kAll = -3;
@@ -41,12 +52,8 @@ class GuiChatBar : public GuiWidget {
 
   GuiTextField* entry = nullptr;
   GuiStringList* targets = nullptr;
-  struct Target {
-    int value;
-    std::string text;
-  };
   int fixedTargets = kFixedTargets;
-  Target table[kMaxTargets];
+  ChatTarget table[kMaxTargets];
   int count = 0;
 
   // The target value of the list's selection; none (-100) without one.

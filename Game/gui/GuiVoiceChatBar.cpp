@@ -1,7 +1,6 @@
 #include "gui/GuiVoiceChatBar.h"
 
 #include "core/PlayerTable.h"
-#include "gui/GuiChatBar.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
@@ -9,12 +8,6 @@
 #include "sound/VoiceChat.h"
 
 namespace {
-
-int LocalAlliance() {
-  PlayerTable& table = thePlayerTable();
-  const PlayerRecord* own = table.get(table.local_player);
-  return own ? own->alliance : 0;
-}
 
 void StatusMessage(const char* key) {
   theStatusMessageLines().AddLine(theTextDatabase().GetText(key), -1.0f, -1.0f, -1, true, false);
@@ -43,8 +36,7 @@ GuiVoiceChatBar::GuiVoiceChatBar() {
   use->SetCallback(SetUse, this);
   AddChild(use);
 
-  const char* keys[kFixedTargets] = {"cht_team", "cht_enemy", "cht_all"};
-  for (int i = 0; i < kFixedTargets; ++i) table[i] = Target{-1 - i, texts.GetText(keys[i])};
+  FillFixedChatTargets(table);
   count = fixedTargets;
   UpdatePlayerList();
 }
@@ -74,7 +66,7 @@ int GuiVoiceChatBar::TargetMask(int value) {
   for (int id = 0; id < CNetDriver::kGameIds; ++id) {
     if (!CNetDriver::IsPlayerConnected(id)) continue;
     const PlayerRecord* rec = thePlayerTable().get(id);
-    const bool ally = rec && rec->alliance == LocalAlliance();
+    const bool ally = rec && rec->alliance == thePlayerTable().LocalAlliance();
     if (value == kAll || (value == kTeam && ally) || (value == kEnemies && rec && !ally)) mask |= 1 << id;
   }
   return mask;
@@ -108,9 +100,9 @@ void GuiVoiceChatBar::UpdatePlayerList() {
     if (id == CNetDriver::GetID() || !CNetDriver::IsPlayerConnected(id) || server.voiceState[id] != 2) continue;
     anyVoice = true;
     const PlayerRecord* rec = thePlayerTable().get(id);
-    (rec && rec->alliance == LocalAlliance() ? allies : enemies) = true;
+    (rec && rec->alliance == thePlayerTable().LocalAlliance() ? allies : enemies) = true;
     const char* name = CNetDriver::GetPlayerName(id);
-    if (name && !(rec && rec->lost) && count < kMaxTargets) table[count++] = Target{id, name};
+    if (name && !(rec && rec->lost) && count < kMaxTargets) table[count++] = ChatTarget{id, name};
   }
   if (!anyVoice) {
     targets->AddItem(theTextDatabase().GetText("vc_none"));
@@ -122,7 +114,7 @@ void GuiVoiceChatBar::UpdatePlayerList() {
   for (int i = 0; i < count; ++i) {
     const int value = table[i].value;
     if ((value == kTeam && !allies) || (value == kEnemies && !enemies)) continue;
-    targets->AddItem(value >= 0 ? LiteralText(table[i].text.c_str()).c_str() : table[i].text.c_str());
+    targets->AddItem(table[i].RowText().c_str());
     rows[shown++] = value;
   }
   const int row = keep.empty() ? -1 : targets->FindAndSelect(keep.c_str());
@@ -132,10 +124,7 @@ void GuiVoiceChatBar::UpdatePlayerList() {
 int GuiVoiceChatBar::Draw(const GuiPoint* offset) {
   if (!IsShown()) return 0;
   DrawChatBarFrame(*this, offset);
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const int ox = offset ? offset->x : 0, oy = offset ? offset->y : 0;
-  const GuiPoint inner{rect.left + ox + bx, rect.top + oy + by};
+  const GuiPoint inner = ClientOrigin(offset);
   // An open list is a window of its own meanwhile.
   if (!targets->IsOpen()) targets->Draw(&inner);
   if (!use->IsOpen()) use->Draw(&inner);

@@ -3,13 +3,14 @@
 // microphone, a list that turns the own voice chat on or off, and a list of who hears it.
 #include <string>
 
+#include "gui/GuiChatBar.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiStringList.h"
 #include "gui/GuiWidget.h"
 
 class GuiVoiceChatBar : public GuiWidget {
  public:
-  static constexpr int kFixedTargets = 3;
+  static constexpr int kFixedTargets = kFixedChatTargets;
   static constexpr int kMaxTargets = 12;
   // Target values; 0..7 a single game id.
   static constexpr int kTeam = -1, kEnemies = -2, kAll = -3, kNobody = -4;
@@ -34,12 +35,8 @@ class GuiVoiceChatBar : public GuiWidget {
   GuiStringList* targets = nullptr;
   GuiStringList* use = nullptr;
   GuiHudButton* recordButton = nullptr;
-  struct Target {
-    int value;
-    std::string text;
-  };
   int fixedTargets = kFixedTargets;
-  Target table[kMaxTargets];
+  ChatTarget table[kMaxTargets];
   int rows[kMaxTargets] = {};  // the target value of each shown row
   int count = 0;
 };

@@ -154,9 +154,7 @@ int GuiWidget::Draw(const GuiPoint* offset) {
   const float r = static_cast<float>(rect.right + ox) - 0.5f, b = static_cast<float>(rect.bottom + oy) - 0.5f;
   crTBind(-1, 0);
   crDrawBorder(l, r, t, b, static_cast<float>(Metric(0)), StyleColour(0), StyleColour(1), StyleColour(2));
-  int bx = 0, by = 0;
-  GetBorder(&bx, &by);
-  const GuiPoint inner{rect.left + ox + bx, rect.top + oy + by};
+  const GuiPoint inner = ClientOrigin(offset);
   for (GuiWidget* child : children_) child->Draw(&inner);
   return 0;
 }
@@ -238,6 +236,12 @@ bool GuiWidget::CloseHelpPopup() {
 
 void GuiWidget::BringHelpPopupToFront() {
   if (helpPopup_) theGuiManager().BringToFront(helpPopup_);
+}
+
+GuiPoint GuiWidget::ClientOrigin(const GuiPoint* offset) const {
+  int bx = 0, by = 0;
+  GetBorder(&bx, &by);
+  return GuiPoint{rect.left + bx + (offset ? offset->x : 0), rect.top + by + (offset ? offset->y : 0)};
 }
 
 GuiPoint GuiWidget::ScreenClientOrigin() const {

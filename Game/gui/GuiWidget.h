@@ -94,6 +94,9 @@ class GuiWidget {
   GuiRect ScreenRect() const;
   // The top-left corner of the client area on the screen.
   GuiPoint ScreenClientOrigin() const;
+  // The top-left corner of the client area where the parent draws its children at offset (null:
+  // at 0, 0): where this widget's own children are drawn.
+  GuiPoint ClientOrigin(const GuiPoint* offset) const;
   // Detaches a top-level window from a former parent (the manager's AddWindow).
   void ClearParent() { parent_ = nullptr; }
   // A window taken out of the list while a dialog stands in for it keeps the dialog as parent.

@@ -67,6 +67,41 @@ void FinishFlagChange(UserPath* path) {
   StartUserPathOrders(path);
 }
 
+// A new point beside the panel's point, halfway to its neighbour on that side; at an end of the
+// path, as far beyond it as halfway to the neighbour on the other side.
+void InsertPointBeside(bool after) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i) || path->points.size() < 2) return;
+  const int n = static_cast<int>(path->points.size());
+  const int side = after ? i + 1 : i - 1;
+  const UserPathPoint* a = path->points[static_cast<size_t>(i)];
+  UserPathPoint* p;
+  if (side < 0 || side >= n) {
+    const UserPathPoint* b = path->points[static_cast<size_t>(after ? i - 1 : i + 1)];
+    p = NewPoint(a->x + (a->x - b->x) / 2.0f, a->z + (a->z - b->z) / 2.0f);
+  } else {
+    const UserPathPoint* b = path->points[static_cast<size_t>(side)];
+    p = NewPoint((a->x + b->x) / 2.0f, (a->z + b->z) / 2.0f);
+  }
+  path->points.insert(path->points.begin() + (after ? i + 1 : i), p);
+  AfterInsert(path);
+}
+
+// Load or unload on the panel's point: off again when it is set, else set with the return bit.
+void ToggleEndKind(int kind) {
+  UserPath* path = nullptr;
+  UserPathPoint* point = nullptr;
+  int i = -1;
+  if (!PanelTarget(&path, &point, &i)) return;
+  if ((point->flags & kPathPointKindMask) == kind)
+    point->flags &= ~(kPathPointKindMask | kPathPointReturn);
+  else
+    point->flags = (point->flags & ~kPathPointKindMask) | kind | kPathPointReturn;
+  FinishFlagChange(path);
+}
+
 }  // namespace
 
 UserPathHud& theUserPathHud() {
@@ -169,67 +204,22 @@ void StepPathPoint(bool backwards) {
 }
 
 int PathPanelAddPointBefore(GuiWidget*, void*) {
-  UserPath* path = nullptr;
-  UserPathPoint* point = nullptr;
-  int i = -1;
-  if (!PanelTarget(&path, &point, &i) || path->points.size() < 2) return 1;
-  const UserPathPoint* a = path->points[static_cast<size_t>(i)];
-  UserPathPoint* p;
-  if (i == 0) {
-    const UserPathPoint* b = path->points[1];
-    p = NewPoint(a->x + (a->x - b->x) / 2.0f, a->z + (a->z - b->z) / 2.0f);
-  } else {
-    const UserPathPoint* b = path->points[static_cast<size_t>(i - 1)];
-    p = NewPoint((a->x + b->x) / 2.0f, (a->z + b->z) / 2.0f);
-  }
-  path->points.insert(path->points.begin() + i, p);
-  AfterInsert(path);
+  InsertPointBeside(false);
   return 1;
 }
 
 int PathPanelAddPointAfter(GuiWidget*, void*) {
-  UserPath* path = nullptr;
-  UserPathPoint* point = nullptr;
-  int i = -1;
-  if (!PanelTarget(&path, &point, &i) || path->points.size() < 2) return 1;
-  const int n = static_cast<int>(path->points.size());
-  const UserPathPoint* a = path->points[static_cast<size_t>(i)];
-  UserPathPoint* p;
-  if (i == n - 1) {
-    const UserPathPoint* b = path->points[static_cast<size_t>(i - 1)];
-    p = NewPoint(a->x + (a->x - b->x) / 2.0f, a->z + (a->z - b->z) / 2.0f);
-  } else {
-    const UserPathPoint* b = path->points[static_cast<size_t>(i + 1)];
-    p = NewPoint((a->x + b->x) / 2.0f, (a->z + b->z) / 2.0f);
-  }
-  path->points.insert(path->points.begin() + i + 1, p);
-  AfterInsert(path);
+  InsertPointBeside(true);
   return 1;
 }
 
 int PathPanelToggleLoad(GuiWidget*, void*) {
-  UserPath* path = nullptr;
-  UserPathPoint* point = nullptr;
-  int i = -1;
-  if (!PanelTarget(&path, &point, &i)) return 1;
-  if ((point->flags & kPathPointKindMask) == kPathPointLoad)
-    point->flags &= ~(kPathPointKindMask | kPathPointReturn);
-  else
-    point->flags = (point->flags & ~kPathPointKindMask) | kPathPointLoad | kPathPointReturn;
-  FinishFlagChange(path);
+  ToggleEndKind(kPathPointLoad);
   return 1;
 }
 
 int PathPanelToggleUnload(GuiWidget*, void*) {
-  UserPath* path = nullptr;
-  UserPathPoint* point = nullptr;
-  int i = -1;
-  if (!PanelTarget(&path, &point, &i)) return 1;
-  if ((point->flags & kPathPointKindMask) == kPathPointUnload)
-    point->flags &= ~(kPathPointKindMask | kPathPointReturn);
-  else
-    point->flags = (point->flags & ~kPathPointKindMask) | kPathPointUnload | kPathPointReturn;
-  FinishFlagChange(path);
+  ToggleEndKind(kPathPointUnload);
   return 1;
 }
 
