@@ -6,6 +6,7 @@
 #include "gui/GuiHudButton.h"
 #include "gui/GuiResourceCounter.h"
 #include "gui/GuiTurnTimer.h"
+#include "gui/SpriteLayout.h"
 #include "platform/app/App.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct HudPicture : guitest::GuiPicture {
     papp::SetTickSource(PictureTicks);
     oldSkin = theGuiManager().GetSkinDir();
     theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
+    LoadSkinColors();  // the timer's colours, whatever an earlier test left
   }
   void TearDown() override {
     papp::SetTickSource(nullptr);
@@ -64,11 +66,12 @@ TEST_F(HudPicture, TimerButtonsAndCounters) {
     bar->AddChild(c);
   }
 
-  // The separator sits after two digit glyphs: 3 + inset + 16 pixels into the timer.
+  // The separator sits after two digit glyphs: 3 + inset + 16 pixels into the timer, in the gap
+  // before the third digit.
   int bx = 0, by = 0;
   bar->GetBorder(&bx, &by);
   const int gx = bx + kW / 2 + 18 + 3 + timer->Metric(0) + 16, gy = kH - 40 + by;
-  const GuiRect separator{gx, gy, gx + 8, gy + 12};
+  const GuiRect separator{gx, gy + 2, gx + 6, gy + 12};  // below the frame's top line
   const uint32_t timerRgb = theHudColors()[kTimerColorActive] & 0xFFFFFFu;
   Snapshot("bar_0130");
   const int digitsAt90 = CountNear(GuiRect{gx - 16, gy, gx + 24, gy + 12}, 0, timerRgb, 24);
