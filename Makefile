@@ -7,6 +7,10 @@ CMAKE_FLAGS += -DKORV_SAN=ON -DCMAKE_BUILD_TYPE=Debug
 else
 BUILD_DIR ?= build
 endif
+# ccache, when installed, keeps object files between builds and between checkouts.
+ifneq ($(shell command -v ccache 2>/dev/null),)
+CMAKE_FLAGS += -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+endif
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
