@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -128,6 +129,15 @@ void ScriptRunner::onTimer(wxTimerEvent&) {
   timer_.StartOnce(kTickMs);  // first: a modal loop opened by this step keeps the ticks coming
   while (!finished_ && next_ < steps_.size()) {
     const ScriptStep s = steps_[next_];
+    if (closing_) {
+      // The steps after "end" see what the dialog's owner made of its result.
+      if (std::find(dialogs_.begin(), dialogs_.end(), closing_) != dialogs_.end()) {
+        if (std::chrono::steady_clock::now() - since_ > std::chrono::milliseconds(timeoutMs_))
+          fail(steps_[next_ - 1], "the dialog did not close");
+        return;
+      }
+      closing_ = nullptr;
+    }
     if (!started_) {
       started_ = true;
       since_ = std::chrono::steady_clock::now();
@@ -207,11 +217,12 @@ bool ScriptRunner::step(const ScriptStep& s) {
     case Kind::Answer:
       return waited(s, "a message box");  // takeAnswer moves on when the box comes
     case Kind::End: {
-      wxWindow* w = activeWindow();
-      if (!wxDynamicCast(w, wxDialog)) return waited(s, "a modal dialog");
+      auto* dialog = wxDynamicCast(activeWindow(), wxDialog);
+      if (!dialog) return waited(s, "a modal dialog");
       advance();
-      press(w, ButtonId(s), s);
-      return true;
+      closing_ = dialog;
+      press(dialog, ButtonId(s), s);
+      return false;  // the dialog's loop ends once this tick returns
     }
     case Kind::Command: {
       wxWindow* w = activeWindow();
@@ -219,7 +230,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
       if (wxWindow* control = findControl(s.id); control && wxDynamicCast(control, wxButton)) w = control->GetParent();
       advance();
       press(w, s.id, s);
-      return true;
+      return false;  // what the command started runs first
     }
     case Kind::Select:
     case Kind::Activate: {

@@ -52,6 +52,7 @@ class ScriptRunner : public wxEvtHandler {
   std::chrono::steady_clock::time_point since_;
   int timeoutMs_ = kDefaultTimeoutMs;
   std::vector<wxDialog*> dialogs_;
+  wxDialog* closing_ = nullptr;  // ended by the script, not yet closed
   wxTimer timer_;
   bool finished_ = false;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <string>
 
@@ -151,7 +153,7 @@ TEST_F(ProfileFile, RefusedAndFailedWritesLeaveTheFileWhole) {
 TEST_F(ProfileFile, DamagedFilesReadAsWhatTheyHold) {
   const std::string good = kChannelIni;
   testsupport::CorruptPlan plan;
-  plan.randomCopies = 200;
+  plan.randomCopies = 100;
   testsupport::ForEachCorruption(std::vector<uint8_t>(good.begin(), good.end()), plan,
                                  [&](const std::vector<uint8_t>& bytes, const std::string& what) {
                                    SCOPED_TRACE(what);

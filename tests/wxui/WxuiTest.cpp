@@ -152,6 +152,7 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
       "wait-line note: liked\n"
       "command 40001\n"
       "set 1012 Pat\n"
+      "shot " + out + "/ui-layer-dialog.png\n"
       "end ok\n"
       "text 1005\n"
       "list 1018\n"
@@ -160,13 +161,16 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
   EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadTranscript(run);
   const std::string transcript = testsupport::ReadTranscript(run);
-  for (const std::string line : {"box: UI layer | Do you like this colour? -> yes\n", "note: liked\n",
+  for (const std::string& line : std::vector<std::string>{"box: UI layer | Do you like this colour? -> yes\n", "note: liked\n",
                                  "dialog: Name -> ok\n", "text 1005: Pat\n", "list 1018: 2 rows\n",
                                  "list 1018[1]: Veterans\n", "shot: " + picture + "\n", "script: quit\n"})
     EXPECT_NE(transcript.find(line), std::string::npos) << line << "in:\n" << transcript;
 
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> pixels;
+  // The dialog's picture is the dialog alone.
+  ASSERT_TRUE(testsupport::ReadPng(out + "/ui-layer-dialog.png", &w, &h, &pixels));
+  EXPECT_LT(w, 400u);
   ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels));
   EXPECT_EQ(w, 400u);
   ASSERT_GT(h, 250u);
