@@ -14,11 +14,13 @@ namespace {
 
 const std::string& Path() {
   static const std::string path = [] {
-    char name[] = "/tmp/korv-fuzz-ini-XXXXXX";
-    const int fd = mkstemp(name);
+    // In memory where the machine has it: every input ends in a write with fsync.
+    std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm/korv-fuzz-ini-XXXXXX" : "/tmp/korv-fuzz-ini-XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd < 0) std::abort();
     close(fd);
-    return std::string(name);
+    std::atexit([] { unlink(Path().c_str()); });
+    return name;
   }();
   return path;
 }
