@@ -1,7 +1,7 @@
 #pragma once
 // Cuts received bytes into messages. A frame is a u32 length (little-endian), then that many bytes:
-// the message id and its payload. A length of 0 or past kMaxFrame ends the connection before
-// anything is buffered for it, so a peer can make the reader hold at most one frame.
+// the message id and its payload. A length of 0 or past kMaxFrame ends the connection as soon as
+// it is read, so a peer can make the reader hold at most one frame and one receive.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -14,7 +14,10 @@
 //   shot <file.png>               takes a picture of the active window (relative: beside the script)
 //   timeout <ms>                  the bound of the waits that follow (at first 30000)
 //   quit [code]                   closes the main window and ends with the code (0)
-// Commands that name a control wait (bounded) until it exists.
+// Commands that name a control wait (bounded) until it exists. After "command" the script goes on
+// once the events it started have run; after "end", once the dialog has closed and its caller has
+// taken the result. A message box takes the "answer" step only when it is the current step; any
+// other box gets its default button ("(default)" in the transcript).
 #include <string>
 #include <vector>
 
