@@ -9,7 +9,8 @@
 // next open() or by finish(). No callback starts after close(), and onDisconnect reports only an end
 // that the owner did not ask for (the peer went away, an error, a damaged message).
 // A class derived from Client whose callbacks use its own members calls finish() in its destructor,
-// so that no callback runs on a half-destroyed object.
+// so that no callback runs on a half-destroyed object. Nobody destroys a Client while holding its
+// lock (its receive thread may be waiting for it).
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,8 @@
 // stop() returns at once, also while the caller holds the lock; the network thread ends by itself
 // and is joined by the next start() or by finish(). No callback starts after stop(). removeClient()
 // ends a connection as a lost peer does: onDisconnect follows on the network thread.
-// A derived class whose callbacks use its own members calls finish() in its destructor.
+// A derived class whose callbacks use its own members calls finish() in its destructor. Nobody
+// destroys a Server while holding its lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
