@@ -90,8 +90,8 @@ fuzz: build
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja \
 	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_tessera_tsan
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera_tsan
+	cmake --build build-tsan -j $(JOBS) --target test_tessera
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera
 
 clean:
 	rm -rf build build-san build-tsan $(FUZZ_DIR)
