@@ -47,7 +47,7 @@ int ButtonId(const ScriptStep& s) {
 // The rows of a list control, list box or choice; false for another kind of control.
 bool Rows(wxWindow* w, std::vector<std::string>* rows) {
   rows->clear();
-  if (auto* list = wxDynamicCast(w, wxListCtrl)) {
+  if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
     const int columns = std::max(1, list->GetColumnCount());
     for (long r = 0; r < list->GetItemCount(); ++r) {
       std::string row;
@@ -64,10 +64,10 @@ bool Rows(wxWindow* w, std::vector<std::string>* rows) {
 }
 
 std::string TextOf(wxWindow* w) {
-  if (auto* text = wxDynamicCast(w, wxTextCtrl)) return Utf8(text->GetValue());
-  if (auto* combo = wxDynamicCast(w, wxComboBox)) return Utf8(combo->GetValue());
-  if (auto* check = wxDynamicCast(w, wxCheckBox)) return check->GetValue() ? "1" : "0";
-  if (auto* choice = wxDynamicCast(w, wxChoice)) return Utf8(choice->GetStringSelection());
+  if (auto* text = dynamic_cast<wxTextCtrl*>(w)) return Utf8(text->GetValue());
+  if (auto* combo = dynamic_cast<wxComboBox*>(w)) return Utf8(combo->GetValue());
+  if (auto* check = dynamic_cast<wxCheckBox*>(w)) return check->GetValue() ? "1" : "0";
+  if (auto* choice = dynamic_cast<wxChoice*>(w)) return Utf8(choice->GetStringSelection());
   return Utf8(w->GetLabel());
 }
 
@@ -183,7 +183,7 @@ wxWindow* ScriptRunner::findControl(int id) const {
 
 void ScriptRunner::press(wxWindow* where, int id, const ScriptStep& s) {
   wxWindow* control = where ? where->FindWindow(id) : nullptr;
-  if (auto* button = wxDynamicCast(control, wxButton)) {
+  if (auto* button = dynamic_cast<wxButton*>(control)) {
     if (!button->IsEnabled()) {
       Transcript::get().write("command " + std::to_string(id) + ": disabled");
       return;
@@ -193,12 +193,12 @@ void ScriptRunner::press(wxWindow* where, int id, const ScriptStep& s) {
     button->HandleWindowEvent(click);
     return;
   }
-  if (auto* dialog = wxDynamicCast(where, wxDialog); dialog && dialog->IsModal() && s.kind == Kind::End) {
+  if (auto* dialog = dynamic_cast<wxDialog*>(where); dialog && dialog->IsModal() && s.kind == Kind::End) {
     dialog->EndModal(id);
     return;
   }
   // A menu command of the window, unless its menu item or its update handler disables it.
-  auto* frame = wxDynamicCast(where, wxFrame);
+  auto* frame = dynamic_cast<wxFrame*>(where);
   wxMenuItem* item = frame && frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(id) : nullptr;
   wxUpdateUIEvent update(id);
   update.SetEventObject(where);
@@ -217,7 +217,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
     case Kind::Answer:
       return waited(s, "a message box");  // takeAnswer moves on when the box comes
     case Kind::End: {
-      auto* dialog = wxDynamicCast(activeWindow(), wxDialog);
+      auto* dialog = dynamic_cast<wxDialog*>(activeWindow());
       if (!dialog) return waited(s, "a modal dialog");
       advance();
       closing_ = dialog;
@@ -227,7 +227,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
     case Kind::Command: {
       wxWindow* w = activeWindow();
       if (!w) return waited(s, "a window");
-      if (wxWindow* control = findControl(s.id); control && wxDynamicCast(control, wxButton)) w = control->GetParent();
+      if (wxWindow* control = findControl(s.id); control && dynamic_cast<wxButton*>(control)) w = control->GetParent();
       advance();
       press(w, s.id, s);
       return false;  // what the command started runs first
@@ -240,7 +240,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
       if (!Rows(w, &rows)) fail(s, "control " + std::to_string(s.id) + " is no list");
       if (s.number >= static_cast<int>(rows.size())) return waited(s, "row " + std::to_string(s.number));
       advance();
-      if (auto* list = wxDynamicCast(w, wxListCtrl)) {
+      if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
         if (s.kind == Kind::Select) {
           list->SetItemState(s.number, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -253,8 +253,8 @@ bool ScriptRunner::step(const ScriptStep& s) {
       } else if (auto* items = dynamic_cast<wxItemContainer*>(w)) {
         items->SetSelection(s.number);
         wxEventType type = s.kind == Kind::Activate ? wxEVT_LISTBOX_DCLICK
-                           : wxDynamicCast(w, wxListBox) ? wxEVT_LISTBOX
-                           : wxDynamicCast(w, wxComboBox) ? wxEVT_COMBOBOX
+                           : dynamic_cast<wxListBox*>(w) ? wxEVT_LISTBOX
+                           : dynamic_cast<wxComboBox*>(w) ? wxEVT_COMBOBOX
                                                           : wxEVT_CHOICE;
         wxCommandEvent ev(type, s.id);
         ev.SetEventObject(w);
@@ -269,17 +269,17 @@ bool ScriptRunner::step(const ScriptStep& s) {
       if (!w) return waited(s, "control " + std::to_string(s.id));
       advance();
       const wxString value = wxString::FromUTF8(s.text);
-      if (auto* text = wxDynamicCast(w, wxTextCtrl)) {
+      if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
         text->SetValue(value);
-      } else if (auto* combo = wxDynamicCast(w, wxComboBox)) {
+      } else if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
         combo->SetValue(value);
-      } else if (auto* check = wxDynamicCast(w, wxCheckBox)) {
+      } else if (auto* check = dynamic_cast<wxCheckBox*>(w)) {
         check->SetValue(s.text != "0");
         wxCommandEvent ev(wxEVT_CHECKBOX, s.id);
         ev.SetEventObject(check);
         ev.SetInt(check->GetValue());
         check->HandleWindowEvent(ev);
-      } else if (auto* choice = wxDynamicCast(w, wxChoice)) {
+      } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
         choice->SetStringSelection(value);
       } else {
         w->SetLabel(value);

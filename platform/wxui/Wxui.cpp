@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
@@ -99,6 +100,14 @@ bool StartScript() {
   if (ScriptRunner::active()) return true;
   const char* path = std::getenv("KORVANE_UI_SCRIPT");
   if (!path || !*path) return true;
+  // A failed assertion of the toolkit would open a dialog that no script answers: it is written
+  // down instead, and the run goes on.
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    const std::string text = Utf8(file) + ":" + std::to_string(line) + " " + Utf8(func) + ": " + Utf8(cond) + " " + Utf8(msg);
+    Transcript::get().write("assert: " + text);
+    std::fprintf(stderr, "wx assertion: %s\n", text.c_str());
+  });
   return ScriptRunner::start(path);
 }
 

@@ -136,11 +136,16 @@ bool StartUiRun(const OwnDisplay& display, UiRun* run, pproc::Process* out) {
                fs::path(run->program).parent_path().string(), out);
 }
 
-std::string ReadTranscript(const UiRun& run) {
-  std::ifstream in(run.transcript, std::ios::binary);
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
+}  // namespace
+
+std::string ReadTranscript(const UiRun& run) { return Slurp(run.transcript); }
+std::string ReadOutput(const UiRun& run) { return Slurp(run.work + "/output.txt"); }
 
 }  // namespace testsupport

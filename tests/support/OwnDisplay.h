@@ -55,7 +55,8 @@ struct UiRun {
 
 // Starts the run; false when it cannot start.
 bool StartUiRun(const OwnDisplay& display, UiRun* run, pproc::Process* out);
-// The run's transcript as text.
+// The run's transcript, and what it wrote on stdout and stderr, as text.
 std::string ReadTranscript(const UiRun& run);
+std::string ReadOutput(const UiRun& run);
 
 }  // namespace testsupport

@@ -150,7 +150,7 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
       "command 1003\n"
       "answer yes\n"
       "wait-line note: liked\n"
-      "command 40001\n"
+      "command 4001\n"
       "set 1012 Pat\n"
       "shot " + out + "/ui-layer-dialog.png\n"
       "end ok\n"
@@ -159,7 +159,7 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
       "shot " + picture + "\n"
       "quit\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadTranscript(run);
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadOutput(run);
   const std::string transcript = testsupport::ReadTranscript(run);
   for (const std::string& line : std::vector<std::string>{"box: UI layer | Do you like this colour? -> yes\n", "note: liked\n",
                                  "dialog: Name -> ok\n", "text 1005: Pat\n", "list 1018: 2 rows\n",
@@ -181,7 +181,7 @@ TEST_F(ProbeRun, AStalledScriptEndsTheProgramWithItsErrorLine) {
   run.script = "timeout 300\nwait-line a line that never comes\nquit\n";
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 3);
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 3) << testsupport::ReadOutput(run);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_NE(testsupport::ReadTranscript(run).find(
                 "error: line 2: the line \"a line that never comes\" did not happen within 300 ms"),
@@ -190,7 +190,7 @@ TEST_F(ProbeRun, AStalledScriptEndsTheProgramWithItsErrorLine) {
   // A box that the script does not answer gets its default button.
   run.script = "command 1003\nwait-line note:\nquit\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0);
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadOutput(run);
   EXPECT_NE(testsupport::ReadTranscript(run).find("box: UI layer | Do you like this colour? -> yes (default)"),
             std::string::npos)
       << testsupport::ReadTranscript(run);

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr uint32_t kBackground = 0x00C06020;  // a Windows colour value: blue C0, green 60, red 20
-enum { kAsk = 1003, kShown = 1005, kName = 1012, kRooms = 1018, kOpenName = 40001 };
+enum { kAsk = 1003, kShown = 1005, kName = 1012, kRooms = 1018, kOpenName = 4001 };
 
 class ProbeFrame : public wxFrame {
  public:
