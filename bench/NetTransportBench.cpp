@@ -1,6 +1,8 @@
 // The session transport over loopback sockets: reliable data datagrams per second from the server
-// to one client, and a client's broadcast relayed by the server to six more clients (each
-// delivery counted); the datagram checksum in bytes per second.
+// to one client, and a client's broadcast relayed by the server to the six other clients of a
+// full session (each of its seven deliveries counted); beside them the same exchange on bare
+// sockets (a datagram and its 24-byte answer), the yardstick. The datagram checksum in bytes
+// per second.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -96,6 +98,25 @@ void BM_BroadcastRelayedToSeven(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * 7);
 }
 BENCHMARK(BM_BroadcastRelayedToSeven)->UseRealTime();
+
+void BM_BareSocketsRoundTrip(benchmark::State& state) {
+  BenchPeer a(10), b(11);
+  const int sa = a.stack.Open(0), sb = b.stack.Open(kNetGamePort);
+  pnet::Address to{b.stack.LocalIp(), kNetGamePort}, from;
+  uint8_t message[kNetHeaderSize + 64] = {3}, buffer[kNetMaxDatagram];
+  for (auto _ : state) {
+    a.stack.SendTo(sa, message, sizeof message, to);
+    while (b.stack.RecvFrom(sb, buffer, sizeof buffer, &from) < 0) {
+    }
+    b.stack.SendTo(sb, buffer, kNetHeaderSize, from);
+    while (a.stack.RecvFrom(sa, buffer, sizeof buffer, &from) < 0) {
+    }
+  }
+  a.stack.Close(sa);
+  b.stack.Close(sb);
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_BareSocketsRoundTrip)->UseRealTime();
 
 void BM_NetChecksum(benchmark::State& state) {
   std::vector<uint8_t> data(kNetMaxData);

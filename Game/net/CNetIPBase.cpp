@@ -175,6 +175,24 @@ void CNetIPBase::UpdatePing(int slot, int id, int kind) {
   p.pending = 0;
 }
 
+void CNetIPBase::Defer(int code, const NetPollOut& out) {
+  DeferredEvent e{code, out, out.name ? std::string(out.name) : std::string()};
+  e.out.name = nullptr;
+  deferred_.push_back(std::move(e));
+}
+
+bool CNetIPBase::TakeDeferred(NetPollOut* out, int* code) {
+  if (deferred_.empty()) return false;
+  DeferredEvent e = std::move(deferred_.front());
+  deferred_.pop_front();
+  char* buffer = out->name;
+  *out = e.out;
+  out->name = buffer;
+  if (buffer) std::snprintf(buffer, kNetNameBuffer, "%s", e.name.c_str());
+  *code = e.code;
+  return true;
+}
+
 void CNetIPBase::ReportPlayerName(const char* name, int id, uint32_t ip, bool remove) {
   if (!Callbacks().CB_PlayerName) return;
   NetPlayerNameRecord r{};

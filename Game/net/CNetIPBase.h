@@ -5,6 +5,7 @@
 // (CNetIPServer), every other player a client (CNetIPClient); traffic is star-shaped through the
 // server. The session driver owns one transport object at a time and polls it once per frame.
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <string>
 #include <vector>
@@ -134,6 +135,10 @@ class CNetIPBase {
   void UpdatePing(int slot, int id, int kind);
   virtual bool PingAllowed(int slot, bool completing) const = 0;
 
+  // An event that could not be reported by the Poll that found it comes first at the next one.
+  void Defer(int code, const NetPollOut& out);
+  bool TakeDeferred(NetPollOut* out, int* code);
+
   void ReportPlayerName(const char* name, int id, uint32_t ip, bool remove);
   void RaiseEvent(int code, int slot);
   void RaisePlayerState(int slot, int flag);
@@ -174,4 +179,10 @@ class CNetIPBase {
   bool socketsStarted_ = false;
   std::string hostName_;
   uint32_t localIp_ = 0;
+  struct DeferredEvent {
+    int code;
+    NetPollOut out;
+    std::string name;
+  };
+  std::deque<DeferredEvent> deferred_;
 };

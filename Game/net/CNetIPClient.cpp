@@ -231,6 +231,8 @@ const NetFoundServer* CNetIPClient::NextFoundServer() {
 
 int CNetIPClient::Poll(NetPollOut* out) {
   out->Clear();
+  int deferred;
+  if (TakeDeferred(out, &deferred)) return deferred;
   stack_.Pump();
   if (ReadScanSocket() < 0) return 0;
   int code = 0;
@@ -248,8 +250,17 @@ int CNetIPClient::Poll(NetPollOut* out) {
     if (endPoll) return code;
   }
   if (!CheckTimeouts()) return code;
+  if (code == 0) return OnTimeouts(out);
+  // What the datagrams reported comes first; the check's event follows at the next Poll.
+  NetPollOut later;
+  char name[kNetNameBuffer] = {};
+  later.name = name;
+  Defer(OnTimeouts(&later), later);
+  return code;
+}
+
+int CNetIPClient::OnTimeouts(NetPollOut* out) {
   Log("\nNet: CheckTimeouts == true ; Netstate == %d", netState_);
-  out->Clear();
   if (netState_ == NETSTATE_TAKEOVER) return 9;
   if (!connected_) return 6;
   Log("\nNet: Connection lost!");

@@ -88,6 +88,8 @@ class CNetIPClient : public CNetIPBase {
   void SendPing();
   void Establish();
   bool CheckTimeouts();
+  // What a check that reported true means: 9, 6 or 2.
+  int OnTimeouts(NetPollOut* out);
   bool GiveUp(const QueuedDatagram& q);
   void Resend(QueuedDatagram* q, uint32_t now);
   void CloseGameSocket();

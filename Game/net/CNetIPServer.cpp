@@ -147,11 +147,8 @@ int CNetIPServer::RecvRaw(uint8_t* buffer, pnet::Address* from) {
 int CNetIPServer::Poll(NetPollOut* out) {
   out->Clear();
   if (!listening_) return 0;
-  if (pendingCode_) {
-    const int code = pendingCode_;
-    pendingCode_ = 0;
-    return code;
-  }
+  int deferred;
+  if (TakeDeferred(out, &deferred)) return deferred;
   stack_.Pump();
   ServeDiscovery();
   int code = 0;
@@ -172,7 +169,13 @@ int CNetIPServer::Poll(NetPollOut* out) {
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;
   }
-  if (CheckTimeouts()) return OnTimeouts(out);
+  if (!CheckTimeouts()) return code;
+  if (code == 0) return OnTimeouts(out);
+  // A client connected in this Poll: the losses come next.
+  NetPollOut later;
+  char name[kNetNameBuffer] = {};
+  later.name = name;
+  Defer(OnTimeouts(&later), later);
   return code;
 }
 

@@ -118,6 +118,4 @@ class CNetIPServer : public CNetIPBase {
   bool listening_ = false;
   int gameSocket_ = -1;
   int discoverySocket_ = -1;
-  // An event the Poll could not report in the same call (a barrier a lost client completed).
-  int pendingCode_ = 0;
 };

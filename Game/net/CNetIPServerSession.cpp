@@ -369,7 +369,7 @@ void CNetIPServer::CountLostInBarrier() {
     SendSessionInfo();
   } else if (netState_ == NETSTATE_WAITREADY) {
     CompleteReady();
-    pendingCode_ = 8;
+    Defer(8, NetPollOut());
   }
 }
 

@@ -3,16 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+struct CrcTable {
+  uint16_t entry[256];
+  constexpr CrcTable() : entry() {
+    for (int b = 0; b < 256; ++b) {
+      uint16_t crc = uint16_t(b << 8);
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+      entry[b] = crc;
+    }
+  }
+};
+constexpr CrcTable kCrcTable;
+}  // namespace
+
 uint16_t NetChecksum(const void* data, int length) {
   if (!data || length <= 0) return 0;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   // Peers check one or two bytes against the first one: kept so that they agree.
   if (length <= 2) return p[0];
   uint16_t crc = 0;
-  for (int i = 0; i < length; ++i) {
-    crc ^= uint16_t(p[i] << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
-  }
+  for (int i = 0; i < length; ++i) crc = uint16_t((crc << 8) ^ kCrcTable.entry[((crc >> 8) ^ p[i]) & 0xFF]);
   return crc;
 }
 

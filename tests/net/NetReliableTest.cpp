@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "NetPeerFixture.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -101,6 +103,31 @@ TEST_F(NetReliable, ARoomPhaseExchangeUsesItsOwnSequenceAndLeavingIsReported) {
   EXPECT_EQ(host.server->ConnectedCount(), 1);
   EXPECT_NE(host.log.find("Receive disconnect message from player 0"), std::string::npos);
   EXPECT_NE(host.log.find("Call CB_PlayerName: ID == 1 , Remove == true"), std::string::npos);
+}
+
+TEST_F(NetReliable, TubeSegmentMessagesAreWrittenToTheGeneralLogOnBothEnds) {
+  ASSERT_TRUE(Form(1));
+  testsupport::TempProgramDir dir;
+  testsupport::LogCapture log;
+  // Type 29 with two segments; a count of 5 is cut to the segments the data holds.
+  std::vector<uint8_t> m(12 + 2 * 24, 0);
+  m[0] = 29;
+  PutNetU16(&m[8], 5);
+  for (int i = 0; i < 2; ++i) {
+    PutNetU32(&m[size_t(12 + i * 24)], uint32_t(100 + i));
+    PutNetU32(&m[size_t(12 + i * 24 + 4)], 7);
+    PutNetU32(&m[size_t(12 + i * 24 + 8)], uint32_t(-3));
+    PutNetU32(&m[size_t(12 + i * 24 + 20)], 0x2000000Au + uint32_t(i));
+  }
+  ASSERT_GT(P(0).SendData(m, 0), 0);
+  ASSERT_TRUE(RunUntil([&] { return P(1).messages.size() == 1; }, 1000));
+  for (const char* line : {"\nNET: SendRaw: send message : CreateNewTube (data size == 60)  to player = 0",
+                           "\nNET: SendRaw: number of segments = 5",
+                           "\nNET: SendRaw: x = 101, y = 7, z = -3, entityID = 2000000b",
+                           "\nNET: RecvRaw: receive message : CreateNewTube (data size == 60)",
+                           "\nNET: RecvRaw: x = 100, y = 7, z = -3, entityID = 2000000a"})
+    EXPECT_NE(log.text.find(line), std::string::npos) << line;
+  EXPECT_EQ(log.text.find("x = 0, y = 0"), std::string::npos) << "a segment past the data was read";
 }
 
 }  // namespace
