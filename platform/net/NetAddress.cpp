@@ -26,17 +26,17 @@ std::string IpText(uint32_t ip) {
 }
 
 namespace {
-// One number 0..max of 1 to 5 digits; advances *p.
-bool Number(const char** p, long max, long* out) {
+// One number 0..max of 1 to maxDigits digits; advances *p.
+bool Number(const char** p, long max, int maxDigits, long* out) {
   const char* s = *p;
   long v = 0;
   int digits = 0;
-  while (*s >= '0' && *s <= '9' && digits < 6) {
+  while (*s >= '0' && *s <= '9' && digits <= maxDigits) {
     v = v * 10 + (*s - '0');
     ++s;
     ++digits;
   }
-  if (digits == 0 || digits > 5 || v > max) return false;
+  if (digits == 0 || digits > maxDigits || v > max) return false;
   *p = s;
   *out = v;
   return true;
@@ -49,7 +49,7 @@ bool DottedQuad(const char** p, uint32_t* out) {
       if (**p != '.') return false;
       ++*p;
     }
-    if (!Number(p, 255, &part[i])) return false;
+    if (!Number(p, 255, 3, &part[i])) return false;
   }
   *out = MakeIp(int(part[0]), int(part[1]), int(part[2]), int(part[3]));
   return true;
@@ -71,7 +71,7 @@ bool ParseAddress(const char* text, Address* out) {
   if (*text == ':') {
     ++text;
     long port;
-    if (!Number(&text, 65535, &port) || port == 0) return false;
+    if (!Number(&text, 65535, 5, &port) || port == 0) return false;
     a.port = uint16_t(port);
   }
   if (*text) return false;

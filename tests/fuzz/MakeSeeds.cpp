@@ -363,6 +363,10 @@ void FromNetSession() {
     Seed("net_datagram", Bytes(d, d + n), target | source << 2);
   };
   if (!pair.Form()) std::fprintf(stderr, "fuzz_seeds: the session pair did not form\n");
+  for (const char* text : {"seed=7;drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10",
+                           "drop kind=1 limit=1;delay kind=1 ms=1500", "cut to=127.0.0.9 skip=4,every=2",
+                           "127.12.3.4", "127.0.0.1:6002"})
+    Seed("net_faults", Bytes(text, text + std::strlen(text)));
   const uint8_t message[] = {29, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                              13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
   pair.client->SendData(message, sizeof message, kNetServerSlot);

@@ -180,4 +180,24 @@ TEST_F(NetProbing, UnansweredProbesTakeOverAndAnAnsweredProbeWaitsTenUnits) {
   EXPECT_NE(P(3).log.find("Probe player 1 at"), std::string::npos);
 }
 
+TEST_F(NetProbing, AServerThatLeavesIsReplacedAtOnceAndTheProbesAreDroppedOnReconnecting) {
+  ASSERT_TRUE(Form(3));
+  P(0).server->SendServerLeft();
+  EXPECT_EQ(P(0).State(), NETSTATE_LEAVING);
+  ASSERT_TRUE(RunUntil([&] { return results[1] && Saw(1, 7); }, 200));
+  EXPECT_EQ(results[1], 100);
+  ASSERT_TRUE(P(1).server);
+  EXPECT_TRUE(P(1).server->IsListening());
+  EXPECT_STREQ(Last(2, 7)->name.c_str(), "peer0");
+  ASSERT_TRUE(RunUntil([&] { return AllEstablished(1, 3); }, 20000));
+  EXPECT_EQ(results[2], 2);
+  EXPECT_EQ(results[3], 2);
+  for (int i = 2; i <= 3; ++i) {
+    EXPECT_NE(P(i).log.find("Probe player 0 at"), std::string::npos);
+    EXPECT_EQ(P(i).client->ResendQueueSize(), 0u) << "a probe outlived the reconnection";
+    EXPECT_EQ(P(i).client->ServCrOrder(), i - 1);
+  }
+  EXPECT_EQ(P(1).server->ConnectedCount(), 2);
+}
+
 }  // namespace
