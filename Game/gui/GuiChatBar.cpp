@@ -33,7 +33,7 @@ void AddChatMessage(const std::string& line) { theChatLines().AddLine(line.c_str
 // Whether a chat to target reaches game id: a named player other than the own one, of the
 // alliance the target asks for.
 bool ChatReaches(int target, int id) {
-  if (id == CNetDriver::GetID() || !CNetDriver::GetPlayerName(id)) return false;
+  if (id == theGameServer().GetID() || !theGameServer().GetPlayerName(id)) return false;
   if (target == GuiChatBar::kAll) return true;
   const PlayerRecord* rec = thePlayerTable().get(id);
   if (!rec) return false;
@@ -105,8 +105,8 @@ void GuiChatBar::UpdatePlayerList() {
   if (!theGameServer().NetworkGameActive) return;
 
   for (int id = 0; id < CNetDriver::kGameIds && count < kMaxTargets; ++id) {
-    if (id == CNetDriver::GetID()) continue;
-    const char* name = CNetDriver::GetPlayerName(id);
+    if (id == theGameServer().GetID()) continue;
+    const char* name = theGameServer().GetPlayerName(id);
     const PlayerRecord* rec = thePlayerTable().get(id);
     if (!name || (rec && rec->lost)) continue;
     table[count++] = ChatTarget{id, name};
@@ -147,7 +147,7 @@ int GuiChatBar::SendEntry(GuiWidget* field, void* data) {
 }
 
 void GuiChatBar::AddChatLine(const char* text, int player) {
-  const char* name = CNetDriver::GetPlayerName(player);
+  const char* name = theGameServer().GetPlayerName(player);
   if (!name) return;
   if (player != thePlayerTable().local_player) theSoundManager().PlayEffect("net_message.wav", 0, nullptr, nullptr);
 

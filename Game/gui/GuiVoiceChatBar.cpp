@@ -64,7 +64,7 @@ int GuiVoiceChatBar::TargetMask(int value) {
   if (value == kNobody) return 0;
   int mask = 0;
   for (int id = 0; id < CNetDriver::kGameIds; ++id) {
-    if (!CNetDriver::IsPlayerConnected(id)) continue;
+    if (!theGameServer().IsPlayerConnected(id)) continue;
     const PlayerRecord* rec = thePlayerTable().get(id);
     const bool ally = rec && rec->alliance == thePlayerTable().LocalAlliance();
     if (value == kAll || (value == kTeam && ally) || (value == kEnemies && rec && !ally)) mask |= 1 << id;
@@ -97,11 +97,11 @@ void GuiVoiceChatBar::UpdatePlayerList() {
   bool anyVoice = false, allies = false, enemies = false;
   const GameServer& server = theGameServer();
   for (int id = 0; id < CNetDriver::kGameIds; ++id) {
-    if (id == CNetDriver::GetID() || !CNetDriver::IsPlayerConnected(id) || server.voiceState[id] != 2) continue;
+    if (id == theGameServer().GetID() || !theGameServer().IsPlayerConnected(id) || server.voiceState[id] != 2) continue;
     anyVoice = true;
     const PlayerRecord* rec = thePlayerTable().get(id);
     (rec && rec->alliance == thePlayerTable().LocalAlliance() ? allies : enemies) = true;
-    const char* name = CNetDriver::GetPlayerName(id);
+    const char* name = theGameServer().GetPlayerName(id);
     if (name && !(rec && rec->lost) && count < kMaxTargets) table[count++] = ChatTarget{id, name};
   }
   if (!anyVoice) {

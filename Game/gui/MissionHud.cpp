@@ -110,6 +110,14 @@ void UpdateHudPlayerLists() {
   if (auto* chat = dynamic_cast<GuiChatBar*>(hud.chatBar)) chat->UpdatePlayerList();
   if (auto* voice = dynamic_cast<GuiVoiceChatBar*>(hud.voiceChatBar)) voice->UpdatePlayerList();
 }
+void UpdateVoiceChatPlayers() {
+  if (auto* voice = dynamic_cast<GuiVoiceChatBar*>(theHud().voiceChatBar)) voice->UpdatePlayerList();
+}
+
+void ShowChatLine(const char* text, int player) { GuiChatBar::AddChatLine(text, player); }
+
+std::string HudLiteralText(const char* text) { return LiteralText(text); }
+
 void CreateEdgeLists() {
   for (int edge = 0; edge < 4; ++edge) ReplaceWindow(theHud().edgeLists[edge], new GuiEdgeList(edge));
 }

@@ -5,6 +5,8 @@
 #include "gui/GuiResourceCounter.h"  // UpdateResourceCounters
 #include "gui/GuiWidget.h"
 
+#include <string>
+
 // Replaces the bottom bar (its buttons, counters and turn timer), the cursor icon and the
 // notification bar by new ones, so that every skin file is read again.
 void CreateCommandBar();
@@ -17,6 +19,12 @@ void CreateChatBar();
 void CreateVoiceChatBar();
 // Rebuilds the chat bar's and the voice-chat bar's player lists (a player joined, left or lost).
 void UpdateHudPlayerLists();
+// Rebuilds the voice-chat bar's player list (a player's voice route changed).
+void UpdateVoiceChatPlayers();
+// A received chat text into the chat lines, with its sender's name (GuiChatBar::AddChatLine).
+void ShowChatLine(const char* text, int player);
+// A text from another machine (a player's name) as the font renderer prints it literally.
+std::string HudLiteralText(const char* text);
 // The four screen-edge lists in the order of their edges: right, left, bottom, top.
 void CreateEdgeLists();
 // GuiMinimap::CenterOn of the mission's minimap, when there is one.

@@ -1,5 +1,7 @@
 #include "net/GameServer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "buildings/BHQEconomyMode.h"
@@ -10,6 +12,7 @@
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "net/GameMessages.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
@@ -24,33 +27,8 @@
 #include "units/UnitKlaywor.h"
 
 GameServer& theGameServer() {
-  static GameServer server;
+  static GameServer server(theNetSession());
   return server;
-}
-
-// STUB: the UDP session driver and the game message layer replace everything below.
-int GameServer::WriteNetSave(const char* dir) {
-  StubTrace("GameServer::WriteNetSave %s", dir ? dir : "");
-  return 0;
-}
-
-void GameServer::EndSession() { StubTrace("GameServer::EndSession"); }
-
-void GameServer::PumpNetwork() {
-  StubTrace("GameServer::PumpNetwork");
-  const bool outer = pumping_;
-  pumping_ = true;
-  // STUB: the session's message processing of the frame (subsystem 11) runs here.
-  pumping_ = outer;
-}
-
-// STUB: the session transport (subsystem 11) polls the server or client socket here with an empty
-// message record (seven words of -1); until it exists there is nothing to poll.
-void GameServer::PollTransport() {
-  const bool outer = pumping_;
-  pumping_ = true;
-  if (onPoll) onPoll();
-  pumping_ = outer;
 }
 
 int StatisticsCounterOf(int resource) {
@@ -220,9 +198,9 @@ void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
 // server; until then no move is traced.
 void GameServer::EndMove(uint32_t unitId, int player) { StubTrace("GameServer::EndMove %08x %d", unitId, player); }
 
-// STUB: the game message layer sends KVMSG_GoInside and KVMSG_SendEntOut to the peers, and a
-// client asks the server instead of acting; until then the server and a single-player game act at
-// once and a client does nothing.
+// STUB: game commands across the network send KVMSG_GoInside and KVMSG_SendEntOut to the peers,
+// and a client asks the server instead of acting; until then the server and a single-player game
+// act at once and a client does nothing.
 bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
   StubTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
   if (!unit || IsNetworkClient()) return false;
@@ -242,25 +220,53 @@ int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
   return 1;
 }
 
-// The session's messages are not built yet: a network game sends nothing, a single-player game
-// applies the change at once.
+namespace {
+
+// KVMSG_ChangeEntParam: +4 entity, +8 parameter, +12 kind (1 value, 2 command, 3 name, 4 data),
+// +16 the value or the data's length, +20 the data.
+void SendEntParam(GameServer& server, uint32_t id, int parameter, int kind, uint32_t value, const void* data,
+                  int length) {
+  uint8_t m[CNetDriver::kMessageBuffer] = {15, 0};
+  if (length < 0 || length > kMaxEntParamData) {
+    LogNet("\nGS: ChangeEntParam: %d bytes of data for entity %x do not fit a message; not sent", length, id);
+    return;
+  }
+  PutNetU32(m + 4, id);
+  PutNetU32(m + 8, static_cast<uint32_t>(parameter));
+  m[12] = static_cast<uint8_t>(kind);
+  PutNetU32(m + 16, data ? static_cast<uint32_t>(length) : value);
+  if (data && length > 0) std::memcpy(m + 20, data, static_cast<size_t>(length));
+  server.SendMessage(m, 20 + (data ? length : 0), CNetDriver::kToOthers);
+}
+
+}  // namespace
+
 void GameServer::ChangeEntityParam(uint32_t id, int parameter, int value) {
   StubTrace("GameServer::ChangeEntityParam %08x %d %d", id, parameter, value);
-  if (NetworkGameActive) return;
+  if (NetworkGameActive) return SendEntParam(*this, id, parameter, 2, static_cast<uint32_t>(value), nullptr, 0);
   if (Entity* e = FindEntityById(id)) e->ApplyNetCommand(parameter, value);
 }
 
 void GameServer::SetEntityIntParam(Entity* entity, int kind, int value) {
   StubTrace("GameServer::SetEntityIntParam %08x %d %08x", entity ? entity->props.id : 0, kind,
             static_cast<unsigned>(value));
-  if (NetworkGameActive || !entity) return;
+  if (!entity) return;
+  if (NetworkGameActive) return SendEntParam(*this, entity->props.id, kind, 1, static_cast<uint32_t>(value), nullptr, 0);
   entity->ApplyNetValue(kind, value);
 }
 
 void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
   StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
-  if (NetworkGameActive) return;
+  if (NetworkGameActive) {
+    const size_t n = text ? std::strlen(text) : 0;
+    return SendEntParam(*this, id, kind, 3, 0, text ? text : "", static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF)));
+  }
   if (Entity* e = FindEntityById(id)) e->ApplyNetName(kind, text);
+}
+
+void GameServer::ChangeEntityData(uint32_t id, int parameter, const void* data, int length) {
+  if (NetworkGameActive) return SendEntParam(*this, id, parameter, 4, 0, data ? data : "", data ? length : 0);
+  if (Entity* e = FindEntityById(id)) e->ApplyNetData(parameter, data, length);
 }
 
 // STUB: the game message layer sends KVMSG_ServiceOrder to the peers, which run the service with
@@ -271,9 +277,9 @@ void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount
   if (recordServiceOrders) recordServiceOrders->push_back({unitId, targetId, amount, kind});
 }
 
-// STUB: the game message layer replaces these single-player forms: in a network game it sends the
-// creation record (a client only asks the server), the kill order (message 21) and keeps the
-// session statistics; it also enters the carrier and gives a Klaywor its building.
+// STUB: game commands across the network replace this single-player form: in a network game it
+// sends the creation record (a client only asks the server) and keeps the session statistics; it
+// also enters the carrier and gives a Klaywor its building.
 Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
@@ -310,9 +316,18 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
 
 void GameServer::DestroyEntity(uint32_t id) {
   StubTrace("GameServer::DestroyEntity %08x", id);
+  DestroyEntityLocal(id);
+  if (!NetworkGameActive) return;
+  uint8_t m[8] = {21, 0};
+  PutNetU32(m + 4, id);
+  SendMessage(m, sizeof m, kToOthers);
+}
+
+void GameServer::DestroyEntityLocal(uint32_t id) {
   if (Entity* e = FindEntityById(id)) e->StartDestruction(-1.0f);
 }
 
+// STUB: network mission start on every peer keeps these counts in the session's statistics.
 void GameServer::CountEntityStatistic(Entity* e, int kind) {
   if (!e || !e->tmpl || e->props.owner < 0 || e->props.owner >= 13) return;
   EntityCounts& counts = kind == 1 ? created[e->props.owner] : destroyed[e->props.owner];
@@ -320,12 +335,15 @@ void GameServer::CountEntityStatistic(Entity* e, int kind) {
   if (e->tmpl->kind == TEMPLATE_BUILDING) ++counts.buildings;
 }
 
+// STUB: network mission start on every peer opens the session; until then it fails.
 int GameServer::OpenSession(int, int, int lobbySession) {
   StubTrace("GameServer::OpenSession %d", lobbySession);
   LogNet("\nGameServer::OpenSession: no network session in this build");
   return 0;
 }
 
+// STUB: joining a network game brings the game room, its player-change handler and its message
+// boxes.
 void InstallPlayerChangeHandler() { StubTrace("InstallPlayerChangeHandler"); }
 
 void ShowNetMessageBox(int index) {

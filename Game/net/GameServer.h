@@ -1,10 +1,14 @@
 #pragma once
 // The game message layer: the network pump, mission start on all peers, entity lookup by id and
-// the order entry points.
+// the order entry points. It is built on the session driver, as one object.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "net/CNetDriver.h"
+#include "render/SimpleLogFile.h"
 
 class Entity;
 struct GroupFireQueue;
@@ -33,19 +37,60 @@ struct EntityCreateParams {
 
 class GuiTurnTimer;
 
-class GameServer {
+class GameServer : public CNetDriver {
  public:
-  // The network pump; the pumping flag is set while it runs (the voice chat stays out meanwhile).
-  void PumpNetwork();
-  // STUB: the session writes its network control file into a network save's directory; until
-  // sessions exist nothing is written. 0, or a negative code when the file cannot be written.
-  int WriteNetSave(const char* dir);
-  bool IsPumping() const { return pumping_; }
-  // One poll of the session transport from inside a long search, with the pumping flag set. What
-  // arrives must only be queued: game code run from here would meet the search's grid marks.
+  explicit GameServer(NetSession& session);
+  ~GameServer() override;
+
+  // ---- The pump (GameServerPump.cpp) ----
+  // One pass of the network: the session's event and every message waiting. 1 when a
+  // synchronisation message was handled or the session was lost with no room open, else 0.
+  int ProcessFrame();
+  // ProcessFrame with the pumping flag set (the voice chat stays out meanwhile).
+  int PumpNetwork();
+  bool IsPumping() const { return pumping_.load(); }
+  // One poll of the session transport from inside a long search, with the pumping flag set: what
+  // arrives is received, acknowledged and queued, nothing is dispatched, and an event waits for the
+  // next pump. Nothing happens inside the pump or inside another poll.
   void PollTransport();
   // Tests: runs inside PollTransport in place of the transport's poll.
   std::function<void()> onPoll;
+  // The busy flag that keeps the voice chat's timer pump out (the economic AI's long searches set
+  // it around their polls); the previous value.
+  bool SetBusy(bool on);
+  // A game message to a game id, 1000 (every other peer) or 200 (the server): through the local
+  // connection when it is on, else the driver. The length, or -1 when not sent.
+  int SendMessage(const uint8_t* message, int length, int destination);
+  // The next message into buffer (CNetDriver::kMessageBuffer bytes): the local connection's first,
+  // else the driver's. Its length, or -1.
+  int ReceiveMessage(uint8_t* buffer, int* sender);
+  // Validates a received message and runs its receiver; a message that fails is dropped with a
+  // log line. 1 when a synchronisation message ends the pump.
+  int DispatchMessage(const uint8_t* message, int length, int sender);
+  // Keeps the message being dispatched for the next pump, which takes it before anything new.
+  void HoldMessage(const uint8_t* message, int length, int sender);
+  bool HasHeldMessage() const { return held_.held; }
+  // The local connection: the next message sent is received here as if from sender (-1 off).
+  void SetLocalConnection(int sender) { localConnection_.sender = sender; }
+  int LocalConnectionSender() const { return localConnection_.sender; }
+  bool LocalBufferEmpty() const { return localConnection_.empty; }
+  // Tests: every message dispatched, after validation, with its sender.
+  std::function<void(const uint8_t* message, int length, int sender)> onDispatch;
+
+  // ---- Session events (GameServerEvents.cpp) ----
+  // Handles one result of CNetDriver::Update: -1 to go on with the pump, else what it returns.
+  int OnSessionEvent(int event, const NetPollOut& out);
+  // The transport's notices (CB_Event) as HUD lines, in game state 2.
+  void OnSessionNotice(int notice, int player);
+  // After a server change: sends again what the peers may have missed.
+  void SendAllSavedMsg();
+  void ProcessMessagesForServer();
+  // The local connection with the first computer player when this server is alone.
+  void ConnectComputerPlayerLocally();
+
+  // STUB: network mission start on every peer writes the session's control file into a network
+  // save's directory; until then nothing is written. 0, or a negative code when it cannot be.
+  int WriteNetSave(const char* dir);
   // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
   // or null). 0 once the mission runs.
   int StartMission(const char* scenario, const char* mission, const char* saveDir);
@@ -89,11 +134,14 @@ class GameServer {
   // The unit leaves oldCarrier (null: it stands in the world) for newCarrier; true when it moved.
   bool ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarrier);
   // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
-  // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) does.
+  // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) and ChangeEntityData
+  // (Entity::ApplyNetData) do. In a network game they only send (message 15): the caller has
+  // made the change on its own machine.
   void ChangeEntityParam(uint32_t id, int parameter, int value);
   // A value of an entity for every machine (Entity::ApplyNetValue; kind 27 the experience as a
   // float bit pattern); outside a network game it applies at once.
   void SetEntityIntParam(Entity* entity, int kind, int value);
+  void ChangeEntityData(uint32_t id, int parameter, const void* data, int length);
 
   // A service of a unit for the peers: kind 11 repair, 12 recharge, 13 upgrade, 14 complete
   // service; the record carries the amount the steering machine applied. Nothing outside a
@@ -111,8 +159,10 @@ class GameServer {
   // Creation, destruction and their statistics.
   // The new entity, placed and standing in the world; null when it cannot be made.
   Entity* CreateEntity(const EntityCreateParams& record);
-  // Kills the entity at once, without a dying phase.
+  // Kills the entity at once, without a dying phase; in a network game the peers do the same
+  // (message 21).
   void DestroyEntity(uint32_t id);
+  void DestroyEntityLocal(uint32_t id);
   // Counts a unit or building as created (kind 1) or destroyed (kind 0) for its owner.
   void CountEntityStatistic(Entity* entity, int kind);
   struct EntityCounts {
@@ -174,40 +224,68 @@ class GameServer {
   static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);
 
   bool IsLobbySession() const { return lobbySession_; }
-  // STUB: the session driver's server flag; until the network session exists a session is a
-  // client's unless a test says otherwise.
-  bool IsServer() const { return isServer_; }
-  bool IsNetworkClient() const { return NetworkGameActive && !isServer_; }
-  // Tests.
-  void SetServer(bool on) { isServer_ = on; }
+  bool IsNetworkClient() const { return NetworkGameActive && !IsServer(); }
 
   // Chat and voice routing (GameServerChat.cpp).
-  // STUB: the session driver sends these messages to the peers; until it exists they are only
-  // recorded (recordMessages) and the voice states kept here.
-  // One chat text to a game id: type 18, a zero byte, the length as u16, the text without its
-  // terminator. -1 (and a log line) while no session connection is open.
+  // One chat text to a game id (or 1000): type 18, a zero byte, the length as u16, the text
+  // without its terminator. -1 (and a log line) while no session connection is open.
   int SendChatText(const char* text, int destination);
+  // A received chat text, to the chat bar with its sender.
+  void ShowChatText(const char* text, int sender);
   // The voice state (0 off, 2 on) or the route mask of player (-1 the own game id), sent to all
   // as 31, 0, player, voice state, route mask. 0 at once outside a network game.
   int SendVoiceTarget(int state, int player);
   int SendVoiceChannel(int mask, int player);
+  uint8_t hasVoice[8] = {};
   int voiceState[8] = {};
   uint8_t voiceMask[8] = {};
   int ownVoiceState = 0;
   uint8_t ownVoiceMask = 0;
+  uint8_t voiceInputAvailable = 0;  // the microphone input opened
+  int voiceOff = 1;                 // 1: no voice chat in this session
   struct NetMessage {
-    int destination;  // a game id, or -1 for all
+    int destination;  // a game id, 1000 or 200
     std::vector<uint8_t> bytes;
   };
-  // Tests: every message sent is appended here while it is set.
+  // Tests: every message sent is appended here while it is set (in single play the sends that a
+  // network game would make).
   std::vector<NetMessage>* recordMessages = nullptr;
 
+  // ---- Session state ----
+  int SessionPhase = 0;  // 1 connection interrupted, 2 running, 3 mission loading
+  uint8_t missionRunning = 0;
+  uint8_t ownTurnEnded = 0;
+  int ownAlliance = 0;
+  uint8_t notDispatching = 1;  // 0 while a received message is dispatched
+  uint8_t syncReached = 0;
+  int syncExpected = 0;
+  int syncCounter = 0;
+  int loadingDoneSent = 0;
+  int eaiInitDoneSent = 0;
+  uint8_t breakTurnRequested = 0;  // a client asked to end the turn while the server was away
+  struct SessionPlayer {
+    uint8_t alliance = 255;  // 255 none
+    uint8_t present = 0;
+    uint8_t lost = 0;
+  };
+  SessionPlayer sessionPlayers[8];
+  // The server's copies of the players' KVMSG_PlayerInfo (more than two players); empty none.
+  std::vector<uint8_t> playerInfoCopies[8];
+  int computerPlayers[7];  // -1 ended
+  uint8_t droppedDuringLoading[8] = {};
+  uint32_t defeatTime[8];  // 0xFFFFFFFF none
+  int attackRejected = 0;
+  int savePlayerCount = 0;  // the players a network save is written for
+  int lostSafeIds[1000];
+  char scenarioName[260] = {};
+  char missionName[260] = {};
+  SimpleLogFile logFile;
+
   // ---- Session statistics and player values ----
-  // STUB: the session driver's list of the players still in the game; until sessions exist every
-  // player record that is not passive and not lost.
+  // STUB: network mission start on every peer lists the session's players still in the game;
+  // until then every player record that is not passive and not lost.
   std::vector<int> ListActivePlayers();
-  // STUB: the session's player table knows which of its players the computer plays; until
-  // sessions exist none is.
+  // A computer player of the network game (in the session's computer player list).
   bool IsComputerPlayer(int player) const;
   // A player's statistics record: resources in the order iron, steel, high steel, aldinium,
   // energy, water, then the units created and destroyed by unit type.
@@ -216,14 +294,18 @@ class GameServer {
     int created[6] = {};
     int destroyed[6] = {};
   };
-  // STUB: the session driver keeps a record per game id 0-6 in step with the peers; until then a
-  // listed player's record carries its resource counters and the counts the tests put there.
+  // STUB: network mission start on every peer keeps a record per game id 0-6 in step with the
+  // peers (their statistics messages); until then a listed player's record carries its resource
+  // counters and the counts the tests put there.
   // Null for an id without a record.
   const PlayerStatistics* GetPlayerStatistics(int id);
   PlayerStatistics playerStatistics[7];
-  // STUB: the session driver sends a small per-player value (kind 0: unit speed 0-3) to every peer;
-  // until then single play and a network game alike apply it at once.
+  // A small per-player value (kind 0: unit speed 0-3): applied at once in single play, sent to
+  // every peer (message 22, command 2) in a network game.
   void SetPlayerValue(int player, int kind, int value);
+  // A player's tubes changed: re-made at once in single play, sent (message 22, command 4) in a
+  // network game.
+  void RebuildPlayerTubes(int player, const void* data, int length);
   struct PlayerValueRecord {
     int player, kind, value;
   };
@@ -231,42 +313,79 @@ class GameServer {
   std::vector<PlayerValueRecord>* recordPlayerValues = nullptr;
 
  private:
+  // The receivers by message type (GameServerReceivers.cpp); 1 ends the pump.
+  int OnPlayerInfo(const uint8_t* m, int length, int sender);
+  int OnChangeEntParam(const uint8_t* m, int length, int sender);
+  int OnChatText(const uint8_t* m, int length, int sender);
+  int OnDestroyEntity(const uint8_t* m, int length, int sender);
+  int OnPlayerCommand(const uint8_t* m, int length, int sender);
+  int OnVoiceRoute(const uint8_t* m, int length, int sender);
+  int OnLaterMessage(const uint8_t* m, int length, int sender);
+  void OnConnected();
+  void FinishLoadingWait();
+  void ResendOwnChanges();
+  void CloseRoom(int messageBox);
+
+  // The session's stand-ins (GameServerStandIns.cpp).
+  void PruneMoveTraces();
+  void CloseNetSaveDialog();
+  void OnPlayerGone(int player);
+  void FreeClientRequests();
+  void FreePendingRequests();
+  void AllocMovingUnitLists();
+  void ApplyRoomSlots();
+  void BuildTurnManager();
+  void PeriodicUpdate();
+  void SendOwnPlayerInfo();
+  void OnPlayerDropped(int slot, int flag);
+  void OnConnectionLost(const char* name, int player);
+  void OnServerAddress(uint32_t address);
+  void RunVoiceChat();
+  void OpenVoiceChannels();
+  bool VoiceChatInitialised() const;
+  bool GameRoomExists() const;
+  void RunGameRoom();
+  int GameRoomMessage(const uint8_t* message, int length, int sender);
+  bool LobbyLinkActive() const;
+  void PollLobbyLink();
+  void EndOwnTurnOnServer();
+
+  struct Held {
+    bool held = false;
+    std::vector<uint8_t> bytes;
+    int sender = -1;
+  };
+  Held held_;
+  struct LocalConnectionBuffer {
+    static constexpr int kSlots = 4;
+    static constexpr int kSlotBytes = 1290;
+    int sender = -1;  // -1: off
+    struct Slot {
+      uint8_t bytes[kSlotBytes];
+      uint8_t full = 0;
+      uint16_t length = 0;
+      int32_t sender = -1;
+    };
+    std::unique_ptr<Slot[]> slots;
+    int next = 0;
+    bool empty = true;
+  };
+  LocalConnectionBuffer localConnection_;
+
   static constexpr int kIdBuckets = 13 * 256;
   struct IdEntry {
     uint32_t id;
     Entity* entity;
   };
   std::vector<IdEntry> idBuckets_[kIdBuckets];
-  bool pumping_ = false;
-  bool isServer_ = false;
+  int PumpOnce();
+  std::atomic<bool> pumping_{false};
+  bool inPump_ = false;
+  bool polling_ = false;
   bool lobbySession_ = false;
 };
 
 GameServer& theGameServer();
-
-// STUB: the session driver of the multiplayer subsystem replaces this; outside a network session
-// there is no game id. Until it exists its player table is filled by hand (tests play peers so).
-class CNetDriver {
- public:
-  static constexpr int kGameIds = 8;
-  // The own game id, -1 outside a network session.
-  static int GetID() { return ownId; }
-  // The session's connected players, at least the local one.
-  static int GetPlayerCount();
-  // The name of a connected game id (-1 the own); null when it is not connected.
-  static const char* GetPlayerName(int id);
-  // False outside a network session.
-  static bool IsPlayerConnected(int id);
-
-  struct Peer {
-    std::string name;
-    bool connected = false;
-  };
-  static int ownId;
-  static Peer peers[kGameIds];
-  // Back to no session.
-  static void Reset();
-};
 
 // The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,
 // water: the counter of a resource of the economy's order (PlayerResource), -1 outside it.

@@ -11,6 +11,10 @@ class LobbyLink {
   // "a.b.c.d:port", four numbers 0-255 and a port 1-65535 ("-IP"); true when accepted.
   bool SetServerAddress(const char* text);
 
+  // While the lobby launched this session, the link reports to the lobby.
+  bool IsActive() const { return active_; }
+  void Deactivate() { active_ = false; }
+
   const std::string& ParameterFile() const { return parameterFile_; }
   uint32_t ServerIp() const { return ip_; }
   int ServerPort() const { return port_; }
@@ -19,6 +23,7 @@ class LobbyLink {
   std::string parameterFile_;
   uint32_t ip_ = 0;
   int port_ = 0;
+  bool active_ = false;
 };
 
 LobbyLink& theLobbyLink();

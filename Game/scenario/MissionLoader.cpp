@@ -284,7 +284,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   for (int p = 0; p < players.count; ++p) players.records[p].Reset();
   if (GameServer& server = theGameServer(); server.NetworkGameActive)
     for (int p = 0; p < 7 && p < players.count; ++p) {
-      if (CNetDriver::IsPlayerConnected(p))
+      if (theGameServer().IsPlayerConnected(p))
         players.records[p].control = PLAYER_HUMAN;
       else if (server.IsServer() && server.IsComputerPlayer(p))
         players.records[p].control = PLAYER_COMPUTER;

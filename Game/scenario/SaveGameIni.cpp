@@ -21,7 +21,7 @@ int WriteSaveGameIni() {
   StrAppendFormat(&out, "mapName=%s\n", theMissionLoader().currentMission.c_str());
   StrAppendFormat(&out, "combatMode=%d\n", network && server.combatMode == 2 ? 1 : 0);
   StrAppendFormat(&out, "techLevel=%d\n", network ? server.techLevel : 0);
-  StrAppendFormat(&out, "maxPlayers=%d\n", network ? CNetDriver::GetPlayerCount() : 1);
+  StrAppendFormat(&out, "maxPlayers=%d\n", network ? theGameServer().GetPlayerCount() : 1);
   StrAppendFormat(&out, "gameSpeed=%d\n", network ? options.mpGameSpeed : 0);
   StrAppendFormat(&out, "unitLimit=%d\n", network ? options.MPUnitLimit : -1);
   StrAppendFormat(&out, "turnTime=%d\n", network ? server.lobbyTurnMinutes : 0);

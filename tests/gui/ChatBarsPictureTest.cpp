@@ -14,6 +14,7 @@
 namespace {
 
 struct ChatBarsPicture : guitest::GuiPicture {
+  CNetDriver::Roster roster;
   ChatBarsPicture() : GuiPicture("chat") {}
   void SetUp() override {
     GuiPicture::SetUp();
@@ -22,10 +23,12 @@ struct ChatBarsPicture : guitest::GuiPicture {
     ASSERT_GT(LoadLanguageTexts(0), 0);
     thePlayerTable().Create();
     thePlayerTable().local_player = 0;
-    CNetDriver::Reset();
-    CNetDriver::ownId = 0;
-    CNetDriver::peers[0] = CNetDriver::Peer{"Me", true};
-    CNetDriver::peers[2] = CNetDriver::Peer{"{ff0000}Evil", true};
+    roster = CNetDriver::Roster();
+    roster.ownId = 0;
+    roster.names[0] = "Me";
+    roster.names[2] = "{ff0000}Evil";
+    roster.connected[0] = roster.connected[2] = true;
+    theGameServer().roster = &roster;
     thePlayerTable().records[2].alliance = 1;
     theGameServer().NetworkGameActive = 1;
     theChatLines().Clear();
@@ -33,7 +36,7 @@ struct ChatBarsPicture : guitest::GuiPicture {
   }
   void TearDown() override {
     theGameServer().NetworkGameActive = 0;
-    CNetDriver::Reset();
+    theGameServer().roster = nullptr;
     thePlayerTable().records[2].alliance = 0;
     theChatLines().Clear();
     theStatusMessageLines().Clear();

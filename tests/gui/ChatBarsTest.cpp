@@ -23,6 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // Game id 0 is the local player of alliance 0; the peers are set per test.
 struct ChatBars : guitest::WidgetFixture {
   std::vector<GameServer::NetMessage> sent;
+  static inline CNetDriver::Roster roster;
 
   void SetUp() override {
     WidgetFixture::SetUp();
@@ -34,10 +35,11 @@ struct ChatBars : guitest::WidgetFixture {
       players.records[id].lost = 0;
     }
     players.local_player = 0;
-    CNetDriver::Reset();
-    CNetDriver::ownId = 0;
+    roster = CNetDriver::Roster();
+    roster.ownId = 0;
     Peer(0, "Me", 0);
     GameServer& server = theGameServer();
+    server.roster = &roster;
     server.NetworkGameActive = 1;
     server.recordMessages = &sent;
     for (int& s : server.voiceState) s = 0;
@@ -53,7 +55,7 @@ struct ChatBars : guitest::WidgetFixture {
     server.NetworkGameActive = 0;
     server.recordMessages = nullptr;
     for (int& s : server.voiceState) s = 0;
-    CNetDriver::Reset();
+    server.roster = nullptr;
     PlayerTable& players = thePlayerTable();
     for (int id = 0; id < CNetDriver::kGameIds; ++id) players.records[id].lost = 0;
     theChatLines().Clear();
@@ -65,7 +67,8 @@ struct ChatBars : guitest::WidgetFixture {
   }
 
   static void Peer(int id, const char* name, int alliance) {
-    CNetDriver::peers[id] = CNetDriver::Peer{name, true};
+    roster.names[id] = name;
+    roster.connected[id] = true;
     thePlayerTable().records[id].alliance = alliance;
   }
   static std::vector<std::string> Rows(const GuiStringList* list) {
@@ -120,7 +123,7 @@ TEST_F(ChatBars, EntryGoesToTheChosenTargetsAsTypeEighteen) {
   EXPECT_EQ(sent[0].bytes, (Bytes{18, 0, 2, 0, 'h', 'i'}));
 
   // Nothing without a session connection.
-  CNetDriver::ownId = -1;
+  roster.ownId = -1;
   EXPECT_EQ(theGameServer().SendChatText("x", 2), -1);
 }
 
@@ -170,7 +173,7 @@ TEST_F(ChatBars, PrivateTargetStaysOnItsPlayerOrFallsBack) {
   EXPECT_EQ(Destinations(), (std::vector<int>{2}));
 
   // Red leaves: the first row (the team, still the ally's) is chosen, not whoever moved up.
-  CNetDriver::peers[2].connected = false;
+  roster.connected[2] = false;
   Peer(4, "Green", 1);
   bar->UpdatePlayerList();
   EXPECT_EQ(Rows(bar->targets), (std::vector<std::string>{"Team", "Enemies", "All", "Green"}));

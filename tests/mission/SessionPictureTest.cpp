@@ -76,11 +76,13 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
   PlayerTable& players = thePlayerTable();
   const int local = players.local_player;
   ASSERT_EQ(local, 0);
-  CNetDriver::Reset();
-  CNetDriver::ownId = 0;
-  CNetDriver::peers[0] = CNetDriver::Peer{"Me", true};
-  CNetDriver::peers[1] = CNetDriver::Peer{"Red", true};
-  CNetDriver::peers[2] = CNetDriver::Peer{"{ff0000}Evil", true};
+  CNetDriver::Roster roster;
+  roster.ownId = 0;
+  roster.names[0] = "Me";
+  roster.names[1] = "Red";
+  roster.names[2] = "{ff0000}Evil";
+  for (int id : {0, 1, 2}) roster.connected[id] = true;
+  theGameServer().roster = &roster;
   for (int id : {1, 2}) {
     players.records[id].control = PLAYER_HUMAN;
     players.records[id].alliance = 1;
@@ -212,7 +214,7 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
 
   server.NetworkGameActive = 0;
   server.recordMessages = nullptr;
-  CNetDriver::Reset();
+  server.roster = nullptr;
   for (int id : {1, 2}) players.records[id].lost = 0;
   theUserPathHud() = UserPathHud();
   theUserPaths().DeleteAll();

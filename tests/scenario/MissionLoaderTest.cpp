@@ -318,15 +318,15 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
 TEST_F(MissionLoader, ANetworkGameMakesConnectedPlayersHuman) {
   GameServer& server = theGameServer();
   server.NetworkGameActive = true;
-  const CNetDriver::Peer saved = CNetDriver::peers[3];
-  const int savedId = CNetDriver::ownId;
-  CNetDriver::ownId = 0;
-  CNetDriver::peers[3] = CNetDriver::Peer{"Peer", true};
+  CNetDriver::Roster roster;
+  roster.ownId = 0;
+  roster.names[3] = "Peer";
+  roster.connected[3] = true;
+  server.roster = &roster;
   thePlayerTable().records[5].control = PLAYER_HUMAN;  // reset: nobody plays 5 in this session
   LoadMission("m", nullptr);
   EXPECT_EQ(thePlayerTable().records[3].control, PLAYER_HUMAN);
   EXPECT_EQ(thePlayerTable().records[5].control, PLAYER_PASSIVE);
-  CNetDriver::peers[3] = saved;
-  CNetDriver::ownId = savedId;
+  server.roster = nullptr;
   server.NetworkGameActive = false;
 }

@@ -241,7 +241,7 @@ TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
   Entity* e = theGameServer().CreateEntity(r);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(theGameServer().FindEntityById(e->props.id), e);
-  EXPECT_EQ(CNetDriver::GetID(), -1);
+  EXPECT_EQ(theGameServer().GetID(), -1);
 }
 
 TEST_F(PlayerFiles, ABuildingReadFromAFileKeepsItsConstructionWhereItIsSteered) {

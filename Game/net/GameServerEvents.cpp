@@ -1,0 +1,319 @@
+// The session events of the game message layer: players joining and leaving, the server lost and
+// replaced, the connection made or refused; the repair after a server change; the transport's
+// notices as HUD lines.
+#include <cstdio>
+#include <string>
+
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "gui/GuiServices.h"
+#include "gui/MissionHud.h"
+#include "net/GameMessages.h"
+#include "net/GameServer.h"
+#include "net/LobbyLink.h"
+#include "scenario/GameStateStruct.h"
+#include "screens/ScreenServices.h"
+#include "services/TextDatabase.h"
+#include "sound/VoiceChat.h"
+
+namespace {
+
+// The refusals' values in out.slot.
+constexpr uint32_t kRefusedForeignTag = 0xABCABCFFu;
+constexpr uint32_t kRefusedJoinCheck = 0xABCABCFEu;
+
+bool ResentType(int type, const int* types, int n) {
+  for (int i = 0; i < n; ++i)
+    if (types[i] == type) return true;
+  return false;
+}
+
+}  // namespace
+
+void GameServer::FinishLoadingWait() {
+  DistributeWeather(0);
+  uint8_t m[8] = {KVMSG_StartMission, 0, 0, 0};
+  const uint32_t now = GetTime();
+  PutNetU32(m + 4, now);
+  SendMessage(m, sizeof m, kToOthers);
+  Log("\nGS: Send KVMSG_StartMission to all players at %d", int(now));
+  syncCounter = 0;
+  syncReached = 1;
+}
+
+void GameServer::CloseRoom(int messageBox) {
+  ShowNetMessageBox(messageBox);
+  ShowMainMenu();
+  DestroyTransport();
+  theLobbyLink().Deactivate();
+  NetworkGameActive = 0;
+}
+
+int GameServer::OnSessionEvent(int event, const NetPollOut& out) {
+  switch (event) {
+    case NDRV_PLAYER_LEFT:
+      if (SessionPhase != 3) {
+        CloseNetSaveDialog();
+        OnPlayerGone(out.slot);
+      } else if (IsServer() && ++syncCounter == syncExpected) {
+        FinishLoadingWait();
+      }
+      return -1;
+    case NDRV_CONNECTION_LOST:
+      if (SessionPhase != 3) CloseNetSaveDialog();
+      if (!IsServer()) {
+        SessionPhase = 1;
+        return -1;
+      }
+      for (int k = 0; k < MAXPLAYERS && out.lost[k] != -1; ++k) {
+        if (SessionPhase != 3)
+          OnPlayerGone(out.lost[k]);
+        else if (++syncCounter == syncExpected)
+          FinishLoadingWait();
+      }
+      return -1;
+    case NDRV_REFUSED: {
+      EndSession();
+      DestroyTransport();
+      if (GameRoomExists()) {
+        const uint32_t why = static_cast<uint32_t>(out.slot);
+        CloseRoom(why == kRefusedForeignTag ? 12 : why == kRefusedJoinCheck ? 14 : 7);
+      }
+      // The session is over whether a room was open or not.
+      NetworkGameActive = 0;
+      notDispatching = 1;
+      return 0;
+    }
+    case NDRV_PLAYER_CONNECTED:
+      if (!missionRunning) {
+        SentStack().Clear();
+        RecvStack().Clear();
+        for (int& i : messageIndex) i = -1;
+      }
+      return -1;
+    case NDRV_CONNECT_TIMEOUT:
+      if (RoomPhase()) CloseRoom(6);
+      return -1;
+    case NDRV_SERVER_LEFT:
+      SessionPhase = 1;
+      if (RoomPhase()) {
+        CloseRoom(8);
+        return -1;
+      }
+      CloseNetSaveDialog();
+      return 1;
+    case NDRV_ESTABLISHED:
+      OnConnected();
+      return -1;
+    case NDRV_NEW_SERVER: {
+      if (SessionPhase != 3) {
+        SessionPhase = 1;
+        CloseNetSaveDialog();
+        return 1;
+      }
+      int present = 0, computers = 0;
+      for (const SessionPlayer& p : sessionPlayers) present += p.present ? 1 : 0;
+      for (int id : computerPlayers) {
+        if (id < 0) break;
+        ++computers;
+      }
+      syncExpected = present - computers;
+      syncCounter = loadingDoneSent || eaiInitDoneSent ? 1 : 0;
+      if (syncCounter == syncExpected) FinishLoadingWait();
+      return -1;
+    }
+    default:
+      return -1;
+  }
+}
+
+void GameServer::OnConnected() {
+  const bool fresh = ShiftFlag();
+  tube_request_pending = false;
+  if (fresh) {
+    ApplyRoomSlots();
+    for (uint8_t& v : hasVoice) v = 0;
+  } else if (IsServer()) {
+    DistributeWeather(1);
+  } else {
+    GameStateStruct& gs = theGameStateStruct();
+    if (gs.key_count > 2) gs.key_count = 2;
+  }
+  if (SessionPhase == 3) {
+    if (IsServer()) {
+      for (uint8_t dropped : droppedDuringLoading) syncCounter += dropped ? 1 : 0;
+      if (syncCounter == syncExpected) FinishLoadingWait();
+    } else if (eaiInitDoneSent) {
+      const uint8_t m[4] = {KVMSG_EAIInitDone, 0, 0, 0};
+      SendMessage(m, sizeof m, kToServer);
+    } else if (loadingDoneSent) {
+      const uint8_t m[4] = {KVMSG_LoadingDone, 0, 0, 0};
+      SendMessage(m, sizeof m, kToServer);
+    }
+  }
+  for (int& state : voiceState) state = 0;
+  if (VoiceChatInitialised() && ownVoiceState != 0 && !fresh) {
+    const int own = GetID();
+    const uint8_t m[5] = {KVMSG_VoiceRoute, 0, static_cast<uint8_t>(own), static_cast<uint8_t>(ownVoiceState),
+                          ownVoiceMask};
+    if (own >= 0 && own < kGameIds) SendMessage(m, sizeof m, kToOthers);
+  }
+  if (SessionPhase != 3) {
+    if (IsServer()) syncExpected = GetConnectedCount();
+    SessionPhase = 2;
+  }
+  FreeClientRequests();
+  if (IsServer()) {
+    FreePendingRequests();
+    AllocMovingUnitLists();
+    if (missionRunning) BuildTurnManager();
+    savePlayerCount = GetPlayerCount();
+    if (fresh && GetConnectedCount() == 0 && computerPlayers[0] >= 0) ConnectComputerPlayerLocally();
+    SetShiftFlag(false);
+    if (voiceOff == 0 && VoiceChatInitialised()) OpenVoiceChannels();
+    Log("\nCall SendAllSavedMsg()");
+    SendAllSavedMsg();
+    Log("\nCall ProcessMessagesForServer()");
+    ProcessMessagesForServer();
+    Log("\nEnd of posible lost data resending");
+    if (breakTurnRequested) {
+      breakTurnRequested = 0;
+      EndTurn(1, -1);
+    }
+    return;
+  }
+  if (!missionRunning && SessionPhase != 3) SendOwnPlayerInfo();
+  const int alliance = theGameStateStruct().TurnAlliance();
+  if (alliance == ownAlliance && ownTurnEnded && SessionPhase != 3) {
+    const uint8_t m[3] = {KVMSG_EndTurn, 0, static_cast<uint8_t>(alliance)};
+    SendMessage(m, sizeof m, kToServer);
+  }
+  // What this client sent to everybody may have died with the old server before it was passed
+  // on: it goes out again with its SafeIDs, and whoever has it already drops it.
+  if (!fresh) ResendOwnChanges();
+  SetShiftFlag(false);
+}
+
+void GameServer::ConnectComputerPlayerLocally() {
+  SetLocalConnection(computerPlayers[0]);
+  const uint8_t m[5] = {KVMSG_PlayerInfo, 0, 0, 0, 0};
+  SendMessage(m, sizeof m, GetID());
+}
+
+void GameServer::SendAllSavedMsg() {
+  static const int kSentTypes[] = {KVMSG_ChangeEntParam, KVMSG_DestroyEntity, KVMSG_PlayerCommand};
+  static const int kReceivedTypes[] = {KVMSG_Move, KVMSG_CreateEntity, KVMSG_SendEntOut, KVMSG_GoInside,
+                                       KVMSG_ChangeCarrier};
+  SetPresetSafeID(-1);
+  SetAppendSafeID(false);
+  for (int& i : messageIndex) i = -1;
+  const uint32_t now = Now();
+  int noted = 0;
+  NetMsgStack& sent = SentStack();
+  for (int k = 0; k < NetMsgStack::kSize; ++k) {
+    const int i = (sent.Cursor() + k) % NetMsgStack::kSize;
+    NetMsgStack::Entry& e = sent.At(i);
+    if (!sent.Live(e, now) || e.length < 5) continue;
+    const int destination = e.toSelf ? ServerGameId() : e.destination;
+    if (IsServer() && destination == GetID()) {
+      if (noted < kIndexTable) messageIndex[noted++] = i;
+      continue;
+    }
+    e.data[1] = 1;
+    if (ResentType(e.data[0], kSentTypes, 3) && (destination == kToOthers || IsPlayerConnected(destination))) {
+      Send(e.data.data(), e.length, kToOthers);
+      Log("\nSendAllSavedMsg: Resend sent message with SafeID == %d", int(e.safeId));
+    }
+  }
+  NetMsgStack& received = RecvStack();
+  for (int k = 0; k < NetMsgStack::kSize; ++k) {
+    NetMsgStack::Entry& e = received.At((received.Cursor() + k) % NetMsgStack::kSize);
+    if (!received.Live(e, now) || e.length < 5) continue;
+    e.data[1] = 1;
+    if (ResentType(e.data[0], kReceivedTypes, 5) && (e.destination == kToOthers || IsPlayerConnected(e.destination))) {
+      Send(e.data.data(), e.length, kToOthers);
+      Log("\nResend received message with SafeID == %d", int(e.safeId));
+    }
+  }
+  SetAppendSafeID(true);
+}
+
+void GameServer::ResendOwnChanges() {
+  static const int kTypes[] = {KVMSG_ChangeEntParam, KVMSG_DestroyEntity, KVMSG_PlayerCommand};
+  SetPresetSafeID(-1);
+  SetAppendSafeID(false);
+  const uint32_t now = Now();
+  NetMsgStack& sent = SentStack();
+  for (int k = 0; k < NetMsgStack::kSize; ++k) {
+    NetMsgStack::Entry& e = sent.At((sent.Cursor() + k) % NetMsgStack::kSize);
+    if (!sent.Live(e, now) || e.length < 5 || e.destination != kToOthers || !ResentType(e.data[0], kTypes, 3)) continue;
+    e.data[1] = 1;
+    Send(e.data.data(), e.length, kToOthers);
+    Log("\nGS: Resend own message with SafeID == %d", int(e.safeId));
+  }
+  SetAppendSafeID(true);
+}
+
+void GameServer::ProcessMessagesForServer() {
+  const uint32_t now = Now();
+  NetMsgStack& sent = SentStack();
+  for (int k = 0; k < kIndexTable && messageIndex[k] != -1; ++k) {
+    const NetMsgStack::Entry& e = sent.At(messageIndex[k]);
+    if (!sent.Live(e, now) || e.length < 5) continue;
+    if (e.data[0] == KVMSG_EndTurn && theGameStateStruct().TurnAlliance() == ownAlliance && ownTurnEnded)
+      EndOwnTurnOnServer();
+  }
+  SetPresetSafeID(-1);
+  SetAppendSafeID(true);
+}
+
+void GameServer::OnSessionNotice(int notice, int slot) {
+  if (theGameState != GS_InGame) return;
+  TextDatabase& texts = theTextDatabase();
+  // Names come from other machines: shown as they stand, never read as markup.
+  auto nameOf = [this](int player) {
+    const char* name = player >= 0 ? GetPlayerName(player) : nullptr;
+    return HudLiteralText(name ? name : "");
+  };
+  std::string text;
+  switch (notice) {
+    case 0: {
+      const int player = GameIdOfNet(slot < 0 ? kNetServerSlot : slot);
+      PlayerTable& players = thePlayerTable();
+      const PlayerRecord* rec = players.get(player);
+      const PlayerRecord* own = players.get(players.local_player);
+      if (player < 0 || player >= kGameIds || (rec && rec->lost) || (own && own->lost)) return;
+      text = texts.GetText("nt_BadConn");
+      if (IsServer()) text += " (" + nameOf(player) + ")";
+      if (VoiceChatInitialised()) {
+        if (IsServer()) {
+          if (voiceState[player] == 2) SendVoiceTarget(0, player);
+          UpdateVoiceChatPlayers();
+        } else {
+          VoiceChat::StopRecording();
+        }
+      }
+      break;
+    }
+    case 1:
+      text = texts.GetText("nt_CreateNewServer");
+      break;
+    case 2:
+      text = std::string(texts.GetText("nt_ConTo")) + " " + nameOf(GameIdOfNet(slot));
+      break;
+    case 3:
+      text = nameOf(GameIdOfNet(slot)) + " " + texts.GetText("nt_connected");
+      break;
+    case 4:
+    case 5:
+    case 6: {
+      const int player = GameIdOfNet(slot);
+      OnConnectionLost(nameOf(player).c_str(), player);
+      return;
+    }
+    default:
+      return;
+  }
+  theMessageLines().AddLine(text.c_str(), 10.0f, -1.0f, -1, false, false);
+  Log("GS: Says : %s", text.c_str());
+}

@@ -1,0 +1,129 @@
+// What a peer does with each received game message: every message is checked against its type's
+// layout first, and only then does its receiver read it.
+#include <string>
+
+#include "core/PlayerTable.h"
+#include "gui/MissionHud.h"
+#include "net/GameMessages.h"
+#include "net/GameServer.h"
+#include "objects/Entity.h"
+#include "scenario/EndOfGame.h"
+
+namespace {
+
+// Entity parameter 28 blows the entity up.
+constexpr int kParamSelfDestruct = 28;
+
+}  // namespace
+
+int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
+  const char* why = "";
+  const GameMessageCheck check = CheckGameMessage(m, length, &why);
+  if (check == GameMessageCheck::Ignored) {
+    Log("\nGS: Message type %d (%d bytes) from player %d ignored", m[0], length, sender);
+    return 0;
+  }
+  if (check == GameMessageCheck::Bad) {
+    Log("\nGS: Message type %d (%s, %d bytes) from player %d dropped: %s", length > 0 ? m[0] : -1,
+        length > 0 ? GameMessageName(m[0]) : "none", length, sender, why);
+    return 0;
+  }
+  if (sender < 0 || sender >= kGameIds) {
+    Log("\nGS: Message type %d from player %d dropped: no such player", m[0], sender);
+    return 0;
+  }
+  if (onDispatch) onDispatch(m, length, sender);
+  switch (m[0]) {
+    case KVMSG_PlayerInfo:
+      return OnPlayerInfo(m, length, sender);
+    case KVMSG_ChangeEntParam:
+      return OnChangeEntParam(m, length, sender);
+    case KVMSG_ChatText:
+      return OnChatText(m, length, sender);
+    case KVMSG_DestroyEntity:
+      return OnDestroyEntity(m, length, sender);
+    case KVMSG_PlayerCommand:
+      return OnPlayerCommand(m, length, sender);
+    case KVMSG_VoiceRoute:
+      return OnVoiceRoute(m, length, sender);
+    default:
+      return OnLaterMessage(m, length, sender);
+  }
+}
+
+int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
+  const int player = m[2];
+  // A computer player's message comes through the local connection and changes nobody's entry.
+  if (!IsComputerPlayer(sender)) {
+    sessionPlayers[player].alliance = m[3];
+    sessionPlayers[player].present = 1;
+    if (m[4]) hasVoice[sender] = 1;
+  }
+  if (IsServer()) {
+    if (GetPlayerCount() > 2) playerInfoCopies[player].assign(m, m + length);
+    return OnLaterMessage(m, length, sender);
+  }
+  if (player == GetID() && m[4]) voiceOff = 0;
+  return 0;
+}
+
+int GameServer::OnChangeEntParam(const uint8_t* m, int, int sender) {
+  const uint32_t id = GetNetU32(m + 4);
+  const int parameter = static_cast<int>(GetNetU32(m + 8));
+  const uint32_t value = GetNetU32(m + 16);
+  Entity* e = FindEntityById(id);
+  if (!e) return 0;
+  switch (m[12]) {
+    case 1:
+      e->ApplyNetValue(parameter, static_cast<int>(value));
+      return 0;
+    case 2:
+      // Only the machine that steers the entity may blow it up: its owner's, or the server's.
+      if (parameter == kParamSelfDestruct && sender != ServerGameId() && sender != e->props.owner) {
+        Log("\nGS: Self-destruct of entity %x (player %d) from player %d refused", id, e->props.owner, sender);
+        return 0;
+      }
+      e->ApplyNetCommand(parameter, static_cast<int>(value));
+      return 0;
+    case 3: {
+      const std::string text(reinterpret_cast<const char*>(m + 20), value);
+      e->ApplyNetName(parameter, text.c_str());
+      return 0;
+    }
+    case 4:
+      e->ApplyNetData(parameter, m + 20, static_cast<int>(value));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int GameServer::OnChatText(const uint8_t* m, int, int sender) {
+  const std::string text(reinterpret_cast<const char*>(m + 4), GetNetU16(m + 2));
+  ShowChatText(text.c_str(), sender);
+  return 0;
+}
+
+int GameServer::OnDestroyEntity(const uint8_t* m, int, int) {
+  DestroyEntityLocal(GetNetU32(m + 4));
+  return 0;
+}
+
+int GameServer::OnPlayerCommand(const uint8_t* m, int, int) {
+  const int player = static_cast<int>(GetNetU32(m + 4));
+  if (m[12] == 2)
+    ApplyPlayerUnitSpeed(player, static_cast<int>(GetNetU32(m + 8)), static_cast<int>(GetNetU32(m + 16)));
+  else
+    ApplyPlayerTubeChange(player);
+  return 0;
+}
+
+int GameServer::OnVoiceRoute(const uint8_t* m, int, int) {
+  const int player = m[2];
+  voiceState[player] = m[3];
+  voiceMask[player] = m[4];
+  Log("\nGS: Voice routes: %02x %02x %02x %02x %02x %02x %02x %02x", voiceMask[0], voiceMask[1], voiceMask[2],
+      voiceMask[3], voiceMask[4], voiceMask[5], voiceMask[6], voiceMask[7]);
+  UpdateVoiceChatPlayers();
+  return 0;
+}
