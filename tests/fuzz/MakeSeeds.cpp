@@ -33,6 +33,7 @@
 #include "services/DefGrammar.h"
 #include "services/FileLibrary.h"
 #include "services/LzssCodec.h"
+#include "support/GameMessageSamples.h"
 #include "support/ImageSamples.h"
 
 namespace fs = std::filesystem;
@@ -430,6 +431,20 @@ void FromNetSession() {
   for (int i = 0; i < 5; ++i) pair.Step();
 }
 
+// A valid game message of every type 0-38 with a SafeID behind it, from player 1 to a client, and
+// the same to the server.
+void FromGameMessages() {
+  for (int type = 0; type <= 38; ++type) {
+    Bytes m = testsupport::SampleGameMessage(type);
+    // The world's first entity, where the record starts with an entity id.
+    if (m.size() >= 8 && type != 1 && type != 30) PutNetU32(&m[4], 1);
+    const uint8_t sid[4] = {uint8_t(type * 8 + 1), 0, 0, 0};
+    m.insert(m.end(), sid, sid + 4);
+    Seed("game_message", m, 1);
+    if (type == 0 || type == 15 || type == 22) Seed("game_message", m, 8 | 2);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,6 +460,7 @@ int main(int argc, char** argv) {
   FromWriters();
   ForChannel();
   FromNetSession();
+  FromGameMessages();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

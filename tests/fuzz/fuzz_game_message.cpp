@@ -1,0 +1,78 @@
+// Received game messages: one message with its SafeID tail, from a chosen sender, through the
+// validation and the receivers built so far, on a small world (a few entities of the demo's
+// templates, an eight-player table) with no network. Nothing may crash or read outside the message.
+// Input: a selector byte (bits 0-2: the sender's game id; bit 3: received on the server), then the
+// message and its 4-byte SafeID. A u32 1-3 at +4 names the world's entity of that number.
+#include <deque>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "buildings/BuildingClasses.h"
+#include "core/PlayerTable.h"
+#include "net/GameServer.h"
+#include "net/NetDatagram.h"
+#include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
+#include "scenario/UnitTemplate.h"
+#include "support/EntityLists.h"
+#include "support/TemplateFixture.h"
+#include "units/UnitClasses.h"
+
+namespace {
+
+void MakeTemplates() {
+  RegisterObjectClasses();
+  RegisterUnitClasses();
+  RegisterBuildingClasses();
+  static std::deque<UnitTemplate> store;
+  testsupport::AddListedTemplate(store, "buggy", TEMPLATE_UNIT, 5, UNIT_LIGHT_GROUND).state_points = 100;
+  testsupport::AddListedTemplate(store, "demo_tank", TEMPLATE_UNIT, 26, UNIT_HEAVY_GROUND).state_points = 300;
+  testsupport::AddListedTemplate(store, "demo_factory", TEMPLATE_BUILDING, 51, 0).state_points = 1500;
+}
+
+Entity* Make(const char* name, int owner, int x) {
+  EntityCreateParams r;
+  r.class_name = name;
+  r.owner = owner;
+  r.x = x;
+  r.y = 2000;
+  return theGameServer().CreateEntity(r);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::SetUpObjectWorld(MakeTemplates);
+  if (size < 1 || size > 4096) return 0;
+  static CNetDriver::Roster roster = [] {
+    CNetDriver::Roster r;
+    r.ownId = 0;
+    for (int id = 0; id < CNetDriver::kGameIds; ++id) {
+      r.names[id] = "player";
+      r.connected[id] = true;
+    }
+    return r;
+  }();
+  GameServer& server = theGameServer();
+  server.roster = &roster;
+  server.Session().log = [](const char*) {};
+  testsupport::ResetPlayers();
+  Entity* world[3] = {Make("buggy", 1, 1000), Make("demo_tank", 2, 1400), Make("demo_factory", 3, 3000)};
+
+  fuzz::Input in{data, size};
+  const uint8_t selector = in.Byte();
+  std::vector<uint8_t> m = in.Rest();
+  // The driver takes the SafeID off; what is shorter than one never reaches the layer.
+  if (m.size() <= 4) return 0;
+  m.resize(m.size() - 4);
+  if (m.size() >= 8) {
+    const uint32_t k = GetNetU32(&m[4]);
+    if (k >= 1 && k <= 3 && world[k - 1]) PutNetU32(&m[4], world[k - 1]->props.id);
+  }
+  server.SetServer(selector & 8);
+  server.DispatchMessage(m.data(), int(m.size()), selector & 7);
+  server.SetServer(false);
+  testsupport::DeleteAllEntities();
+  server.ClearEntityIds();
+  return 0;
+}
