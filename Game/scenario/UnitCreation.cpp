@@ -190,11 +190,10 @@ bool ChangeEntityOwner(Entity* e, int player) {
     RemoveUnitFromPathGroups(e);
     RemoveUnitFromControlGroups(e);
   }
+  // The old owner's factories deliver no more to it (their panels list the candidates anew).
   if (from)
-    for (Entity* f = from->first_entity; f; f = f->next) {
+    for (Entity* f = from->first_entity; f; f = f->next)
       if (f->props.creation_target == id) f->props.creation_target = -1;
-      std::erase(f->props.creation_targets, id);
-    }
   // Unlinked from the old list first: the entity must never sit in two lists.
   RemoveFromPlayerList(e);
   AddToPlayerList(e, player);
