@@ -26,6 +26,12 @@ const char* SavedObjectKeywordName(int keyword);
 // One keyword line: a tab, the keyword, the values formatted by format (printf, starting with the
 // blank before the first value), a semicolon and a line end.
 void AppendSavedLine(std::string* out, int keyword, const char* format, ...) __attribute__((format(printf, 3, 4)));
+struct DefCommand;
+
+// Parameter i of a line as a float: false, leaving *out as it was, when it is no number or no
+// finite one (a hexadecimal number read as a float may be a NaN or an infinity, and a decimal one
+// beyond the float range an infinity).
+bool ReadFloat(const DefCommand* c, int i, float* out);
 // A float for a "%f" value: the reader knows no infinities or NaNs and would refuse the whole file
 // for one, so they are written as 0.
 double SavedFloat(float v);
