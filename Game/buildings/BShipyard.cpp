@@ -115,6 +115,20 @@ void BShipyard::DoWork(float now) {
   ProductionStep(now);
 }
 
+bool BShipyard::IsPastLaunch(float share, float total) {
+  if (!(total > 0.0f)) return false;
+  const float door = kDoorSeconds / total;
+  return share >= door && share > 1.0f - door;
+}
+
+void BShipyard::RebaseTimers(float now) {
+  // A save between the launch and the order's end would otherwise launch a second ship.
+  float total = 0.0f;
+  const float share = GetProductionProgress(false, &total);
+  launched = IsPastLaunch(share, total) ? 1 : 0;
+  BuildingBase::RebaseTimers(now);
+}
+
 void BShipyard::Launch() {
   EntityProps& p = props;
   if (launched || p.creations.empty() || !p.creations.front().tmpl) return;
@@ -213,7 +227,7 @@ int BShipyard::Update(float now) {
         frame = 0;
       } else if (share < door) {
         frame = static_cast<int>(static_cast<float>(n) * share / door);
-      } else if (share > 1.0f - door) {
+      } else if (IsPastLaunch(share, total)) {
         Launch();
         frame = static_cast<int>(static_cast<float>(n) * (1.0f - (share - (1.0f - door)) / door));
       } else {

@@ -18,6 +18,7 @@
 #include "gui/MessageLines.h"
 #include "gui/MissionHud.h"
 #include "net/GameServer.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "render/ConstAnim.h"
@@ -435,6 +436,8 @@ int UnloadMission(bool removeWindows) {
 
   ml.currentMission.clear();
   theGameServer().ClearEntityIds();
+  // Shots in flight hold the entities they hit: they land in no later mission.
+  theBulletList().Clear();
 
   for (int p = 0; p < players.count; ++p) {
     PlayerRecord& rec = players.records[p];

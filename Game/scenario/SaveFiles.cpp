@@ -13,6 +13,7 @@
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/ObjectTextBlock.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
@@ -107,7 +108,7 @@ bool FormatGenericData(const GenericData& data, std::string* out) {
       return false;
     }
   char numbers[128];
-  std::snprintf(numbers, sizeof numbers, "%f\n%u\n%d", static_cast<double>(data.experiencePool), data.playSeconds,
+  std::snprintf(numbers, sizeof numbers, "%f\n%u\n%d", SavedFloat(data.experiencePool), data.playSeconds,
                 data.unitLimit);
   *out = data.scenario + "\n" + data.mission + "\n" + numbers;
   return true;

@@ -208,7 +208,8 @@ void FromFixtures() {
 
 const char kEventFlagsSeed[] =
     "resource {\n\tevent_flags 0x00 0x00000001;\n\tevent_actcond_flags 0x00 0x00000001 0x00000000;\n"
-    "\tevent_stcond_flags 0x00 0x00000000;\n\n\tevent_flags 0x01 0x00000000;\n"
+    "\tevent_stcond_flags 0x00 0x00000000 0x00000000;\n\tevent_cond_count 0x00 0x01 0x01 2.000000;\n\n"
+    "\tevent_flags 0x01 0x00000000;\n"
     "\tevent_stcond_flags 0x01 0x00000001 0x00000000;\n\n}\n";
 
 void FromWriters() {
