@@ -146,8 +146,8 @@ void GoalReached(int goal) {
   GoalList& goals = theGoalList();
   goals.SetReached(goal, true);
   theSoundManager().PlayEffect("mission_curenttarget.wav", 0, nullptr, nullptr);
-  // An empty list counts as all reached.
-  if (goals.AllReached()) MissionEnd(GS_MissionWon);
+  // A mission whose goals file is missing or broken has no goals; that wins nothing.
+  if (goals.GetCount() > 0 && goals.AllReached()) MissionEnd(GS_MissionWon);
 }
 
 void MoveUnitsMarker() {
