@@ -19,6 +19,7 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/Matrix4.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -226,7 +227,7 @@ int BShipyard::Update(float now) {
       if (share > 1.0f) {
         frame = 0;
       } else if (share < door) {
-        frame = static_cast<int>(static_cast<float>(n) * share / door);
+        frame = TruncToRange(static_cast<float>(n) * share / door, 0, n - 1);
       } else if (IsPastLaunch(share, total)) {
         Launch();
         frame = static_cast<int>(static_cast<float>(n) * (1.0f - (share - (1.0f - door)) / door));

@@ -245,7 +245,7 @@ void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions&
     p.energy = std::min(p.energy, p.energy_max);
     p.ap = std::min(p.ap, p.ap_per_turn);
   }
-  e->RebaseTimers(theEngineServices().GetGameTime());
+  if (options.rebase) e->RebaseTimers(theEngineServices().GetGameTime());
 }
 
 int LoadParsed(DefFileParser& parser, int result, int player, const ObjectLoadOptions& options) {
@@ -409,6 +409,7 @@ void LoadPlayerFiles(const char* dataDir, float span) {
   const float step = files.empty() ? 0.0f : span / static_cast<float>(files.size());
   for (Pending& f : files) {
     f.options.step = step;
+    f.options.rebase = false;  // the mission's settling pass rebases every entity
     LoadObjects(f.path.c_str(), f.player, f.options);
   }
 }

@@ -23,6 +23,7 @@
 #include "screens/CameraSlots.h"
 #include "services/CLogManager.h"
 #include "services/LibraryFileReader.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
 
@@ -350,8 +351,8 @@ int SaveTaiSave() {
   const GameStateStruct& gs = theGameStateStruct();
   char text[96];
   const int n = std::snprintf(text, sizeof text, "%d %d %d %d", gs.moveUnitsMarkerSet ? 1 : 0,
-                              static_cast<int>(gs.moveUnitsTarget[0]), static_cast<int>(gs.moveUnitsTarget[1]),
-                              static_cast<int>(gs.moveUnitsTarget[2]));
+                              TruncToInt(gs.moveUnitsTarget[0]), TruncToInt(gs.moveUnitsTarget[1]),
+                              TruncToInt(gs.moveUnitsTarget[2]));
   return WriteSmallFile(kTaiSavePath, text, static_cast<size_t>(n));
 }
 
