@@ -3,7 +3,7 @@
 #include <set>
 
 #include "TubesFixture.h"
-#include "ai/TubePathSearch.h"
+#include "ai/TubePathSearchers.h"
 #include "buildings/TubeKeyedLists.h"
 #include "buildings/TubesLogic.h"
 
@@ -128,8 +128,8 @@ TEST_F(TubesPlanner, ConnectBuildingRoutesWithTheSecondSearcher) {
   struct Straight : TubePathSearchers {
     TubePath* Search2(int sx, int sy, int gx, int gy, const int*, const int*) override {
       auto* p = new TubePath;
-      p->x = {sx, gx, gx};
-      p->y = {sy, sy, gy};
+      p->x = {gx, gx, sx};
+      p->y = {gy, sy, sy};
       p->length = 3;
       return p;
     }
@@ -255,8 +255,9 @@ TEST(TubesLogicPasses, BuildConnectionInsertsTheSearcherPathWithItsStepBound) {
     TubePath* Search1(int sx, int sy, int gx, int gy, long maxSteps) override {
       budget = maxSteps;
       auto* p = new TubePath;
-      p->x = {sx, sx + 1, sx + 2, gx};
-      p->y = {sy, sy, gy, gy};
+      // Corners from the goal back to the start, as the searchers give them.
+      p->x = {gx, sx + 2, sx + 1, sx};
+      p->y = {gy, gy, sy, sy};
       p->length = 4;
       return p;
     }
@@ -266,7 +267,7 @@ TEST(TubesLogicPasses, BuildConnectionInsertsTheSearcherPathWithItsStepBound) {
   LogicNode* head = g.AddNode(5, 3, nullptr);
   LogicEdge* e = g.AddEdge(a, head);
   TubesLogic logic;
-  EXPECT_FALSE(logic.BuildConnection(&g, e, false));  // no searcher yet
+  EXPECT_FALSE(logic.BuildConnection(&g, e, false));  // no terrain: the game's searcher finds nothing
   SetTubePathSearchers(&steps);
   EXPECT_TRUE(logic.BuildConnection(&g, e, false));
   SetTubePathSearchers(nullptr);
