@@ -139,6 +139,31 @@ TEST(PlacementDuel, SitesForEachRuleARouteAndARelayChainOnTheEastIsle) {
       }
   }
 
+  // The full placement test agrees with the site search: the buildings' own verdict, and the
+  // stepped searcher's tube check.
+  for (const Site& s : sites) {
+    if (!s.found) continue;
+    const UnitTemplate* t = GetUnitTemplate(s.name, false);
+    const size_t from = log.size();
+    EXPECT_TRUE(eai->CheckPlace(s.x * 16 - 65536, s.y * 16 - 65536, t->footprint.length, t->footprint.width, s.rule,
+                                s.orientation, 0, true))
+        << s.label;
+    summary += testsupport::Format("checked: %s\n", s.label) + LinesSince(log, from);
+  }
+
+  // The plan holds the mines that stand: their own sites are taken, so the search among the
+  // planned sites goes on around the first of them.
+  {
+    const UnitTemplate* mine = GetUnitTemplate("ironoremine", false);
+    int x = hq->props.x, y = hq->props.y, orientation = -1;
+    const size_t from = log.size();
+    EXPECT_TRUE(eai->FindNearestPlaceInPlan(x, y, mine->footprint.length, mine->footprint.width, 2, orientation, mine));
+    EXPECT_NE(log.find(" FindNearestPlace (in plan) \n", from), std::string::npos);
+    EXPECT_NE(log.find(" FindNearestPlace CACHED\n", from), std::string::npos);
+    summary += testsupport::Format("\niron mine among the planned sites: tile (%d, %d), orientation %d\n", WorldTile(x),
+                                   WorldTile(y), orientation);
+  }
+
   // The tube route from the factory's site to the headquarters.
   const Site& factory = sites[4];
   int hx, hy;
