@@ -50,11 +50,14 @@ int RouteLength(const TubePath* p) {
   return n;
 }
 
-// Routes across the west isle (the demo isle's terrain): about 50 tiles, and the longest one it
-// gives, around the lake and the peak.
+// Routes across the west isle (the demo isle's terrain): 50 tiles, and 66, about the longest one
+// an isle of the duel gives (they are 96 tiles across at most). The third goes for the east
+// isle's headquarters 144 tiles away: the deep sea between them refuses it once the whole west
+// isle has been searched and the window loaded out to its limit.
 struct Route {
   int sx, sy, gx, gy;
-} const kRoutes[] = {{4112, 4126, 4162, 4126}, {4101, 4110, 4186, 4150}};
+  bool found;
+} const kRoutes[] = {{4112, 4126, 4162, 4126, true}, {4112, 4128, 4178, 4132, true}, {4112, 4128, 4256, 4128, false}};
 
 void BM_TubePathSearch2(benchmark::State& state) {
   if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");
@@ -66,7 +69,7 @@ void BM_TubePathSearch2(benchmark::State& state) {
   for (auto _ : state) {
     if (cold) theTubeSearchWindows().MarkStale();
     std::unique_ptr<TubePath> path(search.Search(r.sx, r.sy, r.gx, r.gy, TubeRect::Tile(r.sx, r.sy), TubeRect::Tile(r.gx, r.gy)));
-    if (!path) return state.SkipWithError("no route");
+    if ((path != nullptr) != r.found) return state.SkipWithError(r.found ? "no route" : "a route across the sea");
     length = RouteLength(path.get());
     expanded = search.expanded;
   }
@@ -74,11 +77,11 @@ void BM_TubePathSearch2(benchmark::State& state) {
   state.counters["expanded"] = expanded;
   state.counters["searches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TubePathSearch2)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"route", "cold"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TubePathSearch2)->ArgsProduct({{0, 1, 2}, {1, 0}})->ArgNames({"route", "cold"})->Unit(benchmark::kMicrosecond);
 
 void BM_TubePathSearchStepped(benchmark::State& state) {
   if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");
-  const Route r{4112, 4140, 4172, 4140};
+  const Route r{4112, 4140, 4172, 4140, true};
   long steps = 0;
   int length = 0;
   for (auto _ : state) {
