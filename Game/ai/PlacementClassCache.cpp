@@ -75,11 +75,13 @@ struct CountedEdge {
   int direction;
 };
 
+constexpr CountedEdge kRule4Edges[4] = {{true, true, kPlusX}, {false, true, kPlusY}, {true, false, kMinusX}, {false, false, kMinusY}};
+// The land side, away from the water the footprint was extended into.
+constexpr CountedEdge kRule5Edges[4] = {{false, true, kPlusY}, {true, false, kMinusX}, {false, false, kMinusY}, {true, true, kPlusX}};
+
 CountedEdge EdgeOf(int rule, int orientation) {
-  static const CountedEdge kRule4[4] = {{true, true, kPlusX}, {false, true, kPlusY}, {true, false, kMinusX}, {false, false, kMinusY}};
-  // The land side, away from the water the footprint was extended into.
-  static const CountedEdge kRule5[4] = {{false, true, kPlusY}, {true, false, kMinusX}, {false, false, kMinusY}, {true, true, kPlusX}};
-  return (rule == 4 ? kRule4 : kRule5)[(orientation >> 1) & 3];
+  const unsigned i = static_cast<unsigned>(orientation >> 1) & 3u;
+  return rule == 4 ? kRule4Edges[i] : kRule5Edges[i];
 }
 
 }  // namespace
