@@ -15,7 +15,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run fuzz clean
+.PHONY: all deps configure compile data build test bench run fuzz tsan clean
 
 all: build
 
@@ -86,5 +86,12 @@ fuzz: build
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
 
+# The class library's threads (client, server, jobs, locks) under ThreadSanitizer, in build-tsan.
+tsan: deps
+	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja \
+	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target test_tessera
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera
+
 clean:
-	rm -rf build build-san $(FUZZ_DIR)
+	rm -rf build build-san build-tsan $(FUZZ_DIR)

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/tessera/FrameReader.h"
+#include "platform/tessera/OutStream.h"
 #include "buildings/TubesNet.h"
 #include "platform/registry/Registry.h"
 #include "core/RegistryKey.h"
@@ -348,6 +350,31 @@ void FromWriters() {
                                                  {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
 }
 
+// The channel programs' readers: profile files as the tests write them, and received frames and
+// streams as the class library writes them.
+void ForChannel() {
+  for (const std::string ini :
+       {std::string("orphan=1\n[HWGC]\r\ntitle = Korvane\r\nlobbyDll=libLobbyKORVC.so\r\nchatPort=8000\r\n"
+                    "chatTextFG=ffffff\r\n; note\r\n\r\n[Other]\nkey=\"quoted\"\n[hwgc]\nlate=12abc\n"),
+        std::string("[Update]\r\nProcessId=4242\r\nPath=/opt/hwgc\r\nPostExecute=/opt/hwgc/hwgchan home.ini\r\n"),
+        std::string("[KORVC]\ncombatMode=1\ntechLevel=2\nmapName=Twin Isles\nsetName=demo\n")})
+    Seed("profile_file", Bytes(ini.begin(), ini.end()));
+  Tessera::OutStream message;
+  message << Tessera::String("alice") << Tessera::String("") << "plain";
+  message.streamOut<uint32_t>(2);
+  message.streamOut<uint64_t>(7);
+  message.streamOut<uint64_t>(8);
+  Bytes frames;
+  for (uint8_t id : {0, 1, 3}) {
+    uint8_t head[5];
+    Tessera::FrameReader::header(id, message.size(), head);
+    frames.insert(frames.end(), head, head + 5);
+    frames.insert(frames.end(), message.bytes().begin(), message.bytes().end());
+  }
+  Seed("tessera_stream", frames);
+  Seed("tessera_stream", message.bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -361,6 +388,7 @@ int main(int argc, char** argv) {
   FromRunDir(argv[2]);
   FromFixtures();
   FromWriters();
+  ForChannel();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }
