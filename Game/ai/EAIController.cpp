@@ -26,6 +26,8 @@ void EAIController::OnLoad(int p) {
   StubTrace("EAIController::OnLoad %d", p);
   player = p;
   PlayerRecord* rec = thePlayerTable().get(p);
+  // The windows of the tube searches may hold another map's tiles.
+  theTubeSearchWindows().MarkStale();
   LogEai("    Initializing energy net\n");
   energy_net_.reset();
   CreateEnergyNet()->ScanForBuildings(rec ? rec->first_entity : nullptr);
@@ -73,6 +75,7 @@ int EAIController::OnSave() {
 void EAIController::Release() {
   ++releases;
   items_ = ItemsNet();
+  routedPath.reset();
   tubes_net.reset();
   // The mission's entities are gone by now: the net is freed without touching them.
   energy_net_.reset();
@@ -98,9 +101,18 @@ void EAIController::OnBuildingPlaced(Entity* b) {
   if (b && tubes_net) {
     if (!SkippedInPlan(b)) tubes_net->AddBuildingToPlan(b);
     if (b->tmpl && (b->tmpl->flags & kTemplateFlagTubeNet)) {
+      LogEai("        try to connect with HQ (tubes net)\n");
       tubes_net->AddBuilding(b);
-      // STUB: the planner lays its own route with BTakePath when ConnectBuilding finds none.
-      if (active) tubes_net->ConnectBuilding(b, thePlayerTable().get(player));
+      if (active) {
+        if (tubes_net->ConnectBuilding(b, thePlayerTable().get(player))) {
+          LogEai("           path finded in plan\n");
+        } else if (TubePath* path = RouteTubeToHQ(b)) {
+          TakeRoutedPath(path);
+          LogEai("           path finded - building connection\n");
+        } else {
+          LogEai("           DID NOT find path\n");
+        }
+      }
       tubes_net->CreateRealTubes(thePlayerTable().get(player), 1);
     }
   }
@@ -131,4 +143,19 @@ void EAIController::RemoveBuilding(Entity* building) {
     tubes_net->RemoveBuilding(building);
     CheckHQConnections();
   }
+}
+
+bool EAIController::Holds(const Entity* e) const {
+  return (energy_net_ && energy_net_->Holds(e)) || (tubes_net && tubes_net->Holds(e));
+}
+
+void ForgetBuildingInEconomies(Entity* building) {
+  if (!building || !building->tmpl || building->tmpl->kind != TEMPLATE_BUILDING) return;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    if (EAIController* economy = players.records[p].economy; economy && economy->Holds(building)) {
+      LogGeneral("ForgetBuildingInEconomies: %s (%08x) was still in the nets of player %d\n",
+                 building->tmpl->name.c_str(), building->props.id, p);
+      economy->RemoveBuilding(building);
+    }
 }

@@ -46,6 +46,21 @@ bool LinkExists(const TubeGroup* g, const TubeNode* a, const TubeNode* b) {
 
 // ---- Records ----
 
+void TubePath::Append(int px, int py) {
+  if (length >= capacity) {
+    capacity += kGrowth;
+    for (auto* v : {&x, &y}) v->reserve(static_cast<size_t>(capacity));
+    flag.reserve(static_cast<size_t>(capacity));
+  }
+  // Hand-made paths may carry longer arrays than their length: the entry goes at the length.
+  for (auto* v : {&x, &y}) v->resize(static_cast<size_t>(length));
+  flag.resize(static_cast<size_t>(length));
+  x.push_back(px);
+  y.push_back(py);
+  flag.push_back(0);
+  ++length;
+}
+
 TubeLink::~TubeLink() { FreeChain(points); }
 
 TubePoint* TubeLink::LastPoint() const {
@@ -423,6 +438,21 @@ void TubesNet::RemoveBuilding(Entity* entity) {
   if (linkRemoved) RefreshDirtyNodes();
   if (nodeRemoved)
     for (TubeGroup* g = main_groups; g; g = g->next) g->Prune();
+}
+
+bool TubesNet::Holds(const Entity* entity) const {
+  if (!entity) return false;
+  for (const BuildingArea* r = areas; r; r = r->next)
+    if (r->building == entity) return true;
+  for (const TubeGroup* list : {main_groups, plan_groups})
+    for (const TubeGroup* g = list; g; g = g->next) {
+      for (const TubeNode* n = g->nodes; n; n = n->next)
+        if (n->building == entity || n->tube == entity) return true;
+      for (const TubeLink* l = g->links; l; l = l->next)
+        for (const TubePoint* p = l->points; p; p = p->next)
+          if (p->tube == entity) return true;
+    }
+  return false;
 }
 
 void TubesNet::LookWhoIsWithHQ() {

@@ -51,7 +51,8 @@ class GameServer : public CNetDriver {
   bool IsPumping() const { return pumping_.load(); }
   // One poll of the session transport from inside a long search, with the pumping flag set: what
   // arrives is received, acknowledged and queued, nothing is dispatched, and an event waits for the
-  // next pump. Nothing happens inside the pump or inside another poll.
+  // next pump: game code run from here would meet the path search's grid marks, or the tube
+  // searches' windows and placement classes. Nothing happens inside the pump or inside another poll.
   void PollTransport();
   // Tests: runs inside PollTransport in place of the transport's poll.
   std::function<void()> onPoll;

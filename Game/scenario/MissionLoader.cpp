@@ -12,12 +12,15 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "editor/MapEditor.h"
 #include "gui/EconomyTick.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "gui/MissionHud.h"
+#include "gui/UserPathPanel.h"
 #include "net/GameServer.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "render/ConstAnim.h"
@@ -27,21 +30,21 @@
 #include "render/LensFlares.h"
 #include "render/MapEnvironment.h"
 #include "render/ParticleEmitter.h"
-#include "scenario/ScenarioInterpreter.h"
 #include "scenario/EventActions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
-#include "scenario/MapEditor.h"
-#include "scenario/SpawnPoints.h"
 #include "scenario/PlayerLogos.h"
 #include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/ScenarioEvent.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
+#include "scenario/SpawnPoints.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/UserPaths.h"
 #include "screens/GameInput.h"
 #include "screens/GameView.h"
 #include "screens/LoadingScreen.h"
@@ -53,8 +56,6 @@
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
 #include "units/GroupOrderQueue.h"
-#include "scenario/UserPaths.h"
-#include "gui/UserPathPanel.h"
 #include "units/UnitCreator.h"
 
 namespace {
@@ -122,17 +123,6 @@ void DropDeadCreators(PlayerRecord& rec) {
   }
 }
 
-void PutCarriedUnitsInside() {
-  PlayerTable& players = thePlayerTable();
-  for (int p = 0; p < players.count; ++p)
-    for (Entity* e : EntitiesOf(players.records[p])) {
-      if (e->props.transp_id == -1 || !e->IsUnit()) continue;
-      int carrier = e->props.transp_id;
-      e->props.transp_id = -1;
-      theGameServer().GoInside(e, static_cast<uint32_t>(carrier), 0);
-    }
-}
-
 void MarkUnitsInGroupOrders() {
   GroupOrderQueue& q = theLocalGroupOrders();
   for (int i = 0; i < q.GetCount(); ++i)
@@ -157,6 +147,17 @@ void LoadPlayerLogos() {
 }
 
 }  // namespace
+
+void PutCarriedUnitsInside() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e : EntitiesOf(players.records[p])) {
+      if (e->props.transp_id == -1 || !e->IsUnit()) continue;
+      int carrier = e->props.transp_id;
+      e->props.transp_id = -1;
+      theGameServer().GoInside(e, static_cast<uint32_t>(carrier), 0);
+    }
+}
 
 void MissionDirectoryOf(const char* scenario, const char* mission, char* out, int size) {
   std::snprintf(out, static_cast<size_t>(size), "data\\scenarios\\%s\\%s", scenario ? scenario : "",
@@ -435,6 +436,8 @@ int UnloadMission(bool removeWindows) {
 
   ml.currentMission.clear();
   theGameServer().ClearEntityIds();
+  // Shots in flight hold the entities they hit: they land in no later mission.
+  theBulletList().Clear();
 
   for (int p = 0; p < players.count; ++p) {
     PlayerRecord& rec = players.records[p];

@@ -3,18 +3,18 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "editor/MapEditor.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
-#include "scenario/MapEditor.h"
-#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioEvent.h"
+#include "scenario/SpawnPoints.h"
 #include "services/GoalList.h"
 
 namespace {
 
 const char kEvents[] =
     "event { name \"a\"; activation_conds { enter_pressed; space_pressed; }\n"
-    " start_conds { button_pressed 0x7; } mission_lost; }\n"
+    " start_conds { button_pressed 0x7; objects_created 0 \"#any\" 3; } mission_lost; }\n"
     "event { start_conds { camera_up; camera_down; } }\n";
 
 }  // namespace

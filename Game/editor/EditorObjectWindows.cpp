@@ -1,4 +1,4 @@
-#include "scenario/EditorObjectWindows.h"
+#include "editor/EditorObjectWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiStringList.h"
 #include "gui/GuiTextField.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "screens/GameView.h"
@@ -95,19 +95,7 @@ std::vector<Entity*> MapEditor::PropertyTargets() const {
   return out;
 }
 
-bool MapEditor::SetObjectOwner(Entity* e, int player) {
-  PlayerTable& players = thePlayerTable();
-  if (!e || !players.get(player)) return false;
-  const int old = e->props.owner;
-  if (old == player) return true;
-  // Unlinked from the old list first: the entity must never sit in two lists.
-  RemoveFromPlayerList(e);
-  AddToPlayerList(e, player);
-  if (e->props.seen_mask != 0xFFFFFFFFu) e->props.seen_mask = 1u << player;
-  for (int p : {old, player})
-    if (PlayerRecord* rec = players.get(p)) rec->unit_limit_count = -1;
-  return true;
-}
+bool MapEditor::SetObjectOwner(Entity* e, int player) { return ChangeEntityOwner(e, player); }
 
 void MapEditor::SetObjectHealthPercent(Entity* e, int percent) {
   if (!e) return;
