@@ -56,15 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GameServer& server = theGameServer();
   server.roster = &roster;
   server.Session().log = [](const char*) {};
-  testsupport::ResetPlayers();
-  Entity* world[3] = {Make("buggy", 1, 1000), Make("demo_tank", 2, 1400), Make("demo_factory", 3, 3000)};
-
   fuzz::Input in{data, size};
   const uint8_t selector = in.Byte();
   std::vector<uint8_t> m = in.Rest();
   // The driver takes the SafeID off; what is shorter than one never reaches the layer.
   if (m.size() <= 4) return 0;
   m.resize(m.size() - 4);
+  testsupport::ResetPlayers();
+  Entity* world[3] = {Make("buggy", 1, 1000), Make("demo_tank", 2, 1400), Make("demo_factory", 3, 3000)};
   if (m.size() >= 8) {
     const uint32_t k = GetNetU32(&m[4]);
     if (k >= 1 && k <= 3 && world[k - 1]) PutNetU32(&m[4], world[k - 1]->props.id);
