@@ -15,6 +15,7 @@
 #include "FuzzSupport.h"
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/OutStream.h"
+#include "lobbyplugin/LobbySetupMessages.h"
 #include "NetFuzzPair.h"
 #include "buildings/TubesNet.h"
 #include "platform/registry/Registry.h"
@@ -171,6 +172,8 @@ void FromArchive(const std::string& archive) {
 
 void FromRunDir(const std::string& runDir) {
   std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "map_desc", ec))
+    if (e.is_regular_file()) Seed("map_entry", HostFile(e.path()));
   for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "fractals", ec))
     if (e.is_regular_file()) Seed("fractal", HostFile(e.path()));
 }
@@ -186,6 +189,7 @@ void FromFixtures() {
     }
   }
   Seed("object_blocks", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
+  Seed("profile_file", HostFile(fs::path(KORV_FIXTURES_DIR) / "lobbyplugin" / "savegame.ini"));
   {
     // An economy headquarters with its creator lists and requests.
     const std::string hq =
@@ -381,6 +385,29 @@ void ForChannel() {
   }
   Seed("tessera_stream", frames);
   Seed("tessera_stream", message.bytes());
+
+  // The messages of a game room, as its server and clients write them, behind their ids.
+  using namespace lobby;
+  LobbyRoomSettings room;
+  room.gameName = "alice's Game";
+  room.mapName = "Skirmish";
+  room.mapSetName = "multi";
+  room.islandNames = {"North", "South", "East", "West"};
+  const LobbyPlayer alice{"alice", 100, "127.0.0.1", 0, 0}, bob{"bob", 200, "127.0.0.2", 1, 3};
+  auto setup = [](uint8_t id, auto write) {
+    Tessera::OutStream out;
+    write(out);
+    Seed("setup_messages", out.bytes(), id);
+  };
+  setup(kWelcome, [](Tessera::OutStream& o) { WriteWelcome(o, LobbyWelcome{false, true, 7}); });
+  setup(kLogin, [&](Tessera::OutStream& o) { WriteLoginRequest(o, LobbyLoginRequest{1, "pw", bob}); });
+  setup(kLogin, [&](Tessera::OutStream& o) { WriteLoginReply(o, LobbyLoginReply{1, true, room}); });
+  room.savedGame = "war1";
+  setup(kLogin, [&](Tessera::OutStream& o) { WriteLoginReply(o, LobbyLoginReply{2, true, room}); });
+  setup(kLogin, [](Tessera::OutStream& o) { WriteLoginReply(o, LobbyLoginReply{3, false, {}}); });
+  setup(kPlayerList, [&](Tessera::OutStream& o) { WritePlayerList(o, {alice, bob}); });
+  for (uint8_t id : {kKick, kSetIsland, kSetTeam, kStart, kStartAcknowledged})
+    setup(id, [](Tessera::OutStream& o) { o.streamOut<int32_t>(3); });
 }
 
 // Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
