@@ -9,7 +9,7 @@
 
 #include "lobbyplugin/LobbyMapEntry.h"
 #include "lobbyplugin/LobbySavedGames.h"
-#include "scenario/EditorSaveDialog.h"
+#include "editor/EditorSaveDialog.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "lobbyplugin/LobbyMapEntry.h"
 #include "lobbyplugin/LobbySavedGames.h"
 #include "net/GameServer.h"
-#include "scenario/EditorSaveDialog.h"
+#include "editor/EditorSaveDialog.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveGameIni.h"
 #include "support/TestSupport.h"

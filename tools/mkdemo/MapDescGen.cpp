@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorSaveDialog.h"
 #include "platform/fs/Fs.h"
-#include "scenario/EditorSaveDialog.h"
 
 int GenerateMapDescriptions() {
   struct Map {
