@@ -38,7 +38,7 @@ compile: configure
 
 # Demo data: data-src/data gives the texts, mkdemo adds the binary files (the template models
 # after the def files), fspack packs the tree into run/data/system.fs; data-src/loose goes beside
-# it unpacked.
+# it unpacked. data-src/channel gives the channel server's seed.
 STAGING := $(BUILD_DIR)/staging
 RUN_DIR := $(BUILD_DIR)/run
 data: compile
@@ -51,6 +51,9 @@ data: compile
 	# Map descriptions are read from the disk, never from the archive.
 	cp -R $(STAGING)/data/map_desc $(RUN_DIR)/data/
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
+	# The local channel server's seed: data-src/channel with the demo passwords made into hashes.
+	$(BUILD_DIR)/tools/hwgcsrv --make-seed data-src/channel/server-seed.ini data-src/channel/demo-logins.txt \
+	  $(BUILD_DIR)/channel/server-seed.ini
 
 build: compile data
 
