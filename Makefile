@@ -89,12 +89,14 @@ fuzz: build
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
 
-# The class library's threads (client, server, jobs, locks) under ThreadSanitizer, in build-tsan.
+# The threads of the class library (client, server, jobs, locks) and of the channel library and
+# its server under ThreadSanitizer, in build-tsan.
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja \
 	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_tessera
+	cmake --build build-tsan -j $(JOBS) --target test_tessera test_hwgc hwgcsrv
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_hwgc
 
 clean:
 	rm -rf build build-san build-tsan $(FUZZ_DIR)
