@@ -64,7 +64,7 @@ FUZZ_TEST_SECONDS ?= 10
 FUZZ_TEST_SEED ?= 1
 test: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
-	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(XVFB) ctest --output-on-failure -j $(JOBS)
 	FUZZ_SEED=$(FUZZ_TEST_SEED) $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
@@ -74,9 +74,11 @@ bench: configure
 
 # The game in its program directory build/run (data/, save/, logs/, registry/). The first run shows
 # the setup sheet; under a virtual display no one can see it, so it is answered with its defaults.
-# Ctrl+C ends it.
+# Ctrl+C ends it. Network sessions stay on this machine: scans go to 127.0.0.1, and nothing is sent
+# outside 127.0.0.0/8.
 run: deps build
-	cd $(RUN_DIR) && $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 )$(XVFB) ./korvc
+	cd $(RUN_DIR) && KORVANE_NET_LOOPBACK_ONLY=1 KORVANE_NET_SCAN=127.0.0.1 \
+	  $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 )$(XVFB) ./korvc
 
 # The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
 # the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to

@@ -16,6 +16,7 @@
 #include "platform/hwgc/Protocol.h"
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/OutStream.h"
+#include "NetFuzzPair.h"
 #include "buildings/TubesNet.h"
 #include "platform/registry/Registry.h"
 #include "core/RegistryKey.h"
@@ -423,6 +424,60 @@ void ForChannelMessages(const std::string& runDir) {
     if (entry.is_regular_file()) Seed("hwgc_messages", HostFile(entry.path()));
 }
 
+// Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
+// to its receiver from its sender's address.
+void FromNetSession() {
+  fuzz::NetFuzzPair pair;
+  std::map<uint32_t, int> perKind;
+  pair.net.tap = [&](const pnet::Address& from, const pnet::Address& to, const uint8_t* d, int n) {
+    if (n < kNetHeaderSize || perKind[GetNetU32(d)]++ >= 3) return;
+    const bool toServer = to.ip == fuzz::NetFuzzPair::ServerIp();
+    const int target = to.port == kNetDiscoveryPort ? (toServer ? 1 : 3) : (toServer ? 0 : 2);
+    const int source = from.ip == fuzz::NetFuzzPair::ServerIp() ? 1 : from.ip == fuzz::NetFuzzPair::ClientIp() ? 2 : 0;
+    Seed("net_datagram", Bytes(d, d + n), target | source << 2);
+  };
+  if (!pair.Form()) std::fprintf(stderr, "fuzz_seeds: the session pair did not form\n");
+  for (const char* text : {"seed=7;drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10",
+                           "drop kind=1 limit=1;delay kind=1 ms=1500", "cut to=127.0.0.9 skip=4,every=2",
+                           "127.12.3.4", "127.0.0.1:6002"})
+    Seed("net_faults", Bytes(text, text + std::strlen(text)));
+  const uint8_t message[] = {29, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                             13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+  pair.client->SendData(message, sizeof message, kNetServerSlot);
+  pair.client->SendRoomData(message, 8, kNetEveryone);
+  pair.server->SendData(message, sizeof message, 0, kNetDriverSender);
+  for (int i = 0; i < 5; ++i) pair.Step();
+  pair.clock += 1500;  // a silent server gets a ping
+  for (int i = 0; i < 5; ++i) pair.Step();
+  pair.clientSession->peers[3] = NetPeerEntry{fuzz::NetFuzzPair::ServerIp(), 1};
+  pair.serverSession->peers[3] = NetPeerEntry{fuzz::NetFuzzPair::ClientIp(), 2};
+  pair.server->SendForceConnect();
+  pair.server->SendDisconnectNotice(3, 1);
+  pair.client->SendDummy(fuzz::NetFuzzPair::ServerIp());
+  uint8_t voice[kNetHeaderSize + 6] = {};
+  NetHeader v;
+  v.kind = NETMSG_VOICE;
+  v.destination = 0;
+  v.sender = kNetServerSlot;
+  v.length = 6;
+  WriteNetHeader(v, voice);
+  pair.net.Inject({fuzz::NetFuzzPair::ServerIp(), kNetGamePort}, pair.client->GameAddress(), voice, sizeof voice);
+  for (int i = 0; i < 5; ++i) pair.Step();
+  pair.server->SendServerLeft();
+  pair.client->SendLeave();
+  for (int i = 0; i < 5; ++i) pair.Step();
+  // A refused request: another session's tag.
+  pnet::Stack otherStack(&pair.net);
+  otherStack.SetLocalIp(fuzz::NetFuzzPair::StrangerIp());
+  otherStack.SetClock([&pair] { return pair.clock; });
+  NetSession otherSession(otherStack);
+  otherSession.log = [](const char*) {};
+  CNetIPClient other(otherSession);
+  other.SetSessionTag(5);
+  other.Connect(fuzz::NetFuzzPair::ServerIp());
+  for (int i = 0; i < 5; ++i) pair.Step();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -438,6 +493,7 @@ int main(int argc, char** argv) {
   FromWriters();
   ForChannel();
   ForChannelMessages(argv[2]);
+  FromNetSession();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }
