@@ -95,6 +95,7 @@ TEST(ServerSeed, SeedsThatBreakARuleAreRefusedWithTheReason) {
       {"[User o'neil]\nid=1\n", "a user id with other characters"},
       {"[User a]\nid=1\n[User b]\nid=1\n", "no numeric id, or one given twice"},
       {"[User a]\nid=1\nname=<b>\n", "a name with other characters"},
+      {"[User a]\nid=1\n[User b]\nid=2\nname=A\n", "a name that another user has"},
       {"[User a]\nid=1\nflags=lots\n", "flags are no number"},
       {"[Room 0]\nname=zero\n", "no room id"},
       {"[Room 1]\nname=\n", "no room name"},

@@ -75,7 +75,7 @@ bool ServerSeed::load(const std::string& path, std::string* error) {
     return false;
   };
   std::set<int> userIds, roomIds;
-  std::set<std::string> logins;
+  std::set<std::string> logins, names;
   for (const std::string& section : pini::SectionNames(path)) {
     const size_t blank = section.find(' ');
     std::string kind = section.substr(0, blank);
@@ -95,6 +95,10 @@ bool ServerSeed::load(const std::string& path, std::string* error) {
       u.id = int(number);
       u.name = text(section, "name", u.login.c_str());
       if (!IsUserName(u.name)) return fail(section, "a name with other characters than a user name may hold");
+      // Chat commands name users by the name shown, without regard to case.
+      std::string folded = u.name;
+      for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!names.insert(folded).second) return fail(section, "a name that another user has");
       if (!ParseNumber(text(section, "flags", "0"), 0, UINT32_MAX, &number)) return fail(section, "flags are no number");
       u.flags = uint32_t(number) & kSeedFlags;
       if (!ParseNumber(text(section, "rights", "0"), 0, UINT32_MAX, &number)) return fail(section, "rights are no number");
