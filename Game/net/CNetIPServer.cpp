@@ -215,6 +215,13 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       }
       return 0;
     case NETMSG_DUMMY: {
+      // A probe that names our own socket as its source would be answered to ourselves, and
+      // that answer again, for ever.
+      if (from.ip == localIp_ && from.port == kNetGamePort) {
+        Log("\nNet: Datagram of kind %u from %s refused: it names this server as its source", unsigned(h.kind),
+            Describe(from).c_str());
+        return 0;
+      }
       uint8_t address[4];
       PutNetIp(address, localIp_);
       NetHeader answer;

@@ -195,6 +195,12 @@ void FromFixtures() {
         "\tworking_creator_id 0x00000005;\n"
         "\tcrq_data 0x00000001 0x00000000 0x00000007 0x000000ff 0x00000001;\n}\n";
     Seed("object_blocks", Bytes(hq.begin(), hq.end()));
+    // Two carriers whose "transp_id" lines name each other, and a unit in one of them.
+    const std::string loop =
+        "object2 \"xodom\" 0x00000011 {\n\tposition 1100 36 2100;\n\ttransp_id 0x00000012;\n}\n"
+        "object2 \"xodom\" 0x00000012 {\n\tposition 1100 36 2100;\n\ttransp_id 0x00000011;\n}\n"
+        "object2 \"buggy\" 0x00000013 {\n\tposition 1100 36 2100;\n\ttransp_id 0x00000011;\n}\n";
+    Seed("object_blocks", Bytes(loop.begin(), loop.end()));
   }
   Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
   for (const char* file : {"player0", "player1", "player11"})
@@ -203,7 +209,8 @@ void FromFixtures() {
 
 const char kEventFlagsSeed[] =
     "resource {\n\tevent_flags 0x00 0x00000001;\n\tevent_actcond_flags 0x00 0x00000001 0x00000000;\n"
-    "\tevent_stcond_flags 0x00 0x00000000;\n\n\tevent_flags 0x01 0x00000000;\n"
+    "\tevent_stcond_flags 0x00 0x00000000 0x00000000;\n\tevent_cond_count 0x00 0x01 0x01 2.000000;\n\n"
+    "\tevent_flags 0x01 0x00000000;\n"
     "\tevent_stcond_flags 0x01 0x00000001 0x00000000;\n\n}\n";
 
 void FromWriters() {

@@ -60,6 +60,25 @@ TEST_F(NetDiscovery, TheAddressProbeAnswersWithTheServersAddress) {
   EXPECT_NE(asking.log.find("NET: Call CB_Dummy"), std::string::npos);
 }
 
+class NetDiscoveryInMemory : public nettest::PeerFixture {};
+
+TEST_F(NetDiscoveryInMemory, AProbeForgedFromTheServersOwnSocketIsRefusedNotAnsweredToItself) {
+  Peer& host = Add();
+  host.Host();
+  uint8_t bytes[kNetHeaderSize + 4] = {};
+  NetHeader h;
+  h.kind = NETMSG_DUMMY;
+  h.destination = kNetServerSlot;
+  h.sender = -1;
+  h.length = 4;
+  h.checksum = NetChecksum(bytes + kNetHeaderSize, 4);
+  WriteNetHeader(h, bytes);
+  const pnet::Address self{host.ip, kNetGamePort};
+  ASSERT_TRUE(net.Inject(self, self, bytes, int(sizeof bytes)));
+  Step(10);  // returns: the probe is not echoed between the server and itself
+  EXPECT_NE(host.log.find("refused: it names this server as its source"), std::string::npos) << host.log;
+}
+
 TEST(NetLoopbackGuard, ABroadcastScanIsRefusedAndLogged) {
   Peer scanner(0, nettest::BlockIp(30));
   scanner.stack->SetScanTarget({0xFFFFFFFFu, 0});
