@@ -73,7 +73,7 @@ bench: configure
 # the setup sheet; under a virtual display no one can see it, so it is answered with its defaults.
 # Ctrl+C ends it.
 run: deps build
-	cd $(RUN_DIR) && $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 )$(XVFB) ./korvc
+	cd $(RUN_DIR) && $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 SDL_AUDIODRIVER=dummy )$(XVFB) ./korvc
 
 # The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
 # the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to

@@ -1,6 +1,7 @@
 #pragma once
 // The game message layer: the network pump, mission start on all peers, entity lookup by id and
 // the order entry points.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -164,6 +165,8 @@ class GameServer {
   std::vector<int> AllianceMembers(int alliance);
   // 1 while a network session runs; other subsystems read it.
   uint8_t NetworkGameActive = 0;
+  // Set by the sound library when the microphone input could be opened.
+  uint8_t voiceInputAvailable = 0;
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
   int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
 
@@ -237,7 +240,8 @@ class GameServer {
     Entity* entity;
   };
   std::vector<IdEntry> idBuckets_[kIdBuckets];
-  bool pumping_ = false;
+  // Read by the sound timer's thread.
+  std::atomic<bool> pumping_{false};
   bool isServer_ = false;
   bool lobbySession_ = false;
 };
