@@ -15,7 +15,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run fuzz clean
+.PHONY: all deps configure compile data build test bench run fuzz tsan clean
 
 all: build
 
@@ -61,7 +61,7 @@ FUZZ_TEST_SECONDS ?= 10
 FUZZ_TEST_SEED ?= 1
 test: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
-	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  $(XVFB) ctest --output-on-failure -j $(JOBS)
 	FUZZ_SEED=$(FUZZ_TEST_SEED) $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 
@@ -71,9 +71,11 @@ bench: configure
 
 # The game in its program directory build/run (data/, save/, logs/, registry/). The first run shows
 # the setup sheet; under a virtual display no one can see it, so it is answered with its defaults.
-# Ctrl+C ends it.
+# Ctrl+C ends it. Network sessions stay on this machine: scans go to 127.0.0.1, and nothing is sent
+# outside 127.0.0.0/8.
 run: deps build
-	cd $(RUN_DIR) && $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 SDL_AUDIODRIVER=dummy )$(XVFB) ./korvc
+	cd $(RUN_DIR) && KORVANE_NET_LOOPBACK_ONLY=1 KORVANE_NET_SCAN=127.0.0.1 \
+	  $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 SDL_AUDIODRIVER=dummy )$(XVFB) ./korvc
 
 # The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
 # the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to
@@ -86,5 +88,12 @@ fuzz: build
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
 
+# The class library's threads (client, server, jobs, locks) under ThreadSanitizer, in build-tsan.
+tsan: deps
+	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja \
+	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target test_tessera
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera
+
 clean:
-	rm -rf build build-san $(FUZZ_DIR)
+	rm -rf build build-san build-tsan $(FUZZ_DIR)

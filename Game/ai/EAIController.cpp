@@ -132,3 +132,18 @@ void EAIController::RemoveBuilding(Entity* building) {
     CheckHQConnections();
   }
 }
+
+bool EAIController::Holds(const Entity* e) const {
+  return (energy_net_ && energy_net_->Holds(e)) || (tubes_net && tubes_net->Holds(e));
+}
+
+void ForgetBuildingInEconomies(Entity* building) {
+  if (!building || !building->tmpl || building->tmpl->kind != TEMPLATE_BUILDING) return;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    if (EAIController* economy = players.records[p].economy; economy && economy->Holds(building)) {
+      LogGeneral("ForgetBuildingInEconomies: %s (%08x) was still in the nets of player %d\n",
+                 building->tmpl->name.c_str(), building->props.id, p);
+      economy->RemoveBuilding(building);
+    }
+}

@@ -41,6 +41,8 @@ class EAIController {
   ItemsNet* GetItemsNet() { return &items_; }
   // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
   void RemoveBuilding(Entity* building);
+  // True while the pipelines or the energy net keep a reference to the entity.
+  bool Holds(const Entity* e) const;
   // The player's energy net; null until the mission is loaded.
   EnergyNet* GetEnergyNet() { return energy_net_.get(); }
   // Makes the empty net when there is none yet.
@@ -57,3 +59,7 @@ class EAIController {
   ItemsNet items_;
   std::unique_ptr<EnergyNet> energy_net_;
 };
+
+// A building that leaves the game by any path (dead when loaded, freed without dying): every
+// player's economy that still holds it lets it go before it is freed.
+void ForgetBuildingInEconomies(Entity* building);

@@ -21,6 +21,7 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 
@@ -156,7 +157,7 @@ void BAcademy::DoWork(float now) {
   if (theGameView().selected == this && panel && panel->owner == this &&
       (now - last_display_time > 1.0f || last_display_time == -1.0f)) {
     std::string text, help;
-    GetProductionTooltip(item, &text, &help, static_cast<int>(total - (elapsed + dt)));
+    GetProductionTooltip(item, &text, &help, TruncToInt(total - (elapsed + dt)));
     panel->SetPageBarValue(1, (elapsed + dt) / total);
     panel->SetPageText(1, text.c_str());
     last_display_time = now;

@@ -11,6 +11,7 @@
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
 #include "services/GameConstants.h"
+#include "services/NumberUtils.h"
 #include "services/StrFormat.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
@@ -117,7 +118,7 @@ void MiningStep(BuildingBase* b, int* remaining, const MineKind& k, float now) {
         const float take = std::min(k.perSecond * dtEff, d);
         WriteDeposit(cell, k.iron, d - take);
         gain = MineEfficiency(p.upgrade) * take;
-        *remaining = static_cast<int>(d - take);
+        *remaining = TruncToInt(d - take);
         if (gain > 0.0f) p.flags &= ~kEntityFlagStopAnimAtCycleEnd;
       } else {
         gain = k.emptyPlace * dtEff;
@@ -178,7 +179,7 @@ void BIronOreMine::DoWork(float now) { MiningStep(this, &remaining_deposit, Iron
 
 int BIronOreMine::Update(float now) {
   if (state != Working || !props.work_state || !props.tube_connected)
-    remaining_deposit = static_cast<int>(ReadDeposit(CellOf(this), true));
+    remaining_deposit = TruncToInt(ReadDeposit(CellOf(this), true));
   ShowDeposit(this, remaining_deposit);
   return BuildingBase::Update(now);
 }
@@ -207,7 +208,7 @@ int BAldiniumMine::Update(float now) {
     effect_on = on;
   }
   if (!(state == Working && props.work_state && props.tube_connected))
-    remaining_deposit = static_cast<int>(ReadDeposit(CellOf(this), false));
+    remaining_deposit = TruncToInt(ReadDeposit(CellOf(this), false));
   ShowDeposit(this, remaining_deposit);
   return BuildingBase::Update(now);
 }

@@ -19,6 +19,7 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/Matrix4.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -113,6 +114,20 @@ void BShipyard::DoWork(float now) {
   }
   p.creation_target = -1;
   ProductionStep(now);
+}
+
+bool BShipyard::IsPastLaunch(float share, float total) {
+  if (!(total > 0.0f)) return false;
+  const float door = kDoorSeconds / total;
+  return share >= door && share > 1.0f - door;
+}
+
+void BShipyard::RebaseTimers(float now) {
+  // A save between the launch and the order's end would otherwise launch a second ship.
+  float total = 0.0f;
+  const float share = GetProductionProgress(false, &total);
+  launched = IsPastLaunch(share, total) ? 1 : 0;
+  BuildingBase::RebaseTimers(now);
 }
 
 void BShipyard::Launch() {
@@ -212,8 +227,8 @@ int BShipyard::Update(float now) {
       if (share > 1.0f) {
         frame = 0;
       } else if (share < door) {
-        frame = static_cast<int>(static_cast<float>(n) * share / door);
-      } else if (share > 1.0f - door) {
+        frame = TruncToRange(static_cast<float>(n) * share / door, 0, n - 1);
+      } else if (IsPastLaunch(share, total)) {
         Launch();
         frame = static_cast<int>(static_cast<float>(n) * (1.0f - (share - (1.0f - door)) / door));
       } else {

@@ -29,9 +29,14 @@ class BShipyard : public BuildingBase {
   int InitModel() override;
   int Update(float now) override;
   void SetDirection(int d, bool turnModel) override;
+  // After a load: *launched* is not saved, it follows from the order's elapsed time.
+  void RebaseTimers(float now) override;
 
   // The finished ship of the first order slides into the water at the "Center" node, once per order.
   void Launch();
+  // Whether the ship of an order is out at share (elapsed / order time) of an order of total
+  // seconds: the launch comes once the opening has ended and the closing has begun.
+  static bool IsPastLaunch(float share, float total);
   // No ship overlaps the dock.
   bool IsDockFree() const;
   // The dock's four corners in world x and z (y unused).

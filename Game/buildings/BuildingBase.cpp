@@ -1,6 +1,7 @@
 #include "buildings/BuildingBase.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "ai/EAIController.h"
@@ -23,6 +24,7 @@
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "services/StrFormat.h"
 #include "services/TextDatabase.h"
 #include "terrain/Grid.h"
@@ -319,7 +321,7 @@ int BuildingBase::Update(float now) {
 void BuildingBase::LevellingStep(float now) {
   const bool halted = props.work_state == 0 || theGameState == GS_NetworkSave;
   const float steps = halted ? 0.0f : (now - last_step_time) * static_cast<float>(working_creators) * 10.0f;
-  const int n = static_cast<int>(steps);
+  const int n = TruncToInt(steps);  // the saved step clock may be anything
   last_step_time = now - (steps - static_cast<float>(n)) * static_cast<float>(working_creators);
   for (int i = 0; i < n && levelling_done != levelling_total; ++i) {
     uint8_t* h = HeightAt(level_x + static_cast<int>(cursor_col), level_y + static_cast<int>(cursor_row));
@@ -498,7 +500,7 @@ void BuildingBase::AdvanceBuildState(int arg) {
     EnterState(Dismantling, now);
     last_step_time = last_beam_time = now;
     progress /= ratio;
-    build_time = std::max<uint32_t>(static_cast<uint32_t>(static_cast<float>(build_time) / ratio), 1);
+    build_time = static_cast<uint32_t>(TruncToRange(static_cast<float>(build_time) / ratio, 1, INT_MAX));
     progress = std::max(static_cast<float>(build_time) - progress, 0.0f);
     remote_fraction = 0.0f;
     SendProgress();
@@ -516,7 +518,7 @@ void BuildingBase::AdvanceBuildState(int arg) {
   }
   EnterState(DismantleOrdered, now);
   const uint32_t creation = tmpl ? UnitTemplate::GetCreationTime(tmpl->create_unit) : 0;
-  build_time = std::max<uint32_t>(static_cast<uint32_t>(static_cast<float>(creation) / ratio), 1);
+  build_time = static_cast<uint32_t>(TruncToRange(static_cast<float>(creation) / ratio, 1, INT_MAX));
   // The dismantling starts from nothing; the finished construction's time would not fit the new T
   // and a saved game would not load it back.
   progress = 0.0f;

@@ -13,6 +13,7 @@
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 #include "terrain/GridRay.h"
 #include "units/UnitProjection.h"
@@ -34,7 +35,7 @@ void BuildingBase::UpdateDamageEffects(float now) {
   const float maximum = static_cast<float>(props.health_max);
   int wanted = 0;
   if (maximum > 0.0f)
-    wanted = std::clamp(static_cast<int>(std::floor((1.0f - static_cast<float>(props.health) / maximum) * 4.99f)), 0, 4);
+    wanted = TruncToRange(std::floor((1.0f - static_cast<float>(props.health) / maximum) * 4.99f), 0, 4);
   int on = 0;
   for (uint8_t s : smoke_on) on += s ? 1 : 0;
   while (on != wanted) {

@@ -17,6 +17,7 @@
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
+#include "services/NumberUtils.h"
 #include "units/AttackInterface.h"
 
 namespace {
@@ -168,7 +169,7 @@ void BuildingBase::ProductionStep(float now) {
   if (panel && panel->owner == this && (now - last_panel_refresh > 1.0f || last_panel_refresh == -1.0f)) {
     if (panel->GetPage(panel->CurrentPage())) {
       std::string text, help;
-      GetTemplateTooltip(item, &text, &help, static_cast<int>(total - (elapsed + f)));
+      GetTemplateTooltip(item, &text, &help, TruncToInt(total - (elapsed + f)));
       panel->SetPageBarValue(1, (elapsed + f) / total);
       panel->SetPageText(1, text.c_str());
       last_panel_refresh = now;
@@ -332,7 +333,7 @@ void BuildingBase::FillQueueList(SidebarPage* page, bool research) {
     tooltip(-1);
     if (i == 0 && time > 0.0f) {
       const float elapsed = p.creation_resources[ELAPSED];
-      tooltip(static_cast<int>(time - elapsed));
+      tooltip(TruncToInt(time - elapsed));
       page->SetBarValue(1, elapsed / time);
     }
     const uint32_t icon = t->type_id == kTypeTechnology ? GetTechnologyItemId(t->name.c_str()) : t->item_id;

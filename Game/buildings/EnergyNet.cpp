@@ -486,6 +486,15 @@ void EnergyNet::Condense() {
   LogEai(" Condense (E-NET) (END OK)\n");
 }
 
+bool EnergyNet::Holds(const Entity* building) const {
+  if (!building) return false;
+  for (const EnergyNet* net = this; net; net = net->secondary)
+    for (const EnergyNode* list : {net->connected, net->unconnected})
+      for (const EnergyNode* n = list; n; n = n->next)
+        if (n->building == building) return true;
+  return false;
+}
+
 void EnergyNet::RemoveBuilding(const Entity* building) {
   LogEai(" RemoveBuilding (E-NET)\n");
   for (EnergyNet* net = this; net; net = net->secondary)

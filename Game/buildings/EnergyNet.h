@@ -67,6 +67,8 @@ class EnergyNet {
   int GetDistanceToNearestNode(int x, int z) const;
   int GetDistanceToNearestPost(int x, int z) const;
 
+  // True while a node of this net or a secondary net stands for the building.
+  bool Holds(const Entity* building) const;
   // Takes the building's node out of the net (or a secondary net) and joins the rest anew.
   void RemoveBuilding(const Entity* building);
   // Every node back to unconnected, the secondary nets and the links (with their beams) freed.

@@ -425,6 +425,21 @@ void TubesNet::RemoveBuilding(Entity* entity) {
     for (TubeGroup* g = main_groups; g; g = g->next) g->Prune();
 }
 
+bool TubesNet::Holds(const Entity* entity) const {
+  if (!entity) return false;
+  for (const BuildingArea* r = areas; r; r = r->next)
+    if (r->building == entity) return true;
+  for (const TubeGroup* list : {main_groups, plan_groups})
+    for (const TubeGroup* g = list; g; g = g->next) {
+      for (const TubeNode* n = g->nodes; n; n = n->next)
+        if (n->building == entity || n->tube == entity) return true;
+      for (const TubeLink* l = g->links; l; l = l->next)
+        for (const TubePoint* p = l->points; p; p = p->next)
+          if (p->tube == entity) return true;
+    }
+  return false;
+}
+
 void TubesNet::LookWhoIsWithHQ() {
   LogEai(" LookWhoIsWithHQ (Tubes Net)\n");
   for (TubeGroup* g = main_groups; g; g = g->next)

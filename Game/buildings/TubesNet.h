@@ -158,6 +158,8 @@ class TubesNet {
   void AddBuilding(Entity* building);
   void ConnectToBuilding(int x, int y, BuildingArea* area);
   void RemoveBuilding(Entity* entity);
+  // True while an area, a node or a point of the net refers to the entity.
+  bool Holds(const Entity* entity) const;
   void LookWhoIsWithHQ();
   // Low byte 1 = found; out grid coordinates are tile x 2. Null group: the main groups.
   int32_t FindNearestConn(int x, int y, int* gx, int* gy, Entity** found = nullptr, TubeGroup* group = nullptr);

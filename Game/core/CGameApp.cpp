@@ -166,8 +166,9 @@ bool LoadFonts(int screenWidth) {
 
 const char kArchive[] = "data\\system.fs";
 
-// Registry lines (an unreadable file kept, a failed write) go to the general log.
-void RegistryLogLine(const char* line) { LogGeneral("%s", line); }
+// Lines of the platform layers (an unreadable registry file kept, a failed write, a message box
+// answered unseen) go to the general log.
+void PlatformLogLine(const char* line) { LogGeneral("%s", line); }
 
 // Without the archive, loose files may still stand in for it; when they do not hold what start-up
 // itself reads, the game cannot run and the player is told where to look.
@@ -191,7 +192,8 @@ bool ArchiveMissingAtStartup(const char* what) {
 bool CGameApp::InitInstance(int argc, const char* const* argv) {
   // What start-up logs before the channels open (step 7) is written once they are.
   theLogManager().HoldEarlyLines();
-  preg::SetLogSink(RegistryLogLine);
+  preg::SetLogSink(PlatformLogLine);
+  papp::SetLogSink(PlatformLogLine);
   ChangeToProgramDir();  // 1
   papp::Init();
   CGameCommandLineInfo cmd;  // 2

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ai/EAIController.h"
 #include "ai/TAIUnitList.h"
 #include "buildings/BuildingBase.h"
 #include "core/GameState.h"
@@ -63,6 +64,9 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
     return Deleted::NotInList;
   }
   RemoveFromCarrierList(e);
+  // Dying took a building out of its owner's nets; one that never died (dead in a saved game) or
+  // that another player's net still holds goes here, before it is freed.
+  ForgetBuildingInEconomies(e);
   Deleted result = Deleted::Other;
   if (type != kTypeExplosion && type != kTypeRocket) {
     theGameServer().CheckPlayerEliminated(e);

@@ -11,6 +11,7 @@
 #include "render/CrFrame.h"
 #include "render/MapEnvironment.h"
 #include "scenario/GameStateStruct.h"
+#include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -58,11 +59,13 @@ void GuiForecast::LoadGraphics() {
 
 void GuiForecast::TimeOfDay(float seconds, float dayLength, int* hours, int* minutes) {
   // A day without length has no clock; it stays at midnight instead of dividing by zero.
+  // The clock comes from mission and save files: reduced to one day before it becomes an int.
   const double scaled = dayLength > 0.0f ? static_cast<double>(seconds) / dayLength * 86400.0 : 0.0;
-  long long s = std::isfinite(scaled) ? static_cast<long long>(scaled) : 0;
-  if (s < 0) s += ((-s + 8639999) / 8640000) * 8640000;
-  *hours = static_cast<int>((s / 3600) % 24);
-  *minutes = static_cast<int>(((s % 3600) / 60) % 60);
+  double day = std::isfinite(scaled) ? std::fmod(std::trunc(scaled), 86400.0) : 0.0;
+  if (day < 0.0) day += 86400.0;
+  const int s = static_cast<int>(day);
+  *hours = s / 3600;
+  *minutes = (s % 3600) / 60;
 }
 
 bool GuiForecast::KindTexCoords(int kind, float* u0, float* u1, float* v0, float* v1) {
@@ -75,7 +78,8 @@ bool GuiForecast::KindTexCoords(int kind, float* u0, float* u1, float* v0, float
 }
 
 const char* GuiForecast::WindDirectionKey(float direction) {
-  const int octant = static_cast<int>(direction * 8.0f / kTwoPi + 0.45f) & 7;
+  // The direction is a weather key's raw bits (save or peer): any value, NaN included.
+  const int octant = TruncWrap(direction * 8.0f / kTwoPi + 0.45f) & 7;
   return kWindKeys[octant];
 }
 
@@ -117,7 +121,7 @@ int GuiForecast::Draw(const GuiPoint*) {
   std::snprintf(line, sizeof line, "%s   %3.1f%s", Text(WindDirectionKey(now->windDirection)), now->windStrength,
                 Text("wd_meter_per_second"));
   crFontPrintShadow(x, y0 + h, line, -1);
-  std::snprintf(line, sizeof line, "%s %d%%", Text("wd_tidal_power"), static_cast<int>(100.0f * env.moon_brightness));
+  std::snprintf(line, sizeof line, "%s %d%%", Text("wd_tidal_power"), TruncToInt(100.0f * env.moon_brightness));
   crFontPrintShadow(x, y0 + 2 * h, line, -1);
 
   for (int r = 1; r <= 3 && r < gs.key_count; ++r) {

@@ -21,6 +21,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -303,7 +304,8 @@ void GuiQuickIconBar::DrawColumn(int pos, int column, const GuiPoint& origin) {
       progress = clock / static_cast<float>(total);
       if (hovered) {
         std::string text, help;
-        const int remaining = static_cast<int>(static_cast<float>(total) - clock);
+        // The clock comes from the save's creation_resources line.
+        const int remaining = TruncToInt(static_cast<float>(total) - clock);
         if (academy)
           BuildResearchTooltip(t, &text, &help, remaining);
         else

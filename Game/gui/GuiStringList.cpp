@@ -1,6 +1,7 @@
 #include "gui/GuiStringList.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
@@ -9,9 +10,41 @@
 GuiStringList::GuiStringList(const GuiRect& r, int capacity, int fontSlot)
     : GuiWidget(r), GuiItemArray(capacity), fontSlot(fontSlot) {}
 
+namespace {
+
+// The lists that are open now: top-level windows whose saved parent does not own them meanwhile.
+std::vector<GuiStringList*>& OpenLists() {
+  static std::vector<GuiStringList*> lists;
+  return lists;
+}
+
+void Forget(GuiStringList* list) {
+  std::vector<GuiStringList*>& open = OpenLists();
+  open.erase(std::remove(open.begin(), open.end(), list), open.end());
+}
+
+}  // namespace
+
 GuiStringList::~GuiStringList() {
   // Destroyed while open: it is a window then, and no longer a child of its window.
-  if (IsOpen()) theGuiManager().RemoveWindow(this, 0);
+  if (IsOpen()) {
+    Forget(this);
+    theGuiManager().RemoveWindow(this, 0);
+  }
+}
+
+void GuiStringList::DestroyOpenListsUnder(const GuiWidget* dying) {
+  // Copied: each delete below changes the list of open lists.
+  const std::vector<GuiStringList*> open = OpenLists();
+  for (GuiStringList* list : open) {
+    GuiWidget* parent = list->savedParent_;
+    if (parent != dying && !dying->IsAncestorOf(parent)) continue;
+    Forget(list);
+    list->state &= ~kOpen;
+    list->savedParent_ = nullptr;
+    theGuiManager().RemoveWindow(list, 0);
+    delete list;
+  }
 }
 
 void GuiStringList::SetSelection(int n) {
@@ -95,6 +128,7 @@ void GuiStringList::Open() {
   state |= kOpen;
   savedRect_ = rect;
   savedParent_ = parent;
+  OpenLists().push_back(this);
   parent->RemoveChild(this, 0);
   gui.AddWindow(this);
   gui.BringToFront(this);
@@ -113,6 +147,7 @@ void GuiStringList::Open() {
 void GuiStringList::Close() {
   GuiManager& gui = theGuiManager();
   GuiWidget* parent = savedParent_;
+  Forget(this);
   parent->AddChild(this);
   SetStyle(GetStyleIndex());
   gui.RemoveWindow(this, 0);

@@ -35,6 +35,10 @@ class GuiStringList : public GuiWidget, public GuiItemArray {
   int OnMouseWheel(float delta) override;
   int OnMouseMove(GuiPoint p) override;
 
+  // A widget is being destroyed: an open list whose saved parent lies in its subtree would return
+  // to a freed parent, so it goes with that parent instead (no callback).
+  static void DestroyOpenListsUnder(const GuiWidget* dying);
+
   uint32_t state = kArrowBox;
   uint32_t textColour = 0xffffffff;
   uint32_t highlightColour = 0xffff0000;

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "gui/GuiManager.h"
+#include "gui/GuiStringList.h"
 #include "gui/GuiTextPopup.h"
 #include "render/Cr2D.h"
 #include "render/CrFrame.h"
@@ -43,6 +44,7 @@ const uint32_t kGuiIconTable[kGuiIconTableSize] = {
 GuiWidget::GuiWidget(const GuiRect& r) : rect(r) { SetStyle(0); }
 
 GuiWidget::~GuiWidget() {
+  GuiStringList::DestroyOpenListsUnder(this);
   std::vector<GuiWidget*> children;
   children.swap(children_);
   for (GuiWidget* child : children) delete child;

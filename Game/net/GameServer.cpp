@@ -305,6 +305,11 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();
+  // A product for a transport building or carrier goes in at once on every machine; the maker
+  // checked the room. One the carrier cannot take stands at its position.
+  if (r.carrier_id != -1 && !e->GoInside(r.carrier_id, false))
+    LogNet("\nGameServer::CreateEntity: %08x cannot enter %08x, left outside", e->props.id,
+           static_cast<unsigned>(r.carrier_id));
   return e;
 }
 

@@ -10,6 +10,8 @@ bool GameServer::ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarr
   const int id = static_cast<int>(unit->props.id);
   if (!oldCarrier) return unit->GoInside(static_cast<int>(newCarrier->props.id), false);
   if (oldCarrier == newCarrier || !oldCarrier->props.IsInside(id) || newCarrier->props.IsInside(id)) return false;
+  // Never into a carrier that the unit holds (GoInside refuses the same for a unit outside).
+  if (newCarrier->IsCarriedBy(unit)) return false;
   oldCarrier->props.RemoveInside(id);
   newCarrier->props.AddInside(id);
   unit->RecalcAttributes();

@@ -13,6 +13,7 @@
 #include "render/TransparentObject.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -90,7 +91,7 @@ int BaseTree::DrawOrder(float a, int n, int order[]) {
 void BaseTree::DrawTree(const TransparentObject* record) {
   if (!tmpl || !record) return;
   const TreeData& tree = tmpl->tree;
-  const int n = static_cast<int>(tree.segments);
+  const int n = TruncToInt(tree.segments);  // the template file's number
   if (n < kMinFins || n > kMaxFins) return;
 
   float a = std::atan2(record->camera.z, record->camera.x);

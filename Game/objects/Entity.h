@@ -399,6 +399,10 @@ class Entity {
   // This unit, sitting in a carrier, takes over units of that carrier's cargo while it has room;
   // true when its cargo space is used at least to the fraction fill.
   bool TakeOverCargo(float fill);
+  // The carrier this entity sits in (listed by it), null outside.
+  Entity* Carrier() const;
+  // True when this entity sits in carrier, directly or inside a unit that sits in it.
+  bool IsCarriedBy(const Entity* carrier) const;
   bool IsProducing() const { return !props.creations.empty(); }
   // List 1 of the page: the units inside with their info texts.
   void FillCargoList(SidebarPage* page);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -295,7 +296,10 @@ void Entity::HideCommandMenu(Entity*) {
 // ---- What peers send ----
 
 void Entity::ApplyNetValue(int kind, int value) {
-  if (kind == kNetValueExperience) props.experience = std::bit_cast<float>(value);
+  if (kind != kNetValueExperience) return;
+  // A peer's bits may be a NaN or an infinity: the next save would write what no reader takes.
+  const float experience = std::bit_cast<float>(value);
+  if (std::isfinite(experience)) props.experience = experience;
 }
 
 // Operations of a class are reached by name after checking the class: a message for an entity of

@@ -119,11 +119,43 @@ bool Entity::HasCargoSpaceFor(const UnitTemplate* t) {
   return props.cargo_free >= t->cargo[1];
 }
 
+Entity* Entity::Carrier() const {
+  Entity* carrier = Resolve(props.transp_id);
+  if (!carrier) return nullptr;
+  const std::vector<Entity*>& cargo = carrier->props.cargo;
+  return std::find(cargo.begin(), cargo.end(), this) != cargo.end() ? carrier : nullptr;
+}
+
+bool Entity::IsCarriedBy(const Entity* carrier) const {
+  // A chain longer than this can only be a loop that came in by another door: count it as carried.
+  constexpr int kDeepest = 64;
+  const Entity* e = this;
+  for (int depth = 0; depth < kDeepest; ++depth) {
+    e = e->Carrier();
+    if (!e) return false;
+    if (e == carrier) return true;
+  }
+  return true;
+}
+
 bool Entity::GoInside(int carrierId, bool checkSpace) {
   Entity* carrier = Resolve(carrierId);
   if (!carrier || carrier == this) return false;
   const std::vector<Entity*>& cargo = carrier->props.cargo;
   if (std::find(cargo.begin(), cargo.end(), this) != cargo.end()) return false;
+  // A unit sits in one carrier at a time, and never in a carrier that it holds: moving either
+  // would move the other for ever.
+  if (const Entity* current = Carrier()) {
+    LogNet("\nEntity %d (%08x) cannot go inside of %d (%08x): it is inside of %d (%08x)", static_cast<int>(props.id),
+           Ref(this), static_cast<int>(carrier->props.id), Ref(carrier), static_cast<int>(current->props.id),
+           Ref(current));
+    return false;
+  }
+  if (carrier->IsCarriedBy(this)) {
+    LogNet("\nEntity %d (%08x) cannot go inside of %d (%08x): that carrier is inside of it", static_cast<int>(props.id),
+           Ref(this), static_cast<int>(carrier->props.id), Ref(carrier));
+    return false;
+  }
   if (checkSpace && !carrier->HasCargoSpaceFor(tmpl)) {
     if (props.owner == thePlayerTable().local_player) {
       const bool building = carrier->tmpl && carrier->tmpl->kind == TEMPLATE_BUILDING;
@@ -137,7 +169,7 @@ bool Entity::GoInside(int carrierId, bool checkSpace) {
   PutInGridMode(this, GRID_MODE_NONE);
   carrier->props.AddInside(static_cast<int>(props.id));
   RecalcAttributes();
-  if (!IsAirOrWater(tmpl)) RemoveUnitFromPathGroups(this);
+  if (!IsAirOrWater(tmpl)) RemoveUnitFromPathGroups(this, carrierId);
   RemoveUnitFromControlGroups(this);
   GameView& view = theGameView();
   if (view.selected == this) {

@@ -278,6 +278,9 @@ int Entity::UpdateDestruction(float now, DestructionProgress* out) {
 
 void Entity::RebaseTimers(float now) {
   if (prev_time >= 0.0f && props.destruction_time >= 0.0f) props.destruction_time_begin += now - prev_time;
+  // Once per load: a second call must not move the clocks again. Every class calls this last,
+  // after its own clocks.
+  prev_time = -1.0f;
 }
 
 void Entity::SetScrapResources(const int amounts[4]) {

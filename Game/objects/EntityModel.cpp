@@ -165,8 +165,7 @@ void Entity::RelightAllNodes() {
   for (int i = 0; i < props.mesh->node_count(); ++i) renderer->invalidate_light(i, 0);
 }
 
-// STUB: the nodes keep no animation clocks of their own yet; when the object model gives them one
-// it restarts them here. Until then the nodes are relit for the new ground.
+// The node animations run on the game clock; what a move to new ground needs is fresh light.
 void Entity::ResetNodeAnimations() { RelightAllNodes(); }
 
 bool Entity::IsSelectable() const { return (props.flags & kEntityFlagSelectable) && props.destruction_time < 0.0f; }

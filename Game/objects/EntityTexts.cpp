@@ -17,6 +17,7 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
+#include "services/NumberUtils.h"
 #include "services/StrFormat.h"
 #include "services/TextDatabase.h"
 #include "units/UnitKlaywor.h"
@@ -136,7 +137,7 @@ void AppendProduction(const Entity* e, std::string* text) {
       e->IsBuilding() ? static_cast<const BuildingBase*>(e)->GetProductionProgress(e->TypeId() == kTypeAcademy, &time)
                       : 0.0f;
   const unsigned total = static_cast<unsigned>(time);
-  const int percent = std::clamp(static_cast<int>(done * 100.0f), 0, 100);
+  const int percent = TruncToRange(done * 100.0f, 0, 100);
   StrAppendFormat(text, "\n- %s (%d%%)", Text(head->info_id), percent);
   // Time booked beyond the item's own shows no time left rather than a negative one.
   const int left = static_cast<int>((1.0f - std::clamp(done, 0.0f, 1.0f)) * static_cast<float>(total));
@@ -239,7 +240,7 @@ void Entity::UpdateInfoPanel() {
     panel->SetInfoValue(3, p.energy_max);
     panel->SetInfoValue(4, p.ap);
     panel->SetInfoValue(5, p.ap_per_turn);
-    panel->SetInfoValue(23, static_cast<int>(p.experience));
+    panel->SetInfoValue(23, TruncToInt(p.experience));
     panel->SetInfoValue(8, p.cargo_capacity - p.cargo_free);
     panel->SetInfoValue(7, p.cargo_capacity);
   } else {

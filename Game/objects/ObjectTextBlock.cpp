@@ -47,14 +47,6 @@ bool ReadInt(const DefCommand* c, int i, int* out) {
   return t != nullptr;
 }
 
-// A hexadecimal number read as a float may be a NaN or an infinity: the field keeps its value.
-bool ReadFloat(const DefCommand* c, int i, float* out) {
-  const DefToken* t = Number(c, i);
-  if (!t || !std::isfinite(t->Float())) return false;
-  *out = t->Float();
-  return true;
-}
-
 bool ReadHex(const DefCommand* c, int i, uint32_t* out) {
   const DefToken* t = Number(c, i);
   if (t) *out = t->Int();
@@ -80,6 +72,13 @@ void AppendSavedLine(std::string* out, int keyword, const char* format, ...) {
   *out += SavedObjectKeywordName(keyword);
   *out += values;
   *out += ";\n";
+}
+
+bool ReadFloat(const DefCommand* c, int i, float* out) {
+  const DefToken* t = Number(c, i);
+  if (!t || !std::isfinite(t->Float())) return false;
+  *out = t->Float();
+  return true;
 }
 
 double SavedFloat(float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; }

@@ -1,7 +1,10 @@
 #pragma once
 // The "object2" text block of saved games and scenario object files: the keyword indices of the
-// saved-object grammar and the line writers that Entity::Save and the classes' own Save use.
+// saved-object grammar, the line writers that Entity::Save and the classes' own Save use, and the
+// finite-number guards of the float values that writers and readers of saved lines share.
 #include <string>
+
+struct DefCommand;
 
 // Block keywords.
 enum SavedObjectBlock { SAVED_BLOCK_OBJECT = 0, SAVED_BLOCK_OBJECT2 = 1, SAVED_BLOCK_PLAYER = 2 };
@@ -26,6 +29,10 @@ const char* SavedObjectKeywordName(int keyword);
 // One keyword line: a tab, the keyword, the values formatted by format (printf, starting with the
 // blank before the first value), a semicolon and a line end.
 void AppendSavedLine(std::string* out, int keyword, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Parameter i of a line as a float: false, leaving *out as it was, when it is no number or no
+// finite one (a hexadecimal number read as a float may be a NaN or an infinity, and a decimal one
+// beyond the float range an infinity).
+bool ReadFloat(const DefCommand* c, int i, float* out);
 // A float for a "%f" value: the reader knows no infinities or NaNs and would refuse the whole file
 // for one, so they are written as 0.
 double SavedFloat(float v);

@@ -17,6 +17,7 @@
 #include "scenario/MissionRes.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 
@@ -414,8 +415,8 @@ void BriefingPlayer::ShowText(const BriefingStep& s) {
   const float w = crFontTextWidth(slot.text.c_str()), h = crFontTextHeight(slot.text.c_str());
   float px, py;
   AnchorPosition(s.x, s.z, s.E, w, h, &px, &py);
-  slot.x = static_cast<int>(px);
-  slot.y = static_cast<int>(py);
+  slot.x = TruncToInt(px);
+  slot.y = TruncToInt(py);
   slot.fadeTotal = 0.0f;
   slot.colour = s.C & 0xFFFFFFu;
   slot.visible = true;
@@ -435,8 +436,8 @@ void BriefingPlayer::ShowPicture(const BriefingStep& s) {
   }
   float px, py;
   AnchorPosition(s.x, s.z, s.E, float(GuiTextureWidth(texture)), float(GuiTextureHeight(texture)), &px, &py);
-  slot.x = static_cast<int>(px);
-  slot.y = static_cast<int>(py);
+  slot.x = TruncToInt(px);
+  slot.y = TruncToInt(py);
   slot.texture = texture;
   slot.fadeTotal = 0.0f;
   slot.visible = true;

@@ -95,19 +95,7 @@ std::vector<Entity*> MapEditor::PropertyTargets() const {
   return out;
 }
 
-bool MapEditor::SetObjectOwner(Entity* e, int player) {
-  PlayerTable& players = thePlayerTable();
-  if (!e || !players.get(player)) return false;
-  const int old = e->props.owner;
-  if (old == player) return true;
-  // Unlinked from the old list first: the entity must never sit in two lists.
-  RemoveFromPlayerList(e);
-  AddToPlayerList(e, player);
-  if (e->props.seen_mask != 0xFFFFFFFFu) e->props.seen_mask = 1u << player;
-  for (int p : {old, player})
-    if (PlayerRecord* rec = players.get(p)) rec->unit_limit_count = -1;
-  return true;
-}
+bool MapEditor::SetObjectOwner(Entity* e, int player) { return ChangeEntityOwner(e, player); }
 
 void MapEditor::SetObjectHealthPercent(Entity* e, int percent) {
   if (!e) return;

@@ -31,6 +31,7 @@
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
 #include "services/GoalList.h"
+#include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
@@ -100,7 +101,7 @@ void Deselect(Entity* e) {
 }
 
 void CreateObject(const EventCommand* a) {
-  const int player = static_cast<int>(a->GetFloat(0));
+  const int player = TruncToInt(a->GetFloat(0));
   if (!IsEventPlayerValid(player)) {
     LogGeneral("Event action create_object: player %d out of range, ignored\n", player);
     return;
@@ -109,7 +110,7 @@ void CreateObject(const EventCommand* a) {
   if (!e) return;
   const float x = a->GetFloat(1), z = a->GetFloat(2);
   const float y = theGrid ? theGrid->height_at(x, z) : 0.0f;
-  e->SetPosition(static_cast<int>(x), static_cast<int>(z), static_cast<int>(y), true, false);
+  e->SetPosition(TruncToInt(x), TruncToInt(z), TruncToInt(y), true, false);
   e->SetDirection(korv::rand() % 8, true);
   InitUnit(e);
   e->props.ap = e->props.ap_per_turn;
@@ -146,8 +147,8 @@ void GoalReached(int goal) {
   GoalList& goals = theGoalList();
   goals.SetReached(goal, true);
   theSoundManager().PlayEffect("mission_curenttarget.wav", 0, nullptr, nullptr);
-  // An empty list counts as all reached.
-  if (goals.AllReached()) MissionEnd(GS_MissionWon);
+  // A mission whose goals file is missing or broken has no goals; that wins nothing.
+  if (goals.GetCount() > 0 && goals.AllReached()) MissionEnd(GS_MissionWon);
 }
 
 void MoveUnitsMarker() {

@@ -17,6 +17,7 @@
 #include "scenario/EventActions.h"
 #include "scenario/ScenarioEvent.h"
 #include "scenario/UnitTemplate.h"
+#include "services/NumberUtils.h"
 
 EventManager& theEventManager() {
   static EventManager m;
@@ -210,7 +211,7 @@ bool EventManager::SquareTest(int player, const char* filter, int count, float x
 namespace {
 
 bool SquareHolds(const EventCommand& c) {
-  return EventManager::SquareTest(static_cast<int>(c.GetFloat(0)), c.GetString(0), static_cast<int>(c.GetFloat(1)),
+  return EventManager::SquareTest(TruncToInt(c.GetFloat(0)), c.GetString(0), TruncToInt(c.GetFloat(1)),
                                   c.GetFloat(2), c.GetFloat(3), c.GetFloat(4), c.GetFloat(5));
 }
 

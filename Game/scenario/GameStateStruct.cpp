@@ -100,6 +100,11 @@ int GameStateStruct::AddWeatherKey(const WeatherKey& key) {
     LogGeneral("GameStateStruct: weather key %d refused: type %d\n", key_count, key.type);
     return -2;
   }
+  // Wind and temperature reach the particles, the sky, the windmills and the forecast's text.
+  if (!std::isfinite(key.windStrength) || !std::isfinite(key.windDirection) || !std::isfinite(key.temperature)) {
+    LogGeneral("GameStateStruct: weather key %d refused: a value is not a number\n", key_count);
+    return -4;
+  }
   // The interpolation divides by the distance to the key before.
   if (!std::isfinite(key.startTime) ||
       (key_count > 0 && !(key.startTime > keys[static_cast<size_t>(key_count - 1)].startTime))) {

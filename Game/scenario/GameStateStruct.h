@@ -80,7 +80,8 @@ struct GameStateStruct {
   // The table for capacity keys, replacing any. A capacity below 1 leaves no table.
   void CreateKeyTable(int capacity);
   // Appends a key: 0, or -1 when the table is full, -2 when its type is none of the four, -3 when
-  // it does not start after the key before it. Refused keys are logged.
+  // it does not start after the key before it, -4 when its wind or temperature is no finite
+  // number. Refused keys are logged.
   int AddWeatherKey(const WeatherKey& key);
   // Drops the current key; the next becomes current.
   void ShiftKeys();

@@ -17,8 +17,9 @@ namespace {
 // The mission resource grammar's add_goal command.
 constexpr int kAddGoal = 36;
 
-void ReadGoals(DefFileParser& parser, int loadResult) {
-  if (loadResult != 0 || parser.CheckStructure() != 0 || parser.GetBlockCount() != 1) return;
+// Returns false when the text is no goals file (a parse error or not exactly one block).
+bool ReadGoals(DefFileParser& parser, int loadResult) {
+  if (loadResult != 0 || parser.CheckStructure() != 0 || parser.GetBlockCount() != 1) return false;
   const DefBlock* block = parser.GetBlock(0);
   GoalList& goals = theGoalList();
   for (int i = 0; i < block->GetItemCount(); ++i) {
@@ -30,6 +31,14 @@ void ReadGoals(DefFileParser& parser, int loadResult) {
     const int g = goals.Add(key ? key->Text() : "");
     if (reached && reached->Float() > 0.0f) goals.SetReached(g, true);
   }
+  return true;
+}
+
+// A mission without a goals file is normal; one that is there but broken is worth a line.
+void LogBroken(const char* what, const DefFileParser& parser) {
+  const char* error = parser.GetErrorText();
+  LogGeneral("LoadGoals: %s is no goals file (%s), the mission has no goals\n", what,
+             *error ? error : "not exactly one block");
 }
 
 }  // namespace
@@ -45,14 +54,15 @@ void LoadGoals(const char* dir, const char* name) {
   }
   DefFileParser parser;
   parser.UseMissionResourceGrammar();
-  ReadGoals(parser, parser.Load(path.c_str()));
+  if (!ReadGoals(parser, parser.Load(path.c_str())) && theFileLibrary().FileExists(path.c_str()))
+    LogBroken(path.c_str(), parser);
 }
 
 void LoadGoalsText(const char* text, unsigned long size) {
   theGoalList().Clear();
   DefFileParser parser;
   parser.UseMissionResourceGrammar();
-  ReadGoals(parser, parser.LoadText(text, size));
+  if (!ReadGoals(parser, parser.LoadText(text, size))) LogBroken("the text", parser);
 }
 
 int MapEditor::SaveGoals(bool resetReached) {

@@ -169,7 +169,7 @@ class MapEditor {
   uint32_t selectedObjectId = 0xFFFFFFFFu;
   // The property edits, for every selected object (the selection chain, else the tools' object).
   std::vector<Entity*> PropertyTargets() const;
-  // Moves the entity into the player's list; false for a player outside the table.
+  // Gives the entity to the player (ChangeEntityOwner); false for a player outside the table.
   static bool SetObjectOwner(Entity* e, int player);
   // A percentage of the maximum; 0 or less means full health, above 100 is full health too.
   static void SetObjectHealthPercent(Entity* e, int percent);

@@ -18,6 +18,7 @@
 #include "gui/MessageLines.h"
 #include "gui/MissionHud.h"
 #include "net/GameServer.h"
+#include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "render/ConstAnim.h"
@@ -122,17 +123,6 @@ void DropDeadCreators(PlayerRecord& rec) {
   }
 }
 
-void PutCarriedUnitsInside() {
-  PlayerTable& players = thePlayerTable();
-  for (int p = 0; p < players.count; ++p)
-    for (Entity* e : EntitiesOf(players.records[p])) {
-      if (e->props.transp_id == -1 || !e->IsUnit()) continue;
-      int carrier = e->props.transp_id;
-      e->props.transp_id = -1;
-      theGameServer().GoInside(e, static_cast<uint32_t>(carrier), 0);
-    }
-}
-
 void MarkUnitsInGroupOrders() {
   GroupOrderQueue& q = theLocalGroupOrders();
   for (int i = 0; i < q.GetCount(); ++i)
@@ -157,6 +147,17 @@ void LoadPlayerLogos() {
 }
 
 }  // namespace
+
+void PutCarriedUnitsInside() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e : EntitiesOf(players.records[p])) {
+      if (e->props.transp_id == -1 || !e->IsUnit()) continue;
+      int carrier = e->props.transp_id;
+      e->props.transp_id = -1;
+      theGameServer().GoInside(e, static_cast<uint32_t>(carrier), 0);
+    }
+}
 
 void MissionDirectoryOf(const char* scenario, const char* mission, char* out, int size) {
   std::snprintf(out, static_cast<size_t>(size), "data\\scenarios\\%s\\%s", scenario ? scenario : "",
@@ -435,6 +436,8 @@ int UnloadMission(bool removeWindows) {
 
   ml.currentMission.clear();
   theGameServer().ClearEntityIds();
+  // Shots in flight hold the entities they hit: they land in no later mission.
+  theBulletList().Clear();
 
   for (int p = 0; p < players.count; ++p) {
     PlayerRecord& rec = players.records[p];

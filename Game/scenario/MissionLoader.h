@@ -21,6 +21,9 @@ void EndMissionSession(bool showStatistics);
 void MissionDirectoryOf(const char* scenario, const char* mission, char* out, int size);
 // Sets up the four message-line instances for a mission at that screen height.
 void ConfigureMissionMessageLines(int screenHeight);
+// The get-in pass after the player files: every unit whose "transp_id" names a carrier enters it
+// (GoInside refuses what would put a unit in two carriers or in one it holds).
+void PutCarriedUnitsInside();
 // The carried-over units of every player after the player files: timers, sight, isle flags,
 // experience shares, average levels and upgrades.
 void SettleMissionEntities(float gameTime);

@@ -13,6 +13,7 @@
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
+#include "objects/ObjectTextBlock.h"
 #include "platform/fs/Fs.h"
 #include "render/MapEnvironment.h"
 #include "scenario/BriefingPlayer.h"
@@ -46,6 +47,7 @@ enum Keyword {
   kEraseInfrastructure, kEraseUnits, kEraseEhq, kEraseResearch, kEraseAll, kInitGameData, kRefillMines,
   kAddPlayerIcon, kLimitBorder, kMoveIslandUnits, kMultiplayerFlag, kSetTaiFlag, kTaiSetting, kEnableHqSave,
   kSpeedUpTime, kTurnTimeLimit, kMissionName, kUndestroyableEhq, kSetAverageLevel, kSetAverageUpgrade, kMoons,
+  kEventCondCount = 67,
 };
 
 std::string Join(const char* dir, const char* name) {
@@ -464,6 +466,11 @@ void ReadWeatherKey(const DefItem* c) {
   k.netValue = RawFloat(Raw(c, 6));
   k.netInts[0] = static_cast<int32_t>(Raw(c, 7));
   k.netInts[1] = static_cast<int32_t>(Raw(c, 8));
+  for (const float v : {k.windStrength, k.windDirection, k.temperature, k.netValue})
+    if (!std::isfinite(v)) {
+      LogGeneral("LoadEngineAndGameData: weather key %d refused: a value is no finite number\n", i);
+      return;
+    }
   const int keep = gs.key_count;
   gs.key_count = i;
   if (gs.AddWeatherKey(k) != 0) {
@@ -473,11 +480,26 @@ void ReadWeatherKey(const DefItem* c) {
   gs.randomize_weather_key(i, GameStateStruct::weather_key_factor(i));
 }
 
+// Values n from first are finite numbers; a line with a NaN or an infinity is logged and skipped
+// (a hexadecimal number read as a float can be either).
+bool FiniteValues(const DefItem* c, int first, int n) {
+  for (int i = first; i < first + n; ++i)
+    if (!std::isfinite(Num(c, i))) {
+      LogGeneral("LoadEngineAndGameData: %s refused: value %d is no finite number\n", c->Name(), i + 1);
+      return false;
+    }
+  return true;
+}
+
 void ApplyGameData(const DefItem* c, bool continuation) {
   MissionResState& st = theMissionRes();
   GameStateStruct& gs = theGameStateStruct();
   PlayerRecord* local = thePlayerTable().get(thePlayerTable().local_player);
-  switch (c->KeywordIndex()) {
+  const int k = c->KeywordIndex();
+  if ((k == kGameTime && !FiniteValues(c, 0, 2)) || (k == kWeatherStartTime && !FiniteValues(c, 0, 1)) ||
+      ((k == kResourcesCur || k == kResourcesStats) && !FiniteValues(c, 0, RES_COUNT)))
+    return;
+  switch (k) {
     case kGameTime:
       st.realClockBase = Num(c, 0);
       st.gameClockBase = Num(c, 1);
@@ -565,23 +587,25 @@ int SaveEngineAndGameData(const char* dir, bool deleteFile, bool continuation) {
       stats[i] = local->statistics[i];
     }
   if (!continuation)
-    StrAppendFormat(&out, "\t%s %f %f;\n", Keyword(names, kGameTime), static_cast<double>(GetRealClock()),
-            static_cast<double>(GetGameClock()));
+    StrAppendFormat(&out, "\t%s %f %f;\n", Keyword(names, kGameTime), SavedFloat(GetRealClock()),
+                    SavedFloat(GetGameClock()));
   if (!continuation || !local || !(local->mission_flags[0] & MF_ERASE_INFRASTRUCTURE))
-    StrAppendFormat(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesCur), double(amounts[0]), double(amounts[1]),
-            double(amounts[2]), double(amounts[3]), double(amounts[4]), double(amounts[5]));
-  StrAppendFormat(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesStats), double(stats[0]), double(stats[1]),
-          double(stats[2]), double(stats[3]), double(stats[4]), double(stats[5]));
+    StrAppendFormat(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesCur), SavedFloat(amounts[0]),
+                    SavedFloat(amounts[1]), SavedFloat(amounts[2]), SavedFloat(amounts[3]), SavedFloat(amounts[4]),
+                    SavedFloat(amounts[5]));
+  StrAppendFormat(&out, "\t%s %f %f %f %f %f %f;\n", Keyword(names, kResourcesStats), SavedFloat(stats[0]),
+                  SavedFloat(stats[1]), SavedFloat(stats[2]), SavedFloat(stats[3]), SavedFloat(stats[4]),
+                  SavedFloat(stats[5]));
   if (!continuation) {
     const GameStateStruct& gs = theGameStateStruct();
     for (int i = 0; i < gs.key_count; ++i) {
       const WeatherKey& k = gs.keys[static_cast<size_t>(i)];
       StrAppendFormat(&out, "\t%s 0x%x %f %f %f 0x%02x %f %f 0x%08x 0x%08x;\n", Keyword(names, kWeatherData),
-              static_cast<unsigned>(i), double(k.windStrength), double(k.windDirection), double(k.temperature),
-              static_cast<unsigned>(k.type), double(k.startTime), double(k.netValue),
+              static_cast<unsigned>(i), SavedFloat(k.windStrength), SavedFloat(k.windDirection),
+              SavedFloat(k.temperature), static_cast<unsigned>(k.type), SavedFloat(k.startTime), SavedFloat(k.netValue),
               static_cast<unsigned>(k.netInts[0]), static_cast<unsigned>(k.netInts[1]));
     }
-    StrAppendFormat(&out, "\t%s %f;\n", Keyword(names, kWeatherStartTime), double(gs.key_start));
+    StrAppendFormat(&out, "\t%s %f;\n", Keyword(names, kWeatherStartTime), SavedFloat(gs.key_start));
     GuiBottomBar* bar = theHud().bottomBar;
     const unsigned timer = bar ? static_cast<unsigned>(bar->GetTurnTimer()->GetRemainingSeconds()) : 4u;
     StrAppendFormat(&out, "\t%s 0x%02x 0x%08x;\n", Keyword(names, kAllianceTurn), gs.turnWord & 0xFFFFu, timer);
@@ -763,6 +787,25 @@ EventCommand* Condition(const ScenarioEvent* ev, bool activation, int i) {
   return activation ? ev->GetActivationCondition(i) : ev->GetStartCondition(i);
 }
 
+// The list field of the event_cond_count line.
+constexpr uint32_t kCountListActivation = 0, kCountListStart = 1;
+
+// An objects_created condition counts down its float 1 with each matching creation; the count left
+// is kept beside the met words, so that a half-done count goes on after a load. A file without the
+// line (an older save) leaves the event file's count: the condition starts again.
+void ReadConditionCount(const DefItem* c, ScenarioEvent* ev) {
+  const uint32_t list = Raw(c, 1);
+  if (list != kCountListActivation && list != kCountListStart) return;
+  EventCommand* cond = Condition(ev, list == kCountListActivation, static_cast<int>(Raw(c, 2)));
+  const float count = Num(c, 3);
+  if (!cond || cond->kind != EC_OBJECTS_CREATED) return;
+  if (!std::isfinite(count)) {
+    LogGeneral("LoadEventsFlags: count of event %u refused\n", Raw(c, 0));
+    return;
+  }
+  cond->SetFloat(1, count);
+}
+
 }  // namespace
 
 int LoadEventsFlags(const char* dir) {
@@ -777,11 +820,15 @@ int LoadEventsFlags(const char* dir) {
       if (!c || c->IsBlock()) continue;
       DrawLoadingScreen();
       const int k = c->KeywordIndex();
-      if (k != kEventFlags && k != kEventActcondFlags && k != kEventStcondFlags) continue;
+      if (k != kEventFlags && k != kEventActcondFlags && k != kEventStcondFlags && k != kEventCondCount) continue;
       ScenarioEvent* ev = events.Get(static_cast<int>(Raw(c, 0)));
       if (!ev) continue;
       if (k == kEventFlags) {
         ev->SetFlags(Raw(c, 1));
+        continue;
+      }
+      if (k == kEventCondCount) {
+        ReadConditionCount(c, ev);
         continue;
       }
       const bool activation = k == kEventActcondFlags;
@@ -812,6 +859,12 @@ int SaveEventsFlags(const char* dir) {
       for (int m = 0; m < n; ++m) StrAppendFormat(&out, " 0x%08x", Condition(ev, activation, m)->met);
       out += ";\n";
     }
+    for (const bool activation : {true, false})
+      for (int m = 0; m < ConditionCount(ev, activation); ++m)
+        if (const EventCommand* cond = Condition(ev, activation, m); cond->kind == EC_OBJECTS_CREATED)
+          StrAppendFormat(&out, "\t%s 0x%02x 0x%02x 0x%02x %f;\n", Keyword(names, kEventCondCount),
+                          static_cast<unsigned>(e), activation ? kCountListActivation : kCountListStart,
+                          static_cast<unsigned>(m), SavedFloat(cond->GetFloat(1)));
     out += "\n";
   }
   out += "}\n";

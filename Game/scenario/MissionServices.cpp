@@ -30,27 +30,34 @@ namespace {
 constexpr int kTypeMilitaryHQ = 68;
 
 // Takes the unit out of every order of the queue where it is an active member, and out of the
-// order's current pass.
-void RemoveFromQueue(GroupOrderQueue& queue, Entity* unit) {
+// order's current pass; a transport leg to the building the unit enters keeps it (its inside step
+// fills, services and sends it out). True when an order kept it.
+bool RemoveFromQueue(GroupOrderQueue& queue, Entity* unit, int entering) {
+  bool kept = false;
   for (int i = 0; i < queue.GetCount(); ++i) {
     GroupOrder* o = queue.GetAt(static_cast<uint16_t>(i));
     if (!o || !o->IsActiveMember(unit)) continue;
+    if (entering != -1 && o->type == GROUP_ORDER_LOAD_LEG && o->target_id == entering) {
+      kept = true;
+      continue;
+    }
     o->RemoveUnit(unit);
     if (o->ordered && o->ordered->Contains(unit)) {
       o->ordered->Remove(unit);
       if (o->cursor > 0) --o->cursor;
     }
   }
+  return kept;
 }
 
 }  // namespace
 
-void RemoveUnitFromPathGroups(Entity* unit) {
+void RemoveUnitFromPathGroups(Entity* unit, int entering) {
   StubTrace("RemoveUnitFromPathGroups %08x", unit ? unit->props.id : 0);
   if (!unit) return;
-  RemoveFromQueue(theAutoMoveOrders(), unit);
-  RemoveFromQueue(theLocalGroupOrders(), unit);
-  unit->props.flags &= ~kEntityFlagInGroupOrder;
+  const bool keptPending = RemoveFromQueue(theAutoMoveOrders(), unit, entering);
+  const bool keptLocal = RemoveFromQueue(theLocalGroupOrders(), unit, entering);
+  if (!keptPending && !keptLocal) unit->props.flags &= ~kEntityFlagInGroupOrder;
   RefreshPathDisplay();
 }
 

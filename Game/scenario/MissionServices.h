@@ -27,8 +27,9 @@ int RemoveFromCarrierList(Entity* e);
 
 
 // A unit that enters a carrier leaves the group orders of the user paths and the pending queue,
-// and the local player's control groups.
-void RemoveUnitFromPathGroups(Entity* unit);
+// and the local player's control groups. entering: the carrier it enters (-1 none); a transport
+// leg that ends at that building keeps the unit while it runs.
+void RemoveUnitFromPathGroups(Entity* unit, int entering = -1);
 void RemoveUnitFromControlGroups(Entity* unit);
 // The same for every unit of an order, before a new order of the view is queued.
 void RemoveUnitsFromPathGroups(GroupOrder* order);

@@ -22,6 +22,7 @@
 #include "services/FileLibrary.h"
 #include "services/NumberUtils.h"
 #include "terrain/Grid.h"
+#include "terrain/GridCluster.h"
 #include "terrain/GridTypes.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
@@ -38,6 +39,15 @@ void (*progressSink)(float) = nullptr;
 bool EqualsNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 bool IsTowerType(int type) { return type == 20 || type == 25 || type == 29 || type == 32 || type == 34; }
+
+// The terrain under the entity was read from a saved game.
+bool StandsOnSavedTerrain(const Entity* e) {
+  if (!theGrid) return false;
+  unsigned gx = 0, gy = 0;
+  theGrid->world_to_grid(e->props.x, e->props.y, &gx, &gy);
+  const GridCluster* c = theGrid->get_cluster(gx, gy);
+  return c && c->from_save;
+}
 
 bool ReadInts(const DefItem* item, int* out, int n) {
   for (int i = 0; i < n; ++i)
@@ -215,11 +225,14 @@ void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions&
   if (options.carriedOver) e->props.flags |= kEntityFlagCarriedOver;
   // A building keeps the state of its save line where it is steered; a copy completes at once.
   if (e->IsBuilding()) static_cast<BuildingBase*>(e)->SetRemoteProgress(1.0f);
-  // The site tiles are not saved with the terrain: every building lays its own again, except a
-  // saved site whose construction has not reached them yet (they come when it does).
+  // A building lays its site tiles on the mission's own terrain, except a saved site whose
+  // construction has not reached them yet (they come when it does). A cluster of a saved game holds
+  // them already, laid one site over another in the order the sites came: laying them again in the
+  // order of the entity lists would turn the overlaps around.
   if (e->IsBuilding()) {
     auto* b = static_cast<BuildingBase*>(e);
-    if (b->state >= UnderConstruction || (b->flags & kBuildingSiteTilesLaid)) b->BuildSiteParts(1.0f);
+    if ((b->state >= UnderConstruction || (b->flags & kBuildingSiteTilesLaid)) && !StandsOnSavedTerrain(b))
+      b->BuildSiteParts(1.0f);
   }
   e->RecalcAttributes();
   EntityProps& p = e->props;
@@ -232,7 +245,7 @@ void LoadObjectBlock(const DefBlock* block, int player, const ObjectLoadOptions&
     p.energy = std::min(p.energy, p.energy_max);
     p.ap = std::min(p.ap, p.ap_per_turn);
   }
-  e->RebaseTimers(theEngineServices().GetGameTime());
+  if (options.rebase) e->RebaseTimers(theEngineServices().GetGameTime());
 }
 
 int LoadParsed(DefFileParser& parser, int result, int player, const ObjectLoadOptions& options) {
@@ -396,6 +409,7 @@ void LoadPlayerFiles(const char* dataDir, float span) {
   const float step = files.empty() ? 0.0f : span / static_cast<float>(files.size());
   for (Pending& f : files) {
     f.options.step = step;
+    f.options.rebase = false;  // the mission's settling pass rebases every entity
     LoadObjects(f.path.c_str(), f.player, f.options);
   }
 }

@@ -10,6 +10,8 @@ struct ObjectLoadOptions {
   int placement = 0;         // 0 as saved, 1 a free place near it, 2 near a "water"/"ground" helper
   bool carriedOver = false;  // units that came from the previous mission
   bool helpersOnly = false;  // only the editor helpers of the file (a save writes none)
+  // The saved clocks move to this game's time; a mission's own files are rebased once all are in.
+  bool rebase = true;
 };
 
 // The loading bar: the loader hands each block's share of the step here (null: no bar).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
+#include "objects/ObjectTextBlock.h"
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
 #include "services/LibraryFileReader.h"
@@ -105,8 +106,8 @@ int SavePlayerStocks(const char* dir, bool continuation) {
     if (!CarriesStocks(players, p)) continue;
     const float* s = players.records[p].resources;
     char line[512];
-    std::snprintf(line, sizeof line, "%d %f %f %f %f %f %f\n", p, double(s[0]), double(s[1]), double(s[2]),
-                  double(s[3]), double(s[4]), double(s[5]));
+    std::snprintf(line, sizeof line, "%d %f %f %f %f %f %f\n", p, SavedFloat(s[0]), SavedFloat(s[1]),
+                  SavedFloat(s[2]), SavedFloat(s[3]), SavedFloat(s[4]), SavedFloat(s[5]));
     out += line;
   }
   if (pfs::WriteFileAtomic(path.c_str(), out.data(), out.size())) return 0;

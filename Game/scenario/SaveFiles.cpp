@@ -13,6 +13,7 @@
 #include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/ObjectTextBlock.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
@@ -22,6 +23,7 @@
 #include "screens/CameraSlots.h"
 #include "services/CLogManager.h"
 #include "services/LibraryFileReader.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
 
@@ -107,7 +109,7 @@ bool FormatGenericData(const GenericData& data, std::string* out) {
       return false;
     }
   char numbers[128];
-  std::snprintf(numbers, sizeof numbers, "%f\n%u\n%d", static_cast<double>(data.experiencePool), data.playSeconds,
+  std::snprintf(numbers, sizeof numbers, "%f\n%u\n%d", SavedFloat(data.experiencePool), data.playSeconds,
                 data.unitLimit);
   *out = data.scenario + "\n" + data.mission + "\n" + numbers;
   return true;
@@ -349,8 +351,8 @@ int SaveTaiSave() {
   const GameStateStruct& gs = theGameStateStruct();
   char text[96];
   const int n = std::snprintf(text, sizeof text, "%d %d %d %d", gs.moveUnitsMarkerSet ? 1 : 0,
-                              static_cast<int>(gs.moveUnitsTarget[0]), static_cast<int>(gs.moveUnitsTarget[1]),
-                              static_cast<int>(gs.moveUnitsTarget[2]));
+                              TruncToInt(gs.moveUnitsTarget[0]), TruncToInt(gs.moveUnitsTarget[1]),
+                              TruncToInt(gs.moveUnitsTarget[2]));
   return WriteSmallFile(kTaiSavePath, text, static_cast<size_t>(n));
 }
 

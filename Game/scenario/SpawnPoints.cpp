@@ -9,6 +9,7 @@
 #include "core/StubTrace.h"
 #include "objects/DirectionTables.h"
 #include "objects/Entity.h"
+#include "objects/ObjectTextBlock.h"
 #include "objects/SightManager.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionRes.h"
@@ -236,10 +237,10 @@ std::string FormatSpawnPoint(const SpawnPoint& p) {
   DefFileParser names;
   names.UseMissionResourceGrammar();
   std::string out = "resource {\n";
-  StrAppendFormat(&out, "%s %f;\n", names.GetCommandName(kSetSpawnSave), static_cast<double>(p.remaining));
+  StrAppendFormat(&out, "%s %f;\n", names.GetCommandName(kSetSpawnSave), SavedFloat(p.remaining));
   StrAppendFormat(&out, "%s %d %d %d \"%s\" %d %f %f;\n\n", names.GetCommandName(kSetSpawnProperties), p.owner,
                   p.count_base, p.count_limit, p.ground ? "Ground" : "Water", p.enabled,
-                  static_cast<double>(p.interval_base), static_cast<double>(p.interval_range));
+                  SavedFloat(p.interval_base), SavedFloat(p.interval_range));
   for (const std::string& u : p.units)
     StrAppendFormat(&out, "%s \"%s\";\n", names.GetCommandName(kAddSpawnUnit), u.c_str());
   out += "}\n";

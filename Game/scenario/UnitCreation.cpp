@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/EAIController.h"
+#include "buildings/BuildingBase.h"
 #include "core/EngineServices.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeTubeCenter = 72;
+constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeRailwayTube = 67, kTypeTubeCenter = 72;
 constexpr int kScrapOwner = 11;
 
 bool LeadsTheList(const Entity* e) {
@@ -75,6 +76,23 @@ void HandOutPooledExperience(Entity* e) {
 
 bool IsCreatingUnit() { return creatingUnit; }
 
+namespace {
+
+// This machine steers the entities of its own player, and the computer players' outside a network
+// game or on its server.
+bool SteeredHere(const PlayerRecord& rec, int player) {
+  const GameServer& server = theGameServer();
+  return player == thePlayerTable().local_player ||
+         (rec.control == PLAYER_COMPUTER && (!server.NetworkGameActive || server.IsServer()));
+}
+
+// Railway tubes keep out of the nets, as they do when they are destroyed.
+bool InTheNets(const UnitTemplate* t) {
+  return t && t->kind == TEMPLATE_BUILDING && t->type_id != kTypeRailwayTube;
+}
+
+}  // namespace
+
 Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
   UnitTemplate* t = GetUnitTemplate(templateName, true);
   PlayerRecord* rec = thePlayerTable().get(player);
@@ -115,9 +133,7 @@ Entity* CreateUnit(const char* templateName, int player, uint32_t id) {
   creatingUnit = false;
   e->UpdateLowWarnings();
   if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();
-  const PlayerTable& players = thePlayerTable();
-  e->is_local = player == players.local_player ||
-                (rec->control == PLAYER_COMPUTER && (!server.NetworkGameActive || server.IsServer()));
+  e->is_local = SteeredHere(*rec, player);
   if (e->IsUnit() && t->type_id != kTypeCreator && t->type_id != kTypeRocket)
     static_cast<UnitBase*>(e)->BindPlayerWorkBuffers();
   if (server.NetworkGameActive) e->props.flags |= kEntityFlagNetCreated;
@@ -155,4 +171,47 @@ void InitUnit(Entity* e) {
     e->SetRenderPosition(&at);
   }
   PlaceEntityEmitters(e);
+}
+
+bool ChangeEntityOwner(Entity* e, int player) {
+  PlayerTable& players = thePlayerTable();
+  PlayerRecord* to = players.get(player);
+  if (!e || !to) return false;
+  const int old = e->props.owner;
+  if (old == player) return true;
+  PlayerRecord* from = players.get(old);
+  const UnitTemplate* t = e->tmpl;
+  const int id = static_cast<int>(e->props.id);
+  // Out of the old owner's nets while it still stands in the old list: the energy net is scanned
+  // without it and the tubes-connected marks are cleared.
+  if (InTheNets(t) && from && from->economy) from->economy->RemoveBuilding(e);
+  e->LeaveAIGroups();
+  if (old == players.local_player && e->IsUnit()) {
+    RemoveUnitFromPathGroups(e);
+    RemoveUnitFromControlGroups(e);
+  }
+  // The old owner's factories deliver no more to it (their panels list the candidates anew).
+  if (from)
+    for (Entity* f = from->first_entity; f; f = f->next)
+      if (f->props.creation_target == id) f->props.creation_target = -1;
+  // Unlinked from the old list first: the entity must never sit in two lists.
+  RemoveFromPlayerList(e);
+  AddToPlayerList(e, player);
+  if (e->props.seen_mask != 0xFFFFFFFFu) e->props.seen_mask = 1u << player;
+  e->is_local = SteeredHere(*to, player);
+  if (e->IsUnit() && t && t->type_id != kTypeCreator && t->type_id != kTypeRocket)
+    static_cast<UnitBase*>(e)->BindPlayerWorkBuffers();
+  if (to->economy && t) {
+    const bool working = e->IsBuilding() && static_cast<const BuildingBase*>(e)->state == Working;
+    if (t->kind == TEMPLATE_UNIT) to->economy->GetItemsNet()->SetDone(t, ItemsNet::kUnit, true);
+    if (working) to->economy->GetItemsNet()->SetDone(t, ItemsNet::kBuilding, true);
+  }
+  if (InTheNets(t) && to->economy)
+    to->economy->OnBuildingPlaced(e);
+  else
+    e->UpdateEnergyLink();
+  for (PlayerRecord* rec : {from, to})
+    if (rec) rec->unit_limit_count = -1;
+  if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();
+  return true;
 }

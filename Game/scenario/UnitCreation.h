@@ -20,3 +20,9 @@ bool KeepsUpright(int typeId);
 // Puts the entity into the player's list and makes it its owner: mines and pumping stations
 // first, every other entity behind them.
 void AddToPlayerList(Entity* e, int player);
+// Gives the entity to another player (the map editor's owner field; any capture or hand-over of
+// a later subsystem comes here too): it leaves everything of the old owner that holds it (list,
+// pipelines, energy net, AI groups, control and user-path groups, factory delivery targets) and
+// joins the new owner's list, nets and technology tree as a placed one would. False for a player
+// outside the table; true at once when it is the owner already.
+bool ChangeEntityOwner(Entity* e, int player);

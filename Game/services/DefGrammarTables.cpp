@@ -280,6 +280,7 @@ const DefKeywordEntry kMissionResourceCommands[] = {
     {"add_spawn_unit", "S", "resource"},  // 64
     {"set_spawn_properties", "N N N S N N N", "resource"},  // 65
     {"set_spawn_save", "N", "resource"},  // 66
+    {"event_cond_count", "N N N N", "resource"},  // 67
     {nullptr, nullptr, nullptr}};
 
 // Events

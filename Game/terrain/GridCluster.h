@@ -90,6 +90,8 @@ class GridCluster {
   uint8_t* path_marks = nullptr;      // 256
   GridCellPassMask pass_masks[64];
   int isle_id = kNoIsle;
+  // Read from a saved game: its tiles are as play left them, building sites included.
+  bool from_save = false;
   GridNameEntry* tile_names = nullptr;
   int tile_name_count = 0;
   GridNameEntry* atile_names = nullptr;

@@ -99,6 +99,7 @@ int Grid::load_cluster(int x, int y, const char* directory, const char* name, in
   }
   GridCluster* c = new GridCluster();
   slot = c;
+  c->from_save = fromSave;
   c->origin_x = static_cast<uint32_t>(x) * 64;
   c->origin_y = static_cast<uint32_t>(y) * 64;
   c->create_cells();

@@ -19,6 +19,7 @@
 #include "services/CLogManager.h"
 #include "services/DefBlock.h"
 #include "services/GameConstants.h"
+#include "services/NumberUtils.h"
 #include "services/StrFormat.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
@@ -335,7 +336,7 @@ int AircraftUnit::Update(float now) {
     const float h = p.anim_position.y + (up ? step : -step);
     if (up ? h >= target_height : h <= target_height) {
       p.anim_position.y = target_height;
-      p.height = static_cast<int>(target_height);
+      p.height = TruncToInt(target_height);
       Charge(&p.ap, up ? AirUnit_TakeingOff_ActionPoints : AirUnit_Landing_ActionPoints);
       Charge(&p.energy, up ? AirUnit_TakeingOff_EnergyPoints : AirUnit_Landing_EnergyPoints);
       p.flags &= ~kEntityFlagUnitIsActive;
@@ -345,7 +346,7 @@ int AircraftUnit::Update(float now) {
       theHud().refreshRequest = true;
     } else {
       p.anim_position.y = h;
-      p.height = static_cast<int>(h);
+      p.height = TruncToInt(h);
     }
   } else if (!p.keyframes.empty()) {
     MoveFrame f;

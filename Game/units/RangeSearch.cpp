@@ -225,6 +225,14 @@ void RangeSearch::PushFront(int f, int x, int y) {
   lists.head_y[f] = static_cast<uint8_t>(y);
 }
 
+namespace {
+// The points a step leaves, formed wide as the energy step is and rounded once to single
+// precision: 175 - 60 x 2.4 leaves 30.99999 (30 stored), 42 - 30 x 1.4 a little above 0.
+float RangeStepLeft(int ap, double step, double turn) {
+  return static_cast<float>(static_cast<double>(ap) - step - turn);
+}
+}  // namespace
+
 void RangeSearch::Offer(int x, int y, int facing, int w, float ap, int energy) {
   const int a = static_cast<int>(ap);
   RangeCell& cell = At(x, y);
@@ -261,25 +269,25 @@ void RangeSearch::Expand(int x, int y, int f) {
     if (sliced && !Inside(nx, ny)) continue;
     const int pn = bytes_[nx * kRangeMapSide + ny];
     const float cost = CellCost(nx, ny);
-    const float factor = profile_.cell_cost ? cost : 1.0f;
+    const double factor = profile_.cell_cost ? cost : 1.0;
     const bool enters = profile_.zero_cost_enters || cost != 0.0f;
     const int axis = RangeAxisBit(w);
     const bool blocked = !(axis & pn);
     auto stepAP = [&](int facing, bool reverse = false) {
-      if (!(facing & 1)) return static_cast<float>(costs.ap_straight);
+      if (!(facing & 1)) return static_cast<double>(costs.ap_straight);
       if (sliced && !reverse && profile_.sliced_forward_diag > 0.0f)
-        return static_cast<float>(costs.ap_straight) * profile_.sliced_forward_diag;
-      return static_cast<float>(costs.ap_diag);
+        return static_cast<double>(costs.ap_straight) * static_cast<double>(profile_.sliced_forward_diag);
+      return static_cast<double>(costs.ap_diag);
     };
     auto stepEnergy = [&](int facing) { return facing & 1 ? costs.energy_diag : costs.energy_straight; };
 
     if (profile_.reverse) {
       const int r = w ^ 4;
       const bool allowed = (axis & pc) && !blocked && (RangeSweepMask(f, r) & ~pc) == 0 && enters;
-      const float turn = static_cast<float>(RangeTurnSteps(f, r) * profile_.turn_cost);
-      float step = profile_.reverse_by_cost ? stepAP(r, true) * kReverseFactor * factor : stepAP(r, true) * kReverseFactor;
+      const double turn = RangeTurnSteps(f, r) * profile_.turn_cost;
+      double step = profile_.reverse_by_cost ? stepAP(r, true) * kReverseFactor * factor : stepAP(r, true) * kReverseFactor;
       if (sliced && profile_.sliced_reverse_turn) step = stepAP(r, true) * (kReverseFactor * factor + turn);
-      const float ap = static_cast<float>(a) - step - turn;
+      const float ap = RangeStepLeft(a, step, turn);
       const int energy = e - stepEnergy(r);
       if (!allowed || ap <= 0.0f || energy < 1)
         Refuse(nx, ny, r, blocked);
@@ -293,7 +301,7 @@ void RangeSearch::Expand(int x, int y, int f) {
     int energy = 0;
     if (!blocked && (axis & pc)) {
       allowed = (RangeSweepMask(f, w) & ~pc) == 0 && enters;
-      ap = static_cast<float>(a) - stepAP(w) * factor - static_cast<float>(RangeTurnSteps(f, w) * profile_.turn_cost);
+      ap = RangeStepLeft(a, stepAP(w) * factor, RangeTurnSteps(f, w) * profile_.turn_cost);
       energy = e - stepEnergy(w);
     } else if (!blocked && profile_.sidesteps) {
       const int t = RangeTurnSteps(f, w);
@@ -301,7 +309,7 @@ void RangeSearch::Expand(int x, int y, int f) {
       if ((own & pc) && (own & pn) && (t == 1 || t == 3) && enters) {
         allowed = true;
         facing = f;
-        ap = static_cast<float>(a) - stepAP(f) * factor * (t == 1 ? kSidestepNear : kSidestepCostFactor);
+        ap = RangeStepLeft(a, stepAP(f) * factor * (t == 1 ? kSidestepNear : kSidestepCostFactor), 0.0);
         energy = e - stepEnergy(f);
       }
     }
@@ -325,8 +333,8 @@ void RangeSearch::ExpandOneState(int x, int y) {
       continue;
     }
     const float cost = CellCost(nx, ny);
-    const float step = static_cast<float>(w & 1 ? costs.ap_diag : costs.ap_straight);
-    const float ap = static_cast<float>(a) - step * cost - static_cast<float>(RangeTurnSteps(f, w) * profile_.turn_cost);
+    const double step = w & 1 ? costs.ap_diag : costs.ap_straight;
+    const float ap = RangeStepLeft(a, step * cost, RangeTurnSteps(f, w) * profile_.turn_cost);
     const int energy = e - (w & 1 ? costs.energy_diag : costs.energy_straight);
     if (cost == 0.0f || ap <= 0.0f || energy <= 0)
       Refuse(nx, ny, 0, false);

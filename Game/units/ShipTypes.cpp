@@ -14,6 +14,7 @@
 #include "scenario/UnitTemplate.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "units/UnitOrca.h"
 #include "units/UnitShots.h"
 
@@ -162,7 +163,7 @@ void UnitTitan::Upgrade(int targetId, int amount) {
   const ItemsNet* items = owner && owner->economy ? owner->economy->GetItemsNet() : nullptr;
   const int allowed = items ? items->GetUpgradeLevel(target->tmpl) : 0;
   // The carrier's energy limits the levels, the owner's store pays for them and may not go below 0.
-  const int store = owner ? static_cast<int>(owner->resources[RES_ENERGY]) : 0;
+  const int store = owner ? TruncToInt(owner->resources[RES_ENERGY]) : 0;
   int levels = std::min({props.energy / kUpgradeEnergy, store / kUpgradeEnergy, allowed - target->props.upgrade});
   if (amount >= 0) levels = std::min(levels, amount);
   if (levels > 0) {

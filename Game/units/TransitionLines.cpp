@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "objects/ObjectTextBlock.h"
 #include "services/DefBlock.h"
 #include "services/StrFormat.h"
 
 void SaveTransitionLines(std::string* text, const char* statusKey, unsigned status, const char* stateKey, float target,
                          float start, unsigned phase) {
   StrAppendFormat(text, "\t%s 0x%02x;\n", statusKey, status);
-  StrAppendFormat(text, "\t%s %f %f 0x%02x;\n", stateKey, static_cast<double>(target), static_cast<double>(start),
-                  phase);
+  StrAppendFormat(text, "\t%s %f %f 0x%02x;\n", stateKey, SavedFloat(target), SavedFloat(start), phase);
 }
 
 bool LoadTransitionLine(const DefCommand* command, const char* statusKey, int* status, const char* stateKey,

@@ -12,6 +12,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
+#include "objects/ObjectTextBlock.h"
 #include "render/ConstAnim.h"
 #include "scenario/UnitTemplate.h"
 #include "services/DefBlock.h"
@@ -121,13 +122,12 @@ void UnitBase::Save(std::string* text) {
   Entity::Save(text);
   Appendf(text, "\t%s %d;\n", "level", props.level);
   // The fraction is kept: it decides when the next level comes.
-  Appendf(text, "\t%s %f;\n", "experience", static_cast<double>(props.experience));
+  Appendf(text, "\t%s %f;\n", "experience", SavedFloat(props.experience));
   // Hexadecimal numbers are read back as integers.
   Appendf(text, "\t%s 0x%08x 0x%08x;\n", "current_state", static_cast<unsigned>(props.energy),
           static_cast<unsigned>(props.ap));
-  Appendf(text, "\t%s %f %f %f 0x%08x;\n", "target_pos", static_cast<double>(target_pos.x),
-          static_cast<double>(target_pos.height), static_cast<double>(target_pos.y),
-          static_cast<unsigned>(target_pos.shots));
+  Appendf(text, "\t%s %f %f %f 0x%08x;\n", "target_pos", SavedFloat(target_pos.x), SavedFloat(target_pos.height),
+          SavedFloat(target_pos.y), static_cast<unsigned>(target_pos.shots));
   if (props.ai_order >= 0 && props.ai_order < kAiOrderCount)
     Appendf(text, "\t%s \"%s\";\n", "ai_order", kAiOrderNames[props.ai_order]);
 }
@@ -146,17 +146,17 @@ void UnitBase::LoadCommand(const DefCommand* command) {
   }
   if (std::strcmp(name, "experience") == 0) {
     // Older files wrote a whole number; it is read as a decimal all the same.
-    if (const DefToken* v = NumberParam(command, 0)) props.experience = v->Float();
+    ReadFloat(command, 0, &props.experience);
     return;
   }
   if (std::strcmp(name, "target_pos") == 0) {
-    const DefToken* v[4] = {NumberParam(command, 0), NumberParam(command, 1), NumberParam(command, 2),
-                            NumberParam(command, 3)};
-    if (v[0] && v[1] && v[2] && v[3]) {
-      target_pos.x = v[0]->Float();
-      target_pos.height = v[1]->Float();
-      target_pos.y = v[2]->Float();
-      target_pos.shots = static_cast<int32_t>(v[3]->Int());
+    float v[3];
+    const DefToken* shots = NumberParam(command, 3);
+    if (ReadFloat(command, 0, &v[0]) && ReadFloat(command, 1, &v[1]) && ReadFloat(command, 2, &v[2]) && shots) {
+      target_pos.x = v[0];
+      target_pos.height = v[1];
+      target_pos.y = v[2];
+      target_pos.shots = static_cast<int32_t>(shots->Int());
     }
     return;
   }

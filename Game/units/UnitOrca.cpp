@@ -13,6 +13,7 @@
 #include "scenario/UnitTemplate.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
+#include "services/NumberUtils.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
 #include "units/RangeMap.h"
@@ -193,7 +194,7 @@ int UnitOrca::Update(float time) {
     const float h = p.anim_position.y + (down ? -step : step);
     if (down ? h <= dive_target : h >= dive_target) {
       p.anim_position.y = dive_target;
-      p.height = static_cast<int>(dive_target);
+      p.height = TruncToInt(dive_target);
       Charge(&p.ap, down ? Orca_Submerge_ActionPoints : Orca_Emerge_ActionPoints);
       Charge(&p.energy, down ? Orca_Submerge_EnergyPoints : Orca_Emerge_EnergyPoints);
       p.flags &= ~kEntityFlagUnitIsActive;
@@ -202,7 +203,7 @@ int UnitOrca::Update(float time) {
       theHud().refreshRequest = true;
     } else {
       p.anim_position.y = h;
-      p.height = static_cast<int>(h);
+      p.height = TruncToInt(h);
     }
   } else {
     if (ShipMoveStep(time)) RelightAllNodes();

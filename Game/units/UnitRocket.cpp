@@ -166,6 +166,11 @@ void UnitRocket::CourseAt(float s, float now, Vec3* p, Vec3* v) const {
   }
 }
 
+void UnitRocket::RebaseTimers(float now) {
+  if (prev_time >= 0.0f) phase_start += now - prev_time;
+  FlyingObject::RebaseTimers(now);
+}
+
 int UnitRocket::Update(float now) {
   if (state == kHit) {
     Hit();

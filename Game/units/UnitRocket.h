@@ -22,6 +22,8 @@ class UnitRocket : public FlyingObject {
   void BindMeshNodes() override;
   int InitModel() override;
   int Update(float now) override;
+  // The course runs on the game clock: a flight saved midway goes on from where it was.
+  void RebaseTimers(float now) override;
 
   // direction need not be a unit vector. The weights share totalTime among the four phases. A
   // launch without a course (zero direction, no time, no manoeuvre, negative weights) is refused

@@ -302,10 +302,33 @@ bool GetDesktopSize(int* width, int* height) {
   return true;
 }
 
+namespace {
+
+LogSink& Sink() {
+  static LogSink sink = nullptr;
+  return sink;
+}
+
+}  // namespace
+
+void SetLogSink(LogSink sink) { Sink() = sink; }
+
 int MessageBox(const char* text, const char* caption, int buttons) {
   int def = buttons == MB_YESNO ? IDYES : IDOK;
   if (IsHeadless()) {
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
+    return def;
+  }
+  // A display that no one looks at (a virtual one): a box would wait for ever.
+  if (EnvIs("KORVANE_SETUP_DEFAULTS", "1")) {
+    const char* answer = def == IDYES ? "Yes" : "OK";
+    std::fprintf(stderr, "[%s] %s\n(answered %s: no one watches this display)\n", caption ? caption : "",
+                 text ? text : "", answer);
+    if (LogSink sink = Sink()) {
+      const std::string line = std::string("Message box \"") + (caption ? caption : "") + "\" answered " + answer +
+                               ": " + (text ? text : "") + "\n";
+      sink(line.c_str());
+    }
     return def;
   }
   SDL_MessageBoxButtonData data[2];

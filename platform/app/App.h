@@ -73,7 +73,12 @@ bool GetDesktopSize(int* width, int* height);
 // Message box buttons and answers as the original's.
 enum { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNO = 4 };
 enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-// Headless: logs the text to stderr and answers the default button (the first one).
+// Headless: logs the text to stderr and answers the default button (the first one). The same
+// where no one watches the display (KORVANE_SETUP_DEFAULTS=1, as under `make run`'s Xvfb): the
+// box is answered with its default button, on stderr and through the log sink.
 int MessageBox(const char* text, const char* caption, int buttons);
+// Where the answered boxes are logged besides stderr (the game's general log); null for none.
+using LogSink = void (*)(const char* line);
+void SetLogSink(LogSink sink);
 
 }  // namespace papp

@@ -420,6 +420,45 @@ bool RenameHost(const std::string& from, const std::string& to) { return std::re
 
 bool DeleteHost(const std::string& hostPath) { return ::unlink(hostPath.c_str()) == 0; }
 
+std::string MapWindowsPath(const std::string& windowsPath) {
+  const bool absolute = !windowsPath.empty() && (windowsPath[0] == '\\' || windowsPath[0] == '/');
+  const bool trailing = !windowsPath.empty() && (windowsPath.back() == '\\' || windowsPath.back() == '/');
+  std::vector<std::string> parts;
+  std::string cur;
+  auto flush = [&] {
+    if (cur == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(cur);  // above the working directory: kept as written
+    } else if (!cur.empty() && cur != ".") {
+      parts.push_back(cur);
+    }
+    cur.clear();
+  };
+  for (char c : windowsPath) {
+    if (c == '\\' || c == '/')
+      flush();
+    else
+      cur += c;
+  }
+  flush();
+  // Lookups go through base, the host path built so far; matching stops at the first missing part.
+  std::string out = absolute ? "/" : "";
+  std::string base = absolute ? "" : ".";
+  bool matching = true;
+  for (const std::string& part : parts) {
+    std::string found = part;
+    if (matching && part != "..") matching = MatchComponent(base.empty() ? "/" : base, part, &found);  // found stays part when missing
+    base += "/" + found;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += found;
+  }
+  if (out.empty()) out = ".";
+  if (trailing && out.back() != '/') out += '/';
+  return out;
+}
+
 bool WriteFileAtomic(const char* gamePath, const void* data, size_t size) {
   std::string host;
   if (!ResolveForCreate(gamePath, &host) || IsDirHost(host)) return false;

@@ -92,4 +92,11 @@ bool DeleteHost(const std::string& hostPath);
 // Sorted without case.
 std::vector<std::string> EnumerateHost(const std::string& hostDir, const char* pattern, bool directories);
 
+// A Windows-style path of the channel programs (".\\Downloads\\", "%s\\netgame.ini", an installed
+// game's folder) as a host path: '\\' becomes '/', a relative path stays relative to the working
+// directory, an absolute one is taken as it is, and each component that exists is matched without
+// case as Resolve does; the missing rest is taken as written. "." is dropped and ".." goes up: the
+// caller names its own path, nothing is refused. A trailing separator is kept.
+std::string MapWindowsPath(const std::string& windowsPath);
+
 }  // namespace pfs

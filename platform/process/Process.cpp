@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,31 +35,53 @@ bool Start(const std::string& program, const std::vector<std::string>& args, con
   return true;
 }
 
-int Wait(Process* p, int timeoutMs) {
-  if (!p || p->pid <= 0) return -1;
+Ending WaitEnding(Process* p, int timeoutMs) {
+  Ending ending;
+  if (!p || p->pid <= 0) return ending;
   int status = 0;
-  if (timeoutMs < 0) {
-    if (waitpid(p->pid, &status, 0) != p->pid) return -1;
-  } else {
-    int waited = 0;
-    for (;;) {
-      pid_t r = waitpid(p->pid, &status, WNOHANG);
-      if (r == p->pid) break;
-      if (r < 0) return -1;
-      if (waited >= timeoutMs) return -2;
-      struct timespec ts = {0, 10 * 1000 * 1000};
-      nanosleep(&ts, nullptr);
-      waited += 10;
+  const int options = timeoutMs < 0 ? 0 : WNOHANG;
+  for (int waited = 0;;) {
+    const pid_t r = waitpid(p->pid, &status, options);
+    if (r == p->pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return ending;
+    if (waited >= timeoutMs) {
+      ending.how = Ending::How::TimedOut;
+      return ending;
     }
+    struct timespec ts = {0, 10 * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+    waited += 10;
   }
   p->pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) {
+    ending.how = Ending::How::Exited;
+    ending.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ending.how = Ending::How::Signaled;
+    ending.signal = WTERMSIG(status);
+  }
+  return ending;
+}
+
+int Wait(Process* p, int timeoutMs) {
+  const Ending e = WaitEnding(p, timeoutMs);
+  switch (e.how) {
+    case Ending::How::Exited: return e.code;
+    case Ending::How::TimedOut: return -2;
+    default: return -1;
+  }
 }
 
 bool IsRunning(const Process& p) {
   if (p.pid <= 0) return false;
-  int status;
-  return waitpid(p.pid, &status, WNOHANG) == 0;
+  // WNOWAIT: an ended child stays a zombie, so its status is still there for Wait.
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  for (;;) {
+    if (waitid(P_PID, static_cast<id_t>(p.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == 0;
+    if (errno != EINTR) return false;
+  }
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {

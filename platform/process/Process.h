@@ -13,9 +13,22 @@ struct Process {
 // False when it cannot be started.
 bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
            Process* out);
-// Waits for the end; timeoutMs < 0 waits without limit. Returns the exit code, -1 on failure,
-// -2 when it still runs after the time-out.
+// How a program ended, as WaitEnding tells it.
+struct Ending {
+  enum class How { Exited, Signaled, Failed, TimedOut };
+  How how = How::Failed;
+  int code = 0;    // Exited: the exit status, 0-255
+  int signal = 0;  // Signaled: the signal's number
+};
+
+// Waits for the end; timeoutMs < 0 waits without limit. Tells an exit (with its status), a death by
+// a signal, a failure to wait (no such child) and a time-out apart. After an ending the record is
+// spent (pid -1); after a time-out it can be waited for again.
+Ending WaitEnding(Process* p, int timeoutMs);
+// The same as one number: the exit code, -1 on failure and on a death by a signal, -2 when it still
+// runs after the time-out.
 int Wait(Process* p, int timeoutMs);
+// True while the program runs. It leaves the status of an ended program for the next wait.
 bool IsRunning(const Process& p);
 
 // Splits a Windows-style command line into arguments (double quotes group, backslashes literal).

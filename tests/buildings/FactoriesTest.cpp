@@ -225,6 +225,42 @@ TEST_F(Shipyard, AtTheUnitLimitTheShipWaitsInTheDock) {
   theGameServer().NetworkGameActive = false;
 }
 
+// The launch is not saved: a yard read back from its saved lines knows from the order's elapsed
+// time whether its ship is out. Saved between the launch and the order's end, the order ends
+// without a second ship; saved before the launch, the ship still comes once.
+TEST_F(Shipyard, AnOrderReadBackKnowsWhetherItsShipIsOut) {
+  theTemplateLists().Push(TEMPLATE_UNIT, ship_tmpl);
+  for (const float savedAt : {20.0f, 37.0f}) {
+    SCOPED_TRACE(testing::Message() << "saved at " << savedAt << " s of 40");
+    const bool out = savedAt > 36.0f;
+    requests.clear();
+    yard->props.creations.clear();
+    yard->launched = 0;
+    yard->props.AddCreation(ship_tmpl, 1);
+    FrameAt(savedAt);
+    EXPECT_EQ(requests.size(), out ? 1u : 0u);
+    std::string text;
+    yard->Save(&text);
+    yard->props.creations.clear();  // the saved yard is gone
+
+    BShipyard* back = MakeYard(yx, yy);
+    LoadSavedLines(back, text);
+    ASSERT_EQ(back->props.creations.size(), 1u);
+    back->RebaseTimers(10.0f + savedAt);
+    EXPECT_EQ(back->launched, out ? 1 : 0);
+    for (float e = savedAt; e < 40.0f; e += 0.5f) {
+      back->props.creation_resources[6] = e;
+      back->Update(10.0f + e);
+    }
+    // The production step ends the order.
+    const float start = back->last_work_time + 1.0f;
+    for (float now = start; now < start + 10.0f && !back->props.creations.empty(); now += 1.0f) back->DoWork(now);
+    EXPECT_TRUE(back->props.creations.empty());
+    EXPECT_EQ(requests.size(), 1u);
+    yard = back;
+  }
+}
+
 TEST_F(Shipyard, AShipInTheDockHoldsNewOrdersButNotOneUnderWay) {
   theTemplateLists().Push(TEMPLATE_UNIT, ship_tmpl);
   const int item = static_cast<int>(ship_tmpl->item_id);

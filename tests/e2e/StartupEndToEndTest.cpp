@@ -196,8 +196,13 @@ int StderrLinesWith(const std::string& err, const std::string& text) {
 }
 
 // A missing or damaged archive is named on stderr and in the log; with no loose files standing in
-// for what start-up reads, start-up ends with the message box and a non-zero status.
+// for what start-up reads, start-up ends with the message box and a non-zero status. The program
+// runs as `make run` starts it under a virtual display: dialogs on, no one to answer them, so the
+// box is answered with OK and logged instead of waiting for ever.
 TEST_F(GameProgram, ABrokenArchiveIsNamedAndEndsStartup) {
+  unsetenv("KORVANE_NO_DIALOGS");
+  setenv("KORVANE_SETUP_DEFAULTS", "1", 1);
+  const bool display = std::getenv("DISPLAY") != nullptr;
   struct Case {
     const char* damage;
     std::function<void(const fs::path&)> apply;
@@ -230,6 +235,11 @@ TEST_F(GameProgram, ABrokenArchiveIsNamedAndEndsStartup) {
     EXPECT_EQ(StderrLinesWith(err, "korvc: cannot mount the archive " + named), 1) << err;
     EXPECT_EQ(StderrLinesWith(err, "korvc: start-up failed: cannot load the texts: " + named), 1) << err;
     EXPECT_NE(err.find("[Fatal Error] Cannot load the texts of the game."), std::string::npos) << err;  // the box
+    if (display) {
+      EXPECT_NE(log.find("Message box \"Fatal Error\" answered OK: Cannot load the texts of the game."),
+                std::string::npos)
+          << log;
+    }
     EXPECT_NE(log.find("The archive data\\system.fs cannot be used (" + std::string(c.reason) +
                        "); loose files stand in for it\n"),
               std::string::npos)

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/tessera/FrameReader.h"
+#include "platform/tessera/OutStream.h"
+#include "NetFuzzPair.h"
 #include "buildings/TubesNet.h"
 #include "platform/registry/Registry.h"
 #include "core/RegistryKey.h"
@@ -204,6 +207,12 @@ void FromFixtures() {
         "\tworking_creator_id 0x00000005;\n"
         "\tcrq_data 0x00000001 0x00000000 0x00000007 0x000000ff 0x00000001;\n}\n";
     Seed("object_blocks", Bytes(hq.begin(), hq.end()));
+    // Two carriers whose "transp_id" lines name each other, and a unit in one of them.
+    const std::string loop =
+        "object2 \"xodom\" 0x00000011 {\n\tposition 1100 36 2100;\n\ttransp_id 0x00000012;\n}\n"
+        "object2 \"xodom\" 0x00000012 {\n\tposition 1100 36 2100;\n\ttransp_id 0x00000011;\n}\n"
+        "object2 \"buggy\" 0x00000013 {\n\tposition 1100 36 2100;\n\ttransp_id 0x00000011;\n}\n";
+    Seed("object_blocks", Bytes(loop.begin(), loop.end()));
   }
   Seed("player_files", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
   for (const char* file : {"player0", "player1", "player11"})
@@ -212,7 +221,8 @@ void FromFixtures() {
 
 const char kEventFlagsSeed[] =
     "resource {\n\tevent_flags 0x00 0x00000001;\n\tevent_actcond_flags 0x00 0x00000001 0x00000000;\n"
-    "\tevent_stcond_flags 0x00 0x00000000;\n\n\tevent_flags 0x01 0x00000000;\n"
+    "\tevent_stcond_flags 0x00 0x00000000 0x00000000;\n\tevent_cond_count 0x00 0x01 0x01 2.000000;\n\n"
+    "\tevent_flags 0x01 0x00000000;\n"
     "\tevent_stcond_flags 0x01 0x00000001 0x00000000;\n\n}\n";
 
 void FromWriters() {
@@ -371,6 +381,85 @@ void FromWriters() {
                                                  {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
 }
 
+// The channel programs' readers: profile files as the tests write them, and received frames and
+// streams as the class library writes them.
+void ForChannel() {
+  for (const std::string ini :
+       {std::string("orphan=1\n[HWGC]\r\ntitle = Korvane\r\nlobbyDll=libLobbyKORVC.so\r\nchatPort=8000\r\n"
+                    "chatTextFG=ffffff\r\n; note\r\n\r\n[Other]\nkey=\"quoted\"\n[hwgc]\nlate=12abc\n"),
+        std::string("[Update]\r\nProcessId=4242\r\nPath=/opt/hwgc\r\nPostExecute=/opt/hwgc/hwgchan home.ini\r\n"),
+        std::string("[KORVC]\ncombatMode=1\ntechLevel=2\nmapName=Twin Isles\nsetName=demo\n")})
+    Seed("profile_file", Bytes(ini.begin(), ini.end()));
+  Tessera::OutStream message;
+  message << Tessera::String("alice") << Tessera::String("") << "plain";
+  message.streamOut<uint32_t>(2);
+  message.streamOut<uint64_t>(7);
+  message.streamOut<uint64_t>(8);
+  Bytes frames;
+  for (uint8_t id : {0, 1, 3}) {
+    uint8_t head[5];
+    Tessera::FrameReader::header(id, message.size(), head);
+    frames.insert(frames.end(), head, head + 5);
+    frames.insert(frames.end(), message.bytes().begin(), message.bytes().end());
+  }
+  Seed("tessera_stream", frames);
+  Seed("tessera_stream", message.bytes());
+}
+
+// Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
+// to its receiver from its sender's address.
+void FromNetSession() {
+  fuzz::NetFuzzPair pair;
+  std::map<uint32_t, int> perKind;
+  pair.net.tap = [&](const pnet::Address& from, const pnet::Address& to, const uint8_t* d, int n) {
+    if (n < kNetHeaderSize || perKind[GetNetU32(d)]++ >= 3) return;
+    const bool toServer = to.ip == fuzz::NetFuzzPair::ServerIp();
+    const int target = to.port == kNetDiscoveryPort ? (toServer ? 1 : 3) : (toServer ? 0 : 2);
+    const int source = from.ip == fuzz::NetFuzzPair::ServerIp() ? 1 : from.ip == fuzz::NetFuzzPair::ClientIp() ? 2 : 0;
+    Seed("net_datagram", Bytes(d, d + n), target | source << 2);
+  };
+  if (!pair.Form()) std::fprintf(stderr, "fuzz_seeds: the session pair did not form\n");
+  for (const char* text : {"seed=7;drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10",
+                           "drop kind=1 limit=1;delay kind=1 ms=1500", "cut to=127.0.0.9 skip=4,every=2",
+                           "127.12.3.4", "127.0.0.1:6002"})
+    Seed("net_faults", Bytes(text, text + std::strlen(text)));
+  const uint8_t message[] = {29, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                             13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+  pair.client->SendData(message, sizeof message, kNetServerSlot);
+  pair.client->SendRoomData(message, 8, kNetEveryone);
+  pair.server->SendData(message, sizeof message, 0, kNetDriverSender);
+  for (int i = 0; i < 5; ++i) pair.Step();
+  pair.clock += 1500;  // a silent server gets a ping
+  for (int i = 0; i < 5; ++i) pair.Step();
+  pair.clientSession->peers[3] = NetPeerEntry{fuzz::NetFuzzPair::ServerIp(), 1};
+  pair.serverSession->peers[3] = NetPeerEntry{fuzz::NetFuzzPair::ClientIp(), 2};
+  pair.server->SendForceConnect();
+  pair.server->SendDisconnectNotice(3, 1);
+  pair.client->SendDummy(fuzz::NetFuzzPair::ServerIp());
+  uint8_t voice[kNetHeaderSize + 6] = {};
+  NetHeader v;
+  v.kind = NETMSG_VOICE;
+  v.destination = 0;
+  v.sender = kNetServerSlot;
+  v.length = 6;
+  WriteNetHeader(v, voice);
+  pair.net.Inject({fuzz::NetFuzzPair::ServerIp(), kNetGamePort}, pair.client->GameAddress(), voice, sizeof voice);
+  for (int i = 0; i < 5; ++i) pair.Step();
+  pair.server->SendServerLeft();
+  pair.client->SendLeave();
+  for (int i = 0; i < 5; ++i) pair.Step();
+  // A refused request: another session's tag.
+  pnet::Stack otherStack(&pair.net);
+  otherStack.SetLocalIp(fuzz::NetFuzzPair::StrangerIp());
+  otherStack.SetClock([&pair] { return pair.clock; });
+  NetSession otherSession(otherStack);
+  otherSession.log = [](const char*) {};
+  CNetIPClient other(otherSession);
+  other.SetSessionTag(5);
+  other.Connect(fuzz::NetFuzzPair::ServerIp());
+  for (int i = 0; i < 5; ++i) pair.Step();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,6 +473,8 @@ int main(int argc, char** argv) {
   FromRunDir(argv[2]);
   FromFixtures();
   FromWriters();
+  ForChannel();
+  FromNetSession();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

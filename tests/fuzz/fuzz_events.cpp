@@ -14,7 +14,7 @@ namespace {
 
 const char kEvents[] =
     "event { name \"a\"; activation_conds { enter_pressed; space_pressed; }\n"
-    " start_conds { button_pressed 0x7; } mission_lost; }\n"
+    " start_conds { button_pressed 0x7; objects_created 0 \"#any\" 3; } mission_lost; }\n"
     "event { start_conds { camera_up; camera_down; } }\n";
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Object text blocks (player and scenario object files): what loads writes its blocks again into
-// a text that reads.
+// Object text blocks (player and scenario object files): what loads goes through the loader's
+// get-in pass (every unit sits in at most one carrier, and no carrier sits in a unit it holds) and
+// writes its blocks again into a text that reads.
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -9,6 +11,7 @@
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/MissionLoader.h"
 #include "scenario/ObjectLoader.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
@@ -40,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SetUpObjectWorld(MakeTemplates);
   testsupport::ResetPlayers();
   if (LoadObjectsFromText(reinterpret_cast<const char*>(data), size, 0) != 0) std::abort();
+  PutCarriedUnitsInside();
+  std::map<const Entity*, int> carriers;
+  int count = 0;
+  for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next, ++count)
+    for (const Entity* u : e->props.cargo)
+      if (u->props.transp_id != static_cast<int>(e->props.id) || ++carriers[u] > 1) std::abort();
+  for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next) {
+    int depth = 0;
+    for (const Entity* c = e->Carrier(); c; c = c->Carrier())
+      if (++depth > count) std::abort();
+    // A carrier moves its cargo along: a loop would never end.
+    e->SetPosition(e->props.x, e->props.y, e->props.height, true, false);
+  }
   std::string again;
   for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next) e->WriteObjectBlock(&again);
   DefFileParser parser;

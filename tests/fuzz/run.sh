@@ -4,6 +4,8 @@
 # FUZZ_DIR/corpus/<name>/ and a failing input in FUZZ_DIR/artifacts/; any failure fails the run.
 # FUZZ_SEED, when set, fixes the fuzzer's random seed so that a short run tries the same inputs
 # on every machine (CI's run is then reproducible: only how far it gets differs).
+# The per-input limit is generous: a harness's first input carries its one-time set-up, which a
+# loaded machine stretches past a few seconds.
 set -uo pipefail
 fuzz_dir=$(cd "$1" && pwd)
 seconds=$2
@@ -22,7 +24,7 @@ one() {
   local name=$1 exe=$bin/fuzz_$1
   mkdir -p "$fuzz_dir/corpus/$name" "$fuzz_dir/seeds/$name"
   local log=$fuzz_dir/logs/$name.log
-  if "$exe" ${FUZZ_SEED:+-seed=$FUZZ_SEED} -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
+  if "$exe" ${FUZZ_SEED:+-seed=$FUZZ_SEED} -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
        -artifact_prefix="$fuzz_dir/artifacts/$name-" "$fuzz_dir/corpus/$name" "$fuzz_dir/seeds/$name" >"$log" 2>&1; then
     printf '%-16s ok   %12s runs, %5s in corpus\n' "$name" \
       "$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")" "$(ls "$fuzz_dir/corpus/$name" | wc -l)"

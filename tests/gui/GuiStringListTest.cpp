@@ -69,6 +69,41 @@ TEST_F(StringListTest, OpensDownwardWithRoomAndPicksTheItemUnderTheRelease) {
   EXPECT_EQ(calls, 1);
 }
 
+// Its window (or an ancestor of the list's parent) destroyed while the list is open: the list goes
+// with it, and the next release finds nothing freed (a use after free under SAN=1 before).
+TEST_F(StringListTest, DestroyingTheWindowOfAnOpenListTakesTheListAlong) {
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "parent inside the window" : "parent is the window");
+    Make(0);
+    GuiWidget* parent = window;
+    if (nested) {
+      parent = new GuiWidget(GuiRect{0, 0, 300, 70});
+      window->AddChild(parent);
+      window->RemoveChild(list, 0);
+      parent->AddChild(list);
+    }
+    for (int i = 0; i < 3; ++i) list->AddItem("x");
+    Press(150, 450);
+    ASSERT_TRUE(list->IsOpen());
+    GuiManager& gui = theGuiManager();
+    ASSERT_EQ(gui.WindowCount(), 2);
+    gui.RemoveWindow(window, 1);
+    EXPECT_EQ(gui.WindowCount(), 0) << "the open list is no window any more";
+    EXPECT_EQ(gui.GetCapture(), nullptr);
+    Release(150, 450);
+    EXPECT_EQ(calls, 0);
+  }
+  // An unrelated widget going leaves an open list alone.
+  Make(3);
+  Press(150, 450);
+  ASSERT_TRUE(list->IsOpen());
+  delete new GuiWidget(GuiRect{0, 0, 10, 10});
+  Release(600, 50);
+  EXPECT_FALSE(list->IsOpen());
+  EXPECT_EQ(list->GetParent(), window);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(StringListTest, WheelCallsBackEvenAtTheEnds) {
   Make(3);
   MouseTo(150, 450);

@@ -12,8 +12,10 @@
 #include "gui/GuiResourceCounter.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiTurnTimer.h"
+#include "gui/SpriteLayout.h"
 #include "net/GameServer.h"
 #include "platform/app/App.h"
+#include "render/CrFrame.h"
 #include "scenario/GameStateStruct.h"
 
 namespace {
@@ -332,6 +334,34 @@ TEST_F(SkinLayout, ReaderTakesSevenFieldSpritesAndKeywordsAndSurvivesLongLines) 
   layout.GetArea(&x, &y);
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 20);
+}
+
+// The object panels' small icons: cell n of the texture's lower half, four to a column.
+TEST_F(SkinLayout, InfoIconCellsRunDownTheColumnsOfTheLowerHalf) {
+  struct Case {
+    int n;
+    float u0, v0;
+  } cases[] = {{0, 0.0f, 0.5f}, {3, 0.0f, 0.875f}, {4, 0.125f, 0.5f}, {13, 0.375f, 0.625f}, {31, 0.875f, 0.875f}};
+  ASSERT_EQ(crBeginFrame(), 0);
+  for (const Case& c : cases) {
+    fake.ClearCalls();
+    DrawInfoIcon(0, 20, 30, 0xFFCC7A7Au, c.n);
+    const std::vector<const d3d7::Call*> draws = fake.Find("Device::DrawIndexedPrimitiveVB");
+    ASSERT_EQ(draws.size(), 1u) << c.n;
+    ASSERT_EQ(draws[0]->vertices.size(), 4 * sizeof(StdVertex));
+    const auto* v = reinterpret_cast<const StdVertex*>(draws[0]->vertices.data());
+    EXPECT_FLOAT_EQ(v[0].u, c.u0) << c.n;
+    EXPECT_FLOAT_EQ(v[0].v, c.v0) << c.n;
+    EXPECT_FLOAT_EQ(v[2].u, c.u0 + 0.125f) << c.n;
+    EXPECT_FLOAT_EQ(v[2].v, c.v0 + 0.125f) << c.n;
+    EXPECT_FLOAT_EQ(v[2].x - v[0].x, 8.0f);  // an 8 x 8 pixel quad at (20, 30)
+    EXPECT_FLOAT_EQ(v[0].y, 30 - 0.5f);
+    EXPECT_EQ(v[0].diffuse, 0xFFCC7A7Au);
+  }
+  fake.ClearCalls();
+  DrawInfoIcon(0, 20, 30, 0xFFFFFFFFu, -1);  // no icon
+  EXPECT_TRUE(fake.Find("Device::DrawIndexedPrimitiveVB").empty());
+  crEndFrame(false);
 }
 
 TEST_F(SkinLayout, TimerTakesOnlyTheTwelveCodedGlyphs) {

@@ -48,6 +48,15 @@ TEST(GuiForecastLookups, ClockWindAndKindCells) {
                {kPi, "wd_west"},            {1.5f * kPi, "wd_south"},       {kPi / 4.0f, "wd_north_east"},
                {1.75f * kPi, "wd_south_east"}};
   for (const auto& w : winds) EXPECT_STREQ(GuiForecast::WindDirectionKey(w.direction), w.key) << w.direction;
+  // A save's or a peer's values out of every range still give a clock and a wind (under SAN=1: and
+  // no float-to-int overflow).
+  for (float v : {1e30f, -1e30f, NAN, INFINITY}) {
+    int h = -1, m = -1;
+    GuiForecast::TimeOfDay(v, 1.0f, &h, &m);
+    EXPECT_TRUE(h >= 0 && h < 24 && m >= 0 && m < 60) << v << ": " << h << ":" << m;
+    EXPECT_NE(GuiForecast::WindDirectionKey(v), nullptr) << v;
+  }
+  EXPECT_STREQ(GuiForecast::WindDirectionKey(NAN), "wd_east");
 
   const struct {
     int kind;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -131,6 +132,13 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   std::snprintf(time, sizeof time, "%d:%02d", left / 60, left % 60);
   EXPECT_EQ(std::string(bar->GetTooltip()).substr(std::string(bar->GetTooltip()).size() - std::strlen(time)), time);
   EXPECT_TRUE(TooltipRefresh);
+  // A saved clock far out of range, or not a number, still gives a tooltip (and no undefined cast).
+  for (float clock : {-1e30f, std::nanf("")}) {
+    factory->props.creation_resources[6] = clock;
+    DrawFrame();
+    EXPECT_NE(bar->GetTooltip(), nullptr) << clock;
+  }
+  factory->props.creation_resources[6] = total * 0.4f;
 
   // A unit of m1 sitting in a carrier, selected alone: its icon follows the pointer in a green frame.
   Entity* unit = nullptr;

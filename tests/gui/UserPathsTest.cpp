@@ -12,6 +12,7 @@
 #include "gui/UserPathPanel.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
+#include "screens/GameView.h"
 #include "objects/Entity.h"
 #include "scenario/UserPaths.h"
 #include "services/FileLibrary.h"
@@ -154,6 +155,50 @@ TEST_F(UserPathsTest, RemovingAPointOfATwoPointPathRemovesThePath) {
   EXPECT_EQ(hud.selectedPath, nullptr);
   EXPECT_EQ(hud.panelPath, nullptr);
   EXPECT_EQ(theHud().pathPointPanel, nullptr);
+}
+
+// Each panel button clicked as the player clicks it: its command closes (and frees) the panel
+// whose button is still being pressed.
+TEST_F(UserPathsTest, PanelButtonsWorkWhenClickedThroughTheManager) {
+  struct Case {
+    const char* what;
+    int point, icon;
+    int paths;
+    size_t points;
+    int lastFlags;
+  } cases[] = {
+      {"add before", 1, kPathIconAddBefore, 1, 4, 0},
+      {"add after", 1, kPathIconAddAfter, 1, 4, 0},
+      {"return", 2, kPathIconReturn, 1, 3, kPathPointReturn},
+      {"unload", 2, kPathIconUnload, 1, 3, kPathPointUnload | kPathPointReturn},
+      {"remove point", 1, kPathIconRemovePoint, 1, 2, 0},
+      {"remove path", 1, kPathIconRemovePath, 0, 0, 0},
+  };
+  GuiManager& gui = theGuiManager();
+  theGameView().mouseX = 300;
+  theGameView().mouseY = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    theUserPaths().DeleteAll();
+    UserPath* path = Open(MakePath({{0, 0}, {10, 0}, {20, 0}}), c.point);
+    GuiWidget* panel = theHud().pathPointPanel;
+    ASSERT_NE(panel, nullptr);
+    GuiWidget* button = nullptr;
+    for (int i = 0; i < panel->GetChildCount(); ++i)
+      if (panel->GetChild(i)->id == c.icon) button = panel->GetChild(i);
+    ASSERT_NE(button, nullptr);
+    const GuiRect r = button->ScreenRect();
+    gui.SetMousePos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_EQ(gui.GetHovered(), button);
+    EXPECT_TRUE(gui.OnMouseButton(0, 1));
+    gui.OnMouseButton(0, 0);
+    EXPECT_EQ(theHud().pathPointPanel, nullptr);
+    EXPECT_FALSE(gui.HasWindow(panel));
+    ASSERT_EQ(theUserPaths().Count(), c.paths);
+    if (c.paths == 0) continue;
+    EXPECT_EQ(path->points.size(), c.points);
+    EXPECT_EQ(path->points.back()->flags, c.lastFlags);
+  }
 }
 
 TEST_F(UserPathsTest, NextPressesWalkThePathBackAndForth) {

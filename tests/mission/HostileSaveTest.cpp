@@ -21,6 +21,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
+#include "objects/Entity.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MapEditor.h"
@@ -187,6 +188,21 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
       {"game_data_out_of_range", kLoaded, "LoadEngineAndGameData: weather key 2147483647 refused", nullptr},
       {"event_flags_out_of_range", kLoaded, "LoadEventsFlags: save\\work\\event_flags.def", nullptr},
       {"goals_broken", kLoaded, nullptr, nullptr},
+      // Two units whose "transp_id" lines name each other: the second to enter is refused.
+      {"carriers_in_each_other", kLoaded, "that carrier is inside of it", nullptr},
+      // A real save of m1 whose harbour is dead (the one line changed): the nets let it go before
+      // it is freed, and the economy ticks of the frames below find nothing of it.
+      {"harbour_dead_at_load", kLoaded, "ForgetBuildingInEconomies: harbor",
+       [&] {
+         ASSERT_EQ(SaveRealGame("save\\save0002"), 0);
+         for (const auto& e : fs::directory_iterator(Host("save/save0002"))) {
+           std::string bytes = ReadHost(e.path());
+           const size_t block = bytes.find("object2 \"harbor\"");
+           const size_t line = block == std::string::npos ? block : bytes.find("is_dead 0;", block);
+           if (line != std::string::npos && line < bytes.find('}', block)) bytes.replace(line, 10, "is_dead 1;");
+           WriteHost(slot / e.path().filename(), bytes);
+         }
+       }},
       {"control_groups_hostile", kLoaded, "ctrl_group.2 refused: 4100 bytes", nullptr},
       {"camera_slots_hostile", kLoaded, "CameraPos0 refused: 20 bytes instead of 21", nullptr},
       {"state_file_short", kLoaded, "holds 31 of 32 bytes, camera kept", nullptr},
@@ -269,6 +285,26 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
   }
   EXPECT_EQ(ReadHost(outside / "secret"), "resource {\n\tresources_cur 1 2 3 4 5 6;\n}\n");
   EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "evil"));
+}
+
+// The two units of the fixture name each other as their carrier: one ends inside the other, the
+// other stands outside, and moving them does not go round in circles.
+TEST_F(HostileSaves, CarriersThatHoldEachOtherLoadWithOneOutside) {
+  SlotFromFixture("carriers_in_each_other");
+  ASSERT_TRUE(LoadSlot("save\\quicksave"));
+  Entity* a = theGameServer().FindEntityById(0x301);
+  Entity* b = theGameServer().FindEntityById(0x302);
+  ASSERT_TRUE(a && b);
+  Entity* inside = a->props.transp_id != -1 ? a : b;
+  Entity* outside = inside == a ? b : a;
+  EXPECT_EQ(outside->props.transp_id, -1);
+  EXPECT_EQ(inside->props.transp_id, static_cast<int>(outside->props.id));
+  EXPECT_EQ(outside->props.cargo, std::vector<Entity*>{inside});
+  EXPECT_TRUE(inside->props.cargo.empty());
+  outside->SetPosition(outside->props.x + 16, outside->props.y, outside->props.height, true, true);
+  EXPECT_EQ(inside->props.x, outside->props.x);
+  Frames(10);
+  EXPECT_EQ(theGameState, GS_InGame);
 }
 
 // Every file of a real save of m1, broken in turn, loaded as the player loads a slot. A fixed seed

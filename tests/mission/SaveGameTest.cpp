@@ -9,20 +9,27 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/MessageLines.h"
+#include "net/GameServer.h"
+#include "objects/Bullet.h"
+#include "objects/Entity.h"
+#include "objects/SightManager.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveGame.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
 #include "support/TestSupport.h"
+#include "units/UnitBase.h"
 
 namespace {
 
@@ -115,6 +122,49 @@ TEST(SaveGame, AFailedWriteAnywhereKeepsThePreviousSlot) {
   EXPECT_EQ(SaveGame("save\\save0001", false, false), 0);
   EXPECT_TRUE(Shown("Game saved"));
   EXPECT_EQ(Snapshot(slot).size(), before.size());
+}
+
+// A shot in flight holds the entities it will hit; a load frees them, so the shot must not land
+// in the loaded game (it would damage freed units).
+TEST(SaveGame, ALoadDuringAFightDropsTheShotsInFlight) {
+  SaveSession s;
+  ASSERT_TRUE(s.mounted) << "run `make build` first";
+  ASSERT_TRUE(s.m1.started);
+  testsupport::RunFrames(4, &s.m1.time, 0.25f);
+  ASSERT_EQ(SaveGame("save\\quicksave", false, false), 0);
+
+  // The computer's tank comes beside one of the player's units, which fires at it.
+  Entity* target = nullptr;
+  for (Entity* e = thePlayerTable().records[1].first_entity; e && !target; e = e->next)
+    if (e->tmpl && e->tmpl->name == "demo_tank") target = e;
+  ASSERT_NE(target, nullptr);
+  UnitBase* shooter = nullptr;
+  for (Entity* e = thePlayerTable().records[0].first_entity; e && !shooter; e = e->next) {
+    auto* unit = dynamic_cast<UnitBase*>(e);
+    if (!unit || !IsArmed(unit) || unit->props.transp_id != -1) continue;
+    for (int d = 30; d <= 90 && !shooter; d += 30)
+      for (const auto& [dx, dy] : {std::pair{-d, 0}, {0, d}, {d, 0}, {0, -d}}) {
+        target->SetPosition(unit->props.x + dx, unit->props.y + dy, target->props.height, true, true);
+        SightManager::RecomputeAll();
+        unit->ComputeMoveRange();
+        unit->ScanAttackTargetsHere();
+        if (unit->CanAttack(target)) {
+          shooter = unit;
+          break;
+        }
+      }
+  }
+  ASSERT_NE(shooter, nullptr) << "no unit of the player can fire at the tank";
+  theGameServer().OrderAttack(shooter, target, nullptr);
+  for (int i = 0; i < 200 && !theBulletList().Head(); ++i) testsupport::RunFrames(1, &s.m1.time, 0.02f);
+  ASSERT_NE(theBulletList().Head(), nullptr) << "no shot in flight";
+
+  ASSERT_EQ(LoadGame("save\\quicksave"), 0);
+  testsupport::RunFrames(1, &s.m1.time, 0.02f);
+  ASSERT_EQ(theGameState, GS_InGame);
+  EXPECT_EQ(theBulletList().Head(), nullptr);
+  testsupport::RunFrames(100, &s.m1.time, 0.05f);  // where the shot would have landed
+  EXPECT_EQ(theGameState, GS_InGame);
 }
 
 TEST(SaveGame, IntoTheWorkDirectoryAndTheCampaignHandOver) {

@@ -196,6 +196,49 @@ TEST_F(Cargo, NoRoomTellsOnlyTheLocalPlayerWhichKindOfCarrierIsFull) {
   }
 }
 
+// A unit sits in one carrier at a time and never in one it holds, at any depth; the loader, the
+// carrier change and the group orders all come through here.
+TEST_F(Cargo, NoSecondCarrierAndNoCarrierThatTheUnitHolds) {
+  auto id = [](const Entity* e) { return static_cast<int>(e->props.id); };
+  Entity* outer = Carrier(2);  // an ally's
+  Entity* middle = Carrier();
+  Entity* inner = Carrier();
+  Entity* other = Carrier();
+  Entity* unit = Make(0, UnitType(10));
+  ASSERT_TRUE(middle->GoInside(id(outer), true));
+  ASSERT_TRUE(inner->GoInside(id(middle), true));
+  ASSERT_TRUE(unit->GoInside(id(outer), true));
+  struct Case {
+    Entity* entering;
+    Entity* carrier;
+    const char* logged;
+  } cases[] = {
+      {unit, other, "it is inside of"},                // a second carrier
+      {outer, middle, "that carrier is inside of it"},  // one that it holds
+      {outer, inner, "that carrier is inside of it"},   // at depth 2
+  };
+  for (const Case& c : cases) {
+    log.Reset();
+    const std::vector<Entity*> before = Inside(c.carrier);
+    const int transp = c.entering->props.transp_id;
+    EXPECT_FALSE(c.entering->GoInside(id(c.carrier), false)) << c.logged;
+    EXPECT_EQ(Inside(c.carrier), before);
+    EXPECT_EQ(c.entering->props.transp_id, transp);
+    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+  }
+  EXPECT_EQ(Inside(outer), (std::vector<Entity*>{middle, unit}));
+  // Moving the outermost carrier moves the whole chain once.
+  outer->SetPosition(900, 800, 20, true, false);
+  EXPECT_EQ(inner->props.x, 900);
+  EXPECT_EQ(unit->props.y, 800);
+  // The carrier change refuses the loop as well; a unit that left may enter elsewhere.
+  EXPECT_FALSE(theGameServer().ChangeCarrier(middle, inner, outer));
+  EXPECT_EQ(Inside(outer), (std::vector<Entity*>{middle, unit}));
+  outer->props.RemoveInside(id(unit));
+  EXPECT_TRUE(unit->GoInside(id(other), false));
+  EXPECT_EQ(Inside(outer), std::vector<Entity*>{middle});
+}
+
 TEST_F(Cargo, UnloadingPutsTheUnitAtTheExitAndBackIntoTheGrid) {
   Entity* carrier = Carrier();
   Entity* unit = Make(0, UnitType(30));

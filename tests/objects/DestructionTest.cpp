@@ -387,6 +387,7 @@ TEST_F(Destruction, LoadingKeepsTheDyingTimeLeft) {
   e.props.destruction_time_begin = 97.0f;  // 2 s are left at the save at 100
   e.prev_time = 100.0f;
   e.RebaseTimers(10.0f);
+  e.RebaseTimers(10.0f);  // once per load, however often it is called
   DestructionProgress progress;
   e.UpdateDestruction(11.0f, &progress);
   EXPECT_FLOAT_EQ(progress.p, 0.8f);

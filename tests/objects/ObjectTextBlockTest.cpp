@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "support/TestSupport.h"
+#include "units/UnitBase.h"
 #include "units/UnitClasses.h"
 
 namespace {
@@ -324,6 +326,49 @@ TEST_F(ObjectBlocks, FixtureLoadsAndSavesToTheSameBlocks) {
   theFrameClock().gameTime = 160.0f;
   ASSERT_EQ(LoadObjectsFromText(first.c_str(), first.size(), 0), 0);
   EXPECT_EQ(Find(0x00000003)->props.destruction_time_begin, 158.5f);
+}
+
+// A number no reader takes back ("inf", "nan") in one block would lose every entity of the file at
+// the next load: a unit's experience and ranging point from a file or a peer never become one.
+TEST_F(ObjectBlocks, NonFiniteUnitNumbersKeepThePlayerFileReadable) {
+  const std::string file =
+      "object2 \"buggy\" 0x00000001 {\n\tposition 30 0 30;\n\texperience 1e39;\n"
+      "\ttarget_pos 0x7fc00000 2.5 3.5 0x00000002;\n}\n\n"
+      "object2 \"demo_tank\" 0x00000002 {\n\tposition 60 0 60;\n\texperience 2500.5;\n"
+      "\ttarget_pos 1.5 2.5 3.5 0x00000004;\n}\n\n";
+  ASSERT_EQ(LoadObjectsFromText(file.c_str(), file.size(), 0), 0);
+  ASSERT_EQ(Loaded().size(), 2u);
+  auto* buggy = dynamic_cast<UnitBase*>(Find(0x00000001));
+  auto* tank = dynamic_cast<UnitBase*>(Find(0x00000002));
+  ASSERT_TRUE(buggy && tank);
+  // The refused values leave what the unit had; a whole target_pos line goes with its one bad value.
+  EXPECT_EQ(buggy->props.experience, 0.0f);
+  EXPECT_EQ(buggy->target_pos.x, 0.0f);
+  EXPECT_EQ(buggy->target_pos.shots, 0);
+  EXPECT_EQ(tank->props.experience, 2500.5f);
+  EXPECT_EQ(tank->target_pos.shots, 4);
+
+  // A peer's experience bits (value kind 27) that are no finite number change nothing; a finite one
+  // is taken.
+  constexpr int kNetValueExperience = 27;
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    tank->ApplyNetValue(kNetValueExperience, std::bit_cast<int>(bad));
+    EXPECT_EQ(tank->props.experience, 2500.5f);
+  }
+  tank->ApplyNetValue(kNetValueExperience, std::bit_cast<int>(3000.25f));
+  EXPECT_EQ(tank->props.experience, 3000.25f);
+
+  // Whatever a unit holds, the saved file reads back whole.
+  buggy->props.experience = std::numeric_limits<float>::infinity();
+  buggy->target_pos.height = -std::numeric_limits<float>::quiet_NaN();
+  const std::string saved = WriteAll();
+  EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+  testsupport::DeleteAllEntities();
+  ASSERT_EQ(LoadObjectsFromText(saved.c_str(), saved.size(), 0), 0);
+  ASSERT_EQ(Loaded().size(), 2u);
+  EXPECT_EQ(Find(0x00000002)->props.experience, 3000.25f);
+  EXPECT_EQ(WriteAll(), saved);
 }
 
 TEST_F(ObjectBlocks, DamagedFixtureLoadsWhatItCan) {

@@ -182,3 +182,29 @@ TEST(Fs, MatchPattern) {
     EXPECT_EQ(pfs::MatchPattern(c.pat, c.name), c.match) << c.pat << " " << c.name;
   }
 }
+
+TEST(Fs, MapsWindowsPathsToHostPaths) {
+  TempProgramDir dir;
+  dir.WriteFile("Games/Korvane/KORVC", "x");
+  const std::string root = dir.path();
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {root + "\\games\\KORVANE\\korvc", root + "/Games/Korvane/KORVC"},
+      {root + "\\GAMES\\new folder\\Sub\\", root + "/Games/new folder/Sub/"},  // the missing rest as written
+      {root + "\\Games\\.\\x\\..\\Korvane", root + "/Games/Korvane"},
+      {root + "/games/korvane/", root + "/Games/Korvane/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(pfs::MapWindowsPath(c.in), c.out);
+  }
+  // Relative paths stay relative to the working directory.
+  const std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  EXPECT_EQ(pfs::MapWindowsPath(".\\games\\korvane\\netgame.ini"), "Games/Korvane/netgame.ini");
+  EXPECT_EQ(pfs::MapWindowsPath(".\\Downloads\\"), "Downloads/");
+  EXPECT_EQ(pfs::MapWindowsPath("..\\x"), "../x");
+  EXPECT_EQ(pfs::MapWindowsPath(".\\"), "./");
+  std::filesystem::current_path(old);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include "platform/crash/Crash.h"
@@ -17,6 +19,33 @@ TEST(Process, StartsWaitsAndReportsExitCodes) {
   kill(p.pid, SIGKILL);
   EXPECT_EQ(pproc::Wait(&p, -1), -1);
   EXPECT_FALSE(pproc::Start("/nonexistent/program", {}, "", &p));
+}
+
+TEST(Process, TellsEndingsApart) {
+  using How = pproc::Ending::How;
+  struct Case {
+    const char* script;
+    How how;
+    int code, signal;
+  } cases[] = {
+      {"exit 0", How::Exited, 0, 0},
+      {"exit 3", How::Exited, 3, 0},
+      {"exit 255", How::Exited, 255, 0},  // exit(-1)
+      {"kill -TERM $$", How::Signaled, 0, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    pproc::Process p;
+    ASSERT_TRUE(pproc::Start("sh", {"-c", c.script}, "", &p));
+    // IsRunning leaves the status of an ended child for the wait.
+    for (int i = 0; i < 500 && pproc::IsRunning(p); ++i) usleep(10000);
+    EXPECT_FALSE(pproc::IsRunning(p));
+    const pproc::Ending e = pproc::WaitEnding(&p, 5000);
+    EXPECT_EQ(e.how, c.how);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.signal, c.signal);
+    EXPECT_EQ(pproc::WaitEnding(&p, 0).how, How::Failed);  // spent
+  }
 }
 
 TEST(Process, SplitsCommandLines) {

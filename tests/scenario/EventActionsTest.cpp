@@ -98,11 +98,11 @@ TEST_F(EventActionsTest, TheLastGoalWinsTheMissionInTheSameAction) {
   Run("goal_reached 1;");
   EXPECT_EQ(theGameState, GS_MissionWon);
   EXPECT_EQ(Trace("SoundManager::PlayEffect mission_curenttarget.wav").size(), 1u);
-  // Kept as the original does: without goals the first goal_reached wins at once, whatever index.
+  // A mission without goals (its goals file missing or broken) is never won by goal_reached.
   theGoalList().Clear();
   theGameState = GS_InGame;
-  Run("goal_reached 7;");
-  EXPECT_EQ(theGameState, GS_MissionWon);
+  Run("goal_reached 0; goal_reached 7;");
+  EXPECT_EQ(theGameState, GS_InGame);
 }
 
 TEST_F(EventActionsTest, DestroyObjectSearchesTheActionsPlayerTheOthersTheLocalOne) {

@@ -256,14 +256,17 @@ TEST_F(EventFile, GoalsLoadSaveAndReset) {
   EXPECT_EQ(dir.ReadFile("save/work/goals.def"),
             "resource {\n\tadd_goal \"g_a\" 0;\n\tadd_goal \"g_b\" 0;\n}");
 
-  // A named file of the directory; a missing one empties the list, which then counts as all
-  // reached (a goal_reached action in such a mission wins at once).
+  // A named file of the directory; a missing one empties the list quietly, a broken one says so.
   LoadGoals("m", "goals.def");
   ASSERT_EQ(goals.GetCount(), 1);
   EXPECT_STREQ(goals.Get(0)->text, "other");
   LoadGoals("m", "missing.def");
   EXPECT_EQ(goals.GetCount(), 0);
-  EXPECT_TRUE(goals.AllReached());
+  EXPECT_EQ(log.Count("LoadGoals"), 0) << log.Text();
+  dir.WriteFile("m/broken.def", std::string("resource {\n\tadd_goal \"a\" 1;\n"));
+  LoadGoals("m", "broken.def");
+  EXPECT_EQ(goals.GetCount(), 0);
+  EXPECT_EQ(log.Count("LoadGoals: m\\broken.def is no goals file"), 1) << log.Text();
 }
 
 TEST_F(EventFile, GoalsFilesWithoutOneBlockGiveNoGoals) {
@@ -277,6 +280,7 @@ TEST_F(EventFile, GoalsFilesWithoutOneBlockGiveNoGoals) {
     LoadGoalsText(t, std::strlen(t));
     EXPECT_EQ(theGoalList().GetCount(), 0) << t;
   }
+  EXPECT_EQ(log.Count("is no goals file"), 3) << log.Text();
 }
 
 TEST_F(EventFile, SaveGoalsKeepsTheOldFileWhenItCannotWrite) {

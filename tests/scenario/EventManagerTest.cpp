@@ -2,13 +2,16 @@
 // and the unit filters the conditions share with the actions.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/StubTrace.h"
 #include "objects/EntityWorldFixture.h"
+#include "platform/fs/Fs.h"
 #include "scenario/EventActions.h"
 #include "scenario/EventManager.h"
+#include "scenario/MissionRes.h"
 #include "scenario/ScenarioEvent.h"
 
 namespace {
@@ -91,6 +94,60 @@ TEST_F(EventManagerTest, CreatedObjectsCountDownToExactlyZero) {
     EventManager::OnObjectCreated(Unit(0, tank, 0, 0));
     EXPECT_EQ(Runs(), i < 2 ? Names{} : Names{"three"}) << i;
   }
+}
+
+// A load rebuilds the events from the mission's file, then the saved state file puts back the flags,
+// the met words and the counts left of objects_created conditions: a half-done count goes on. A
+// state file without the counts (an older save) starts them again.
+TEST_F(EventManagerTest, AHalfDoneCreatedCountGoesOnAfterALoad) {
+  ASSERT_TRUE(pfs::MakeDir("s"));
+  UnitTemplate* tank = Template(26, TEMPLATE_UNIT);
+  const std::string events =
+      "event { name \"three\"; activation_conds { objects_created 0 \"t26\" 3; }\n"
+      "  start_conds { enter_pressed; objects_created 0 \"t26\" 2; } }";
+  const auto create = [&](int n) {
+    for (int i = 0; i < n; ++i) EventManager::OnObjectCreated(Unit(0, tank, 0, 0));
+  };
+  // Saves the state file, rebuilds the events and loads it back; older: without the count lines.
+  const auto saveAndLoad = [&](bool older) {
+    ASSERT_EQ(SaveEventsFlags("s"), 0);
+    std::string text = dir.ReadFile("s/event_flags.def");
+    if (older) {
+      std::string kept;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);)
+        if (line.find("event_cond_count") == std::string::npos) kept += line + "\n";
+      text = kept;
+    }
+    dir.WriteFile("s/event_flags.def", text);
+    Events(events, false);
+    EXPECT_EQ(LoadEventsFlags("s"), 0);
+    theEventManager().awaitingFirstFrame = 0;  // the first frame of a loaded game resets nothing
+  };
+
+  Events(events);
+  create(2);
+  saveAndLoad(false);
+  EXPECT_EQ(Flags(0), 0u);
+  create(1);  // the third
+  EXPECT_EQ(Flags(0), EVF_ACTIVATED);
+  EventManager::OnEnterPressed();
+  create(1);
+  saveAndLoad(false);
+  EXPECT_EQ(theEventManager().GetEvent(0)->GetStartCondition(0)->met, 1u);
+  EXPECT_TRUE(Runs().empty());
+  create(1);
+  EXPECT_EQ(Runs(), Names{"three"});
+
+  // An older file: the activation count starts again from 3.
+  StubTraceClear();
+  Events(events);
+  create(2);
+  saveAndLoad(true);
+  create(2);
+  EXPECT_EQ(Flags(0), 0u);
+  create(1);
+  EXPECT_EQ(Flags(0), EVF_ACTIVATED);
 }
 
 TEST_F(EventManagerTest, TurnConditionsAreJudgedEachTurn) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -401,6 +402,48 @@ TEST_F(GameData, BadKeysAndContinuation) {
   EXPECT_EQ(theMissionRes().pendingAlliance, 0);
   EXPECT_EQ(theMissionRes().pendingTurnTimer, 4);
   EXPECT_EQ(gs.turnCounter, 0);
+}
+
+// A NaN or an infinity is neither written (the reader would refuse the whole file for it) nor taken
+// from a file (a hexadecimal number read as a float can be either).
+TEST_F(GameData, NumbersThatAreNotFiniteAreNeitherWrittenNorRead) {
+  GameStateStruct& gs = theGameStateStruct();
+  WeatherKey k = Key(WEATHER_CLOUDY, 0);
+  k.windStrength = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_EQ(gs.AddWeatherKey(k), 0);
+  gs.key_start = std::numeric_limits<float>::infinity();
+  for (int i = 0; i < RES_COUNT; ++i) P(0).resources[i] = 10.0f;
+  P(0).resources[RES_IRON] = std::numeric_limits<float>::quiet_NaN();
+  P(0).statistics[0] = -std::numeric_limits<float>::infinity();
+  dir.WriteFile("m/res", Res(""));
+  ASSERT_EQ(SaveEngineAndGameData("m", false, false), 0);
+  const std::string text = dir.ReadFile("m/game_data.def");
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  gs.key_count = 0;
+  EXPECT_EQ(LoadEngineAndGameData("m"), 0);
+  EXPECT_EQ(log.Count("Parser exited"), 0) << log.Text();
+  EXPECT_EQ(gs.key_count, 1);
+  EXPECT_FLOAT_EQ(P(0).resources[RES_STEEL], 10.0f);
+
+  Write("game_data.def", Res("resources_cur 1 2 3 0x7fc00000 5 6;\n"
+                             "resources_stats 1 1 1 1 1 1e39;\n"
+                             "weather_data 0x0 0x7f800000 0 10 0x01 0 0 0 0;\n"
+                             "weather_start_time 0xff800000;\n"
+                             "game_time 0x7fc00000 1;\n"));
+  for (int i = 0; i < RES_COUNT; ++i) P(0).resources[i] = P(0).statistics[i] = 7.0f;
+  gs.key_count = 0;
+  gs.key_start = 3.0f;
+  log.Reset();
+  LoadEngineAndGameData("m");
+  EXPECT_EQ(log.Count("refused"), 5) << log.Text();
+  for (int i = 0; i < RES_COUNT; ++i) {
+    EXPECT_FLOAT_EQ(P(0).resources[i], 7.0f);
+    EXPECT_FLOAT_EQ(P(0).statistics[i], 7.0f);
+  }
+  EXPECT_EQ(gs.key_count, 0);
+  EXPECT_FLOAT_EQ(gs.key_start, 3.0f);
+  EXPECT_FLOAT_EQ(theMissionRes().realClockBase, 0.0f);
 }
 
 TEST_F(GameData, WritersFailWithoutReplacingTheFile) {

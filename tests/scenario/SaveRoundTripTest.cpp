@@ -1,7 +1,8 @@
-// The save round trip: m1 runs from a fixed seed on held clocks until every kind of saved state
-// exists, is saved into a slot, loaded from it through the frame driver and saved again at once,
-// three rounds; the slots must hold the same bytes. Two fields are compared by meaning (see
-// kByMeaning). The list of files compared goes to build/test-output/saves/round_trip.txt.
+// The save round trip: m1 runs from a fixed seed on held clocks through a fight and until every
+// kind of saved state exists, is saved into a slot, loaded from it through the frame driver and
+// saved again at once, three rounds; the slots must hold the same bytes, but for the files and
+// fields the first load changes by the game's own rules, compared by meaning (ByMeaningText). The
+// list of files compared goes to build/test-output/saves/round_trip.txt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,8 +32,11 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "core/TurnChange.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "objects/EntityFlags.h"
+#include "objects/SightManager.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/fs/Fs.h"
 #include "render/Cr2D.h"
@@ -56,6 +60,7 @@
 #include "terrain/Grid.h"
 #include "units/GroupOrder.h"
 #include "units/GroupOrderQueue.h"
+#include "units/UnitBase.h"
 #include "scenario/UserPaths.h"
 
 namespace {
@@ -109,6 +114,41 @@ BuildingBase* PlaceFromHeadquarters(BHQEconomyMode* hq, const char* name, const 
   return newest;
 }
 
+bool Alive(const Entity* e) { return e && e->props.destruction_time < 0.0f && e->props.is_dead == 0.0f; }
+
+// The armed unit fires at the nearest enemy unit it can hit from where it stands, through the
+// game's attack order; false when there is none.
+bool FireAtNearestUnit(UnitBase* unit) {
+  unit->ComputeMoveRange();
+  unit->ScanAttackTargetsHere();
+  Entity* best = nullptr;
+  int64_t nearest = 0;
+  const PlayerRecord& enemy = thePlayerTable().records[1 - unit->props.owner];
+  for (Entity* t = enemy.first_entity; t; t = t->next) {
+    if (!t->IsUnit() || !Alive(t) || !unit->CanAttack(t)) continue;
+    const int64_t dx = t->props.x - unit->props.x, dy = t->props.y - unit->props.y;
+    if (!best || dx * dx + dy * dy < nearest) best = t, nearest = dx * dx + dy * dy;
+  }
+  if (best) theGameServer().OrderAttack(unit, best, nullptr);
+  return best != nullptr;
+}
+
+// Living units, damaged units and the experience of a player's units.
+struct Census {
+  int units = 0, damaged = 0;
+  float experience = 0.0f;
+};
+Census CountUnits(int player) {
+  Census c;
+  for (const Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) {
+    if (!e->IsUnit() || !Alive(e)) continue;
+    ++c.units;
+    if (e->props.health < e->props.health_max) ++c.damaged;
+    c.experience += e->props.experience;
+  }
+  return c;
+}
+
 // What the fixture reached, for the report.
 struct Reached {
   std::string story;
@@ -137,6 +177,50 @@ bool ReachEverySavedState(DemoMission& m1, Reached* r) {
   RunFrames(1, &time, 0.05f);
   EventManager::OnButtonPressed(7);
   for (float& stock : owner.resources) stock = 20000.0f;
+
+  // A fight: the computer player's three units come beside the player's, and for a minute the two
+  // sides take turns, each armed unit firing at the nearest enemy unit it can hit. Units die, are
+  // damaged and gain experience, bullets fly and wrecks burn.
+  {
+    int k = 0;
+    std::set<uint32_t> enemies;
+    for (Entity* e = players.records[1].first_entity; e; e = e->next)
+      if (e->IsUnit()) {
+        e->SetPosition(606 + 12 * k, 560 + 12 * k, e->props.height, true, true);
+        enemies.insert(e->props.id);
+        ++k;
+      }
+    SightManager::RecomputeAll();
+    const Census before[2] = {CountUnits(0), CountUnits(1)};
+    int shots[2] = {};
+    for (int turn = 0; turn < 30; ++turn) {
+      const int side = turn % 2;
+      StartAllianceTurn(side, 0, true);
+      std::vector<uint32_t> ids;
+      for (const Entity* e = players.records[side].first_entity; e; e = e->next)
+        if (e->IsUnit() && Alive(e) && IsArmed(e)) ids.push_back(e->props.id);
+      for (uint32_t id : ids) {
+        auto* unit = static_cast<UnitBase*>(theGameServer().FindEntityById(id));
+        if (!Alive(unit) || (unit->props.flags & kEntityFlagUnitIsActive)) continue;
+        unit->props.ap = unit->props.ap_per_turn;
+        shots[side] += FireAtNearestUnit(unit) ? 1 : 0;
+      }
+      RunFrames(20, &time, 0.1f);
+    }
+    StartAllianceTurn(0, 0, true);
+    int killed = 0;
+    for (uint32_t id : enemies) killed += Alive(theGameServer().FindEntityById(id)) ? 0 : 1;
+    const Census after[2] = {CountUnits(0), CountUnits(1)};
+    r->Tell("%.2f s: a fight, %d and %d shots; of the computer's three units %d killed; damaged units %d and %d "
+            "(before %d and %d); experience %.1f and %.1f\n",
+            time, shots[0], shots[1], killed, after[0].damaged, after[1].damaged, before[0].damaged,
+            before[1].damaged, static_cast<double>(after[0].experience), static_cast<double>(after[1].experience));
+    EXPECT_GT(shots[0], 0);
+    EXPECT_GT(shots[1], 0);
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(after[0].damaged, before[0].damaged);
+    EXPECT_GT(after[0].experience, 0.0f);
+  }
 
   // A light weapon factory built by two creators set to work directly reaches goal 0 and runs the
   // factory event; the chain scout, quake, finale and goal 1 stay open.
@@ -387,7 +471,6 @@ std::vector<std::string> PlanEntries(const std::string& bytes, bool* ok) {
   return entries;
 }
 bool IsPlanFile(const std::string& name) { return name.rfind("eaibldpl", 0) == 0; }
-bool IsClusterFile(const std::string& name) { return name.size() == 7 && name.rfind("xcl", 0) == 0; }
 
 // Why files and fields are compared by meaning.
 std::string ByMeaningText() {
@@ -511,14 +594,8 @@ void CompareSlots(const std::string& a, const std::string& b, const std::set<std
     size_t at = 0, bytes = 0;
     while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
     for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) bytes += x[i] != y[i] ? 1 : 0;
-    if (IsClusterFile(n) && x.size() == y.size()) {
-      // Open: a load lays every building site's tiles again, in its own order, and a few tile
-      // words of the first save after a load come out otherwise; later saves must agree.
-      *report += StrFormat("  %s: OPEN, %zu bytes differ from byte %zu (site tiles laid again at the load)\n",
-                           n.c_str(), bytes, at);
-      continue;
-    }
-    ADD_FAILURE() << n << " differs at byte " << at << " of " << x.size() << " / " << y.size();
+    ADD_FAILURE() << n << " differs at byte " << at << " of " << x.size() << " / " << y.size() << ", " << bytes
+                  << " bytes";
     *report += "  " + n + ": DIFFERS\n";
   }
 }

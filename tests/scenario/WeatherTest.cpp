@@ -176,11 +176,15 @@ TEST_F(Weather, KeysOfUnknownTypesAndBadStartsAreRefused) {
   EXPECT_EQ(gs.AddWeatherKey(Key(-1, 20)), -2);
   EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 10)), -3);
   EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, NAN)), -3);
+  // A save's raw bits or a peer's key that is no number: wind, temperature or direction.
+  EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 11, NAN)), -4);
+  EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 11, 0, INFINITY)), -4);
+  EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 11, 0, 0, NAN)), -4);
   EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 11)), 0);
   EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 12)), 0);
   EXPECT_EQ(gs.AddWeatherKey(Key(WEATHER_RAINY, 13)), -1);  // full
   EXPECT_EQ(gs.key_count, 3);
-  EXPECT_EQ(log.Count("refused"), 5) << log.Text();
+  EXPECT_EQ(log.Count("refused"), 8) << log.Text();
 }
 
 TEST_F(Weather, KeyFactorsAndForecastTypesAtTheirBoundaries) {

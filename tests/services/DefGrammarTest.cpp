@@ -23,7 +23,7 @@ const GrammarCase kGrammars[] = {
     {&DefFileParser::UseSavedObjectGrammar, "saved_object.def", 3, 61},
     {&DefFileParser::UseTemplateGrammar, "template.def", 1, 77},
     {&DefFileParser::UseCursorGrammar, "cursor.def", 1, 19},
-    {&DefFileParser::UseMissionResourceGrammar, "mission_resource.def", 1, 67},
+    {&DefFileParser::UseMissionResourceGrammar, "mission_resource.def", 1, 68},
     {&DefFileParser::UseEventGrammar, "event.def", 3, 66},
     {&DefFileParser::UseSoundGrammar, "sound.def", 1, 2},
     {&DefFileParser::UseWeaponGrammar, "weapon.def", 1, 4},

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <random>
 
-#include "services/FileLibrary.h"
-#include "support/DemoDevice.h"
 
 namespace testsupport {
 
@@ -106,13 +104,6 @@ CorruptPlan ChunkFilePlan(const std::vector<uint8_t>& file) {
     plan.fields.push_back({offset, std::min<size_t>(size_t(offset) + std::min<uint32_t>(size, 16), file.size())});
   }
   return plan;
-}
-
-std::vector<uint8_t> DemoFile(const char* gamePath) {
-  std::vector<uint8_t> bytes;
-  if (MountDemoArchive()) theFileLibrary().ReadWholeFile(gamePath, &bytes);
-  theFileLibrary().UnmountAll();
-  return bytes;
 }
 
 }  // namespace testsupport

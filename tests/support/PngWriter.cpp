@@ -52,4 +52,19 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const ui
   return Encode(&file, width, height, pixels) && pfs::WriteHostFileAtomic(path, file.data(), file.size());
 }
 
+bool ReadPng(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_BGRA;  // u32 ARGB in memory on a little-endian machine
+  pixels->assign(size_t(image.width) * image.height, 0);
+  if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
+  *width = image.width;
+  *height = image.height;
+  return true;
+}
+
 }  // namespace testsupport

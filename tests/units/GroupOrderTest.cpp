@@ -82,6 +82,13 @@ struct GroupProbe : UnitBase {
   int pathX = 0, pathY = 0;
 };
 
+// A building that notes the units it services and puts a unit down without terrain.
+struct DepotProbe : Entity {
+  void Recharge(int unitId, int) override { serviced.push_back(unitId); }
+  bool SendEntityOut(int unitId, Vec3*, int*, int*) override { return Unload(props, unitId); }
+  std::vector<int> serviced;
+};
+
 // An aircraft whose landing and take-off end at once.
 struct AirProbe : AircraftUnit {
   bool CanLand() override { return air_status == kInTheAir; }
@@ -434,6 +441,49 @@ TEST_F(GroupOrders, LoadLegEntersAtOnceWhenNearTheBuilding) {
   EXPECT_TRUE(o.phase_inside);
   EXPECT_NE(tai.Text().find(" LoadTurn : actual unit : 0"), std::string::npos);
   tank->projection.reset();
+}
+
+// A ground transporter on a user path's load leg, stepped by the queue: it enters the building,
+// stays in the leg while it takes over the building's cargo, is serviced and goes out again.
+TEST_F(GroupOrders, ALoadLegFillsServicesAndSendsOutAGroundTransporter) {
+  UnitTemplate* depotT = Template(57, TEMPLATE_BUILDING);
+  depotT->cargo[0] = 200;
+  UnitTemplate* crateT = UnitTemplateOf(5, MOVE_WHEEL, UNIT_LIGHT_GROUND);
+  crateT->cargo[1] = 20;
+  UnitTemplate* truckT = UnitTemplateOf(9, MOVE_WHEEL, UNIT_HEAVY_GROUND);
+  truckT->cargo[0] = 60;
+  truckT->cargo[1] = 40;
+  for (UnitTemplate* t : {depotT, truckT}) {
+    t->projection = std::make_unique<UnitProjection>();
+    t->projection->width = t->projection->depth = 20;
+  }
+  auto* depot = Make<DepotProbe>(0, depotT);
+  depot->RecalcAttributes();
+  const int depotId = static_cast<int>(depot->props.id);
+  std::vector<Entity*> crates;
+  for (int i = 0; i < 2; ++i) {
+    crates.push_back(Unit(0, 0, crateT));
+    ASSERT_TRUE(crates.back()->GoInside(depotId, true));
+  }
+  GroupProbe* truck = Unit(6, 0, truckT);
+  truck->RecalcAttributes();
+  auto* leg = new GroupOrder(ListOf({truck}), 0);
+  leg->SetTargetPoint(GROUP_ORDER_LOAD_LEG, 0, 0, depotId);
+  leg->phase_load_turn = 1;
+  theLocalGroupOrders().Push(leg);
+  bool insideInTheLeg = false;
+  for (int i = 0; i < 50 && theLocalGroupOrders().GetCount() > 0; ++i) {
+    theLocalGroupOrders().Update(nullptr);
+    if (truck->props.transp_id == depotId && theLocalGroupOrders().GetCount() > 0)
+      insideInTheLeg = insideInTheLeg || leg->IsActiveMember(truck);
+  }
+  EXPECT_TRUE(insideInTheLeg);
+  EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);  // the leg finished
+  EXPECT_EQ(depot->serviced, std::vector<int>{static_cast<int>(truck->props.id)});
+  EXPECT_EQ(truck->props.transp_id, -1);
+  EXPECT_EQ(truck->props.cargo, crates);
+  EXPECT_TRUE(depot->props.cargo.empty());
+  for (UnitTemplate* t : {depotT, truckT}) t->projection.reset();
 }
 
 TEST_F(GroupOrders, UnloadLegUnloadsEveryTransporter) {

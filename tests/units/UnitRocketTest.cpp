@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/EngineServices.h"
+#include "core/RunFrame.h"
 #include "objects/EntityWorldFixture.h"
 #include "services/DefFileParser.h"
 #include "services/LogCapture.h"
@@ -184,6 +185,31 @@ TEST_F(UnitRocketTest, SavedLinesRoundTripAndALoadedLaunchStartsAtTheNextUpdate)
   EXPECT_EQ(back->state, 2);
   EXPECT_FLOAT_EQ(back->phase_start, 50.0f);
   EXPECT_LT(Distance(back->props.anim_position, start), 1e-2f);
+}
+
+// A game saved while the rocket flies and loaded 1000 s of game time later (the clock of the
+// loaded game): the flight goes on from where it was, however often the loader rebases.
+TEST_F(UnitRocketTest, AFlightSavedMidwayGoesOnFromWhereItWas) {
+  UnitRocket* r = Rocket();
+  r->Launch(start, direction, 15, 0.5f, target, 3, 1, 1, 0, 0, 2);
+  r->Update(10.0f);
+  const float clock = theFrameClock().gameTime;
+  theFrameClock().gameTime = 11.0f;  // the save time
+  r->Update(11.0f);
+  ASSERT_EQ(r->state, UnitRocket::kManeuver);
+  std::string saved;
+  r->Save(&saved);
+  r->Update(11.25f);
+  const Vec3 expected = r->props.anim_position;
+
+  UnitRocket* back = Loaded(saved);
+  back->RebaseTimers(1011.0f);
+  back->RebaseTimers(1011.0f);
+  EXPECT_FLOAT_EQ(back->phase_start, 1010.0f);
+  back->Update(1011.25f);
+  EXPECT_EQ(back->state, UnitRocket::kManeuver);
+  EXPECT_LT(Distance(back->props.anim_position, expected), 1e-2f);
+  theFrameClock().gameTime = clock;
 }
 
 TEST_F(UnitRocketTest, SavedLinesWithoutAManoeuvreTimeAreRefused) {

@@ -30,8 +30,9 @@ struct Map {
   uint8_t& open(int x, int y) { return bytes[x * kRangeMapSide + y]; }
 
   // APMove 2, AccMove 5 unless given; start entry 1000 / 2000 in facing k0.
-  void Search(int k0, int apMove = 2, int accMove = 5, int ap = 1000, int energy = 2000, bool spare = false) {
-    RangeSearch s(RangeProfile::Vehicle(), cells.data(), bytes.data(), MOVE_WHEEL);
+  void Search(int k0, int apMove = 2, int accMove = 5, int ap = 1000, int energy = 2000, bool spare = false,
+              int moveType = MOVE_WHEEL) {
+    RangeSearch s(RangeProfile::Vehicle(), cells.data(), bytes.data(), moveType);
     s.costs = ComputeRangeStepCosts(RangeProfile::Vehicle(), apMove, accMove);
     s.spare = spare;
     s.Start(C, C, k0, ap, energy);
@@ -52,15 +53,26 @@ TEST(RangeSearch, StepCostsInSinglePrecision) {
   }
 }
 
-// The worked cases: what an entry holds after the search, and the refusal marks beside it.
+// The worked cases: what an entry holds after the search, and the refusal marks beside it. The
+// points a step leaves are rounded once, after the whole sum: 60 x 2.4 and 30 x 1.4 are not
+// rounded to single precision on their own.
 TEST(RangeSearch, WorkedEntries) {
+  constexpr uint8_t kMud = 3, kLevelGround = 2;  // wheels pay 2.4 in mud, chains 1.4 on level ground
   struct Case {
     const char* what;
     int k0;
     uint8_t startOpen;  // axes open at the start cell
     int x, y, facing;   // the entry looked at
     int ap, energy, lastStep;
+    // The cell C + 1 ahead, the search's start and the refusal mark of the entry (-1: unchecked).
+    uint8_t ahead = kRoad;
+    int moveType = MOVE_WHEEL, apMove = 2, startAp = 1000;
+    bool spare = false;
+    int refusal = -1;
   } cases[] = {
+      {"175 - 60 x 2.4 leaves 30.99999", 0, 1, C + 1, C, 0, 30, 1985, 0, kMud, MOVE_WHEEL, 2, 175},
+      {"42 - 30 x 1.4 leaves less than a tenth: nothing stored, no mark", 0, 1, C + 1, C, 0, 0, 0, 0, kLevelGround,
+       MOVE_CHAIN, 1, 42, true, 0},
       {"16th straight cell", 0, 15, C + 16, C, 0, 40, 1760, 0},
       {"diagonal step with a turn of one tenth", 0, 15, C + 1, C - 1, 1, 915, 1980, 1},
       {"backing up one cell", 0, 1, C - 1, C, 0, 925, 1985, 4},
@@ -72,11 +84,15 @@ TEST(RangeSearch, WorkedEntries) {
   for (const Case& c : cases) {
     Map m;
     m.open(C, C) = c.startOpen;
-    m.Search(c.k0);
+    m.at(C + 1, C).terrain = c.ahead;
+    m.Search(c.k0, c.apMove, 5, c.startAp, 2000, c.spare, c.moveType);
     const RangeCell& e = m.at(c.x, c.y);
     EXPECT_EQ(e.ap[c.facing], c.ap) << c.what;
     EXPECT_EQ(e.energy[c.facing], c.energy) << c.what;
     EXPECT_EQ(LastStepOf(e.marks[c.facing]), c.lastStep) << c.what;
+    if (c.refusal >= 0) {
+      EXPECT_EQ(RefusalOf(e.marks[c.facing]), c.refusal) << c.what;
+    }
   }
 }
 

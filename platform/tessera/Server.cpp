@@ -1,0 +1,262 @@
+#include "platform/tessera/Server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "platform/tessera/Link.h"
+#include "platform/tessera/Socket.h"
+
+namespace Tessera {
+
+struct Server::Session {
+  int listenFd = -1, port = 0, maximum = 0;
+  uint32_t nextId = 1;  // the network thread's
+  int wake[2] = {-1, -1};
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> done{false};
+  std::thread thread;
+  std::mutex mutex;  // guards links and dropped
+  std::vector<std::shared_ptr<Link>> links;
+  std::vector<std::shared_ptr<Link>> dropped;  // removed by removeClient, not yet reported
+
+  void poke() {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake[1], &c, 1);
+  }
+  ~Session() {
+    for (int fd : {listenFd, wake[0], wake[1]})
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+Server::Server() = default;
+
+Server::~Server() { finish(); }
+
+void Server::onReceive(uint32_t, uint8_t, InStream&) {}
+
+bool Server::start(Socket* socket, int port, int maximumConnections) {
+  std::unique_ptr<Socket> owned(socket);
+  stop();
+  joinEnded(false);
+  finishing_ = false;
+  if (!owned || !owned->listen(port, 64)) return false;
+  auto session = std::make_shared<Session>();
+  session->port = owned->localPort();
+  session->listenFd = owned->release();
+  session->maximum = maximumConnections;
+  if (::pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    current_ = session;
+  }
+  session->thread = std::thread([this, session] { run(session); });
+  return true;
+}
+
+void Server::stop() {
+  std::shared_ptr<Session> s;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    s = std::move(current_);
+    current_.reset();
+    if (s) ended_.push_back(s);
+  }
+  if (s) {
+    s->stopping = true;
+    s->poke();
+  }
+}
+
+bool Server::isRunning() const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  return current_ != nullptr;
+}
+
+int Server::port() const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  return current_ ? current_->port : -1;
+}
+
+int Server::clientCount() const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  if (!current_) return 0;
+  std::lock_guard<std::mutex> links(current_->mutex);
+  return static_cast<int>(current_->links.size());
+}
+
+uint32_t Server::client(int index) const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  if (!current_) return 0;
+  std::lock_guard<std::mutex> links(current_->mutex);
+  return index >= 0 && index < static_cast<int>(current_->links.size()) ? current_->links[size_t(index)]->id() : 0;
+}
+
+std::shared_ptr<Link> Server::find(uint32_t id) const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  if (!current_) return nullptr;
+  std::lock_guard<std::mutex> links(current_->mutex);
+  for (const auto& link : current_->links)
+    if (link->id() == id) return link;
+  return nullptr;
+}
+
+void Server::removeClient(uint32_t id) {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  if (!current_) return;
+  Session& s = *current_;
+  std::lock_guard<std::mutex> links(s.mutex);
+  auto it = std::find_if(s.links.begin(), s.links.end(), [&](const auto& l) { return l->id() == id; });
+  if (it == s.links.end()) return;
+  (*it)->shutDown();
+  s.dropped.push_back(*it);
+  s.links.erase(it);
+  s.poke();
+}
+
+std::string Server::clientAddress(uint32_t id) const {
+  std::shared_ptr<Link> link = find(id);
+  return link ? link->peer() : std::string();
+}
+
+OutMessage Server::send(uint32_t id, uint8_t messageId) { return OutMessage(find(id), messageId); }
+
+void Server::run(const std::shared_ptr<Session>& session) {
+  Session& s = *session;
+  std::vector<pollfd> fds;
+  std::vector<std::shared_ptr<Link>> polled;
+  uint8_t buf[65536];
+  // Ends a connection found dead by this thread; false when the server is stopping.
+  auto lose = [&](const std::shared_ptr<Link>& link) {
+    {
+      std::lock_guard<std::mutex> hold(s.mutex);
+      auto it = std::find(s.links.begin(), s.links.end(), link);
+      if (it == s.links.end()) return !s.stopping;  // removed meanwhile: reported as dropped
+      s.links.erase(it);
+    }
+    link->closeDescriptor();
+    if (s.stopping) return false;
+    if (!finishing_) onDisconnect(link->id());
+    return !s.stopping;
+  };
+  while (!s.stopping) {
+    fds.assign({{s.wake[0], POLLIN, 0}, {s.listenFd, POLLIN, 0}});
+    {
+      std::lock_guard<std::mutex> hold(s.mutex);
+      polled = s.links;
+    }
+    for (const auto& link : polled) fds.push_back({link->fd(), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    if (s.stopping) break;
+    if (fds[0].revents) {
+      while (::read(s.wake[0], buf, sizeof buf) > 0) {
+      }
+    }
+    std::vector<std::shared_ptr<Link>> dropped;
+    {
+      std::lock_guard<std::mutex> hold(s.mutex);
+      dropped.swap(s.dropped);
+    }
+    for (const auto& link : dropped) {
+      link->closeDescriptor();
+      if (s.stopping) break;
+      if (!finishing_) onDisconnect(link->id());
+    }
+    if (s.stopping) break;
+    if (fds[1].revents & POLLIN) {
+      const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        bool full;
+        {
+          std::lock_guard<std::mutex> hold(s.mutex);
+          full = static_cast<int>(s.links.size()) >= s.maximum;
+        }
+        if (full) {
+          const std::string address = Socket::peerAddress(fd);
+          ::close(fd);
+          if (!finishing_) onReject(address);
+        } else {
+          Socket::tune(fd);
+          auto link = std::make_shared<Link>(fd, s.nextId++);
+          if (s.nextId == 0) s.nextId = 1;
+          {
+            std::lock_guard<std::mutex> hold(s.mutex);
+            s.links.push_back(link);
+          }
+          if (!finishing_) onConnect(link->id());
+        }
+        if (s.stopping) break;
+      }
+    }
+    for (size_t i = 0; i < polled.size() && !s.stopping; ++i) {
+      if (!fds[i + 2].revents) continue;
+      const std::shared_ptr<Link>& link = polled[i];
+      if (link->isShut()) {
+        // Shut by a send that failed, or removed: lose() tells which.
+        if (!lose(link)) break;
+        continue;
+      }
+      const ssize_t n = ::recv(link->fd(), buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      bool alive = n > 0;
+      if (alive)
+        alive = link->reader().feed(buf, static_cast<size_t>(n), [&](uint8_t id, const uint8_t* p, size_t size) {
+          if (s.stopping) return false;
+          InStream in(p, size);
+          try {
+            onReceive(link->id(), id, in);
+          } catch (const FileError&) {
+            return false;
+          }
+          return !s.stopping.load() && !link->isShut();
+        });
+      if (!alive && !lose(link)) break;
+    }
+  }
+  // Stopped: every connection closes without callbacks.
+  std::vector<std::shared_ptr<Link>> rest;
+  {
+    std::lock_guard<std::mutex> hold(s.mutex);
+    rest.swap(s.links);
+    rest.insert(rest.end(), s.dropped.begin(), s.dropped.end());
+    s.dropped.clear();
+  }
+  for (const auto& link : rest) link->closeDescriptor();
+  s.done = true;
+}
+
+void Server::joinEnded(bool all) {
+  std::vector<std::shared_ptr<Session>> joinable;
+  {
+    std::lock_guard<std::mutex> hold(stateMutex_);
+    for (auto it = ended_.begin(); it != ended_.end();) {
+      if (all || (*it)->done) {
+        joinable.push_back(*it);
+        it = ended_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& s : joinable) {
+    if (!s->thread.joinable()) continue;
+    if (s->thread.get_id() == std::this_thread::get_id())
+      s->thread.detach();
+    else
+      s->thread.join();
+  }
+}
+
+void Server::finish() {
+  finishing_ = true;
+  stop();
+  joinEnded(true);
+}
+
+}  // namespace Tessera

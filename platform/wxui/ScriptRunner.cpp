@@ -1,0 +1,357 @@
+#include "platform/wxui/ScriptRunner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "platform/wxui/Transcript.h"
+#include "platform/wxui/Wxui.h"
+
+namespace wxui {
+namespace {
+
+using Kind = ScriptStep::Kind;
+
+ScriptRunner*& Active() {
+  static ScriptRunner* runner = nullptr;
+  return runner;
+}
+
+std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+int ButtonId(const ScriptStep& s) {
+  if (s.text == "ok") return wxID_OK;
+  if (s.text == "cancel") return wxID_CANCEL;
+  if (s.text == "yes") return wxID_YES;
+  if (s.text == "no") return wxID_NO;
+  return s.id;
+}
+
+// The rows of a list control, list box or choice; false for another kind of control.
+bool Rows(wxWindow* w, std::vector<std::string>* rows) {
+  rows->clear();
+  if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
+    const int columns = std::max(1, list->GetColumnCount());
+    for (long r = 0; r < list->GetItemCount(); ++r) {
+      std::string row;
+      for (int c = 0; c < columns; ++c) row += (c ? " | " : "") + Utf8(list->GetItemText(r, c));
+      rows->push_back(row);
+    }
+    return true;
+  }
+  if (auto* items = dynamic_cast<wxItemContainerImmutable*>(w)) {
+    for (unsigned i = 0; i < items->GetCount(); ++i) rows->push_back(Utf8(items->GetString(i)));
+    return true;
+  }
+  return false;
+}
+
+std::string TextOf(wxWindow* w) {
+  if (auto* text = dynamic_cast<wxTextCtrl*>(w)) return Utf8(text->GetValue());
+  if (auto* combo = dynamic_cast<wxComboBox*>(w)) return Utf8(combo->GetValue());
+  if (auto* check = dynamic_cast<wxCheckBox*>(w)) return check->GetValue() ? "1" : "0";
+  if (auto* choice = dynamic_cast<wxChoice*>(w)) return Utf8(choice->GetStringSelection());
+  return Utf8(w->GetLabel());
+}
+
+}  // namespace
+
+ScriptRunner* ScriptRunner::active() { return Active(); }
+
+bool ScriptRunner::start(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string error;
+  std::vector<ScriptStep> steps;
+  if (!in) {
+    error = "cannot read " + path;
+  } else {
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!ParseScript(text.str(), &steps, &error)) error = path + ": " + error;
+  }
+  if (!error.empty()) {
+    Transcript::get().write("error: " + error);
+    std::fprintf(stderr, "UI script: %s\n", error.c_str());
+    return false;
+  }
+  const size_t cut = path.find_last_of('/');
+  Active() = new ScriptRunner(std::move(steps), cut == std::string::npos ? "." : path.substr(0, cut));
+  Active()->timer_.StartOnce(kTickMs);
+  return true;
+}
+
+ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, std::string folder)
+    : steps_(std::move(steps)), folder_(std::move(folder)), timer_(this) {
+  Bind(wxEVT_TIMER, &ScriptRunner::onTimer, this);
+}
+
+bool ScriptRunner::takeAnswer(int* answer) {
+  if (finished_ || next_ >= steps_.size() || steps_[next_].kind != Kind::Answer) return false;
+  *answer = steps_[next_].number;
+  advance();
+  return true;
+}
+
+void ScriptRunner::pushDialog(wxDialog* dialog) { dialogs_.push_back(dialog); }
+
+void ScriptRunner::popDialog(wxDialog* dialog) {
+  for (size_t i = dialogs_.size(); i-- > 0;)
+    if (dialogs_[i] == dialog) {
+      dialogs_.erase(dialogs_.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+}
+
+void ScriptRunner::advance() {
+  ++next_;
+  started_ = false;
+}
+
+void ScriptRunner::onTimer(wxTimerEvent&) {
+  if (finished_) return;
+  timer_.StartOnce(kTickMs);  // first: a modal loop opened by this step keeps the ticks coming
+  while (!finished_ && next_ < steps_.size()) {
+    const ScriptStep s = steps_[next_];
+    if (closing_) {
+      // The steps after "end" see what the dialog's owner made of its result.
+      if (std::find(dialogs_.begin(), dialogs_.end(), closing_) != dialogs_.end()) {
+        if (std::chrono::steady_clock::now() - since_ > std::chrono::milliseconds(timeoutMs_))
+          fail(steps_[next_ - 1], "the dialog did not close");
+        return;
+      }
+      closing_ = nullptr;
+    }
+    if (!started_) {
+      started_ = true;
+      since_ = std::chrono::steady_clock::now();
+    }
+    if (!step(s)) return;
+  }
+  if (!finished_ && next_ >= steps_.size()) {
+    finished_ = true;
+    timer_.Stop();
+    Transcript::get().write("script: end");
+  }
+}
+
+bool ScriptRunner::waited(const ScriptStep& s, const std::string& what) {
+  const auto elapsed = std::chrono::steady_clock::now() - since_;
+  if (elapsed > std::chrono::milliseconds(timeoutMs_))
+    fail(s, what + " did not happen within " + std::to_string(timeoutMs_) + " ms");
+  return false;
+}
+
+void ScriptRunner::fail(const ScriptStep& s, const std::string& why) {
+  const std::string line = "line " + std::to_string(s.line) + ": " + why;
+  Transcript::get().write("error: " + line);
+  std::fprintf(stderr, "UI script: %s\n", line.c_str());
+  std::fflush(nullptr);
+  _exit(3);
+}
+
+wxWindow* ScriptRunner::activeWindow() const {
+  for (size_t i = dialogs_.size(); i-- > 0;)
+    if (dialogs_[i]->IsModal()) return dialogs_[i];
+  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+wxWindow* ScriptRunner::findControl(int id) const {
+  if (wxWindow* w = activeWindow())
+    if (wxWindow* found = w->FindWindow(id)) return found;
+  for (wxWindow* top : wxTopLevelWindows)
+    if (top->IsShown())
+      if (wxWindow* found = top->FindWindow(id)) return found;
+  return nullptr;
+}
+
+void ScriptRunner::press(wxWindow* where, int id, const ScriptStep& s) {
+  wxWindow* control = where ? where->FindWindow(id) : nullptr;
+  if (auto* button = dynamic_cast<wxButton*>(control)) {
+    if (!button->IsEnabled()) {
+      Transcript::get().write("command " + std::to_string(id) + ": disabled");
+      return;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->HandleWindowEvent(click);
+    return;
+  }
+  if (auto* dialog = dynamic_cast<wxDialog*>(where); dialog && dialog->IsModal() && s.kind == Kind::End) {
+    dialog->EndModal(id);
+    return;
+  }
+  // A menu command of the window, unless its menu item or its update handler disables it.
+  auto* frame = dynamic_cast<wxFrame*>(where);
+  wxMenuItem* item = frame && frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(id) : nullptr;
+  wxUpdateUIEvent update(id);
+  update.SetEventObject(where);
+  where->ProcessWindowEvent(update);
+  if ((item && !item->IsEnabled()) || (update.GetSetEnabled() && !update.GetEnabled())) {
+    Transcript::get().write("command " + std::to_string(id) + ": disabled");
+    return;
+  }
+  wxCommandEvent command(wxEVT_MENU, id);
+  command.SetEventObject(where);
+  where->ProcessWindowEvent(command);
+}
+
+bool ScriptRunner::step(const ScriptStep& s) {
+  switch (s.kind) {
+    case Kind::Answer:
+      return waited(s, "a message box");  // takeAnswer moves on when the box comes
+    case Kind::End: {
+      auto* dialog = dynamic_cast<wxDialog*>(activeWindow());
+      if (!dialog) return waited(s, "a modal dialog");
+      advance();
+      closing_ = dialog;
+      press(dialog, ButtonId(s), s);
+      return false;  // the dialog's loop ends once this tick returns
+    }
+    case Kind::Command: {
+      wxWindow* w = activeWindow();
+      if (!w) return waited(s, "a window");
+      if (wxWindow* control = findControl(s.id); control && dynamic_cast<wxButton*>(control)) w = control->GetParent();
+      advance();
+      press(w, s.id, s);
+      return false;  // what the command started runs first
+    }
+    case Kind::Select:
+    case Kind::Activate: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      std::vector<std::string> rows;
+      if (!Rows(w, &rows)) fail(s, "control " + std::to_string(s.id) + " is no list");
+      if (s.number >= static_cast<int>(rows.size())) return waited(s, "row " + std::to_string(s.number));
+      advance();
+      if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
+        if (s.kind == Kind::Select) {
+          list->SetItemState(s.number, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        } else {
+          wxListEvent ev(wxEVT_LIST_ITEM_ACTIVATED, s.id);
+          ev.SetEventObject(list);
+          ev.m_itemIndex = s.number;
+          list->HandleWindowEvent(ev);
+        }
+      } else if (auto* items = dynamic_cast<wxItemContainer*>(w)) {
+        items->SetSelection(s.number);
+        wxEventType type = s.kind == Kind::Activate ? wxEVT_LISTBOX_DCLICK
+                           : dynamic_cast<wxListBox*>(w) ? wxEVT_LISTBOX
+                           : dynamic_cast<wxComboBox*>(w) ? wxEVT_COMBOBOX
+                                                          : wxEVT_CHOICE;
+        wxCommandEvent ev(type, s.id);
+        ev.SetEventObject(w);
+        ev.SetInt(s.number);
+        ev.SetString(items->GetString(static_cast<unsigned>(s.number)));
+        w->HandleWindowEvent(ev);
+      }
+      return true;
+    }
+    case Kind::Set: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      advance();
+      const wxString value = wxString::FromUTF8(s.text);
+      if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
+        text->SetValue(value);
+      } else if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
+        combo->SetValue(value);
+      } else if (auto* check = dynamic_cast<wxCheckBox*>(w)) {
+        check->SetValue(s.text != "0");
+        wxCommandEvent ev(wxEVT_CHECKBOX, s.id);
+        ev.SetEventObject(check);
+        ev.SetInt(check->GetValue());
+        check->HandleWindowEvent(ev);
+      } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+        choice->SetStringSelection(value);
+      } else {
+        w->SetLabel(value);
+      }
+      return true;
+    }
+    case Kind::List:
+    case Kind::Text: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      advance();
+      const std::string id = std::to_string(s.id);
+      if (s.kind == Kind::Text) {
+        Transcript::get().write("text " + id + ": " + TextOf(w));
+        return true;
+      }
+      std::vector<std::string> rows;
+      if (!Rows(w, &rows)) fail(s, "control " + id + " is no list");
+      Transcript::get().write("list " + id + ": " + std::to_string(rows.size()) + " rows");
+      for (size_t i = 0; i < rows.size(); ++i) Transcript::get().write("list " + id + "[" + std::to_string(i) + "]: " + rows[i]);
+      return true;
+    }
+    case Kind::WaitLine:
+      if (!Transcript::get().holds(s.text)) return waited(s, "the line \"" + s.text + "\"");
+      advance();
+      return true;
+    case Kind::Sleep:
+      if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(s.number)) return false;
+      advance();
+      return true;
+    case Kind::Shot: {
+      // The window gets a moment to draw after it was brought to the front.
+      wxWindow* w = activeWindow();
+      if (!w) return waited(s, "a window");
+      if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(300)) {
+        if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(kTickMs * 2)) {
+          w->Raise();
+          w->Refresh();
+          w->Update();
+        }
+        return false;
+      }
+      advance();
+      const std::string path = s.text[0] == '/' ? s.text : folder_ + "/" + s.text;
+      if (!CaptureWindow(w, path)) fail(s, "cannot write the picture " + path);
+      Transcript::get().write("shot: " + path);
+      return true;
+    }
+    case Kind::Timeout:
+      timeoutMs_ = s.number;
+      advance();
+      return true;
+    case Kind::Quit:
+      advance();
+      quit(s.number);
+      return true;
+  }
+  return true;
+}
+
+void ScriptRunner::quit(int code) {
+  Transcript::get().write("script: quit");
+  finished_ = true;
+  timer_.Stop();
+  for (size_t i = dialogs_.size(); i-- > 0;)
+    if (dialogs_[i]->IsModal()) dialogs_[i]->EndModal(wxID_CANCEL);
+  // Once the modal loops have ended: the main window closes as the user would close it.
+  wxTheApp->CallAfter([code] {
+    if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close(true);
+    if (code != 0)
+      if (wxEventLoopBase* loop = wxTheApp->GetMainLoop()) loop->ScheduleExit(code);
+  });
+}
+
+}  // namespace wxui

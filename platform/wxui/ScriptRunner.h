@@ -1,0 +1,60 @@
+#pragma once
+// Runs a UI script (UiScript.h) from a timer of the event loop. The timer is re-armed before each
+// step, so that a step that opens a modal dialog (whose event loop runs inside the step) lets the
+// script go on inside that loop: that is how a script fills and ends dialogs. A wait past its bound,
+// or a step that cannot be done, ends the program with an "error:" line (exit status 3).
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include "platform/wxui/UiScript.h"
+
+class wxDialog;
+class wxWindow;
+
+namespace wxui {
+
+class ScriptRunner : public wxEvtHandler {
+ public:
+  static constexpr int kTickMs = 20;
+  static constexpr int kDefaultTimeoutMs = 30000;
+
+  // The runner of this process, or null when no script runs.
+  static ScriptRunner* active();
+  // Reads the script and starts it; false when it cannot be read.
+  static bool start(const std::string& path);
+
+  // Answers a message box when the current step is "answer".
+  bool takeAnswer(int* answer);
+  void pushDialog(wxDialog* dialog);
+  void popDialog(wxDialog* dialog);
+
+ private:
+  ScriptRunner(std::vector<ScriptStep> steps, std::string folder);
+  void onTimer(wxTimerEvent& event);
+  // Runs the current step; false when it has to wait for the next tick.
+  bool step(const ScriptStep& s);
+  void advance();
+  bool waited(const ScriptStep& s, const std::string& what);
+  [[noreturn]] void fail(const ScriptStep& s, const std::string& why);
+  wxWindow* activeWindow() const;
+  wxWindow* findControl(int id) const;
+  void press(wxWindow* where, int id, const ScriptStep& s);
+  void quit(int code);
+
+  std::vector<ScriptStep> steps_;
+  std::string folder_;
+  size_t next_ = 0;
+  bool started_ = false;  // the current step has begun (its time runs)
+  std::chrono::steady_clock::time_point since_;
+  int timeoutMs_ = kDefaultTimeoutMs;
+  std::vector<wxDialog*> dialogs_;
+  wxDialog* closing_ = nullptr;  // ended by the script, not yet closed
+  wxTimer timer_;
+  bool finished_ = false;
+};
+
+}  // namespace wxui

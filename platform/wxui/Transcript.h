@@ -1,0 +1,26 @@
+#pragma once
+// The transcript of a scripted or recorded run: one line per message box, ended dialog, listed row,
+// picture and note, appended to the file that KORVANE_UI_TRANSCRIPT names (when it does). Line
+// breaks inside a line are written as "\n". The lines are also kept for the script's waits.
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wxui {
+
+class Transcript {
+ public:
+  static Transcript& get();
+  void write(const std::string& line);
+  // True once a line holding the text has been written in this run.
+  bool holds(const std::string& text) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  Transcript();
+  mutable std::mutex mutex_;
+  std::string path_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace wxui

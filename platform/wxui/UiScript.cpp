@@ -1,0 +1,117 @@
+#include "platform/wxui/UiScript.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+#include "platform/wxui/BoxRules.h"
+
+namespace wxui {
+namespace {
+
+using Kind = ScriptStep::Kind;
+
+// The next blank-separated word of s from pos; "" at the end.
+std::string Word(const std::string& s, size_t* pos) {
+  size_t p = *pos;
+  while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+  size_t e = p;
+  while (e < s.size() && s[e] != ' ' && s[e] != '\t') ++e;
+  *pos = e;
+  return s.substr(p, e - p);
+}
+
+std::string Rest(const std::string& s, size_t pos) {
+  while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+  size_t e = s.size();
+  while (e > pos && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(pos, e - pos);
+}
+
+bool Number(const std::string& w, int* out) {
+  if (w.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(w.c_str(), &end, 10);
+  if (*end != 0 || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error) {
+  static const std::map<std::string, Kind> kKinds = {
+      {"answer", Kind::Answer},     {"end", Kind::End},       {"command", Kind::Command},
+      {"select", Kind::Select},     {"activate", Kind::Activate}, {"set", Kind::Set},
+      {"list", Kind::List},         {"text", Kind::Text},     {"wait-line", Kind::WaitLine},
+      {"sleep", Kind::Sleep},       {"shot", Kind::Shot},     {"timeout", Kind::Timeout},
+      {"quit", Kind::Quit}};
+  steps->clear();
+  size_t start = 0;
+  for (int lineNo = 1; start <= source.size(); ++lineNo) {
+    size_t eol = source.find('\n', start);
+    if (eol == std::string::npos) eol = source.size();
+    std::string line = source.substr(start, eol - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    start = eol + 1;
+    size_t pos = 0;
+    const std::string word = Word(line, &pos);
+    if (word.empty() || word[0] == '#') continue;
+    auto fail = [&](const std::string& why) {
+      *error = "line " + std::to_string(lineNo) + ": " + why;
+      return false;
+    };
+    auto kind = kKinds.find(word);
+    if (kind == kKinds.end()) return fail("unknown command \"" + word + "\"");
+    ScriptStep step;
+    step.kind = kind->second;
+    step.line = lineNo;
+    const std::string rest = Rest(line, pos);
+    size_t p = pos;
+    switch (step.kind) {
+      case Kind::Answer:
+        step.number = AnswerFromName(rest);
+        if (!step.number) return fail("answer needs ok, cancel, yes, no, retry, abort or ignore");
+        break;
+      case Kind::End:
+        if (rest.empty()) return fail("end needs a button");
+        step.text = rest;
+        if (!Number(rest, &step.id) && rest != "ok" && rest != "cancel" && rest != "yes" && rest != "no")
+          return fail("end needs ok, cancel, yes, no or a button id");
+        break;
+      case Kind::Command:
+      case Kind::List:
+      case Kind::Text:
+        if (!Number(Word(line, &p), &step.id) || !Rest(line, p).empty()) return fail(word + " needs a control id");
+        break;
+      case Kind::Select:
+      case Kind::Activate:
+        if (!Number(Word(line, &p), &step.id) || !Number(Word(line, &p), &step.number) || step.number < 0 ||
+            !Rest(line, p).empty())
+          return fail(word + " needs a control id and a row");
+        break;
+      case Kind::Set:
+        if (!Number(Word(line, &p), &step.id)) return fail("set needs a control id");
+        step.text = Rest(line, p);
+        break;
+      case Kind::WaitLine:
+      case Kind::Shot:
+        step.text = rest;
+        if (step.text.empty()) return fail(word + " needs a text");
+        break;
+      case Kind::Sleep:
+      case Kind::Timeout:
+        if (!Number(rest, &step.number) || step.number < 0) return fail(word + " needs milliseconds");
+        break;
+      case Kind::Quit:
+        if (!rest.empty() && !Number(rest, &step.number)) return fail("quit takes an exit code");
+        break;
+    }
+    steps->push_back(step);
+  }
+  return true;
+}
+
+}  // namespace wxui

@@ -1,0 +1,38 @@
+#pragma once
+// The UI script that drives a channel program in end-to-end tests (KORVANE_UI_SCRIPT names it).
+// One command a line; blank lines and lines starting with '#' are skipped:
+//   answer ok|cancel|yes|no|retry|abort|ignore  answers the next message box (waits for it)
+//   end ok|cancel|yes|no|<id>     ends the open modal dialog as that button would (waits for one)
+//   command <id>                  runs a command: a button of the active window, else a menu item
+//   select <id> <row>             selects a row of a list, list box or choice
+//   activate <id> <row>           double-clicks a row of a list or list box
+//   set <id> <text>               sets a control's text (a check box: 0 or 1)
+//   list <id>                     writes the rows of a list to the transcript
+//   text <id>                     writes a control's text to the transcript
+//   wait-line <text>              waits for a transcript line holding the text
+//   sleep <ms>                    waits that long
+//   shot <file.png>               takes a picture of the active window (relative: beside the script)
+//   timeout <ms>                  the bound of the waits that follow (at first 30000)
+//   quit [code]                   closes the main window and ends with the code (0)
+// Commands that name a control wait (bounded) until it exists. After "command" the script goes on
+// once the events it started have run; after "end", once the dialog has closed and its caller has
+// taken the result. A message box takes the "answer" step only when it is the current step; any
+// other box gets its default button ("(default)" in the transcript).
+#include <string>
+#include <vector>
+
+namespace wxui {
+
+struct ScriptStep {
+  enum class Kind { Answer, End, Command, Select, Activate, Set, List, Text, WaitLine, Sleep, Shot, Timeout, Quit };
+  Kind kind = Kind::Quit;
+  int line = 0;    // in the script, from 1
+  int id = 0;      // a control or command id
+  int number = 0;  // the answer, row, milliseconds or exit code
+  std::string text;
+};
+
+// False with "line N: why" for the first line that cannot be read.
+bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error);
+
+}  // namespace wxui

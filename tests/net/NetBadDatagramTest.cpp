@@ -1,0 +1,189 @@
+// Bad datagrams from a raw socket of the test against a live server and a live client on loopback
+// sockets: each is refused with its log line, nothing crashes, and good traffic goes on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "NetPeerFixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using nettest::Peer;
+
+Bytes Datagram(NetHeader h, const Bytes& data, bool checksum = true) {
+  if (h.length == 0) h.length = uint16_t(data.size());
+  if (checksum) h.checksum = NetChecksum(data.empty() ? nullptr : data.data(), int(data.size()));
+  Bytes out(kNetHeaderSize);
+  WriteNetHeader(h, out.data());
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+NetHeader Header(uint32_t kind, int destination, int sender, uint32_t id = 0, uint8_t tag = 0) {
+  NetHeader h;
+  h.kind = kind;
+  h.destination = destination;
+  h.sender = sender;
+  h.id = id;
+  h.tag = tag;
+  return h;
+}
+
+class NetBadDatagrams : public nettest::RealPeerFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Form(1));
+    for (uint32_t host : {60u, 10u, 11u}) {
+      raw_.push_back(std::make_unique<pnet::Stack>());
+      raw_.back()->SetLocalIp(nettest::BlockIp(int(host)));
+      raw_.back()->SetLoopbackOnly(true);
+      rawSocket_.push_back(raw_.back()->Open(0));
+      ASSERT_GE(rawSocket_.back(), 0);
+    }
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < raw_.size(); ++i) raw_[i]->Close(rawSocket_[i]);
+    RealPeerFixture::TearDown();
+  }
+  enum From { Stranger, ServerIp, ClientIp };
+  void Send(From from, const pnet::Address& to, const Bytes& bytes) {
+    ASSERT_EQ(raw_[from]->SendTo(rawSocket_[from], bytes.data(), int(bytes.size()), to), int(bytes.size()));
+  }
+  pnet::Address ServerGame() { return P(0).server->GameAddress(); }
+  pnet::Address ClientGame() { return P(1).client->GameAddress(); }
+  // A message each way, which must arrive.
+  void ExpectGoodTraffic() {
+    const uint32_t k = ++good_;
+    P(1).SendData(nettest::MakeNumbered({1, 5, k}), kNetServerSlot);
+    P(0).SendData(nettest::MakeNumbered({0, 5, k}), 0);
+    EXPECT_TRUE(RunUntil([&] { return P(0).received[{1, 5}].size() == k && P(1).received[{0, 5}].size() == k; }, 5000))
+        << "good traffic stopped after " << k - 1;
+  }
+  std::vector<std::unique_ptr<pnet::Stack>> raw_;
+  std::vector<int> rawSocket_;
+  uint32_t good_ = 0;
+};
+
+TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
+  ExpectGoodTraffic();
+  const Bytes data10(10, 0x41);
+  Bytes longName(kNetConnectSize, 'N');
+  longName[0] = '3';
+  Bytes info(kNetSessionInfoSize, 0);
+  PutNetU16(info.data(), 5000);
+  info[2] = 0xFF;
+  info[3] = 200;
+  info[8] = 2;
+  // The server's first message to the client has id 3: its replay.
+  Bytes replay;
+  {
+    const Bytes m = nettest::MakeNumbered({0, 5, 1});
+    replay = Datagram(Header(NETMSG_DATA, 0, kNetServerSlot, 3), m);
+  }
+  struct Case {
+    const char* what;
+    bool toServer;
+    From from;
+    Bytes bytes;
+    const char* line;  // expected in the receiver's log
+  } cases[] = {
+      {"shorter than a header", true, Stranger, Bytes(10, 1), "10 bytes, shorter than a header"},
+      {"shorter than a header", false, Stranger, Bytes(23, 1), "23 bytes, shorter than a header"},
+      {"length above the bytes received", true, Stranger,
+       [&] { NetHeader h = Header(NETMSG_DATA, 7, 0); h.length = 100; return Datagram(h, data10); }(),
+       "data length 100 but 10 bytes received"},
+      {"length above 1300", false, ServerIp,
+       [&] { NetHeader h = Header(NETMSG_DATA, 0, 7); h.length = 1400; return Datagram(h, Bytes(100, 2)); }(),
+       "data length 1400 above 1300"},
+      {"a 2000-byte datagram", true, ClientIp, Datagram(Header(NETMSG_DATA, 7, 0, 50), Bytes(1976, 3)),
+       "longer than 1324 bytes"},
+      {"a 2000-byte datagram", false, ServerIp, Datagram(Header(NETMSG_DATA, 0, 7, 50), Bytes(1976, 3)),
+       "longer than 1324 bytes"},
+      {"a wrong checksum", true, ClientIp,
+       [&] { NetHeader h = Header(NETMSG_DATA, 7, 0, 60); h.checksum = 0x1234; return Datagram(h, data10, false); }(),
+       "Checksums do not match !!! (CNetIPServer::RecvRaw)"},
+      {"a wrong checksum", false, ServerIp,
+       [&] { NetHeader h = Header(NETMSG_DATA, 0, 7, 60); h.checksum = 0x1234; return Datagram(h, data10, false); }(),
+       "Checksums do not match !!! (CNetIPClient::RecvRaw)"},
+      {"sender 1000", true, ClientIp, Datagram(Header(NETMSG_DATA, 7, 1000, 61), data10), "refused: sender 1000"},
+      {"a connected slot spoken for from another address", true, Stranger,
+       Datagram(Header(NETMSG_DISCONNECT, 7, 0, 100), {}), "refused: player 0 is at"},
+      {"SESSIONINFO with slot 200 and name length 5000", false, ServerIp,
+       Datagram(Header(NETMSG_SESSIONINFO, 0, 7, 70), info), "NETMSG_SESSIONINFO refused: participant slot 200"},
+      {"DISCONNECT for slot 255", false, ServerIp, Datagram(Header(NETMSG_DISCONNECT, 0, 7, 100), {255, 1}),
+       "NETMSG_DISCONNECT refused: no player slot 255"},
+      {"FORCECON from a stranger", false, Stranger,
+       [&] { Bytes ip(4); PutNetIp(ip.data(), nettest::BlockIp(60)); return Datagram(Header(NETMSG_FORCECON, 0, 7, 100), ip); }(),
+       "Datagram of kind 13 from"},
+      {"a DUMMY answer nobody asked for", false, Stranger, Datagram(Header(NETMSG_DUMMY, 0, 7), Bytes(4, 9)),
+       "Datagram of kind 17 from"},
+      {"kind 14", true, ClientIp, Datagram(Header(14, 7, 0, 80), data10), "Datagram of kind 14 from"},
+      {"kind 99", false, ServerIp, Datagram(Header(99, 0, 7, 80), data10), "Datagram of kind 99 from"},
+      {"a replayed data datagram", false, ServerIp, replay, "Datagram ID == 3 from player 7 received before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.toServer ? " to the server" : " to the client"));
+    Peer& receiver = P(c.toServer ? 0 : 1);
+    receiver.log.clear();
+    Send(c.from, c.toServer ? ServerGame() : ClientGame(), c.bytes);
+    Step(10);
+    EXPECT_NE(receiver.log.find(c.line), std::string::npos) << receiver.log;
+    ExpectGoodTraffic();
+  }
+  std::string why;
+  EXPECT_TRUE(nettest::InOrderOnce(P(0), &why)) << why;
+  EXPECT_TRUE(nettest::InOrderOnce(P(1), &why)) << why;
+  EXPECT_TRUE(P(0).server->IsConnected(0));
+  EXPECT_EQ(P(1).State(), NETSTATE_CONNESTABLISHED);
+
+  // A scan reply with a 650-character name is listed with the name cut; another session's is not.
+  P(1).stack->SetScanTarget({nettest::BlockIp(60), kNetDiscoveryPort});
+  ASSERT_EQ(P(1).client->ScanForServers(), 1);
+  Send(Stranger, {P(1).ip, kNetDiscoveryPort}, Datagram(Header(NETMSG_SCANREPLY, 0, 7, 0, 9), longName));
+  Step(10);
+  Send(Stranger, {P(1).ip, kNetDiscoveryPort}, Datagram(Header(NETMSG_SCANREPLY, 0, 7), longName));
+  Step(10);
+  const NetFoundServer* found = P(1).client->NextFoundServer();
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(std::string(found->name), std::string(kNetNameLength, 'N'));
+  EXPECT_EQ(found->clients, 3);
+  EXPECT_EQ(P(1).client->NextFoundServer(), nullptr);
+}
+
+TEST_F(NetBadDatagrams, RandomDatagramsCrashNothing) {
+  std::mt19937 random(12345);
+  auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+  const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 99};
+  const int32_t slots[] = {-1, 0, 1, 5, 6, 7, 8, 200, 1000, 1001, 10000, int32_t(0x80000000)};
+  auto randomDatagram = [&] {
+    NetHeader h = Header(uint32_t(kinds[pick(20)]), slots[pick(12)], slots[pick(12)], uint32_t(pick(3) ? pick(8) : random()));
+    Bytes data(size_t(pick(4) == 0 ? pick(1400) : pick(40)));
+    for (uint8_t& b : data) b = uint8_t(pick(3) ? pick(256) : pick(8));
+    if (h.kind == NETMSG_SESSIONINFO && data.size() >= 20) data[3] = uint8_t(pick(10));
+    Bytes bytes = Datagram(h, data, pick(5) != 0);
+    if (pick(10) == 0) bytes.resize(size_t(pick(int(bytes.size()) + 1)));
+    return bytes;
+  };
+  // From strangers: the session must not notice.
+  for (int i = 0; i < 1500; ++i) {
+    const pnet::Address targets[] = {ServerGame(), ClientGame(), {P(0).ip, kNetDiscoveryPort}};
+    Send(Stranger, targets[pick(3)], randomDatagram());
+    if (i % 50 == 0) Step(10);
+  }
+  Step(10);
+  ExpectGoodTraffic();
+  // From the peers' own addresses anything may happen to the session, but nothing crashes.
+  for (int i = 0; i < 1500; ++i) {
+    const From from = pick(2) ? ServerIp : ClientIp;
+    const pnet::Address targets[] = {ServerGame(), ClientGame(), {P(0).ip, kNetDiscoveryPort}};
+    Send(from, targets[pick(3)], randomDatagram());
+    if (i % 50 == 0) Step(10);
+  }
+  RunUntil([] { return false; }, 30000, 50);
+}
+
+}  // namespace

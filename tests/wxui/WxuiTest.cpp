@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "platform/wxui/BoxRules.h"
+#include "platform/wxui/DialogUnits.h"
+#include "platform/wxui/UiScript.h"
+#include "support/OwnDisplay.h"
+#include "support/PngWriter.h"
+#include "support/ProcessWait.h"
+#include "support/TestSupport.h"
+
+using namespace wxui;
+using Kind = ScriptStep::Kind;
+
+TEST(UiScript, ReadsEveryCommand) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseScript("# a comment\r\n"
+                          "answer Yes\n"
+                          "\n"
+                          "end ok\n"
+                          "end 1003\n"
+                          "command 32779\n"
+                          "select 1018 2\n"
+                          "activate -5 0\n"
+                          "set 1012  alice  smith \n"
+                          "set 1004\n"
+                          "list 1018\n"
+                          "text 1005\n"
+                          "wait-line note: liked\n"
+                          "sleep 250\n"
+                          "shot room.png\n"
+                          "timeout 5000\n"
+                          "quit 2",
+                          &steps, &error))
+      << error;
+  struct Want {
+    Kind kind;
+    int line, id, number;
+    const char* text;
+  } want[] = {
+      {Kind::Answer, 2, 0, kIdYes, ""},        {Kind::End, 4, 0, 0, "ok"},
+      {Kind::End, 5, 1003, 0, "1003"},         {Kind::Command, 6, 32779, 0, ""},
+      {Kind::Select, 7, 1018, 2, ""},          {Kind::Activate, 8, -5, 0, ""},
+      {Kind::Set, 9, 1012, 0, "alice  smith"}, {Kind::Set, 10, 1004, 0, ""},
+      {Kind::List, 11, 1018, 0, ""},           {Kind::Text, 12, 1005, 0, ""},
+      {Kind::WaitLine, 13, 0, 0, "note: liked"}, {Kind::Sleep, 14, 0, 250, ""},
+      {Kind::Shot, 15, 0, 0, "room.png"},      {Kind::Timeout, 16, 0, 5000, ""},
+      {Kind::Quit, 17, 0, 2, ""},
+  };
+  ASSERT_EQ(steps.size(), std::size(want));
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(steps[i].kind, want[i].kind);
+    EXPECT_EQ(steps[i].line, want[i].line);
+    EXPECT_EQ(steps[i].id, want[i].id);
+    EXPECT_EQ(steps[i].number, want[i].number);
+    EXPECT_EQ(steps[i].text, want[i].text);
+  }
+}
+
+TEST(UiScript, NamesTheFirstBadLine) {
+  struct Case {
+    const char *source, *error;
+  } cases[] = {
+      {"answer maybe", "line 1: answer needs"},
+      {"quit\nclick 5", "line 2: unknown command \"click\""},
+      {"select 1018", "line 1: select needs a control id and a row"},
+      {"select 1018 -1", "line 1: select needs"},
+      {"list x", "line 1: list needs a control id"},
+      {"list 5 6", "line 1: list needs"},
+      {"sleep -3", "line 1: sleep needs milliseconds"},
+      {"wait-line   ", "line 1: wait-line needs a text"},
+      {"end later", "line 1: end needs"},
+      {"command 99999999999", "line 1: command needs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<ScriptStep> steps;
+    std::string error;
+    EXPECT_FALSE(ParseScript(c.source, &steps, &error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
+TEST(BoxRules, ButtonsAndDefaults) {
+  struct Case {
+    unsigned style;
+    std::vector<int> buttons;
+    int def;
+  } cases[] = {
+      {kOk | kIconInformation, {kIdOk}, kIdOk},
+      {kOkCancel, {kIdOk, kIdCancel}, kIdOk},
+      {kYesNo | kIconQuestion, {kIdYes, kIdNo}, kIdYes},
+      {kYesNo | kDefaultButton2, {kIdYes, kIdNo}, kIdNo},
+      {kYesNoCancel | kDefaultButton3, {kIdYes, kIdNo, kIdCancel}, kIdCancel},
+      {kRetryCancel | kIconExclamation, {kIdRetry, kIdCancel}, kIdRetry},
+      {kAbortRetryIgnore | kDefaultButton2, {kIdAbort, kIdRetry, kIdIgnore}, kIdRetry},
+      {kOk | kDefaultButton3, {kIdOk}, kIdOk},  // no third button: the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    EXPECT_EQ(BoxButtons(c.style), c.buttons);
+    EXPECT_EQ(DefaultAnswer(c.style), c.def);
+  }
+  EXPECT_EQ(AnswerFromName("RETRY"), kIdRetry);
+  EXPECT_EQ(AnswerFromName("later"), 0);
+  EXPECT_STREQ(AnswerName(kIdNo), "no");
+}
+
+TEST(DialogUnits, MapLikeWindowsAndColoursSwapRedAndBlue) {
+  const DialogBase base;  // 6 x 13
+  EXPECT_EQ(DialogToPixels(base, {242, 68, 50, 14}), (DialogRect{363, 111, 75, 23}));
+  EXPECT_EQ(DialogToPixels(base, {7, 7, 285, 46}), (DialogRect{11, 11, 428, 75}));
+  EXPECT_EQ(DialogToPixels(DialogBase{7, 16}, {30, 55, 240, 10}), (DialogRect{53, 110, 420, 20}));
+  EXPECT_EQ(MulDivRound(-5, 3, 2), -8);
+  EXPECT_EQ(AverageCharWidth(312), 6);  // 52 letters 6 pixels wide on average
+  EXPECT_EQ(FromColorRef(0x903000), (Rgb{0x00, 0x30, 0x90}));
+  EXPECT_EQ(ToColorRef(Rgb{0xFF, 0x00, 0x00}), 0x0000FFu);
+  EXPECT_EQ(ToColorRef(FromColorRef(0xFFE5D5)), 0xFFE5D5u);
+}
+
+namespace {
+
+struct ProbeRun : ::testing::Test {
+  testsupport::OwnDisplay display;
+  testsupport::ProgramFolder folder;
+  testsupport::UiRun run;
+  pproc::Process process;
+  void SetUp() override {
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(folder.add(WXUI_PROBE));
+    ASSERT_TRUE(folder.add(WXUI_LIBRARY));
+    run.program = folder.path() + "/" + std::filesystem::path(WXUI_PROBE).filename().string();
+    run.work = folder.path() + "/work";
+  }
+};
+
+}  // namespace
+
+TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
+  const std::string out = testsupport::TestOutputDir("channel");
+  const std::string picture = out + "/ui-layer.png";
+  std::filesystem::remove(picture);
+  run.transcript = out + "/ui-layer.txt";
+  run.script =
+      "timeout 20000\n"
+      "command 1003\n"
+      "answer yes\n"
+      "wait-line note: liked\n"
+      "command 4001\n"
+      "set 1012 Pat\n"
+      "shot " + out + "/ui-layer-dialog.png\n"
+      "end ok\n"
+      "text 1005\n"
+      "list 1018\n"
+      "shot " + picture + "\n"
+      "quit\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadOutput(run);
+  const std::string transcript = testsupport::ReadTranscript(run);
+  for (const std::string& line : std::vector<std::string>{"box: UI layer | Do you like this colour? -> yes\n", "note: liked\n",
+                                 "dialog: Name -> ok\n", "text 1005: Pat\n", "list 1018: 2 rows\n",
+                                 "list 1018[1]: Veterans\n", "shot: " + picture + "\n", "script: quit\n"})
+    EXPECT_NE(transcript.find(line), std::string::npos) << line << "in:\n" << transcript;
+
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  // The dialog's picture is the dialog alone.
+  ASSERT_TRUE(testsupport::ReadPng(out + "/ui-layer-dialog.png", &w, &h, &pixels));
+  EXPECT_LT(w, 400u);
+  ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels));
+  EXPECT_EQ(w, 400u);
+  ASSERT_GT(h, 250u);
+  EXPECT_EQ(pixels[250 * w + 300] & 0xFFFFFF, 0x2060C0u);  // the panel, away from its controls
+}
+
+TEST_F(ProbeRun, AStalledScriptEndsTheProgramWithItsErrorLine) {
+  run.script = "timeout 300\nwait-line a line that never comes\nquit\n";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 3) << testsupport::ReadOutput(run);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(testsupport::ReadTranscript(run).find(
+                "error: line 2: the line \"a line that never comes\" did not happen within 300 ms"),
+            std::string::npos)
+      << testsupport::ReadTranscript(run);
+  // A box that the script does not answer gets its default button.
+  run.script = "command 1003\nwait-line note:\nquit\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadOutput(run);
+  EXPECT_NE(testsupport::ReadTranscript(run).find("box: UI layer | Do you like this colour? -> yes (default)"),
+            std::string::npos)
+      << testsupport::ReadTranscript(run);
+}
