@@ -15,15 +15,15 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run fuzz tsan clean
+.PHONY: all deps configure compile data build test bench run fuzz fuzz-build tsan clean
 
 all: build
 
 deps:
-	@missing=""; \
-	for p in $$(grep -v '^\s*#' .ci/packages.txt); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
+	@pkgs=$$(grep -v '^\s*#' .ci/packages.txt); \
+	have=" $$(dpkg-query -W -f='$${Status} $${Package}\n' $$pkgs 2>/dev/null | sed -n 's/^install ok installed //p' | tr '\n' ' ')"; \
+	missing=""; \
+	for p in $$pkgs; do case "$$have" in *" $$p "*) ;; *) missing="$$missing $$p";; esac; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && \
@@ -54,16 +54,29 @@ data: compile
 
 build: compile data
 
-# The benchmarks are compiled (not run) with the tests so that they keep up with the code. The fuzz
-# harnesses run over their seeds and a few seconds of new inputs each, from a fixed random seed so
-# that a failure here can be replayed anywhere.
+# `make test` runs its stages one after the other and ends with the time each took (also when one
+# fails). The benchmarks are compiled (not run) with the build so that they keep up with the code.
+# The fuzz harnesses run over their seeds and a few seconds of new inputs each, from a fixed random
+# seed so that a failure here can be replayed anywhere.
 FUZZ_TEST_SECONDS ?= 10
 FUZZ_TEST_SEED ?= 1
-test: build
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
-	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  $(XVFB) ctest --output-on-failure -j $(JOBS)
-	FUZZ_SEED=$(FUZZ_TEST_SEED) $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
+STAGE_TIMES = $(BUILD_DIR)/stage-times
+# $(call stage,NAME,COMMAND): runs COMMAND and notes its time and the load average at its end in
+# STAGE_TIMES; a failure prints the list so far.
+stage = start=$$(date +%s); ( $(2) ); rc=$$?; \
+  printf '%s\t%d\t%s\n' '$(1)' $$(( $$(date +%s) - start )) "$$(cut -d' ' -f1 /proc/loadavg)" >> $(STAGE_TIMES); \
+  [ $$rc = 0 ] || { echo "Stage times (failed in $(1)):"; $(print_stages); exit $$rc; }
+print_stages = awk -F'\t' '{ t += $$2; printf "  %-11s %3d min %02d s   load %s\n", $$1, $$2 / 60, $$2 % 60, $$3 } \
+  END { printf "  %-11s %3d min %02d s\n", "total", t / 60, t % 60 }' $(STAGE_TIMES)
+test: deps
+	@mkdir -p $(BUILD_DIR) && rm -f $(STAGE_TIMES)
+	@$(call stage,build,$(MAKE) --no-print-directory configure && cmake --build $(BUILD_DIR) -j $(JOBS) --target all benches)
+	@$(call stage,demo data,$(MAKE) --no-print-directory data)
+	@$(call stage,tests,cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(XVFB) ctest --output-on-failure -j $(JOBS))
+	@$(call stage,fuzz build,$(MAKE) --no-print-directory fuzz-build)
+	@$(call stage,fuzz run,FUZZ_SEED=$(FUZZ_TEST_SEED) tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TEST_SECONDS) $(JOBS) $(RUN_DIR))
+	@echo "Stage times ($(JOBS) jobs on $$(nproc) cores):"; $(print_stages)
 
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
@@ -82,10 +95,12 @@ run: deps build
 # build-fuzz/artifacts with the command that replays them.
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
-fuzz: build
+fuzz-build: deps
 	@[ -f $(FUZZ_DIR)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja \
 	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+
+fuzz: build fuzz-build
 	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
 
 # The class library's threads (client, server, jobs, locks) under ThreadSanitizer, in build-tsan.

@@ -26,6 +26,8 @@ void EAIController::OnLoad(int p) {
   StubTrace("EAIController::OnLoad %d", p);
   player = p;
   PlayerRecord* rec = thePlayerTable().get(p);
+  // The windows of the tube searches may hold another map's tiles.
+  theTubeSearchWindows().MarkStale();
   LogEai("    Initializing energy net\n");
   energy_net_.reset();
   CreateEnergyNet()->ScanForBuildings(rec ? rec->first_entity : nullptr);
@@ -73,6 +75,7 @@ int EAIController::OnSave() {
 void EAIController::Release() {
   ++releases;
   items_ = ItemsNet();
+  routedPath.reset();
   tubes_net.reset();
   // The mission's entities are gone by now: the net is freed without touching them.
   energy_net_.reset();
@@ -98,9 +101,18 @@ void EAIController::OnBuildingPlaced(Entity* b) {
   if (b && tubes_net) {
     if (!SkippedInPlan(b)) tubes_net->AddBuildingToPlan(b);
     if (b->tmpl && (b->tmpl->flags & kTemplateFlagTubeNet)) {
+      LogEai("        try to connect with HQ (tubes net)\n");
       tubes_net->AddBuilding(b);
-      // STUB: the planner lays its own route with BTakePath when ConnectBuilding finds none.
-      if (active) tubes_net->ConnectBuilding(b, thePlayerTable().get(player));
+      if (active) {
+        if (tubes_net->ConnectBuilding(b, thePlayerTable().get(player))) {
+          LogEai("           path finded in plan\n");
+        } else if (TubePath* path = RouteTubeToHQ(b)) {
+          TakeRoutedPath(path);
+          LogEai("           path finded - building connection\n");
+        } else {
+          LogEai("           DID NOT find path\n");
+        }
+      }
       tubes_net->CreateRealTubes(thePlayerTable().get(player), 1);
     }
   }

@@ -1,10 +1,11 @@
 #pragma once
 // STUB: the economic AI controller of a player, reduced to its release between missions, the
-// nets and technology tree it owns and the removal of a lost building; the computer player AI
-// replaces it.
+// nets and technology tree it owns, the removal of a lost building, and its connection operations
+// and site searches; the economy controller with its planner and supply watch replaces the rest.
 #include <cstdint>
 #include <memory>
 
+#include "ai/TubeSearchWindows.h"
 #include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
 
@@ -54,6 +55,39 @@ class EAIController {
   std::unique_ptr<TubesNet> tubes_net;
   int releases = 0;
   int removedBuildings = 0;
+
+  // ---- Connection operations (EAIConnections.cpp) ----
+  // Asks for a chain of relay posts when the building stands too far from the energy net and no
+  // unfinished relay post is near it.
+  void LinkToEnergyNet(Entity* building);
+  // A tube route (the caller's) from the building to the nearest connection of the net, or to the
+  // economy headquarters; null when there is none.
+  TubePath* RouteTubeToHQ(Entity* building);
+  // Keeps the route as routedPath (freeing the one before) and lays it into the tubes net.
+  void TakeRoutedPath(TubePath* path);
+  // Whether a tube could be laid from tile (x, y), its footprint as the start rectangle: the
+  // single-call router, and the stepped searcher (with the water side of a shore site).
+  bool CanRouteTubeFromArea(int x, int y, const TubeRect& rect);
+  bool CanRouteTubeFrom(int x, int y, const TubeRect& rect, const TubeRect& waterRect);
+  static constexpr long kMaxRouteSteps = 2000000;
+  static constexpr long kPollSteps = 65536;
+  // The last route laid towards the headquarters.
+  std::unique_ptr<TubePath> routedPath;
+
+  // ---- Placement and relay chains (EAIPlacement.cpp) ----
+  // Spiral search for a site around the world point (x, y): on success (x, y) is the site's
+  // top-left corner in world units and the orientation is 0, 2, 4 or 6. Width and depth are in
+  // world units; the rule is the building type's placement rule 1-5.
+  bool FindNearestPlace(int& x, int& y, int width, int depth, int rule, int& orientation, bool needsTube);
+  // The planned sites of the template in the tubes net's building plan, nearest to (x, y) first.
+  bool FindNearestPlaceInPlan(int& x, int& y, int width, int depth, int rule, int& orientation, const UnitTemplate* t);
+  // The full placement test of one site (top-left corner in world units); flags bit 0 counts
+  // moving objects.
+  bool CheckPlace(int x, int y, int width, int depth, int rule, int orientation, int flags, bool needsTube);
+  // Orders energy relay posts on a chain of tiles from the first world point to the second.
+  bool ConnectTwoPlaces(int x0, int y0, int x1, int y1);
+  // One relay post ordered on a tile of a chain.
+  void OrderRelayPost(int tileX, int tileY);
 
  private:
   ItemsNet items_;

@@ -256,6 +256,7 @@ void TubesNet::BTakePath(const TubePath* path) {
 
 void TubesNet::LayPathPoints(const TubePath* path) {
   if (!path) return;
+  // Goal first: each stretch between two corners is laid as it lies, whichever end comes first.
   const int n = std::min({path->length, static_cast<int>(path->x.size()), static_cast<int>(path->y.size())});
   for (int i = 0; i + 1 < n; ++i) LaySegment(path->x[i], path->y[i], path->x[i + 1], path->y[i + 1], nullptr, nullptr);
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/TubePathSearch.h"
+#include "ai/TubePathSearchers.h"
 #include "buildings/TubesNet.h"
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
@@ -362,8 +362,9 @@ bool TubesLogic::BuildConnection(LogicGraph* g, LogicEdge* e, bool secondSearche
   }
   if (!path) return false;
   const int n = std::min({path->length, static_cast<int>(path->x.size()), static_cast<int>(path->y.size())});
+  // The path runs from the goal (b) back to the start (a); the edge is cut from a onwards.
   LogicEdge* rest = e;
-  for (int i = 1; i + 1 < n; ++i) {
+  for (int i = n - 2; i >= 1; --i) {
     LogicNode* h = SplitEdge(g, rest, path->x[static_cast<size_t>(i)], path->y[static_cast<size_t>(i)]);
     rest = h->first_edge;
   }

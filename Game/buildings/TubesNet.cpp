@@ -46,6 +46,21 @@ bool LinkExists(const TubeGroup* g, const TubeNode* a, const TubeNode* b) {
 
 // ---- Records ----
 
+void TubePath::Append(int px, int py) {
+  if (length >= capacity) {
+    capacity += kGrowth;
+    for (auto* v : {&x, &y}) v->reserve(static_cast<size_t>(capacity));
+    flag.reserve(static_cast<size_t>(capacity));
+  }
+  // Hand-made paths may carry longer arrays than their length: the entry goes at the length.
+  for (auto* v : {&x, &y}) v->resize(static_cast<size_t>(length));
+  flag.resize(static_cast<size_t>(length));
+  x.push_back(px);
+  y.push_back(py);
+  flag.push_back(0);
+  ++length;
+}
+
 TubeLink::~TubeLink() { FreeChain(points); }
 
 TubePoint* TubeLink::LastPoint() const {

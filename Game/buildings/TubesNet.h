@@ -116,10 +116,15 @@ struct TubeGroup {
   void ForgetNode(TubeNode* n);
 };
 
-// The route of the tube path searcher: tiles from start to goal.
+// The route of the economic AI's tube searchers: its corners from the goal back to the start (the
+// goal, every tile where the direction changes, the start), in tiles.
 struct TubePath {
+  static constexpr int kGrowth = 1024;
   std::vector<int32_t> x, y;
+  std::vector<uint8_t> flag;  // always 0
   int length = 0;
+  int capacity = 0;
+  void Append(int px, int py);
 };
 
 // Where the line from (xa, ya) along (dx, dy) meets the area: false when it misses, else the entry

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/TubePathSearch.h"
+#include "ai/TubePathSearchers.h"
 #include "buildings/TubesLogic.h"
 #include "buildings/TubesNet.h"
 #include "objects/Entity.h"

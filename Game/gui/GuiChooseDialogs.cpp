@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiManager.h"
@@ -13,7 +14,6 @@
 #include "objects/Entity.h"
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
-#include "scenario/MapEditor.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"

@@ -43,7 +43,8 @@ class GameServer {
   int WriteNetSave(const char* dir);
   bool IsPumping() const { return pumping_; }
   // One poll of the session transport from inside a long search, with the pumping flag set. What
-  // arrives must only be queued: game code run from here would meet the search's grid marks.
+  // arrives must only be queued: game code run from here would meet the path search's grid marks,
+  // or the tube searches' windows and placement classes (a tube search started meanwhile refuses).
   void PollTransport();
   // Tests: runs inside PollTransport in place of the transport's poll.
   std::function<void()> onPoll;

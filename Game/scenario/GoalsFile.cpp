@@ -3,14 +3,14 @@
 #include <string>
 
 #include "buildings/TubesNet.h"
-#include "scenario/MapEditor.h"
+#include "editor/MapEditor.h"
+#include "platform/fs/Fs.h"
 #include "screens/LoadingScreen.h"
 #include "services/CLogManager.h"
 #include "services/DefFileParser.h"
 #include "services/FileLibrary.h"
 #include "services/GoalList.h"
 #include "services/StrFormat.h"
-#include "platform/fs/Fs.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "editor/MapEditor.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
@@ -20,11 +20,11 @@
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/SaveGameIni.h"
+#include "scenario/UserPaths.h"
 #include "screens/SaveTitle.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
-#include "scenario/UserPaths.h"
 
 namespace {
 

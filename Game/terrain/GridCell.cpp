@@ -38,7 +38,9 @@ void GridCell::update_heights() {
     flags &= ~kCellNoTerrain;
 
   // Slope classes of all 16 tiles first: the terrain codes that the kinds compute on the way read
-  // the slopes, and must see this refresh's values rather than the previous ones.
+  // the slopes, and must see this refresh's values rather than the previous ones. Codes computed
+  // before (a cluster loaded before its neighbours saw their heights as 0) are computed again.
+  flags &= ~kCellCodesValid;
   uint8_t* classes[16];
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) {

@@ -17,6 +17,8 @@ constexpr int kPlayer = 2;
 class UnitListTest : public testing::Test {
  protected:
   void SetUp() override {
+    // A mission run before may have released the records with the game data.
+    thePlayerTable().Create();
     for (uint32_t i = 0; i < 6; ++i) {
       auto e = std::make_unique<Entity>();
       e->props.id = MakeEntityId(kPlayer, i + 1);

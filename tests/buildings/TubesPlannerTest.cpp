@@ -1,9 +1,10 @@
 // The planned routes over hand-made plan groups, the planner's tree over a few buildings, and the
 // net operations on single tiles, nodes and keyed lists.
+#include <memory>
 #include <set>
 
 #include "TubesFixture.h"
-#include "ai/TubePathSearch.h"
+#include "ai/TubePathSearchers.h"
 #include "buildings/TubeKeyedLists.h"
 #include "buildings/TubesLogic.h"
 
@@ -128,8 +129,8 @@ TEST_F(TubesPlanner, ConnectBuildingRoutesWithTheSecondSearcher) {
   struct Straight : TubePathSearchers {
     TubePath* Search2(int sx, int sy, int gx, int gy, const int*, const int*) override {
       auto* p = new TubePath;
-      p->x = {sx, gx, gx};
-      p->y = {sy, sy, gy};
+      p->x = {gx, gx, sx};
+      p->y = {gy, sy, sy};
       p->length = 3;
       return p;
     }
@@ -255,8 +256,9 @@ TEST(TubesLogicPasses, BuildConnectionInsertsTheSearcherPathWithItsStepBound) {
     TubePath* Search1(int sx, int sy, int gx, int gy, long maxSteps) override {
       budget = maxSteps;
       auto* p = new TubePath;
-      p->x = {sx, sx + 1, sx + 2, gx};
-      p->y = {sy, sy, gy, gy};
+      // Corners from the goal back to the start, as the searchers give them.
+      p->x = {gx, sx + 2, sx + 1, sx};
+      p->y = {gy, gy, sy, sy};
       p->length = 4;
       return p;
     }
@@ -266,7 +268,7 @@ TEST(TubesLogicPasses, BuildConnectionInsertsTheSearcherPathWithItsStepBound) {
   LogicNode* head = g.AddNode(5, 3, nullptr);
   LogicEdge* e = g.AddEdge(a, head);
   TubesLogic logic;
-  EXPECT_FALSE(logic.BuildConnection(&g, e, false));  // no searcher yet
+  EXPECT_FALSE(logic.BuildConnection(&g, e, false));  // no terrain: the game's searcher finds nothing
   SetTubePathSearchers(&steps);
   EXPECT_TRUE(logic.BuildConnection(&g, e, false));
   SetTubePathSearchers(nullptr);
@@ -275,6 +277,38 @@ TEST(TubesLogicPasses, BuildConnectionInsertsTheSearcherPathWithItsStepBound) {
   std::vector<std::pair<int, int>> way;
   for (const LogicNode* n = a; n; n = TubesLogic::Parent(n)) way.emplace_back(n->x, n->y);
   EXPECT_EQ(way, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 3}, {5, 3}}));
+}
+
+// The searchers' corners run from the goal back to the start: laid as they come and cut into a
+// planner edge from its far end, an L-shaped route gives the route's own two runs either way.
+TEST_F(TubesPlanner, AGoalToStartRouteIsLaidAndSplitAsTheRouteRuns) {
+  struct LShape : TubePathSearchers {
+    TubePath* Route(int sx, int sy, int gx, int gy) {
+      auto* p = new TubePath;
+      p->Append(gx, gy);
+      p->Append(sx, gy);
+      p->Append(sx, sy);
+      return p;
+    }
+    TubePath* Search1(int sx, int sy, int gx, int gy, long) override { return Route(sx, sy, gx, gy); }
+    TubePath* Search2(int sx, int sy, int gx, int gy, const int*, const int*) override { return Route(sx, sy, gx, gy); }
+  } shape;
+  SetTubePathSearchers(&shape);
+  std::unique_ptr<TubePath> route(shape.Route(2, 2, 8, 6));
+  net->BTakePath(route.get());
+  EXPECT_EQ(Links(), (std::vector<std::string>{"2,2<2,6:5", "2,6<8,6:7"}));
+
+  for (bool second : {false, true}) {
+    LogicGraph g;
+    LogicNode* a = g.AddNode(2, 2, nullptr);
+    LogicNode* head = g.AddNode(8, 6, nullptr);
+    LogicEdge* e = g.AddEdge(a, head);
+    TubesLogic logic;
+    ASSERT_TRUE(logic.BuildConnection(&g, e, second));
+    std::vector<std::pair<int, int>> way;
+    for (const LogicNode* n = a; n; n = TubesLogic::Parent(n)) way.emplace_back(n->x, n->y);
+    EXPECT_EQ(way, (std::vector<std::pair<int, int>>{{2, 2}, {2, 6}, {8, 6}})) << second;
+  }
 }
 
 // ---- Single tiles and nodes ----

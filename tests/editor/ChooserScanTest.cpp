@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiChooseDialogs.h"
 #include "gui/GuiLabel.h"
@@ -14,7 +15,6 @@
 #include "gui/GuiStringList.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
-#include "scenario/MapEditor.h"
 #include "scenario/UnitTemplate.h"
 #include "services/FileLibrary.h"
 #include "services/LogCapture.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "EditorScreen.h"
 #include "core/RunFrame.h"
+#include "editor/EditorEventWindow.h"
+#include "editor/EditorSaveDialog.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiListBox.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiTextField.h"
 #include "platform/fs/Fs.h"
-#include "scenario/EditorEventWindow.h"
-#include "scenario/EditorSaveDialog.h"
 #include "scenario/EventManager.h"
-#include "scenario/MapEditor.h"
 #include "scenario/ScenarioEvent.h"
-#include "EditorScreen.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 

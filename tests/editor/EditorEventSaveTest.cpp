@@ -9,6 +9,9 @@
 #include <string>
 
 #include "core/PlayerTable.h"
+#include "editor/EditorEventWindow.h"
+#include "editor/EditorSaveDialog.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiListBox.h"
@@ -18,10 +21,7 @@
 #include "net/MapDescription.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/fs/Fs.h"
-#include "scenario/EditorEventWindow.h"
-#include "scenario/EditorSaveDialog.h"
 #include "scenario/EventManager.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ScenarioEvent.h"

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "editor/MapEditor.h"
 #include "gui/GuiManager.h"
 #include "platform/d3d7/D3d7.h"
 #include "platform/registry/Registry.h"
 #include "render/CrText.h"
 #include "render/StartupFonts.h"
 #include "render/cr.h"
-#include "scenario/MapEditor.h"
 #include "support/DemoDevice.h"
 #include "support/GuiFrame.h"
 #include "support/PngWriter.h"

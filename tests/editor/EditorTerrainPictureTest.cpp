@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "EditorScreen.h"
+#include "editor/EditorTerrainWindows.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiChooseDialogs.h"
 #include "gui/GuiLabel.h"
@@ -18,10 +21,7 @@
 #include "render/CrFont.h"
 #include "render/CrText.h"
 #include "render/StartupFonts.h"
-#include "scenario/EditorTerrainWindows.h"
-#include "scenario/MapEditor.h"
 #include "services/TextDatabase.h"
-#include "EditorScreen.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "tools/mkdemo/EditorTerrainDataGen.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../terrain/GridFixture.h"
-#include "scenario/MapEditor.h"
+#include "editor/MapEditor.h"
 #include "services/TgaImage.h"
 
 namespace {

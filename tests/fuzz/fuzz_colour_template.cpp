@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "scenario/MapEditor.h"
+#include "editor/MapEditor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rgb[3] = {-1, -1, -1};

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "editor/MapEditor.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
-#include "scenario/MapEditor.h"
-#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioEvent.h"
+#include "scenario/SpawnPoints.h"
 #include "services/GoalList.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "editor/EditorSaveDialog.h"
 #include "net/MapDescription.h"
-#include "scenario/EditorSaveDialog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ProgramDir();

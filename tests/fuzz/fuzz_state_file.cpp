@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "core/RunFrame.h"
-#include "scenario/MapEditor.h"
+#include "editor/MapEditor.h"
 #include "screens/GameView.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "editor/MapEditor.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GoalsFile.h"
 #include "scenario/MissionRes.h"
-#include "scenario/MapEditor.h"
-#include "scenario/SpawnPoints.h"
 #include "scenario/ScenarioEvent.h"
+#include "scenario/SpawnPoints.h"
 #include "services/FileLibrary.h"
 #include "services/GoalList.h"
 #include "services/LogCapture.h"

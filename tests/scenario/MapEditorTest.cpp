@@ -10,10 +10,10 @@
 
 #include "buildings/TubesNet.h"
 #include "core/RunFrame.h"
+#include "editor/MapEditor.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveGameIni.h"

@@ -410,7 +410,10 @@ TEST_F(GameData, NumbersThatAreNotFiniteAreNeitherWrittenNorRead) {
   GameStateStruct& gs = theGameStateStruct();
   WeatherKey k = Key(WEATHER_CLOUDY, 0);
   k.windStrength = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(gs.AddWeatherKey(k), -4);  // refused at the door
+  k.windStrength = 1.0f;
   ASSERT_EQ(gs.AddWeatherKey(k), 0);
+  gs.keys[0].windStrength = std::numeric_limits<float>::quiet_NaN();  // and should one get in all the same
   gs.key_start = std::numeric_limits<float>::infinity();
   for (int i = 0; i < RES_COUNT; ++i) P(0).resources[i] = 10.0f;
   P(0).resources[RES_IRON] = std::numeric_limits<float>::quiet_NaN();

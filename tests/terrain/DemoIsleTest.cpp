@@ -79,3 +79,36 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   lib.UnmountAll();
   pfs::SetProgramDir(oldDir);
 }
+
+// A cluster is loaded before the ones east and south of it: the tiles along its edges saw those
+// heights missing, and their terrain codes must follow once the whole isle is there.
+TEST(DemoIsle, FlatLandAcrossAClusterSeamKeepsItsCode) {
+  std::string oldDir = pfs::ProgramDir();
+  pfs::SetProgramDir(KORV_RUN_DIR);
+  FileLibrary& lib = theFileLibrary();
+  lib.UnmountAll();
+  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
+  SetGridTextureLoader(&DetailStandIn);
+  auto grid = terraintest::MakeDemoIsleGrid(1);
+  SetGridTextureLoader(nullptr);
+  Grid* before = theGrid;
+  theGrid = grid.get();
+  // Flat land at 60 on both sides of the seam between the first two columns of clusters, and on
+  // both sides of the seam between the two rows.
+  const unsigned seamX = (kDemoIsleX + 1) * 32, seamY = (kDemoIsleY + 1) * 32;
+  for (unsigned tx : {seamX - 2, seamX - 1, seamX, seamX + 1}) {
+    GridCell* cell = grid->get_cell(2 * tx, 2 * 4125);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->get_terrain_code(int(tx % 4), 4125 % 4), 2) << tx;
+  }
+  for (unsigned ty : {seamY - 2, seamY - 1, seamY, seamY + 1}) {
+    GridCell* cell = grid->get_cell(2 * 4120, 2 * ty);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->get_terrain_code(4120 % 4, int(ty % 4)), 2) << ty;
+  }
+  theGrid = before;
+  grid.reset();
+  thePlayerTable().records[0].Reset();
+  lib.UnmountAll();
+  pfs::SetProgramDir(oldDir);
+}

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "editor/EditorSaveDialog.h"
 #include "platform/fs/Fs.h"
-#include "scenario/EditorSaveDialog.h"
 
 int GenerateMapDescriptions() {
   // The editor's own writer, so the demo file has the layout the editor saves.

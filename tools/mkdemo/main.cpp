@@ -6,6 +6,7 @@
 
 #include "BriefingGen.h"
 #include "CursorGen.h"
+#include "DuelIslesGen.h"
 #include "EditorDataGen.h"
 #include "EditorSoundGen.h"
 #include "MapDescGen.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateProducerModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateTemplateModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
+  if (int n = GenerateDuelIsles(); n >= 0) written += n; else return 1;
   if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
   if (int n = GenerateSky(); n >= 0) written += n; else return 1;
   if (int n = GenerateTerrainExtras(); n >= 0) written += n; else return 1;

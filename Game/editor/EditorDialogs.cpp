@@ -1,4 +1,4 @@
-#include "scenario/EditorDialogs.h"
+#include "editor/EditorDialogs.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // field, and for the edited event its activation conditions, start conditions and actions, each
 // with add, remove, its kind and its arguments. It edits theEventManager through the editor
 // object and refreshes its lists whenever the editor's event dirty flag is set.
+#include "editor/MapEditor.h"
 #include "gui/GuiWindow.h"
-#include "scenario/MapEditor.h"
 
 class GuiListBox;
 class GuiStringList;

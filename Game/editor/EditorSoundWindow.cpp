@@ -1,4 +1,4 @@
-#include "scenario/EditorSoundWindow.h"
+#include "editor/EditorSoundWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/EngineServices.h"
+#include "editor/EditorObjectWindows.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiStringList.h"
@@ -13,8 +15,6 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/registry/Registry.h"
-#include "scenario/EditorObjectWindows.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "sound/SoundManager.h"

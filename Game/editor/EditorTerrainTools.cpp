@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/MapEditor.h"
 #include "platform/fs/Fs.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionRes.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"

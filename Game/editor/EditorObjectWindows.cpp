@@ -1,4 +1,4 @@
-#include "scenario/EditorObjectWindows.h"
+#include "editor/EditorObjectWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiStringList.h"
 #include "gui/GuiTextField.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitCreation.h"
 #include "screens/GameView.h"

@@ -1,4 +1,4 @@
-#include "scenario/EditorEventWindow.h"
+#include "editor/EditorEventWindow.h"
 
 #include <cfloat>
 #include <climits>

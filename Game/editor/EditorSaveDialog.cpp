@@ -1,4 +1,4 @@
-#include "scenario/EditorSaveDialog.h"
+#include "editor/EditorSaveDialog.h"
 
 #include <cstdio>
 #include <string>
@@ -6,13 +6,13 @@
 #include "ai/EAIController.h"
 #include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
+#include "editor/EditorDialogs.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiManager.h"
 #include "net/MapDescription.h"
 #include "platform/app/CodePage.h"
 #include "platform/fs/Fs.h"
-#include "scenario/EditorDialogs.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionRes.h"
 #include "scenario/ObjectLoader.h"
 #include "services/CLogManager.h"

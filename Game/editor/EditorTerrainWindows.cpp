@@ -1,10 +1,12 @@
-#include "scenario/EditorTerrainWindows.h"
+#include "editor/EditorTerrainWindows.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "editor/EditorDialogs.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiChooseDialogs.h"
 #include "gui/GuiLabel.h"
@@ -13,8 +15,6 @@
 #include "gui/GuiStringList.h"
 #include "gui/GuiTextField.h"
 #include "platform/registry/Registry.h"
-#include "scenario/EditorDialogs.h"
-#include "scenario/MapEditor.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 

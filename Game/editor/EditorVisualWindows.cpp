@@ -1,4 +1,4 @@
-#include "scenario/EditorVisualWindows.h"
+#include "editor/EditorVisualWindows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/EngineServices.h"
+#include "editor/EditorObjectWindows.h"
+#include "editor/MapEditor.h"
 #include "gui/GuiButton.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiStringList.h"
@@ -15,8 +17,6 @@
 #include "render/CrTexture.h"
 #include "render/MapEnvironment.h"
 #include "scenario/BriefingPlayer.h"
-#include "scenario/EditorObjectWindows.h"
-#include "scenario/MapEditor.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "services/CLogManager.h"

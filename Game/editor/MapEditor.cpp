@@ -1,4 +1,4 @@
-#include "scenario/MapEditor.h"
+#include "editor/MapEditor.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,140 @@
+// The economic AI's searches on the AI duel (started once, on the recording device): the
+// single-call tube router with a cold window (marked stale before every search, so that it is
+// loaded ring by ring again) and a warm one, the stepped tube searcher to a found route (steps per
+// search as a counter), the site search per placement rule around player 1's headquarters with
+// and without the tube check, and a relay chain over 60 tiles. Needs the demo archive: `make build`
+// first (KORV_RUN_DIR, else build/run).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchCrSession.h"
+#include "BenchDemoMission.h"
+#include "ai/EAIController.h"
+#include "ai/TubePathSearch.h"
+#include "ai/TubePathSearch2.h"
+#include "buildings/BHQEconomyMode.h"
+#include "buildings/TubesNet.h"
+#include "core/EntityLookups.h"
+#include "core/PlayerTable.h"
+#include "objects/Entity.h"
+#include "scenario/UnitTemplate.h"
+#include "services/FileLibrary.h"
+
+namespace {
+
+struct Duel {
+  std::unique_ptr<BenchCrSession> session = std::make_unique<BenchCrSession>();
+  bool ok = false;
+  Duel() {
+    const char* env = std::getenv("KORV_RUN_DIR");
+    const std::string run = std::filesystem::absolute(env && *env ? env : "build/run").string();
+    ok = session->ok && theFileLibrary().MountHostFile((run + "/data/system.fs").c_str(), 0) == 1 &&
+         PrepareDemoScenario("ai_duel");
+  }
+};
+
+Duel& TheDuel() {
+  static Duel duel;
+  return duel;
+}
+
+int RouteLength(const TubePath* p) {
+  int n = 0;
+  for (int i = 0; p && i + 1 < p->length; ++i)
+    n += std::max(std::abs(p->x[size_t(i + 1)] - p->x[size_t(i)]), std::abs(p->y[size_t(i + 1)] - p->y[size_t(i)]));
+  return n;
+}
+
+// Routes across the west isle (the demo isle's terrain): 50 tiles, and 66, about the longest one
+// an isle of the duel gives (they are 96 tiles across at most). The third goes for the east
+// isle's headquarters 144 tiles away: the deep sea between them refuses it once the whole west
+// isle has been searched and the window loaded out to its limit.
+struct Route {
+  int sx, sy, gx, gy;
+  bool found;
+} const kRoutes[] = {{4112, 4126, 4162, 4126, true}, {4112, 4128, 4178, 4132, true}, {4112, 4128, 4256, 4128, false}};
+
+void BM_TubePathSearch2(benchmark::State& state) {
+  if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");
+  const Route& r = kRoutes[state.range(0)];
+  const bool cold = state.range(1) != 0;
+  TubePathSearch2 search;
+  int length = 0, expanded = 0;
+  theTubeSearchWindows().MarkStale();
+  for (auto _ : state) {
+    if (cold) theTubeSearchWindows().MarkStale();
+    std::unique_ptr<TubePath> path(search.Search(r.sx, r.sy, r.gx, r.gy, TubeRect::Tile(r.sx, r.sy), TubeRect::Tile(r.gx, r.gy)));
+    if ((path != nullptr) != r.found) return state.SkipWithError(r.found ? "no route" : "a route across the sea");
+    length = RouteLength(path.get());
+    expanded = search.expanded;
+  }
+  state.counters["tiles"] = length;
+  state.counters["expanded"] = expanded;
+  state.counters["searches/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TubePathSearch2)->ArgsProduct({{0, 1, 2}, {1, 0}})->ArgNames({"route", "cold"})->Unit(benchmark::kMicrosecond);
+
+void BM_TubePathSearchStepped(benchmark::State& state) {
+  if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");
+  const Route r{4112, 4140, 4172, 4140, true};
+  long steps = 0;
+  int length = 0;
+  for (auto _ : state) {
+    theTubeSearchWindows().MarkStale();
+    TubePathSearch search;
+    search.rects[TubePathSearch::kStartArea] = TubeRect::Tile(r.sx, r.sy);
+    search.rects[TubePathSearch::kGoalArea] = TubeRect::Tile(r.gx, r.gy);
+    search.Start(2 * r.sx, 2 * r.sy, 2 * r.gx, 2 * r.gy);
+    for (steps = 0; steps < EAIController::kMaxRouteSteps && search.state != TubePathSearch::kFound &&
+                    search.state != TubePathSearch::kFailed;
+         ++steps)
+      search.Step();
+    if (search.state != TubePathSearch::kFound) return state.SkipWithError("no route");
+    std::unique_ptr<TubePath> path(search.MakeTubePath());
+    length = RouteLength(path.get());
+  }
+  state.counters["steps"] = double(steps);
+  state.counters["tiles"] = length;
+}
+BENCHMARK(BM_TubePathSearchStepped)->Unit(benchmark::kMillisecond);
+
+// Per placement rule around player 1's headquarters: 0 the factory without and 1 with the tube
+// check, then the iron mine, the aldinium mine, the pumping station and the harbour.
+void BM_FindNearestPlace(benchmark::State& state) {
+  if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");
+  static const char* const kNames[] = {"lightweaponfactory", "lightweaponfactory", "ironoremine", "aldiniummine",
+                                       "pumpingstation", "harbor"};
+  const int which = int(state.range(0));
+  const UnitTemplate* t = GetUnitTemplate(kNames[which], false);
+  EAIController* eai = thePlayerTable().records[1].economy;
+  Entity* hq = FindEconomyHQ(1);
+  if (!t || !eai || !hq) return state.SkipWithError("no template, controller or headquarters");
+  const int rule = BHQEconomyMode::BuildPlaceKindOfType(t->type_id);
+  int x = 0, y = 0, orientation = 0;
+  for (auto _ : state) {
+    x = hq->props.x, y = hq->props.y;
+    if (!eai->FindNearestPlace(x, y, t->footprint.length, t->footprint.width, rule, orientation, which == 1))
+      return state.SkipWithError("no site");
+  }
+  state.counters["rule"] = rule;
+  state.counters["ring"] = std::max(std::abs(x - hq->props.x), std::abs(y - hq->props.y)) / 16;
+}
+BENCHMARK(BM_FindNearestPlace)->DenseRange(0, 5)->ArgName("site")->Unit(benchmark::kMicrosecond);
+
+void BM_ConnectTwoPlaces(benchmark::State& state) {
+  if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");
+  EAIController* eai = thePlayerTable().records[0].economy;
+  if (!eai) return state.SkipWithError("no controller");
+  // 60 tiles across the west isle.
+  const int x0 = 4110 * 16 - 65536, y0 = 4128 * 16 - 65536, x1 = 4170 * 16 - 65536, y1 = y0;
+  for (auto _ : state)
+    if (!eai->ConnectTwoPlaces(x0, y0, x1, y1)) return state.SkipWithError("no chain");
+}
+BENCHMARK(BM_ConnectTwoPlaces)->Unit(benchmark::kMillisecond);
+
+}  // namespace

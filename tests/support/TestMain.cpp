@@ -1,0 +1,18 @@
+// The entry of every test program. The program directory of platform/fs starts as the tests'
+// folder of the build tree rather than the working directory, so that what a test writes through
+// it without a temporary directory of its own (the render device's cache "cr_cache.bin", logs/,
+// registry/) stays in the build tree wherever the program is started from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/fs/Fs.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::error_code ec;
+  std::filesystem::create_directories(KORV_TEST_WORK_DIR, ec);
+  pfs::SetProgramDir(KORV_TEST_WORK_DIR);
+  return RUN_ALL_TESTS();
+}

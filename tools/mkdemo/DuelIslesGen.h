@@ -1,0 +1,16 @@
+#pragma once
+// The isles of the AI duel (data\scenarios\demo\ai_duel), written with the grid's own cluster
+// writer: "data\isles\duel_west" (the demo isle's clusters again), "data\isles\duel_east" (one
+// cluster of open sea, then mostly flat land with iron and aldinium cells, a shallow coast and one
+// steep ridge) and "data\isles\duel_rock" (one cluster south of the sea between them). Run after
+// GenerateDemoIsle. Returns the number of files written, -1 on failure.
+int GenerateDuelIsles();
+
+constexpr const char* kDuelWestDir = "data\\isles\\duel_west";
+constexpr const char* kDuelEastDir = "data\\isles\\duel_east";
+constexpr const char* kDuelRockDir = "data\\isles\\duel_rock";
+// The east isle's clusters: the sea column first, land in the two after it.
+constexpr int kDuelEastX = 0x83, kDuelEastY = 0x80, kDuelEastW = 3, kDuelEastH = 2;
+constexpr int kDuelRockX = 0x83, kDuelRockY = 0x82;
+// Where the east isle's iron and aldinium cells lie (grid units from the corner of its clusters).
+constexpr int kDuelIronU = 104, kDuelIronV = 86, kDuelAldiniumU = 152, kDuelAldiniumV = 86;
