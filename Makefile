@@ -38,7 +38,7 @@ compile: configure
 
 # Demo data: data-src/data gives the texts, mkdemo adds the binary files (the template models
 # after the def files), fspack packs the tree into run/data/system.fs; data-src/loose goes beside
-# it unpacked.
+# it unpacked. data-src/channel gives the channel server's seed.
 STAGING := $(BUILD_DIR)/staging
 RUN_DIR := $(BUILD_DIR)/run
 data: compile
@@ -51,6 +51,9 @@ data: compile
 	# Map descriptions are read from the disk, never from the archive.
 	cp -R $(STAGING)/data/map_desc $(RUN_DIR)/data/
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
+	# The local channel server's seed: data-src/channel with the demo passwords made into hashes.
+	$(BUILD_DIR)/tools/hwgcsrv --make-seed data-src/channel/server-seed.ini data-src/channel/demo-logins.txt \
+	  $(BUILD_DIR)/channel/server-seed.ini
 
 build: compile data
 
@@ -103,12 +106,14 @@ fuzz-build: deps
 fuzz: build fuzz-build
 	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
 
-# The class library's threads (client, server, jobs, locks) under ThreadSanitizer, in build-tsan.
+# The threads of the class library (client, server, jobs, locks) and of the channel library and
+# its server under ThreadSanitizer, in build-tsan.
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja \
 	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_tessera
+	cmake --build build-tsan -j $(JOBS) --target test_tessera test_hwgc hwgcsrv
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_hwgc
 
 clean:
 	rm -rf build build-san build-tsan $(FUZZ_DIR)

@@ -32,8 +32,8 @@ class Server {
   Server& operator=(const Server&) = delete;
   virtual ~Server();
 
-  // Takes the socket (also on failure) and listens on every local address; port 0 takes a free
-  // port (see port()).
+  // Takes the socket (also on failure) and listens on the socket's listen address (every local
+  // address unless it was set); port 0 takes a free port (see port()). On failure errno tells why.
   bool start(Socket* socket, int port, int maximumConnections);
   void stop();
   bool isRunning() const;

@@ -82,6 +82,13 @@ bool Socket::connect(const char* host, int port) {
   return true;
 }
 
+bool Socket::setListenAddress(const char* host) {
+  sockaddr_in at;
+  if (!Resolve(host, 0, &at)) return false;
+  listenAddress_ = at.sin_addr.s_addr;
+  return true;
+}
+
 bool Socket::listen(int port, int backlog) {
   if (fd_ >= 0 || port < 0 || port > 65535) return false;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -90,10 +97,12 @@ bool Socket::listen(int port, int backlog) {
   setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in at{};
   at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  at.sin_addr.s_addr = listenAddress_;
   at.sin_port = htons(static_cast<uint16_t>(port));
   if (::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd_, backlog) != 0) {
+    const int error = errno;
     ::close(fd_);
+    errno = error;
     fd_ = -1;
     return false;
   }

@@ -24,7 +24,10 @@ class Socket {
   // Connects to an IPv4 address or a host name. When KORVANE_NET_ADDRESS names a local address, the
   // socket is bound to it first (each channel client of a test has its own loopback address).
   bool connect(const char* host, int port);
-  // Listens on every local address; port 0 takes a free one (see localPort).
+  // The local address that listen() binds to (an IPv4 address or a host name); without it listen()
+  // takes every local address. False when the name does not resolve.
+  bool setListenAddress(const char* host);
+  // Listens; port 0 takes a free one (see localPort). On failure errno tells why.
   bool listen(int port, int backlog);
   int localPort() const;
   // Gives the descriptor to the caller; the socket is empty afterwards.
@@ -39,6 +42,7 @@ class Socket {
  private:
   Socket() = default;
   int fd_ = -1;
+  uint32_t listenAddress_ = 0;  // network order; 0: every address
 };
 
 }  // namespace Tessera

@@ -19,6 +19,8 @@
 #include "core/RegistryKey.h"
 #include "editor/EditorSaveDialog.h"
 #include "editor/MapEditor.h"
+#include "lobbyplugin/LobbySetupMessages.h"
+#include "platform/hwgc/Protocol.h"
 #include "platform/registry/Registry.h"
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/OutStream.h"
@@ -184,6 +186,8 @@ void FromArchive(const std::string& archive) {
 
 void FromRunDir(const std::string& runDir) {
   std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "map_desc", ec))
+    if (e.is_regular_file()) Seed("map_entry", HostFile(e.path()));
   for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "fractals", ec))
     if (e.is_regular_file()) Seed("fractal", HostFile(e.path()));
 }
@@ -199,6 +203,7 @@ void FromFixtures() {
     }
   }
   Seed("object_blocks", HostFile(fs::path(KORV_FIXTURES_DIR) / "objects" / "demo_isle.p00"));
+  Seed("profile_file", HostFile(fs::path(KORV_FIXTURES_DIR) / "lobbyplugin" / "savegame.ini"));
   {
     // An economy headquarters with its creator lists and requests.
     const std::string hq =
@@ -404,6 +409,76 @@ void ForChannel() {
   }
   Seed("tessera_stream", frames);
   Seed("tessera_stream", message.bytes());
+
+  // The messages of a game room, as its server and clients write them, behind their ids.
+  using namespace lobby;
+  LobbyRoomSettings room;
+  room.gameName = "alice's Game";
+  room.mapName = "Skirmish";
+  room.mapSetName = "multi";
+  room.islandNames = {"North", "South", "East", "West"};
+  const LobbyPlayer alice{"alice", 100, "127.0.0.1", 0, 0}, bob{"bob", 200, "127.0.0.2", 1, 3};
+  auto setup = [](uint8_t id, auto write) {
+    Tessera::OutStream out;
+    write(out);
+    Seed("setup_messages", out.bytes(), id);
+  };
+  setup(kWelcome, [](Tessera::OutStream& o) { WriteWelcome(o, LobbyWelcome{false, true, 7}); });
+  setup(kLogin, [&](Tessera::OutStream& o) { WriteLoginRequest(o, LobbyLoginRequest{1, "pw", bob}); });
+  setup(kLogin, [&](Tessera::OutStream& o) { WriteLoginReply(o, LobbyLoginReply{1, true, room}); });
+  room.savedGame = "war1";
+  setup(kLogin, [&](Tessera::OutStream& o) { WriteLoginReply(o, LobbyLoginReply{2, true, room}); });
+  setup(kLogin, [](Tessera::OutStream& o) { WriteLoginReply(o, LobbyLoginReply{3, false, {}}); });
+  setup(kPlayerList, [&](Tessera::OutStream& o) { WritePlayerList(o, {alice, bob}); });
+  for (uint8_t id : {kKick, kSetIsland, kSetTeam, kStart, kStartAcknowledged})
+    setup(id, [](Tessera::OutStream& o) { o.streamOut<int32_t>(3); });
+}
+
+// The channel services' messages: every id as the protocol's writer makes it, and the messages
+// that the round-trip test of the channel recorded (RUN_DIR/../test-output/channel/messages, each
+// file the id and the payload) when that test has run.
+void ForChannelMessages(const std::string& runDir) {
+  auto seed = [](const auto& m) {
+    Tessera::OutStream out;
+    hwgc::Write(out, m);
+    Seed("hwgc_messages", out.bytes(), m.id);
+  };
+  for (uint8_t id = 0x10; id < 0x80; ++id) {
+    if (hwgc::IsChatRequest(id) || hwgc::IsChatReply(id)) {
+      hwgc::ChatMessage m;
+      m.id = id;
+      m.job = 7;
+      m.ok = true;
+      m.room = 2;
+      m.text = "alice";
+      m.password = "alice-demo";
+      m.key = "0123456789abcdef0123456789abcdef";
+      m.name = "alice";
+      m.number = 0x2A;
+      m.rooms = {{1, "Lobby"}, {2, "Korvane"}};
+      m.members = {{"alice", 0x2A}, {"bob", 0x12}};
+      m.lines = {"<B>bob:</B> hello alice", "<COLOR;ffff00>* <B>alice</B> waves.</COLOR>"};
+      seed(m);
+    }
+    if (hwgc::IsMetaRequest(id) || hwgc::IsMetaReply(id)) {
+      hwgc::MetaMessage m;
+      m.id = id;
+      m.job = 9;
+      m.ok = true;
+      m.number = 1001;
+      m.rights = 0x71;
+      m.text = "<B>Welcome</B>\n<COLOR;00ffff>news</COLOR>";
+      m.name = "alice";
+      m.game = {"bob's Game", "Name: bob's Game\nMap: Twin Isles", "", 3000, 0, 2, 1};
+      m.games = {m.game, {"Far Away Isles", "", "far-away.invalid", 3000, -1, 2, 1}};
+      m.update = {"ftp://127.0.0.1", "/korvane/", "korvc_setup.exe"};
+      seed(m);
+    }
+  }
+  std::error_code ec;
+  const fs::path recorded = fs::path(runDir).parent_path() / "test-output" / "channel" / "messages";
+  for (const auto& entry : fs::directory_iterator(recorded, ec))
+    if (entry.is_regular_file()) Seed("hwgc_messages", HostFile(entry.path()));
 }
 
 // Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
@@ -474,6 +549,7 @@ int main(int argc, char** argv) {
   FromFixtures();
   FromWriters();
   ForChannel();
+  ForChannelMessages(argv[2]);
   FromNetSession();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;

@@ -340,3 +340,25 @@ TEST_F(Pair, ClientsBindTheAddressTheEnvironmentNames) {
   EXPECT_FALSE(refused.open(Socket::create(ClassKey(1)), "127.0.0.1", server.port()));  // no such socket class
   EXPECT_FALSE(refused.open(Tcp(), "no-such-host.invalid", server.port()));
 }
+
+TEST(ServerAddress, ListensOnlyWhereToldAndSaysWhenThePortIsTaken) {
+  EchoServer local;
+  Socket* socket = Tcp();
+  ASSERT_TRUE(socket->setListenAddress("127.0.0.1"));
+  ASSERT_TRUE(local.start(socket, 0, 4));
+  RecordingClient client;
+  EXPECT_TRUE(client.open(Tcp(), "127.0.0.1", local.port()));
+  RecordingClient elsewhere;
+  EXPECT_FALSE(elsewhere.open(Tcp(), "127.0.0.2", local.port()));  // nothing listens there
+
+  EchoServer second;
+  Socket* taken = Tcp();
+  ASSERT_TRUE(taken->setListenAddress("127.0.0.1"));
+  errno = 0;
+  EXPECT_FALSE(second.start(taken, local.port(), 4));
+  EXPECT_EQ(errno, EADDRINUSE);
+
+  Socket* unknown = Tcp();
+  EXPECT_FALSE(unknown->setListenAddress("no-such-host.invalid"));
+  delete unknown;
+}

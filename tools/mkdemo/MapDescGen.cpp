@@ -1,17 +1,42 @@
 #include "MapDescGen.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "editor/EditorSaveDialog.h"
 #include "platform/fs/Fs.h"
 
 int GenerateMapDescriptions() {
-  // The editor's own writer, so the demo file has the layout the editor saves.
-  const std::vector<uint8_t> bytes = MakeMapDescriptionFile("m1", "demo", 1, {"demo"});
-  const char* path = "data\\map_desc\\m1.def";
-  if (!pfs::MakeDir("data\\map_desc") || !pfs::WriteFileAtomic(path, bytes.data(), bytes.size())) {
-    std::fprintf(stderr, "mkdemo: cannot write %s\n", path);
+  struct Map {
+    const char* file;
+    const char* name;
+    const char* set;
+    uint8_t modes;
+    std::vector<std::string> isles;
+  };
+  // The editor's own writer, so the demo files have the layout the editor saves: the map of the demo
+  // mission, a four-player map for both modes, a full eight-player map and one that offers no player
+  // count.
+  const Map maps[] = {
+      {"m1.def", "m1", "demo", 1, {"demo"}},
+      {"skirmish.def", "Skirmish", "multi", 3, {"North", "South", "East", "West"}},
+      {"eight.def", "Eight Isles", "multi", 3, {"Aran", "Bree", "Cove", "Dun", "Eyre", "Fell", "Gorse", "Holm"}},
+      {"empty.def", "Empty Sea", "multi", 1, {}},
+  };
+  if (!pfs::MakeDir("data\\map_desc")) {
+    std::fprintf(stderr, "mkdemo: cannot make data\\map_desc\n");
     return -1;
   }
-  return 1;
+  int written = 0;
+  for (const Map& m : maps) {
+    const std::vector<uint8_t> bytes = MakeMapDescriptionFile(m.name, m.set, m.modes, m.isles);
+    const std::string path = std::string("data\\map_desc\\") + m.file;
+    if (!pfs::WriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) {
+      std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
+      return -1;
+    }
+    ++written;
+  }
+  return written;
 }

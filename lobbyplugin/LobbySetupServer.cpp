@@ -1,0 +1,172 @@
+#include "lobbyplugin/LobbySetupServer.h"
+
+#include <mutex>
+
+#include "lobbyplugin/LobbyLog.h"
+#include "platform/tessera/Socket.h"
+
+namespace lobby {
+
+using Tessera::FileError;
+using Tessera::InStream;
+using Tessera::OutMessage;
+
+namespace {
+
+// A message that the stream cannot take is dropped; the others go on.
+template <class Write>
+void SendTo(Tessera::Server& server, uint32_t id, uint8_t messageId, Write write) {
+  try {
+    OutMessage out = server.send(id, messageId);
+    write(out);
+  } catch (const FileError& e) {
+    Log("setup server: message %d to connection %u dropped: %s", messageId, id, e.what());
+  }
+}
+
+bool IsLoopback(const std::string& address) { return address.rfind("127.", 0) == 0; }
+
+}  // namespace
+
+bool LobbySetupServer::start(const LobbyRoomSettings& settings, int32_t chatRoomId, int port, int maximumConnections) {
+  {
+    std::lock_guard<LobbySetupServer> hold(*this);
+    settings_ = settings;
+    chatRoomId_ = chatRoomId;
+    started_ = false;
+    host_ = 0;
+    players_.clear();
+  }
+  if (Tessera::Server::start(Tessera::Socket::create(Tessera::ClassKey(kSetupSocketKey)), port, maximumConnections))
+    return true;
+  Log("setup server: cannot listen on port %d", port);
+  return false;
+}
+
+std::vector<LobbyPlayer> LobbySetupServer::players() {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  std::vector<LobbyPlayer> out;
+  for (int i = 0; i < clientCount(); ++i) {
+    auto it = players_.find(client(i));
+    if (it != players_.end()) out.push_back(it->second);
+  }
+  return out;
+}
+
+bool LobbySetupServer::started() {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  return started_;
+}
+
+uint32_t LobbySetupServer::hostConnection() {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  return host_;
+}
+
+bool LobbySetupServer::fromHost(uint32_t id) const { return id != 0 && id == host_ && players_.count(id) != 0; }
+
+void LobbySetupServer::onConnect(uint32_t id) {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  LobbyWelcome welcome;
+  welcome.full = settings_.maxPlayers < clientCount();
+  welcome.passwordRequired = !settings_.password.empty();
+  welcome.chatRoomId = chatRoomId_;
+  const std::string address = clientAddress(id);
+  trace("connection " + std::to_string(id) + " from " + address + (welcome.full ? ": full" : ""));
+  SendTo(*this, id, kWelcome, [&](OutMessage& out) { WriteWelcome(out, welcome); });
+  if (welcome.full) {
+    removeClient(id);
+    return;
+  }
+  if (host_ == 0 && IsLoopback(address)) host_ = id;
+}
+
+void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
+  const std::string from = "connection " + std::to_string(id) + ": ";
+  switch (messageId) {
+    case kLogin: {
+      const LobbyLoginRequest request = ReadLoginRequest(in);
+      std::lock_guard<LobbySetupServer> hold(*this);
+      std::string why;
+      LobbyLoginReply reply;
+      reply.job = request.job;
+      if (started_) {
+        why = "the game has started";
+      } else if (!settings_.password.empty() && request.password != settings_.password) {
+        why = "wrong password";
+      } else {
+        CheckPlayer(request.player, &why);
+      }
+      reply.accepted = why.empty();
+      if (reply.accepted) reply.settings = settings_;
+      trace(from + "login " + DescribePlayers({request.player}) + (reply.accepted ? " accepted" : " refused: " + why));
+      if (!reply.accepted) Log("setup server: login of connection %u refused: %s", id, why.c_str());
+      SendTo(*this, id, kLogin, [&](OutMessage& out) { WriteLoginReply(out, reply); });
+      if (reply.accepted) {
+        players_[id] = request.player;
+        broadcastPlayers();
+      }
+      break;
+    }
+    case kKick: {
+      const int32_t playerId = in.streamIn<int32_t>();
+      std::lock_guard<LobbySetupServer> hold(*this);
+      const bool host = fromHost(id);
+      trace(from + "kick " + std::to_string(playerId) + (host ? "" : " ignored"));
+      if (!host) break;
+      for (int i = 0; i < clientCount(); ++i) {
+        const uint32_t c = client(i);
+        auto it = players_.find(c);
+        if (it != players_.end() && it->second.id == playerId) {
+          removeClient(c);
+          break;
+        }
+      }
+      break;
+    }
+    case kSetIsland:
+    case kSetTeam: {
+      const int32_t value = in.streamIn<int32_t>();
+      std::lock_guard<LobbySetupServer> hold(*this);
+      auto it = players_.find(id);
+      const char* what = messageId == kSetIsland ? "set island " : "set team ";
+      trace(from + what + std::to_string(value) + (it == players_.end() ? " ignored" : ""));
+      if (it == players_.end()) break;
+      (messageId == kSetIsland ? it->second.island : it->second.team) = value;
+      broadcastPlayers();
+      break;
+    }
+    case kStart: {
+      const uint32_t job = in.streamIn<uint32_t>();
+      std::lock_guard<LobbySetupServer> hold(*this);
+      const bool host = fromHost(id);
+      trace(from + "start" + (host ? "" : " ignored"));
+      if (!host) break;
+      started_ = true;
+      for (int i = 0; i < clientCount(); ++i) SendTo(*this, client(i), kStart, [](OutMessage&) {});
+      SendTo(*this, id, kStartAcknowledged, [&](OutMessage& out) { out.streamOut<uint32_t>(job); });
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void LobbySetupServer::onDisconnect(uint32_t id) {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  trace("connection " + std::to_string(id) + " lost");
+  players_.erase(id);
+  if (!started_) broadcastPlayers();
+}
+
+void LobbySetupServer::broadcastPlayers() {
+  std::vector<LobbyPlayer> list;
+  for (int i = 0; i < clientCount(); ++i) {
+    auto it = players_.find(client(i));
+    if (it != players_.end()) list.push_back(it->second);
+  }
+  for (int i = 0; i < clientCount(); ++i)
+    SendTo(*this, client(i), kPlayerList, [&](OutMessage& out) { WritePlayerList(out, list); });
+}
+
+}  // namespace lobby

@@ -1,0 +1,73 @@
+#include "ChannelFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "SeedMaker.h"
+
+namespace hwgctest {
+
+std::string DemoPassword(const std::string& user) {
+  std::ifstream in(std::string(KORV_CHANNEL_DATA) + "/demo-logins.txt");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(user + "=", 0) == 0) return line.substr(user.size() + 1);
+  return std::string();
+}
+
+std::string MakeDemoSeed(const std::string& dir) {
+  const std::string seed = dir + "/server-seed.ini", data = KORV_CHANNEL_DATA;
+  std::string error;
+  if (!MakeSeed(data + "/server-seed.ini", data + "/demo-logins.txt", seed, &error)) ADD_FAILURE() << error;
+  return seed;
+}
+
+int MemberFlags(ChatClient& client, const std::string& name) {
+  std::lock_guard<Tessera::Client> hold(client);
+  for (const ChatClient::Member& m : client.members())
+    if (m.name == name.c_str()) return int(m.flags);
+  return -1;
+}
+
+bool SeesText(ChatClient& client, const std::string& text) {
+  return Eventually([&] { return client.getChat(false).str().find(text) != std::string::npos; });
+}
+
+void Channel::SetUp() {
+  dir = std::make_unique<testsupport::TempProgramDir>();
+  ServerSeed seed;
+  std::string error;
+  ASSERT_TRUE(seed.load(MakeDemoSeed(dir->path()), &error)) << error;
+  server = std::make_unique<ChannelServer>(seed);
+  logPath = dir->path() + "/requests.log";
+  ASSERT_TRUE(server->openLog(logPath));
+  ASSERT_TRUE(server->start("127.0.0.1", 0, 0, &error)) << error;
+}
+
+void Channel::TearDown() { server.reset(); }
+
+std::unique_ptr<ChatClient> Channel::chatAs(const std::string& user, int room) {
+  auto client = std::make_unique<ChatClient>();
+  EXPECT_TRUE(client->open("127.0.0.1", server->chatPort()));
+  EXPECT_TRUE(client->login(user.c_str(), DemoPassword(user).c_str())) << user;
+  if (room > 0) {
+    EXPECT_TRUE(client->joinRoom(room));
+  }
+  return client;
+}
+
+std::unique_ptr<MetaClient> Channel::metaFor(ChatClient& chat) {
+  auto client = std::make_unique<MetaClient>();
+  EXPECT_TRUE(client->open("127.0.0.1", server->metaPort()));
+  EXPECT_TRUE(client->login(chat.userKey().c_str()));
+  return client;
+}
+
+std::string Channel::log() const {
+  std::ifstream in(logPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace hwgctest

@@ -1,0 +1,273 @@
+// The game-setup protocol on loopback: a room's server and its clients in one process, with real
+// sockets and short waits.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LobbyTestSupport.h"
+
+using namespace lobby;
+using namespace lobbytest;
+
+namespace {
+
+struct Room : ::testing::Test {
+  LobbySetupServer server;
+  std::vector<std::unique_ptr<TracedClient>> clients;
+
+  void open(LobbyRoomSettings settings = SkirmishRoom()) { ASSERT_TRUE(server.start(settings, 7, 0, 32)); }
+  TracedClient& add() { return *clients.emplace_back(std::make_unique<TracedClient>()); }
+  // Connects and logs in; the host is the first to connect.
+  TracedClient& join(const std::string& name, int32_t id, const std::string& password = "") {
+    TracedClient& c = add();
+    EXPECT_TRUE(c.connect("localhost", server.port())) << name;
+    EXPECT_TRUE(c.login(name, "127.0.0." + std::to_string(clients.size()), id, password)) << name;
+    return c;
+  }
+  bool allSee(const std::vector<std::string>& names) {
+    return Eventually([&] {
+      for (auto& c : clients)
+        if (c->connected() && c->names() != names) return false;
+      return true;
+    });
+  }
+};
+
+TEST_F(Room, MaximumPlayersCountsEveryConnectionAndDropsTheOneTooMany) {
+  LobbyRoomSettings s = SkirmishRoom();
+  s.maxPlayers = 2;
+  open(s);
+  TracedClient& host = add();
+  ASSERT_TRUE(host.connect("localhost", server.port()));
+  EXPECT_EQ(host.chatRoomId(), 7);
+  EXPECT_FALSE(host.passwordRequired());
+  ASSERT_TRUE(add().connect("127.0.0.1", server.port()));
+  TracedClient& third = add();
+  EXPECT_FALSE(third.connect("127.0.0.1", server.port()));
+  EXPECT_TRUE(third.full());
+  EXPECT_TRUE(Eventually([&] { return !third.connected() && server.clientCount() == 2; }));
+  // The first two stay and can log in.
+  EXPECT_TRUE(host.login("alice", "127.0.0.1", 100, "x"));
+}
+
+TEST_F(Room, PasswordIsComparedExactly) {
+  struct Case {
+    const char* room;
+    const char* given;
+    bool accepted;
+  } cases[] = {{"", "anything", true}, {"", "", true}, {"Secret", "Secret", true}, {"Secret", "secret", false},
+               {"Secret", "", false}, {"Secret", "Secret ", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.room) + " / " + c.given);
+    LobbyRoomSettings s = SkirmishRoom();
+    s.password = c.room;
+    ASSERT_TRUE(server.start(s, 7, 0, 32));
+    LobbySetupClient client(kShortWaitMs);
+    ASSERT_TRUE(client.connect("localhost", server.port()));
+    EXPECT_EQ(client.passwordRequired(), *c.room != 0);
+    EXPECT_EQ(client.login("alice", "127.0.0.1", 100, c.given), c.accepted);
+    EXPECT_EQ(client.loggedIn(), c.accepted);
+    // A refused login keeps the connection; the settings arrive only with an accepted one.
+    EXPECT_TRUE(client.connected());
+    client.lock();
+    EXPECT_EQ(client.settings() == s, c.accepted);
+    client.unlock();
+    client.close();
+    server.stop();
+  }
+}
+
+TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
+  open();
+  TracedClient& host = add();
+  ASSERT_TRUE(host.connect("localhost", server.port()));
+  // A guest that logs in first still follows the host: the list is in connection order.
+  TracedClient& bob = join("bob", 200);
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
+  TracedClient& carol = join("carol", 300);
+  ASSERT_TRUE(allSee({"alice", "bob", "carol"}));
+  EXPECT_EQ(server.hostConnection(), server.client(0));
+
+  // Team and island reach everyone.
+  bob.setTeam(1);
+  bob.setIsland(3);
+  ASSERT_TRUE(Eventually([&] {
+    for (auto& c : clients) {
+      auto list = c->playersNow();
+      if (list.size() != 3 || list[1].team != 1 || list[1].island != 3) return false;
+    }
+    return true;
+  }));
+
+  // A guest's kick and start are ignored; a kick of an id nobody has changes nothing.
+  carol.kick(100);
+  carol.start();  // waits for an acknowledgement that never comes
+  host.kick(12345);
+  EXPECT_FALSE(server.started());
+  EXPECT_FALSE(host.startEvent().signaled());
+  EXPECT_EQ(server.players().size(), 3u);
+
+  // The host's kick drops carol; everyone left gets the shorter list.
+  host.kick(300);
+  EXPECT_TRUE(Eventually([&] { return !carol.connected(); }));
+  ASSERT_TRUE(allSee({"alice", "bob"}));
+
+  // The start reaches every connection, then the acknowledgement reaches the host.
+  host.start();
+  EXPECT_TRUE(server.started());
+  EXPECT_TRUE(Eventually([&] { return bob.startEvent().signaled() && host.startEvent().signaled(); }));
+  const auto lines = host.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "start");
+  EXPECT_EQ(lines.back().rfind("start acknowledged", 0), 0u) << lines.back();
+
+  // After the start: a login is refused, and a player who leaves gets no list sent after him.
+  TracedClient& late = add();
+  ASSERT_TRUE(late.connect("127.0.0.1", server.port()));
+  EXPECT_FALSE(late.login("dave", "127.0.0.4", 400, ""));
+  const size_t before = host.lines().size();
+  bob.close();
+  ASSERT_TRUE(Eventually([&] { return server.players().size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(host.lines().size(), before);
+  EXPECT_EQ(host.names(), (std::vector<std::string>{"alice", "bob"}));
+}
+
+TEST_F(Room, MessagesWithoutAnAcceptedLoginChangeNothing) {
+  LobbyRoomSettings s = SkirmishRoom();
+  s.password = "pw";
+  s.maxPlayers = 32;
+  open(s);
+  TracedClient& host = join("alice", 100, "pw");
+  ASSERT_TRUE(allSee({"alice"}));
+  // A connection that never logs in, and one whose password was refused.
+  RawClient never, refused;
+  ASSERT_TRUE(never.open(Tcp(), "127.0.0.1", server.port()));
+  ASSERT_TRUE(refused.open(Tcp(), "127.0.0.1", server.port()));
+  {
+    Tessera::OutMessage out = refused.send(kLogin);
+    WriteLoginRequest(out, LobbyLoginRequest{1, "PW", LobbyPlayer{"mallory", 666, "127.0.0.3", 0, 0}});
+  }
+  for (RawClient* c : {&never, &refused}) {
+    c->sendI32(kSetIsland, 2);
+    c->sendI32(kSetTeam, 1);
+    c->sendI32(kKick, 100);
+    c->sendI32(kStart, 1);
+    c->sendI32(2, 0);  // unused ids
+    c->sendI32(99, 0);
+  }
+  // The server has read all that once it has answered a later login on a fresh connection.
+  join("bob", 200, "pw");
+  ASSERT_TRUE(allSee({"alice", "bob"}));
+  EXPECT_FALSE(server.started());
+  EXPECT_TRUE(host.connected());
+  EXPECT_TRUE(Eventually([&] { return never.ids().size() == 2 && refused.ids().size() == 3; }));
+  EXPECT_EQ(never.ids(), (std::vector<uint8_t>{kWelcome, kPlayerList}));  // bob's list only
+  EXPECT_EQ(refused.ids(), (std::vector<uint8_t>{kWelcome, kLogin, kPlayerList}));
+}
+
+TEST_F(Room, ServerRefusesHostileRecords) {
+  LobbyRoomSettings s = SkirmishRoom();
+  s.maxPlayers = 32;
+  open(s);
+  join("alice", 100);
+  struct Case {
+    std::string name, address;
+  } cases[] = {{"eve\r\nLocalPlayerCreator=true", "127.0.0.2"},
+               {"eve\x7f", "127.0.0.2"},
+               {"eve", "127.0.0.2\r\nPlayerIP0=10.0.0.1"},
+               {"eve", "256.0.0.1"},
+               {"eve", "1.2.3"},
+               {"eve", "1.2.3.4.5"},
+               {"eve", "a.b.c.d"},
+               {"eve", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " @ " + c.address);
+    LobbySetupClient eve(kShortWaitMs);
+    ASSERT_TRUE(eve.connect("127.0.0.1", server.port()));
+    EXPECT_FALSE(eve.login(c.name, c.address, 666, ""));
+  }
+  EXPECT_EQ(server.players().size(), 1u);
+}
+
+TEST(RoomClient, ConnectFailsWithoutAWelcome) {
+  FakeServer silent;
+  ASSERT_TRUE(silent.start(Tcp(), 0, 4));
+  LobbySetupClient client(300);
+  EXPECT_FALSE(client.connect("127.0.0.1", silent.port()));
+  EXPECT_FALSE(client.connected());
+  EXPECT_FALSE(client.login("alice", "127.0.0.1", 1, ""));
+}
+
+// A fake server whose answers break the rules: the client ends the connection, the login fails.
+TEST(RoomClient, ClosesOnHostileAnswers) {
+  struct Case {
+    const char* what;
+    std::function<void(Tessera::OutStream&, uint32_t job)> write;  // after the welcome, as message 1 or 3
+    uint8_t id;
+  };
+  auto settingsWith = [](std::function<void(LobbyRoomSettings&)> change) {
+    return [change](Tessera::OutStream& out, uint32_t job) {
+      LobbyLoginReply reply;
+      reply.job = job;
+      reply.accepted = true;
+      reply.settings = SkirmishRoom();
+      change(reply.settings);
+      WriteLoginReply(out, reply);
+    };
+  };
+  const Case cases[] = {
+      {"player count 0xFFFFFFFF", [](Tessera::OutStream& out, uint32_t) { out.streamOut<uint32_t>(0xFFFFFFFFu); }, kPlayerList},
+      {"33 players", [](Tessera::OutStream& out, uint32_t) {
+         WritePlayerList(out, std::vector<LobbyPlayer>(33, LobbyPlayer{"p", 1, "127.0.0.1", 0, 0}));
+       }, kPlayerList},
+      {"truncated record", [](Tessera::OutStream& out, uint32_t) {
+         out.streamOut<uint32_t>(1);
+         out << Tessera::String("bob");
+         out.streamOut<int32_t>(5);
+       }, kPlayerList},
+      {"name with CR LF", [](Tessera::OutStream& out, uint32_t) {
+         WritePlayerList(out, {LobbyPlayer{"bob\r\nLocalPlayerCreator=true", 1, "127.0.0.1", 0, 0}});
+       }, kPlayerList},
+      {"game name with CR LF", settingsWith([](LobbyRoomSettings& s) { s.gameName = "g\r\nGameID=1"; }), kLogin},
+      {"map name with a path", settingsWith([](LobbyRoomSettings& s) { s.mapName = "..\\..\\x"; }), kLogin},
+      {"saved game with a colon", settingsWith([](LobbyRoomSettings& s) { s.savedGame = "c:x"; }), kLogin},
+      {"nine islands", settingsWith([](LobbyRoomSettings& s) { s.islandNames.assign(9, "i"); }), kLogin},
+      {"island count 0xFFFFFFFF", [](Tessera::OutStream& out, uint32_t job) {
+         out.streamOut<uint32_t>(job);
+         out.streamOut<uint8_t>(1);
+         for (int i = 0; i < 4; ++i) out << Tessera::String("x");
+         for (int i = 0; i < 6; ++i) out.streamOut<int32_t>(0);
+         out.streamOut<uint32_t>(0xFFFFFFFFu);
+       }, kLogin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServer fake;
+    fake.greet = [](FakeServer& s, uint32_t id) {
+      Tessera::OutMessage out = s.send(id, kWelcome);
+      WriteWelcome(out, LobbyWelcome{});
+    };
+    fake.answer = [&](FakeServer& s, uint32_t id, uint8_t messageId, Tessera::InStream& in) {
+      if (messageId != kLogin) return;
+      const LobbyLoginRequest request = ReadLoginRequest(in);
+      if (c.id == kPlayerList) {
+        Tessera::OutMessage reply = s.send(id, kLogin);
+        WriteLoginReply(reply, LobbyLoginReply{request.job, true, SkirmishRoom()});
+      }
+      Tessera::OutMessage out = s.send(id, c.id);
+      c.write(out, request.job);
+    };
+    ASSERT_TRUE(fake.start(Tcp(), 0, 4));
+    LobbySetupClient client(kShortWaitMs);
+    ASSERT_TRUE(client.connect("127.0.0.1", fake.port()));
+    const bool loggedIn = client.login("alice", "127.0.0.1", 1, "");
+    EXPECT_EQ(loggedIn, c.id == kPlayerList);
+    EXPECT_TRUE(Eventually([&] { return !client.connected(); }));
+    client.lock();
+    EXPECT_TRUE(client.players().empty());
+    client.unlock();
+  }
+}
+
+}  // namespace

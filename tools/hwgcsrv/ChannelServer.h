@@ -1,0 +1,42 @@
+#pragma once
+// The local channel server: the chat and the meta service over one shared state, started from a
+// seed. Tests start one per test in their own process on 127.0.0.1 with port 0 and read back the
+// ports; the program hwgcsrv wraps one.
+#include <string>
+
+#include "ChannelService.h"
+#include "ChannelState.h"
+#include "ChatService.h"
+#include "MetaService.h"
+#include "RequestLog.h"
+#include "ServerSeed.h"
+
+class ChannelServer {
+ public:
+  static constexpr int kDefaultChatPort = 8000;
+  static constexpr int kDefaultMetaPort = 8002;
+
+  explicit ChannelServer(const ServerSeed& seed);
+  ~ChannelServer();
+  ChannelServer(const ChannelServer&) = delete;
+  ChannelServer& operator=(const ChannelServer&) = delete;
+
+  // The log of requests; false when the file cannot be opened.
+  bool openLog(const std::string& path);
+  // Sees every message taken and sent (tests keep them as fuzz seeds).
+  void setRecorder(MessageTap::Recorder recorder);
+  // Both services on the address (an IPv4 address or host name); port 0 takes a free one. False,
+  // with *error naming the service and port, when either cannot listen; then neither does.
+  bool start(const std::string& address, int chatPort, int metaPort, std::string* error);
+  void stop();
+  int chatPort() const { return chat_.port(); }
+  int metaPort() const { return meta_.port(); }
+
+ private:
+  ChannelState state_;
+  RequestLog log_;
+  MessageTap tap_;
+  ServiceContext context_;
+  ChatService chat_;
+  MetaService meta_;
+};
