@@ -91,7 +91,7 @@ bench: configure
 # outside 127.0.0.0/8.
 run: deps build
 	cd $(RUN_DIR) && KORVANE_NET_LOOPBACK_ONLY=1 KORVANE_NET_SCAN=127.0.0.1 \
-	  $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 )$(XVFB) ./korvc
+	  $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 SDL_AUDIODRIVER=dummy )$(XVFB) ./korvc
 
 # The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
 # the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to

@@ -60,6 +60,14 @@ ChannelSplit SoundChannelSplit(uint32_t n) {
   return {6, 5, 5};
 }
 
+SoundRequest SoundRequestFor(uint32_t soundQuality, uint32_t numberOfChannels) {
+  SoundRequest request;
+  request.format.samplesPerSec = soundQuality == 2 ? 44100 : 22050;
+  request.format.avgBytesPerSec = request.format.samplesPerSec * 4;
+  request.channels = static_cast<int>(numberOfChannels);
+  return request;
+}
+
 float ReadMusicVolume() {
   const float kDefault = 70.0f;
   std::vector<uint8_t> data;
@@ -266,10 +274,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   LogGeneral("Initializing text database\n");  // 23
   if (LoadLanguageTexts(GetLanguageIndex()) == 0 && !archiveMounted) return ArchiveMissingAtStartup("texts");
 
-  SoundRequest request;  // 24
-  request.format.samplesPerSec = quality == 2 ? 44100 : 22050;
-  request.format.avgBytesPerSec = request.format.samplesPerSec * 4;
-  request.channels = static_cast<int>(channels);
+  const SoundRequest request = SoundRequestFor(quality, channels);  // 24
   LogGeneral("Initializing sound system\n");
   if (theSoundManager().Init(window_.Handle(), static_cast<int>(soundDevice), request,
                              static_cast<int>(disabledSounds)) == -1) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/COutputWindow.h"
+#include "sound/SoundTypes.h"
 
 class CGameApp {
  public:
@@ -47,6 +48,8 @@ struct ChannelSplit {
   int effects, environmentLoops, entityLoops;
 };
 ChannelSplit SoundChannelSplit(uint32_t numberOfChannels);
+// The sound output asked for at start-up: 44100 Hz for "SoundQuality" 2, else 22050; stereo 16-bit.
+SoundRequest SoundRequestFor(uint32_t soundQuality, uint32_t numberOfChannels);
 // 70 when "save\\config\\music_volume" cannot be read or holds no finite number; its number,
 // held to 0-100, otherwise.
 float ReadMusicVolume();

@@ -115,8 +115,7 @@ SoundRef* EngineServices::GetSound(int kind, const char* dir, const char* name) 
   if (!FileExists(path) && !FileExists(path + ".wav")) return nullptr;
   SoundRef* r = new SoundRef();
   r->kind = kind;
-  r->directory = dir;
-  r->file_name = name;
+  r->Set(dir, name);
   r->next = RegistryHead();
   RegistryHead() = r;
   return r;

@@ -365,7 +365,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   LogGeneral("LoadMission: end\n");
 
   SetLoadingProgress(1.0f, "i_ld_mus");
-  PlayRandomMusic();
+  theSoundManager().PlayRandomMusic();
   SetLoadingProgress(1.0f, "");
 
   theGrid->set_mission_dir(missionDir);
@@ -425,7 +425,7 @@ int UnloadMission(bool removeWindows) {
   theMapEditorActive = 0;
   theHud().ForgetAll();
   theGuiManager().SetButtonHighlight(-1, false);
-  FadeOutMusic(8.0f);
+  theSoundManager().FadeOutMusic(8.0f);
   ClearMissionSounds();
 
   if (PlayerRecord* rec = players.get(players.local_player); rec && rec->group_orders)
@@ -474,7 +474,7 @@ void MissionEnd(int state) {
   ml.endCameraHeight = view.cameraPos.y - ground;
   ml.endScreenDone = false;
 
-  FadeOutMusic(1.0f);
+  theSoundManager().FadeOutMusic(1.0f);
   theSoundManager().PlayEffect(state == GS_MissionWon ? "mission_accomplished.wav" : "mission_failed.wav", 0, nullptr,
                                nullptr);
 }

@@ -152,7 +152,7 @@ bool InterpretScenarioCommand(ScriptNode* node) {
       if (!PlainName(node, "cutscene")) return true;
       theGameState = GS_Cutscene;
       const std::string path = CutscenePath(node->text.c_str());
-      FadeOutMusic(2.0f);
+      theSoundManager().FadeOutMusic(2.0f);
       SetVideoSize(theGameOptions().video_size);
       OpenVideo(path.c_str());
       return false;

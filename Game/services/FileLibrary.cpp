@@ -275,9 +275,13 @@ FileLibrary::~FileLibrary() {
   delete impl_;
 }
 
-void FileLibrary::SetPreferArchive(bool prefer) { impl_->looseWins = !prefer; }
+void FileLibrary::SetPreferArchive(bool prefer) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+  impl_->looseWins = !prefer;
+}
 
 int FileLibrary::Mount(const char* archivePath, int flags) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   std::string host;
   if (!archivePath || !pfs::Resolve(archivePath, &host)) {
     LogGeneral("FileLibrary: archive \"%s\" not found\n", archivePath ? archivePath : "");
@@ -288,6 +292,7 @@ int FileLibrary::Mount(const char* archivePath, int flags) {
 }
 
 int FileLibrary::MountHostFile(const char* hostPath, int flags) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   if (!hostPath) {
     impl_->mountError = "not found";
     return 6;
@@ -430,6 +435,7 @@ int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
 }
 
 void FileLibrary::UnmountAll() {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   for (Impl::Archive& a : im->archives) pfs::Close(a.file);
   im->archives.clear();
@@ -442,6 +448,7 @@ void FileLibrary::UnmountAll() {
 }
 
 int FileLibrary::Open(const char* path, int cacheSize) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   Impl::EntryData entry;
   std::string diskPath;
@@ -472,6 +479,7 @@ int FileLibrary::Open(const char* path, int cacheSize) {
 }
 
 int FileLibrary::Read(int handle, void* buffer, int count) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   if (IsDiskHandle(handle)) {
     pfs::File* f = DiskFile(im, handle);
@@ -484,6 +492,7 @@ int FileLibrary::Read(int handle, void* buffer, int count) {
 }
 
 int FileLibrary::Seek(int handle, int offset, int origin) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   if (IsDiskHandle(handle)) {
     pfs::File* f = DiskFile(im, handle);
@@ -507,6 +516,7 @@ int FileLibrary::Seek(int handle, int offset, int origin) {
 }
 
 void FileLibrary::Close(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   if (IsDiskHandle(handle)) {
     uint32_t idx = static_cast<uint32_t>(handle) & ~kDiskBit;
@@ -520,6 +530,7 @@ void FileLibrary::Close(int handle) {
 }
 
 int FileLibrary::GetSize(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   if (IsDiskHandle(handle)) {
     pfs::File* f = DiskFile(im, handle);
@@ -532,6 +543,7 @@ int FileLibrary::GetSize(int handle) {
 }
 
 int FileLibrary::GetSizeByPath(const char* path) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl::EntryData entry;
   std::string diskPath;
   Found found = Lookup(impl_, path, &entry, &diskPath);
@@ -542,6 +554,7 @@ int FileLibrary::GetSizeByPath(const char* path) {
 }
 
 bool FileLibrary::FileExists(const char* path) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl::EntryData entry;
   std::string diskPath;
   Found found = Lookup(impl_, path, &entry, &diskPath);
@@ -552,12 +565,14 @@ bool FileLibrary::FileExists(const char* path) {
 }
 
 bool FileLibrary::IsArchived(const char* path) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl::EntryData entry;
   std::string diskPath;
   return Lookup(impl_, path, &entry, &diskPath) == Found::Archived;
 }
 
 int FileLibrary::ReadWholeFile(const char* path, void* buffer, int flags) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   Impl* im = impl_;
   Impl::EntryData entry;
   std::string diskPath;
@@ -654,6 +669,7 @@ FileFindState* BeginFind(const char* directory, const char* pattern, FileFindSta
 }  // namespace
 
 bool FileLibrary::FindFiles(const char* directory, const char* pattern, FileFindState** state) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   if (!state) return false;
   Impl* im = impl_;
   FileFindState* st = BeginFind(directory, pattern, state);
@@ -682,6 +698,7 @@ bool FileLibrary::FindFiles(const char* directory, const char* pattern, FileFind
 }
 
 bool FileLibrary::FindDirs(const char* directory, const char* pattern, FileFindState** state) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   if (!state) return false;
   Impl* im = impl_;
   FileFindState* st = BeginFind(directory, pattern, state);
@@ -717,6 +734,7 @@ bool FileLibrary::FindDirs(const char* directory, const char* pattern, FileFindS
 }
 
 std::vector<FileLibrary::EntryInfo> FileLibrary::ListEntries() const {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
   std::vector<EntryInfo> out;
   for (const Impl::Dir& d : impl_->dirs)
     for (const Impl::Entry& e : d.entries)
@@ -724,7 +742,10 @@ std::vector<FileLibrary::EntryInfo> FileLibrary::ListEntries() const {
   return out;
 }
 
-void FileLibrary::SetNextHandle(int next) { impl_->nextHandle = next < 0 ? 0 : next; }
+void FileLibrary::SetNextHandle(int next) {
+  std::lock_guard<std::recursive_mutex> lock(impl_->mutex);
+  impl_->nextHandle = next < 0 ? 0 : next;
+}
 
 FileLibrary& theFileLibrary() {
   static FileLibrary library(4);

@@ -1,6 +1,7 @@
 #pragma once
 // Inner state of FileLibrary, shared by the reader and the builder.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,8 @@ namespace pfs { struct File; }
 
 struct FileLibrary::Impl {
   static constexpr int16_t kOverridden = -4;
+  // Every reading operation holds it: the music streams read from the sound library's threads.
+  std::recursive_mutex mutex;
   std::string mountError;
 
   struct EntryData {

@@ -25,4 +25,11 @@ int rand() { return Next(State()); }
 
 void srand_render(unsigned int seed) { RenderState() = seed; }
 int rand_render() { return Next(RenderState()); }
+
+int rand_from(unsigned int& state) {
+  uint32_t s = state;
+  const int r = Next(s);
+  state = s;
+  return r;
+}
 }  // namespace korv

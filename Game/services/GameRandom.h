@@ -9,4 +9,7 @@ constexpr int RAND_MAX_VALUE = 0x7FFF;
 // particle spread): frames differ between machines and runs, and must not move the game's draws.
 void srand_render(unsigned int seed);
 int rand_render();
+// The same generator over a state the caller keeps: another thread (the music's) draws without
+// moving the game's sequence.
+int rand_from(unsigned int& state);
 }  // namespace korv

@@ -1,9 +1,7 @@
 #pragma once
 // STUB: what the mission loader asks of the sound manager between missions; the sound subsystem's
-// ocean sound, random sound lists, ambience and music replace these traces.
+// ocean sound, random sound lists and ambience replace these traces.
 void LoadOceanSound();
 void SortRandomSounds();
-void PlayRandomMusic();
-void FadeOutMusic(float seconds);
 // Drops the environment sources, atmospheres, entity loops and random sounds of the mission.
 void ClearMissionSounds();

@@ -226,7 +226,7 @@ int InfantryUnit::Update(float time) {
         services.SetEntityFrame(this, static_cast<uint32_t>(current));
         const bool passed = tmpl ? tmpl->PassedStepFrame(current, &last_step_frame) : false;
         last_step_frame = current;
-        // STUB: the sound subsystem's footstep play replaces this pick from the grass list.
+        // Soldiers step to the first list (grass) on every ground; the other four lists stay unused.
         const std::vector<SoundRef*>& steps = theFootstepLists().lists[0];
         if (passed && !steps.empty() && IsDetectedBy(this, SightManager::SideMask(thePlayerTable().local_player)))
           services.PlaySoundRefAtEntity(steps[static_cast<size_t>(korv::rand()) % steps.size()], this);

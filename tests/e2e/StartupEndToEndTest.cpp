@@ -142,6 +142,10 @@ TEST_F(GameProgram, RunsFramesAndEndsOnSigterm) {
   EXPECT_EQ(code, 0);
   std::string log = ReadText(root_ / "logs" / "log.log");
   EXPECT_NE(log.find("D3D Init OK\n"), std::string::npos) << log;
+  // The sound starts on the dummy driver that the tests set.
+  EXPECT_NE(log.find("SoundLib::Startup: sound output on the default device (driver dummy) at 22050 Hz, 10 voices\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("Ending application\n"), std::string::npos) << log;
   // The demo weapons and templates load whole.
   EXPECT_NE(log.find("\n* Loading weapon definitions:\n"), std::string::npos) << log;
@@ -243,6 +247,21 @@ TEST_F(GameProgram, ABrokenArchiveIsNamedAndEndsStartup) {
     EXPECT_NE(log.find("Cannot load the texts: the archive data\\system.fs cannot be used"), std::string::npos) << log;
     EXPECT_LT(log.find("\n[Open]  "), log.find("Initializing file system\n")) << log;  // held until the logs opened
   }
+}
+
+// Without a sound device the start ends with the message box.
+TEST_F(GameProgram, WithoutASoundDeviceStartupEnds) {
+  StoreDisplaySettings();
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  const bool started = Start();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(WaitEnd(testsupport::kStartupTimeoutMs), 1);
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("[Error] Cannot attach sound device !!!!\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("korvc: start-up failed: cannot attach the sound device\n"), std::string::npos) << err;
+  EXPECT_NE(Log().find("SoundLib::Startup: cannot open the sound output: "), std::string::npos) << Log();
+  EXPECT_FALSE(fs::exists(root_ / "save" / "save0010"));
 }
 
 // Logs that cannot be written: one line on stderr, and the game runs as ever.

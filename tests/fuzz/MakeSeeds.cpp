@@ -110,6 +110,10 @@ const Rule kRules[] = {
     {"sprite_layout", R"(data\\layout\\skins\\keswin\\(numbers|timer_.*|bottombar|sidebar)\.def)", -1, 5},
     {"skin_colors", R"(data\\layout\\skins\\keswin\\colors\.def)", -1, 1},
     {"colour_template", R"(data\\editor\\templates\\coloring\\.*\.tpl)", -1, 4},
+    // Every format of the demo sounds: 16-bit mono, 8-bit mono, 16-bit stereo, 8-bit stereo,
+    // ADPCM mono and stereo.
+    {"wav", R"(data\\sounds\\(_effects\\(m_in|net_message|mission_experienceup)|voice\\c00[1]|voice\\c027|explosions\\03se_detect_01|shots\\before_shot)\.wav)", -1, 8},
+    {"wav", R"(data\\briefings\\sounds\\m1_brief\.wav)", -1, 1},
 };
 
 // The grammar of each fixture under tests/fixtures/defgrammar.
@@ -140,6 +144,15 @@ void FromArchive(const std::string& archive) {
       if (!lib.ReadWholeFile(e.path.c_str(), &bytes)) continue;
       Seed(kRules[i].harness, bytes, kRules[i].selector);
       ++taken[i];
+    }
+    // The start of each music track: whole ones would make every run of the harness slow.
+    static const std::regex kMusic(R"(data\\music\\.*\.mp3)", std::regex::icase);
+    if (std::regex_match(e.path, kMusic)) {
+      Bytes bytes;
+      if (lib.ReadWholeFile(e.path.c_str(), &bytes)) {
+        if (bytes.size() > 16384) bytes.resize(16384);
+        Seed("mp3_stream", bytes);
+      }
     }
     // Small archives of a few demo files, one per packing method, and LZSS streams of them.
     if (archived.size() < 6 && e.path.find("\\demo_tank\\") != std::string::npos) archived.push_back(e.path);
@@ -329,6 +342,16 @@ void FromWriters() {
   preg::SetRegistryDir("");
 
   Seed("music_volume", Bytes{'6', '5', '.', '5', '\n'});
+  {
+    // A second of silent MPEG-2 layer III frames (16000 Hz mono), as the sound tests make them.
+    Bytes mp3;
+    for (int i = 0; i < 28; ++i) {
+      const Bytes frame = {0xFF, 0xF3, 0x18, 0xC0};
+      mp3.insert(mp3.end(), frame.begin(), frame.end());
+      mp3.resize(mp3.size() + 32, 0);
+    }
+    Seed("mp3_stream", mp3);
+  }
   const std::string option = "opt_detail_high\r\n0.5\n";
   Seed("config_line", Bytes(option.begin(), option.end()));
   const std::string lines = "0\n401000\n7fffffffffff\nzz\n";

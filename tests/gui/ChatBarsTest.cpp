@@ -48,7 +48,7 @@ struct ChatBars : guitest::WidgetFixture {
     theChatLines().Clear();
     theStatusMessageLines().Clear();
     VoiceChat::StopRecording();
-    VoiceChat::microphoneAvailable = false;
+    theGameServer().voiceInputAvailable = 0;
   }
   void TearDown() override {
     GameServer& server = theGameServer();
@@ -61,7 +61,7 @@ struct ChatBars : guitest::WidgetFixture {
     theChatLines().Clear();
     theStatusMessageLines().Clear();
     VoiceChat::StopRecording();
-    VoiceChat::microphoneAvailable = false;
+    theGameServer().voiceInputAvailable = 0;
     theTextDatabase().Clear();
     WidgetFixture::TearDown();
   }
@@ -278,7 +278,7 @@ TEST_F(ChatBars, RecordButtonReportsWhetherTheMicrophoneOpened) {
   EXPECT_FALSE(VoiceChat::IsRecording());
   EXPECT_EQ(theStatusMessageLines().Lines(), (std::vector<std::string>{"Unable to start recording"}));
 
-  VoiceChat::microphoneAvailable = true;
+  theGameServer().voiceInputAvailable = 1;
   GuiVoiceChatBar::ToggleRecording(bar->recordButton, bar);
   EXPECT_TRUE(VoiceChat::IsRecording());
   GuiVoiceChatBar::ToggleRecording(bar->recordButton, bar);

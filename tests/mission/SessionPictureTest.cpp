@@ -96,7 +96,7 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
   theChatLines().Clear();
   theStatusMessageLines().Clear();
   VoiceChat::StopRecording();
-  VoiceChat::microphoneAvailable = false;
+  theGameServer().voiceInputAvailable = 0;
 
   // ---- Chat: an own line to all, a received one with markup, the voice bar's failure ----
   auto* chat = new GuiChatBar;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "SoundGen.h"
 #include "TgaWriter.h"
 #include "platform/fs/Fs.h"
 
@@ -21,35 +22,6 @@ uint32_t LandingPixel(int x, int y) {
   return 0xff204878;
 }
 
-// One second of silent 8-bit mono PCM at 11025 Hz.
-std::vector<uint8_t> SilentWav() {
-  constexpr uint32_t kRate = 11025, kData = kRate;
-  std::vector<uint8_t> b;
-  auto put = [&b](const char* s) { b.insert(b.end(), s, s + 4); };
-  auto u32 = [&b](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&b](uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  };
-  put("RIFF");
-  u32(36 + kData);
-  put("WAVE");
-  put("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRate);
-  u32(kRate);
-  u16(1);
-  u16(8);
-  put("data");
-  u32(kData);
-  b.resize(b.size() + kData, 0x80);
-  return b;
-}
-
 }  // namespace
 
 int GenerateBriefingData() {
@@ -57,10 +29,8 @@ int GenerateBriefingData() {
       !pfs::MakeDir("data\\briefings\\sounds"))
     return -1;
   if (!mkdemo::WriteTga("data\\briefings\\pictures\\m1_landing.tga", 128, 96, 32, LandingPixel)) return -1;
-  const std::vector<uint8_t> wav = SilentWav();
-  if (!pfs::WriteFileAtomic("data\\briefings\\sounds\\m1_brief.wav", wav.data(), wav.size())) {
-    std::fprintf(stderr, "mkdemo: cannot write the briefing sound\n");
+  // The briefing's speech: a murmur in 8-bit mono at 11025 Hz.
+  if (!WriteDemoSound("data\\briefings\\sounds\\m1_brief.wav", {SoundKind::kMurmur, 11025, 1, mkdemo::WavFormat::kPcm8}))
     return -1;
-  }
   return 2;
 }
