@@ -89,6 +89,10 @@ void CMainFrame::BuildMenus() {
   for (size_t i = 0; i < channels_.size(); ++i)
     hwgc->Insert(at + i, MenuId(ID_CHANNEL_FIRST + int(i)), wxString::FromUTF8(channels_[i].title));
   hwgc->Delete(MenuId(ID_LOBBIES));
+  std::string listed;
+  for (size_t i = 0; i < channels_.size(); ++i)
+    listed += (i ? " | " : "") + std::to_string(ID_CHANNEL_FIRST + int(i)) + " " + channels_[i].title;
+  wxui::Note("channel menu: " + listed);
   auto* bar = new wxMenuBar;
   bar->Append(hwgc, T(IDS_MENU_HWGC));
   SetMenuBar(bar);
