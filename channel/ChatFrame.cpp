@@ -50,13 +50,13 @@ class DcMeasurer : public richtext::Measurer {
   const wxFont &normal_, &bold_;
 };
 
-// The player list's pictures: "icon<number>.png" beside the program, else a plain square of a colour
+// The player list's pictures: "icon<number>.bmp" beside the program, else a plain square of a colour
 // of their own. The away overlay is drawn into a second set (images 5-9), the toolkit's lists having
 // no overlay images.
 wxBitmap MemberPicture(int icon, uint32_t fallback) {
   wxImage image;
-  const wxString file = wxString::FromUTF8(pproc::ExecutableDir() + "/icon" + std::to_string(icon) + ".png");
-  if (wxFileExists(file) && image.LoadFile(file, wxBITMAP_TYPE_PNG) && image.GetWidth() == 16 && image.GetHeight() == 16)
+  const wxString file = wxString::FromUTF8(pproc::ExecutableDir() + "/icon" + std::to_string(icon) + ".bmp");
+  if (wxFileExists(file) && image.LoadFile(file, wxBITMAP_TYPE_BMP) && image.GetWidth() == 16 && image.GetHeight() == 16)
     return wxBitmap(image);
   wxBitmap bitmap(16, 16);
   wxMemoryDC dc(bitmap);
@@ -76,11 +76,12 @@ wxImageList* MemberImages() {
   for (int i = 0; i < 5; ++i) base.push_back(MemberPicture(icons[i], colours[i]));
   const wxBitmap away = MemberPicture(IDI_MEMBER_AWAY, 0x808080);
   for (const wxBitmap& b : base) list->Add(b);
+  wxImage overlay = away.ConvertToImage().Scale(8, 8);
+  overlay.SetMaskColour(0, 0, 0);  // the black around the sign lets the icon show
   for (const wxBitmap& b : base) {
     wxBitmap both(b.ConvertToImage());
     wxMemoryDC dc(both);
-    wxImage overlay = away.ConvertToImage().Scale(8, 8);
-    dc.DrawBitmap(wxBitmap(overlay), 8, 8);
+    dc.DrawBitmap(wxBitmap(overlay), 8, 8, true);
     dc.SelectObject(wxNullBitmap);
     list->Add(both);
   }

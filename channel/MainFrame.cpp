@@ -109,6 +109,9 @@ void CMainFrame::BuildToolBar() {
   tools->AddTool(MenuId(ID_JOIN_GAME), "Join Game", wxArtProvider::GetBitmap(wxART_GO_DIR_UP, wxART_TOOLBAR, size), "Join Game");
   tools->AddTool(MenuId(ID_CREATE_GAME), "Create Game", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size), "Create Game");
   tools->Realize();
+  // The web page's and the game list's commands wait for the web view and the game list.
+  for (int id : {ID_BACK, ID_FORWARD, ID_REFRESH_PAGE, ID_REFRESH_GAMES, ID_JOIN_GAME, ID_CREATE_GAME})
+    tools->EnableTool(MenuId(id), false);
 }
 
 void CMainFrame::LayOutPanes() {

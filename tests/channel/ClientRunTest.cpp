@@ -41,7 +41,7 @@ class ClientRun : public hwgctest::Channel {
       ASSERT_TRUE(folder.add(file)) << file;
     // The placeholder pictures, where `make data` made them.
     for (int icon = 136; icon <= 141; ++icon) {
-      const std::string picture = std::string(KORV_CHANNEL_RUN_DIR) + "/icon" + std::to_string(icon) + ".png";
+      const std::string picture = std::string(KORV_CHANNEL_RUN_DIR) + "/icon" + std::to_string(icon) + ".bmp";
       if (fs::exists(picture)) folder.add(picture);
     }
     run.program = folder.path() + "/hwgchan";
