@@ -92,7 +92,9 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
   EXPECT_NE(t.find("note: channel menu: 63000 Home | 63001 Test Lobby\n"), std::string::npos) << t;
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/lobby.ini"), 2u) << t;
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/home.ini"), 1u) << t;
-  const std::string once = "load\ncreate\nattach tab 0 hidden\nabstract factory: registered, makes nothing\nroom 2\n";
+  const std::string once =
+      "load\ncreate\nattach tab 0 hidden\nshow and hide: ok\na class that is no page: -1\n"
+      "abstract factory: registered, makes nothing\nroom 2\n";
   const std::string release = "detach\ndetach\ndelete\nunload\n";
   EXPECT_EQ(InFolder("TestLobby.log"), once + release + once + release);
   // One chat login for the whole run; a meta login per opening of the plug-in's channel.

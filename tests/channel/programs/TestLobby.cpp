@@ -27,6 +27,11 @@ class TestLobby : public LobbyAbstract {
   bool attach(CLobbyView* view) override {
     const int tab = view->AddTab("Test", wxCLASSINFO(TestPage), false);
     Log(("attach tab " + std::to_string(tab) + (view->IsTabShown(tab) ? " shown" : " hidden")).c_str());
+    view->ShowTab(tab, true);
+    const bool shown = view->IsTabShown(tab);
+    view->ShowTab(tab, false);
+    Log(shown && !view->IsTabShown(tab) ? "show and hide: ok" : "show and hide: wrong");
+    Log(("a class that is no page: " + std::to_string(view->AddTab("Panel", wxCLASSINFO(wxPanel), true))).c_str());
     // What the client's own factory of the interface makes: nothing.
     Tessera::Factory* abstract = Tessera::Factory::find(LobbyAbstract::classKey());
     Log(abstract && abstract->isAbstract() && !Tessera::Factory::createWidget(LobbyAbstract::classKey())
