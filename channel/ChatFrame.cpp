@@ -164,7 +164,7 @@ CChatText::CChatText(wxWindow* parent, CHWGChanDoc* doc) : CRichText(parent, IDC
 
 CChatText::~CChatText() {
   timer_.Stop();
-  delete view_;
+  delete view_.get();
 }
 
 void CChatText::OnDocUpdate() {
@@ -209,7 +209,7 @@ CPlayerList::CPlayerList(wxWindow* parent, CHWGChanDoc* doc)
 
 CPlayerList::~CPlayerList() {
   timer_.Stop();
-  delete view_;
+  delete view_.get();
 }
 
 void CPlayerList::OnDocUpdate() {

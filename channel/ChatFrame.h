@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "channel/RichTextLayout.h"
 
@@ -52,7 +53,7 @@ class CChatText : public CRichText {
   void OnSized(wxSizeEvent&);
 
   CHWGChanDoc* doc_;
-  CDocWindowView* view_ = nullptr;
+  wxWeakRef<CDocWindowView> view_;  // the document may have deleted it first
   wxTimer timer_;
 };
 
@@ -71,7 +72,7 @@ class CPlayerList : public wxListCtrl {
   void OnSized(wxSizeEvent&);
 
   CHWGChanDoc* doc_;
-  CDocWindowView* view_ = nullptr;
+  wxWeakRef<CDocWindowView> view_;  // the document may have deleted it first
   wxTimer timer_;
 };
 

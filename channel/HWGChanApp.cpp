@@ -70,6 +70,7 @@ bool CHWGChanApp::OnInit() {
     // The program ends without OnExit: the frame's close releases the document's contents.
     frame_->Close(true);
     frame_ = nullptr;
+    DeletePendingObjects();  // the windows and their views go before the document
     Release();
     return false;
   }

@@ -43,7 +43,7 @@ void CDocWindowView::OnUpdate(wxView*, wxObject*) {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CLobbyPage, wxPanel);
 
-CLobbyPage::~CLobbyPage() { delete view_; }
+CLobbyPage::~CLobbyPage() { delete view_.get(); }
 
 bool CLobbyPage::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   if (!Create(parent, wxID_ANY)) return false;

@@ -78,7 +78,7 @@ class CLobbyPage : public wxPanel {
 
  private:
   CHWGChanDoc* doc_ = nullptr;
-  CDocWindowView* view_ = nullptr;
+  wxWeakRef<CDocWindowView> view_;  // the document may have deleted it first
   wxDECLARE_DYNAMIC_CLASS(CLobbyPage);
 };
 

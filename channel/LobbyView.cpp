@@ -36,7 +36,7 @@ void CLobbyView::OnUpdate(wxView*, wxObject*) {}
 int CLobbyView::AddTab(const wxString& title, const wxClassInfo* viewClass, bool visible) {
   if (!window_ || !viewClass) return -1;
   wxObject* object = viewClass->CreateObject();
-  auto* page = wxDynamicCast(object, CLobbyPage);
+  auto* page = dynamic_cast<CLobbyPage*>(object);
   if (!page) {
     delete object;
     return -1;
