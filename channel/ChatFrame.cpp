@@ -108,10 +108,12 @@ CRichText::CRichText(wxWindow* parent, wxWindowID id)
 
 void CRichText::SetText(const std::string& text) {
   text_ = text;
+  layoutValid_ = false;
   Refresh();
 }
 
 void CRichText::SetColours(uint32_t text, uint32_t background) {
+  if (textColour_ != text) layoutValid_ = false;
   textColour_ = text;
   background_ = background;
   SetBackgroundColour(wxui::ColourFromRef(background));
@@ -135,8 +137,13 @@ void CRichText::OnPaint(wxPaintEvent&) {
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.DrawRectangle(origin.x, origin.y, client.x, client.y);
   if (!normal_.IsOk()) return;
-  DcMeasurer measurer(dc, normal_, bold_);
-  const richtext::Layout layout = richtext::LayOut(text_, client.x, measurer, textColour_);
+  if (!layoutValid_ || layoutWidth_ != client.x) {
+    DcMeasurer measurer(dc, normal_, bold_);
+    layout_ = richtext::LayOut(text_, client.x, measurer, textColour_);
+    layoutValid_ = true;
+    layoutWidth_ = client.x;
+  }
+  const richtext::Layout& layout = layout_;
   dc.SetBackgroundMode(wxTRANSPARENT);
   for (const richtext::Run& run : layout.runs) {
     dc.SetFont(run.weight >= richtext::kWeightBold ? bold_ : normal_);

@@ -35,6 +35,11 @@ class CRichText : public wxScrolledCanvas {
   void OnSize(wxSizeEvent&);
 
   std::string text_;
+  // The layout of the last drawing, kept while text, width and colour stay: scrolling and repaints
+  // draw it again without measuring.
+  richtext::Layout layout_;
+  bool layoutValid_ = false;
+  int layoutWidth_ = -1;
   uint32_t textColour_ = 0xFFFFFF, background_ = 0;
   bool autoScroll_ = false;
   int totalHeight_ = -1;
