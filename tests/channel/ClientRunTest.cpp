@@ -128,11 +128,12 @@ TEST_F(ClientRun, StartUpLanguageAndHomeChannel) {
     bool moduleThere;
     int language;
     bool box;
+    const char* loginTitle;
   } cases[] = {
-      {"English locale", {"LC_ALL=", "LC_MESSAGES=", "LANG=en_GB.UTF-8"}, -1, true, 0, false},
-      {"German locale", {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, -1, true, 1, false},
-      {"0 forces English", {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, 0, true, 0, false},
-      {"German without the module", {"LC_ALL=de_DE.UTF-8"}, -1, false, 1, true},
+      {"English locale", {"LC_ALL=", "LC_MESSAGES=", "LANG=en_GB.UTF-8"}, -1, true, 0, false, "HWGC Login"},
+      {"German locale", {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, -1, true, 1, false, "HWGC Anmeldung"},
+      {"0 forces English", {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, 0, true, 0, false, "HWGC Login"},
+      {"German without the module", {"LC_ALL=de_DE.UTF-8"}, -1, false, 1, true, "HWGC Login"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +151,7 @@ TEST_F(ClientRun, StartUpLanguageAndHomeChannel) {
     ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
     EXPECT_EQ(InFolder("HWGC.log"), "m_Language = " + std::to_string(c.language) + "\n");
     EXPECT_EQ(Transcript().find(germanBox) != std::string::npos, c.box) << Transcript();
+    EXPECT_NE(Transcript().find(std::string("dialog: ") + c.loginTitle + " -> ok"), std::string::npos) << Transcript();
     // No argument: the home channel of the program's folder.
     EXPECT_NE(Transcript().find("note: channel open: " + folder.path() + "/home.ini"), std::string::npos) << Transcript();
   }
