@@ -12,5 +12,5 @@ class AIT {
   void CloseTurn();
   // Recomputes the clear and total square counts of a cell after a terrain change.
   void UpdateCellTerrainInfo(GridCell* cell);
-  uint8_t ready = 0;  // the AI has finished computing its turn start
+  bool running = false;  // the alliance has the turn: the real-time step may run
 };
