@@ -57,5 +57,9 @@ void AIT::StartTurn() { StubTrace("AIT::StartTurn"); }
 // STUB: Tactical AI turn start: the turn close (turn marks, stale buildings, turn counters)
 // replaces this trace.
 void AIT::CloseTurn() { StubTrace("AIT::CloseTurn"); }
-// STUB: the isle survey's one-square pass replaces this trace.
-void AIT::UpdateCellTerrainInfo(GridCell*) { StubTrace("AIT::UpdateCellTerrainInfo"); }
+
+void AIT::RebuildIsles() {
+  Reset();
+  ScanIsleClusters();
+  ClassifyIsleClusters();
+}

@@ -12,6 +12,7 @@
 
 class Entity;
 class GridCell;
+class GridCluster;
 
 class AIT {
  public:
@@ -42,6 +43,37 @@ class AIT {
   // The first own group of the home isle on its way to another isle.
   TAIGroup* FindInterIsleGroup() const;
   bool IsleExists(int isle) const { return isle >= 0 && isle < kIsles && isleKind[isle] == kIsleExists; }
+
+  // ---- The isle survey ----
+  // The pass record flags of a square (GridCellPassMask::flags).
+  static constexpr uint16_t kLandWaterMask = 0x3;  // 1 water, 2 land
+  static constexpr uint16_t kSquareWater = 1, kSquareLand = 2;
+  static constexpr int kEnergyShift = 2;
+  static constexpr uint16_t kEnergyMask = 0x7 << kEnergyShift;
+  enum EnergyCode : uint16_t { ENERGY_NONE = 0, ENERGY_INSIDE = 1, ENERGY_WATER = 2, ENERGY_BORDER = 3, ENERGY_TAKEN = 4 };
+  static constexpr int kDifficultyShift = 6;
+  static constexpr uint16_t kDifficultyMask = 0x1F << kDifficultyShift;
+  // How far a relay post's energy reaches, in world units.
+  static constexpr float kEnergyReach = 150.0f;
+
+  // Each isle's clusters into the records; isleKind 2 where the isle has clusters, else 7.
+  void ScanIsleClusters();
+  // Squares and clusters classified, then zones, terrain and energy surveyed.
+  void ClassifyIsleClusters();
+  // The zones around the own headquarters of the isle; the main headquarters' id (0 none).
+  uint32_t MarkIsleZones(int isle, int* hqCount);
+  void SurveyIsleTerrain(int isle);
+  // The energy codes of the squares around the isle's own relay posts.
+  void SurveyIsleEnergy(int isle);
+  void RateRelayPost(Entity* post);
+  // A BUILDING group's target: the border square nearest to the headquarters, taken.
+  void FindBuildSquare(int isle, Entity* hq, TAIGroup* group);
+  // The index of the cell cost class nearest to the value; the first one on a tie.
+  static int DifficultyIndex(float value);
+  static uint16_t EnergyCode(uint16_t flags) { return (flags & kEnergyMask) >> kEnergyShift; }
+  static uint16_t SetEnergyCode(uint16_t flags, uint16_t code) {
+    return static_cast<uint16_t>((flags & ~kEnergyMask) | ((code & 7) << kEnergyShift));
+  }
 
   std::unique_ptr<TAIIntStack> stateStack;
   int32_t state = 0;
@@ -79,4 +111,9 @@ class AIT {
  private:
   // Deletes every group of the list; units still linked to a group lose the link first.
   void DeleteGroups(TAIGroupList& list);
+  // The terrain survey of one square: mask bits, search mark, difficulty; counts the clear pairs.
+  static void SurveySquare(GridCell* cell, int* clear, int* total);
 };
+
+// The survey record of the cluster where the entity stands, in its owner's AI; null when none.
+TAIIsleCluster* FindClusterRecordOfEntity(const Entity* e);
