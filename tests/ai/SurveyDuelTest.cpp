@@ -162,9 +162,25 @@ TEST(SurveyDuel, TheDuelsIslesAreSurveyedAndAGroupPathUsesThePassRecords) {
   EntityTile(post, &px, &py);
   EXPECT_EQ(view.At((px & ~3) - 4 + 1, (py & ~3) + 2), kEnergy[AIT::ENERGY_INSIDE]);
 
-  // A group path across the west isle over the pass records the survey wrote.
-  EXPECT_TRUE(PlanPathToClusterSquare(&builders, &ai.clusters[0][0][0], 1, 1) ||
-              PlanGroupPathToPoint(&builders, ai.clusters[0][0][0].clusterX * 64 + 12, ai.clusters[0][0][0].clusterY * 64 + 12));
+  // A group path across the west isle, to its westmost land square, over the pass records the
+  // survey wrote.
+  int westX = 1 << 30, westY = 0;
+  for (auto& column : ai.clusters[0])
+    for (TAIIsleCluster& r : column)
+      if (r.cluster)
+        for (int k = 0; k < 64; ++k) {
+          const GridCell& cell = r.cluster->cells[k];
+          const GridCellPassMask* m = theGrid->get_pass_mask(cell.origin_x, cell.origin_y);
+          if ((m->flags & AIT::kLandWaterMask) == AIT::kSquareLand && static_cast<int>(cell.origin_x) < westX) {
+            westX = static_cast<int>(cell.origin_x);
+            westY = static_cast<int>(cell.origin_y);
+          }
+        }
+  ASSERT_LT(westX, 1 << 30);
+  ASSERT_TRUE(PlanPathToSquare(&builders, westX + 4, westY + 4));
+  const PathPoint* last = builders.path->GetPoint(builders.path->count - 1);
+  EXPECT_EQ(last->x / 8, westX / 8);
+  EXPECT_GT(builders.path->count, 20);
   ai.Reset();
 }
 
