@@ -20,6 +20,7 @@
 
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "support/OwnDisplay.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
@@ -372,6 +373,10 @@ struct XTest {
 // page, control keys included.
 TEST_F(GameProgram, TypedKeysReachTheInterface) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  // Keys go to the focused window: on a display of its own no other run's window can take them.
+  testsupport::OwnDisplay own;
+  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", own.name().c_str(), 1);
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(&IgnoreXError);
@@ -480,6 +485,10 @@ bool ArrowAt(const std::vector<uint32_t>& px, int width, int height, int mx, int
 // appear under the pointer in a screenshot of the window, and leave the old place.
 TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  // The pointer is one per display: another run's window over ours would take its moves.
+  testsupport::OwnDisplay own;
+  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", own.name().c_str(), 1);
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(&IgnoreXError);
