@@ -160,6 +160,8 @@ TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingA
     EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Name(id) << ":\n" << Tail(log);
     EXPECT_NE(log.find("PEER: established again as game id " + std::to_string(id) + ", server 1"), std::string::npos)
         << Name(id);
+    // Every survivor still knows the others' names (the chat bar shows no line of a nameless sender).
+    EXPECT_NE(log.find("PEER: players: 1=peer1 2=peer2 3=peer3"), std::string::npos) << Name(id);
     // The changes of the survivors all arrived, in order, and the lost host's up to the kill.
     EXPECT_NE(log.find("PEER: changes complete"), std::string::npos) << Name(id);
     const size_t at = log.find("upgrade/speed by player:");

@@ -232,8 +232,8 @@ int main(int argc, char** argv) {
     if (stopRequested) {
       Say(!doneAt ? "ended before it was done" : failures.empty() ? "ended: ok" : "ended with failures");
       std::fflush(chatFile);
-      // The game's globals are not taken down: the process ends here.
-      _exit(doneAt && failures.empty() ? 0 : 1);
+      // The game's globals go down as at the end of a game run, the session still open.
+      std::exit(doneAt && failures.empty() ? 0 : 1);
     }
     if (now - start > uint32_t(o.limit) * 1000u) {
       fail("time limit");
@@ -262,6 +262,13 @@ int main(int argc, char** argv) {
       Say((establishedCount == 1 ? "established as game id " : "established again as game id ") +
           std::to_string(gs.GetID()) + ", server " + std::to_string(gs.ServerGameId()));
       if (gs.GetID() != o.id) fail("game id " + std::to_string(gs.GetID()) + " in place of " + std::to_string(o.id));
+      // Whom the chat bar can name (a chat line from a player without a name is not shown).
+      std::string names;
+      for (int p = 0; p < o.peers; ++p) {
+        const char* name = gs.IsPlayerConnected(p) || p == o.id ? gs.GetPlayerName(p) : nullptr;
+        if (name) names += " " + std::to_string(p) + "=" + name;
+      }
+      Say("players:" + names);
       // The mission runs from here on, as after a mission start.
       gs.missionRunning = 1;
     }
@@ -323,8 +330,8 @@ int main(int argc, char** argv) {
       bool all = true;
       for (int p = 0; p < o.peers; ++p) {
         if (p == o.id) continue;
-        // The host may be gone: its changes up to then are enough.
-        const bool gone = p == 0 && !gs.IsPlayerConnected(0);
+        // A peer that is gone (the killed host): its changes up to then are enough.
+        const bool gone = !gs.IsPlayerConnected(p);
         if (!gone && lastChange[size_t(p)] != o.changes) all = false;
         if (!gone && spare[size_t(p)]->props.alive) all = false;
         if (!gone && speedsSeen[size_t(p)] != o.changes / 10) all = false;
