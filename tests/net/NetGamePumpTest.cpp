@@ -6,6 +6,7 @@
 // player's unit is refused. Chat transcripts and logs: build/test-output/net/pump/.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -136,8 +137,18 @@ TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingA
   pproc::Wait(&procs.list[0], 5000);
   std::ofstream(logOf(0), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
 
-  for (int id = 1; id < kPeers; ++id)
-    EXPECT_TRUE(waitFor(id, "PEER: done", 60000)) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
+  // Each survivor says when it is done; once one has failed, the others are not waited for.
+  bool failed = false;
+  for (int id = 1; id < kPeers; ++id) {
+    bool done = false;
+    for (int ms = 0; ms < 60000 && !done && !failed && pproc::IsRunning(procs.list[size_t(id)]); ms += 50) {
+      for (int other = 1; other < kPeers; ++other)
+        failed = failed || ReadText(logOf(other)).find("PEER: failed") != std::string::npos;
+      done = ReadText(logOf(id)).find("PEER: done") != std::string::npos;
+      if (!done) usleep(50000);
+    }
+    EXPECT_NE(ReadText(logOf(id)).find("PEER: done"), std::string::npos) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
+  }
   for (int id = 1; id < kPeers; ++id) {
     if (pproc::IsRunning(procs.list[size_t(id)])) kill(procs.list[size_t(id)].pid, SIGTERM);
     EXPECT_EQ(testsupport::WaitOrKill(&procs.list[size_t(id)], 10000), 0) << Name(id);
@@ -193,7 +204,11 @@ TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingA
     if (id > 1) {
       EXPECT_NE(log.find("NDRV: Create new client !"), std::string::npos) << Name(id);
       EXPECT_NE(log.find("Receive NETMSG_FORCECON"), std::string::npos) << Name(id);
-      EXPECT_NE(log.find("GS: Resend own message with SafeID"), std::string::npos) << Name(id);
+      // With the SafeID it had the first time.
+      const size_t resend = log.find("GS: Resend own message with SafeID == ");
+      ASSERT_NE(resend, std::string::npos) << Name(id);
+      const std::string safeId = std::to_string(std::atoi(log.c_str() + resend + 38));
+      EXPECT_LT(log.find("*** Used safeID " + safeId + " (to player 1000) ***"), resend) << Name(id) << " " << safeId;
     }
     for (size_t at = 0; (at = log.find("data skiped", at)) != std::string::npos; ++at) ++skipped;
   }

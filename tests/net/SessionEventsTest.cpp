@@ -46,6 +46,7 @@ struct SessionEvents : ::testing::Test {
     for (int& id : gs.computerPlayers) id = -1;
     for (uint8_t& v : gs.hasVoice) v = 0;
     gs.SetServer(false);
+    gs.SetShiftFlag(true);
     gs.Session().roomPhase = true;
     gs.SentStack().Clear();
     gs.RecvStack().Clear();
@@ -177,8 +178,9 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
       {"the new server in the game", NDRV_NEW_SERVER,
        [](GameServer& gs, NetPollOut&) { gs.SessionPhase = 2; }, 1,
        [](SessionEvents&, GameServer& gs) { EXPECT_EQ(gs.SessionPhase, 1); }},
-      {"a player connected before the mission: the rings start again", NDRV_PLAYER_CONNECTED,
+      {"a player joined the room: the rings start again", NDRV_PLAYER_CONNECTED,
        [](GameServer& gs, NetPollOut&) {
+         gs.SetShiftFlag(true);
          const uint8_t m[5] = {KVMSG_ChatText, 0, 1, 0, 'a'};
          gs.SentStack().Push(m, 5, 7, 1000, 0, 0);
          gs.RecvStack().Push(m, 5, 2, 1, -1, 0);
@@ -188,9 +190,25 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
          EXPECT_EQ(gs.SentStack().Find(7, 1), -1);
          EXPECT_EQ(gs.RecvStack().Find(2, 1), -1);
        }},
-      {"a player connected while the mission runs: the rings are kept for the repair", NDRV_PLAYER_CONNECTED,
+      {"a player reconnected while the mission runs: the rings are kept for the repair", NDRV_PLAYER_CONNECTED,
        [](GameServer& gs, NetPollOut&) {
          gs.missionRunning = 1;
+         gs.SetShiftFlag(false);
+         const uint8_t m[5] = {KVMSG_ChatText, 0, 1, 0, 'a'};
+         gs.SentStack().Push(m, 5, 7, 1000, 0, 0);
+         gs.RecvStack().Push(m, 5, 2, 1, -1, 0);
+       },
+       -1,
+       [](SessionEvents&, GameServer& gs) {
+         EXPECT_GE(gs.SentStack().Find(7, 1), 0);
+         EXPECT_GE(gs.RecvStack().Find(2, 1), 0);
+       }},
+      {"a player reconnected after a server change while the mission loads: the rings are kept",
+       NDRV_PLAYER_CONNECTED,
+       [](GameServer& gs, NetPollOut&) {
+         gs.SessionPhase = 3;
+         gs.SetServer(true);
+         gs.SetShiftFlag(false);
          const uint8_t m[5] = {KVMSG_ChatText, 0, 1, 0, 'a'};
          gs.SentStack().Push(m, 5, 7, 1000, 0, 0);
          gs.RecvStack().Push(m, 5, 2, 1, -1, 0);

@@ -269,8 +269,6 @@ int main(int argc, char** argv) {
         if (name) names += " " + std::to_string(p) + "=" + name;
       }
       Say("players:" + names);
-      // The mission runs from here on, as after a mission start.
-      gs.missionRunning = 1;
     }
     if (!established && wasEstablished) Say("the session is interrupted");
     wasEstablished = established;
