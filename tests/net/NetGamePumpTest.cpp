@@ -74,7 +74,7 @@ std::vector<std::string> BadMessageLines() {
   struct Bad {
     int type, at, value, resize;
   };
-  const Bad bads[] = {{31, -1, 0, 1}, {18, 2, 3, 0}, {0, 2, 8, 0}, {15, -1, 0, -1}, {22, 4, 8, 0}};
+  const Bad bads[] = {{31, -1, 0, 1}, {18, 2, 3, 0}, {0, 2, 8, 0}, {17, 2, 2, 0}, {15, -1, 0, -1}, {22, 4, 8, 0}};
   std::vector<std::string> lines;
   for (const Bad& b : bads) {
     const size_t size = testsupport::SampleGameMessage(b.type).size() + size_t(b.resize);

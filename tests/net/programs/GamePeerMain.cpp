@@ -291,11 +291,12 @@ int main(int argc, char** argv) {
         }
       } else if (chatDone && o.id == 3 && !badSent) {
         badSent = true;
-        // Malformed messages, each followed by a good voice route of this player.
+        // Malformed messages (one byte long, a count past the end, player 8, alliance 2, one byte
+        // short, player 8), each followed by a good voice route of this player.
         struct Bad {
           int type, at, value, resize;
         };
-        const Bad bads[] = {{31, -1, 0, 1}, {18, 2, 3, 0}, {0, 2, 8, 0}, {15, -1, 0, -1}, {22, 4, 8, 0}};
+        const Bad bads[] = {{31, -1, 0, 1}, {18, 2, 3, 0}, {0, 2, 8, 0}, {17, 2, 2, 0}, {15, -1, 0, -1}, {22, 4, 8, 0}};
         for (const Bad& b : bads) {
           std::vector<uint8_t> m = testsupport::SampleGameMessage(b.type);
           if (b.at >= 0) m[size_t(b.at)] = uint8_t(b.value);
