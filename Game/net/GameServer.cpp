@@ -149,7 +149,7 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
   return members;
 }
 
-// STUB: the game message layer sends the shot's record to the peers (a client asks the server);
+// STUB: game commands across the network send the shot's record to the peers (a client asks the server);
 // until then the shot is made and started here, and the experience stands in for the result message.
 void GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue) {
   StubTrace("GameServer::OrderAttack %08x %08x", attacker ? attacker->props.id : 0, target ? target->props.id : 0);
@@ -181,7 +181,7 @@ void GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* q
   attacker->GainExperience(bullet);
 }
 
-// STUB: the game message layer sends a move to the peers, which start it when it arrives; until
+// STUB: game commands across the network send a move to the peers, which start it when it arrives; until
 // then a unit starts it at once outside a network game.
 void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
   std::unique_ptr<UnitPath> owned(path);
@@ -194,7 +194,7 @@ void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
     u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
 }
 
-// STUB: the game message layer ends the move's trace, and a client reports KVMSG_EndMove to the
+// STUB: game commands across the network end the move's trace, and a client reports KVMSG_EndMove to the
 // server; until then no move is traced.
 void GameServer::EndMove(uint32_t unitId, int player) { StubTrace("GameServer::EndMove %08x %d", unitId, player); }
 
@@ -269,7 +269,7 @@ void GameServer::ChangeEntityData(uint32_t id, int parameter, const void* data, 
   if (Entity* e = FindEntityById(id)) e->ApplyNetData(parameter, data, length);
 }
 
-// STUB: the game message layer sends KVMSG_ServiceOrder to the peers, which run the service with
+// STUB: game commands across the network send KVMSG_ServiceOrder to the peers, which run the service with
 // the record's amount on their copy of the unit.
 void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount, int kind) {
   if (!NetworkGameActive) return;

@@ -130,8 +130,8 @@ class GameServer : public CNetDriver {
   // operations at once (checkSpace: Entity::GoInside's check of the carrier's room).
   bool GoInside(Entity* unit, uint32_t carrierId, int checkSpace);
   int SendEntityOut(Entity* carrier, uint32_t unitId);
-  // STUB: the game message layer sends a carrier change to every machine (a client asks the
-  // server); until it exists single play moves the unit at once and a network game moves nothing.
+  // STUB: game commands across the network send a carrier change to every machine (a client
+  // asks the server); until they do single play moves the unit at once and a network game moves nothing.
   // The unit leaves oldCarrier (null: it stands in the world) for newCarrier; true when it moved.
   bool ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarrier);
   // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
@@ -172,7 +172,8 @@ class GameServer : public CNetDriver {
   EntityCounts created[13], destroyed[13];
   // Stores a player's six statistic values (economy order), truncated, in the resource counters of
   // the server's statistics table (StatisticsCounterOf).
-  // STUB: the session driver keeps the peers' tables in step; single play only stores them.
+  // STUB: network mission start on every peer keeps the peers' tables in step (their statistics
+  // messages); single play only stores them.
   void SetPlayerStatistics(int player, const float values[6]);
   int resourceStatistics[13][6] = {};
   // Tests: every creation record is appended here while it is set.
@@ -218,8 +219,8 @@ class GameServer : public CNetDriver {
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
   int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
 
-  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the session driver's turn
-  // change replaces it.
+  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the turn change of
+  // network mission start on every peer replaces it.
   void EndTurn(int flag, int player);
   // The turn timer's expiry callback; data is the server.
   static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);

@@ -85,7 +85,10 @@ int GameServer::OnSessionEvent(int event, const NetPollOut& out) {
       return 0;
     }
     case NDRV_PLAYER_CONNECTED:
-      if (!missionRunning) {
+      // A player joining the room finds nothing of an earlier session. A player reconnecting after
+      // a server change (the session was established: the shift flag is gone) finds the rings
+      // that the repair resends from and drops repeats by, whether the mission runs or loads.
+      if (!missionRunning && ShiftFlag()) {
         SentStack().Clear();
         RecvStack().Clear();
         for (int& i : messageIndex) i = -1;

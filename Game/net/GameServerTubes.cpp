@@ -6,7 +6,7 @@ void GameServer::ChangeTubeParamsDWORD(uint32_t id, int parameter, uint32_t valu
   queued_tube_params.push_back({id, parameter, value, player});
 }
 
-// STUB: the game message layer sends the batch to the peers (a client's as its tube request, and
+// STUB: game commands across the network send the batch to the peers (a client's as its tube request, and
 // then sets tube_request_pending); outside a network game the tube centres stand already.
 void GameServer::SetLastTubeSegmentFlag(int player) {
   StubTrace("GameServer::SetLastTubeSegmentFlag %d %d", player, queued_tube_creations);
@@ -14,7 +14,7 @@ void GameServer::SetLastTubeSegmentFlag(int player) {
   queued_tube_creations = 0;
 }
 
-// STUB: the game message layer sends the changes to the peers, where Entity::ApplyNetCommand
+// STUB: game commands across the network send the changes to the peers, where Entity::ApplyNetCommand
 // receives them; here they were made before they were queued.
 void GameServer::SetLastCHParamFlag(int player) {
   StubTrace("GameServer::SetLastCHParamFlag %d %zu", player, queued_tube_params.size());
