@@ -22,89 +22,91 @@ EAIController::~EAIController() = default;
 
 // STUB: the planner is built, saved and ticked here through its interface; until it exists each
 // call only leaves its trace.
-void EAIController::OnLoad(int p) {
+void EAIController::OnLoad(PlayerRecord* rec) {
+  const int p = rec ? rec->index : -1;
   StubTrace("EAIController::OnLoad %d", p);
-  player = p;
-  PlayerRecord* rec = thePlayerTable().get(p);
+  player = rec;
   // The windows of the tube searches may hold another map's tiles.
   theTubeSearchWindows().MarkStale();
   LogEai("    Initializing energy net\n");
-  energy_net_.reset();
+  energyNet.reset();
   CreateEnergyNet()->ScanForBuildings(rec ? rec->first_entity : nullptr);
-  tubes_net = std::make_unique<TubesNet>(rec);
-  tubes_net->ScanForBuildings();
-  tubes_net->LoadPaths(0);
+  tubesNet = std::make_unique<TubesNet>(rec);
+  tubesNet->ScanForBuildings();
+  tubesNet->LoadPaths(0);
   if (!EAI_IsActive && rec)
     for (Entity* e = rec->first_entity; e; e = e->next)
-      if (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING && !SkippedInPlan(e)) tubes_net->AddBuildingToPlan(e);
+      if (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING && !SkippedInPlan(e)) tubesNet->AddBuildingToPlan(e);
   // The loaded tubes decide which buildings work from the first tick on.
   CheckHQConnections();
   LogEai("   Initializing items net\n");
-  items_.Build(p);
-  items_.MarkOwnedObjects(p);
-  items_.Load(p);
+  itemsNet.Build(p);
+  itemsNet.MarkOwnedObjects(p);
+  itemsNet.Load(p);
   LogEai(" (OnLoad - END OK) Player ID :%d\n", p);
 }
 
+int EAIController::PlayerIndex() const { return player ? player->index : -1; }
+
 EnergyNet* EAIController::CreateEnergyNet() {
-  if (!energy_net_) energy_net_ = std::make_unique<EnergyNet>();
-  return energy_net_.get();
+  if (!energyNet) energyNet = std::make_unique<EnergyNet>();
+  return energyNet.get();
 }
 
 void EAIController::RebuildEnergyNet(const Entity* removing) {
-  if (!energy_net_) return;
+  if (!energyNet) return;
   LogEai("        energy net recomp\n");
-  PlayerRecord* rec = thePlayerTable().get(player);
-  energy_net_->Clear();
-  energy_net_->removing = removing;
-  energy_net_->ScanForBuildings(rec ? rec->first_entity : nullptr);
-  energy_net_->removing = nullptr;
+  PlayerRecord* rec = player;
+  energyNet->Clear();
+  energyNet->removing = removing;
+  energyNet->ScanForBuildings(rec ? rec->first_entity : nullptr);
+  energyNet->removing = nullptr;
 }
 
 int EAIController::OnSave() {
-  StubTrace("EAIController::OnSave %d", player);
+  StubTrace("EAIController::OnSave %d", PlayerIndex());
   int result = 0;
-  if (player >= 0 && items_.Save(player) != 0) result = -1;
-  if (!tubes_net) return result;
+  if (player && itemsNet.Save(player->index) != 0) result = -1;
+  if (!tubesNet) return result;
   // Every file is tried, so that one failure does not leave the others stale as well.
-  for (const int rc : {tubes_net->SavePaths(0), tubes_net->SavePaths(1), tubes_net->SaveBuildingPlans()})
+  for (const int rc : {tubesNet->SavePaths(0), tubesNet->SavePaths(1), tubesNet->SaveBuildingPlans()})
     if (rc != 0) result = -1;
   return result;
 }
 
 void EAIController::Release() {
   ++releases;
-  items_ = ItemsNet();
+  itemsNet = ItemsNet();
   routedPath.reset();
-  tubes_net.reset();
+  tubesNet.reset();
   // The mission's entities are gone by now: the net is freed without touching them.
-  energy_net_.reset();
-  last_tick_time = -1.0f;
-  player = -1;
+  energyNet.reset();
+  lastTime = -1.0f;
+  player = nullptr;
   active = false;
-  skip = 0;
+  restartClock = 0;
 }
 
 void EAIController::Tick(float gameTime) {
   ++ticks;
-  const float dt = last_tick_time < 0.0f ? 0.0f : gameTime - last_tick_time;
-  last_tick_time = gameTime;
-  if (energy_net_) {
-    energy_net_->DistributeEnergy(dt, thePlayerTable().get(player));
-    energy_net_->AccumulateFlow();
+  const float dt = lastTime < 0.0f ? 0.0f : gameTime - lastTime;
+  lastTime = gameTime;
+  if (energyNet) {
+    energyNet->DistributeEnergy(dt, player);
+    energyNet->AccumulateFlow();
   }
-  if (tubes_net) DistributeTubeWater(dt, thePlayerTable().get(player));
+  if (tubesNet) DistributeTubeWater(dt, player);
 }
 
 void EAIController::OnBuildingPlaced(Entity* b) {
   StubTrace("EAIController::OnBuildingPlaced %08x", b ? b->props.id : 0);
-  if (b && tubes_net) {
-    if (!SkippedInPlan(b)) tubes_net->AddBuildingToPlan(b);
+  if (b && tubesNet) {
+    if (!SkippedInPlan(b)) tubesNet->AddBuildingToPlan(b);
     if (b->tmpl && (b->tmpl->flags & kTemplateFlagTubeNet)) {
       LogEai("        try to connect with HQ (tubes net)\n");
-      tubes_net->AddBuilding(b);
+      tubesNet->AddBuilding(b);
       if (active) {
-        if (tubes_net->ConnectBuilding(b, thePlayerTable().get(player))) {
+        if (tubesNet->ConnectBuilding(b, player)) {
           LogEai("           path finded in plan\n");
         } else if (TubePath* path = RouteTubeToHQ(b)) {
           TakeRoutedPath(path);
@@ -113,7 +115,7 @@ void EAIController::OnBuildingPlaced(Entity* b) {
           LogEai("           DID NOT find path\n");
         }
       }
-      tubes_net->CreateRealTubes(thePlayerTable().get(player), 1);
+      tubesNet->CreateRealTubes(player, 1);
     }
   }
   RebuildEnergyNet();
@@ -125,13 +127,13 @@ void EAIController::OnBuildingBuilt(Entity* b) {
   RebuildEnergyNet();
 }
 
-void EAIController::OnProductionDone(const UnitTemplate*) { StubTrace("EAIController::OnProductionDone"); }
+void EAIController::OnProductionDone(const UnitTemplate*, Entity*) { StubTrace("EAIController::OnProductionDone"); }
 
 void EAIController::CheckHQConnections() {
-  PlayerRecord* rec = thePlayerTable().get(player);
+  PlayerRecord* rec = player;
   if (!rec) return;
   for (Entity* e = rec->first_entity; e; e = e->next) e->props.tube_connected = 0;
-  if (tubes_net) tubes_net->LookWhoIsWithHQ();
+  if (tubesNet) tubesNet->LookWhoIsWithHQ();
 }
 
 // STUB: the economic AI's planner forgets the building here.
@@ -139,14 +141,14 @@ void EAIController::RemoveBuilding(Entity* building) {
   StubTrace("EAIController::RemoveBuilding %08x", building ? building->props.id : 0);
   ++removedBuildings;
   RebuildEnergyNet(building);
-  if (building && tubes_net) {
-    tubes_net->RemoveBuilding(building);
+  if (building && tubesNet) {
+    tubesNet->RemoveBuilding(building);
     CheckHQConnections();
   }
 }
 
 bool EAIController::Holds(const Entity* e) const {
-  return (energy_net_ && energy_net_->Holds(e)) || (tubes_net && tubes_net->Holds(e));
+  return (energyNet && energyNet->Holds(e)) || (tubesNet && tubesNet->Holds(e));
 }
 
 void ForgetBuildingInEconomies(Entity* building) {

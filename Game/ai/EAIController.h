@@ -11,6 +11,7 @@
 
 class Entity;
 class EnergyNet;
+struct PlayerRecord;
 struct UnitTemplate;
 
 class EAIController {
@@ -19,40 +20,42 @@ class EAIController {
   ~EAIController();
   // Builds the player's economy at mission load: its nets, planner and items net (built, marked
   // with the player's objects, then the saved tree file).
-  void OnLoad(int player);
+  void OnLoad(PlayerRecord* player);
   // Writes the nets' plan files and the items net into the save directory: 0, or -1 when one of
   // them failed (logged).
   int OnSave();
   // Deletes the nets, buffers, planner and pending orders.
   void Release();
-  // The economy step of one player; skipped (and the skip flag set) while paused or in a briefing.
+  // The economy step of one player; skipped (and restartClock set) while paused or in a briefing.
   void Tick(float gameTime);
   // Notifications of the player's buildings.
   void OnBuildingPlaced(Entity* building);
   void OnBuildingBuilt(Entity* building);
-  void OnProductionDone(const UnitTemplate* t);
+  void OnProductionDone(const UnitTemplate* t, Entity* entity);
   // Runs the planner while the controller is active; nothing until the planner exists.
   void UpdatePlan() {}
   // Clears every entity's tubes-connected flag and marks those that reach the headquarters.
   void CheckHQConnections();
-  int player = -1;  // -1 until loaded
-  uint8_t skip = 0;
+  PlayerRecord* player = nullptr;  // none until loaded
+  // The player's index, -1 without a player.
+  int PlayerIndex() const;
+  uint8_t restartClock = 0;
   bool active = false;
   int ticks = 0;
-  ItemsNet* GetItemsNet() { return &items_; }
+  ItemsNet* GetItemsNet() { return &itemsNet; }
   // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
   void RemoveBuilding(Entity* building);
   // True while the pipelines or the energy net keep a reference to the entity.
   bool Holds(const Entity* e) const;
   // The player's energy net; null until the mission is loaded.
-  EnergyNet* GetEnergyNet() { return energy_net_.get(); }
+  EnergyNet* GetEnergyNet() { return energyNet.get(); }
   // Makes the empty net when there is none yet.
   EnergyNet* CreateEnergyNet();
   // Clear and scan again, without the building being removed.
   void RebuildEnergyNet(const Entity* removing = nullptr);
-  float last_tick_time = -1.0f;
+  float lastTime = -1.0f;
   // The player's pipelines, made at the mission load and freed with the release.
-  std::unique_ptr<TubesNet> tubes_net;
+  std::unique_ptr<TubesNet> tubesNet;
   int releases = 0;
   int removedBuildings = 0;
 
@@ -90,8 +93,8 @@ class EAIController {
   void OrderRelayPost(int tileX, int tileY);
 
  private:
-  ItemsNet items_;
-  std::unique_ptr<EnergyNet> energy_net_;
+  ItemsNet itemsNet;
+  std::unique_ptr<EnergyNet> energyNet;
 };
 
 // A building that leaves the game by any path (dead when loaded, freed without dying): every
