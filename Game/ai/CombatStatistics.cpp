@@ -8,3 +8,7 @@ void CombatStatistics::AddDamage(Entity* attacker, Entity* victim, int damage) {
   StubTrace("CombatStatistics::AddDamage %08x %08x %d", attacker ? attacker->props.id : 0,
             victim ? victim->props.id : 0, damage);
 }
+
+// ---- The economy's factory hook ----
+// Nothing is kept of a new factory yet.
+void CombatStatistics::OnFactoryBuilt(int, int) {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/EAIController.h"
+#include "ai/EAIPlanner.h"
 #include "ai/PlacementClassCache.h"
 #include "core/PlacementMap.h"
 #include "core/StubTrace.h"
@@ -245,10 +246,8 @@ bool EAIController::ConnectTwoPlaces(int x0, int y0, int x1, int y1) {
   return false;
 }
 
-// STUB: "The economic AI: economy controller, build-order planner, supply watch and the AI save
-// files" binds this to the planner's CreateBuildingAt with its relay-post item, create set and one
-// creator; until then the order is only written to eai.log.
 void EAIController::OrderRelayPost(int tileX, int tileY) {
   StubTrace("EAIController::OrderRelayPost %d %d", tileX, tileY);
   LogEai("        relay post ordered at tile %d %d\n", tileX, tileY);
+  if (planner) planner->CreateBuildingAt(tileX, tileY, planner->keyItems[EAIPlanner::kKeyRelayPost], true, 1);
 }
