@@ -3,6 +3,7 @@
 // the tube plan of an inactive controller, the unit requests, and a finished order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,29 @@ TEST_F(EAIControllerTest, AFinishedOrderDropsTheFirstMatchingPendingOrderAndMayE
   EXPECT_EQ(eai->recovering, 1);
   EXPECT_EQ(eai->supplyAlarm, 0);
   EXPECT_EQ(eai->supplyState[EAIController::kEnergy], 0);
+}
+
+TEST_F(EAIControllerTest, OnSaveWritesItsFourFilesAndTriesEachWhenOneFails) {
+  UnitTemplate* hqTemplate = Template(EAIController::kTypeEconomyHQ, TEMPLATE_BUILDING);
+  hqTemplate->create_unit = testsupport::Seconds(10);
+  hqTemplate->create_unit_set = {"hq_made"};
+  Building(EAIController::kTypeEconomyHQ, 10, 10, kTemplateFlagTubeNet);
+  eai->OnLoad(rec);
+  testsupport::BuildTreeOver(eai->itemsNet, {hqTemplate});
+  eai->itemsNet.SetDone(hqTemplate, ItemsNet::kBuilding, true);
+  eai->tubesNet->LaySegment(12, 10, 20, 10, nullptr, nullptr);
+  dir.WriteFile("save/work/keep", "");
+  const std::vector<std::string> files = {"eaipaths0", "eaipthpl0", "eaibldpl0", "eaiitm0"};
+  log.Reset();
+  EXPECT_EQ(eai->OnSave(), 0);
+  EXPECT_NE(log.Text().find(" (OnSave) Player ID :0\n"), std::string::npos);
+  for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/work/" + f)) << f;
+  // The first file cannot be written: the others still are, and the save says it failed.
+  for (const std::string& f : files) std::filesystem::remove(dir.path() + "/save/work/" + f);
+  std::filesystem::create_directories(dir.path() + "/save/work/eaipaths0/in_the_way");
+  EXPECT_EQ(eai->OnSave(), -1);
+  for (size_t i = 1; i < files.size(); ++i)
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/work/" + files[i])) << files[i];
 }
 
 }  // namespace
