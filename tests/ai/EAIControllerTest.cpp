@@ -25,6 +25,8 @@ class EAIControllerTest : public EntityWorld {
  protected:
   void SetUp() override {
     EntityWorld::SetUp();
+    EAI_IsActive = 0;
+    EaiResourcesCheat = 0;
     rec = thePlayerTable().get(0);
     eai = rec->economy;
   }

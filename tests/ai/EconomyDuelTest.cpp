@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,6 +21,10 @@
 #include "buildings/TubesNet.h"
 #include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
+#include "core/GameState.h"
+#include "platform/fs/Fs.h"
+#include "scenario/SaveGame.h"
+#include "services/GameConstants.h"
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
 #include "support/DemoDevice.h"
@@ -248,6 +253,52 @@ TEST(EconomyDuel, FifteenMinutesOfTwoComputerEconomies) {
   // The requested unit was queued in the factory and made.
   EXPECT_GT(players.records[1].economy->planner->unitOrders, 0) << summary;
   EXPECT_GT(CountOf(1, unit), unitsBefore) << summary;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(EconomyDuel, ASavedDuelLoadsItsAIFilesAndSavesThemAgain) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  for (const char* d : {"save", "save\\work"}) ASSERT_TRUE(pfs::MakeDir(d));
+  testsupport::DemoMissionOptions options;
+  options.mission = "ai_duel";
+  options.constants = {{"EAI_IsActive", 1}, {"EaiResourcesCheat", 1}};
+  testsupport::DemoMission duel(options);
+  ASSERT_TRUE(duel.started);
+  while (duel.time < 300.0f) ASSERT_TRUE(duel.Run(testsupport::RunLimits::Frames(40, 0.25f, true)));
+  ASSERT_EQ(SaveGame("save\\save0001", false, false), 0);
+  const std::string first = dir.path() + "/save/save0001/", second = dir.path() + "/save/save0002/";
+  for (int p : {0, 1})
+    for (const char* f : {"eaipaths%d", "eaipthpl%d", "eaiitm%d"}) {
+      char name[16];
+      std::snprintf(name, sizeof name, f, p);
+      EXPECT_TRUE(std::filesystem::exists(first + name)) << name;
+    }
+  // The load with the planners held: a restarted planner would order at once, and its new sites
+  // and routes would rightly differ from the first save.
+  EAI_IsActive = 0;
+  ASSERT_EQ(LoadGame("save\\save0001"), 0);
+  testsupport::RunFrames(1, &duel.time, 0.0f);
+  ASSERT_EQ(theGameState, GS_InGame);
+  // The load read the saved files from the work copy.
+  EXPECT_EQ(ReadHostFile(dir.path() + "/save/work/eaipaths1"), ReadHostFile(first + "eaipaths1"));
+  const ItemsNet& tree = *thePlayerTable().records[0].economy->GetItemsNet();
+  int done = 0;
+  for (int i = 0; i < tree.NodeCount(); ++i) done += tree.GetNode(i).done;
+  EXPECT_GT(done, 0);
+  ASSERT_EQ(SaveGame("save\\save0002", false, false), 0);
+  for (int p : {0, 1})
+    for (const char* f : {"eaipaths%d", "eaipthpl%d", "eaiitm%d"}) {
+      char name[16];
+      std::snprintf(name, sizeof name, f, p);
+      EXPECT_TRUE(ReadHostFile(first + name) == ReadHostFile(second + name)) << name;
+    }
 }
 
 }  // namespace
