@@ -532,6 +532,13 @@ bool EAIPlanner::FinishList(int list) {
   return true;
 }
 
+int EAIPlanner::CreatorLimit(int phase, int free, int total) {
+  int limit = 1;
+  if (phase == 1 || phase == 2) limit = total / 2;
+  else if (phase == 3) limit = total / 4;
+  return std::min(std::max(limit, 1), std::max(free, 0));
+}
+
 void EAIPlanner::Step(const UnitTemplate* finished, Entity*) {
   if (inStep_) return;
   inStep_ = true;
@@ -568,10 +575,7 @@ void EAIPlanner::StepAt(const UnitTemplate* finished, int depth) {
     free = static_cast<int>(hq->free_creators.size()) - hq->CountRequestedCreators(-1);
     total = static_cast<int>(hq->free_creators.size() + hq->working_creators.size());
   }
-  int limit = 1;
-  if (phase == 1 || phase == 2) limit = total / 2;
-  else if (phase == 3) limit = total / 4;
-  limit = std::min(std::max(limit, 1), std::max(free, 0));
+  const int limit = CreatorLimit(phase, free, total);
 
   bool exhausted[3] = {};
   for (int pass = 0; pass < kMaxPasses; ++pass) {

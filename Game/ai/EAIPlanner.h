@@ -74,6 +74,9 @@ class EAIPlanner {
   void AdvancePhase();
   void AddQuickestResearch();
 
+  // The creators one building order may take: half the headquarters' creators in phases 1 and 2,
+  // a quarter in phase 3, one in phase 0; at least 1 and never more than are free.
+  static int CreatorLimit(int phase, int free, int total);
   // Whether some slot works for the item.
   bool IsInProgress(int item) const;
   bool IsFailed(const UnitTemplate* t) const;

@@ -257,4 +257,58 @@ TEST_F(EAIPlannerTest, AFailedPlacementWaitsAtTheHeadUntilABuildingOfTheTypeIsLo
   EXPECT_FALSE(planner->IsFailed(T[48]));
 }
 
+TEST_F(EAIPlannerTest, TheCreatorBudgetOfAnOrder) {
+  struct Case {
+    int phase, free, total, limit;
+  } cases[] = {
+      {0, 8, 8, 1}, {1, 8, 8, 4}, {2, 8, 9, 4}, {3, 8, 8, 2}, {3, 8, 3, 1},  // at least one
+      {1, 2, 8, 2},                                                          // never more than are free
+      {1, 0, 8, 0},                                                          // none free: none
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EAIPlanner::CreatorLimit(c.phase, c.free, c.total), c.limit)
+        << "phase " << c.phase << ", " << c.free << " of " << c.total << " free";
+}
+
+TEST_F(EAIPlannerTest, ARelayPostIsOrderedOnItsTile) {
+  planner->CreateBuildingAt(4100, 4200, Item(66), false, 1);
+  EXPECT_TRUE(created.empty());
+  planner->CreateBuildingAt(4100, 4200, Item(66), true, 1);
+  ASSERT_EQ(created.size(), 1u);
+  const EntityCreateParams& r = created[0];
+  EXPECT_EQ(r.class_name, T[66]->name);
+  EXPECT_EQ(r.owner, 0);
+  // A footprint of no size takes its one tile: the tile's centre.
+  EXPECT_EQ(r.x, 4100 * 16 - kGridWorldHalf + 8);
+  EXPECT_EQ(r.y, 4200 * 16 - kGridWorldHalf + 8);
+  EXPECT_EQ(r.direction, 0);
+  EXPECT_EQ(r.construction_state, 0);
+  EXPECT_EQ(r.creator_count, 1);
+  EXPECT_TRUE(eai->itemsNet.IsDone(T[66], ItemsNet::kBuilding));
+  // A footprint of 48 x 32: the centre of its tiles.
+  T[66]->footprint.length = 48, T[66]->footprint.width = 32;
+  planner->CreateBuildingAt(4100, 4200, Item(66), true, 1);
+  EXPECT_EQ(created.back().x, 4100 * 16 - kGridWorldHalf + 24);
+  EXPECT_EQ(created.back().y, 4200 * 16 - kGridWorldHalf + 16);
+}
+
+TEST_F(EAIPlannerTest, RequestsThatCanNeverBeMadeAreClosed) {
+  planner->AddBuilding(Building(62));
+  auto* factory = Building(50);
+  eai->itemsNet.MarkOwnedObjects(0);
+  planner->AddBuilding(factory);
+  EAIPlanner::Append(&planner->workList, -1, 0);
+  planner->phase = 1;
+  planner->targets[2] = 1.0f;
+  // Items the tree does not know: their first missing requirement is none.
+  for (int i = 0; i < 3; ++i) EAIPlanner::Append(&planner->unitRequests, ItemOf(T[48], ItemsNet::kBuilding) + 1000, 1);
+  EAIPlanner::Append(&planner->unitRequests, -1, 2);
+  planner->Step(nullptr, nullptr);
+  for (const WorkEntry* e = planner->unitRequests; e; e = e->next) {
+    EXPECT_EQ(e->count, 0);
+    EXPECT_TRUE(e->done);
+  }
+  EXPECT_TRUE(factory->props.creations.empty());
+}
+
 }  // namespace
