@@ -621,11 +621,13 @@ void EAIPlanner::StepAt(const UnitTemplate* finished, int depth) {
         int entries = 0;
         for (int l = 0; l < 3; ++l)
           for (const WorkEntry* w = *List(l); w; w = w->next) ++entries;
+        const UnitTemplate* closed = ItemTemplate(e->item);
+        if (!closed) continue;
         if (depth >= entries) {
           LogEai(" Step: %d finished entries in a row, no deeper\n", depth);
           continue;
         }
-        StepAt(ItemTemplate(e->item), depth + 1);
+        StepAt(closed, depth + 1);
         // The lists may have been refilled under the walk.
         changed = true;
         break;

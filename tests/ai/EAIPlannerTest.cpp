@@ -47,11 +47,15 @@ class EAIPlannerTest : public EntityWorld {
     jeep = Template(121, TEMPLATE_UNIT);
     jeep->create_unit = testsupport::Seconds(10);
     jeep->create_unit_set = {"jeep_made"};
-    T[50]->children = {jeep};
+    // Never to be made while an economy headquarters stands.
+    blocked = Template(122, TEMPLATE_UNIT);
+    blocked->create_unit = testsupport::Seconds(10);
+    blocked->create_cond = {testsupport::Condition(ConditionItem::kNot, {"t62_made"})};
+    T[50]->children = {jeep, blocked};
     T[51]->children = {tank};
     testsupport::BuildTreeOver(eai->itemsNet, {T[48], T[49], T[50], T[51], T[52], T[53], T[54], T[55], T[56], T[57],
                                                T[58], T[59], T[60], T[61], T[62], T[63], T[64], T[65], T[66], tank,
-                                               jeep});
+                                               jeep, blocked});
     eai->planner = std::make_unique<EAIPlanner>(eai);
     planner = eai->planner.get();
     planner->FindKeyItems();
@@ -84,6 +88,7 @@ class EAIPlannerTest : public EntityWorld {
   std::map<int, UnitTemplate*> T;
   UnitTemplate* tank = nullptr;
   UnitTemplate* jeep = nullptr;
+  UnitTemplate* blocked = nullptr;
   std::vector<EntityCreateParams> created;
   LogCapture log;
 };
@@ -297,18 +302,27 @@ TEST_F(EAIPlannerTest, RequestsThatCanNeverBeMadeAreClosed) {
   auto* factory = Building(50);
   eai->itemsNet.MarkOwnedObjects(0);
   planner->AddBuilding(factory);
-  EAIPlanner::Append(&planner->workList, -1, 0);
+  EAIPlanner::Append(&planner->workList, -1, 1);  // an open list 1 keeps the phase where it is
   planner->phase = 1;
   planner->targets[2] = 1.0f;
-  // Items the tree does not know: their first missing requirement is none.
-  for (int i = 0; i < 3; ++i) EAIPlanner::Append(&planner->unitRequests, ItemOf(T[48], ItemsNet::kBuilding) + 1000, 1);
+  // The headquarters stands: the blocked unit's first missing requirement is none.
+  const int item = ItemOf(blocked, ItemsNet::kUnit);
+  ASSERT_EQ(eai->itemsNet.FindFirstMissingRequirement(item), -1);
+  for (int i = 0; i < 3; ++i) EAIPlanner::Append(&planner->unitRequests, item, 1);
   EAIPlanner::Append(&planner->unitRequests, -1, 2);
+  EAIPlanner::Append(&planner->unitRequests, ItemOf(T[48], ItemsNet::kBuilding) + 1000, 1);  // unknown to the tree
   planner->Step(nullptr, nullptr);
-  for (const WorkEntry* e = planner->unitRequests; e; e = e->next) {
-    EXPECT_EQ(e->count, 0);
-    EXPECT_TRUE(e->done);
+  // Closed one by one, each closing stepping again with its template as finished.
+  int entries = 0;
+  for (const WorkEntry* e = planner->unitRequests; e; e = e->next, ++entries) {
+    EXPECT_EQ(e->count, 0) << entries;
+    EXPECT_TRUE(e->done) << entries;
   }
+  EXPECT_EQ(entries, 5);
   EXPECT_TRUE(factory->props.creations.empty());
+  // The next finished object finds the list all done: finished and deleted.
+  planner->Step(jeep, nullptr);
+  EXPECT_EQ(planner->unitRequests, nullptr);
 }
 
 }  // namespace
