@@ -1,5 +1,4 @@
-// The economy duel: ai_duel played headless with the economic AI on (and the stocks' cheat
-// minimums) for 15 minutes of game time.
+// The economy duel: ai_duel played headless with the economic AI on for 15 minutes of game time.
 // Pictures of both home isles at 0, 5 and 15 minutes, the logs and a summary of what each
 // computer player built and ordered go to build/test-output/ai/economy/; the run is checked for
 // the sites of the buildings the AI placed, the planner's progress and a requested unit.
@@ -97,7 +96,8 @@ std::string SiteFault(const BuildingBase* b, int player) {
       if (water || !nearWater) return "not beside the water";
       break;
     case PLACE_IN_WATER:
-      if (!water || !land) return "not on the shore";
+      // In the water off its shore (the open water beside it is the rule's own test).
+      if (land) return "on land";
       break;
     default:
       if (water) return "in water";
@@ -168,9 +168,7 @@ TEST(EconomyDuel, FifteenMinutesOfTwoComputerEconomies) {
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   testsupport::DemoMissionOptions options;
   options.mission = "ai_duel";
-  // Without the cheat player 0 spends its steel on the first block's sites before its steel works
-  // stands, and its planner, which does not watch the stocks before its second phase, waits.
-  options.constants = {{"EAI_IsActive", 1}, {"EaiResourcesCheat", 1}};
+  options.constants = {{"EAI_IsActive", 1}};
   const std::string out = testsupport::TestOutputDir("ai/economy");
   testsupport::DemoMission duel(options);
   ASSERT_TRUE(duel.started);
@@ -221,7 +219,7 @@ TEST(EconomyDuel, FifteenMinutesOfTwoComputerEconomies) {
   }
 
   std::string summary =
-      "The economy duel: ai_duel for 15 minutes of game time with the economic AI on and the cheat minimums.\n\n";
+      "The economy duel: ai_duel for 15 minutes of game time with the economic AI on.\n\n";
   for (int p : {0, 1}) summary += Summary(p, initial[p], p == 1 ? 1 : 0, p == 1 ? unit : nullptr, p == 1 ? unitsBefore : 0);
   summary += "\nplayer 0's planner reached phase 2 at " + std::to_string(reachedPhase2) + " s\n";
   testsupport::TopView all = testsupport::TopView::OfIsle(-1, 2);
@@ -268,7 +266,7 @@ TEST(EconomyDuel, ASavedDuelLoadsItsAIFilesAndSavesThemAgain) {
   for (const char* d : {"save", "save\\work"}) ASSERT_TRUE(pfs::MakeDir(d));
   testsupport::DemoMissionOptions options;
   options.mission = "ai_duel";
-  options.constants = {{"EAI_IsActive", 1}, {"EaiResourcesCheat", 1}};
+  options.constants = {{"EAI_IsActive", 1}};
   testsupport::DemoMission duel(options);
   ASSERT_TRUE(duel.started);
   while (duel.time < 300.0f) ASSERT_TRUE(duel.Run(testsupport::RunLimits::Frames(40, 0.25f, true)));
