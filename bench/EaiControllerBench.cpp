@@ -1,7 +1,8 @@
 // The economic AI's hot paths. CPU time per call.
-// - BM_ControllerTick: the controller's tick of a player with 100 working buildings (the supply
-//   watch, energy and water distribution), beside BM_EconomyWorkPass, the economy tick's work pass
-//   over the same buildings (the economy skipped), measured in the same run.
+// - BM_ControllerTick: the controller's tick of a player with 100 working buildings, its economy
+//   headquarters among them (the supply watch, energy and water distribution), beside
+//   BM_EconomyWorkPass, the economy tick's work pass over the same buildings (the economy
+//   skipped), measured in the same run.
 // - BM_PlannerStep: a timed planner step with its three lists full and 20 idle factories, each
 //   step ordering a unit in every factory (the queues are emptied between steps, untimed).
 // OnBuildingPlaced on the AI duel's isles is measured beside the duel's searches (EaiSearchBench).
@@ -27,7 +28,8 @@ namespace {
 constexpr int kProducerTypes[] = {48, 49, 50, 52, 53, 55, 56, 57, 58, 59, 61, 63};
 constexpr int kKinds = static_cast<int>(std::size(kProducerTypes));
 
-// Player 0 with 100 working producers on a 10 x 10 field of tiles, joined to tubes and energy.
+// Player 0 with its economy headquarters and 99 working producers on a 10 x 10 field of tiles,
+// joined to tubes and energy.
 struct HundredBuildings {
   HundredBuildings() {
     PlayerTable& players = thePlayerTable();
@@ -43,10 +45,16 @@ struct HundredBuildings {
       templates[k].flags = kTemplateFlagTubeNet | kTemplateFlagEnergyNode;
       templates[k].footprint.length = templates[k].footprint.width = 32;
     }
+    hqTemplate.type_id = 62;
+    hqTemplate.kind = TEMPLATE_BUILDING;
+    hqTemplate.flags = kTemplateFlagTubeNet | kTemplateFlagEnergyNode;
+    hqTemplate.footprint.length = hqTemplate.footprint.width = 32;
+    // The headquarters first (the root of the energy net), then 99 producers.
     for (int i = 0; i < 100; ++i) {
       const int k = i % kKinds;
-      auto* b = static_cast<BuildingBase*>(FindBuildingClass(kProducerTypes[k])->make());
-      b->tmpl = &templates[k];
+      UnitTemplate* t = i == 0 ? &hqTemplate : &templates[k];
+      auto* b = static_cast<BuildingBase*>(FindBuildingClass(t->type_id)->make());
+      b->tmpl = t;
       b->props.owner = 0;
       b->props.id = MakeEntityId(0, uint32_t(i + 1));
       b->props.x = (4096 + (i % 10) * 4) * 16 - kGridWorldHalf + 8;
@@ -72,6 +80,7 @@ struct HundredBuildings {
   }
   PlayerRecord* rec = nullptr;
   std::unique_ptr<UnitTemplate[]> templates = std::make_unique<UnitTemplate[]>(kKinds);
+  UnitTemplate hqTemplate;
   std::vector<Entity*> made;
 };
 
@@ -84,6 +93,9 @@ void BM_ControllerTick(benchmark::State& st) {
     eai.Tick(now);
   }
   st.counters["alarm"] = eai.supplyAlarm;
+  int nodes = 0;
+  for (const Entity* e : world.made) nodes += e->props.energy_connected;
+  st.counters["powered"] = nodes;
 }
 BENCHMARK(BM_ControllerTick)->Unit(benchmark::kMicrosecond);
 
