@@ -18,11 +18,13 @@
 #include "ai/TubePathSearch.h"
 #include "ai/TubePathSearch2.h"
 #include "buildings/BHQEconomyMode.h"
+#include "buildings/BuildingClasses.h"
 #include "buildings/TubesNet.h"
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
+#include "services/GameConstants.h"
 #include "services/FileLibrary.h"
 
 namespace {
@@ -136,5 +138,43 @@ void BM_ConnectTwoPlaces(benchmark::State& state) {
     if (!eai->ConnectTwoPlaces(x0, y0, x1, y1)) return state.SkipWithError("no chain");
 }
 BENCHMARK(BM_ConnectTwoPlaces)->Unit(benchmark::kMillisecond);
+
+// OnBuildingPlaced of a steel works below player 1's headquarters: the energy net rebuilt and the
+// building joined to the tubes net and its plan (the controller held inactive, so that no route is
+// searched and no tube laid). The building is removed again, untimed.
+void BM_BuildingPlaced(benchmark::State& st) {
+  if (!TheDuel().ok) return st.SkipWithError("the duel did not start: run `make build` first");
+  PlayerRecord* rec = thePlayerTable().get(1);
+  EAIController& eai = *rec->economy;
+  eai.active = false;
+  EAI_IsActive = 0;
+  UnitTemplate* t = GetUnitTemplate("steelworks", true);
+  Entity* hq = eai.EconomyHQ();
+  if (!t || !hq) {
+    st.SkipWithError("no steel works or headquarters");
+    return;
+  }
+  for (auto _ : st) {
+    st.PauseTiming();
+    auto* b = static_cast<BuildingBase*>(FindBuildingClass(t->type_id)->make());
+    b->tmpl = t;
+    b->props.owner = 1;
+    b->props.id = MakeEntityId(1, 0x0FFFFFF0u);
+    b->props.x = hq->props.x;
+    b->props.y = hq->props.y + 160;
+    b->state = UnderConstruction;
+    b->ComputeArea();
+    b->next = rec->first_entity;
+    rec->first_entity = b;
+    st.ResumeTiming();
+    eai.OnBuildingPlaced(b);
+    st.PauseTiming();
+    eai.RemoveBuilding(b);
+    rec->first_entity = b->next;
+    delete b;
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildingPlaced)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -34,3 +34,7 @@ void CombatStatistics::AddDamage(Entity* attacker, Entity* victim, int damage) {
     if (!hit->attackerGroup) hit->attackerGroup = GroupLink(attacker, v);
   }
 }
+
+// ---- The economy's factory hook ----
+// Nothing is kept of a new factory yet.
+void CombatStatistics::OnFactoryBuilt(int, int) {}

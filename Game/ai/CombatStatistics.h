@@ -10,6 +10,11 @@ class CombatStatistics {
   // Once per hit, from the projectile's creation. Hits within one alliance are not counted; the
   // amount counts with its low 16 bits.
   static void AddDamage(Entity* attacker, Entity* victim, int damage);
+
+  // ---- The economy's factory hook ----
+  // A finished factory of the player that needs a tube connection: kind 1 light weapon, 2 heavy
+  // weapon, 3 airplane factory, 4 shipyard.
+  static void OnFactoryBuilt(int player, int kind);
 };
 
 CombatStatistics& theCombatStatistics();

@@ -2,5 +2,5 @@
 
 #include "core/StubTrace.h"
 
-// STUB: the tactical and economic AI replace this.
+// STUB: the tactical AI replaces this; the economic AI ticks in the economy pass instead.
 void TickComputerPlayers() { StubTrace("TickComputerPlayers"); }

@@ -77,12 +77,12 @@ int64_t FlatDistSq(const Entity* a, const Entity* b) {
 }  // namespace
 
 TubePath* EAIController::RouteTubeToHQ(Entity* building) {
-  if (!building || !tubes_net) return nullptr;
+  if (!building || !tubesNet) return nullptr;
   CheckHQConnections();
   int sx, sy;
   EntityTile(building, &sx, &sy);
   RouteGoal goal;
-  if (!FindRouteGoal(player, tubes_net.get(), sx, sy, false, &goal)) return nullptr;
+  if (!FindRouteGoal(PlayerIndex(), tubesNet.get(), sx, sy, false, &goal)) return nullptr;
   TubePathSearch2 search;
   TubePath* path = search.Search(sx, sy, goal.gx / 2, goal.gy / 2, AreaOf(building), goal.rect);
   search.Release();
@@ -91,14 +91,14 @@ TubePath* EAIController::RouteTubeToHQ(Entity* building) {
 
 void EAIController::TakeRoutedPath(TubePath* path) {
   routedPath.reset(path);
-  if (path && tubes_net) tubes_net->BTakePath(path);
+  if (path && tubesNet) tubesNet->BTakePath(path);
 }
 
 bool EAIController::CanRouteTubeFromArea(int x, int y, const TubeRect& rect) {
-  if (!tubes_net) return false;
+  if (!tubesNet) return false;
   CheckHQConnections();
   RouteGoal goal;
-  if (!FindRouteGoal(player, tubes_net.get(), x, y, true, &goal)) return false;
+  if (!FindRouteGoal(PlayerIndex(), tubesNet.get(), x, y, true, &goal)) return false;
   TubePathSearch2 search;
   TubePath* path = search.Search(x, y, goal.gx / 2, goal.gy / 2, rect, goal.rect);
   search.Release();
@@ -108,9 +108,9 @@ bool EAIController::CanRouteTubeFromArea(int x, int y, const TubeRect& rect) {
 }
 
 bool EAIController::CanRouteTubeFrom(int x, int y, const TubeRect& rect, const TubeRect& waterRect) {
-  if (!tubes_net) return false;
+  if (!tubesNet) return false;
   RouteGoal goal;
-  if (!FindRouteGoal(player, tubes_net.get(), x, y, true, &goal)) return false;
+  if (!FindRouteGoal(PlayerIndex(), tubesNet.get(), x, y, true, &goal)) return false;
   TubePathSearch search;
   search.rects[TubePathSearch::kStartArea] = rect;
   search.rects[TubePathSearch::kStartWater] = waterRect;
@@ -133,15 +133,15 @@ bool EAIController::CanRouteTubeFrom(int x, int y, const TubeRect& rect, const T
 }
 
 void EAIController::LinkToEnergyNet(Entity* building) {
-  if (!building || !energy_net_) return;
-  Entity* best = energy_net_->FindNearestBuilding(building);
+  if (!building || !energyNet) return;
+  Entity* best = energyNet->FindNearestBuilding(building);
   if (!best) return;
   const int64_t rail = EAI_EnergyNet_MaxRailLength;
   const int64_t limit = 3 * rail * rail / 4;
   int64_t bestSq = FlatDistSq(building, best);
   if (bestSq <= limit) return;
   // An unfinished relay post on the way will carry the energy once it stands.
-  const PlayerRecord* rec = thePlayerTable().get(player);
+  const PlayerRecord* rec = player;
   for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next) {
     const auto* post = dynamic_cast<const BuildingBase*>(e);
     if (!post || e == building || e->TypeId() != kTypeEnergyRelayPost || post->state == BuildingState::Working) continue;

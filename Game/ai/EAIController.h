@@ -1,7 +1,7 @@
 #pragma once
-// STUB: the economic AI controller of a player, reduced to its release between missions, the
-// nets and technology tree it owns, the removal of a lost building, and its connection operations
-// and site searches; the economy controller with its planner and supply watch replaces the rest.
+// The economic AI of one player: the nets and technology tree of its economy, the build-order
+// planner, the watch over its six stocks, and the hooks through which its buildings and the
+// tactical AI reach them.
 #include <cstdint>
 #include <memory>
 
@@ -9,52 +9,147 @@
 #include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
 
+class EAIPlanner;
 class Entity;
 class EnergyNet;
+struct PlayerRecord;
 struct UnitTemplate;
+
+// An order the supply watch waits for: timeLeft < 0 drops it at the next tick; item -1 matches no
+// finished object.
+struct PendingOrder {
+  float timeLeft = -1.0f;
+  int item = -1;
+  PendingOrder* next = nullptr;
+  int level = 0;
+};
 
 class EAIController {
  public:
+  // The watch's resources, in its order; Stock() maps them to the player's stocks.
+  enum Supply { kEnergy = 0, kWater, kSteel, kHighSteel, kAldinium, kIron, kSupplies };
+  // supplyAlarm.
+  enum Alarm { kAlarmNone = 0, kAlarmLow = 1, kAlarmEmpty = 2, kAlarmBlackout = 3 };
+  // The building counters.
+  enum Counter {
+    kProducers = 0, kPowerPlants, kOtherPowerSources, kPumpingStations, kSteelWorks, kSpecialSteelWorks,
+    kAldiniumMines, kIronMines, kCounters
+  };
+  // The template types the economy knows by number.
+  enum Type {
+    kTypeIronMine = 48, kTypeAldiniumMine = 49, kTypeLightFactory = 50, kTypeHeavyFactory = 51,
+    kTypeAirplaneFactory = 52, kTypeShipyard = 53, kTypeStructuresFactory = 54, kTypeSteelWorks = 55,
+    kTypeSpecialSteelWorks = 56, kTypePowerPlant = 57, kTypeWindmill = 58, kTypeSolarPlant = 59,
+    kTypeTidalPlant = 60, kTypePumpingStation = 61, kTypeEconomyHQ = 62, kTypeAcademy = 63,
+    kTypeBigAirport = 64, kTypeHarbour = 65, kTypeRelayPost = 66, kTypeRailwayTube = 67,
+    kTypeMilitaryHQ = 68, kTypePillbox = 69, kTypeSmallAirport = 71, kTypeTubeCentre = 72, kTypeERPMilitary = 79
+  };
+  static constexpr float kPlanInterval = 5.0f;
+
   EAIController();
   ~EAIController();
-  // Builds the player's economy at mission load: its nets, planner and items net (built, marked
-  // with the player's objects, then the saved tree file).
-  void OnLoad(int player);
-  // Writes the nets' plan files and the items net into the save directory: 0, or -1 when one of
-  // them failed (logged).
+  EAIController(const EAIController&) = delete;
+  EAIController& operator=(const EAIController&) = delete;
+
+  // ---- Lifecycle ----
+  // Builds the player's economy at mission load: the energy net, the pipelines with their saved
+  // routes, the planner, the counted buildings, and the technology tree with its saved file.
+  void OnLoad(PlayerRecord* player);
+  // Writes the routes, the building plan and the technology tree into the save directory: 0, or
+  // -1 when one of them failed (logged; the others are still written).
   int OnSave();
-  // Deletes the nets, buffers, planner and pending orders.
+  // Deletes the nets, the planner and the pending orders and zeroes every field.
   void Release();
-  // The economy step of one player; skipped (and the skip flag set) while paused or in a briefing.
+  // The economy step of one player.
   void Tick(float gameTime);
-  // Notifications of the player's buildings.
+  // Restarts the planner while active.
+  void UpdatePlan();
+
+  // ---- Building hooks ----
   void OnBuildingPlaced(Entity* building);
   void OnBuildingBuilt(Entity* building);
-  void OnProductionDone(const UnitTemplate* t);
-  // Runs the planner while the controller is active; nothing until the planner exists.
-  void UpdatePlan() {}
+  // Takes a destroyed or scrapped building out of the counters, the pipelines, the planner and
+  // the energy net.
+  void RemoveBuilding(Entity* building);
+  // A production, research or construction of the template finished (entity: the finished
+  // building, or none).
+  void OnProductionDone(const UnitTemplate* t, Entity* entity);
   // Clears every entity's tubes-connected flag and marks those that reach the headquarters.
   void CheckHQConnections();
-  int player = -1;  // -1 until loaded
-  uint8_t skip = 0;
+  void CountBuilding(Entity* building);
+  void UncountBuilding(Entity* building);
+
+  // ---- The tactical AI's unit requests ----
+  bool CanProduce(const UnitTemplate* t);
+  bool IsRequested(const UnitTemplate* t) const;
+  // -1 when the type has no template or the template no item; else 0.
+  int AddUnitRequest(int typeId, int count);
+  void ClearUnitRequests();
+  int GetRequestedTotal() const;
+  int GetRequestedCount(const UnitTemplate* t) const;
+  // The planner's phase 0-3; 0 without a planner.
+  int GetPlannerPhase() const;
+
+  // ---- Supply watch (EAISupplyWatch.cpp) ----
+  void WatchSupplies();
+  // Ages the pending orders by the step; an emptied list ends the episode.
+  void AgePendingOrders(float step);
+  void ReactToShortage();
+  void SecureSupply(int count, int type, int level, int item);
+  void SwitchOffProduction();
+  void SwitchOnProduction();
+  void LowStockMode();
+  void EmergencyShutdown();
+  // A fresh order at the head of the list.
+  PendingOrder* PushOrder(float timeLeft, int item, int level);
+  void ClearPending();
+  int PendingCount() const;
+  // The player's stock of a watched resource.
+  float Stock(int supply) const;
+
+  // ---- Fields ----
+  uint8_t aldiniumExhausted = 0;
+  uint8_t ironExhausted = 0;
+  float planTimer = 0.0f;
+  uint8_t recovering = 0;
+  uint8_t needHighSteel = 0;
+  uint8_t restartClock = 1;
+  PendingOrder* pending = nullptr;
+  int supplyAlarm = 0;
+  int supplyState[kSupplies] = {};
+  float peak[kSupplies] = {};
+  int counters[kCounters] = {};
+  // The economy headquarters as last counted, by id (kNoEntityId: none); looked up at each use.
+  uint32_t economyHQ = 0xFFFFFFFFu;
+  float lastTime = 0.0f;
   bool active = false;
+  PlayerRecord* player = nullptr;  // none until loaded
+  std::unique_ptr<EAIPlanner> planner;
+  // The tree lives as long as the controller, so that its readers never meet a missing one.
+  ItemsNet itemsNet;
+  std::unique_ptr<EnergyNet> energyNet;
+  std::unique_ptr<TubesNet> tubesNet;
+  // The last route laid towards the headquarters.
+  std::unique_ptr<TubePath> routedPath;
+
+  // Counts for the tests and the economy summary.
   int ticks = 0;
-  ItemsNet* GetItemsNet() { return &items_; }
-  // Takes a destroyed or scrapped building out of the planning, the pipelines and the energy net.
-  void RemoveBuilding(Entity* building);
+  int releases = 0;
+  int removedBuildings = 0;
+
+  // The player's index, -1 without a player.
+  int PlayerIndex() const;
+  // The counted headquarters if it still exists.
+  Entity* EconomyHQ() const;
+  ItemsNet* GetItemsNet() { return &itemsNet; }
   // True while the pipelines or the energy net keep a reference to the entity.
   bool Holds(const Entity* e) const;
   // The player's energy net; null until the mission is loaded.
-  EnergyNet* GetEnergyNet() { return energy_net_.get(); }
+  EnergyNet* GetEnergyNet() { return energyNet.get(); }
   // Makes the empty net when there is none yet.
   EnergyNet* CreateEnergyNet();
   // Clear and scan again, without the building being removed.
   void RebuildEnergyNet(const Entity* removing = nullptr);
-  float last_tick_time = -1.0f;
-  // The player's pipelines, made at the mission load and freed with the release.
-  std::unique_ptr<TubesNet> tubes_net;
-  int releases = 0;
-  int removedBuildings = 0;
 
   // ---- Connection operations (EAIConnections.cpp) ----
   // Asks for a chain of relay posts when the building stands too far from the energy net and no
@@ -65,14 +160,14 @@ class EAIController {
   TubePath* RouteTubeToHQ(Entity* building);
   // Keeps the route as routedPath (freeing the one before) and lays it into the tubes net.
   void TakeRoutedPath(TubePath* path);
+  // Joins a building to the pipelines: from the plan, else by a route of its own (logged).
+  void ConnectToTubes(Entity* building);
   // Whether a tube could be laid from tile (x, y), its footprint as the start rectangle: the
   // single-call router, and the stepped searcher (with the water side of a shore site).
   bool CanRouteTubeFromArea(int x, int y, const TubeRect& rect);
   bool CanRouteTubeFrom(int x, int y, const TubeRect& rect, const TubeRect& waterRect);
   static constexpr long kMaxRouteSteps = 2000000;
   static constexpr long kPollSteps = 65536;
-  // The last route laid towards the headquarters.
-  std::unique_ptr<TubePath> routedPath;
 
   // ---- Placement and relay chains (EAIPlacement.cpp) ----
   // Spiral search for a site around the world point (x, y): on success (x, y) is the site's
@@ -88,10 +183,6 @@ class EAIController {
   bool ConnectTwoPlaces(int x0, int y0, int x1, int y1);
   // One relay post ordered on a tile of a chain.
   void OrderRelayPost(int tileX, int tileY);
-
- private:
-  ItemsNet items_;
-  std::unique_ptr<EnergyNet> energy_net_;
 };
 
 // A building that leaves the game by any path (dead when loaded, freed without dying): every

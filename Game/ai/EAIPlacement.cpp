@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/EAIController.h"
+#include "ai/EAIPlanner.h"
 #include "ai/PlacementClassCache.h"
 #include "core/PlacementMap.h"
 #include "core/StubTrace.h"
@@ -48,7 +49,7 @@ bool EAIController::FindNearestPlace(int& x, int& y, int width, int depth, int r
   if (windows.Refuses("FindNearestPlace")) return false;
   windows.MarkStale();
   PlacementClassCache& cache = thePlacementClassCache();
-  cache.planningPlayer = player;
+  cache.planningPlayer = PlayerIndex();
   cache.countMoving = !needsTube;
   const int sx = WorldToTile(x), sy = WorldToTile(y);
   cache.Clear(sx, sy);
@@ -97,13 +98,13 @@ bool EAIController::FindNearestPlace(int& x, int& y, int width, int depth, int r
 bool EAIController::FindNearestPlaceInPlan(int& x, int& y, int width, int depth, int rule, int& orientation,
                                            const UnitTemplate* t) {
   LogEai(" FindNearestPlace (in plan) \n");
-  if (!t || !tubes_net) return false;
+  if (!t || !tubesNet) return false;
   const bool needsTube = (t->flags & kTemplateFlagTubeNet) != 0;
   const int flags = (t->flags & kTemplateFlagGroupA) ? 1 : 0;
   const int tx = WorldToTile(x), ty = WorldToTile(y);
   const BuildingPlanEntry* first = nullptr;
   std::vector<const BuildingPlanEntry*> entries;
-  for (const BuildingPlanEntry* p = tubes_net->building_plan; p; p = p->next)
+  for (const BuildingPlanEntry* p = tubesNet->building_plan; p; p = p->next)
     if (strcasecmp(p->class_name.c_str(), t->class_name.c_str()) == 0) entries.push_back(p);
   if (entries.empty()) return false;
   first = entries.front();
@@ -130,7 +131,7 @@ bool EAIController::CheckPlace(int x, int y, int width, int depth, int rule, int
   const int fw = FootprintTiles((orientation & 2) ? depth : width), fd = FootprintTiles((orientation & 2) ? width : depth);
   std::vector<uint8_t> map(size_t(fw) * size_t(fd), 0);
   uint32_t summary = 0;
-  const int rc = BuildPlacementMap(map.data(), player, gx, gy, fw, fd, rule, orientation, (flags & 1) != 0, kMargin, &summary);
+  const int rc = BuildPlacementMap(map.data(), PlayerIndex(), gx, gy, fw, fd, rule, orientation, (flags & 1) != 0, kMargin, &summary);
   if (rc == 0 || summary != 0 || std::find(map.begin(), map.end(), 0) != map.end()) return false;
   if (!needsTube) return true;
   const int tx = gx / 2, ty = gy / 2;
@@ -154,7 +155,7 @@ bool EAIController::ConnectTwoPlaces(int x0, int y0, int x1, int y1) {
   constexpr int kSize = PlacementClassCache::kSize;
   if (theTubeSearchWindows().Refuses("ConnectTwoPlaces")) return false;
   PlacementClassCache& cache = thePlacementClassCache();
-  cache.planningPlayer = player;
+  cache.planningPlayer = PlayerIndex();
   cache.countMoving = true;
   const int sx = WorldToTile(x0), sy = WorldToTile(y0), gx = WorldToTile(x1), gy = WorldToTile(y1);
   const int mx = static_cast<int>((int64_t{sx} + gx) / 2), my = static_cast<int>((int64_t{sy} + gy) / 2);
@@ -164,8 +165,8 @@ bool EAIController::ConnectTwoPlaces(int x0, int y0, int x1, int y1) {
     return false;
   }
   // Planned buildings keep their sites and a tile around them free.
-  if (tubes_net)
-    for (const BuildingPlanEntry* p = tubes_net->building_plan; p; p = p->next) {
+  if (tubesNet)
+    for (const BuildingPlanEntry* p = tubesNet->building_plan; p; p = p->next) {
       const UnitTemplate* t = p->class_name.empty() ? nullptr : GetUnitTemplate(p->class_name.c_str(), false);
       int fw = t ? FootprintTiles(t->footprint.length) : 0, fd = t ? FootprintTiles(t->footprint.width) : 0;
       if (p->direction & 2) std::swap(fw, fd);
@@ -245,10 +246,8 @@ bool EAIController::ConnectTwoPlaces(int x0, int y0, int x1, int y1) {
   return false;
 }
 
-// STUB: "The economic AI: economy controller, build-order planner, supply watch and the AI save
-// files" binds this to the planner's CreateBuildingAt with its relay-post item, create set and one
-// creator; until then the order is only written to eai.log.
 void EAIController::OrderRelayPost(int tileX, int tileY) {
   StubTrace("EAIController::OrderRelayPost %d %d", tileX, tileY);
   LogEai("        relay post ordered at tile %d %d\n", tileX, tileY);
+  if (planner) planner->CreateBuildingAt(tileX, tileY, planner->keyItems[EAIPlanner::kKeyRelayPost], true, 1);
 }

@@ -205,7 +205,7 @@ void BAcademy::CompleteResearch(const UnitTemplate* item, int kind, float now) {
   ClearResearchValues(p);
   last_work_time = now;
   theHud().refreshRequest = true;
-  if (kind != ItemsNet::kNone && rec && rec->economy) rec->economy->OnProductionDone(item);
+  if (kind != ItemsNet::kNone && rec && rec->economy) rec->economy->OnProductionDone(item, nullptr);
   if (p.owner != thePlayerTable().local_player) return;
   const std::string line = std::string(Text("war_resdone")) + " " + Text(item->info_id.c_str());
   theMessageLines().AddLine(line.c_str(), -1.0f, -1.0f, -1, 1, 0);

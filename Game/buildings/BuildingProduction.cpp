@@ -207,7 +207,7 @@ void BuildingBase::ProductionStep(float now) {
 bool BuildingBase::PlaceProduct(const UnitTemplate* item, float f, float now) {
   EntityProps& p = props;
   if (ItemsNet* net = OwnersItemsNet(p.owner)) net->SetDone(item, item->kind == TEMPLATE_BUILDING ? 2 : 3, true);
-  if (PlayerRecord* rec = thePlayerTable().get(p.owner); rec && rec->economy) rec->economy->OnProductionDone(item);
+  if (PlayerRecord* rec = thePlayerTable().get(p.owner); rec && rec->economy) rec->economy->OnProductionDone(item, nullptr);
 
   const bool structures = TypeId() == kTypeStructuresFactory;
   EntityCreateParams request;

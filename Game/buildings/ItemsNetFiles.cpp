@@ -231,10 +231,8 @@ void ItemsNet::Load(int player) {
 void ItemsNet::ReadTreeFile(const char* dir, const char* name) {
   ChunkFileReader r(dir, name);
   if (!r.IsOpen()) return;
-  if (r.GetType() != kFileType || r.GetVersion() != kFileVersion) {
-    LogGeneral("ItemsNet::Load: %s\\%s is not a technology tree file\n", dir, name);
-    return;
-  }
+  // Another kind of file, or another version of this one, is passed over without a word.
+  if (r.GetType() != kFileType || r.GetVersion() != kFileVersion) return;
   auto refuse = [&](const char* why) { LogGeneral("ItemsNet::Load: %s\\%s refused: %s\n", dir, name, why); };
   std::vector<ChunkEntry*> chunks;
   for (ChunkEntry* e = r.NextEntry(nullptr); e; e = r.NextEntry(e)) chunks.push_back(e);

@@ -659,7 +659,7 @@ void TubesNet::SetOutputDirectory(const char* dir) { OutputDirectoryText() = dir
 
 TubesNet* PlayerTubesNet(int player) {
   PlayerRecord* rec = thePlayerTable().get(player);
-  return rec && rec->economy ? rec->economy->tubes_net.get() : nullptr;
+  return rec && rec->economy ? rec->economy->tubesNet.get() : nullptr;
 }
 
 TubesNet* LocalTubesNet() { return PlayerTubesNet(thePlayerTable().local_player); }

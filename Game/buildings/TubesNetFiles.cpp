@@ -211,10 +211,8 @@ void TubesNet::LoadPaths(int with_plans) {
   }
   ChunkFileReader r(dir, name.c_str());
   if (!r.IsOpen()) return;
-  if (r.GetType() != kNetsType || r.GetVersion() != kVersion) {
-    LogGeneral("%s: not a tubes net (type 0x%x, version 0x%x), not loaded\n", name.c_str(), r.GetType(), r.GetVersion());
-    return;
-  }
+  // Another kind of file, or another version of this one, is passed over without a word.
+  if (r.GetType() != kNetsType || r.GetVersion() != kVersion) return;
   NetsFile file;
   if (const char* why = ReadNetsFile(r, &file)) {
     LogGeneral("%s: %s, not loaded\n", name.c_str(), why);

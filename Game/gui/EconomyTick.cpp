@@ -158,7 +158,7 @@ void UpdatePlayerEconomy(float t) {
     tick.skipCounter = theGameState == GS_NetworkSave ? 0 : std::max(0, tick.skipCounter - 1);
     PlayerTable& players = thePlayerTable();
     for (int p = 0; p < players.count; ++p)
-      if (EAIController* eai = players.records[p].economy) eai->skip = 1;
+      if (EAIController* eai = players.records[p].economy) eai->restartClock = 1;
   } else {
     Economy(t);
   }

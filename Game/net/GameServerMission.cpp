@@ -24,6 +24,7 @@
 #include "scenario/UserPaths.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
+#include "services/GameConstants.h"
 #include "units/UnitBase.h"
 
 namespace {
@@ -117,6 +118,16 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
     if (TubesNet* net = PlayerTubesNet(p)) net->CreateRealTubes(&players.records[p], 0);
   // STUB: the computer players' tactical AIs are bound and set up from the mission's AI settings.
   StubTrace("GameServer::BindComputerPlayers");
+  // The economic AI plans for the computer players only when the constants ask for it; otherwise
+  // their controllers only keep the nets and the tube plan current.
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (rec.control != PLAYER_COMPUTER || !rec.economy || !EAI_IsActive) continue;
+    rec.economy->active = true;
+    rec.economy->UpdatePlan();
+  }
+  for (int p = 0; p < players.count; ++p)
+    if (EAIController* eai = players.records[p].economy) eai->restartClock = 1;
 
   CommonMissionSetUp();
   // A loaded game keeps its saved turn, alliance and timer.

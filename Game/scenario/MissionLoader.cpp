@@ -349,7 +349,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   SetLoadingProgress(theLoadingProgress().value, "i_ld_eai");
   for (int p = 0; p < players.count; ++p) {
     AddLoadingProgress(kSpanEconomy / 13.0f);
-    if (EAIController* eai = players.records[p].economy) eai->OnLoad(p);
+    if (EAIController* eai = players.records[p].economy) eai->OnLoad(&players.records[p]);
   }
   ResetEconomyTick();
 

@@ -32,7 +32,7 @@ class EaiConnections : public TubesFixture {
  protected:
   void SetUp() override {
     TubesFixture::SetUp();
-    eai.player = 0;
+    eai.player = thePlayerTable().get(0);
   }
   void TearDown() override {
     theGameServer().NetworkGameActive = false;
@@ -41,7 +41,7 @@ class EaiConnections : public TubesFixture {
     TubesFixture::TearDown();
   }
   // Hands the fixture's net to the controller.
-  void GiveNet() { eai.tubes_net = std::move(net); }
+  void GiveNet() { eai.tubesNet = std::move(net); }
   static TubeRect Area(const Entity* e) {
     TubeRect r;
     BuildingAreaRect(e, &r.x0, &r.x1, &r.y0, &r.y1);
@@ -75,7 +75,7 @@ TEST_F(EaiConnections, RouteTubeToHQEndsAtTheNearestConnectionsBuildingElseAtThe
   EXPECT_EQ(toFactory->x[size_t(toFactory->length - 1)], 1040);
 
   // A net without connections: the headquarters is the goal.
-  eai.tubes_net = std::make_unique<TubesNet>(rec);
+  eai.tubesNet = std::make_unique<TubesNet>(rec);
   std::unique_ptr<TubePath> toHQ(eai.RouteTubeToHQ(fresh));
   ASSERT_NE(toHQ, nullptr);
   EXPECT_TRUE(Area(hq).Contains(toHQ->x[0], toHQ->y[0])) << toHQ->x[0] << "," << toHQ->y[0];
@@ -104,7 +104,7 @@ TEST_F(EaiConnections, APlacedBuildingThatThePlanCannotJoinTakesTheRoutedPath) {
   EXPECT_EQ(log.Count(" BTakePath (Tubes Net)\n"), 1);
   EXPECT_EQ(eai.routedPath->x[size_t(eai.routedPath->length - 1)], 1040);
   EXPECT_EQ(eai.routedPath->y[size_t(eai.routedPath->length - 1)], 1000);
-  EXPECT_NE(eai.tubes_net->main_groups, nullptr);
+  EXPECT_NE(eai.tubesNet->main_groups, nullptr);
 
   // Now joined through the net itself: the plan's branch connects the next one.
   eai.OnBuildingPlaced(Building(1042, 990));
@@ -177,7 +177,7 @@ class RelayChains : public TubesFixture {
  protected:
   void SetUp() override {
     TubesFixture::SetUp();
-    eai.player = 0;
+    eai.player = thePlayerTable().get(0);
     StubTraceEnable(true);
     StubTraceClear();
   }
@@ -194,7 +194,7 @@ class RelayChains : public TubesFixture {
     }
     return out;
   }
-  void GiveNet() { eai.tubes_net = std::move(net); }
+  void GiveNet() { eai.tubesNet = std::move(net); }
   bool Connect(int x0, int y0, int x1, int y1) { return eai.ConnectTwoPlaces(TileWorld(x0), TileWorld(y0), TileWorld(x1), TileWorld(y1)); }
   EAIController eai;
 };
@@ -268,7 +268,7 @@ class EnergyLinks : public EntityWorld {
 
 TEST_F(EnergyLinks, AChainOnlyWhenNeitherTheNetNorAnUnfinishedPostIsInRange) {
   ClassMap map(Field(100), WorldTile(1000) - 50, WorldTile(1000) - 50);
-  eai.player = 0;
+  eai.player = thePlayerTable().get(0);
   eai.CreateEnergyNet();
   Building(62, 1000, 1000);
   BuildingBase* near = Building(50, 1150, 1000);

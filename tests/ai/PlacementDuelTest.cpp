@@ -86,9 +86,11 @@ TEST(PlacementDuel, SitesForEachRuleARouteAndARelayChainOnTheEastIsle) {
   ASSERT_NE(hq, nullptr);
   std::string summary = "The AI duel, player 1 (the east isle): sites around the economy headquarters.\n\n";
 
-  // The buildings of the file stand where the buildings' own test lets them.
+  // The buildings of the file stand where the buildings' own test lets them; the tube centres of
+  // the mission's tubes follow the tubes.
   for (Entity* e = rec->first_entity; e; e = e->next)
-    if (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING) {
+    if (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING && e->TypeId() != EAIController::kTypeTubeCentre &&
+        e->TypeId() != EAIController::kTypeRailwayTube) {
       EXPECT_TRUE(StandsOnValidGround(e)) << e->tmpl->name;
       summary += testsupport::Format("standing: %s at tile (%d, %d)\n", e->tmpl->name.c_str(), WorldTile(e->props.x),
                                      WorldTile(e->props.y));

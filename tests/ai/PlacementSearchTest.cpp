@@ -152,7 +152,7 @@ TEST(FindNearestPlace, TheFirstFittingCandidateInRingOrderWins) {
     SCOPED_TRACE(c.name);
     ClassMap map(c.rows, 999, 999);
     EAIController eai;
-    eai.player = 1;
+    eai.player = thePlayerTable().get(1);
     int x = TileWorld(1000) + 5, y = TileWorld(1000) + 9, orientation = -1;
     ASSERT_TRUE(eai.FindNearestPlace(x, y, 16, 16, 1, orientation, false));
     EXPECT_EQ(WorldTile(x) - 1000, c.dx);
@@ -165,7 +165,7 @@ TEST(FindNearestPlace, TheFirstFittingCandidateInRingOrderWins) {
 TEST(FindNearestPlace, AStartThatFitsClassifiesOnlyItsFootprintAndMargin) {
   ClassMap map(std::vector<std::string>(40, std::string(40, '.')), 980, 980);
   EAIController eai;
-  eai.player = 1;
+  eai.player = thePlayerTable().get(1);
   int x = TileWorld(1000), y = TileWorld(1000), orientation = -1;
   ASSERT_TRUE(eai.FindNearestPlace(x, y, 48, 32, 1, orientation, false));
   EXPECT_EQ(WorldTile(x), 1000);

@@ -142,7 +142,7 @@ TEST_F(BuildingPanel, WhichButtonsEachBuildingShows) {
 
 TEST_F(BuildingPanel, ConnectingTubesStartsTheDrawingAndAShoreBuildingGetsItsLandExit) {
   PlayerRecord& rec = thePlayerTable().records[0];
-  rec.economy->tubes_net = std::make_unique<TubesNet>(&rec);
+  rec.economy->tubesNet = std::make_unique<TubesNet>(&rec);
   TubesNet* net = LocalTubesNet();
   // A building of 3 x 3 tiles centred on tile (x, y), facing d.
   const auto place = [&](BuildingBase* b, UnitTemplate* t, int x, int y, int d) {
@@ -191,7 +191,7 @@ TEST_F(BuildingPanel, ConnectingTubesStartsTheDrawingAndAShoreBuildingGetsItsLan
   EXPECT_EQ(net->draw_segments->y0, 10);
   EXPECT_EQ(net->main_groups->links, exit);
   EXPECT_EQ(exit->next, nullptr);
-  rec.economy->tubes_net.reset();
+  rec.economy->tubesNet.reset();
 }
 
 TEST_F(BuildingPanel, LacksShowOneIconPerLineOnInfoLine3) {

@@ -50,7 +50,7 @@ TEST(DemoTechTree, M1LimitFilesChangeWhatIsOffered) {
   ASSERT_NE(hq, nullptr);
   ASSERT_NE(windPower, nullptr);
   for (int p : {0, 1}) {
-    players.get(p)->economy->OnLoad(p);
+    players.get(p)->economy->OnLoad(players.get(p));
     players.get(p)->economy->GetItemsNet()->SetDone(hq, ItemsNet::kBuilding, true);
   }
   const ItemsNet& human = *players.get(0)->economy->GetItemsNet();

@@ -56,16 +56,16 @@ TEST_F(DemoTubes, HeadquartersReachesTheBuildingsItsTubesEndAt) {
                                             Placed("demo_factory", 1024, 608)};
 
   EAIController& eai = *rec->economy;
-  eai.OnLoad(0);
-  ASSERT_NE(eai.tubes_net, nullptr);
-  ASSERT_NE(eai.tubes_net->main_groups, nullptr);
+  eai.OnLoad(thePlayerTable().get(0));
+  ASSERT_NE(eai.tubesNet, nullptr);
+  ASSERT_NE(eai.tubesNet->main_groups, nullptr);
   eai.CheckHQConnections();
   for (BuildingBase* b : joined) EXPECT_EQ(b->props.tube_connected, 1) << b->props.x;
   for (BuildingBase* b : apart) EXPECT_EQ(b->props.tube_connected, 0) << b->props.x;
   EXPECT_EQ(log.Text().find("building connected: aldiniummine"), std::string::npos);
   // Every building is in the plan once.
   int planned = 0;
-  for (BuildingPlanEntry* p = eai.tubes_net->building_plan; p; p = p->next) ++planned;
+  for (BuildingPlanEntry* p = eai.tubesNet->building_plan; p; p = p->next) ++planned;
   EXPECT_EQ(planned, 13);
 
   // Saved into "save\work", which the next load prefers.
@@ -76,7 +76,7 @@ TEST_F(DemoTubes, HeadquartersReachesTheBuildingsItsTubesEndAt) {
   EXPECT_FALSE(dir.ReadFile("save/work/eaibldpl0").empty());
   eai.Release();
   for (BuildingBase* b : joined) b->props.tube_connected = 0;
-  eai.OnLoad(0);
+  eai.OnLoad(thePlayerTable().get(0));
   eai.CheckHQConnections();
   for (BuildingBase* b : joined) EXPECT_EQ(b->props.tube_connected, 1);
   eai.OnSave();

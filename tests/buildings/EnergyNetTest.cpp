@@ -317,7 +317,7 @@ TEST_F(EnergyNetTest, TheControllerRebuildsTheNetOnEveryBuildingChange) {
   LogCapture log;
   EAIController& eai = *thePlayerTable().records[0].economy;
   BuildingBase* hq = Building(kHQ, 0, 0);
-  eai.OnLoad(0);
+  eai.OnLoad(thePlayerTable().get(0));
   ASSERT_NE(eai.GetEnergyNet(), nullptr);
   EXPECT_EQ(log.Count("    Initializing energy net\n"), 1);
   BuildingBase* relay = Building(kRelay, 100, 0);

@@ -320,10 +320,10 @@ TEST_F(TubeWater, TheControllerTickRunsIt) {
   Rec().capacities[RES_WATER] = 1000.0f;
   BuildingBase* b = Add({true, true, true, 0, 4});
   EAIController eai;
-  eai.player = 0;
+  eai.player = thePlayerTable().get(0);
   eai.Tick(1.0f);  // no tubes net yet
   EXPECT_EQ(b->props.water_received, -1.0f);
-  eai.tubes_net = std::make_unique<TubesNet>(&Rec());
+  eai.tubesNet = std::make_unique<TubesNet>(&Rec());
   eai.Tick(3.5f);
   EXPECT_FLOAT_EQ(b->props.water_received, 10.0f);
   EXPECT_FLOAT_EQ(Rec().resources[RES_WATER], 90.0f);

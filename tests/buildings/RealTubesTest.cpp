@@ -48,10 +48,10 @@ class RealTubes : public EntityWorld {
     hall.footprint.length = hall.footprint.width = 32;  // 2 x 2 tiles
     testsupport::AddListedTemplate(store_, "explo_pipe", TEMPLATE_OBJECT, 76, 0);
     PlayerRecord& owner = thePlayerTable().records[0];
-    economy_.tubes_net = std::make_unique<TubesNet>(&owner);
+    economy_.tubesNet = std::make_unique<TubesNet>(&owner);
     ownEconomy_ = owner.economy;  // the record's own, put back after
     owner.economy = &economy_;
-    net_ = economy_.tubes_net.get();
+    net_ = economy_.tubesNet.get();
     theGameState = GS_InGame;
     GameServer& server = theGameServer();
     server.recordCreations = &creations_;
@@ -65,7 +65,7 @@ class RealTubes : public EntityWorld {
     server.tube_request_pending = false;
     theGameState = 0;
     thePlayerTable().records[0].economy = ownEconomy_;
-    economy_.tubes_net.reset();
+    economy_.tubesNet.reset();
     testsupport::DeleteAllEntities();
     theTemplateLists().Clear();
     EntityWorld::TearDown();

@@ -226,7 +226,7 @@ TEST_F(TechLists, BrokenTreeFiles) {
     const char* logged;
   } cases[] = {
       {"good", {{0xFA01, u32(1)}, {0xFA02, u32(2)}, {0xFA03, u32(2)}, {0xFA04, "hq"}}, 0xFA00, {{2, "hq"}}, nullptr},
-      {"other type", {{0xFA01, u32(1)}, {0xFA02, u32(2)}, {0xFA03, u32(2)}, {0xFA04, "hq"}}, 0xF800, {}, "not a technology"},
+      {"other type", {{0xFA01, u32(1)}, {0xFA02, u32(2)}, {0xFA03, u32(2)}, {0xFA04, "hq"}}, 0xF800, {}, nullptr},
       {"short count", {{0xFA01, "\x01"}}, 0xFA00, {}, "no count"},
       {"count too high", {{0xFA01, u32(2)}, {0xFA02, u32(2)}, {0xFA03, u32(2)}, {0xFA04, "hq"}}, 0xFA00, {}, "count"},
       {"short kind", {{0xFA01, u32(1)}, {0xFA02, "\x02"}, {0xFA03, u32(2)}, {0xFA04, "hq"}}, 0xFA00, {}, "bad kind"},
@@ -253,6 +253,8 @@ TEST_F(TechLists, BrokenTreeFiles) {
     EXPECT_EQ(Done(net), c.done);
     if (c.logged) {
       EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    } else {
+      EXPECT_EQ(log.Text().find("eaiitm3"), std::string::npos) << log.Text();
     }
   }
 }

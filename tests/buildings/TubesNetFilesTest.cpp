@@ -147,8 +147,8 @@ TEST_F(TubesNetFiles, BrokenFilesAreRefusedWhole) {
     Chunks chunks;
     const char* line;  // in the log; null: no line
   } cases[] = {
-      {"wrong type", 0xF700, 0x10000, {{0xF801, nodes}}, "not a tubes net"},
-      {"wrong version", 0xF800, 0x20000, {{0xF801, nodes}}, "not a tubes net"},
+      {"wrong type", 0xF700, 0x10000, {{0xF801, nodes}}, nullptr},
+      {"wrong version", 0xF800, 0x20000, {{0xF801, nodes}}, nullptr},
       {"node index outside the table", 0xF800, 0x10000,
        {{0xF801, nodes}, {0xF802, {1, 3}}, {0xF803, {0, 2}}, {0xF804, pts}}, "outside the node table"},
       {"negative node index", 0xF800, 0x10000,
@@ -175,7 +175,7 @@ TEST_F(TubesNetFiles, BrokenFilesAreRefusedWhole) {
     if (c.line)
       EXPECT_NE(log.Text().find(c.line), std::string::npos) << log.Text();
     else
-      EXPECT_EQ(log.Text().find("not loaded"), std::string::npos) << log.Text();
+      EXPECT_EQ(log.Text().find("eaipaths0"), std::string::npos) << log.Text();
   }
   // A missing file leaves the net empty too.
   dir.WriteFile("save/work/eaipaths0", "");

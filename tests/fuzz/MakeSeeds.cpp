@@ -292,7 +292,15 @@ void FromWriters() {
     net.LaySegment(4, 6, 4, 0, nullptr, nullptr);
     net.LaySegment(0, 4, 4, 0, nullptr, nullptr);
     fuzz::WriteFile("save/work/keep", std::string());
-    if (net.SavePaths(0) == 0) Seed("tubes_net", fuzz::ReadFile("save/work/eaipaths0"));
+    if (net.SavePaths(0) == 0) {
+      Seed("tubes_net", fuzz::ReadFile("save/work/eaipaths0"));
+      // The same file of another version, which the reader passes over.
+      auto other = fuzz::ReadFile("save/work/eaipaths0");
+      if (other.size() > 10) {
+        other[10] = 2;
+        Seed("tubes_net", other);
+      }
+    }
   }
   {
     // Script positions of the harness's script: inside the cond's switch, and at the end.
@@ -378,6 +386,18 @@ void FromWriters() {
       w.WriteChunk(0xFA04, uint32_t(std::strlen(name)), name);
     }
     if (w.Finish() == 0) Seed("tech_tree", fuzz::ReadFile("save/work/eaiitm9"));
+  }
+  // A tree file of another version, passed over by the reader.
+  {
+    ChunkFileWriter w("save\\work", "eaiitm8");
+    w.SetType(0xFA00);
+    w.SetVersion(0x20000);
+    const uint8_t one[4] = {1, 0, 0, 0}, kind[4] = {2, 0, 0, 0}, length[4] = {2, 0, 0, 0};
+    w.WriteChunk(0xFA01, 4, one);
+    w.WriteChunk(0xFA02, 4, kind);
+    w.WriteChunk(0xFA03, 4, length);
+    w.WriteChunk(0xFA04, 2, "hq");
+    if (w.Finish() == 0) Seed("tech_tree", fuzz::ReadFile("save/work/eaiitm8"));
   }
 
   // Map descriptions as the editor writes them: no isles, two with the code page's upper half,

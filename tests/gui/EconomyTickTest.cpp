@@ -134,10 +134,10 @@ TEST_F(EconomyTick, FourSkippedFramesThenTheEconomyRunsAndPausedOnlyClamps) {
   P(0).resources[RES_IRON] = 300.0f;
   P(0).resources[RES_WATER] = 2e6f;
   for (int frame = 1; frame <= 4; ++frame) {
-    eai.skip = 0;
+    eai.restartClock = 0;
     UpdatePlayerEconomy(float(frame));
-    EXPECT_EQ(eai.skip, 1) << frame;
-    EXPECT_EQ(P(1).economy->skip, 1) << frame;
+    EXPECT_EQ(eai.restartClock, 1) << frame;
+    EXPECT_EQ(P(1).economy->restartClock, 1) << frame;
   }
   EXPECT_EQ(b->steps.size(), 4u);  // the work pass runs in the skipped frames
   EXPECT_EQ(eai.ticks, ticks0);
@@ -168,9 +168,9 @@ TEST_F(EconomyTick, NetworkSaveStateRunsNoEconomyAndSetsTheSkipFlags) {
   P(0).resources[RES_IRON] = 2e6f;
   const int ticks = P(0).economy->ticks;
   for (float t : {1.0f, 3.0f}) {
-    P(0).economy->skip = 0;
+    P(0).economy->restartClock = 0;
     UpdatePlayerEconomy(t);
-    EXPECT_EQ(P(0).economy->skip, 1);
+    EXPECT_EQ(P(0).economy->restartClock, 1);
   }
   EXPECT_EQ(theEconomyTick().skipCounter, 0);
   EXPECT_EQ(P(0).economy->ticks, ticks);

@@ -95,7 +95,7 @@ TEST_F(EnergyNetPicture, TheBaseOfM1IsJoinedAndItsBeamsDimWhenTheStockRunsOut) {
   ASSERT_NE(windmill, nullptr);
 
   EAIController& eai = *thePlayerTable().records[0].economy;
-  eai.OnLoad(0);
+  eai.OnLoad(thePlayerTable().get(0));
   const EnergyNet& net = *eai.GetEnergyNet();
   ASSERT_NE(net.root, nullptr);
   const EnergyLink* toFar = nullptr;

@@ -39,12 +39,12 @@ class TubesPicture : public objecttest::IsleScene {
     LoadObjectDefinition("data\\objects", TEMPLATE_OBJECT, true);
     LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);
     rec = thePlayerTable().get(0);
-    rec->economy->tubes_net = std::make_unique<TubesNet>(rec);
+    rec->economy->tubesNet = std::make_unique<TubesNet>(rec);
     theGameState = GS_InGame;
   }
   void TearDown() override {
     theGameState = 0;
-    if (rec) rec->economy->tubes_net.reset();
+    if (rec) rec->economy->tubesNet.reset();
     IsleScene::TearDown();
   }
   // The world point of a tile's centre at the height of the pipe's axis.
@@ -57,7 +57,7 @@ class TubesPicture : public objecttest::IsleScene {
 };
 
 TEST_F(TubesPicture, StraightCrossingAndBentPipesOnTheIsle) {
-  TubesNet& net = *rec->economy->tubes_net;
+  TubesNet& net = *rec->economy->tubesNet;
   const int bx = (kDemoIsleX * 64 + 96) / 2, by = (kDemoIsleY * 64 + 64) / 2;
   net.LaySegment(bx - 6, by, bx + 6, by, nullptr, nullptr);
   net.LaySegment(bx, by - 5, bx, by + 5, nullptr, nullptr);

@@ -10,6 +10,7 @@
 
 #include "buildings/BuildingClasses.h"
 #include "core/ObjectFactory.h"
+#include "ai/EAIController.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "editor/MapEditor.h"
@@ -104,14 +105,15 @@ TEST_F(MissionLoader, StepsRunInOrderAndTheMessageLinesAreSetUp) {
   using Lines = std::vector<std::string>;
   ASSERT_NE(theHud().bottomBar, nullptr);  // the command bar
   EXPECT_TRUE(theGuiManager().HasWindow(theHud().bottomBar));
-  EXPECT_EQ(Trace({"UnloadMission", "CreateMinimap", "CreateCompass",
-                   "EAIController::OnLoad 0", "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic", "CreateChatBar", "ReadGenericData", "LoadSpawnPoints",
-                   "LoadControlGroups", "LoadTaiSave", "LoadCameraPositions"}),
-            (Lines{"UnloadMission 1", "CreateMinimap", "CreateCompass",
-                   "EAIController::OnLoad 0",
-                   "EAIController::OnLoad 12", "SoundManager::PlayRandomMusic",
+  EXPECT_EQ(Trace({"UnloadMission", "CreateMinimap", "CreateCompass", "SoundManager::PlayRandomMusic",
+                   "CreateChatBar", "ReadGenericData", "LoadSpawnPoints", "LoadControlGroups", "LoadTaiSave",
+                   "LoadCameraPositions"}),
+            (Lines{"UnloadMission 1", "CreateMinimap", "CreateCompass", "SoundManager::PlayRandomMusic",
                    "CreateChatBar", "ReadGenericData", "LoadSpawnPoints data\\scenarios\\m\\m", "LoadControlGroups",
                    "LoadTaiSave", "LoadCameraPositions"}));
+  // Every player's economy was loaded for its own record.
+  for (int p = 0; p < thePlayerTable().count; ++p)
+    EXPECT_EQ(thePlayerTable().records[p].economy->player, &thePlayerTable().records[p]) << p;
   // The map window waits hidden, showing the whole map.
   auto* minimap = dynamic_cast<GuiMinimap*>(theHud().minimap);
   ASSERT_NE(minimap, nullptr);

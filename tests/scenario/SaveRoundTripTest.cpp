@@ -353,7 +353,7 @@ bool ReachEverySavedState(DemoMission& m1, Reached* r) {
   for (int i = 0; i < 6; ++i) enemy[i] = std::min(enemy[i], players.records[1].capacities[i]);
 
   // Tubes: m1 lays them at its start.
-  TubesNet* tubes = owner.economy ? owner.economy->tubes_net.get() : nullptr;
+  TubesNet* tubes = owner.economy ? owner.economy->tubesNet.get() : nullptr;
   EXPECT_TRUE(tubes && tubes->main_groups);
   for (const Site& s : sites) {
     EXPECT_EQ(s.b->state, s.wanted) << s.name << " is " << StateName(s.b->state);

@@ -50,6 +50,9 @@ TEST(DemoData, GameConstantsFileSetsEveryKeyToItsDefault) {
     for (int k = 0; k < e.count; ++k) static_cast<uint32_t*>(e.address)[k] = 0xDEADBEEF;
   }
   ParseGameConstants(text.data(), text.size());
+  // The one departure: the demo turns the economic AI on.
+  EXPECT_EQ(EAI_IsActive, 1);
+  EAI_IsActive = 0;
   EXPECT_EQ(Snapshot(), defaults);
   EXPECT_EQ(log.Text(), "");
   ResetGameConstants();

@@ -67,7 +67,10 @@ void DemoMission::Start(const DemoMissionOptions& options, std::string* log, d3d
   use_ = std::make_unique<d3d7::ScopedSystem>(system);
   buffer = StartDevice(width, height, window);
   if (buffer < 0 || Prepare() != 0) return;
-  for (const auto& [key, value] : options.constants) {
+  // The demo data turns the economic AI on; these runs keep it off unless they ask for it.
+  std::vector<std::pair<std::string, int>> constants = {{"EAI_IsActive", 0}};
+  constants.insert(constants.end(), options.constants.begin(), options.constants.end());
+  for (const auto& [key, value] : constants) {
     const GameConstantEntry* c = FindGameConstant(key.c_str());
     if (!c || c->type != GC_Int) {
       ADD_FAILURE() << "no int game constant " << key;

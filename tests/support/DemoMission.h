@@ -27,7 +27,8 @@ struct DemoMissionOptions {
   std::string mission = "m1";
   unsigned seed = 5;
   // Int game constants set after the start-up data is read, before the mission starts
-  // ("EAI_IsActive", "EaiResourcesCheat", "TAI_TURN_MINIMAL_TIME", ...).
+  // ("EAI_IsActive", "EaiResourcesCheat", "TAI_TURN_MINIMAL_TIME", ...). EAI_IsActive is 0 unless
+  // given here.
   std::vector<std::pair<std::string, int>> constants;
   // The economic and tactical AI logs (eai.log, tai.log) write their files whatever
   // GameConstants.def says.

@@ -265,8 +265,8 @@ TEST_F(RosePick, DirectionTogglesAndMisses) {
 TEST(TubeCost, DiagonalAndStraightSegments) {
   testsupport::ResetPlayers();
   EAIController* eai = thePlayerTable().get(0)->economy;
-  eai->tubes_net = std::make_unique<TubesNet>(thePlayerTable().get(0));
-  TubesNet& net = *eai->tubes_net;
+  eai->tubesNet = std::make_unique<TubesNet>(thePlayerTable().get(0));
+  TubesNet& net = *eai->tubesNet;
   // An area over (4..6, 0..5): the line (5, 9) -> (5, 2) has 7 steps, of which 3 lie inside.
   BuildingArea area;
   area.left = 4, area.right = 6, area.top = 0, area.bottom = 5;
@@ -292,7 +292,7 @@ TEST(TubeCost, DiagonalAndStraightSegments) {
   }
   net.draw_segments = nullptr;
   net.areas = nullptr;
-  eai->tubes_net.reset();
+  eai->tubesNet.reset();
 }
 
 int DetailLoader(const char*, const char* name, int) { return 100 + (name[1] & 31); }

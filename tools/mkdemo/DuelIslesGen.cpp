@@ -137,6 +137,43 @@ int CopyDemoClusters() {
   return written;
 }
 
+// The demo isle's aldinium lies inside its crater, where no tube from the west headquarters
+// reaches: the duel's copy gets a second field on open ground south-east of the headquarters.
+int AddWestAldinium(Grid& grid) {
+  PlayerRecord& slot = thePlayerTable().records[0];
+  const std::string saved = slot.isle_directory;
+  slot.isle_directory = kDuelWestDir;
+  int changed = 0;
+  for (int cy = 0; cy < kDemoIsleH && changed >= 0; ++cy)
+    for (int cx = 0; cx < kDemoIsleW; ++cx) {
+      const int x = kDemoIsleX + cx, y = kDemoIsleY + cy;
+      char name[16];
+      std::snprintf(name, sizeof name, "xcl%02x%02x", x, y);
+      if (grid.load_cluster(x, y, kDuelWestDir, name, 0, false) != 0) {
+        std::fprintf(stderr, "mkdemo: cannot load %s\\%s\n", kDuelWestDir, name);
+        changed = -1;
+        break;
+      }
+      GridCluster* c = grid.get_cluster_at(x, y);
+      bool touched = false;
+      for (int i = 0; c && i < 64; ++i) {
+        const float u = cx * 64 + (i % 8) * 8 + 4.0f, v = cy * 64 + (i / 8) * 8 + 4.0f;
+        if (Dist(u, v, kDuelWestAldiniumU, kDuelWestAldiniumV) >= 10) continue;
+        uint8_t iron = 0, aldinium = 0;
+        c->get_initial_deposits(i % 8, i / 8, &iron, &aldinium);
+        c->set_initial_deposits(i % 8, i / 8, iron, 8);
+        touched = true;
+      }
+      if (touched && grid.save_cluster(x, y) != 0) {
+        std::fprintf(stderr, "mkdemo: cannot write %s\\%s\n", kDuelWestDir, name);
+        changed = -1;
+        break;
+      }
+    }
+  slot.isle_directory = saved;
+  return changed;
+}
+
 }  // namespace
 
 int GenerateDuelIsles() {
@@ -150,6 +187,11 @@ int GenerateDuelIsles() {
   SetGridTextureLoader(&DetailStandIn);
   int result = written;
   {
+    auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    grid->set_detail_mode(1);
+    if (AddWestAldinium(*grid) < 0) result = -1;
+  }
+  if (result >= 0) {
     // An empty isle directory: the grid starts as sea and the clusters are made here.
     auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     grid->set_detail_mode(1);

@@ -14,3 +14,5 @@ constexpr int kDuelEastX = 0x83, kDuelEastY = 0x80, kDuelEastW = 3, kDuelEastH =
 constexpr int kDuelRockX = 0x83, kDuelRockY = 0x82;
 // Where the east isle's iron and aldinium cells lie (grid units from the corner of its clusters).
 constexpr int kDuelIronU = 104, kDuelIronV = 86, kDuelAldiniumU = 152, kDuelAldiniumV = 86;
+// The west isle's second aldinium field (grid units from the corner of the demo isle's clusters).
+constexpr int kDuelWestAldiniumU = 112, kDuelWestAldiniumV = 84;

@@ -1,5 +1,6 @@
 #include "TubesGen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr const char* kMissionDir = "data\\scenarios\\demo\\m1";
+constexpr const char* kDuelDir = "data\\scenarios\\demo\\ai_duel";
 
 struct Placed {
   const char* dir;  // the template's directory below data\buildings: its footprint
@@ -23,10 +25,16 @@ struct Placed {
 struct Stretch {
   int x0, y0, x1, y1;
 };
+// Two buildings (indices) side by side, the first west of the second: a tube between their
+// facing borders.
+struct Join {
+  size_t west, east;
+};
 
 // Lays the stretches among the buildings, each with the area of its footprint as the game
 // computes it, and writes the player's file.
-bool WriteNet(int player, const std::vector<Placed>& buildings, const std::vector<Stretch>& stretches) {
+bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stretch> stretches,
+              const std::vector<Join>& joins = {}, const char* missionDir = kMissionDir) {
   std::deque<UnitTemplate> templates;
   std::deque<Entity> entities;
   PlayerRecord owner;  // only its index names the file
@@ -51,6 +59,22 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, const std::vecto
     e.props.direction = p.direction;
     net.AddBuilding(&e);
   }
+  auto areaOf = [&](size_t i) -> const BuildingArea* {
+    for (const BuildingArea* a = net.areas; a; a = a->next)
+      if (a->building == &entities[i]) return a;
+    return nullptr;
+  };
+  for (const Join& j : joins) {
+    const BuildingArea* w = areaOf(j.west);
+    const BuildingArea* e = areaOf(j.east);
+    const int row = w && e ? std::max(w->top, e->top) + 1 : 0;
+    if (!w || !e || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
+      std::fprintf(stderr, "mkdemo: buildings %zu and %zu of player %d do not stand side by side\n", j.west, j.east,
+                   player);
+      return false;
+    }
+    stretches.push_back({w->right, row, e->left, row});
+  }
   for (const Stretch& s : stretches) net.LaySegment(s.x0, s.y0, s.x1, s.y1, nullptr, nullptr);
   // Buildings hang on the nets by their tiles; the entities here go with this function.
   for (TubeGroup* g = net.main_groups; g; g = g->next)
@@ -58,7 +82,7 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, const std::vecto
 
   char name[32];
   std::snprintf(name, sizeof name, "eaipaths%d", player);
-  TubesNet::SetOutputDirectory(kMissionDir);
+  TubesNet::SetOutputDirectory(missionDir);
   const int rc = net.SavePaths(0);
   TubesNet::SetOutputDirectory(nullptr);
   if (rc != 0) std::fprintf(stderr, "mkdemo: cannot write %s\n", name);
@@ -102,4 +126,15 @@ int GenerateDemoTubes() {
   const std::vector<Stretch> computerTubes = {{4162, 4115, 4163, 4115}};
   if (!WriteNet(0, human, humanTubes) || !WriteNet(1, computer, computerTubes)) return -1;
   return 2;
+}
+
+int GenerateDuelTubes() {
+  // Player 1 of the AI duel: its headquarters joined to the academy on its west and the light
+  // weapon factory on its east, as the east isle's player file places them.
+  const std::vector<Placed> east = {
+      {"economy\\EconomyHQ", 2560, 512, 0},
+      {"military\\Academy", 2440, 512, 0},
+      {"factories\\LightWeaponFactory", 2680, 512, 0},
+  };
+  return WriteNet(1, east, {}, {{1, 0}, {0, 2}}, kDuelDir) ? 1 : -1;
 }

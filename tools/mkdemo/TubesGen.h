@@ -5,3 +5,7 @@
 // Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\m1; the number of files written,
 // -1 on failure.
 int GenerateDemoTubes();
+
+// Writes "eaipaths1" into data\scenarios\demo\ai_duel: player 1's headquarters joined to its
+// academy and light weapon factory; 1, or -1 on failure.
+int GenerateDuelTubes();
