@@ -68,7 +68,8 @@ bool WritePendingList(const std::vector<std::string>& list) {
     data.push_back(0);
   }
   data.push_back(0);
-  return preg::SetValue(HKLM, keys::kSessionManager, keys::kPendingRenames, kTypeMultiString, data.data(),
+  return preg::CreateKey(HKLM, keys::kSessionManager) &&
+         preg::SetValue(HKLM, keys::kSessionManager, keys::kPendingRenames, kTypeMultiString, data.data(),
                         data.size());
 }
 
@@ -138,6 +139,8 @@ int32_t RegisterServer(const std::string& path, int flags) {
     report(why);
     return result;
   }
+  // The key exists on every Windows system; a fresh registry here makes it.
+  if (!preg::CreateKey(HKLM, keys::kSharedDlls)) return result;
   uint32_t count = 0;
   const std::string shortPath = ShortPathOf(path);
   const bool counted = (!shortPath.empty() && preg::GetDword(HKLM, keys::kSharedDlls, shortPath, &count) && count) ||
@@ -147,7 +150,7 @@ int32_t RegisterServer(const std::string& path, int flags) {
 }
 
 void AddRunOnce(const std::string& name, const std::string& path) {
-  if (!preg::SetString(HKLM, keys::kRunOnce, name, path))
+  if (!preg::CreateKey(HKLM, keys::kRunOnce) || !preg::SetString(HKLM, keys::kRunOnce, name, path))
     ShowMessage(15, MB_ICONEXCLAMATION, path.c_str(), path.c_str());
 }
 
@@ -156,7 +159,7 @@ void WriteAppPath(const std::string& name, const std::string& path) {
   std::string keyName = name;
   if (keyName.size() < 4 || strcasecmp(keyName.c_str() + keyName.size() - 4, ".exe") != 0) keyName += ".exe";
   const std::string key = std::string(keys::kAppPaths) + "\\" + keyName;
-  if (!preg::SetString(HKLM, key, "", path) || !preg::SetString(HKLM, key, "Path", FolderOf(path)))
+  if (!preg::CreateKey(HKLM, key) || !preg::SetString(HKLM, key, "", path) || !preg::SetString(HKLM, key, "Path", FolderOf(path)))
     Log("Installer: cannot write the App Paths key %s", keyName.c_str());
 }
 
