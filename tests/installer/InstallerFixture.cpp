@@ -86,6 +86,7 @@ void InstallerTest::SetUp() {
   setenv("KORVANE_SYSTEM_DIR", (root_ + "/system").c_str(), 1);
   setenv("KORVANE_WINDOWS_DIR", (root_ + "/windows").c_str(), 1);
   preg::SetRegistryDir(root_ + "/registry");
+  setenv("KORVANE_REGISTRY_DIR", (root_ + "/registry").c_str(), 1);  // for the libraries the tests load
   installer::SetLanguage(installer::Language::English);
   gLogs = &logs_;
   installer::SetLogSink(&Capture);

@@ -11,6 +11,8 @@ extern "C" __attribute__((visibility("default"))) int32_t DllRegisterServer() {
 #if INST_REGISTER < 0
   return int32_t(0x80004005);
 #else
+  // The library keeps its own registry layer: it finds the test's registry through the environment.
+  preg::CreateKey(preg::Root::LocalMachine, "Software\\Korvane\\RegisterTest");
   return preg::SetDword(preg::Root::LocalMachine, "Software\\Korvane\\RegisterTest", "Registered", 1) ? 0
                                                                                                      : int32_t(0x80004005);
 #endif
