@@ -164,7 +164,12 @@ intptr_t DecideFileCopy(const FdiNotification& n) {
   const int doRegister = ReadInt(name, "Register");
   const int runOnce = ReadInt(name, "RunOnce");
   const int noVersionCheck = ReadInt(name, "NoVersionCheck");
-  const std::string destText = ReadString(name, "DestFolder", 261);
+  // Read whole: a value longer than its 260 bytes would be cut into another path; it counts as empty.
+  std::string destText = ReadString(name, "DestFolder", pini::kMaxLineBytes);
+  if (destText.size() >= 260) {
+    Log("Installer: the DestFolder of \"%s\" is longer than 259 bytes", name.c_str());
+    destText.clear();
+  }
   uint32_t cabHigh, cabLow;
   ReadVersion(name, &cabHigh, &cabLow);
 

@@ -197,9 +197,11 @@ void ProcessDeleteSection() {
   char key[32];
   for (int n = 1;; ++n) {
     std::snprintf(key, sizeof key, "File%d", n);
-    const std::string value = pini::GetProfileString("Delete", key, "", inf, 261);
+    const std::string value = pini::GetProfileString("Delete", key, "", inf, pini::kMaxLineBytes);
     if (value.empty()) break;
     char path[260];
+    // A value cut to its buffer would name another file: a value too long is passed over.
+    if (value.size() >= 260) continue;
     ExpandVariables(value.c_str());
     if (!CopyExpanded(path, sizeof path) || !path[0]) continue;
     const std::string host = HostPath(path);
@@ -208,9 +210,11 @@ void ProcessDeleteSection() {
   }
   for (int n = 1;; ++n) {
     std::snprintf(key, sizeof key, "Folder%d", n);
-    const std::string value = pini::GetProfileString("Delete", key, "", inf, 261);
+    const std::string value = pini::GetProfileString("Delete", key, "", inf, pini::kMaxLineBytes);
     if (value.empty()) break;
     char path[260];
+    // A value cut to its buffer would name another file: a value too long is passed over.
+    if (value.size() >= 260) continue;
     ExpandVariables(value.c_str());
     if (!CopyExpanded(path, sizeof path) || !path[0]) continue;
     std::string host = HostPath(path);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include "InstallerFixture.h"
@@ -194,6 +195,30 @@ TEST_F(DecisionsTest, OptionsEmptyFoldersAndRefusedNames) {
     EXPECT_FALSE(Exists(dest_ + "/sub/evil2"));
     EXPECT_TRUE(Exists(dest_ + "/kept"));
   }
+}
+
+// A target that cannot be created, even as ".hw": string 9 (line 1901); No stops the copy, Yes
+// skips the file. A DestFolder longer than its buffer counts as empty.
+TEST_F(DecisionsTest, TargetThatCannotBeCreated) {
+  WriteText(dest_ + "/blocker", "a file where a folder should be");
+  const std::string inf = "[x]\nDestFolder=%InstallDir%\\blocker\\\nNoVersionCheck=1\n"
+                          "[y]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\n";
+  for (int answer : {installer::IDNO, installer::IDYES}) {
+    SCOPED_TRACE(answer == installer::IDNO ? "No" : "Yes");
+    ui_ = installer::ScriptedUi();
+    ui_.messageAnswers.push_back(answer);
+    std::filesystem::remove(dest_ + "/y");
+    EXPECT_EQ(Install(MakeInstaller(inf, {{{File("x", "x"), File("y", "y")}}})), 2);
+    ASSERT_EQ(ui_.MessageIds(), (std::vector<int>{9, 2}));
+    EXPECT_NE(ui_.messages[0].text.find("An unexpected error occured in line 1901.\n" + dest_ + "/blocker/x"),
+              std::string::npos)
+        << ui_.messages[0].text;
+    EXPECT_EQ(Exists(dest_ + "/y"), answer == installer::IDYES);
+  }
+  ui_ = installer::ScriptedUi();
+  const std::string longFolder = "[z]\nDestFolder=%InstallDir%\\" + std::string(300, 'd') + "\\\n";
+  EXPECT_EQ(Install(MakeInstaller(longFolder, {{{File("z", "z")}}})), 2);
+  EXPECT_FALSE(std::filesystem::exists(dest_ + "/" + std::string(300, 'd').substr(0, 240)));
 }
 
 }  // namespace dectest
