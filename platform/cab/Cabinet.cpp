@@ -40,6 +40,7 @@ struct Handle {
 
 // A reader bounded to [begin, end) of the host file.
 struct Reader : Handle {
+  mspack_system* owner = nullptr;  // counts the refused reads
   int fd = -1;
   uint64_t begin = 0;
   uint64_t size = 0;
@@ -83,15 +84,10 @@ uint64_t& Refused(mspack_system* s) { return reinterpret_cast<Cabinet::System*>(
 
 namespace {
 
-// Every reader of one Cabinet counts its refused reads in the System record it came from.
-struct ReaderWithOwner : Reader {
-  mspack_system* owner = nullptr;
-};
-
 int SysRead(mspack_file* file, void* buffer, int bytes) {
   Handle* h = reinterpret_cast<Handle*>(file);
   if (!h || h->kind != Kind::Reader || bytes < 0) return -1;
-  ReaderWithOwner* r = static_cast<ReaderWithOwner*>(h);
+  Reader* r = static_cast<Reader*>(h);
   if (r->pos >= r->size) {
     if (bytes > 0) ++Refused(r->owner);
     return 0;
@@ -133,7 +129,7 @@ int SysSeek(mspack_file* file, off_t offset, int mode) {
   }
   const int64_t to = base + int64_t(offset);
   if (to < 0 || uint64_t(to) > r->size) {
-    ++Refused(static_cast<ReaderWithOwner*>(r)->owner);
+    ++Refused(r->owner);
     return -1;
   }
   r->pos = uint64_t(to);
@@ -168,7 +164,7 @@ struct SystemOpen {
     if (mode == MSPACK_SYS_OPEN_READ && s->path == name) {
       const int fd = open(name, O_RDONLY | O_CLOEXEC);
       if (fd < 0) return nullptr;
-      ReaderWithOwner* r = new ReaderWithOwner;
+      Reader* r = new Reader;
       r->kind = Kind::Reader;
       r->fd = fd;
       r->begin = s->begin;
