@@ -243,7 +243,8 @@ bool Cabinet::Open(const std::string& path, uint64_t begin, uint64_t end) {
   sys_->begin = begin;
   sys_->end = end;
   mscab_decompressor* d = static_cast<mscab_decompressor*>(decomp_);
-  mscabd_cabinet* cab = d->open(d, path.c_str());
+  // libmspack keeps the name's pointer for later opens: it must be ours, not the caller's.
+  mscabd_cabinet* cab = d->open(d, sys_->path.c_str());
   if (!cab) {
     lastError_ = d->last_error(d);
     Log("Cab: %s holds no readable cabinet (error %d)", path.c_str(), lastError_);

@@ -1,5 +1,8 @@
 // The cabinet writer against libmspack, the payload behind the program, and damaged payloads.
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <set>
@@ -9,6 +12,7 @@
 #include "installer/InstallerState.h"
 #include "installer/Payload.h"
 #include "platform/cab/Cabinet.h"
+#include "platform/process/Process.h"
 #include "support/CorruptInput.h"
 
 using namespace insttest;
@@ -88,6 +92,42 @@ TEST(CabWriter, ReadBackByLibmspack) {
 }
 
 namespace cabtest {
+
+// The command line: folders, names, --time and --attr, the file's own date otherwise.
+TEST(MkcabTool, CommandLine) {
+  char dir[] = "/tmp/korv-mkcab-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  WriteText(d + "/one.txt", "one");
+  WriteText(d + "/two.txt", "two two");
+  const struct timespec when[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09, local time
+  utimensat(AT_FDCWD, (d + "/two.txt").c_str(), when, 0);
+  pproc::Process p;
+  ASSERT_TRUE(pproc::Start(MKCAB, {d + "/t.cab", "--mszip", "--folder", "--time", "1999-12-31 23:59:58", "--attr", "0x21",
+                                   d + "/one.txt", "--folder", "renamed=" + d + "/two.txt"},
+                           "", &p));
+  ASSERT_EQ(pproc::Wait(&p, 30000), 0);
+  pcab::Cabinet cab;
+  ASSERT_TRUE(cab.Open(d + "/t.cab", 0, std::filesystem::file_size(d + "/t.cab")));
+  ASSERT_EQ(cab.Files().size(), 2u);
+  EXPECT_EQ(cab.Files()[0].name, "one.txt");
+  EXPECT_EQ(cab.Files()[0].folder, 0);
+  EXPECT_EQ(cab.Files()[0].dosDate, cabw::MakeDosDate(1999, 12, 31));
+  EXPECT_EQ(cab.Files()[0].dosTime, cabw::MakeDosTime(23, 59, 58));
+  EXPECT_EQ(cab.Files()[0].attributes, 0x21);
+  EXPECT_EQ(cab.Files()[1].name, "renamed");
+  EXPECT_EQ(cab.Files()[1].folder, 1);
+  EXPECT_EQ(cab.Files()[1].size, 7u);
+  struct tm t;
+  const time_t secs = 1000000000;
+  localtime_r(&secs, &t);
+  EXPECT_EQ(cab.Files()[1].dosDate, cabw::MakeDosDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday));
+  EXPECT_EQ(cab.Files()[1].attributes, 0x20);
+  MemorySink sink;
+  ASSERT_TRUE(cab.Extract(1, &sink));
+  EXPECT_EQ(sink.bytes, "two two");
+  std::filesystem::remove_all(d);
+}
 
 class PayloadTest : public InstallerTest {
  protected:
