@@ -15,7 +15,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run fuzz fuzz-build tsan clean
+.PHONY: all deps configure compile data build test bench run run-channel fuzz fuzz-build tsan clean
 
 all: build
 
@@ -45,6 +45,8 @@ data: compile
 	rm -rf $(STAGING) && mkdir -p $(STAGING) $(RUN_DIR)/data
 	cp -R data-src/data $(STAGING)/
 	$(BUILD_DIR)/tools/mkdemo $(STAGING)
+	# The channel client's member icons go beside the client, not into the game's archive.
+	mkdir -p $(BUILD_DIR)/channel && mv $(STAGING)/channel/*.bmp $(BUILD_DIR)/channel/ && rmdir $(STAGING)/channel
 	[ ! -d data-src/loose ] || cp -R data-src/loose/. $(RUN_DIR)/
 	# The archive leaves out "*.work" directories (the editor's working sets): they stay loose.
 	cd $(STAGING) && find data -type d -name '*.work' -prune -exec cp -R --parents {} $(abspath $(RUN_DIR)) \;
@@ -92,6 +94,13 @@ bench: configure
 run: deps build
 	cd $(RUN_DIR) && KORVANE_NET_LOOPBACK_ONLY=1 KORVANE_NET_SCAN=127.0.0.1 \
 	  $(if $(XVFB),KORVANE_SETUP_DEFAULTS=1 SDL_AUDIODRIVER=dummy )$(XVFB) ./korvc
+
+# The channel client on the demo channel against the local channel server (default ports 8000 and
+# 8002; the demo logins are in data-src/channel/demo-logins.txt). Without a display it runs under Xvfb,
+# logs in as alice and leaves build/channel/run-channel.png and run-channel.txt. A port in use ends it
+# with the server's line.
+run-channel: deps build
+	tools/run-channel.sh $(BUILD_DIR)
 
 # The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
 # the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to

@@ -1,16 +1,119 @@
 #pragma once
-// STUB: the tactical AI of a computer player, reduced to the turn start and close the core calls
-// and the ready flag; the computer player AI replaces it.
+// The tactical AI of one player, owned by its player record: its picture of the world by isle
+// (own groups, recognised enemy groups, known buildings, the survey record of every cluster) and
+// the state of its real-time machine.
 #include <cstdint>
+#include <memory>
 
-struct GridCell;
+#include "ai/TAIBuilding.h"
+#include "ai/TAIGroup.h"
+#include "ai/TAIIntStack.h"
+#include "ai/TAIIsleCluster.h"
+
+class Entity;
+class GridCell;
+class GridCluster;
 
 class AIT {
  public:
-  AIT() = default;
+  static constexpr int kIsles = 11;
+  static constexpr int kNeutralIsle = 10;
+  static constexpr int kIsleClusters = 8;  // records per isle and axis
+  // isleKind values.
+  static constexpr int32_t kIsleExists = 2;
+  static constexpr int32_t kIsleMissing = 7;
+  static constexpr int32_t kDefaultMaxUnitCount = 50, kDefaultMinEnemyIsleUnitCount = 10,
+                           kDefaultMaxEnemyIsleUnitCount = 35, kDefaultMaxAttackGroupSize = 15;
+
+  AIT();
+  virtual ~AIT();
+  AIT(const AIT&) = delete;
+  AIT& operator=(const AIT&) = delete;
+
+  void SetPlayer(uint8_t index) { player = index; }
+  // Forgets the isle picture: cluster pointers, groups and building lists.
+  void Reset();
+  // Reset, then the isle survey (after a saved game is loaded).
+  void RebuildIsles();
   void StartTurn();
   void CloseTurn();
-  // Recomputes the clear and total square counts of a cell after a terrain change.
+  // Re-surveys the square of a terrain change.
   void UpdateCellTerrainInfo(GridCell* cell);
-  uint8_t ready = 0;  // the AI has finished computing its turn start
+  bool IsRealTimeRunning() const { return state != 0; }
+  // The first own group of the home isle on its way to another isle.
+  TAIGroup* FindInterIsleGroup() const;
+  bool IsleExists(int isle) const { return isle >= 0 && isle < kIsles && isleKind[isle] == kIsleExists; }
+
+  // ---- The isle survey ----
+  // The pass record flags of a square (GridCellPassMask::flags).
+  static constexpr uint16_t kLandWaterMask = 0x3;  // 1 water, 2 land
+  static constexpr uint16_t kSquareWater = 1, kSquareLand = 2;
+  static constexpr int kEnergyShift = 2;
+  static constexpr uint16_t kEnergyMask = 0x7 << kEnergyShift;
+  enum EnergyCode : uint16_t { ENERGY_NONE = 0, ENERGY_INSIDE = 1, ENERGY_WATER = 2, ENERGY_BORDER = 3, ENERGY_TAKEN = 4 };
+  static constexpr int kDifficultyShift = 6;
+  static constexpr uint16_t kDifficultyMask = 0x1F << kDifficultyShift;
+  // How far a relay post's energy reaches, in world units.
+  static constexpr float kEnergyReach = 150.0f;
+
+  // Each isle's clusters into the records; isleKind 2 where the isle has clusters, else 7.
+  void ScanIsleClusters();
+  // Squares and clusters classified, then zones, terrain and energy surveyed.
+  void ClassifyIsleClusters();
+  // The zones around the own headquarters of the isle; the main headquarters' id (0 none).
+  uint32_t MarkIsleZones(int isle, int* hqCount);
+  void SurveyIsleTerrain(int isle);
+  // The energy codes of the squares around the isle's own relay posts.
+  void SurveyIsleEnergy(int isle);
+  void RateRelayPost(Entity* post);
+  // A BUILDING group's target: the border square nearest to the headquarters, taken.
+  void FindBuildSquare(int isle, Entity* hq, TAIGroup* group);
+  // The index of the cell cost class nearest to the value; the first one on a tie.
+  static int DifficultyIndex(float value);
+  static uint16_t EnergyCode(uint16_t flags) { return (flags & kEnergyMask) >> kEnergyShift; }
+  static uint16_t SetEnergyCode(uint16_t flags, uint16_t code) {
+    return static_cast<uint16_t>((flags & ~kEnergyMask) | ((code & 7) << kEnergyShift));
+  }
+
+  std::unique_ptr<TAIIntStack> stateStack;
+  int32_t state = 0;
+  float realTimeStart = 0.0f;
+  uint8_t isleCursor = 0;
+  int32_t maxUnitCount = kDefaultMaxUnitCount;
+  int32_t minEnemyIsleUnitCount = kDefaultMinEnemyIsleUnitCount;
+  int32_t maxEnemyIsleUnitCount = kDefaultMaxEnemyIsleUnitCount;
+  int32_t maxAttackGroupSize = kDefaultMaxAttackGroupSize;
+  int32_t homeUnits = 0, enemyHomeUnits = 0, neutralUnits = 0, enemyNeutralUnits = 0, awayUnits = 0;
+  bool firstTurn = true;
+  bool isleHasOwnHq[kIsles] = {};
+  bool hqCarrierAtHome = true;
+  uint16_t walkCount = 0, walkIndex = 0;
+  TAIGroup* currentGroup = nullptr;
+  Entity* currentUnit = nullptr;
+  uint32_t currentUnitId = 0;
+  TAIGroup* opponentGroup = nullptr;
+  uint16_t groupUnitCount = 0;
+  uint16_t groupUnitCursor = 0;
+  uint32_t workingUnitId = 0;
+  uint32_t lowLevelUnitId = 0;
+  bool running = false;  // the alliance has the turn: the real-time step may run
+  uint8_t player = 1;
+  int32_t isleKind[kIsles] = {};
+  int32_t isleBalance[kIsles] = {};
+  int32_t isleCounters[kIsles][2] = {};
+  TAIGroupList ownGroups[kIsles];
+  TAIGroupList enemyGroups[kIsles];
+  TAIBuildingList enemyBuildings[kIsles];
+  TAIBuildingList ownBuildings[kIsles];
+  TAIIsleCluster clusters[kIsles][kIsleClusters][kIsleClusters];
+  void* spare = nullptr;
+
+ private:
+  // Deletes every group of the list; units still linked to a group lose the link first.
+  void DeleteGroups(TAIGroupList& list);
+  // The terrain survey of one square: mask bits, search mark, difficulty; counts the clear pairs.
+  static void SurveySquare(GridCell* cell, int* clear, int* total);
 };
+
+// The survey record of the cluster where the entity stands, in its owner's AI; null when none.
+TAIIsleCluster* FindClusterRecordOfEntity(const Entity* e);

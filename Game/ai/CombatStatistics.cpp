@@ -1,10 +1,36 @@
 #include "ai/CombatStatistics.h"
 
-#include "core/StubTrace.h"
+#include <cstdint>
+
+#include "ai/TAIGroup.h"
+#include "core/PlayerTable.h"
 #include "objects/Entity.h"
 
-// STUB: the computer player AI keeps the statistics; until then a hit is only traced.
+namespace {
+
+TAIGroup* GroupLink(const Entity* e, int player) {
+  return player >= 0 && player < kEntityPlayers ? e->props.ai_groups[player] : nullptr;
+}
+
+}  // namespace
+
+CombatStatistics& theCombatStatistics() {
+  static CombatStatistics statistics;
+  return statistics;
+}
+
 void CombatStatistics::AddDamage(Entity* attacker, Entity* victim, int damage) {
-  StubTrace("CombatStatistics::AddDamage %08x %08x %d", attacker ? attacker->props.id : 0,
-            victim ? victim->props.id : 0, damage);
+  if (!attacker || !victim) return;
+  const int a = attacker->props.owner, v = victim->props.owner;
+  PlayerTable& players = thePlayerTable();
+  const PlayerRecord* ra = players.get(a);
+  const PlayerRecord* rv = players.get(v);
+  if (ra && rv && ra->alliance == rv->alliance) return;
+  const int amount = static_cast<uint16_t>(damage);
+  if (TAIGroup* own = GroupLink(attacker, a)) own->damages += amount;
+  if (TAIGroup* hit = GroupLink(victim, v)) {
+    hit->losses += amount;
+    hit->flags |= TAIGroup::WAS_ATTACKED;
+    if (!hit->attackerGroup) hit->attackerGroup = GroupLink(attacker, v);
+  }
 }

@@ -1,10 +1,15 @@
 #pragma once
-// STUB: the combat statistics of the computer player AI, reduced to the hit it is told of; the
-// computer player AI replaces it with the per-player tables.
+// Charges every hit to the computer players' groups: the attacker's group counts the damage it
+// dealt, the victim's group what it lost and who attacked it. One global object.
 class Entity;
 
 class CombatStatistics {
  public:
-  // A hit of attacker on victim, counted for both players.
+  virtual ~CombatStatistics() = default;
+
+  // Once per hit, from the projectile's creation. Hits within one alliance are not counted; the
+  // amount counts with its low 16 bits.
   static void AddDamage(Entity* attacker, Entity* victim, int damage);
 };
+
+CombatStatistics& theCombatStatistics();

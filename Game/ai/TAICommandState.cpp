@@ -4,32 +4,40 @@
 
 namespace {
 
-TAICommandState::Entry theStates[TAICommandState::kPlayers];
+bool InRange(int player) { return player >= 0 && player < TAICommandState::kPlayers; }
 
+// Not a human player's: the AI steers it.
 bool Steered(int player) {
-  if (player < 0 || player >= TAICommandState::kPlayers) return false;
+  if (!InRange(player)) return false;
   const PlayerRecord* rec = thePlayerTable().get(player);
   return !rec || rec->control != PLAYER_HUMAN;
 }
 
 }  // namespace
 
-// STUB: the computer player AI's command state replaces this table.
-void TAICommandState::Set(int player, int kind, uint32_t value) {
-  if (!Steered(player)) return;
-  theStates[player] = {kind, value};
+TAICommandState& theTAICommandState() {
+  static TAICommandState state;
+  return state;
 }
 
-void TAICommandState::SetCommand(int player, int kind) {
-  if (Steered(player)) theStates[player].kind = kind;
+void TAICommandState::Set(int player, int32_t kind, int32_t v) {
+  if (!Steered(player)) return;
+  TAICommandState& s = theTAICommandState();
+  s.command[player] = kind;
+  s.value[player] = v;
+}
+
+void TAICommandState::SetCommand(int player, int32_t kind) {
+  if (Steered(player)) theTAICommandState().command[player] = kind;
 }
 
 void TAICommandState::Clear(int player) {
-  if (player >= 0 && player < kPlayers) theStates[player] = Entry();
+  if (!InRange(player)) return;
+  TAICommandState& s = theTAICommandState();
+  s.command[player] = COMMAND_NOTHINK;
+  s.value[player] = 0;
 }
 
-int TAICommandState::GetCommand(int player) { return Get(player).kind; }
+int32_t TAICommandState::GetCommand(int player) { return InRange(player) ? theTAICommandState().command[player] : 0; }
 
-TAICommandState::Entry TAICommandState::Get(int player) {
-  return player >= 0 && player < kPlayers ? theStates[player] : Entry();
-}
+int32_t TAICommandState::GetValue(int player) { return InRange(player) ? theTAICommandState().value[player] : 0; }

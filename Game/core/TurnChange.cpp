@@ -55,7 +55,7 @@ void Deselect() {
 void CloseTurn(PlayerRecord& rec, int player) {
   if (player == thePlayerTable().local_player) DeleteQueuedOrders(theAutoMoveOrders());
   if (rec.control == PLAYER_COMPUTER && rec.tactical_ai) {
-    rec.tactical_ai->ready = 0;
+    rec.tactical_ai->running = false;
     rec.tactical_ai->CloseTurn();
     theAIMessageLines().AddLine("TAI end of turn", -1.0f, -1.0f, -1, 1, 0);
   }
@@ -82,7 +82,7 @@ void StartTurn(PlayerRecord& rec) {
   if (rec.control == PLAYER_COMPUTER && rec.tactical_ai) {
     theAIMessageLines().AddLine("TAI pre-start turn computing", -1.0f, -1.0f, -1, 1, 0);
     rec.tactical_ai->StartTurn();
-    rec.tactical_ai->ready = 1;
+    rec.tactical_ai->running = true;
   }
   bool refill = theGameServer().NetworkGameActive && theGameServer().combatMode == 2;
   for (Entity* e = rec.first_entity; e; e = e->next) {

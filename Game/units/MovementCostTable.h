@@ -180,6 +180,29 @@ inline constexpr float CellCostMultipliers[kCellCostClasses] = {
     1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f, 2.2f, 2.4f, 2.5f, 2.6f, 2.8f, 2.9f,
 };
 
+// STUB: the terrain difficulty of a tile by terrain kind and slope class, which the isle survey
+// averages over a cell (sum of 16 tiles / 64 lands on the cell cost classes); the units' own
+// table replaces these values, which rise with the kind's and the slope's hardship from 4 (1.0)
+// to 11.6 (2.9).
+inline constexpr float TerrainDifficultyTable[kCostTerrainKinds][kSlopeClasses] = {
+    {4.0f, 4.4f, 5.2f, 6.4f, 8.0f},       // Road
+    {4.4f, 4.8f, 5.6f, 6.8f, 8.4f},       // FieldPath
+    {5.2f, 5.6f, 6.4f, 7.6f, 9.2f},       // LevelGround
+    {7.2f, 7.6f, 8.4f, 9.6f, 11.2f},      // Mud
+    {8.8f, 9.2f, 10.0f, 11.2f, 11.6f},    // Swamp
+    {7.6f, 8.0f, 8.8f, 10.0f, 11.6f},     // Snow
+    {9.6f, 10.0f, 10.8f, 11.6f, 11.6f},   // ShallowWater
+    {11.6f, 11.6f, 11.6f, 11.6f, 11.6f},  // Water
+    {11.6f, 11.6f, 11.6f, 11.6f, 11.6f},  // DeepWater
+    {8.0f, 8.4f, 9.2f, 10.4f, 11.6f},     // FrozenWater
+    {4.0f, 4.0f, 4.0f, 4.0f, 4.0f},       // kind 10
+};
+// The difficulty of a tile; kinds and slopes outside the table count as the hardest.
+inline float TerrainDifficulty(int terrainKind, int slope) {
+  if (terrainKind < 0 || terrainKind >= kCostTerrainKinds || slope < 0 || slope >= kSlopeClasses) return 11.6f;
+  return TerrainDifficultyTable[terrainKind][slope];
+}
+
 constexpr bool IsCostRefused(float cost) { return cost > kMaxEnterableCost; }
 
 // The cost of stepping onto a tile of that kind and slope in the weather; refused for a type,

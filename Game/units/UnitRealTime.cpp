@@ -268,7 +268,7 @@ struct Steps {
       }
     }
     TAIGroup* group = u.props.owner >= 0 && u.props.owner < kEntityPlayers ? u.props.ai_groups[u.props.owner] : nullptr;
-    u.ChooseTargets(group ? &group->units : nullptr, attacks, enemies && enemies->Count() ? enemies : here);
+    u.ChooseTargets(group ? group->units.get() : nullptr, attacks, enemies && enemies->Count() ? enemies : here);
     Stay();
     return true;
   }

@@ -112,6 +112,8 @@ bool ScriptRunner::takeAnswer(int* answer) {
 void ScriptRunner::pushDialog(wxDialog* dialog) { dialogs_.push_back(dialog); }
 
 void ScriptRunner::popDialog(wxDialog* dialog) {
+  // The dialog that "end" closed is done with now, even when the next dialog comes at its address.
+  if (dialog == closing_) closing_ = nullptr;
   for (size_t i = dialogs_.size(); i-- > 0;)
     if (dialogs_[i] == dialog) {
       dialogs_.erase(dialogs_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -132,7 +132,7 @@ TEST_F(TurnChange, EntitiesAreResetForTheAllianceThatGetsTheTurn) {
   EXPECT_EQ(mine->props.service_energy, 40000.0f);
   EXPECT_EQ(theirs->action_count, 0);
   EXPECT_FALSE(theirs->props.flags & (kEntityFlagDamagedThisTurn | kEntityFlagDamagedLastTurn));
-  EXPECT_EQ(thePlayerTable().records[2].tactical_ai->ready, 0);
+  EXPECT_EQ(thePlayerTable().records[2].tactical_ai->running, false);
   EXPECT_EQ(theAIMessageLines().Lines().back(), "TAI end of turn");
   EXPECT_EQ(moving->prepared, 0);
   EXPECT_EQ(moving->ordered, nullptr);

@@ -24,6 +24,7 @@
 #include "installer/Payload.h"
 #include "lobbyplugin/LobbySetupMessages.h"
 #include "platform/hwgc/Protocol.h"
+#include "platform/ini/Profile.h"
 #include "platform/registry/Registry.h"
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/OutStream.h"
@@ -485,6 +486,20 @@ void ForChannelMessages(const std::string& runDir) {
     if (entry.is_regular_file()) Seed("hwgc_messages", HostFile(entry.path()));
 }
 
+// Chat and news texts in the client's markup: the cases of the layout test and the demo news text
+// (RUN_DIR/../channel/server-seed.ini, as `make data` writes it).
+void ForChatMarkup(const std::string& runDir) {
+  for (const std::string_view text :
+       {"a<<b\n", "x<B>bold</B>y\n", "< + >a< - ;junk>b\n", "<color; ff0000>a</COLOR>b\n", "<X;30;Y;50>a\n",
+        "a\r\nb\n", "aaaa bbbb ccc\n", "abcdefghijkl\n", "ab<B\ncd\n", "<Q;COLOR>a\n",
+        "<X;99999999999999999999;Y;-9>a\n", "<B>bob:</B> hello alice\n<COLOR;ffff00>* <B>alice</B> waves.</COLOR>\n"})
+    Seed("chat_markup", Bytes(text.begin(), text.end()));
+  const std::string seed = (fs::path(runDir).parent_path() / "channel" / "server-seed.ini").string();
+  std::string news = pini::GetProfileString("Channel", "news", "", seed, pini::kMaxLineBytes);
+  for (size_t at = news.find("\\n"); at != std::string::npos; at = news.find("\\n", at)) news.replace(at, 2, "\n");
+  if (!news.empty()) Seed("chat_markup", Bytes(news.begin(), news.end()));
+}
+
 // Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
 // to its receiver from its sender's address.
 void FromNetSession() {
@@ -606,6 +621,7 @@ int main(int argc, char** argv) {
   FromWriters();
   ForChannel();
   ForChannelMessages(argv[2]);
+  ForChatMarkup(argv[2]);
   FromNetSession();
   FromGameMessages();
   ForInstaller();

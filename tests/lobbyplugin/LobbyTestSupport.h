@@ -54,6 +54,8 @@ class TracedClient : public lobby::LobbySetupClient {
       lines_.push_back(line);
     });
   }
+  // The receive thread traces into lines_: stop it before they go.
+  ~TracedClient() override { finish(); }
   std::vector<std::string> lines() {
     std::lock_guard<std::mutex> hold(mutex_);
     return lines_;

@@ -20,7 +20,7 @@ struct Room : ::testing::Test {
   // Connects and logs in; the host is the first to connect.
   TracedClient& join(const std::string& name, int32_t id, const std::string& password = "") {
     TracedClient& c = add();
-    EXPECT_TRUE(c.connect("localhost", server.port())) << name;
+    EXPECT_TRUE(c.connect("127.0.0.1", server.port())) << name;
     EXPECT_TRUE(c.login(name, "127.0.0." + std::to_string(clients.size()), id, password)) << name;
     return c;
   }
@@ -38,7 +38,7 @@ TEST_F(Room, MaximumPlayersCountsEveryConnectionAndDropsTheOneTooMany) {
   s.maxPlayers = 2;
   open(s);
   TracedClient& host = add();
-  ASSERT_TRUE(host.connect("localhost", server.port()));
+  ASSERT_TRUE(host.connect("127.0.0.1", server.port()));
   EXPECT_EQ(host.chatRoomId(), 7);
   EXPECT_FALSE(host.passwordRequired());
   ASSERT_TRUE(add().connect("127.0.0.1", server.port()));
@@ -63,7 +63,7 @@ TEST_F(Room, PasswordIsComparedExactly) {
     s.password = c.room;
     ASSERT_TRUE(server.start(s, 7, 0, 32));
     LobbySetupClient client(kShortWaitMs);
-    ASSERT_TRUE(client.connect("localhost", server.port()));
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
     EXPECT_EQ(client.passwordRequired(), *c.room != 0);
     EXPECT_EQ(client.login("alice", "127.0.0.1", 100, c.given), c.accepted);
     EXPECT_EQ(client.loggedIn(), c.accepted);
@@ -80,7 +80,7 @@ TEST_F(Room, PasswordIsComparedExactly) {
 TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
   open();
   TracedClient& host = add();
-  ASSERT_TRUE(host.connect("localhost", server.port()));
+  ASSERT_TRUE(host.connect("127.0.0.1", server.port()));
   // A guest that logs in first still follows the host: the list is in connection order.
   TracedClient& bob = join("bob", 200);
   ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/TAIGroup.h"
 #include "objects/CombatFixture.h"
 #include "services/LogCapture.h"
 #include "support/CorruptInput.h"
@@ -152,9 +153,13 @@ TEST_F(Bullets, TheHitSearchListsTheSplashSquareAndItsEdge) {
   Entity* edge = Put(1, tank, 105, 0);
   Entity* outside = Put(1, tank, 106, 0);
   Entity* own = Put(2, tank, 100, 3);
+  // Player 1's AI holds the target: every hit on it is charged to that group.
+  TAIGroup victims;
+  target->props.ai_groups[1] = &victims;
   Bullet b;
   const Vec3 aim = At(target);
   b.Create(s, &aim, UNIT_HEAVY_GROUND, target);
+  target->props.ai_groups[1] = nullptr;
   ExpectPoint(b.impact, 100.0f, 1.5f, 0.0f);
   EXPECT_EQ(b.attacker_id, s->props.id);
   ASSERT_EQ(b.hits.Count(), 3);
@@ -165,7 +170,8 @@ TEST_F(Bullets, TheHitSearchListsTheSplashSquareAndItsEdge) {
   ASSERT_GE(e, 0);
   EXPECT_EQ(b.damages[static_cast<size_t>(e)], 0);
   EXPECT_GT(b.damages[static_cast<size_t>(b.hits.IndexOf(target))], 0);
-  EXPECT_EQ(Trace("CombatStatistics::AddDamage").size(), 3u);
+  EXPECT_EQ(victims.losses, b.damages[static_cast<size_t>(b.hits.IndexOf(target))]);
+  EXPECT_TRUE(victims.flags & TAIGroup::WAS_ATTACKED);
 }
 
 // rand() after srand(20): 103, 26079, 18073, 24951, 18538. Roll 103 % 101 = 2 misses for prob 100

@@ -100,21 +100,23 @@ TEST_F(EntityRoot, IdsCarryTheOwnerAndRaiseTheCounterPastHandedIds) {
 }
 
 TEST_F(EntityRoot, DestructionLeavesGroupsAndClearsOnlyItsOwnSelectionHead) {
-  TAIGroup groupA, groupB;
+  TAIGroup groupA(2, nullptr, nullptr), groupB(9, nullptr, nullptr);
   auto other = std::make_unique<Entity>();
   auto e = std::make_unique<Entity>();
   e->props.id = 0x20000007;
-  e->props.ai_groups[2] = &groupA;
-  e->props.ai_groups[9] = &groupB;
-  e->props.ai_group_bits = (1u << 2) | (1u << 9);
+  groupA.AddUnit(e.get());
+  groupB.AddUnit(e.get());
+  EXPECT_EQ(e->props.ai_groups[2], &groupA);
+  EXPECT_EQ(e->props.ai_group_bits, (1u << 2) | (1u << 9));
   e->help_tip = new GuiWidget;
   theGuiManager().AddWindow(e->help_tip);
   // The core has unlinked it already: the head is another entity and stays.
   theGameView().selected = other.get();
   e.reset();
   EXPECT_EQ(theGameView().selected, other.get());
-  EXPECT_EQ(Trace("TAIGroup::RemoveUnit"), (std::vector<std::string>{"TAIGroup::RemoveUnit 20000007",
-                                                                      "TAIGroup::RemoveUnit 20000007"}));
+  // Both groups lost their only unit.
+  EXPECT_EQ(groupA.units->Count(), 0);
+  EXPECT_EQ(groupB.status, TAIGroup::DESTROYED);
   // Still the head: the selection becomes empty rather than point at freed memory.
   theGameView().selected = other.get();
   other.reset();

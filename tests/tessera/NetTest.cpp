@@ -141,7 +141,7 @@ struct Pair : ::testing::Test {
   RecordingClient client;
   void SetUp() override {
     ASSERT_TRUE(server.start(Tcp(), 0, 32));
-    ASSERT_TRUE(client.open(Tcp(), "localhost", server.port()));
+    ASSERT_TRUE(client.open(Tcp(), "127.0.0.1", server.port()));
     ASSERT_TRUE(Eventually([&] { return server.clientCount() == 1; }));
   }
   // A client still gets its echo: the server lives.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BriefingGen.h"
+#include "ChannelIconGen.h"
 #include "CursorGen.h"
 #include "DuelIslesGen.h"
 #include "EditorDataGen.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateEditorTerrainData(); n >= 0) written += n; else return 1;
   if (int n = GenerateBriefingData(); n >= 0) written += n; else return 1;
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
+  if (int n = GenerateChannelIcons(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

@@ -1,0 +1,260 @@
+// hwgchan on displays of the tests' own, from program folders with copies of it, its libraries, the
+// test plug-ins and the test's channel inis, against a channel server in the test's process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ChannelFixture.h"
+#include "platform/registry/Registry.h"
+#include "support/OwnDisplay.h"
+#include "support/PngWriter.h"
+#include "support/ProcessWait.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunMs = 90000;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ClientRun : public hwgctest::Channel {
+ protected:
+  void SetUp() override {
+    hwgctest::Channel::SetUp();
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    for (const char* file : {HWGCHAN, TESSERA_LIBRARY, HWGC_LIBRARY, WXUI_LIBRARY, HWGCG_LIBRARY, TEST_LOBBY, NO_FACTORY})
+      ASSERT_TRUE(folder.add(file)) << file;
+    // The placeholder pictures, where `make data` made them.
+    for (int icon = 136; icon <= 141; ++icon) {
+      const std::string picture = std::string(KORV_CHANNEL_RUN_DIR) + "/icon" + std::to_string(icon) + ".bmp";
+      if (fs::exists(picture)) folder.add(picture);
+    }
+    run.program = folder.path() + "/hwgchan";
+    run.work = folder.path() + "/work";
+    fs::create_directories(run.work + "/registry");
+  }
+  // A channel ini in the program folder that names the test's server.
+  void Ini(const std::string& name, const std::string& title, const std::string& extra = "") {
+    std::ofstream(folder.path() + "/" + name) << "[HWGC]\n"
+                                              << (title.empty() ? "" : "title=" + title + "\n") << "chatServer=127.0.0.1\nchatPort="
+                                              << server->chatPort() << "\nmetaServer=127.0.0.1\nmetaPort=" << server->metaPort()
+                                              << "\n" << extra;
+  }
+  int Run(const std::string& script, std::vector<std::string> args = {}) {
+    run.script = script;
+    run.args = std::move(args);
+    if (!testsupport::StartUiRun(display, &run, &process)) return -100;
+    return testsupport::WaitOrKill(&process, kRunMs);
+  }
+  std::string Transcript() const { return testsupport::ReadTranscript(run); }
+  std::string Output() const { return testsupport::ReadOutput(run); }
+  std::string InFolder(const std::string& name) const { return Slurp(folder.path() + "/" + name); }
+
+  testsupport::OwnDisplay display;
+  testsupport::ProgramFolder folder;
+  testsupport::UiRun run;
+  pproc::Process process;
+};
+
+const char* const kLogin = "timeout 30000\nset 1012 alice\nset 1004 alice-demo\nend ok\n";
+
+}  // namespace
+
+TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
+  Ini("home.ini", "Home", "chatRoom=1\n");
+  Ini("lobby.ini", "Test Lobby", "lobbyDll=libTestLobby.so\n");
+  Ini("untitled.ini", "");
+  const std::string script = std::string(kLogin) +
+                             "wait-line channel open:\n"
+                             "command 63000\n"  // to home: detach, detach, delete, unload
+                             "wait-line home.ini\n"
+                             "command 63000\n"  // the open channel again: nothing
+                             "command 63001\n"  // back: load, create, attach
+                             "sleep 300\n"
+                             "quit\n";
+  ASSERT_EQ(Run(script, {"lobby.ini"}), 0) << Output() << Transcript();
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("note: channel menu: 63000 Home | 63001 Test Lobby\n"), std::string::npos) << t;
+  EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/lobby.ini"), 2u) << t;
+  EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/home.ini"), 1u) << t;
+  const std::string once =
+      "load\ncreate\nattach tab 0 hidden\nshow and hide: ok\na class that is no page: -1\n"
+      "abstract factory: registered, makes nothing\nroom 2\n";
+  const std::string release = "detach\ndetach\ndelete\nunload\n";
+  EXPECT_EQ(InFolder("TestLobby.log"), once + release + once + release);
+  // One chat login for the whole run; a meta login per opening of the plug-in's channel.
+  const std::string server = log();
+  EXPECT_EQ(Count(server, "Login alice: ok"), 3u) << server;
+  EXPECT_EQ(Count(server, "meta 1 Login") + Count(server, "meta 2 Login"), 2u) << server;
+  EXPECT_EQ(Count(server, "chat 2 "), 0u) << server;
+}
+
+TEST_F(ClientRun, WithoutAPluginTheChannelOpensWithoutMetaLogin) {
+  Ini("missing.ini", "Missing", "lobbyDll=libNotThere.so\n");
+  Ini("folder.ini", "Folder", "lobbyDll=../libTestLobby.so\n");
+  ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\ncommand 63001\nsleep 300\nquit\n", {"missing.ini"}), 0)
+      << Output() << Transcript();
+  EXPECT_NE(Transcript().find("note: channel open: " + folder.path() + "/missing.ini"), std::string::npos) << Transcript();
+  EXPECT_EQ(log().find("meta 1 "), std::string::npos) << log();
+  EXPECT_FALSE(fs::exists(folder.path() + "/TestLobby.log"));
+
+  Ini("nofactory.ini", "No Factory", "lobbyDll=libNoFactory.so\n");
+  EXPECT_NE(Run("timeout 30000\n", {"nofactory.ini"}), 0);
+  EXPECT_NE(Transcript().find("box: libNoFactory.so | ERROR: Failed to create lobby! -> ok"), std::string::npos) << Transcript();
+}
+
+TEST_F(ClientRun, StartUpLanguageAndHomeChannel) {
+  Ini("home.ini", "Home");
+  const std::string germanBox = "box: HWGC | Error: Failed to load german language module!";
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    int profileLanguage;  // -1: none
+    bool moduleThere;
+    int language;
+    bool box;
+    const char* loginTitle;
+  } cases[] = {
+      {"English locale", {"LC_ALL=", "LC_MESSAGES=", "LANG=en_GB.UTF-8"}, -1, true, 0, false, "HWGC Login"},
+      {"German locale", {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, -1, true, 1, false, "HWGC Anmeldung"},
+      {"0 forces English", {"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, 0, true, 0, false, "HWGC Login"},
+      {"German without the module", {"LC_ALL=de_DE.UTF-8"}, -1, false, 1, true, "HWGC Login"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder.path() + "/HWGC.log");
+    fs::remove_all(run.work + "/registry");
+    fs::create_directories(run.work + "/registry");
+    preg::SetRegistryDir(run.work + "/registry");
+    if (c.profileLanguage >= 0) {
+      preg::CreateKey(preg::Root::CurrentUser, "Software\\Harwick\\HWGC\\Settings");
+      preg::SetDword(preg::Root::CurrentUser, "Software\\Harwick\\HWGC\\Settings", "Language", uint32_t(c.profileLanguage));
+    }
+    preg::SetRegistryDir("");
+    if (!c.moduleThere) fs::remove(folder.path() + "/libHWGCG.so");
+    run.env = c.env;
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+    EXPECT_EQ(InFolder("HWGC.log"), "m_Language = " + std::to_string(c.language) + "\n");
+    EXPECT_EQ(Transcript().find(germanBox) != std::string::npos, c.box) << Transcript();
+    EXPECT_NE(Transcript().find(std::string("dialog: ") + c.loginTitle + " -> ok"), std::string::npos) << Transcript();
+    // No argument: the home channel of the program's folder.
+    EXPECT_NE(Transcript().find("note: channel open: " + folder.path() + "/home.ini"), std::string::npos) << Transcript();
+  }
+  run.env.clear();
+  // A chat server that refuses the connection.
+  std::ofstream(folder.path() + "/closed.ini") << "[HWGC]\ntitle=Closed\nchatServer=127.0.0.1\nchatPort=1\n";
+  EXPECT_NE(Run("timeout 30000\n", {"closed.ini"}), 0);
+  EXPECT_NE(Transcript().find("box: Failed to connect | Failed to connect to the HWGC; please try again later -> ok"),
+            std::string::npos)
+      << Transcript();
+}
+
+TEST_F(ClientRun, LoginDialogComesBackUntilLoggedInAndCancelFailsTheOpen) {
+  Ini("home.ini", "Home");
+  const std::string script =
+      "timeout 30000\n"
+      "set 1012 alice\nset 1004 wrong\nend ok\n"  // refused: the dialog again
+      "end 1003\n"                                 // New Login: the profile page, the dialog again
+      "wait-line shell open:\n"
+      "text 1012\n"
+      "set 1004 alice-demo\nset 1005 1\nend ok\n"
+      "wait-line channel open:\nquit\n";
+  ASSERT_EQ(Run(script), 0) << Output() << Transcript();
+  const std::string t = Transcript();
+  EXPECT_EQ(Count(t, "dialog: HWGC Login -> ok"), 2u) << t;
+  EXPECT_EQ(Count(t, "dialog: HWGC Login -> -2"), 1u) << t;
+  EXPECT_NE(t.find("note: shell open: http://127.0.0.1:8001/newlogin"), std::string::npos) << t;
+  EXPECT_NE(t.find("text 1012: alice\n"), std::string::npos) << t;  // the id typed before
+  EXPECT_NE(log().find("Login alice: refused"), std::string::npos) << log();
+
+  // The next start offers the remembered login; Cancel ends the program.
+  ASSERT_NE(Run("timeout 30000\ntext 1012\ntext 1004\nend cancel\n"), 0);
+  EXPECT_NE(Transcript().find("text 1012: alice\ntext 1004: alice-demo\n"), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("dialog: HWGC Login -> cancel"), std::string::npos) << Transcript();
+}
+
+TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
+  // A chat background of blue 0x20, green 0x30, red 0x40.
+  Ini("korvane.ini", "Korvane", "chatRoom=2\nchatTextBG=203040\n");
+  const std::string out = testsupport::TestOutputDir("channel");
+  const std::string picture = out + "/main-window.png";
+  fs::remove(picture);
+  run.transcript = out + "/main-window.txt";
+  const std::string script = std::string(kLogin) +
+                             "wait-line player list: bob alice\n"
+                             "sleep 500\n"
+                             "list 1031\n"
+                             "command 32795\n"  // /Who needs a selected member
+                             "command 32785\n"  // /Clap without one
+                             "select 1031 0\n"
+                             "command 32785\n"  // /Clap 'bob'
+                             "command 32823\n"  // /Whisper into the chat line
+                             "text 1006\n"
+                             "set 1006 \n"
+                             "command 1003\n"  // Send with an empty line: nothing
+                             "command 1004\n"  // Help: "/?"
+                             "set 1006 hello bob\n"
+                             "command 1003\n"
+                             "sleep 600\n"
+                             "shot " + picture + "\n"
+                             "command 1017\n"  // Rooms: list, join the first
+                             "list 1018\n"
+                             "select 1018 0\n"
+                             "command 1003\n"
+                             "command 1017\n"  // Rooms, Create
+                             "command 1004\n"
+                             "text 1019\n"
+                             "end ok\n"
+                             "sleep 300\n"
+                             "quit\n";
+  run.script = script;
+  run.args = {"korvane.ini"};
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  // Bob comes into the room once alice is there, and says something.
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: channel open:", kRunMs)) << Output();
+  auto bob = chatAs("bob", 2);
+  ASSERT_TRUE(bob->sendChat("hello alice"));
+  ASSERT_EQ(testsupport::WaitOrKill(&process, kRunMs), 0) << Output() << Transcript();
+
+  const std::string t = Transcript();
+  for (const char* line : {"list 1031: 2 rows\n", "list 1031[0]: bob\n", "list 1031[1]: alice\n", "command 32795: disabled\n",
+                                  "text 1006: /whisper 'bob' \n", "list 1018: 2 rows\n", "list 1018[0]: Lobby\n",
+                                  "text 1019: alice's Room\n", "dialog: Create Room -> ok\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+  EXPECT_TRUE(hwgctest::SeesText(*bob, "claps for bob."));
+  EXPECT_TRUE(hwgctest::SeesText(*bob, "hello bob"));
+  const std::string server = log();
+  EXPECT_EQ(Count(server, "Chat /clap: ok"), 2u) << server;
+  EXPECT_EQ(Count(server, "Chat /?: ok"), 1u) << server;
+  EXPECT_EQ(Count(server, "Chat 9 bytes: ok"), 1u) << server;  // "hello bob"; the empty line sent nothing
+  EXPECT_EQ(Count(server, "JoinRoom 1: ok"), 1u) << server;
+  EXPECT_NE(server.find("CreateRoom 'alice's Room': ok"), std::string::npos) << server;
+
+  // The chat's background at the top right of the chat text, right of its short lines.
+  int x = 0, y = 0, w = 0, h = 0;
+  for (size_t at = t.find("note: chat text rect: "); at != std::string::npos && at < t.find("shot: ");
+       at = t.find("note: chat text rect: ", at + 1))
+    std::sscanf(t.c_str() + at, "note: chat text rect: %d %d %d %d", &x, &y, &w, &h);
+  ASSERT_GT(w, 20);
+  ASSERT_GT(h, 20);
+  uint32_t pw = 0, ph = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(testsupport::ReadPng(picture, &pw, &ph, &pixels));
+  ASSERT_LT(uint32_t(y + h), ph);
+  EXPECT_EQ(pixels[size_t(y + 3) * pw + size_t(x + w - 40)] & 0xFFFFFF, 0x403020u);
+}

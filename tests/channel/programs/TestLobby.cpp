@@ -1,0 +1,63 @@
+// libTestLobby.so: a lobby plug-in for the client's tests. It registers under the plug-in class key
+// and writes every call, in order, to "TestLobby.log" in the working directory; attach adds a
+// hidden page.
+#include <cstdio>
+
+#include "channel/LobbyAbstract.h"
+
+namespace {
+
+void Log(const char* line) {
+  if (std::FILE* f = std::fopen("TestLobby.log", "a")) {
+    std::fprintf(f, "%s\n", line);
+    std::fclose(f);
+  }
+}
+
+class TestPage : public CLobbyPage {
+  wxDECLARE_DYNAMIC_CLASS(TestPage);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(TestPage, CLobbyPage);
+
+class TestLobby : public LobbyAbstract {
+ public:
+  TestLobby() { Log("create"); }
+  ~TestLobby() override { Log("delete"); }
+  void setContext(void*) override {}
+  bool attach(CLobbyView* view) override {
+    const int tab = view->AddTab("Test", wxCLASSINFO(TestPage), false);
+    Log(("attach tab " + std::to_string(tab) + (view->IsTabShown(tab) ? " shown" : " hidden")).c_str());
+    view->ShowTab(tab, true);
+    const bool shown = view->IsTabShown(tab);
+    view->ShowTab(tab, false);
+    Log(shown && !view->IsTabShown(tab) ? "show and hide: ok" : "show and hide: wrong");
+    Log(("a class that is no page: " + std::to_string(view->AddTab("Panel", wxCLASSINFO(wxPanel), true))).c_str());
+    // What the client's own factory of the interface makes: nothing.
+    Tessera::Factory* abstract = Tessera::Factory::find(LobbyAbstract::classKey());
+    Log(abstract && abstract->isAbstract() && !Tessera::Factory::createWidget(LobbyAbstract::classKey())
+            ? "abstract factory: registered, makes nothing"
+            : "abstract factory: wrong");
+    CHWGChanDoc* doc = view->GetChanDoc();
+    Log(("room " + std::to_string(doc ? doc->GetChatRoom() : -1)).c_str());
+    return true;
+  }
+  bool canCreate() override { return false; }
+  bool create() override { return false; }
+  bool canJoin(const MetaServer::Game&) override { return false; }
+  bool join(const MetaServer::Game&) override { return false; }
+  void detach() override { Log("detach"); }
+};
+
+struct Registration {
+  Tessera::ConcreteFactory<TestLobby> factory;
+  Registration() {
+    Log("load");
+    factory.registerFactory("TestLobby", Tessera::ClassKey(kLobbyAbstractClassKey), Tessera::ClassKey(kLobbyPluginClassKey));
+  }
+  ~Registration() {
+    factory.unregisterFactory(Tessera::ClassKey(kLobbyAbstractClassKey), Tessera::ClassKey(kLobbyPluginClassKey));
+    Log("unload");
+  }
+} registration;
+
+}  // namespace
