@@ -33,16 +33,16 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 class EndToEndTest : public InstallerTest {};
 
 TEST_F(EndToEndTest, InstallsTheDemoPayload) {
-  // The channel client is not built in this tree yet: a stand-in program takes its name.
+  // The channel's programs, libraries and inis as the build lays them out.
   struct Part {
     std::string name, path;
   };
-  std::vector<Part> parts = {{"hwgchan", INST_SLEEPER}};
-  for (const char* lib : {"libtessera.so", "libhwgc.so", "libwxui.so"})
-    if (Exists(std::string(KORV_CHANNEL_DIR) + "/" + lib)) parts.push_back({lib, std::string(KORV_CHANNEL_DIR) + "/" + lib});
-  const std::string ini = root_ + "/src/LobbyKORVC.ini";
-  WriteText(ini, "[HWGC]\nlobbyDll=libLobbyKORVC.so\n");
-  parts.push_back({"LobbyKORVC.ini", ini});
+  std::vector<Part> parts;
+  for (const char* file : {"hwgchan", "libtessera.so", "libhwgc.so", "libwxui.so", "libHWGCG.so"})
+    parts.push_back({file, std::string(KORV_CHANNEL_DIR) + "/" + file});
+  for (const char* ini : {"home.ini", "LobbyKORVC.ini", "test.ini"})
+    parts.push_back({ini, std::string(KORV_CHANNEL_DATA) + "/" + ini});
+  for (const Part& p : parts) ASSERT_TRUE(Exists(p.path)) << p.path;
   uint64_t total = 0;
   for (const Part& p : parts) total += fs::file_size(p.path);
 
