@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CabWriter.h"
 #include "FuzzSupport.h"
 #include "NetFuzzPair.h"
 #include "buildings/TubesNet.h"
@@ -19,6 +20,8 @@
 #include "core/RegistryKey.h"
 #include "editor/EditorSaveDialog.h"
 #include "editor/MapEditor.h"
+#include "installer/DesktopEntry.h"
+#include "installer/Payload.h"
 #include "lobbyplugin/LobbySetupMessages.h"
 #include "platform/hwgc/Protocol.h"
 #include "platform/ini/Profile.h"
@@ -587,6 +590,44 @@ void FromGameMessages() {
 
 }  // namespace
 
+// The installer's readers: payloads (stored and MSZIP, one to three folders), a library with a
+// version note, desktop entries, and the demo setup.inf with broken variants.
+void ForInstaller() {
+  for (cabw::Compression compression : {cabw::Compression::Stored, cabw::Compression::Mszip}) {
+    for (int folders = 1; folders <= 3; ++folders) {
+      std::vector<cabw::CabFolder> cab(static_cast<size_t>(folders));
+      for (int f = 0; f < folders; ++f) {
+        cabw::CabFile file;
+        file.name = f == 0 ? "setup.inf" : "file" + std::to_string(f);
+        const std::string text = f == 0 ? "[file1]\nDestFolder=%InstallDir%\\\n" : std::string(size_t(40 * f), char('a' + f));
+        file.data.assign(text.begin(), text.end());
+        file.attributes = uint16_t(f == 2 ? 0x21 : 0x20);
+        cab[size_t(f)].files.push_back(file);
+      }
+      Bytes bytes;
+      std::string error;
+      if (cabw::BuildCabinet(cab, compression, &bytes, &error)) Seed("payload_cabinet", installer::PayloadBytes({}, bytes));
+    }
+  }
+  Seed("version_note", HostFile(KORV_VERSION_SEED));
+  for (const std::string& entry :
+       {std::string("[Desktop Entry]\nType=Application\nName=Harwick Game Channel\nExec=/opt/hwgc/hwgchan\nPath=/opt/hwgc\n"),
+        std::string("# kept\n[Desktop Entry]\r\nName=Old\r\nExec=\"/opt/with space/hwgchan\" --flag %%u\r\nX-Extra=1\r\n"
+                    "[Desktop Action New]\nExec=other\n"),
+        std::string("[Other]\nExec=x\n")})
+    Seed("desktop_entry", Bytes(entry.begin(), entry.end()));
+  const Bytes inf = HostFile(KORV_DEMO_SETUP_INF);
+  Seed("profile_file", inf);
+  Seed("profile_file", Bytes(inf.begin(), inf.begin() + long(inf.size() / 2)));  // cut in the middle
+  std::string broken(inf.begin(), inf.end());
+  for (size_t at = broken.find(']'); at != std::string::npos; at = broken.find(']', at + 1)) broken[at] = ' ';
+  Seed("profile_file", Bytes(broken.begin(), broken.end()));  // no section closes
+  std::string noEquals(inf.begin(), inf.end());
+  for (char& c : noEquals)
+    if (c == '=') c = ':';
+  Seed("profile_file", Bytes(noEquals.begin(), noEquals.end()));
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT\n");
@@ -603,6 +644,7 @@ int main(int argc, char** argv) {
   ForChatMarkup(argv[2]);
   FromNetSession();
   FromGameMessages();
+  ForInstaller();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }
