@@ -132,7 +132,9 @@ TEST_F(Channel, OperatorCommandsAreRefusedToOthers) {
     EXPECT_TRUE(SeesText(*bob, "Only operators may use /" + std::string(command) + ".")) << command;
   }
   EXPECT_TRUE(carol->isConnected());
-  EXPECT_EQ(MemberFlags(*alice, "carol"), int(hwgc::kMemberRegistered));
+  // carol's arrival reaches alice's member list in its own time.
+  EXPECT_TRUE(Eventually([&] { return MemberFlags(*alice, "carol") == int(hwgc::kMemberRegistered); }))
+      << MemberFlags(*alice, "carol");
 
   // alice is one: mute, op, push and disconnect take effect.
   ASSERT_TRUE(alice->sendChat("/mute 'carol'"));
