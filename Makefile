@@ -15,7 +15,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run run-channel fuzz fuzz-build tsan clean
+.PHONY: all deps configure compile data build test bench run run-channel stub run-stub fuzz fuzz-build tsan clean
 
 all: build
 
@@ -101,6 +101,17 @@ run: deps build
 # with the server's line.
 run-channel: deps build
 	tools/run-channel.sh $(BUILD_DIR)
+
+# The installer with the demo payload (build/installer/stub: the channel's files of the build and
+# data-src/installer/setup.inf packed by mkcab and appended by mkpayload).
+stub: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target stub_demo
+
+# The installer run into build/installer/root (its home, XDG folders and registry), never into the
+# user's own. Without a display it runs under Xvfb, presses Install and answers the final message,
+# whose text it prints.
+run-stub: stub
+	tools/run-stub.sh $(BUILD_DIR)
 
 # The fuzz harnesses of tests/fuzz, built with clang in build-fuzz and run FUZZ_SECONDS each over
 # the demo data's seeds; corpora stay in build-fuzz/corpus between runs, failing inputs go to

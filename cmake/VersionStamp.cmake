@@ -18,3 +18,4 @@ endfunction()
 # The version of the channel components that the build stamps and the demo setup.inf names.
 set(KORV_CHANNEL_VERSION 1 0 0 3)
 string(REPLACE ";" "," KORV_CHANNEL_VERSION_COMMAS "${KORV_CHANNEL_VERSION}")
+string(REPLACE ";" "." KORV_CHANNEL_VERSION_DOTS "${KORV_CHANNEL_VERSION}")

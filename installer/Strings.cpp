@@ -64,10 +64,26 @@ const Entry kTable[] = {
      "werden."},
     {17, "Could not restart windows. You might not have the required rights.",
      "Der Neustart ist fehlgeschlagen. Möglicherweise fehlen Ihnen die nötigen Rechte."},
+    {19, "Welcome!\n\nThis will install the Harwick Game Channel software on your computer.\n\nPlease choose a "
+         "destination path where you want to install the software.",
+     "Willkommen!\n\nDieses Programm installiert die Harwick Game Channel Software auf Ihrem Computer.\n\nBitte "
+     "wählen Sie den Zielordner, in den die Software installiert werden soll."},
+    {21, "Select destination folder:", "Zielordner wählen:"},
     {22, "Select your Netscape folder where the netscape.exe file can be found.",
      "Wählen Sie Ihren Netscape-Ordner, in dem sich die Datei netscape.exe befindet."},
     {23, "Netscape was not found on your computer.\nThe Netscape plugin will not be installed.",
      "Netscape wurde auf Ihrem Computer nicht gefunden.\nDas Netscape-Plugin wird nicht installiert."},
+    {24, "The Harwick Game Channel software requieres an installed Internet Exlorer 4.0 or higher.\nPlease click the "
+         "link below to download the newest version from the Microsoft Internet Explorer website.\n\nAfter "
+         "installing the Internet Explorer please start the Harwick Game Channel Installation again.",
+     "Die Harwick Game Channel Software benötigt einen installierten Internet Explorer 4.0 oder höher.\nBitte "
+     "klicken Sie auf den Link unten, um die neueste Version von der Microsoft Internet Explorer Website zu "
+     "laden.\n\nStarten Sie die Harwick Game Channel Installation nach der Installation des Internet Explorers "
+     "erneut."},
+    {25, "1. Destination Folder:", "1. Zielordner:"},
+    {26, "Cancel", "Abbrechen"},
+    {27, "Install", "Installieren"},
+    {28, "2. Installation Options:", "2. Installationsoptionen:"},
     {29, "The installation has been canceled. You may not be able to use the software.",
      "Die Installation wurde abgebrochen. Möglicherweise können Sie die Software nicht nutzen."},
     {30, "Please wait while installing the files...", "Bitte warten Sie, während die Dateien installiert werden..."},

@@ -1,13 +1,5 @@
-// stub: the installer of the game channel components. `stub --apply-pending` applies the
-// replacements and RunOnce entries left for the next login.
-#include <cstdio>
-#include <cstring>
+// stub: the installer of the game channel components, from the cabinet appended to its own file.
+// `stub --apply-pending` applies the replacements and RunOnce entries left for the next login.
+#include "installer/skin/InstallerMain.h"
 
-#include "installer/FileDecisions.h"
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--apply-pending") == 0) return installer::ApplyPendingOperations() ? 0 : 1;
-  // STUB: the installer flow's windows (options dialog, progress dialog) run the install here.
-  std::fprintf(stderr, "usage: stub --apply-pending\n");
-  return 2;
-}
+int main(int argc, char** argv) { return installer::StubMain(argc, argv); }
