@@ -235,8 +235,14 @@ std::string PendingAutostartPath() {
 
 void AddPendingRename(const std::string& from, const std::string& to) {
   std::vector<std::string> list = ReadPendingList();
-  list.push_back(from);
-  list.push_back(to);
+  // A second install before the login would record the pair again; applied twice, its "delete the
+  // target" would remove the file that the first "move" put in place.
+  bool known = false;
+  for (size_t i = 0; i + 1 < list.size(); i += 2) known |= list[i] == from && list[i + 1] == to;
+  if (!known) {
+    list.push_back(from);
+    list.push_back(to);
+  }
   if (!WritePendingList(list)) {
     Log("Installer: cannot record the replacement of %s", from.c_str());
     theInstaller().errorFlag = true;

@@ -28,7 +28,9 @@ bool WxReady() {
     static char name[] = "test_installer";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new wxApp);
-    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return false;
+    wxInitAllImageHandlers();
+    return true;
   }();
   return ready;
 }
