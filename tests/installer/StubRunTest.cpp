@@ -13,6 +13,7 @@
 #include <wx/image.h>
 
 #include "InstallerFixture.h"
+#include "core/RegistryKey.h"
 #include "installer/Payload.h"
 #include "installer/Strings.h"
 #include "platform/process/Process.h"
@@ -105,7 +106,8 @@ class StubRunTest : public InstallerTest {
   pproc::Process process_, running_;
 };
 
-const char* const kInf = "[lib.so]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\n"
+const char* const kInf = "[hwgchan]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\nAppPath=1\n"
+                         "[lib.so]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\n"
                          "[readme.txt]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\n";
 
 TEST_F(StubRunTest, EndsBeforeTheCopy) {
@@ -144,11 +146,21 @@ TEST_F(StubRunTest, EndsBeforeTheCopy) {
 }
 
 TEST_F(StubRunTest, InstallsThenFindsEverythingCurrent) {
-  const std::string stub = MakeStub(kInf, {File("lib.so", "library"), File("readme.txt", "text")});
+  const std::string stub =
+      MakeStub(kInf, {FileFrom("hwgchan", INST_SLEEPER), File("lib.so", "library"), File("readme.txt", "text")});
   ASSERT_EQ(Run(stub, "shot options.png\ncommand 1033\nshot about.png\ntext 1034\ncommand 2\ncommand 1\n"), 0) << Output();
   EXPECT_TRUE(Shows(8)) << Transcript();
   EXPECT_EQ(ReadText(dest_ + "/lib.so"), "library");
   EXPECT_EQ(ReadText(dest_ + "/readme.txt"), "text");
+  // The game's lobby hand-over finds the installed client through its own registry key class.
+  preg::SetRegistryDir(run_.work + "/registry");
+  RegistryKey key;
+  char program[512] = {}, folder[512] = {};
+  ASSERT_EQ(key.Open(RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\HWGChan.exe"), 1);
+  ASSERT_TRUE(key.ReadString("", program, sizeof program));
+  ASSERT_TRUE(key.ReadString("Path", folder, sizeof folder));
+  EXPECT_EQ(std::string(program), dest_ + "/hwgchan");
+  EXPECT_EQ(std::string(folder), dest_);
   EXPECT_NE(Transcript().find("Version " KORV_CHANNEL_VERSION_DOTS), std::string::npos) << Transcript();
   Keep("options.png");
   Keep("about.png");
