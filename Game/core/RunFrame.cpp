@@ -23,6 +23,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/Screenshot.h"
 #include "screens/GameView.h"
+#include "screens/MainMenu.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/TextDatabase.h"
@@ -153,9 +154,7 @@ void LobbyHandoverFrame() {
 void WorldFrame(int state) {
   FrameClock& clk = theFrameClock();
   if (state == GS_MissionWon || state == GS_MissionLost) {
-    GameView& view = theGameView();
-    float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 40.0f;
-    view.cameraPos.y = ground + 2.0f * std::sin(clk.gameTime) + theMissionLoader().endCameraHeight;
+    theGameView().SetCameraHeight(theMissionLoader().endCameraHeight + 2.0f * std::sin(clk.gameTime));
   }
   PickResults& pick = thePickResults();
   pick.underCursor = nullptr;
@@ -428,7 +427,7 @@ void InGameFrame() {
   if (!fd.firstFrameDone) FirstMissionFrame();                        // 1
   if (theHud().notifyBar) theHud().notifyBar->Expire(clk.gameTime);  // 2
   UpdateSpawnPoints(clk.gameTime);                                    // 3
-  CameraRecorderStep();                                               // 4
+  UpdateCameraRecording();                                            // 4
   CameraController(clk.realDelta);
   if (view.pathDragArmed && !view.pathDragActive && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
       (theGrid->marker_flags & kGridMarkerShown) == kGridMarkerShown) {
@@ -491,6 +490,14 @@ void RunFrame() {
   FrameRequests& req = theFrameRequests();
 
   theGameServer().PumpNetwork();
+  if (!ml.pendingScenario.empty()) {
+    const std::string name = std::move(ml.pendingScenario);
+    ml.pendingScenario.clear();
+    if (SelectScenario(name.c_str(), true) == 0) {
+      theMainMenu = nullptr;
+      theMainMenuOpen = 0;
+    }
+  }
   if (ml.startRequested) {
     theScriptStack().depth = 0;
     ml.startRequested = false;

@@ -174,9 +174,7 @@ int MapEditor::LoadStateFile() {
     }
   }
   GameView& view = theGameView();
-  view.cameraPos = Vec3{v[0], v[1], v[2]};
-  view.tiltAngle = v[3];
-  view.turnAngle = v[4];
+  view.RestoreCameraState(CameraState{v[0], v[1], v[2], v[4], v[3]});
   dayTime = v[6];
   theViewGlobals().cameraHeightAboveSurface = v[7];
   view.cameraChangeTime = GetRealClock();

@@ -23,7 +23,7 @@
 namespace {
 
 uint32_t nowMs = 0;
-uint32_t Ticks() { return nowMs; }
+uint64_t Ticks() { return nowMs; }
 
 struct Size {
   int w, h;

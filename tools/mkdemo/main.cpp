@@ -6,6 +6,7 @@
 
 #include "BriefingGen.h"
 #include "CursorGen.h"
+#include "LayoutGen.h"
 #include "DuelIslesGen.h"
 #include "EditorDataGen.h"
 #include "EditorSoundGen.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateHudWindowArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateMinimapArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
+  if (int n = GenerateLayouts(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
