@@ -405,6 +405,20 @@ void TintScreen(int w, int h, uint32_t colour) {
 
 }  // namespace
 
+void DrawBriefingStep() {
+  BriefingPlayer::Update(theFrameClock().gameTime);
+  theEventManager().DrawMissionText();
+}
+
+void DrawBriefingFade() {
+  if (!BriefingPlayer::IsFading()) return;
+  int w = 0, h = 0;
+  crGetScreenSize(&w, &h);
+  crBegin2D();
+  TintScreen(w, h, BriefingPlayer::GetFadeColour());
+  crEnd2D();
+}
+
 void SetFrameSleep(FrameSleepFn sleep) { theFrameSleep = sleep ? sleep : RealSleep; }
 void ResetIsleAnnouncement() { theLastAnnouncedOwner = -1; }
 
@@ -626,8 +640,7 @@ int RenderGameFrame() {
   crEnd2D();
   // 21. STUB: the mission-end panels come with the mission-end screens.
   // 22.
-  BriefingPlayer::Update(clk.gameTime);
-  theEventManager().DrawMissionText();
+  DrawBriefingStep();
   // 23-27.
   crBegin2D();
   NetworkPlayerList(screenW, screenH);
@@ -645,8 +658,8 @@ int RenderGameFrame() {
     crFontSetScale(1.0f, 1.0f, 0.0f);
     ShadowedText(0, (screenW - static_cast<int>(crFontTextWidth(text))) / 2, screenH / 8, text, 0xFFFFFFFFu);
   }
-  if (BriefingPlayer::IsFading()) TintScreen(screenW, screenH, BriefingPlayer::GetFadeColour());
   crEnd2D();
+  DrawBriefingFade();
   // 28.
   crEndFrame(true);
   return 1;

@@ -22,3 +22,7 @@ int AirMarkerAlpha(float distance);
 // The energy-net icon under the cursor: 0 none, 1 inside the range, 2 outside.
 int EnergyRangeState();
 void DrawBuildingSelectionBox(Entity* building);
+// The frame's briefing step (the briefing's update and the mission text) and its fade, which the
+// frame draws over the interface.
+void DrawBriefingStep();
+void DrawBriefingFade();

@@ -596,9 +596,17 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   if (logo) {
     // "Single player" (item 70, 90, 300 x 56), then the scenario list's first entry, "demo" (the
     // list at 450, 140 on the page).
-    mouse.Click(dpy, win, MenuX(220, width), MenuY(118, height));
-    mouse.Click(dpy, win, MenuX(560, width), MenuY(140, height) + 10);
-    loaded = testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: end", 4 * testsupport::kStartupTimeoutMs);
+    // Other runs' windows on the display may take the clicks while they start: the two clicks are
+    // repeated until the mission starts loading.
+    bool starting = false;
+    for (int tries = 0; tries < 10 && !starting && pproc::IsRunning(proc_); ++tries) {
+      mouse.Click(dpy, win, MenuX(220, width), MenuY(118, height));
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      mouse.Click(dpy, win, MenuX(560, width), MenuY(140, height) + 10);
+      starting = testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: ", 3000);
+    }
+    loaded = starting &&
+             testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: end", 4 * testsupport::kStartupTimeoutMs);
     // Frames of the mission: the terrain drawn over the whole view, the HUD's bar at the bottom.
     for (int tries = 0; loaded && tries < 150 && !drawn; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

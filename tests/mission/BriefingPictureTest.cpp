@@ -22,6 +22,7 @@
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "screens/GameFrame.h"
 #include "screens/ScreenServices.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
@@ -55,16 +56,32 @@ struct BriefingScreen {
   bool ready = false;
 };
 
-// One frame at game time t: the world from the view's camera, then the in-game frame's overlay
-// (the briefing's step runner, its texts and pictures, and its fade).
+// The camera put on the glide's pose at once, so that each frame shows where the briefing sends
+// it (the camera controller approaches it over frames).
+void SnapGlide() {
+  CameraGlide& g = theCameraGlide();
+  if (!g.on) return;
+  GameView& view = theGameView();
+  view.cameraPos.x = g.x;
+  view.cameraPos.z = g.z;
+  view.SetCameraHeight(g.height);
+  view.turnAngle = g.yaw;
+  view.tiltAngle = g.pitch;
+  g.on = false;
+}
+
+// One frame at game time t: the world from the view's camera, then the in-game frame's briefing
+// step (the step runner, its texts and pictures) and its fade.
 std::vector<uint32_t> Frame(float t) {
   SetClockOverride(t, t);
   theFrameClock().gameTime = t;
   theMapEnvironment().update_daytime(t);
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
+  SnapGlide();
   testsupport::DrawViewWorld(kW, kH);
-  RenderGameFrame();
+  DrawBriefingStep();
+  DrawBriefingFade();
   EXPECT_EQ(crEndFrame(false), 0);
   return testsupport::ReadBackBuffer(kW, kH);
 }
