@@ -14,6 +14,7 @@
 #include "core/RunFrame.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiManager.h"
+#include "objects/Entity.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"

@@ -67,20 +67,20 @@ bool Scene(const char* dir, const char* file, int frames, bool bar) {
   SaveTexture(w, "scene_isle.tga", 24, [](int x, int y) {
     return ((x / 4 + y / 4) % 2) ? 0xFF4C8A3Cu : 0xFF5E9A48u;
   });
-  SaveTexture(w, "scene_vehicle.tga", 24, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 0xFFB0A070u : 0xFF807048u; });
+  SaveTexture(w, "scene_car.tga", 24, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 0xFFB0A070u : 0xFF807048u; });
   DynamicMesh m;
   m.set_material(Material(0xFFB0D0A0u, 0xFF304030u, "scene_isle.tga"));
   Box(m, {-14, -14, -2}, {14, 14, 0}, 4);
   Box(m, {-5, -6, 0}, {4, 3, 4});
   SaveMesh(w, m, "isle");
-  m.set_material(Material(0xFFE0D0A0u, 0xFF403828u, "scene_vehicle.tga"));
+  m.set_material(Material(0xFFE0D0A0u, 0xFF403828u, "scene_car.tga"));
   Box(m, {-4, -2.5f, 0}, {4, 2.5f, 2});
   Box(m, {-1.5f, -1.5f, 2}, {2, 1.5f, 3.2f});
   Box(m, {2, -0.3f, 2.4f}, {6.5f, 0.3f, 2.9f});
   SaveMesh(w, m, "vehicle");
   for (const char* empty : {"scene", "camera", "camera_target", "light"}) SaveEmpty(w, empty);
   if (bar) {
-    m.set_material(Material(0xFF40E040u, 0xFF208020u, "scene_vehicle.tga"));
+    m.set_material(Material(0xFF40E040u, 0xFF208020u, "scene_car.tga"));
     Box(m, {0, -1, 0}, {20, 1, 1});
     SaveMesh(w, m, "bar");
   }
