@@ -74,8 +74,8 @@ struct Session {
 void Frame() {
   const GameView& view = theGameView();
   const Vec3 eye = view.cameraPos;
-  const Vec3 target{eye.x + std::sin(view.turnAngle) * std::cos(view.tiltAngle), eye.y - std::sin(view.tiltAngle),
-                    eye.z + std::cos(view.turnAngle) * std::cos(view.tiltAngle)};
+  const Vec3 target{eye.x + std::sin(view.yaw) * std::cos(view.pitch), eye.y - std::sin(view.pitch),
+                    eye.z + std::cos(view.yaw) * std::cos(view.pitch)};
   crSetViewport(0, 0, kW, kH);
   testsupport::LookFromTo(eye, target, theCameraController().fieldOfView, 2.0f, float(theGrid->get_view_distance()));
   crBuildFrustum(Frustum);

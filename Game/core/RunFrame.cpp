@@ -93,13 +93,13 @@ void CameraSetup(float fov) {
   float nearPlane = NearPlaneForHeight(above);
   float farPlane = theGrid ? static_cast<float>(theGrid->get_view_distance()) : 1000.0f;
   Quat q;
-  if (view.hasOrientation) {
+  if (view.orientationOverride) {
     q = view.orientation;
   } else {
     Vec3 up{0, 1, 0}, right{1, 0, 0};
     Quat turn, tilt;
-    turn.FromAxisAngle(&up, view.turnAngle);
-    tilt.FromAxisAngle(&right, view.tiltAngle);
+    turn.FromAxisAngle(&up, view.yaw);
+    tilt.FromAxisAngle(&right, view.pitch);
     turn.Multiply(&tilt, &q);
   }
   r.SetupCamera(fov, aspect, nearPlane, farPlane, q, view.cameraPos);

@@ -131,8 +131,8 @@ int MapEditor::SaveStateFile() {
   PutF32(out + 0, view.cameraPos.x);
   PutF32(out + 4, view.cameraPos.y);
   PutF32(out + 8, view.cameraPos.z);
-  PutF32(out + 12, view.tiltAngle);
-  PutF32(out + 16, view.turnAngle);
+  PutF32(out + 12, view.pitch);
+  PutF32(out + 16, view.yaw);
   PutF32(out + 24, dayTime);
   PutF32(out + 28, theViewGlobals().cameraHeightAboveSurface);
   const std::string path = TubesNet::OutputDirectory() + "\\state.bin";

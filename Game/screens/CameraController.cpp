@@ -58,12 +58,12 @@ void CameraController(float dt) {
   }
   // 3. The pitch animation.
   if (cc.pitchAnimating) {
-    if (std::fabs(view.tiltAngle - cc.pitchTarget) < 0.001f) {
-      view.tiltAngle = cc.pitchTarget;
+    if (std::fabs(view.pitch - cc.pitchTarget) < 0.001f) {
+      view.pitch = cc.pitchTarget;
       cc.pitchAnimating = false;
     } else {
       cc.pitchTarget = Wrap2Pi(cc.pitchTarget);
-      view.tiltAngle = ApproachAngle(view.tiltAngle, cc.pitchTarget, f2);
+      view.pitch = ApproachAngle(view.pitch, cc.pitchTarget, f2);
     }
   }
   // 4. The glide.
@@ -74,10 +74,10 @@ void CameraController(float dt) {
     x -= (x - g.x) * f1;
     z -= (z - g.z) * f1;
     h -= (h - g.height) * std::min(0.6f * k1, 1.0f);
-    view.turnAngle = ApproachAngle(view.turnAngle, g.yaw, f2);
-    view.tiltAngle = ApproachAngle(view.tiltAngle, g.pitch, f2);
+    view.yaw = ApproachAngle(view.yaw, g.yaw, f2);
+    view.pitch = ApproachAngle(view.pitch, g.pitch, f2);
     if (std::fabs(x - g.x) <= 0.2f && std::fabs(z - g.z) <= 0.4f && std::fabs(h - g.height) <= 0.1f &&
-        std::fabs(view.turnAngle - g.yaw) <= 0.01f && std::fabs(view.tiltAngle - g.pitch) <= 0.01f)
+        std::fabs(view.yaw - g.yaw) <= 0.01f && std::fabs(view.pitch - g.pitch) <= 0.01f)
       g.on = false;
     view.SetCameraPosition(x, z, h);
   }
@@ -103,7 +103,7 @@ void CameraController(float dt) {
 
 void UpdateCameraRecording() {
   GameView& view = theGameView();
-  const int mode = view.recorderMode;
+  const int mode = view.recordMode;
   if ((mode < 1 || mode > 3) || !view.recordFile) return;
   FrameClock& clk = theFrameClock();
   // One record: x, absolute height, z, pitch, yaw, 0, real and game time from the bases.
@@ -114,11 +114,11 @@ void UpdateCameraRecording() {
   };
   static_assert(sizeof(Record) == 32);
   if (mode == 1) {
-    const Record r{view.cameraPos.x, view.cameraPos.y, view.cameraPos.z, view.tiltAngle, view.turnAngle, 0,
+    const Record r{view.cameraPos.x, view.cameraPos.y, view.cameraPos.z, view.pitch, view.yaw, 0,
                    clk.realTime - view.recordRealBase, clk.gameTime - view.recordGameBase};
     if (std::fwrite(&r, sizeof r, 1, view.recordFile) != 1) {
       LogGeneral("UpdateCameraRecording: cannot write the camera record\n");
-      view.recorderMode = 0;
+      view.recordMode = 0;
     }
     return;
   }
@@ -127,12 +127,12 @@ void UpdateCameraRecording() {
   if (std::fread(&r, sizeof r, 1, view.recordFile) != 1 || !std::isfinite(r.x) || !std::isfinite(r.height) ||
       !std::isfinite(r.z) || !std::isfinite(r.pitch) || !std::isfinite(r.yaw) || !std::isfinite(r.real) ||
       !std::isfinite(r.game)) {
-    view.recorderMode = 0;
+    view.recordMode = 0;
     return;
   }
   view.cameraPos = Vec3{r.x, r.height, r.z};
-  view.tiltAngle = r.pitch;
-  view.turnAngle = r.yaw;
+  view.pitch = r.pitch;
+  view.yaw = r.yaw;
   clk.realTime = view.recordRealBase + r.real;
   clk.gameTime = view.recordGameBase + r.game;
 }

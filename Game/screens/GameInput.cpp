@@ -9,6 +9,7 @@
 #include "core/StubTrace.h"
 #include "core/TurnChange.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/EndOfGame.h"
 #include "scenario/EventActions.h"
@@ -105,6 +106,7 @@ void LeastClickPath(int button, int down) {
   if (hover && hover->props.owner == local && hover->IsSelectable()) {
     if (hover == view.selected && !hover->next_selected) return;
     SelectEntity(false, hover);
+    if (theHud().objectPanel && view.selected == hover) theHud().objectPanel->Show(true);
     // The driver shows the new selection's move range on the next frame.
     theGameStateStruct().refreshBits |= 1u;
     return;

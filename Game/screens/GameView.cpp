@@ -66,13 +66,13 @@ void ToggleUnitCamera() {
 }
 
 void GameView::SaveCameraState(CameraState* state) const {
-  *state = CameraState{cameraPos.x, cameraPos.y, cameraPos.z, turnAngle, tiltAngle};
+  *state = CameraState{cameraPos.x, cameraPos.y, cameraPos.z, yaw, pitch};
 }
 
 void GameView::RestoreCameraState(const CameraState& state) {
   cameraPos = Vec3{state.x, state.height, state.z};
-  turnAngle = state.yaw;
-  tiltAngle = state.pitch;
+  yaw = state.yaw;
+  pitch = state.pitch;
   heightAboveTerrain = GetCameraHeight();
   cameraChangeTime = GetRealClock();
 }
@@ -87,7 +87,7 @@ void GameView::GetCameraPosition(float* x, float* z, float* height) const {
 
 void GameView::AimCameraAt(float x, float z) {
   const float dx = x - cameraPos.x, dz = z - cameraPos.z;
-  if (dx != 0.0f || dz != 0.0f) turnAngle = std::atan2(dx, dz);
+  if (dx != 0.0f || dz != 0.0f) yaw = std::atan2(dx, dz);
   cameraChangeTime = GetRealClock();
 }
 

@@ -18,7 +18,7 @@ struct CameraState {
 struct GameView {
   bool quit = false;
   bool active = false;
-  int recorderMode = 0;    // camera recording: 0 off, 1 record, 2 and 3 replay, 4 and 5 hold
+  int recordMode = 0;    // camera recording: 0 off, 1 record, 2 and 3 replay, 4 and 5 hold
   int recorderFrame = 0;   // the frame capture's picture counter
   FILE* recordFile = nullptr;
   float recordRealBase = 0.0f, recordGameBase = 0.0f;
@@ -28,9 +28,9 @@ struct GameView {
   uint8_t keyStates[256] = {};          // by scan code, 1 while down
   uint32_t buttonStates[16] = {};       // 0 left, 1 right, 2 middle; 1 while down
   float buttonPressTimes[16] = {};      // real time of each button's last change
-  float turnAngle = 0.0f, tiltAngle = 0.0f;
+  float yaw = 0.0f, pitch = 0.0f;
   float cameraChangeTime = 0.0f;  // real clock of the last camera change
-  bool hasOrientation = false;
+  bool orientationOverride = false;
   Quat orientation{0, 0, 0, 1};
   Entity* selected = nullptr;      // head of the selection list
   Entity* secondMarked = nullptr;

@@ -215,7 +215,7 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   grid->remove_object(&box);
 
   // Looking 45 degrees down, the ray meets the sea at height 40 after 425 units.
-  theGameView().tiltAngle = 0.7853982f;
+  theGameView().pitch = 0.7853982f;
   RunFrame();
   ASSERT_TRUE(thePickResults().cursorValid);
   EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
@@ -253,7 +253,7 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
   tilt.FromAxisAngle(&xAxis, 1.2f);
   roll.FromAxisAngle(&zAxis, 0.35f);
   turn.Multiply(&tilt, &turnTilt)->Multiply(&roll, &theGameView().orientation);
-  theGameView().hasOrientation = true;
+  theGameView().orientationOverride = true;
 
   const float mice[][2] = {{0.5f, 0.5f}, {0.2f, 0.3f}, {0.85f, 0.75f}};
   for (const auto& m : mice) {
@@ -508,7 +508,7 @@ struct ReachingUnit : UnitBase {
 TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
-  theGameView().tiltAngle = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
+  theGameView().pitch = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
   ReachingUnit unit;
   theGameView().selected = &unit;
   theGameStateStruct().refreshBits = 1;
@@ -574,7 +574,7 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   EXPECT_EQ(frames, 3);
   EXPECT_FALSE(theFrameRequests().screenshot);  // taken (the picture itself is the render layer's)
   frames = 0;
-  theGameView().recorderMode = 2;
+  theGameView().recordMode = 2;
   RunFrame();
   EXPECT_EQ(frames, 3);
   SetFrameSleep(nullptr);

@@ -307,8 +307,8 @@ void FromWriters() {
   {
     // A saved camera with every field set.
     theGameView().cameraPos = Vec3{-1500.5f, 420.0f, 2200.25f};
-    theGameView().turnAngle = 3.5f;
-    theGameView().tiltAngle = -0.75f;
+    theGameView().yaw = 3.5f;
+    theGameView().pitch = -0.75f;
     theMapEditor().dayTime = 6000.0f;
     if (theMapEditor().SaveStateFile() == 0) Seed("state_file", fuzz::ReadFile("save/work/state.bin"));
   }

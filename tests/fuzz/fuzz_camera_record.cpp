@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::rewind(f);
   GameView& view = theGameView();
   view.recordFile = f;
-  view.recorderMode = mode;
-  for (int i = 0; i < 4096 && view.recorderMode == mode; ++i) UpdateCameraRecording();
-  view.recorderMode = 0;
+  view.recordMode = mode;
+  for (int i = 0; i < 4096 && view.recordMode == mode; ++i) UpdateCameraRecording();
+  view.recordMode = 0;
   view.recordFile = nullptr;
   std::fclose(f);
   return 0;

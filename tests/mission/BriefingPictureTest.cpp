@@ -65,8 +65,8 @@ void SnapGlide() {
   view.cameraPos.x = g.x;
   view.cameraPos.z = g.z;
   view.SetCameraHeight(g.height);
-  view.turnAngle = g.yaw;
-  view.tiltAngle = g.pitch;
+  view.yaw = g.yaw;
+  view.pitch = g.pitch;
   g.on = false;
 }
 
@@ -113,7 +113,7 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
   std::vector<uint32_t> px;
   for (int i = 0; i < 3 && p.StepIndex() < 5; ++i) px = Frame(t += 0.05f);
   EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 1e-2f);
-  EXPECT_EQ(theGameView().tiltAngle, 0.6f);
+  EXPECT_EQ(theGameView().pitch, 0.6f);
   const float flightStart = t;
   // The picture (128 x 96) 20 pixels from the top right.
   ASSERT_TRUE(p.Text(0).visible);
@@ -179,7 +179,7 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
   EXPECT_FALSE(theGuiManager().suspended);
   EXPECT_NEAR(theGameView().cameraPos.x, 900.0f, 1e-3f);
   EXPECT_NEAR(theGameView().cameraPos.z, 250.0f, 1e-3f);
-  EXPECT_NEAR(theGameView().turnAngle, 6.2831855f - 0.6f, 1e-5f);  // stored in 0 to 2 pi
+  EXPECT_NEAR(theGameView().yaw, 6.2831855f - 0.6f, 1e-5f);  // stored in 0 to 2 pi
 }
 
 // Two slots showing the same picture share the cached texture: hiding one keeps it for the other.

@@ -89,7 +89,7 @@ TEST_P(HudWindowsPicture, TheWholeHudOverM1) {
   ASSERT_NE(tank, nullptr) << "m1 has no tank";
   SelectEntity(false, tank);
   GameView& view = theGameView();
-  view.turnAngle = 3.14159265f;  // looking south, away from the isle: its units are all behind
+  view.yaw = 3.14159265f;  // looking south, away from the isle: its units are all behind
   view.SetCameraPosition(float(tank->props.x) - 600.0f, float(tank->props.y) - 600.0f, 300.0f);
   view.StopCameraMotion();
   for (int i = 0; i < 3; ++i) {

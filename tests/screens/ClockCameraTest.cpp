@@ -148,28 +148,28 @@ TEST_F(ClockCamera, RecordingWritesAndReplaysWholeRecords) {
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   view.recordFile = f;
-  view.recorderMode = 1;
+  view.recordMode = 1;
   theFrameClock().realTime = 3.0f;
   theFrameClock().gameTime = 2.0f;
   view.cameraPos = Vec3{1.0f, 2.0f, 3.0f};
-  view.turnAngle = 0.25f;
-  view.tiltAngle = 0.5f;
+  view.yaw = 0.25f;
+  view.pitch = 0.5f;
   UpdateCameraRecording();
   view.cameraPos = Vec3{7.0f, 8.0f, 9.0f};
   UpdateCameraRecording();
   EXPECT_EQ(std::ftell(f), 64);
   std::fputc(0, f);  // a torn record at the end
   std::rewind(f);
-  view.recorderMode = 2;
+  view.recordMode = 2;
   view.recordRealBase = 100.0f;
   UpdateCameraRecording();
   EXPECT_EQ(view.cameraPos.x, 1.0f);
-  EXPECT_EQ(view.turnAngle, 0.25f);
+  EXPECT_EQ(view.yaw, 0.25f);
   EXPECT_FLOAT_EQ(theFrameClock().realTime, 103.0f);
   UpdateCameraRecording();
   EXPECT_EQ(view.cameraPos.x, 7.0f);
   UpdateCameraRecording();  // the torn record ends the replay and is not applied
-  EXPECT_EQ(view.recorderMode, 0);
+  EXPECT_EQ(view.recordMode, 0);
   EXPECT_EQ(view.cameraPos.x, 7.0f);
   view.recordFile = nullptr;
   std::fclose(f);

@@ -3,8 +3,11 @@
 // the own tank, moves it and orders an attack. Pictures go to build/test-output/screens.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -33,7 +36,22 @@ bool Near(uint32_t p, uint32_t want, int tolerance) {
   return true;
 }
 
-// The local player's first unit drawn this frame (a tank when one is), or another player's.
+// The local player's units drawn this frame, tanks first, or another player's.
+std::vector<Entity*> DrawnUnits(bool own) {
+  std::vector<Entity*> tanks, others;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p) {
+    if ((p == players.local_player) != own || p == kNeutralPlayer) continue;
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) {
+      int x, y;
+      if (e->IsUnit() && e->tmpl && e->tmpl->kind == TEMPLATE_UNIT && testsupport::GameHarness::EntityBox(e, &x, &y))
+        (e->tmpl->name.find("tank") != std::string::npos ? tanks : others).push_back(e);
+    }
+  }
+  tanks.insert(tanks.end(), others.begin(), others.end());
+  return tanks;
+}
+
 Entity* DrawnUnit(bool own) {
   PlayerTable& players = thePlayerTable();
   Entity* any = nullptr;
@@ -112,28 +130,49 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   EXPECT_NE(notices.find("Isle: "), std::string::npos) << notices;
   EXPECT_NE(notices.find("Your base"), std::string::npos) << notices;
 
-  // The click path: the own tank is selected by a click on its box.
-  Entity* tank = DrawnUnit(true);
-  ASSERT_NE(tank, nullptr) << "no own unit on the screen";
-  ASSERT_TRUE(testsupport::GameHarness::EntityBox(tank, &x, &y));
-  game.Click(x, y);
-  game.Passes(4);
-  EXPECT_EQ(theGameView().selected, tank);
-  ASSERT_NE(theHud().objectPanel, nullptr);
-  EXPECT_TRUE(theHud().objectPanel->IsShown());
-  game.Picture("selected.png");
-  ASSERT_NE(theGrid, nullptr);
-  EXPECT_TRUE(theGrid->range_overlay_on());
-  // A click on open ground near it queues one group order; frames later the tank stands elsewhere.
-  const int startX = tank->props.x, startY = tank->props.y;
-  const int groundX = x + 40, groundY = y + 30;
-  game.MouseTo(groundX, groundY);
-  game.Passes(2);
-  game.Click(groundX, groundY);
-  EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > 0);
-  game.PassesUntil(300, [&] { return tank->props.x != startX || tank->props.y != startY; });
+  // The click path: an own unit (the tank when it can move; in m1 it stands inside the base) is
+  // selected by a click on its box; its panel opens and its move range shows.
+  Entity* tank = nullptr;
+  int startX = 0, startY = 0;
+  for (Entity* candidate : DrawnUnits(true)) {
+    if (!testsupport::GameHarness::EntityBox(candidate, &x, &y)) continue;
+    game.Click(x, y);
+    game.Passes(4);
+    if (theGameView().selected != candidate) continue;
+    if (!tank) {
+      EXPECT_NE(theHud().objectPanel, nullptr);
+      EXPECT_TRUE(theHud().objectPanel && theHud().objectPanel->IsShown());
+      ASSERT_NE(theGrid, nullptr);
+      EXPECT_TRUE(theGrid->range_overlay_on());
+      game.Picture("selected.png");
+    }
+    // A click on open ground near it (over no entity and no window) queues one group order when
+    // the ground lies in its range.
+    startX = candidate->props.x;
+    startY = candidate->props.y;
+    for (int r = 30; r <= 210 && !tank; r += 30)
+      for (int a = 0; a < 12 && !tank; ++a) {
+        const int gx = x + int(float(r) * std::cos(0.5236f * float(a)));
+        const int gy = y + int(float(r) * std::sin(0.5236f * float(a)));
+        if (gx < 8 || gy < 8 || gx >= W - 8 || gy >= H - 40) continue;
+        game.MouseTo(gx, gy);
+        game.Passes(1);
+        if (!thePickResults().cursorValid || thePickResults().underCursor || theGuiManager().IsMouseOverWindow())
+          continue;
+        game.Click(gx, gy);
+        if (!theFrameRequests().autoMove && theAutoMoveOrders().GetCount() == 0) continue;
+        // Queued: a few seconds of frames later it stands elsewhere (a point it cannot reach ends the
+        // order without a step; the search goes on).
+        if (game.PassesUntil(150, [&] { return candidate->props.x != startX || candidate->props.y != startY; }))
+          tank = candidate;
+      }
+    if (tank) break;
+  }
+  ASSERT_NE(tank, nullptr) << "no own unit on the screen moved to a clicked ground point";
   game.Passes(40);
-  EXPECT_TRUE(tank->props.x != startX || tank->props.y != startY) << "the tank did not move";
+  EXPECT_TRUE(tank->props.x != startX || tank->props.y != startY)
+      << tank->tmpl->name << " did not move; orders " << theAutoMoveOrders().GetCount() << " auto "
+      << theFrameRequests().autoMove;
   game.Picture("moved.png");
   // With the tank selected, a click on an enemy unit queues an attack.
   if (Entity* enemy = DrawnUnit(false)) {

@@ -29,7 +29,7 @@ void DrawViewWorld(int width, int height) {
   const GameView& view = theGameView();
   crSetViewport(0, 0, width, height);
   const Vec3 eye = view.cameraPos;
-  const float yaw = view.turnAngle, pitch = view.tiltAngle;
+  const float yaw = view.yaw, pitch = view.pitch;
   const Vec3 target{eye.x + std::sin(yaw) * std::cos(pitch), eye.y - std::sin(pitch),
                     eye.z + std::cos(yaw) * std::cos(pitch)};
   LookFromTo(eye, target, theCameraController().fieldOfView, 2.0f, float(grid.get_view_distance()));
