@@ -20,6 +20,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/MainMenu.h"
 #include "screens/MenuCallbacks.h"
+#include "screens/ScreenServices.h"
 #include "support/LogCapture.h"
 #include "terrain/Grid.h"
 
@@ -279,6 +280,22 @@ TEST_F(MainMenuCallbacks, SinglePlayerLists) {
   Cb("enter_tutorial")->function(nullptr, targs);
   ASSERT_EQ(missions.GetCount(), 1);
   EXPECT_STREQ(missions.GetItem(0), "t1");
+}
+
+TEST_F(MainMenuCallbacks, LookPageListsTwoSkinsAndTheChoiceIsStored) {
+  GuiListBox cursors(GuiRect{0, 0, 100, 100}, 32), skins(GuiRect{0, 0, 100, 100}, 32);
+  GuiWidget* args[] = {&cursors, &skins, nullptr};
+  Cb("enter_vismenu")->function(nullptr, args);
+  ASSERT_GE(skins.GetCount(), 2);
+  ASSERT_GE(cursors.GetCount(), 2);
+  const int dusk = skins.Find("keswin_dusk");
+  ASSERT_GE(dusk, 0);
+  skins.SetSelection(dusk);
+  Cb("select_skin")->function(&skins, args);
+  EXPECT_STREQ(theGuiManager().GetSkinDir(), "data\\layout\\skins\\keswin_dusk");
+  EXPECT_EQ(dir.ReadFile("save/config/skins"), "keswin_dusk");
+  EXPECT_EQ(StoredSkinDirectory(), "data\\layout\\skins\\keswin_dusk");
+  theGuiManager().SetSkinDir("data\\layout\\skins\\keswin");
 }
 
 TEST_F(MainMenuCallbacks, CursorChoiceFallsBackToDefault) {

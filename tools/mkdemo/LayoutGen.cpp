@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 #include "CurFile.h"
 #include "ModelParts.h"
 #include "TgaWriter.h"
 #include "platform/fs/Fs.h"
+#include "services/TgaImage.h"
 
 namespace {
 
@@ -176,6 +179,34 @@ bool CursorSets() {
 }
 
 }  // namespace
+
+int GenerateSecondSkin() {
+  const std::string from = "data\\layout\\skins\\keswin", to = "data\\layout\\skins\\keswin_dusk";
+  if (!pfs::MakeDir(to.c_str())) return -1;
+  int files = 0;
+  for (const std::string& name : pfs::Enumerate((from + "\\*").c_str(), false)) {
+    const std::string src = from + "\\" + name, dst = to + "\\" + name;
+    const size_t dot = name.rfind('.');
+    TgaImage img;
+    if (dot != std::string::npos && strcasecmp(name.c_str() + dot, ".tga") == 0 && img.Load(src.c_str()) == 0 &&
+        (img.Header().bitsPerPixel == 24 || img.Header().bitsPerPixel == 32)) {
+      // Dusk: red and green lowered, blue kept, so a picture tells the two skins apart.
+      const size_t step = img.Header().bitsPerPixel / 8;
+      uint8_t* p = img.Pixels();
+      for (size_t i = 0; i + step <= img.PixelBytes(); i += step) {
+        p[i + 1] = static_cast<uint8_t>(p[i + 1] * 3 / 4);
+        p[i + 2] = static_cast<uint8_t>(p[i + 2] / 2);
+      }
+      if (img.Save(dst.c_str()) != 0) return -1;
+    } else {
+      std::vector<uint8_t> bytes;
+      if (!pfs::ReadFile(src.c_str(), &bytes) || !pfs::WriteFileAtomic(dst.c_str(), bytes.data(), bytes.size()))
+        return -1;
+    }
+    ++files;
+  }
+  return files;
+}
 
 int GenerateLayouts() {
   for (const char* d : {"data\\layout", "data\\layout\\mainmenu", "data\\layout\\statistics", "data\\layout\\loading",

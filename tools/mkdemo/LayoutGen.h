@@ -6,6 +6,9 @@
 // logos and legal strip; the menu's textures in data\game; the second texture cursor set and the
 // hardware cursor sets; the number of files written, -1 on failure.
 int GenerateLayouts();
+// A recoloured copy of the skin "keswin" as "keswin_dusk" (after every generator of the skin ran),
+// so that the look page has two skins; the number of files written, -1 on failure.
+int GenerateSecondSkin();
 
 // The flat colour of the logo's middle and of the legal strip, so that a picture shows them.
 constexpr uint32_t kDemoLogoColour = 0xFFE08020u;

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateEditorTerrainData(); n >= 0) written += n; else return 1;
   if (int n = GenerateBriefingData(); n >= 0) written += n; else return 1;
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSecondSkin(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
