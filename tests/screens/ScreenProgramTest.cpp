@@ -175,13 +175,20 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
       << theFrameRequests().autoMove;
   game.Picture("moved.png");
   // With the tank selected, a click on an enemy unit queues an attack.
-  if (Entity* enemy = DrawnUnit(false)) {
-    ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
-    const int before = theAutoMoveOrders().GetCount();
-    theGameView().selected = tank;
-    game.Click(x, y);
-    EXPECT_GE(theAutoMoveOrders().GetCount() + (theFrameRequests().autoMove ? 1 : 0), before);
-  }
+  // With the tank selected, a click on the enemy scout queues an attack.
+  Entity* enemy = DrawnUnit(false);
+  ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
+  ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
+  ASSERT_EQ(theGameView().selected, tank);
+  // The unit panel opened at the mouse may lie over the scout: it goes aside for the click.
+  if (theHud().objectPanel) theHud().objectPanel->Show(false);
+  game.MouseTo(x, y);
+  game.Passes(2);
+  ASSERT_FALSE(theGuiManager().IsMouseOverWindow()) << x << "," << y;
+  const int before = theAutoMoveOrders().GetCount();
+  theFrameRequests().autoMove = false;
+  game.Click(x, y);
+  EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > before) << "no attack queued";
   // A right click deselects.
   game.Click(W / 2, H / 2, 1);
   EXPECT_EQ(theGameView().selected, nullptr);

@@ -156,14 +156,20 @@ void GameHarness::Centre(const GuiWidget* w, int* x, int* y) {
 }
 
 bool GameHarness::EntityBox(const Entity* e, int* x, int* y) {
-  for (int i = 0; i < GetScreenBoxCount(); ++i) {
+  bool boxed = false;
+  for (int i = 0; i < GetScreenBoxCount() && !boxed; ++i) {
     const ScreenBox* b = GetScreenBox(i);
-    if (b && b->kind == 0 && b->object == e) {
-      *x = b->x + b->width / 2;
-      *y = b->y + b->height + 20;  // below the bars: the entity's model
+    boxed = b && b->kind == 0 && b->object == e;
+  }
+  if (!boxed) return false;
+  // The entity's middle on the screen, where the frame put its pick anchor.
+  PickAnchor a;
+  for (int i = 0; i < GetPickAnchorCount(); ++i)
+    if (GetPickAnchor(i, &a) && a.entity == e) {
+      *x = a.x;
+      *y = a.y;
       return true;
     }
-  }
   return false;
 }
 

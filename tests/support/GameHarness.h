@@ -41,7 +41,8 @@ class GameHarness {
   static void Centre(const GuiWidget* w, int* x, int* y);
   // Where the text shows: a widget's label or tooltip, or a list box's entry; false when nowhere.
   bool FindText(const char* text, int* x, int* y) const;
-  // The screen box of the entity drawn last frame; false when it was not drawn.
+  // The middle on the screen of an entity drawn last frame (its pick anchor); false when it was
+  // not drawn.
   static bool EntityBox(const Entity* e, int* x, int* y);
   // The back buffer of the last frame as ARGB, written as a PNG under build/test-output/screens.
   std::vector<uint32_t> Picture(const std::string& name);
