@@ -592,7 +592,7 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
     logo = LogoColour(shot[size_t(ly) * size_t(width) + size_t(lx)]);
   }
   if (!shot.empty()) testsupport::WritePng(out + "/korvc_main_menu.png", uint32_t(width), uint32_t(height), shot.data());
-  bool loaded = false, drawn = false;
+  bool loaded = false, drawn = false, hud = false;
   if (logo) {
     // "Single player" (item 70, 90, 300 x 56), then the scenario list's first entry, "demo" (the
     // list at 450, 140 on the page).
@@ -618,6 +618,20 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
       for (int y = height / 4; y < height * 3 / 4; y += 16)
         for (int x = 0; x < width; x += 16) lit += (shot[size_t(y) * size_t(width) + size_t(x)] & 0xffffff) != 0;
       drawn = lit > (width / 16) * (height / 32) * 9 / 10;
+    }
+    // The HUD's bottom bar once the briefing has given the screen back: the bright top edge of its
+    // left piece (0x60B0C8 in the demo skin) 32 rows above the bottom.
+    auto barEdge = [&] {
+      const uint32_t p = shot[size_t(height - 32) * size_t(width) + 4];
+      return std::abs(int(p >> 16 & 0xff) - 0x60) < 24 && std::abs(int(p >> 8 & 0xff) - 0xB0) < 24 &&
+             std::abs(int(p & 0xff) - 0xC8) < 24;
+    };
+    for (int tries = 0; drawn && tries < 300 && !(hud = barEdge()) && pproc::IsRunning(proc_); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      XRaiseWindow(dpy, win);
+      XSync(dpy, False);
+      std::vector<uint32_t> next = GrabWindow(dpy, win, &width, &height);
+      if (!next.empty()) shot.swap(next);
     }
     if (!shot.empty()) testsupport::WritePng(out + "/korvc_ingame_m1.png", uint32_t(width), uint32_t(height), shot.data());
   }
@@ -645,6 +659,7 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   EXPECT_TRUE(logo) << "no logo colour at the logo's place (see build/test-output/screens/korvc_main_menu.png)";
   EXPECT_TRUE(loaded) << "m1 was not loaded from the menu";
   EXPECT_TRUE(drawn) << "the mission's frame is black (see build/test-output/screens/korvc_ingame_m1.png)";
+  EXPECT_TRUE(hud) << "no HUD bar at the bottom (see build/test-output/screens/korvc_ingame_m1.png)";
   EXPECT_TRUE(ended) << "closing the window did not end the program";
 }
 
