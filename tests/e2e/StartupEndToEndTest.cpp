@@ -626,7 +626,16 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
       return std::abs(int(p >> 16 & 0xff) - 0x60) < 24 && std::abs(int(p >> 8 & 0xff) - 0xB0) < 24 &&
              std::abs(int(p & 0xff) - 0xC8) < 24;
     };
+    XTest keys;
     for (int tries = 0; drawn && tries < 300 && !(hud = barEdge()) && pproc::IsRunning(proc_); ++tries) {
+      // Alt+B ends the briefing (which holds the HUD back); other runs' windows may take the focus,
+      // so it is pressed again now and then.
+      if (keys.fakeKey && tries % 25 == 0) {
+        XRaiseWindow(dpy, win);
+        XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        keys.Tap(dpy, XK_b, XK_Alt_L);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       XRaiseWindow(dpy, win);
       XSync(dpy, False);

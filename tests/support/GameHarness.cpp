@@ -83,6 +83,14 @@ bool GameHarness::Start(int width, int height, std::string* why) {
 bool GameHarness::Passes(int count) {
   for (int i = 0; i < count && !ended_; ++i) {
     theHarnessTick += static_cast<uint64_t>(stepMs);
+    // Other programs' windows on the display may take the focus; the game stops drawing while it
+    // is inactive, so the harness gives it back as the player would by clicking the window.
+    if (!theGameView().active) {
+      papp::Message m;
+      m.type = papp::MsgType::ActivateApp;
+      m.active = 1;
+      papp::PostMessage(m);
+    }
     if (!theApp().RunPass()) {
       theApp().ExitInstance();
       theLogManager().CloseAll();  // the log's last lines reach the file
