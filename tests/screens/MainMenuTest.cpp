@@ -275,11 +275,22 @@ TEST_F(MainMenuCallbacks, SinglePlayerLists) {
   EXPECT_TRUE(theMissionLoader().freshStart);
   EXPECT_FALSE(pfs::Exists("save\\work\\old"));
   theMissionLoader().pendingScenario.clear();
-  // The tutorial list.
+  // The tutorial list; its direct start, like "Play", empties save\work again for a fresh game and
+  // asks the driver for the mission.
   GuiWidget* targs[] = {&missions, nullptr};
   Cb("enter_tutorial")->function(nullptr, targs);
   ASSERT_EQ(missions.GetCount(), 1);
   EXPECT_STREQ(missions.GetItem(0), "t1");
+  dir.WriteFile("save/work/goals.def", "left by the last game");
+  theMissionLoader().freshStart = false;
+  missions.SetSelection(0);
+  Cb("tutor_dbg")->function(&missions, targs);
+  EXPECT_FALSE(pfs::Exists("save\\work\\goals.def"));
+  EXPECT_TRUE(theMissionLoader().freshStart);
+  EXPECT_TRUE(theMissionLoader().startRequested);
+  EXPECT_EQ(theMissionLoader().scenario, "tutorial");
+  EXPECT_EQ(theMissionLoader().mission, "t1");
+  theMissionLoader().startRequested = false;
 }
 
 TEST_F(MainMenuCallbacks, LookPageListsTwoSkinsAndTheChoiceIsStored) {
