@@ -182,7 +182,7 @@ struct World {
     crLookAt(&eye, &target, &up);
     crMatrixMode(CR_MATRIX_PROJECTION);
     crLoadIdentity();
-    crPerspective(theGameView().fov, -1.0f, 2.0f, float(grid->get_view_distance()));
+    crPerspective(theCameraController().fieldOfView, -1.0f, 2.0f, float(grid->get_view_distance()));
     crMatrixMode(CR_MATRIX_WORLD);
     crLoadIdentity();
     crUpdateCamera();

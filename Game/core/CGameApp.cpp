@@ -332,7 +332,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     ShowNetMessageBox(10);
   }
   if (theGameServer().IsLobbySession()) {  // 35
-    BuildMainMenuHidden();
+    InitMainMenu();
     theGameState = GS_MainMenu;
     uint32_t two = 2;
     settings.WriteDword("LobbyConnectionFlag", &two);
@@ -354,23 +354,28 @@ bool CGameApp::PumpMessage() {
   return true;
 }
 
-int CGameApp::Run() {
-  for (;;) {
-    while (papp::PeekMessage()) {
-      if (!PumpMessage()) return ExitInstance();
-    }
-    RunFrame();
-    if (theGameView().quit) {
-      if (!theExitPageShown) {
-        LogGeneral("CGameApp::Run: opening downsell.htm\n");
-        pproc::ShellOpen("downsell.htm");
-        theExitPageShown = true;
-      }
-      papp::Message close;
-      close.type = papp::MsgType::Close;
-      papp::PostMessage(close);
-    }
+bool CGameApp::RunPass() {
+  while (papp::PeekMessage()) {
+    if (!PumpMessage()) return false;
   }
+  RunFrame();
+  if (theGameView().quit) {
+    if (!theExitPageShown) {
+      LogGeneral("CGameApp::Run: opening downsell.htm\n");
+      pproc::ShellOpen("downsell.htm");
+      theExitPageShown = true;
+    }
+    papp::Message close;
+    close.type = papp::MsgType::Close;
+    papp::PostMessage(close);
+  }
+  return true;
+}
+
+int CGameApp::Run() {
+  while (RunPass()) {
+  }
+  return ExitInstance();
 }
 
 int CGameApp::ExitInstance() {

@@ -11,6 +11,9 @@ class CGameApp {
   bool InitInstance(int argc, const char* const* argv);
   // Handles pending messages; runs one frame whenever none is pending. Returns ExitInstance's code.
   int Run();
+  // One idle pass of the run loop: the pending messages, then one frame. False once the quit
+  // message arrived (Run then ends with ExitInstance).
+  bool RunPass();
   int ExitInstance();
   // After InitInstance returned false: releases the render device (the setup sheet or a step that
   // failed later may have opened one) before the platform closes the display, as the main window's

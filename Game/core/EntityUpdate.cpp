@@ -189,7 +189,7 @@ void UpdateEntityEmitters() {
 
 void CaptureFrameStep() {
   GameView& view = theGameView();
-  if (view.recorderMode != 2 && view.recorderMode != 4) return;
+  if (view.recordMode != 2 && view.recordMode != 4) return;
   if (theGrid) theGrid->update_visible_set();
   RenderGameFrame();
   RenderGameFrame();

@@ -23,6 +23,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/Screenshot.h"
 #include "screens/GameView.h"
+#include "screens/MainMenu.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/TextDatabase.h"
@@ -92,13 +93,13 @@ void CameraSetup(float fov) {
   float nearPlane = NearPlaneForHeight(above);
   float farPlane = theGrid ? static_cast<float>(theGrid->get_view_distance()) : 1000.0f;
   Quat q;
-  if (view.hasOrientation) {
+  if (view.orientationOverride) {
     q = view.orientation;
   } else {
     Vec3 up{0, 1, 0}, right{1, 0, 0};
     Quat turn, tilt;
-    turn.FromAxisAngle(&up, view.turnAngle);
-    tilt.FromAxisAngle(&right, view.tiltAngle);
+    turn.FromAxisAngle(&up, view.yaw);
+    tilt.FromAxisAngle(&right, view.pitch);
     turn.Multiply(&tilt, &q);
   }
   r.SetupCamera(fov, aspect, nearPlane, farPlane, q, view.cameraPos);
@@ -153,9 +154,7 @@ void LobbyHandoverFrame() {
 void WorldFrame(int state) {
   FrameClock& clk = theFrameClock();
   if (state == GS_MissionWon || state == GS_MissionLost) {
-    GameView& view = theGameView();
-    float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 40.0f;
-    view.cameraPos.y = ground + 2.0f * std::sin(clk.gameTime) + theMissionLoader().endCameraHeight;
+    theGameView().SetCameraHeight(theMissionLoader().endCameraHeight + 2.0f * std::sin(clk.gameTime));
   }
   PickResults& pick = thePickResults();
   pick.underCursor = nullptr;
@@ -428,7 +427,7 @@ void InGameFrame() {
   if (!fd.firstFrameDone) FirstMissionFrame();                        // 1
   if (theHud().notifyBar) theHud().notifyBar->Expire(clk.gameTime);  // 2
   UpdateSpawnPoints(clk.gameTime);                                    // 3
-  CameraRecorderStep();                                               // 4
+  UpdateCameraRecording();                                            // 4
   CameraController(clk.realDelta);
   if (view.pathDragArmed && !view.pathDragActive && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
       (theGrid->marker_flags & kGridMarkerShown) == kGridMarkerShown) {
@@ -491,6 +490,14 @@ void RunFrame() {
   FrameRequests& req = theFrameRequests();
 
   theGameServer().PumpNetwork();
+  if (!ml.pendingScenario.empty()) {
+    const std::string name = std::move(ml.pendingScenario);
+    ml.pendingScenario.clear();
+    if (SelectScenario(name.c_str(), true) == 0) {
+      theMainMenu = nullptr;
+      theMainMenuOpen = 0;
+    }
+  }
   if (ml.startRequested) {
     theScriptStack().depth = 0;
     ml.startRequested = false;

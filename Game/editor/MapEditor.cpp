@@ -131,8 +131,8 @@ int MapEditor::SaveStateFile() {
   PutF32(out + 0, view.cameraPos.x);
   PutF32(out + 4, view.cameraPos.y);
   PutF32(out + 8, view.cameraPos.z);
-  PutF32(out + 12, view.tiltAngle);
-  PutF32(out + 16, view.turnAngle);
+  PutF32(out + 12, view.pitch);
+  PutF32(out + 16, view.yaw);
   PutF32(out + 24, dayTime);
   PutF32(out + 28, theViewGlobals().cameraHeightAboveSurface);
   const std::string path = TubesNet::OutputDirectory() + "\\state.bin";
@@ -174,9 +174,7 @@ int MapEditor::LoadStateFile() {
     }
   }
   GameView& view = theGameView();
-  view.cameraPos = Vec3{v[0], v[1], v[2]};
-  view.tiltAngle = v[3];
-  view.turnAngle = v[4];
+  view.RestoreCameraState(CameraState{v[0], v[1], v[2], v[4], v[3]});
   dayTime = v[6];
   theViewGlobals().cameraHeightAboveSurface = v[7];
   view.cameraChangeTime = GetRealClock();

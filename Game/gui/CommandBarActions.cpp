@@ -110,7 +110,7 @@ int IsleUnderCamera() {
 // A view over a world point at the current height above the terrain, with the current angles.
 CameraState ViewOver(const Vec3& p) {
   const GameView& view = theGameView();
-  return CameraState{p.x, p.y + view.GetCameraHeight(), p.z, view.turnAngle, view.tiltAngle};
+  return CameraState{p.x, p.y + view.GetCameraHeight(), p.z, view.yaw, view.pitch};
 }
 
 bool PassesUnitFilters(const Entity* e) {
@@ -270,7 +270,7 @@ int CommandBarSwitchIsles(GuiWidget*, void*) {
   // Without a headquarters the own isle's centre, not kept: a headquarters may yet be built.
   Vec3 centre;
   if (GetIsleCenter(local, &centre)) {
-    v.home = CameraState{centre.x, centre.y + 40.0f, centre.z, view.turnAngle, view.tiltAngle};
+    v.home = CameraState{centre.x, centre.y + 40.0f, centre.z, view.yaw, view.pitch};
     view.RestoreCameraState(v.home);
   }
   return 1;
@@ -381,8 +381,8 @@ void CreateCompass() {
 void AimCameraBehind(const Entity* e, float distance, float height) {
   GameView& view = theGameView();
   const float heading = theDirectionAngles()[e->props.direction & 7];
-  view.turnAngle = heading;
-  view.tiltAngle = 0.78539816f;  // pi / 4
+  view.yaw = heading;
+  view.pitch = 0.78539816f;  // pi / 4
   const Vec3& p = e->props.anim_position;
   view.SetCameraPosition(p.x - distance * std::cos(heading), p.z - distance * std::sin(heading), height);
   view.StopCameraMotion();

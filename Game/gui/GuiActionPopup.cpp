@@ -82,7 +82,7 @@ void GuiActionPopup::FollowTarget() {
   const int count = GetScreenBoxCount();
   for (int i = 0; i < count; ++i) {
     const ScreenBox* box = GetScreenBox(i);
-    if (!box || box->hidden || !box->object || box->object != target) continue;
+    if (!box || box->kind != 0 || !box->object || box->object != target) continue;
     const int left = box->x + (box->width - width) / 2, top = box->y + box->height + kBelowTarget;
     rect = GuiRect{left, top, left + width, top + height};
     KeepOnScreen();

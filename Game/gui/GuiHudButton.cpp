@@ -58,8 +58,12 @@ int GuiHudButton::Draw(const GuiPoint* offset) {
   GetIconUV(id, &u0, &u1, &v0, &v1);
   if (theGuiManager().IsButtonHighlighted(id)) colourState = kBlinking;
   crTBind(iconTexture, 0);
+  // The button's colour is added to its icon: black (the style's normal colour) shows the icon as
+  // it is, the hover and state colours tint it; the alpha stays the icon's times the colour's.
+  crSetColorOp(d3d7::top::Add, d3d7::ta::Texture, d3d7::ta::Diffuse, 0);
   DrawGuiQuad(static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b),
               IconColour(theEngineServices().GetGameTime()), u0, v0, u1, v1);
+  crSetColorOp(d3d7::top::Modulate, d3d7::ta::Texture, d3d7::ta::Diffuse, 0);
   crTBind(-1, 0);
   const int width = r - l;
   char text[16];

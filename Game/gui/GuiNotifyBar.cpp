@@ -212,7 +212,7 @@ void GuiNotifyBar::JumpTo(int i) {
   GameView& view = theGameView();
   view.SaveCameraState(&view.savedView);
   view.savedViewPresent = true;
-  const float a = view.turnAngle;
+  const float a = view.yaw;
   view.SetCameraPosition(first.x - kJumpDistance * std::sin(a), first.z - kJumpDistance * std::cos(a), -1.0f);
   view.SetCameraHeight(kJumpHeight);
 

@@ -1,5 +1,7 @@
 #include "gui/GuiTurnTimer.h"
 
+#include <algorithm>
+
 #include "platform/app/App.h"
 #include "core/GameState.h"
 #include "gui/GuiButton.h"
@@ -36,14 +38,13 @@ int GuiTurnTimer::GetRemainingSeconds() const {
 
 void GuiTurnTimer::Update() {
   if (IsStopped()) return;
-  const uint32_t now = papp::GetTicks();
+  const uint64_t now = papp::GetTicks();
   const bool held = BriefingPlayer::IsActive() || theGameStateStruct().paused || CameraFXClass::IsActive();
   const bool frozen = (held && !theGameServer().NetworkGameActive) || theGameState == GS_NetworkSave;
-  // Unsigned differences stay right across the tick's wrap.
   if (frozen)
     startTick = now - elapsed;
   else
-    elapsed = now - startTick;
+    elapsed = static_cast<uint32_t>(std::min<uint64_t>(now - startTick, kStopped - 1));
   if (elapsed >= duration) {
     elapsed = kStopped;
     // The callback may start the timer again; that new countdown stands.

@@ -29,7 +29,7 @@ class GuiTurnTimer : public GuiWidget {
   void Update();
   int Draw(const GuiPoint* offset) override;
 
-  uint32_t startTick = 0;
+  uint64_t startTick = 0;
   uint32_t duration = 0;
   uint32_t elapsed = kStopped;
   void* callbackData = nullptr;

@@ -168,7 +168,7 @@ void ClosePathPointPanel() {
 void SelectPathPoint(UserPathPoint* point, UserPath* path) {
   if (!point || !path) return;
   GameView& view = theGameView();
-  const float h = view.turnAngle;
+  const float h = view.yaw;
   view.SetCameraPosition(point->x - 100.0f * std::sin(h), point->z - 100.0f * std::cos(h), -1.0f);
   view.SetCameraHeight(240.0f);
   view.AimCameraAt(point->x, point->z);

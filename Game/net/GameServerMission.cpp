@@ -70,8 +70,8 @@ void PlaceStartCamera(const char* saveDir) {
   view.cameraPos.x = pos.x;
   view.cameraPos.z = pos.z;
   view.SetCameraHeight(pos.y);
-  view.turnAngle = yaw < 0.0f ? yaw + 6.2831855f : yaw;
-  view.tiltAngle = pitch;
+  view.yaw = yaw < 0.0f ? yaw + 6.2831855f : yaw;
+  view.pitch = pitch;
 }
 
 }  // namespace

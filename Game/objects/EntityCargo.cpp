@@ -247,7 +247,7 @@ bool Entity::FindExitPlace(const UnitTemplate* t, Vec3* place, int* direction, i
 
 bool Entity::SendAllOutStep() {
   if (props.cargo.empty()) return true;
-  const uint32_t now = papp::GetTicks();
+  const uint32_t now = static_cast<uint32_t>(papp::GetTicks());  // unload_tick keeps 32 bits
   const int first = props.GetInsideId(0);
   if (unloading_id != -1 && unloading_id == first) {
     // The last request has not been carried out: give up after the waiting time rather than

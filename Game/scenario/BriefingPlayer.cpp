@@ -49,7 +49,7 @@ struct CameraNow {
 
 CameraNow Camera() {
   const GameView& v = theGameView();
-  return CameraNow{v.cameraPos.x, v.cameraPos.z, v.GetCameraHeight(), v.turnAngle, v.tiltAngle};
+  return CameraNow{v.cameraPos.x, v.cameraPos.z, v.GetCameraHeight(), v.yaw, v.pitch};
 }
 
 void PutCamera(float x, float z, float height) {
@@ -227,8 +227,8 @@ void BriefingPlayer::Stop() {
   if (p.active_ && GetLastCameraStep(&pos, &yaw, &pitch)) {
     PutCamera(pos.x, pos.z, pos.y);
     GameView& v = theGameView();
-    v.turnAngle = yaw;
-    v.tiltAngle = pitch;
+    v.yaw = yaw;
+    v.pitch = pitch;
     theCameraGlide().on = false;
   }
   p.active_ = false;
@@ -366,8 +366,8 @@ bool BriefingPlayer::RunCameraFlight(BriefingStep& s) {
     glide.on = true;
   } else {
     PutCamera(s.x, s.z, s.y);
-    view.tiltAngle = s.A;
-    view.turnAngle = s.B;
+    view.pitch = s.A;
+    view.yaw = s.B;
     glide.on = false;
   }
   view.CancelWheelSmoothing();
@@ -395,7 +395,7 @@ void BriefingPlayer::StepOrbit(float dt) {
   PutCamera(x, z, cam.height);
   float yaw = std::atan2(orbitCentre_.z - z, x - orbitCentre_.x) - kPi / 2.0f;
   if (yaw < 0.0f) yaw += kTwoPi;
-  view.turnAngle = yaw;
+  view.yaw = yaw;
   theCameraGlide().on = false;
   view.CancelWheelSmoothing();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The game options: filled at start-up, written by the main menu's option callbacks (named beside
 // each field) and read by the view, the world and the interface.
+#include <string>
+
 struct GameOptions {
   int turnTimePreset = 0;  // "turn_time_cb": 1-5, else none
   int mpGameSpeed = 0;     // "MPGameSpeed_cb": the multiplayer game speed 0-2
@@ -31,6 +33,13 @@ struct GameOptions {
   int show_unit_ranges = 1;  // "unitrange_cb"
   int stratcam = 1;  // "stratcam_cb": selecting a single entity switches the unit camera on
   int unitSelectionMode = 0;  // "unitsel_cb": 0-2
+
+  int view_distance = 1500;  // "view_distance": the terrain's view distance, (index + 1) x 512
+  // "uniticons_cb": the distance within which off-screen units get edge icons, and its square.
+  float unitIconDistance = 4000.0f, unitIconDistance2 = 4000.0f * 4000.0f;
+  int texture_filter = 0;  // "texture_filter": 0 point, else linear
+  std::string skin;        // "select_skin": the chosen skin's directory name, empty the default
+  std::string cursorSet;   // "select_cursors": the chosen cursor set's directory name
 
   bool sec_camera = false;  // the unit camera's second height (marker file save\config\sec_camera)
   bool followUnit = false;  // the camera follows the only selected unit to the end of its move

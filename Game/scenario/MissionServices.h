@@ -38,6 +38,9 @@ void RemoveUnitsFromPathGroups(GroupOrder* order);
 struct MissionLoaderState {
   // Mission start request: set by the main menu and LoadGame.
   bool startRequested = false;
+  // A campaign the menu chose: the driver starts its script before the frame, outside the menu's
+  // own callback (the start removes every window, the menu's among them).
+  std::string pendingScenario;
   std::string scenario, mission, saveName;
   bool freshStart = false;       // the next mission is a fresh start, not a loaded save
   int speedUpTime = 0;           // the mission's "speed_up_time": creation times divide by it

@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr size_t kMaxFrames = 100;
 constexpr const char* kKinds[GuiManager::kCursorSlots] = {
     "default", "selection", "drag_selection", "movement", "attack", "recharge", "take_scrap",
     "complete_service", "get_in", "repair", "upgrade", "transform", "land", "take_off", "submerge",
@@ -56,38 +57,49 @@ int LoadTextureCursors(const std::string& dir) {
     LogGeneral("res file has invalid block count or block params: bc = %d\n", parser.GetBlockCount());
     return 1;
   }
+  // The old set goes only once the new one has passed its checks.
   GuiManager& gui = theGuiManager();
   gui.FreeCursors();
   for (const DefItem* item : block->items) {
+    if (item->IsBlock()) {
+      LogGeneral(" <block ignored> ");
+      continue;
+    }
     const int slot = item->KeywordIndex();
     const DefToken *hx = item->Param(0), *hy = item->Param(1), *base = item->Param(2);
-    if (item->IsBlock() || slot < 0 || slot >= GuiManager::kCursorSlots || item->ParamCount() < 4 ||
-        !hx->IsNumber() || !hy->IsNumber() || !base->IsString())
+    const int line = item->keyword ? item->keyword->line : 0, col = item->keyword ? item->keyword->col : 0;
+    if (slot < 0 || slot >= GuiManager::kCursorSlots || item->ParamCount() < 4 || !hx->IsNumber() ||
+        !hy->IsNumber() || !base->IsString()) {
+      LogGeneral(" <%d:%d cursor syntax error> ", line, col);
       continue;
+    }
     auto* r = new CursorRecord;
     r->hotspotX = hx->Float();
     r->hotspotY = hy->Float();
-    for (int i = 3; i < item->ParamCount() && r->frameTimes.size() < 100; ++i) {
+    for (int i = 3; i < item->ParamCount() && r->frameTimes.size() < kMaxFrames; ++i) {
       const DefToken* t = item->Param(i);
       if (t->IsNumber()) r->frameTimes.push_back(t->Trunc());
       else if (t->IsString()) r->loopBackFrame = static_cast<int>(r->frameTimes.size());
+      else LogGeneral(" <%d:%d token ignored> ", line, col);
     }
+    const int savedCap = crTMaxMipLevels;
+    crTMaxMipLevels = 1;
     for (size_t j = 0; j < r->frameTimes.size(); ++j) {
       char name[300];
       std::snprintf(name, sizeof name, "%s%02d", base->Text(), static_cast<int>(j));
       r->frames.push_back(LoadGuiTexture(dir.c_str(), name, CR_TGROUP_PERMANENT));
     }
+    crTMaxMipLevels = savedCap;
     delete gui.GetCursorSlot(slot);  // a kind named twice keeps its last line; the first is not leaked
     gui.SetCursorSlot(slot, r);
   }
+  LogGeneral("OK\n");
   gui.SetCursor(0);
   return 0;
 }
 
 }  // namespace
 
-// STUB: the cursor loader of the screens subsystem replaces this, with its log lines for single
-// broken commands and the menu's choice of set; here the set is read as it stands.
 int LoadCursorSet(const char* path) {
   RegistryKey settings;
   uint32_t hardware = 0, colour = 0;

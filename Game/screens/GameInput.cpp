@@ -3,23 +3,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdlib>
 
 #include "core/GameState.h"
 #include "core/StubTrace.h"
 #include "core/TurnChange.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/EndOfGame.h"
 #include "scenario/EventActions.h"
 #include "scenario/EventManager.h"
 #include "scenario/SaveGame.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
 #include "net/GameServer.h"
 #include "screens/GameView.h"
 
-bool RightMouseButtonDown = false;
-
 namespace {
-constexpr int kKeyF6 = 64, kKeyF7 = 65, kKeyB = 48, kKeyAltLeft = 56, kKeyAltRight = 184;
+constexpr int kKeyF6 = 64, kKeyF7 = 65, kKeyB = 48, kKeyAltLeft = 56, kKeyAltRight = 184, kKeyCtrlLeft = 29,
+              kKeyCtrlRight = 157;
 }  // namespace
 
 // STUB: the game view's input handling replaces these; until then input is only traced, Enter
@@ -28,8 +33,9 @@ constexpr int kKeyF6 = 64, kKeyF7 = 65, kKeyB = 48, kKeyAltLeft = 56, kKeyAltRig
 void HandleGameKey(int code, int down) {
   StubTrace("HandleGameKey %02X %d", code, down);
   GameView& view = theGameView();
-  if (code == kKeyAltLeft) view.altLeft = down ? 0x80 : 0;
-  if (code == kKeyAltRight) view.altRight = down ? 0x80 : 0;
+  // STUB: the view's key handler keeps the whole key-state table; until then the four modifiers.
+  if (code == kKeyAltLeft || code == kKeyAltRight || code == kKeyCtrlLeft || code == kKeyCtrlRight)
+    view.keyStates[code] = down ? 1 : 0;
   if (!down) return;
   if (CheatMissionEnd(code, down)) return;
   if (code == 28) EventManager::OnEnterPressed();
@@ -44,6 +50,8 @@ void HandleGameKey(int code, int down) {
 }
 // The interface sees every event first; what a window used does not reach the world.
 void HandleGameMouseMove(int x, int y, int dx, int dy) {
+  theGameView().mouseX = x;
+  theGameView().mouseY = y;
   theGuiManager().OnMouseMove(x, y);
   StubTrace("HandleGameMouseMove %d %d %d %d", x, y, dx, dy);
 }
@@ -54,10 +62,62 @@ void HandleGameMouseWheel(float notches) {
   StubTrace("HandleGameMouseWheel %.1f", static_cast<double>(notches));
 }
 void HandleGameMouseButton(int button, int down) {
-  if (button == 1) RightMouseButtonDown = down != 0;
+  GameView& view = theGameView();
+  if (button >= 0 && button < 16) {
+    view.buttonStates[button] = down ? 1 : 0;
+    view.buttonPressTimes[button] = theFrameClock().realTime;
+  }
   if (theGuiManager().OnMouseButton(button, down)) return;
   if (button >= 0 && button <= 2 && !theInputLocks().MouseInputAllowed(button)) return;
   StubTrace("HandleGameMouseButton %d %d", button, down);
+  LeastClickPath(button, down);
+}
+
+namespace {
+struct ClickState {
+  bool armed = false;
+  int x = 0, y = 0;
+};
+ClickState theClick;
+constexpr int kDragPixels = 4;
+}  // namespace
+
+// STUB: the view's selection and orders of "Selecting and giving orders: ..." replace this least
+// click path: a click selects an own unit, orders the selection to the ground or against another
+// player's entity, and a right click deselects.
+void LeastClickPath(int button, int down) {
+  if (theGameState != GS_InGame) return;
+  GameView& view = theGameView();
+  if (button == 1) {
+    if (!down && view.selected) DeselectEntity();
+    return;
+  }
+  if (button != 0) return;
+  if (down) {
+    theClick = ClickState{true, view.mouseX, view.mouseY};
+    return;
+  }
+  if (!theClick.armed) return;
+  theClick.armed = false;
+  if (std::abs(view.mouseX - theClick.x) > kDragPixels || std::abs(view.mouseY - theClick.y) > kDragPixels) return;
+  const PickResults& pick = thePickResults();
+  Entity* hover = pick.underCursor;
+  const int local = thePlayerTable().local_player;
+  if (hover && hover->props.owner == local && hover->IsSelectable()) {
+    if (hover == view.selected && !hover->next_selected) return;
+    SelectEntity(false, hover);
+    if (theHud().objectPanel && view.selected == hover) theHud().objectPanel->Show(true);
+    // The driver shows the new selection's move range on the next frame.
+    theGameStateStruct().refreshBits |= 1u;
+    return;
+  }
+  if (!view.selected) return;
+  if (hover && hover->props.owner != local && hover->props.owner != kNeutralPlayer && hover->tmpl) {
+    OrderSelectionAttack(hover->props.id);
+    return;
+  }
+  if (pick.cursorValid)
+    OrderSelectionMove(static_cast<int>(pick.cursorPoint.x), static_cast<int>(pick.cursorPoint.z));
 }
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }
 void LogTypedChar(int ch) {

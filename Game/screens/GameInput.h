@@ -6,6 +6,5 @@ void HandleGameMouseWheel(float notches);
 void HandleGameMouseButton(int button, int down);
 void HandleGameDoubleClick(int button);
 void LogTypedChar(int ch);
-// STUB: the view's input code keeps the mouse buttons' state; until then the main window's handler
-// keeps the right button's here for GameView::IsButtonHeld.
-extern bool RightMouseButtonDown;
+// The least click path of the game view (state 2): select, move, attack, deselect.
+void LeastClickPath(int button, int down);

@@ -1,7 +1,6 @@
 #include "screens/GameView.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "ai/TAIUnitList.h"
@@ -9,6 +8,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "platform/app/App.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
@@ -66,28 +66,58 @@ void ToggleUnitCamera() {
 }
 
 void GameView::SaveCameraState(CameraState* state) const {
-  *state = CameraState{cameraPos.x, cameraPos.y, cameraPos.z, turnAngle, tiltAngle};
+  *state = CameraState{cameraPos.x, cameraPos.y, cameraPos.z, yaw, pitch};
 }
 
 void GameView::RestoreCameraState(const CameraState& state) {
   cameraPos = Vec3{state.x, state.height, state.z};
-  turnAngle = state.yaw;
-  tiltAngle = state.pitch;
+  yaw = state.yaw;
+  pitch = state.pitch;
+  heightAboveTerrain = GetCameraHeight();
   cameraChangeTime = GetRealClock();
 }
 
-float GameView::GetCameraHeight() const {
-  return cameraPos.y - (theGrid ? theGrid->height_at(cameraPos.x, cameraPos.z) : 0.0f);
-}
+float GameView::GetCameraHeight() const { return cameraPos.y - SmoothedTerrainHeight(cameraPos.x, cameraPos.z); }
 
-void GameView::SetCameraHeight(float h) {
-  cameraPos.y = (theGrid ? theGrid->height_at(cameraPos.x, cameraPos.z) : 0.0f) + h;
-  cameraChangeTime = GetRealClock();
+void GameView::GetCameraPosition(float* x, float* z, float* height) const {
+  if (x) *x = cameraPos.x;
+  if (z) *z = cameraPos.z;
+  if (height) *height = GetCameraHeight();
 }
 
 void GameView::AimCameraAt(float x, float z) {
   const float dx = x - cameraPos.x, dz = z - cameraPos.z;
-  if (dx != 0.0f || dz != 0.0f) turnAngle = std::atan2(dx, dz);
+  if (dx != 0.0f || dz != 0.0f) yaw = std::atan2(dx, dz);
+  cameraChangeTime = GetRealClock();
+}
+
+float SmoothTerrain(float centre, float n1, float n2, float n3, float n4) {
+  const float u = (2.0f * centre + n1 + n2 + n3 + n4) / 6.0f;
+  return u < centre ? centre : u;
+}
+
+float SmoothedTerrainHeight(float x, float z) {
+  if (!theGrid) return 0.0f;
+  const Grid& g = *theGrid;
+  return SmoothTerrain(g.height_at(x, z), g.height_at(x, z - 50.0f), g.height_at(x, z + 50.0f),
+                       g.height_at(x - 50.0f, z), g.height_at(x + 50.0f, z));
+}
+
+void GameView::SetCameraPosition(float x, float z, float height) {
+  if (theGrid) {
+    float minX, maxX, minZ, maxZ;
+    theGrid->get_world_bounds(&minX, &maxX, &minZ, &maxZ);
+    if (minX <= maxX) x = std::clamp(x, minX, maxX);
+    if (minZ <= maxZ) z = std::clamp(z, minZ, maxZ);
+  }
+  if (height > 0.0f) heightAboveTerrain = theMapEditorActive ? height : std::clamp(height, 1.44f, 444.0f);
+  else heightAboveTerrain = GetCameraHeight();
+  const float u = SmoothedTerrainHeight(x, z);
+  float b = u + heightAboveTerrain;
+  // Water and object footprints the editor's cursor stands on lift the camera with them.
+  if (theGrid) b = std::max(b, theGrid->cursor_height_at(x, z));
+  cameraPos = Vec3{x, b, z};
+  heightAboveTerrain = b - u;
   cameraChangeTime = GetRealClock();
 }
 
@@ -96,29 +126,6 @@ CameraGlide& theCameraGlide() {
   return glide;
 }
 
-void StepCameraGlide() {
-  CameraGlide& g = theCameraGlide();
-  if (!g.on) return;
-  GameView& view = theGameView();
-  view.cameraPos.x = g.x;
-  view.cameraPos.z = g.z;
-  view.SetCameraHeight(g.height);
-  view.turnAngle = g.yaw;
-  view.tiltAngle = g.pitch;
-  g.on = false;
-}
-
-void GameView::SetCameraPosition(float x, float z, float height) {
-  if (height == -1.0f) height = GetCameraHeight();
-  if (theGrid) {
-    float minX, maxX, minZ, maxZ;
-    theGrid->get_world_bounds(&minX, &maxX, &minZ, &maxZ);
-    if (minX <= maxX) x = std::clamp(x, minX, maxX);
-    if (minZ <= maxZ) z = std::clamp(z, minZ, maxZ);
-  }
-  cameraPos = Vec3{x, (theGrid ? theGrid->height_at(x, z) : 0.0f) + height, z};
-  cameraChangeTime = GetRealClock();
-}
 
 namespace {
 
@@ -173,59 +180,59 @@ void OrderSelectionGetIn(Entity* target) {
 }
 
 bool GameView::IsButtonHeld(int button, float seconds) const {
-  if (button == 1) return RightMouseButtonDown && seconds <= 0.0f;
-  return button == 0 && leftButtonHeld && leftButtonHeldSeconds >= seconds;
+  if (button < 0 || button > 15 || !buttonStates[button]) return false;
+  return theFrameClock().realTime - buttonPressTimes[button] >= seconds;
 }
 
 namespace {
 struct Clocks {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  float gameBase = 0.0f;      // game time at the last rebase
-  float realAtBase = 0.0f;    // real time at the last rebase
+  uint64_t realStart = 0, gameStart = 0;  // ticks at the last reset or rebase
+  float realBase = 0.0f, gameBase = 0.0f;
   float speed = 1.0f;
   float overrideReal = -1.0f, overrideGame = -1.0f;
-  float realShift = 0.0f;  // ResetRealClock's base minus the system time then
 };
 Clocks& C() {
   static Clocks c;
   return c;
 }
-float SystemSeconds() {
-  return std::chrono::duration<float>(std::chrono::steady_clock::now() - C().start).count();
-}
+// Seconds since a tick; the difference is taken in whole ticks first, so no precision is lost to
+// a large tick.
+float Since(uint64_t tick) { return static_cast<float>(papp::GetTicks() - tick) * 0.001f; }
 }  // namespace
 
-// STUB: the game clocks of the screens subsystem replace these; the same behaviour, without its
-// time display.
-float GetRealClock() { return C().overrideReal >= 0.0f ? C().overrideReal : SystemSeconds() + C().realShift; }
+float GetRealClock() { return C().overrideReal >= 0.0f ? C().overrideReal : Since(C().realStart) + C().realBase; }
 
 float GetGameClock() {
   if (C().overrideGame >= 0.0f) return C().overrideGame;
-  return C().gameBase + (GetRealClock() - C().realAtBase) * C().speed;
+  return Since(C().gameStart) * C().speed + C().gameBase;
 }
 
 void SetGameClockSpeed(float factor) {
-  float now = GetGameClock();
-  C().realAtBase = GetRealClock();
-  C().gameBase = now;
+  C().gameBase = GetGameClock();
   C().speed = factor;
+  C().gameStart = papp::GetTicks();
 }
 
 void ResetRealClock(float base) {
-  const float game = GetGameClock();
   if (C().overrideReal >= 0.0f) C().overrideReal = base;
-  C().realShift = base - SystemSeconds();
-  C().realAtBase = GetRealClock();
-  C().gameBase = game;
+  C().realStart = papp::GetTicks();
+  C().realBase = base;
+  theFrameClock().realTime = GetRealClock();
   // The editor's day time starts at noon of the mission's day; a saved game's state file overrides it.
   theMapEditor().dayTime = theMapEnvironment().day_length * 0.5f;
 }
 
 void ResetGameClock(float base) {
+  // The environment adds the map's start time of day to the game time itself.
+  if (base <= 0.0f) base = 0.0f;
   if (C().overrideGame >= 0.0f) C().overrideGame = base;
+  C().gameStart = papp::GetTicks();
+  C().speed = 1.0f;
   C().gameBase = base;
-  C().realAtBase = GetRealClock();
+  theFrameClock().gameTime = GetGameClock();
 }
+
+float GetFrameRate() { return theFrameClock().fpsAverage; }
 
 void SetClockOverride(float realTime, float gameTime) {
   C().overrideReal = realTime;

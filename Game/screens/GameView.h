@@ -1,7 +1,7 @@
 #pragma once
-// STUB: the in-game view and control state, reduced to what the core reads and writes; the
-// screens, camera and input subsystem replaces it.
+// The in-game view: the camera, the input states and the two game clocks.
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "services/Quat.h"
@@ -9,8 +9,7 @@
 
 class Entity;
 
-// STUB: the camera controller's saved view: the target point (x, absolute height, z) and the two
-// view angles; the screens subsystem's camera replaces it.
+// A saved view: the camera point (x, absolute height, z) and the two view angles.
 struct CameraState {
   float x = 0.0f, height = 0.0f, z = 0.0f;
   float yaw = 0.0f, pitch = 0.0f;
@@ -19,14 +18,20 @@ struct CameraState {
 struct GameView {
   bool quit = false;
   bool active = false;
-  int recorderMode = 0;
-  int recorderFrame = 0;  // the camera recorder's frame counter
-  Vec3 cameraPos{0.0f, 465.0f, 0.0f};
-  float turnAngle = 0.0f, tiltAngle = 0.0f;
+  int recordMode = 0;    // camera recording: 0 off, 1 record, 2 and 3 replay, 4 and 5 hold
+  int recorderFrame = 0;   // the frame capture's picture counter
+  FILE* recordFile = nullptr;
+  float recordRealBase = 0.0f, recordGameBase = 0.0f;
+  Vec3 cameraPos{0.0f, 465.0f, 0.0f};  // x, absolute height, z
+  float heightAboveTerrain = 465.0f;   // over the smoothed terrain under the camera
+  float keyboardSpeed = 1.0f;
+  uint8_t keyStates[256] = {};          // by scan code, 1 while down
+  uint32_t buttonStates[16] = {};       // 0 left, 1 right, 2 middle; 1 while down
+  float buttonPressTimes[16] = {};      // real time of each button's last change
+  float yaw = 0.0f, pitch = 0.0f;
   float cameraChangeTime = 0.0f;  // real clock of the last camera change
-  bool hasOrientation = false;
+  bool orientationOverride = false;
   Quat orientation{0, 0, 0, 1};
-  float fov = 1.5707964f;
   Entity* selected = nullptr;      // head of the selection list
   Entity* secondMarked = nullptr;
   bool pathDragArmed = false, pathDragActive = false;
@@ -34,9 +39,11 @@ struct GameView {
   bool userPathEditorActive = false;
   uint8_t arrivalDirBits = 0;
   int mouseX = 0, mouseY = 0;  // the cursor in screen pixels
-  bool leftButtonHeld = false;
-  float leftButtonHeldSeconds = 0.0f;
+  // The button is down and has been for at least that many seconds of this frame's real time.
   bool IsButtonHeld(int button, float seconds) const;
+  bool IsKeyDown(int code) const { return code >= 0 && code < 256 && keyStates[code] != 0; }
+  bool IsAltHeld() const { return IsKeyDown(56) || IsKeyDown(184); }
+  bool IsCtrlHeld() const { return IsKeyDown(29) || IsKeyDown(157); }
 
   // STUB: the overlay state of the view's input code (drags, options, direction choice, user
   // paths) that the world overlays read.
@@ -47,11 +54,6 @@ struct GameView {
   Vec3 dragStart{0, 0, 0}, dragCurrent{0, 0, 0};  // screen fractions in mode 0, else terrain
   int unitSelectionMode = 0;
   bool unitRangeOption = false;
-  uint8_t altLeft = 0, altRight = 0;  // keyboard state bytes, bit 7 held
-  // STUB: the key-state table of the view's input code replaces this: either Alt key held.
-  bool IsAltHeld() const { return ((altLeft | altRight) & 0x80) != 0; }
-  uint8_t ctrlLeft = 0, ctrlRight = 0;  // scan codes 0x1D and 0x9D, bit 7 held
-  bool IsCtrlHeld() const { return ((ctrlLeft | ctrlRight) & 0x80) != 0; }
   // STUB: the view's input lock and special click mode; the screens subsystem sets them. While
   // the lock is set no click acts; while the mode is not 0 a click on empty ground gives no move.
   bool inputLock = false;
@@ -66,17 +68,17 @@ struct GameView {
   bool directionDragging = false;
   bool markerBlocked[2] = {false, false};
 
-  // STUB: the camera controller's calls the HUD makes; the camera of the screens subsystem
-  // replaces them. The camera stands over cameraPos (absolute height) with the two angles.
   void SaveCameraState(CameraState* state) const;
+  // Puts the saved view back as it was, without limits.
   void RestoreCameraState(const CameraState& state);
-  // Over the world point (clamped to the grid's bounds); height above the terrain, -1 keeps it.
+  // The one place of the camera limits: the point within the world, the height above the smoothed
+  // terrain within 1.44..444 (as given in the map editor), 0 or less keeps the height.
   void SetCameraPosition(float x, float z, float height);
-  // The height above the terrain under the camera.
+  // The camera's height over the smoothed terrain under it (what SetCameraPosition stored, also
+  // after a direct write of the camera point).
   float GetCameraHeight() const;
-  // STUB: the camera of the screens subsystem replaces this least form: the camera stands h over
-  // the terrain at its current x, z.
-  void SetCameraHeight(float h);
+  void GetCameraPosition(float* x, float* z, float* height) const;
+  void SetCameraHeight(float h) { SetCameraPosition(cameraPos.x, cameraPos.z, h); }
   // STUB: the camera of the screens subsystem replaces this least form: turns the camera to the
   // world point (x, z) without moving it.
   void AimCameraAt(float x, float z);
@@ -101,15 +103,30 @@ struct GameView {
 
 GameView& theGameView();
 
-// STUB: the camera controller's glide target; the camera of the screens subsystem moves the camera
-// toward it while on. This least form puts the camera on the target at once and switches it off.
+// The pose the camera glides to (height above the terrain); the camera controller approaches it
+// each frame and switches it off on arrival.
 struct CameraGlide {
   bool on = false;
-  float x = 0.0f, height = 0.0f, z = 0.0f;  // height above the terrain
+  float x = 0.0f, height = 0.0f, z = 0.0f;
   float yaw = 0.0f, pitch = 0.0f;
 };
 CameraGlide& theCameraGlide();
-void StepCameraGlide();
+
+// The camera controller's state, reset at every mission load.
+struct CameraControllerState {
+  bool glideHold = false;       // a glide just started by a selection waits one frame
+  float heightTarget = -1.0f;   // the wheel's height above the terrain, -1 none
+  float pitchTarget = 0.0f;
+  bool pitchAnimating = false;
+  bool UnitCameraOn = false;
+  int ZoomState = 0;  // 0 normal, 1 narrowing, 2 zoomed, 5 widening
+  float fieldOfView = 1.5707964f;
+  float normalFieldOfView = 1.5707964f, zoomFieldOfView = 0.39269909f;
+  float minPitch = -0.78539819f, maxPitch = 1.5707964f;
+};
+CameraControllerState& theCameraController();
+// Approaches a towards b by the fraction f, the short way round the circle.
+float ApproachAngle(float a, float b, float f);
 
 // Set while the view, the click actions or the group orders plan for a water unit: the range
 // searches then use a budget of 25 cells instead of 45 and the place searches cells 23 to 76.
@@ -135,12 +152,21 @@ void OrderSelectionAttack(uint32_t targetId);
 // Also plays voice list 0 of the first selected unit.
 void OrderSelectionGetIn(Entity* target);
 
-// Clocks in seconds: the real clock and the scaled mission clock.
+// The terrain under a camera at (x, z): the centre height weighed twice against the four heights
+// 50 units away, never below the centre.
+float SmoothedTerrainHeight(float x, float z);
+float SmoothTerrain(float centre, float n1, float n2, float n3, float n4);
+
+// Clocks in seconds over the platform tick: the real clock and the mission clock with its speed.
 float GetRealClock();
 float GetGameClock();
+// Rebases the game clock without a jump; 0 stops it.
 void SetGameClockSpeed(float factor);
-// Restart a clock at base seconds (a loaded game's saved times); the other clock runs on.
+// Restart a clock at base seconds (a loaded game's saved times); the other clock runs on. A game
+// base of 0 or less starts at the map's start time of day. Both sample this frame's time again.
 void ResetRealClock(float base);
 void ResetGameClock(float base);
-// Tests drive the clocks by hand; a negative time returns to the system clock.
+// The frame rate, averaged over at least 4 s.
+float GetFrameRate();
+// Tests may pin the clocks; a negative time returns to the tick.
 void SetClockOverride(float realTime, float gameTime);

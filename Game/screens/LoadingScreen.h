@@ -5,7 +5,6 @@
 
 void DrawLoadingScreen();
 // The "view_distance" menu setting in world units.
-int GetViewDistanceSetting();
 
 // The loading bar: a fraction 0..1 and the text key of its caption (empty: none).
 struct LoadingProgress {

@@ -11,6 +11,7 @@
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "render/CrTransform.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/ScreenServices.h"
 #include "services/Plane.h"
@@ -19,17 +20,13 @@ namespace {
 
 constexpr int kTypeUnitCreator = 10, kTypeUnitRocket = 45, kTypeUnitScrap = 46;
 
-// STUB: the unit icon distance of the menu options ("uniticons_cb") and its square; the options
-// menu replaces this default.
-float& UnitIconDistance2() {
-  static float d2 = 4000.0f * 4000.0f;
-  return d2;
-}
-
 }  // namespace
 
-float EdgeListRange2() { return UnitIconDistance2(); }
-void SetUnitIconDistance(float distance) { UnitIconDistance2() = distance * distance; }
+float EdgeListRange2() { return theGameOptions().unitIconDistance2; }
+void SetUnitIconDistance(float distance) {
+  theGameOptions().unitIconDistance = distance;
+  theGameOptions().unitIconDistance2 = distance * distance;
+}
 
 // STUB: the edge-list step of the in-game view, without the help-tip window; the screens subsystem
 // replaces it.

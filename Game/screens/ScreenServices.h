@@ -4,19 +4,21 @@
 #include <cstdint>
 #include <string>
 
+#include "services/Vec3.h"
+
 class Entity;
 
 // 0 on success.
 int GraphInit();
 void InitMainMenu();
 void ShowMainMenu();
-void BuildMainMenuHidden();
 void LoadStartupLogos();
 // progress: a fraction 0..1.
 void ShowPrecachingScreen(float progress);
 
 void DrawMenuBackground();
 void RestartMenuBackground();
+// The camera's ground point and horizontal view direction to the sound manager.
 void UpdateSoundListener();
 // One step of the cutscene video; its end lets the campaign script go on.
 void DrawCutsceneScreen();
@@ -34,33 +36,58 @@ void DrawLoadingMissionScreen();
 void DrawWaitingForPlayersScreen();
 void DrawLobbyConnectScreen();
 void DrawCreditsScreen();
-void RenderGameFrame();
+// One in-game frame: 1 when presented, 0 when the frame could not begin.
+int RenderGameFrame();
+// The pause of a frame that could not begin; tests replace it (null: the real sleep).
+using FrameSleepFn = void (*)(int milliseconds);
+void SetFrameSleep(FrameSleepFn sleep);
+// The owner of the isle last announced; a mission load forgets it (-1).
+void ResetIsleAnnouncement();
+
 void ClearScreenBoxes();
-// A drawn object's box on the screen (at most 256 a frame).
+// A screen rectangle of this frame: an entity's bar area (kind 0) or a tooltip icon (kinds 1-12).
 struct ScreenBox {
   int16_t x = 0, y = 0, width = 0, height = 0;
-  uint8_t hidden = 0;
+  uint32_t kind = 0;
   Entity* object = nullptr;
 };
-// Null beyond the boxes of this frame.
+constexpr int kScreenBoxes = 256;
+// Null for an index beyond the boxes of this frame.
 const ScreenBox* GetScreenBox(int index);
 int GetScreenBoxCount();
-// The view's object pass adds the boxes as it draws.
-void AddScreenBox(const ScreenBox& box);
+// The new entry, or null when the table is full.
+ScreenBox* AddScreenBox(const ScreenBox& box);
+ScreenBox* AddScreenBox(int x, int y, int width, int height, uint32_t kind, Entity* entity);
 void ClearPickAnchors();
+// The entries written this frame, at most 256.
 int GetPickAnchorCount();
-// A pick anchor the view set over an object this frame: its screen position and the object.
+// An entity's middle on the screen and the squared screen distance to its top.
 struct PickAnchor {
   int16_t x = 0, y = 0;
+  uint16_t squaredRadius = 0;
   Entity* entity = nullptr;
 };
+constexpr int kPickAnchors = 256;
+// False for a negative index or an empty ring; an index of 256 or more gives entry 0.
 bool GetPickAnchor(int index, PickAnchor* out);
-void AddPickAnchor(int x, int y, Entity* entity);
+// A ring: after entry 255 the write index wraps to 0.
+void AddPickAnchor(int x, int y, Entity* entity, int squaredRadius = 0);
+// Takes the world camera's view and projection for the overlays (the frame does it before its 2D
+// block, where both are plain).
+void CaptureOverlayProjection();
+// A world point through the captured camera to screen pixels and depth; false behind the camera.
+bool ProjectToScreen(const Vec3& p, float* sx, float* sy, float* depth);
+// The overlay of an entity in view; it registers the entity's pick anchor and bar box.
+void DrawEntityOverlay(Entity* entity);
+// An icon of the bound sheet (a quarter cell at u, v) of size pixels at (x, y): colour1 for state 1,
+// else colour2; a screen box of the kind unless 13. The advance to the next icon, 0 for state 0.
+int DrawIconQuad(int state, uint32_t colour1, uint32_t colour2, int x, int y, int size, float u, float v, int kind);
 // Forget a deleted entity in every pick anchor and screen box.
 void ClearPickAnchorsOf(const Entity* entity);
 void ClearScreenBoxesOf(const Entity* entity);
 
-void CameraRecorderStep();
+// The camera recording's frame step (off unless a mode is set).
+void UpdateCameraRecording();
 // Aims the camera at the unit; follow keeps it on the unit.
 void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);

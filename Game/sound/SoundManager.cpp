@@ -394,3 +394,16 @@ bool OpenVideo(const char* path) {
   return false;
 }
 bool UpdateVideo() { return false; }
+
+void SoundManager::UpdateEnvironment(float x, float z, float fx, float fz) {
+  StubTrace("SoundManager::UpdateEnvironment %.1f %.1f %.3f %.3f", double(x), double(z), double(fx), double(fz));
+}
+void SoundManager::UpdateRandomSounds(float x, float z, float, float) {
+  StubTrace("SoundManager::UpdateRandomSounds %.1f %.1f", double(x), double(z));
+}
+void SoundManager::UpdateEntityLoops(float x, float z, float, float) {
+  StubTrace("SoundManager::UpdateEntityLoops %.1f %.1f", double(x), double(z));
+}
+void SoundManager::UpdateAtmosphereSounds(float x, float z) {
+  StubTrace("SoundManager::UpdateAtmosphereSounds %.1f %.1f", double(x), double(z));
+}

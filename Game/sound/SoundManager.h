@@ -111,6 +111,12 @@ class SoundManager {
   void StopFileSounds();
   // Per frame: the volume and pan of every playing positional effect from the new listener.
   void UpdateEffects(float listenerX, float listenerZ, float forwardX, float forwardZ);
+  // STUB: the environment, random, entity-loop and atmosphere sounds of the sound subsystem follow
+  // the listener here; until they exist the listener is only traced.
+  void UpdateEnvironment(float listenerX, float listenerZ, float forwardX, float forwardZ);
+  void UpdateRandomSounds(float listenerX, float listenerZ, float forwardX, float forwardZ);
+  void UpdateEntityLoops(float listenerX, float listenerZ, float forwardX, float forwardZ);
+  void UpdateAtmosphereSounds(float listenerX, float listenerZ);
   void StopEffects();
   // 1 and the record filled, or 0 for a missing file or one without a playable "fmt " and "data".
   static int LoadWav(const char* path, WavData* out);

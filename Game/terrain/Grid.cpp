@@ -8,6 +8,7 @@
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
 #include "render/CrVertexBuffer.h"
+#include "scenario/GameOptions.h"
 #include "screens/LoadingScreen.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -206,7 +207,7 @@ Grid::Grid(const char* missionDir, const char* effectiveMissionDir, const char* 
   range_texture = crTCreate(128, 128, 32, CR_TGROUP_MISSION, CR_TKIND_ALPHA, 0, 1, -1);
 
   // 12.
-  set_view_distance(static_cast<unsigned>(GetViewDistanceSetting()));
+  set_view_distance(static_cast<unsigned>(theGameOptions().view_distance));
   init_isles();
   tex_sea_env_ = GridTextureGet("data\\textures", "sea_env", 3);
   tex_sea_border_ = GridTextureGet("data\\textures", "sea_border", 3);

@@ -346,7 +346,7 @@ void Grid::render_sky() {
   crLoadIdentity();
   int vx, vy, vw, vh;
   crGetViewport(&vx, &vy, &vw, &vh);
-  crPerspective(view.fov, vw > 0 ? float(vh) / float(vw) : -1.0f, 1.0f, 5.0f * float(view_distance_));
+  crPerspective(theCameraController().fieldOfView, vw > 0 ? float(vh) / float(vw) : -1.0f, 1.0f, 5.0f * float(view_distance_));
   Matrix4 cameraFrame;
   cameraFrame.Translation(cam.x, cam.y, cam.z);
   crMatrixMode(CR_MATRIX_WORLD);

@@ -276,10 +276,10 @@ namespace {
 TickSource theTickSource = nullptr;
 }  // namespace
 
-uint32_t GetTicks() {
+uint64_t GetTicks() {
   if (theTickSource) return theTickSource();
   using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void SetTickSource(TickSource source) { theTickSource = source; }

@@ -61,10 +61,10 @@ void PostQuit();
 int GameKeyCode(const Message& msg);
 
 bool ShiftHeld();
-// The system tick: milliseconds of a monotonic clock, wrapping at 32 bits.
-uint32_t GetTicks();
+// The system tick: milliseconds of a monotonic clock, 64 bits wide so that it never wraps.
+uint64_t GetTicks();
 // Tests replace the clock; null puts the system clock back.
-using TickSource = uint32_t (*)();
+using TickSource = uint64_t (*)();
 void SetTickSource(TickSource source);
 void CaptureMouse(bool capture);
 // False (and nothing written) when the video system is not started.

@@ -71,7 +71,7 @@ Stack::~Stack() {
   for (int s : closing_) RawClose(s);
 }
 
-uint32_t Stack::Ticks() const { return clock_ ? clock_() : papp::GetTicks(); }
+uint32_t Stack::Ticks() const { return clock_ ? clock_() : static_cast<uint32_t>(papp::GetTicks()); }
 
 void Stack::SetLog(std::function<void(const char*)> log) {
   log_ = std::move(log);

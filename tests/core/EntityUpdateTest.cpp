@@ -126,10 +126,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   PickAnchor m;
   ASSERT_TRUE(GetPickAnchor(0, &m));
   EXPECT_EQ(m.entity, nullptr);
-  EXPECT_EQ(Trace({"ClearScreenBoxesOf", "GameServer::CheckPlayerEliminated", "OnEntityDeleted",
-                   "GameServer::OnPlayerLost"}),
-            (Lines{"ClearScreenBoxesOf 10000002", "GameServer::CheckPlayerEliminated 10000002",
-                   "OnEntityDeleted 10000002", "ClearScreenBoxesOf 10000004",
+  EXPECT_EQ(Trace({"GameServer::CheckPlayerEliminated", "OnEntityDeleted", "GameServer::OnPlayerLost"}),
+            (Lines{"GameServer::CheckPlayerEliminated 10000002", "OnEntityDeleted 10000002",
                    "GameServer::CheckPlayerEliminated 10000004", "OnEntityDeleted 10000004"}));
   EXPECT_EQ(shot->hits.IdAt(0), 0u);
   EXPECT_EQ(shot->hits.IdAt(1), third->props.id);

@@ -20,6 +20,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "screens/MainMenu.h"
 #include "screens/ScreenServices.h"
 #include "support/BoxModel.h"
 #include "support/DemoDevice.h"
@@ -74,8 +75,11 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
     int state;
     Lines work;
   } rows[] = {
-      {GS_MainMenu, {"DrawMenuBackground"}},
-      {GS_MenuWeather, {"GameServer::WeatherStep", "DrawMenuBackground", "UpdateSoundListener"}},
+      {GS_MainMenu, {}},  // the menu's frame leaves no stub trace
+      {GS_MenuWeather,
+       {"GameServer::WeatherStep", "SoundManager::UpdateEnvironment 0.0 0.0 0.000 0.000",
+        "SoundManager::UpdateRandomSounds 0.0 0.0", "SoundManager::UpdateEntityLoops 0.0 0.0",
+        "SoundManager::UpdateAtmosphereSounds 0.0 0.0"}},
       {GS_Cutscene, {"DrawCutsceneScreen"}},
       {GS_Statistics, {"DrawStatisticsScreen"}},
       {GS_Connecting, {"DrawConnectingScreen"}},
@@ -84,9 +88,9 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Unused11, {}},
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
-      {GS_NetworkSave,
-       {"ClearScreenBoxes", "ClearPickAnchors", "SetupCamera", "SetupFog",
-        "RenderGameFrame"}},  // the economy tick and the particle steps leave no stub trace
+      // The economy tick, the particle steps and the frame (which cannot begin here) leave no stub
+      // trace.
+      {GS_NetworkSave, {"SetupCamera", "SetupFog"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
@@ -130,8 +134,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   EXPECT_GT(grid->view_range2(), 0);
   Lines expect = {"GameServer::PumpNetwork",
                   "UpdateSpawnPoints",
-                  "CameraRecorderStep",
-                  "CameraController",
                   "GameServer::WeatherStep",
                   "GameServer::FindEntityById 00000000",
                   "TickComputerPlayers",
@@ -141,8 +143,9 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UserPathStep",
                   "SetupFog",
                   "PlaceEntityEmitters 00000000",
-                  // MoveParticlesWithEmitters and UpdateParticles run here; they leave no stub trace.
-                  "RenderGameFrame"};
+                  // MoveParticlesWithEmitters, UpdateParticles and the frame run here; they leave
+                  // no stub trace.
+                  };
   EXPECT_EQ(Trace(), expect);
   EXPECT_EQ(renderer.clearValue, 0xFFFFFFFFu);
   // The camera 465 above a sea of height 40: the near plane is 2, the far plane the view distance.
@@ -212,7 +215,7 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   grid->remove_object(&box);
 
   // Looking 45 degrees down, the ray meets the sea at height 40 after 425 units.
-  theGameView().tiltAngle = 0.7853982f;
+  theGameView().pitch = 0.7853982f;
   RunFrame();
   ASSERT_TRUE(thePickResults().cursorValid);
   EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
@@ -250,7 +253,7 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
   tilt.FromAxisAngle(&xAxis, 1.2f);
   roll.FromAxisAngle(&zAxis, 0.35f);
   turn.Multiply(&tilt, &turnTilt)->Multiply(&roll, &theGameView().orientation);
-  theGameView().hasOrientation = true;
+  theGameView().orientationOverride = true;
 
   const float mice[][2] = {{0.5f, 0.5f}, {0.2f, 0.3f}, {0.85f, 0.75f}};
   for (const auto& m : mice) {
@@ -505,7 +508,7 @@ struct ReachingUnit : UnitBase {
 TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
-  theGameView().tiltAngle = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
+  theGameView().pitch = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
   ReachingUnit unit;
   theGameView().selected = &unit;
   theGameStateStruct().refreshBits = 1;
@@ -537,8 +540,8 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
 
   // A held button starts the path drag only while the marker shows.
   theGameView().pathDragArmed = true;
-  theGameView().leftButtonHeld = true;
-  theGameView().leftButtonHeldSeconds = 1.0f;
+  theGameView().buttonStates[0] = 1;
+  theGameView().buttonPressTimes[0] = theFrameClock().realTime - 1.0f;
   g.marker_flags &= ~kGridMarkerPreview;
   RunFrame();  // the preview is made again after the drag check
   EXPECT_FALSE(theGameView().pathDragActive);
@@ -563,16 +566,23 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   theFrameDriver().firstFrameDone = true;
   theFrameRequests().screenshot = true;
   theGameView().active = true;
+  // Without a device every frame fails to begin and asks for its pause: one per frame.
+  static int frames = 0;
+  frames = 0;
+  SetFrameSleep([](int) { ++frames; });
   RunFrame();
-  EXPECT_EQ(Count("RenderGameFrame"), 3);
+  EXPECT_EQ(frames, 3);
   EXPECT_FALSE(theFrameRequests().screenshot);  // taken (the picture itself is the render layer's)
-  StubTraceClear();
-  theGameView().recorderMode = 2;
+  frames = 0;
+  theGameView().recordMode = 2;
   RunFrame();
-  EXPECT_EQ(Count("RenderGameFrame"), 3);
+  EXPECT_EQ(frames, 3);
+  SetFrameSleep(nullptr);
 }
 
 TEST_F(RunFrameTest, LeavingMissionEnds) {
+  // The smallest main menu, so that the way back has one to show.
+  dir.WriteFile("data/game/def", "menu \"main_menu\" { x_size 1024; y_size 1024; enter_cb \"enter_main\"; }\n");
   MakeGrid();
   grid.release();  // the unload deletes the mission's grid
   // Lost, or won outside a campaign: back to the main menu.
@@ -582,9 +592,12 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
     StubTraceClear();
     RunFrame();
     EXPECT_EQ(theGameState, GS_MainMenu);
-    EXPECT_EQ(Trace({"UnloadMission", "RestartMenuBackground", "ShowMainMenu"}),
-              (Lines{"UnloadMission 1", "RestartMenuBackground", "ShowMainMenu"}));
+    EXPECT_EQ(Trace({"UnloadMission"}), (Lines{"UnloadMission 1"}));
+    EXPECT_EQ(theMainMenuOpen, 1);
   }
+  theGuiManager().RemoveAllWindows();
+  theMainMenu = nullptr;
+  theMainMenuOpen = 0;
   // Won in a campaign: entities under destruction die, the game goes to "save\\work", the script runs.
   ScenarioInfo campaign;
   campaign.name = "c";

@@ -469,7 +469,7 @@ bool ArrowFill(uint32_t argb) {
 }
 
 // The arrow's tip sits on the hotspot (0, 0): inside its outline, points below the tip carry the
-// fill; right of the tip is the black background.
+// fill; right of the tip and left of it lies what the menu draws, never the fill.
 bool ArrowAt(const std::vector<uint32_t>& px, int width, int height, int mx, int my) {
   const int fill[][2] = {{2, 10}, {3, 14}, {6, 18}}, clear[][2] = {{20, 4}, {-6, 10}};
   auto at = [&](int x, int y) { return px[size_t(y) * size_t(width) + size_t(x)]; };
@@ -477,7 +477,7 @@ bool ArrowAt(const std::vector<uint32_t>& px, int width, int height, int mx, int
   for (auto& p : fill)
     if (!ArrowFill(at(mx + p[0], my + p[1]))) return false;
   for (auto& p : clear)
-    if ((at(mx + p[0], my + p[1]) & 0xffffff) != 0) return false;
+    if (ArrowFill(at(mx + p[0], my + p[1]))) return false;
   return true;
 }
 
@@ -533,6 +533,152 @@ TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
   for (const Spot& s : spots) EXPECT_TRUE(s.seen) << "no cursor at " << s.x << ", " << s.y << " (see build/test-output/gui)";
+}
+
+// Mouse clicks through the XTest extension, loaded at run time.
+struct XTestMouse {
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
+  void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+  FakeMotion motion = lib ? reinterpret_cast<FakeMotion>(dlsym(lib, "XTestFakeMotionEvent")) : nullptr;
+  FakeButton button = lib ? reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent")) : nullptr;
+  ~XTestMouse() {
+    if (lib) dlclose(lib);
+  }
+  void Click(Display* dpy, Window win, int x, int y) {
+    XRaiseWindow(dpy, win);
+    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+    XWarpPointer(dpy, None, win, 0, 0, 0, 0, x, y);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    button(dpy, 1, True, 0);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    button(dpy, 1, False, 0);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+};
+
+// The demo logo's flat middle (mkdemo's kDemoLogoColour 0xE08020) within a filter's tolerance.
+bool LogoColour(uint32_t p) {
+  const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), b = int(p & 0xff);
+  return std::abs(r - 0xE0) < 24 && std::abs(g - 0x80) < 24 && std::abs(b - 0x20) < 24;
+}
+
+// A point of the 1024 x 1024 menu definition on a window of that size.
+int MenuX(int x, int width) { return x * width / 1024; }
+int MenuY(int y, int height) { return y * height / 1024; }
+
+// The program as `make run` starts it: the main menu over its scene with the logo, then
+// "Single player", "demo" and the campaign's first mission on screen with the HUD.
+TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(&IgnoreXError);
+  XTestMouse mouse;
+  if (!mouse.button || !mouse.motion) GTEST_SKIP() << "no XTest library";
+  StoreDisplaySettings();
+  setenv("KORVANE_LOG_STDERR", "1", 1);
+  ASSERT_TRUE(Start());
+  const std::string err = (root_ / "stderr.txt").string();
+  const bool framed = testsupport::WaitForTextWhileRunning(proc_, err, "GraphInit: done", testsupport::kStartupTimeoutMs) &&
+                      testsupport::WaitForTextWhileRunning(proc_, err, "crBeginFrame: used ", testsupport::kStartupTimeoutMs);
+  Window win = framed ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
+  int width = 0, height = 0;
+  std::vector<uint32_t> shot;
+  bool logo = false;
+  const std::string out = testsupport::TestOutputDir("screens");
+  // The logo's middle: the quad from (0.5 W, 0.3 H), 0.35 W wide and a quarter of that tall.
+  for (int tries = 0; win && tries < 100 && !logo; ++tries) {
+    XRaiseWindow(dpy, win);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shot = GrabWindow(dpy, win, &width, &height);
+    if (shot.empty()) continue;
+    const int lx = width / 2 + width * 35 / 200, ly = height * 3 / 10 + width * 35 / 800;
+    logo = LogoColour(shot[size_t(ly) * size_t(width) + size_t(lx)]);
+  }
+  if (!shot.empty()) testsupport::WritePng(out + "/korvc_main_menu.png", uint32_t(width), uint32_t(height), shot.data());
+  bool loaded = false, drawn = false, hud = false;
+  if (logo) {
+    // "Single player" (item 70, 90, 300 x 56), then the scenario list's first entry, "demo" (the
+    // list at 450, 140 on the page).
+    // Other runs' windows on the display may take the clicks while they start: the two clicks are
+    // repeated until the mission starts loading.
+    bool starting = false;
+    for (int tries = 0; tries < 10 && !starting && pproc::IsRunning(proc_); ++tries) {
+      mouse.Click(dpy, win, MenuX(220, width), MenuY(118, height));
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      mouse.Click(dpy, win, MenuX(560, width), MenuY(140, height) + 10);
+      starting = testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: ", 3000);
+    }
+    loaded = starting &&
+             testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: end", 4 * testsupport::kStartupTimeoutMs);
+    // Frames of the mission: the terrain drawn over the whole view, the HUD's bar at the bottom.
+    for (int tries = 0; loaded && tries < 150 && !drawn; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      XRaiseWindow(dpy, win);
+      XSync(dpy, False);
+      shot = GrabWindow(dpy, win, &width, &height);
+      if (shot.empty()) continue;
+      int lit = 0;
+      for (int y = height / 4; y < height * 3 / 4; y += 16)
+        for (int x = 0; x < width; x += 16) lit += (shot[size_t(y) * size_t(width) + size_t(x)] & 0xffffff) != 0;
+      drawn = lit > (width / 16) * (height / 32) * 9 / 10;
+    }
+    // The HUD's bottom bar once the briefing has given the screen back: the bright top edge of its
+    // left piece (0x60B0C8 in the demo skin) 32 rows above the bottom.
+    auto barEdge = [&] {
+      const uint32_t p = shot[size_t(height - 32) * size_t(width) + 4];
+      return std::abs(int(p >> 16 & 0xff) - 0x60) < 24 && std::abs(int(p >> 8 & 0xff) - 0xB0) < 24 &&
+             std::abs(int(p & 0xff) - 0xC8) < 24;
+    };
+    XTest keys;
+    for (int tries = 0; drawn && tries < 300 && !(hud = barEdge()) && pproc::IsRunning(proc_); ++tries) {
+      // Alt+B ends the briefing (which holds the HUD back); other runs' windows may take the focus,
+      // so it is pressed again now and then.
+      if (keys.fakeKey && tries % 25 == 0) {
+        XRaiseWindow(dpy, win);
+        XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        keys.Tap(dpy, XK_b, XK_Alt_L);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      XRaiseWindow(dpy, win);
+      XSync(dpy, False);
+      std::vector<uint32_t> next = GrabWindow(dpy, win, &width, &height);
+      if (!next.empty()) shot.swap(next);
+    }
+    if (!shot.empty()) testsupport::WritePng(out + "/korvc_ingame_m1.png", uint32_t(width), uint32_t(height), shot.data());
+  }
+  // Closing the window ends the program.
+  if (win) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = win;
+    close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    XSendEvent(dpy, win, False, NoEventMask, &close);
+    XSync(dpy, False);
+  }
+  XCloseDisplay(dpy);
+  const bool ended = testsupport::WaitForTextWhileRunning(proc_, err, "Ending application", testsupport::kEndTimeoutMs);
+  if (!ended) kill(proc_.pid, SIGTERM);
+  WaitEnd(testsupport::kEndTimeoutMs);
+  const std::string log = Log();
+  fs::copy_file(root_ / "logs" / "log.log", fs::path(out) / "korvc_log.log", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(framed) << Stderr();
+  ASSERT_NE(win, 0u) << "no game window on the display";
+  EXPECT_NE(log.find("GraphInit: start\n"), std::string::npos);
+  EXPECT_EQ(log.find("main menu:no main menu created"), std::string::npos);
+  EXPECT_TRUE(logo) << "no logo colour at the logo's place (see build/test-output/screens/korvc_main_menu.png)";
+  EXPECT_TRUE(loaded) << "m1 was not loaded from the menu";
+  EXPECT_TRUE(drawn) << "the mission's frame is black (see build/test-output/screens/korvc_ingame_m1.png)";
+  EXPECT_TRUE(hud) << "no HUD bar at the bottom (see build/test-output/screens/korvc_ingame_m1.png)";
+  EXPECT_TRUE(ended) << "closing the window did not end the program";
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
   ASSERT_NE(tank, nullptr);
   const float mx = float(tank->props.x), mz = float(tank->props.y + 40);
   GameView& view = theGameView();
-  view.turnAngle = 0.0f;
-  view.tiltAngle = 0.6f;
+  view.yaw = 0.0f;
+  view.pitch = 0.6f;
   view.cameraPos = Vec3{mx, float(tank->props.height) + 160.0f * std::sin(0.6f), mz - 160.0f * std::cos(0.6f)};
   screen.WorldSnapshot("env_sounds");
   const std::vector<uint32_t> before = screen.px;

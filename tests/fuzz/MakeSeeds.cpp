@@ -102,7 +102,10 @@ const Rule kRules[] = {
     {"voice_list", R"(data\\sounds\\units\\lists\\[^\\_]*\.txt)", 0, 4},
     {"cursor_set", R"(data\\layout\\cursors\\default\\res)", -1, 1},
     {"def_file", R"(data\\layout\\cursors\\default\\res)", kDefGrammarCursor, 1},
-    {"cursor_file", R"(.*\.cur)", -1, 4},
+    {"cursor_file", R"(.*\.cur)", -1, 8},
+    {"cursor_set", R"(data\\layout\\cursors\\white\\res)", -1, 1},
+    {"main_menu", R"(data\\game\\def)", -1, 1},
+    {"def_file", R"(data\\game\\def)", kDefGrammarMenu, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\res)", 0, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\sounds)", 1, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\briefing\.def)", 2, 1},
@@ -316,8 +319,8 @@ void FromWriters() {
   {
     // A saved camera with every field set.
     theGameView().cameraPos = Vec3{-1500.5f, 420.0f, 2200.25f};
-    theGameView().turnAngle = 3.5f;
-    theGameView().tiltAngle = -0.75f;
+    theGameView().yaw = 3.5f;
+    theGameView().pitch = -0.75f;
     theMapEditor().dayTime = 6000.0f;
     if (theMapEditor().SaveStateFile() == 0) Seed("state_file", fuzz::ReadFile("save/work/state.bin"));
   }
@@ -588,6 +591,24 @@ void FromGameMessages() {
   }
 }
 
+// The menu's option files as the widgets write them, a stored skin, and camera records.
+void ForScreens() {
+  auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+  Seed("menu_options", text("c_off\n"), 0);
+  Seed("menu_options", text("73.5"), 1);
+  Seed("menu_options", text("Player One\n"), 2);
+  Seed("menu_options", text("keswin"), 3);
+  Seed("menu_options", text("..\\..\\etc"), 3);
+  Bytes records;
+  for (int i = 0; i < 3; ++i) {
+    const float r[8] = {100.0f + float(i), 300.0f, -50.0f, 0.7f, 1.5f, 0.0f, 0.04f * float(i), 0.04f * float(i)};
+    const auto* b = reinterpret_cast<const uint8_t*>(r);
+    records.insert(records.end(), b, b + sizeof r);
+  }
+  Seed("camera_record", records, 0);
+  Seed("camera_record", Bytes(records.begin(), records.end() - 5), 1);
+}
+
 }  // namespace
 
 // The installer's readers: payloads (stored and MSZIP, one to three folders), a library with a
@@ -645,6 +666,7 @@ int main(int argc, char** argv) {
   FromNetSession();
   FromGameMessages();
   ForInstaller();
+  ForScreens();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

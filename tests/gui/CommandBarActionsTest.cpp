@@ -137,7 +137,7 @@ TEST_F(CommandBarActions, NextUnitWithOneUnitSelectsItAgainAndLooksFromBehind) {
   EXPECT_NEAR(view.cameraPos.x, 100.0f, 1e-3f);
   EXPECT_NEAR(view.cameraPos.z, 168.0f, 1e-3f);
   EXPECT_FLOAT_EQ(view.cameraPos.y, 300.0f);  // the height stays
-  EXPECT_FLOAT_EQ(view.tiltAngle, 0.78539816f);
+  EXPECT_FLOAT_EQ(view.pitch, 0.78539816f);
   EXPECT_EQ(view.cameraMotion, 0u);
   EXPECT_EQ(Pressed(), Lines{"EventManager::OnButtonPressed 00000006"});
 }
@@ -283,8 +283,8 @@ class IsleSwitch : public CommandBarActions {
   static void CameraAt(float x, float z) {
     GameView& view = theGameView();
     view.cameraPos = Vec3{x, theGrid->height_at(x, z) + 100.0f, z};
-    view.turnAngle = 1.0f;
-    view.tiltAngle = 0.5f;
+    view.yaw = 1.0f;
+    view.pitch = 0.5f;
   }
   std::unique_ptr<Grid> grid_;
 };
@@ -310,7 +310,7 @@ TEST_F(IsleSwitch, GoesToTheUnitAbroadAndBackHome) {
   EXPECT_FLOAT_EQ(view.cameraPos.x, 700.0f);
   EXPECT_FLOAT_EQ(view.cameraPos.z, 100.0f);
   EXPECT_FLOAT_EQ(view.cameraPos.y, 105.0f);  // the unit's height + the camera's height above ground
-  EXPECT_FLOAT_EQ(view.turnAngle, 1.0f);
+  EXPECT_FLOAT_EQ(view.yaw, 1.0f);
   // Abroad the view is kept as "away", and home is the view that was left.
   theGameView().cameraPos.x = 650.0f;
   CommandBarSwitchIsles(nullptr, nullptr);

@@ -259,7 +259,7 @@ TEST_F(CommandBar, IsBuiltOnceAgainWithItsButtonsCountersAndTimer) {
 }
 
 uint32_t barNow = 0;
-uint32_t BarTicks() { return barNow; }
+uint64_t BarTicks() { return barNow; }
 
 TEST_F(CommandBar, ExpiredTurnTimeEndsTheTurnThroughTheServer) {
   auto log = std::make_unique<testsupport::LogCapture>();

@@ -210,7 +210,7 @@ TEST_F(NotifyBar, AJumpMarksTheSurfaceOnLandAndWaterAndJoinsTwoPlaces) {
     while (bar->RemoveOldest()) {
     }
     view = GameView();
-    view.turnAngle = 0.5f;
+    view.yaw = 0.5f;
     CameraState before;
     view.SaveCameraState(&before);
     const Vec3 at{p.x, GuiNotifyBar::kSurfaceHeight, p.z};

@@ -12,7 +12,7 @@
 namespace {
 
 uint32_t pictureNow = 0;
-uint32_t PictureTicks() { return pictureNow; }
+uint64_t PictureTicks() { return pictureNow; }
 
 struct HudPicture : guitest::GuiPicture {
   HudPicture() : GuiPicture("hud") {}

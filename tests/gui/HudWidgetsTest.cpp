@@ -20,8 +20,8 @@
 
 namespace {
 
-uint32_t fakeNow = 0;
-uint32_t FakeTicks() { return fakeNow; }
+uint64_t fakeNow = 0;
+uint64_t FakeTicks() { return fakeNow; }
 
 struct TurnTimer : ::testing::Test {
   void SetUp() override { papp::SetTickSource(FakeTicks); }
@@ -39,12 +39,12 @@ struct TurnTimer : ::testing::Test {
 };
 
 TEST_F(TurnTimer, CountsDownAcrossTheTickWrap) {
-  fakeNow = 0xFFFFF000u;  // 4.1 s before the tick wraps
+  fakeNow = 0xFFFFF000u;  // 4.1 s before a 32-bit tick would wrap; the 64-bit tick runs on
   timer.Start(90);
   EXPECT_EQ(timer.GetRemainingSeconds(), 90);
   Run(2500);
   EXPECT_EQ(timer.GetRemainingSeconds(), 87);
-  Run(7500);  // past the wrap
+  Run(7500);  // past 2^32
   EXPECT_EQ(timer.GetRemainingSeconds(), 80);
   EXPECT_FALSE(timer.IsStopped());
 }

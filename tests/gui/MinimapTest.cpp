@@ -96,7 +96,7 @@ class Minimap : public EntityWorld {
     theGuiManager().AddWindow(map);
   }
   void TearDown() override {
-    RightMouseButtonDown = false;
+    theGameView().buttonStates[1] = 0;
     theGuiManager().RemoveAllWindows();
     theGrid = nullptr;
     grid.reset();
@@ -215,7 +215,7 @@ TEST_F(Minimap, ScrollArrowsMoveAnEighthOfTheView) {
 
 TEST_F(Minimap, RightDragMovesTheViewButANarrowAxisStaysCentred) {
   const GuiRect r = map->rect;
-  RightMouseButtonDown = true;
+  theGameView().buttonStates[1] = 1;
   // The whole map: x is exactly as wide as the view, z narrower; neither moves.
   map->OnMouseButton(1, 1, 100, 100);
   map->OnMouseMove(GuiPoint{r.left + 300, r.top + 250});
@@ -233,7 +233,7 @@ TEST_F(Minimap, RightDragMovesTheViewButANarrowAxisStaysCentred) {
   EXPECT_EQ(map->centreX, kMidX - 5 * 40);
   EXPECT_EQ(map->centreZ, kMidZ + 5 * 20);
   // The button let go outside the window: the next move ends the drag.
-  RightMouseButtonDown = false;
+  theGameView().buttonStates[1] = 0;
   map->OnMouseMove(GuiPoint{r.left + 200, r.top + 200});
   EXPECT_EQ(map->dragFlags, 0u);
   EXPECT_EQ(map->centreX, kMidX - 5 * 40);

@@ -22,6 +22,7 @@
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "screens/GameFrame.h"
 #include "screens/ScreenServices.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMissionSession.h"
@@ -55,16 +56,32 @@ struct BriefingScreen {
   bool ready = false;
 };
 
-// One frame at game time t: the world from the view's camera, then the in-game frame's overlay
-// (the briefing's step runner, its texts and pictures, and its fade).
+// The camera put on the glide's pose at once, so that each frame shows where the briefing sends
+// it (the camera controller approaches it over frames).
+void SnapGlide() {
+  CameraGlide& g = theCameraGlide();
+  if (!g.on) return;
+  GameView& view = theGameView();
+  view.cameraPos.x = g.x;
+  view.cameraPos.z = g.z;
+  view.SetCameraHeight(g.height);
+  view.yaw = g.yaw;
+  view.pitch = g.pitch;
+  g.on = false;
+}
+
+// One frame at game time t: the world from the view's camera, then the in-game frame's briefing
+// step (the step runner, its texts and pictures) and its fade.
 std::vector<uint32_t> Frame(float t) {
   SetClockOverride(t, t);
   theFrameClock().gameTime = t;
   theMapEnvironment().update_daytime(t);
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
+  SnapGlide();
   testsupport::DrawViewWorld(kW, kH);
-  RenderGameFrame();
+  DrawBriefingStep();
+  DrawBriefingFade();
   EXPECT_EQ(crEndFrame(false), 0);
   return testsupport::ReadBackBuffer(kW, kH);
 }
@@ -96,7 +113,7 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
   std::vector<uint32_t> px;
   for (int i = 0; i < 3 && p.StepIndex() < 5; ++i) px = Frame(t += 0.05f);
   EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 1e-2f);
-  EXPECT_EQ(theGameView().tiltAngle, 0.6f);
+  EXPECT_EQ(theGameView().pitch, 0.6f);
   const float flightStart = t;
   // The picture (128 x 96) 20 pixels from the top right.
   ASSERT_TRUE(p.Text(0).visible);
@@ -162,7 +179,7 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
   EXPECT_FALSE(theGuiManager().suspended);
   EXPECT_NEAR(theGameView().cameraPos.x, 900.0f, 1e-3f);
   EXPECT_NEAR(theGameView().cameraPos.z, 250.0f, 1e-3f);
-  EXPECT_NEAR(theGameView().turnAngle, 6.2831855f - 0.6f, 1e-5f);  // stored in 0 to 2 pi
+  EXPECT_NEAR(theGameView().yaw, 6.2831855f - 0.6f, 1e-5f);  // stored in 0 to 2 pi
 }
 
 // Two slots showing the same picture share the cached texture: hiding one keeps it for the other.

@@ -23,7 +23,7 @@
 namespace {
 
 uint32_t nowMs = 0;
-uint32_t Ticks() { return nowMs; }
+uint64_t Ticks() { return nowMs; }
 
 struct Size {
   int w, h;
@@ -93,11 +93,16 @@ TEST_P(CommandBarPicture, BarCountersAndTimerOfTheRunningMission) {
     // Above the bar the clear colour.
     EXPECT_EQ(at(4, top - 2), 0x203040u);
     // The headquarters button (second of group 0, 24 pixels from x 52 inside the bar's border): the
-    // style's normal colour draws its icon black on the bar's left piece.
-    int icon = 0;
-    for (int x = 52; x < 80; ++x)
-      for (int y = top; y < top + 32; ++y) icon += at(x, y) == 0 ? 1 : 0;
+    // style's normal colour (black) is added to its icon, which shows as it is, not as a black
+    // square.
+    int icon = 0, black = 0;
+    for (int x = 52; x < 76; ++x)
+      for (int y = top + 4; y < top + 28; ++y) {
+        icon += at(x, y) != 0 ? 1 : 0;
+        black += at(x, y) == 0 ? 1 : 0;
+      }
     EXPECT_GT(icon, 24 * 20);
+    EXPECT_LT(black, 24 * 4);
     // The iron counter's icon (24 x 24 texels on 12 pixels) in the third column from the right.
     const int ironLeft = size.w - 68 * 3 + 24;
     EXPECT_EQ(at(ironLeft + 6, top + 8), 0x909090u);

@@ -89,7 +89,7 @@ TEST_P(HudWindowsPicture, TheWholeHudOverM1) {
   ASSERT_NE(tank, nullptr) << "m1 has no tank";
   SelectEntity(false, tank);
   GameView& view = theGameView();
-  view.turnAngle = 0.0f;
+  view.yaw = 3.14159265f;  // looking south, away from the isle: its units are all behind
   view.SetCameraPosition(float(tank->props.x) - 600.0f, float(tank->props.y) - 600.0f, 300.0f);
   view.StopCameraMotion();
   for (int i = 0; i < 3; ++i) {
@@ -118,8 +118,6 @@ TEST_P(HudWindowsPicture, TheWholeHudOverM1) {
   for (int c = 0; c < 3; ++c) page->SetCommand(c, 1, 0x2000045 + c, "service", nullptr);
   popup->SelectPage(0);
   const GuiRect box{kW / 8 - 40, kH / 8, kW / 8 + 40, kH / 8 + 60};
-  AddScreenBox(ScreenBox{int16_t(box.left), int16_t(box.top), int16_t(box.right - box.left),
-                         int16_t(box.bottom - box.top), 0, target});
 
   // The minimap, the forecast and the compass.
   auto* map = dynamic_cast<GuiMinimap*>(theHud().minimap);
@@ -147,6 +145,10 @@ TEST_P(HudWindowsPicture, TheWholeHudOverM1) {
   SetClockOverride(m1.time, m1.time);
   RunFrame();
   ASSERT_EQ(theGameState, GS_InGame);
+  // The frame rebuilt the screen boxes; the target's box is put where the popup has to avoid the
+  // minimap.
+  AddScreenBox(ScreenBox{int16_t(box.left), int16_t(box.top), int16_t(box.right - box.left),
+                         int16_t(box.bottom - box.top), 0, target});
 
   const std::vector<uint32_t> px = testsupport::DrawGuiFrame(kW, kH, kClear);
   testsupport::WritePng(testsupport::TestOutputDir("hud-windows") + "/hud_" + std::to_string(kW) + ".png", kW, kH,

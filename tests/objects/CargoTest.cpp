@@ -20,7 +20,7 @@
 namespace {
 
 uint32_t theTicks = 0;
-uint32_t FakeTicks() { return theTicks; }
+uint64_t FakeTicks() { return theTicks; }
 
 class Cargo : public EntityWorld {
  protected:

@@ -78,7 +78,7 @@ TEST_F(CtrlAttackClick, OneAttackOneBulletAndNoSecondShot) {
   tank->ScanAttackTargetsHere();
   ASSERT_TRUE(tank->CanAttack(target));
   theGameView().selected = tank;
-  theGameView().ctrlLeft = 0x80;
+  theGameView().keyStates[29] = 1;
 
   float now = 3000.0f;
   SetClockOverride(now, now);

@@ -77,7 +77,7 @@ TEST_F(EntityTexts, HoverTextOfUnitsAndScenery) {
   unit->props.SetName(nullptr);
   unit->props.level = 2;
   unit->props.upgrade = 1;
-  theGameView().altRight = 0x80;
+  theGameView().keyStates[184] = 1;
   EXPECT_EQ(Tooltip(unit), "Tank\n {g}{q42}{p}2\n {g}{q41}{p}1");
 
   // Nothing to say: no name and no type name; scenery never has a hover text.

@@ -30,7 +30,7 @@ class Briefing : public ::testing::Test {
     saved_ = theGrid;
     theGrid = nullptr;  // flat ground at 0: the camera's height is its y
     GameView& v = theGameView();
-    savedView_ = CameraState{v.cameraPos.x, v.cameraPos.y, v.cameraPos.z, v.turnAngle, v.tiltAngle};
+    savedView_ = CameraState{v.cameraPos.x, v.cameraPos.y, v.cameraPos.z, v.yaw, v.pitch};
     PlaceCamera(0, 100, 0, 0.0f, 0.5f);
     crSetViewport(0, 0, 640, 480);
     StubTraceEnable(true);
@@ -47,8 +47,8 @@ class Briefing : public ::testing::Test {
   static void PlaceCamera(float x, float h, float z, float yaw, float pitch) {
     GameView& v = theGameView();
     v.cameraPos = Vec3{x, h, z};
-    v.turnAngle = yaw;
-    v.tiltAngle = pitch;
+    v.yaw = yaw;
+    v.pitch = pitch;
   }
   static void Step(int kind, Vec3 pos = {0, 0, 0}, float a = 0, float b = 0, uint32_t c = 0, int e = 0,
                    const char* text = nullptr) {
@@ -81,7 +81,7 @@ TEST_F(Briefing, SoundOnlyPlaysInTheFrameAfterTheStartAndStopsThere) {
   // No camera step: the camera stays.
   EXPECT_EQ(theGameView().cameraPos.x, 0.0f);
   EXPECT_EQ(theGameView().cameraPos.y, 100.0f);
-  EXPECT_EQ(theGameView().turnAngle, 0.0f);
+  EXPECT_EQ(theGameView().yaw, 0.0f);
 
   // Sounds are plain names below the briefing sounds.
   BP::ClearSteps();
@@ -115,8 +115,8 @@ TEST_F(Briefing, SmoothFlightEasesOutAndEndsPastItsDuration) {
   EXPECT_FALSE(BP::IsActive());
   EXPECT_NEAR(v.cameraPos.x, 400.0f, 1e-3f);
   EXPECT_NEAR(v.cameraPos.z, 800.0f, 1e-3f);
-  EXPECT_EQ(v.turnAngle, 1.0f);
-  EXPECT_EQ(v.tiltAngle, 0.8f);
+  EXPECT_EQ(v.yaw, 1.0f);
+  EXPECT_EQ(v.pitch, 0.8f);
   EXPECT_FALSE(theCameraGlide().on);
 }
 
@@ -127,7 +127,7 @@ TEST_F(Briefing, NegativeYawIsStoredInZeroToTwoPi) {
   BP::Update(0.0f);
   BP::Update(0.1f);  // the jump: the step holds for this frame
   EXPECT_NEAR(BP::GetStep(0)->B, 3 * kPi / 2, 1e-5f);
-  EXPECT_NEAR(theGameView().turnAngle, 3 * kPi / 2, 1e-5f);
+  EXPECT_NEAR(theGameView().yaw, 3 * kPi / 2, 1e-5f);
   EXPECT_EQ(theGameView().cameraPos.x, 10.0f);
   EXPECT_EQ(theGameView().GetCameraHeight(), 50.0f);
   EXPECT_EQ(BP::State().StepIndex(), 0);
@@ -268,8 +268,8 @@ TEST_F(Briefing, StopPutsTheCameraAtTheLastCameraStep) {
   EXPECT_EQ(v.cameraPos.x, 50.0f);
   EXPECT_EQ(v.cameraPos.z, 60.0f);
   EXPECT_EQ(v.GetCameraHeight(), 200.0f);
-  EXPECT_EQ(v.turnAngle, 1.0f);
-  EXPECT_EQ(v.tiltAngle, 0.5f);
+  EXPECT_EQ(v.yaw, 1.0f);
+  EXPECT_EQ(v.pitch, 0.5f);
   Vec3 first;
   float yaw, pitch;
   ASSERT_TRUE(BP::GetFirstCameraStep(&first, &yaw, &pitch));
@@ -302,9 +302,9 @@ TEST_F(Briefing, OrbitCirclesTheCentreAndStaysPutOnIt) {
   EXPECT_TRUE(BP::State().Orbiting());
   EXPECT_NEAR(v.cameraPos.x, 200.0f, 1e-3f);
   EXPECT_NEAR(v.cameraPos.z, 299.0f, 1e-3f);
-  EXPECT_NEAR(v.turnAngle, std::atan2(1.0f, 100.0f) - kPi / 2 + 2 * kPi, 1e-4f);
+  EXPECT_NEAR(v.yaw, std::atan2(1.0f, 100.0f) - kPi / 2 + 2 * kPi, 1e-4f);
   EXPECT_EQ(v.GetCameraHeight(), 150.0f);
-  EXPECT_EQ(v.tiltAngle, 0.5f);
+  EXPECT_EQ(v.pitch, 0.5f);
 
   // With the camera on the centre there is no circle: nothing moves and nothing turns NaN.
   BP::Stop();
@@ -317,7 +317,7 @@ TEST_F(Briefing, OrbitCirclesTheCentreAndStaysPutOnIt) {
   for (float t = 0.1f; t < 1.0f; t += 0.1f) BP::Update(t);
   EXPECT_EQ(v.cameraPos.x, 100.0f);
   EXPECT_EQ(v.cameraPos.z, 300.0f);
-  EXPECT_EQ(v.turnAngle, 0.0f);
+  EXPECT_EQ(v.yaw, 0.0f);
   EXPECT_EQ(v.GetCameraHeight(), 150.0f);
 }
 

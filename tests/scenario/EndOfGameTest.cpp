@@ -41,12 +41,12 @@ class EndOfGame : public ::testing::Test {
     theMessageLines().Clear();
     theGoalList().Clear();
     ResetCheatInput();
-    theGameView().altLeft = theGameView().altRight = 0;
+    theGameView().keyStates[56] = theGameView().keyStates[184] = 0;
   }
   void TearDown() override {
     theGameServer().NetworkGameActive = 0;
     theGameServer().recordPlayerValues = nullptr;
-    theGameView().altLeft = theGameView().altRight = 0;
+    theGameView().keyStates[56] = theGameView().keyStates[184] = 0;
     theGoalList().Clear();
     ResetCheatInput();
     theGameState = GS_MainMenu;
@@ -187,7 +187,7 @@ TEST_F(EndOfGame, AltMEndsTheMissionOnlyWithCheatsInSinglePlay) {
     theGoalList().Add("goal_b");
     theMessageLines().Clear();
     theGameServer().NetworkGameActive = c.network;
-    theGameView().altRight = c.alt ? 0x80 : 0;
+    theGameView().keyStates[184] = c.alt ? 1 : 0;
     theGameState = c.state;
     EXPECT_EQ(CheatMissionEnd(c.code, 1), c.fired);
     EXPECT_EQ(theGoalList().AllReached(), c.fired == 1);

@@ -31,8 +31,8 @@ struct Camera {
 void PutCamera(const Camera& c) {
   GameView& v = theGameView();
   v.cameraPos = Vec3{c.x, c.y, c.z};
-  v.turnAngle = c.turn;
-  v.tiltAngle = c.tilt;
+  v.yaw = c.turn;
+  v.pitch = c.tilt;
   theViewGlobals().cameraHeightAboveSurface = c.above;
 }
 
@@ -41,8 +41,8 @@ void ExpectCamera(const Camera& c, const char* what) {
   EXPECT_EQ(v.cameraPos.x, c.x) << what;
   EXPECT_EQ(v.cameraPos.y, c.y) << what;
   EXPECT_EQ(v.cameraPos.z, c.z) << what;
-  EXPECT_EQ(v.turnAngle, c.turn) << what;
-  EXPECT_EQ(v.tiltAngle, c.tilt) << what;
+  EXPECT_EQ(v.yaw, c.turn) << what;
+  EXPECT_EQ(v.pitch, c.tilt) << what;
   EXPECT_EQ(theViewGlobals().cameraHeightAboveSurface, c.above) << what;
 }
 

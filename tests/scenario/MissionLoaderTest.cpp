@@ -311,8 +311,8 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   EXPECT_EQ(theGameView().cameraPos.x, 1200.0f);
   EXPECT_EQ(theGameView().cameraPos.z, -800.0f);
   EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 0.01f);
-  EXPECT_NEAR(theGameView().turnAngle, 6.2831855f - 1.5f, 1e-4f);
-  EXPECT_NEAR(theGameView().tiltAngle, 0.7f, 1e-6f);
+  EXPECT_NEAR(theGameView().yaw, 6.2831855f - 1.5f, 1e-4f);
+  EXPECT_NEAR(theGameView().pitch, 0.7f, 1e-6f);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The campaign script: its list and node tree, conditions, the interpreter and the position file.
 #include <gtest/gtest.h>
 
+#include "gui/GuiManager.h"
+#include "screens/MainMenu.h"
+
 #include <string>
 #include <vector>
 
@@ -23,6 +26,8 @@ struct ScenarioScript : ::testing::Test {
   void SetUp() override {
     dir.WriteFile("registry/keep", "");
     dir.WriteFile("save/work/keep", "");
+    // The smallest main menu, for the way back at the script's end.
+    dir.WriteFile("data/game/def", "menu \"main_menu\" { x_size 1024; y_size 1024; enter_cb \"enter_main\"; }\n");
     preg::SetRegistryDir(dir.path() + "/registry");
     StubTraceEnable(true);
     StubTraceClear();
@@ -33,6 +38,9 @@ struct ScenarioScript : ::testing::Test {
     StubTraceEnable(false);
     StubTraceClear();
     theGameState = GS_MainMenu;
+    theGuiManager().RemoveAllWindows();
+    theMainMenu = nullptr;
+    theMainMenuOpen = 0;
   }
   // Scenario "c" with the body given; the list is read again.
   ScenarioInfo* Load(const std::string& body) {
@@ -116,7 +124,7 @@ TEST_F(ScenarioScript, TheEndOfTheScriptReturnsToTheMainMenu) {
   theGameState = GS_InGame;
   Run({});
   EXPECT_EQ(theGameState, GS_MainMenu);
-  EXPECT_EQ(Traced("ShowMainMenu"), 1);
+  EXPECT_EQ(theMainMenuOpen, 1);  // the main menu is shown
   EXPECT_EQ(Traced("UnloadMission 1"), 2);  // the selection's and the end's
   EXPECT_FALSE(theScriptRunning());
   EXPECT_EQ(theCurrentScenario(), nullptr);

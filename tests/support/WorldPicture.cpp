@@ -29,10 +29,10 @@ void DrawViewWorld(int width, int height) {
   const GameView& view = theGameView();
   crSetViewport(0, 0, width, height);
   const Vec3 eye = view.cameraPos;
-  const float yaw = view.turnAngle, pitch = view.tiltAngle;
+  const float yaw = view.yaw, pitch = view.pitch;
   const Vec3 target{eye.x + std::sin(yaw) * std::cos(pitch), eye.y - std::sin(pitch),
                     eye.z + std::cos(yaw) * std::cos(pitch)};
-  LookFromTo(eye, target, view.fov, 2.0f, float(grid.get_view_distance()));
+  LookFromTo(eye, target, theCameraController().fieldOfView, 2.0f, float(grid.get_view_distance()));
   crBuildFrustum(Frustum);
   grid.sky().reset = 1;
   grid.update_visible_set();
@@ -58,7 +58,7 @@ std::vector<uint32_t> DrawWorld(int width, int height, const Vec3& eye, const Ve
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
   crSetViewport(0, 0, width, height);
-  LookFromTo(eye, target, theGameView().fov, 2.0f, float(grid.get_view_distance()));
+  LookFromTo(eye, target, theCameraController().fieldOfView, 2.0f, float(grid.get_view_distance()));
   crBuildFrustum(Frustum);
   crSetRenderState(rs::FogColor, env.far_rgb);
   crSetRenderState(rs::FogTableMode, fogmode::None);

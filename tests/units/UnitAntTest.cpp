@@ -357,7 +357,7 @@ TEST_F(UnitAntTest, TheAutomaticModeServesTheNeediestFirstUntilNoneIsLeft) {
   light->props.health = 70;
   heavy->props.health = 50;
   for (Entity* e : {light, heavy}) e->props.energy = e->props.energy_max;
-  theGameView().ctrlLeft = 0x80;
+  theGameView().keyStates[29] = 1;
   a->ScanServiceTargets();
   a->OnCommand(0x2000044);
   EXPECT_TRUE(a->auto_service);

@@ -116,7 +116,7 @@ TEST_F(OverlayTest, RangeCirclesOnlyBetweenOneAndEightHundred) {
   GameView& view = theGameView();
   DrawUnitRangeOverlays(&e);
   EXPECT_EQ(Draws(), 0);  // the option is off and no Alt key is held
-  view.altRight = 0x80;
+  view.keyStates[184] = 1;
   DrawUnitRangeOverlays(&e);
   // Only the arc: n = trunc(pi x 40 / 2) = 62 segments, twice.
   EXPECT_EQ(Draws(), 2 * 62);

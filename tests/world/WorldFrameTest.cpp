@@ -123,7 +123,7 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
   crSetViewport(0, 0, kW, kH);
-  testsupport::LookFromTo(eye, target, theGameView().fov, 2.0f, float(s.grid->get_view_distance()));
+  testsupport::LookFromTo(eye, target, theCameraController().fieldOfView, 2.0f, float(s.grid->get_view_distance()));
   crBuildFrustum(Frustum);
   crSetRenderState(rs::FogColor, env.far_rgb);
   crSetRenderState(rs::FogTableMode, fogmode::None);

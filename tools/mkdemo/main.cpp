@@ -7,6 +7,7 @@
 #include "BriefingGen.h"
 #include "ChannelIconGen.h"
 #include "CursorGen.h"
+#include "LayoutGen.h"
 #include "DuelIslesGen.h"
 #include "EditorDataGen.h"
 #include "EditorSoundGen.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateHudWindowArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateMinimapArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateCursors(); n >= 0) written += n; else return 1;
+  if (int n = GenerateLayouts(); n >= 0) written += n; else return 1;
   if (int n = GenerateSliderArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateBriefingData(); n >= 0) written += n; else return 1;
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
   if (int n = GenerateChannelIcons(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSecondSkin(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

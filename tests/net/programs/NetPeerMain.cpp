@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     peer.client->Connect(o.server);
   }
 
-  const uint32_t start = papp::GetTicks();
+  const uint32_t start = static_cast<uint32_t>(papp::GetTicks());
   int phase = 1;
   bool established = false, heardAll = false, sessionStarted = false;
   uint32_t seq = 0, lastSend = 0;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   uint32_t allConnectedAt = 0;
   uint32_t doneAt = 0;
   for (;;) {
-    const uint32_t now = papp::GetTicks();
+    const uint32_t now = static_cast<uint32_t>(papp::GetTicks());
     if (now - start > uint32_t(o.limit) * 1000u) {
       say("failed: time limit");
       return 1;

@@ -1,0 +1,40 @@
+#pragma once
+// The main menu's callbacks that other menus own, registered under their names so that the menu
+// binds them from the start, and the screens the menu starts.
+class GuiWidget;
+
+// Registers the 66 callbacks of the main menu in their order.
+void RegisterMainMenuCallbacks();
+
+// STUB: the save, load and multiplayer menus ("Save, load and multiplayer menus: ...") give these
+// their work; until then each only logs that its page is not there yet.
+int savedmp_sel_cb(GuiWidget* w, GuiWidget* const* args);
+int leave_loadmp_cb(GuiWidget* w, GuiWidget* const* args);
+int leave_netmenu(GuiWidget* w, GuiWidget* const* args);
+int enter_connect(GuiWidget* w, GuiWidget* const* args);
+int leave_connect(GuiWidget* w, GuiWidget* const* args);
+int connect_cb(GuiWidget* w, GuiWidget* const* args);
+int scanforservers(GuiWidget* w, GuiWidget* const* args);
+int selectserver(GuiWidget* w, GuiWidget* const* args);
+int enter_cr_mission(GuiWidget* w, GuiWidget* const* args);
+int enter_loadmp_cb(GuiWidget* w, GuiWidget* const* args);
+int create_cb(GuiWidget* w, GuiWidget* const* args);
+int enter_create(GuiWidget* w, GuiWidget* const* args);
+int PlayersCount(GuiWidget* w, GuiWidget* const* args);
+int cb_OpenLoad(GuiWidget* w, GuiWidget* const* args);
+int cb_OpenSave(GuiWidget* w, GuiWidget* const* args);
+int cb_LoadGame(GuiWidget* w, GuiWidget* const* args);
+int cb_SaveGame(GuiWidget* w, GuiWidget* const* args);
+int cb_ForcedSave(GuiWidget* w, GuiWidget* const* args);
+int MPGameSpeed_cb(GuiWidget* w, GuiWidget* const* args);
+int MPUnitLimit_cb(GuiWidget* w, GuiWidget* const* args);
+// Remembers the state to return to and starts the credits (game state 12).
+int credits_cb(GuiWidget* w, GuiWidget* const* args);
+
+// STUB: the credits screen ("The mission from start to end: ...") takes its start flag and start
+// time here; until then it only remembers the state to return to.
+void StartCredits();
+// STUB: the exit slideshow ("The mission from start to end: ...") shows its pictures here and tells
+// whether one was shown; until then none is, and the caller ends the program.
+bool StartExitSlideshow();
+extern int theCreditsReturnState;

@@ -1,0 +1,147 @@
+// The in-game frame (RenderGameFrame) of the demo mission m1 at 1024 x 768 from its start camera,
+// on OpenGL headless (frames per second on llvmpipe) and on the recording device (the processor's
+// milliseconds per frame outside the GL driver): beside bench_WorldFrameBench, the difference is the
+// cost of the overlays and the HUD. And the main menu built from the demo definition.
+// Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "BenchDemoMission.h"
+#include "core/RunFrame.h"
+#include "gui/GuiDialog.h"
+#include "gui/GuiManager.h"
+#include "objects/Entity.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "platform/fs/Fs.h"
+#include "render/Cr2D.h"
+#include "render/cr.h"
+#include "screens/GameView.h"
+#include "screens/MainMenu.h"
+#include "screens/MenuCallbacks.h"
+#include "screens/ScreenServices.h"
+#include "services/FileLibrary.h"
+#include "terrain/Grid.h"
+#include "tests/support/DemoDevice.h"
+
+using namespace d3d7;
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+std::string RunDir() {
+  const char* env = std::getenv("KORV_RUN_DIR");
+  return std::filesystem::absolute(env && *env ? env : "build/run").string();
+}
+
+// The demo data on a device of its own; m1 started when asked.
+struct Session {
+  bool ok = false;
+  std::string dir;
+  Session(System* system, bool mission) {
+    char tmpl[] = "/tmp/korv-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) return;
+    dir = tmpl;
+    pfs::SetProgramDir(dir);
+    SetSystem(system);
+    const int buffer = testsupport::StartDevice(kW, kH, reinterpret_cast<WindowHandle>(0x1234));
+    if (buffer < 0) return;
+    crBuildFogTable(4.0f);
+    const std::string archive = RunDir() + "/data/system.fs";
+    if (theFileLibrary().MountHostFile(archive.c_str(), 0) != 1) return;
+    ok = mission ? PrepareDemoScenario("m1") : true;
+    if (ok && mission) crSelectVertexBuffer(buffer);
+  }
+  ~Session() {
+    if (theGrid) UnloadMission(true);
+    theCurrentScenario() = nullptr;
+    ReleaseGameData();
+    theFileLibrary().UnmountAll();
+    crFreeVertexBuffer(crGetVertexBuffer());
+    crShutdown();
+    SetSystem(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// The view's camera as the driver sets it, then one in-game frame.
+void Frame() {
+  const GameView& view = theGameView();
+  const Vec3 eye = view.cameraPos;
+  const Vec3 target{eye.x + std::sin(view.yaw) * std::cos(view.pitch), eye.y - std::sin(view.pitch),
+                    eye.z + std::cos(view.yaw) * std::cos(view.pitch)};
+  crSetViewport(0, 0, kW, kH);
+  testsupport::LookFromTo(eye, target, theCameraController().fieldOfView, 2.0f, float(theGrid->get_view_distance()));
+  crBuildFrustum(Frustum);
+  theGrid->update_visible_set();
+  theGrid->update_sky();
+  FrameClock& clk = theFrameClock();
+  clk.gameTime += 0.02f;
+  clk.realTime += 0.02f;
+  RenderGameFrame();
+}
+
+void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullptr) {
+  Session s(system, true);
+  if (!s.ok || !theGrid) {
+    state.SkipWithError("no device, no demo archive or m1 did not start (make build)");
+    return;
+  }
+  Frame();  // textures reach the device in the first frame
+  int drawn = 0;
+  for (Entity* e = theGrid->visible_objects(); e; e = e->nextVisible) ++drawn;
+  for (auto _ : state) {
+    Frame();
+    if (fake) fake->ClearCalls();
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["in view"] = drawn;
+}
+
+void BM_GameFrameGl(benchmark::State& state) {
+  GlInfo info;
+  if (!QueryGlInfo(GlMode::Headless, &info)) {
+    state.SkipWithError("no headless OpenGL");
+    return;
+  }
+  Run(state, GlSystem(GlMode::Headless));
+}
+
+void BM_GameFrameRecording(benchmark::State& state) {
+  RecordingSystem fake;
+  Run(state, &fake, &fake);
+}
+
+void BM_BuildMainMenu(benchmark::State& state) {
+  RecordingSystem fake;
+  Session s(&fake, false);
+  if (!s.ok) {
+    state.SkipWithError("no device or no demo archive (make build)");
+    return;
+  }
+  for (auto _ : state) {
+    RegisterMainMenuCallbacks();
+    GuiDialog* menu = BuildMainMenu();
+    if (!menu) {
+      state.SkipWithError("the demo definition built no main menu");
+      return;
+    }
+    state.PauseTiming();
+    delete menu;
+    theGuiManager().RemoveAllWindows();
+    fake.ClearCalls();
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildMainMenu)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,200 @@
+// The program on screen, in-process: the main menu with its logo, the options, single-player and
+// tutorial pages, the demo campaign's first mission with the HUD, and the click path that selects
+// the own tank, moves it and orders an attack. Pictures go to build/test-output/screens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
+#include "gui/MessageLines.h"
+#include "objects/Entity.h"
+#include "scenario/BriefingPlayer.h"
+#include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "screens/LayoutResources.h"
+#include "screens/MenuBackground.h"
+#include "screens/ScreenServices.h"
+#include "support/GameHarness.h"
+#include "terrain/Grid.h"
+#include "units/GroupOrderQueue.h"
+
+namespace {
+
+uint32_t At(const std::vector<uint32_t>& px, int w, int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
+bool Near(uint32_t p, uint32_t want, int tolerance) {
+  for (int s = 0; s <= 16; s += 8)
+    if (std::abs(int(p >> s & 0xff) - int(want >> s & 0xff)) > tolerance) return false;
+  return true;
+}
+
+// The local player's units drawn this frame, tanks first, or another player's.
+std::vector<Entity*> DrawnUnits(bool own) {
+  std::vector<Entity*> tanks, others;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p) {
+    if ((p == players.local_player) != own || p == kNeutralPlayer) continue;
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) {
+      int x, y;
+      if (e->IsUnit() && e->tmpl && e->tmpl->kind == TEMPLATE_UNIT && testsupport::GameHarness::EntityBox(e, &x, &y))
+        (e->tmpl->name.find("tank") != std::string::npos ? tanks : others).push_back(e);
+    }
+  }
+  tanks.insert(tanks.end(), others.begin(), others.end());
+  return tanks;
+}
+
+Entity* DrawnUnit(bool own) {
+  PlayerTable& players = thePlayerTable();
+  Entity* any = nullptr;
+  for (int p = 0; p < players.count; ++p) {
+    if ((p == players.local_player) != own || p == kNeutralPlayer) continue;
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) {
+      int x, y;
+      if (e->IsUnit() && e->tmpl && e->tmpl->kind == TEMPLATE_UNIT &&
+          testsupport::GameHarness::EntityBox(e, &x, &y)) {
+        if (e->tmpl->name.find("tank") != std::string::npos) return e;
+        if (!any) any = e;
+      }
+    }
+  }
+  return any;
+}
+
+TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  testsupport::GameHarness game;
+  std::string why;
+  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  const int W = game.width(), H = game.height();
+
+  // The main menu over its scene.
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  std::vector<uint32_t> px = game.Picture("main_menu.png");
+  const MenuRect logo = MenuLogoRect(W, H);
+  EXPECT_TRUE(Near(At(px, W, (logo.left + logo.right) / 2, (logo.top + logo.bottom) / 2), 0xE08020, 40))
+      << std::hex << At(px, W, (logo.left + logo.right) / 2, (logo.top + logo.bottom) / 2);
+  bool label = false;
+  for (int x = W - 80; x < W - 16 && !label; ++x)
+    for (int y = H - 14; y < H - 1 && !label; ++y) label = (At(px, W, x, y) & 0xffffff) != 0;
+  EXPECT_TRUE(label) << "the version label's corner is black";
+
+  int x = 0, y = 0;
+  auto press = [&](const char* text) {
+    if (!game.FindText(text, &x, &y)) return false;
+    game.Click(x, y);
+    game.Passes(2);
+    return true;
+  };
+  // The options page and back; the single-player page lists the demo campaign; the tutorial t1.
+  ASSERT_TRUE(press("Options"));
+  EXPECT_NE(game.FindWidget("Game"), nullptr);
+  game.Picture("options.png");
+  ASSERT_TRUE(press("Back"));
+  ASSERT_TRUE(press("Tutorial"));
+  EXPECT_TRUE(game.FindText("t1", &x, &y));
+  ASSERT_TRUE(press("Back"));
+  ASSERT_TRUE(press("Single player"));
+  ASSERT_TRUE(game.FindText("demo", &x, &y));
+  game.Picture("single_player.png");
+
+  // "demo" starts the campaign: the intro passes, m1 loads, the briefing runs to its end.
+  ASSERT_TRUE(press("demo"));
+  game.stepMs = 250;
+  std::string notices;  // the isle notice fades within seconds: taken while the frames run
+  ASSERT_TRUE(game.PassesUntil(400, [&] {
+    for (const std::string& l : theStatusMessageLines().Lines())
+      if (notices.find(l) == std::string::npos) notices += l + "\n";
+    return theGameState == GS_InGame && !theMissionLoader().currentMission.empty() && !BriefingPlayer::IsActive() &&
+           theFrameDriver().firstFrameDone;
+  })) << "state " << int(theGameState) << "\n"
+      << game.Log();
+  game.stepMs = 40;
+  game.Passes(5);
+  px = game.Picture("ingame_m1.png");
+  int lit = 0;
+  for (int yy = H / 4; yy < H * 3 / 4; yy += 20)
+    for (int xx = 0; xx < W; xx += 20) lit += (At(px, W, xx, yy) & 0xffffff) != 0;
+  EXPECT_GT(lit, (W / 20) * (H / 40) * 9 / 10) << "the world is not drawn";
+  ASSERT_NE(theHud().bottomBar, nullptr);
+  EXPECT_TRUE(theHud().bottomBar->IsShown());
+  EXPECT_NE(notices.find("Isle: "), std::string::npos) << notices;
+  EXPECT_NE(notices.find("Your base"), std::string::npos) << notices;
+
+  // The click path: an own unit (the tank when it can move; in m1 it stands inside the base) is
+  // selected by a click on its box; its panel opens and its move range shows.
+  Entity* tank = nullptr;
+  int startX = 0, startY = 0;
+  for (Entity* candidate : DrawnUnits(true)) {
+    if (!testsupport::GameHarness::EntityBox(candidate, &x, &y)) continue;
+    game.Click(x, y);
+    game.Passes(4);
+    if (theGameView().selected != candidate) continue;
+    if (!tank) {
+      EXPECT_NE(theHud().objectPanel, nullptr);
+      EXPECT_TRUE(theHud().objectPanel && theHud().objectPanel->IsShown());
+      ASSERT_NE(theGrid, nullptr);
+      EXPECT_TRUE(theGrid->range_overlay_on());
+      game.Picture("selected.png");
+    }
+    // A click on open ground near it (over no entity and no window) queues one group order when
+    // the ground lies in its range.
+    startX = candidate->props.x;
+    startY = candidate->props.y;
+    for (int r = 30; r <= 210 && !tank; r += 30)
+      for (int a = 0; a < 12 && !tank; ++a) {
+        const int gx = x + int(float(r) * std::cos(0.5236f * float(a)));
+        const int gy = y + int(float(r) * std::sin(0.5236f * float(a)));
+        if (gx < 8 || gy < 8 || gx >= W - 8 || gy >= H - 40) continue;
+        game.MouseTo(gx, gy);
+        game.Passes(1);
+        if (!thePickResults().cursorValid || thePickResults().underCursor || theGuiManager().IsMouseOverWindow())
+          continue;
+        game.Click(gx, gy);
+        if (!theFrameRequests().autoMove && theAutoMoveOrders().GetCount() == 0) continue;
+        // Queued: a few seconds of frames later it stands elsewhere (a point it cannot reach ends the
+        // order without a step; the search goes on).
+        if (game.PassesUntil(150, [&] { return candidate->props.x != startX || candidate->props.y != startY; }))
+          tank = candidate;
+      }
+    if (tank) break;
+  }
+  ASSERT_NE(tank, nullptr) << "no own unit on the screen moved to a clicked ground point";
+  game.Passes(40);
+  EXPECT_TRUE(tank->props.x != startX || tank->props.y != startY)
+      << tank->tmpl->name << " did not move; orders " << theAutoMoveOrders().GetCount() << " auto "
+      << theFrameRequests().autoMove;
+  game.Picture("moved.png");
+  // With the tank selected, a click on an enemy unit queues an attack.
+  // With the tank selected, a click on the enemy scout queues an attack.
+  Entity* enemy = DrawnUnit(false);
+  ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
+  ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
+  ASSERT_EQ(theGameView().selected, tank);
+  // The unit panel opened at the mouse may lie over the scout: it goes aside for the click.
+  if (theHud().objectPanel) theHud().objectPanel->Show(false);
+  game.MouseTo(x, y);
+  game.Passes(2);
+  ASSERT_FALSE(theGuiManager().IsMouseOverWindow()) << x << "," << y;
+  const int before = theAutoMoveOrders().GetCount();
+  theFrameRequests().autoMove = false;
+  game.Click(x, y);
+  EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > before) << "no attack queued";
+  // A right click deselects.
+  game.Click(W / 2, H / 2, 1);
+  EXPECT_EQ(theGameView().selected, nullptr);
+
+  EXPECT_EQ(game.Close(), 0);
+  EXPECT_NE(game.Log().find("Ending application"), std::string::npos);
+}
+
+}  // namespace

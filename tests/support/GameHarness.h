@@ -1,0 +1,64 @@
+#pragma once
+// The game started in-process on the demo data, in a program directory of its own, with stored
+// display settings (windowed on the GL device), a tick that advances a fixed step per pass, and
+// input queued as the platform's messages so that it travels the run loop and the game's handlers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+class Entity;
+class GuiWidget;
+
+namespace testsupport {
+
+class GameHarness {
+ public:
+  GameHarness() = default;
+  ~GameHarness();
+  GameHarness(const GameHarness&) = delete;
+  GameHarness& operator=(const GameHarness&) = delete;
+
+  // False (with the reason in *why) when the game cannot start here.
+  bool Start(int width, int height, std::string* why);
+  // Idle passes of the run loop; the tick moves stepMs per pass. False once the program ended.
+  bool Passes(int count);
+  // Passes until the condition holds or count passes ran; whether it held.
+  template <class F>
+  bool PassesUntil(int count, F condition) {
+    for (int i = 0; i < count; ++i) {
+      if (condition()) return true;
+      if (!Passes(1)) return false;
+    }
+    return condition();
+  }
+  void MouseTo(int x, int y);
+  void Click(int x, int y, int button = 0);
+  // The first visible widget of the window tree whose label text or tooltip is the text.
+  GuiWidget* FindWidget(const char* text) const;
+  // The widget's middle on the screen.
+  static void Centre(const GuiWidget* w, int* x, int* y);
+  // Where the text shows: a widget's label or tooltip, or a list box's entry; false when nowhere.
+  bool FindText(const char* text, int* x, int* y) const;
+  // The middle on the screen of an entity drawn last frame (its pick anchor); false when it was
+  // not drawn.
+  static bool EntityBox(const Entity* e, int* x, int* y);
+  // The back buffer of the last frame as ARGB, written as a PNG under build/test-output/screens.
+  std::vector<uint32_t> Picture(const std::string& name);
+  // Closes the window and runs until the program ends; ExitInstance's code.
+  int Close();
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& root() const { return dir_.path(); }
+  std::string Log() const;
+
+  int stepMs = 40;
+
+ private:
+  TempProgramDir dir_;
+  bool started_ = false, ended_ = false;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace testsupport
