@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "core/StubTrace.h"
+#include "screens/MainMenu.h"
+#include "support/LogCapture.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 
 namespace {
 
 struct SessionEvents : ::testing::Test {
+  testsupport::LogCapture capture;  // the main menu's start says itself in the log when it cannot open
   std::string log;
   std::vector<GameServer::NetMessage> sent;
   std::vector<std::pair<std::vector<uint8_t>, int>> dispatched;
@@ -126,7 +129,7 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
        [](SessionEvents& t, GameServer& gs) {
          EXPECT_EQ(gs.NetworkGameActive, 0);
          EXPECT_TRUE(t.Traced("ShowNetMessageBox 8"));
-         EXPECT_TRUE(t.Traced("ShowMainMenu"));
+         EXPECT_TRUE(theMainMenuOpen || t.capture.text.find("main menu:") != std::string::npos) << t.capture.text;
        }},
       {"the server left in the game", NDRV_SERVER_LEFT,
        [](GameServer& gs, NetPollOut&) {
@@ -137,7 +140,7 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
        [](SessionEvents& t, GameServer& gs) {
          EXPECT_EQ(gs.SessionPhase, 1);
          EXPECT_EQ(gs.NetworkGameActive, 1);
-         EXPECT_FALSE(t.Traced("ShowMainMenu"));
+         EXPECT_EQ(t.capture.text.find("main menu:"), std::string::npos) << t.capture.text;
        }},
       {"refused: a foreign session tag", NDRV_REFUSED,
        [](GameServer&, NetPollOut& out) { out.slot = int(0xABCABCFFu); }, 0,
@@ -226,6 +229,7 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
     gs.NetworkGameActive = 1;
     log.clear();
     sent.clear();
+    capture.text.clear();
     StubTraceClear();
     NetPollOut out;
     row.setUp(gs, out);
