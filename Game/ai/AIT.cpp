@@ -12,6 +12,20 @@ AIT::~AIT() {
     DeleteGroups(ownGroups[i]);
     DeleteGroups(enemyGroups[i]);
   }
+  FreeDroppedGroups();
+}
+
+void AIT::FreeDroppedGroups() {
+  std::vector<TAIGroup*> dropped;
+  dropped.swap(droppedEnemyGroups);
+  for (TAIGroup* g : dropped) {
+    for (uint16_t u = 0; u < g->units->Count(); ++u)
+      if (Entity* e = g->units->Get(u); e && player < kEntityPlayers && e->props.ai_groups[player] == g) {
+        e->props.ai_groups[player] = nullptr;
+        e->props.ai_group_bits &= static_cast<uint16_t>(~(1u << player));
+      }
+    delete g;
+  }
 }
 
 // An enemy group has no player of its own, but this AI's link of its units may point to it.
@@ -40,6 +54,8 @@ void AIT::Reset() {
     enemyBuildings[i].Clear();
     isleHasOwnHq[i] = false;
   }
+  FreeDroppedGroups();
+  currentGroup = opponentGroup = nullptr;
   firstTurn = true;
   hqCarrierAtHome = true;
 }
