@@ -258,13 +258,14 @@ void AIT::ContinueFight(TAIGroup* group) {
     }
     return;
   }
+  // A closed fight ends for good before anything else: closing again would keep the group in it.
+  if (group->fightStatus == TAIGroup::CLOSE) {
+    group->fightStatus = TAIGroup::NO_FIGHT;
+    return;
+  }
   TAIGroup* enemy = group->enemyGroup;
   if (!enemy) {
     CloseFight(group);
-    return;
-  }
-  if (group->fightStatus == TAIGroup::CLOSE) {
-    group->fightStatus = TAIGroup::NO_FIGHT;
     return;
   }
   if (enemy->status == TAIGroup::ENEMY_DESTROYED) {
