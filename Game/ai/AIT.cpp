@@ -1,6 +1,5 @@
 #include "ai/AIT.h"
 
-#include "core/StubTrace.h"
 #include "objects/Entity.h"
 
 AIT::AIT() : stateStack(std::make_unique<TAIIntStack>()) {
@@ -68,11 +67,6 @@ TAIGroup* AIT::FindInterIsleGroup() const {
   return nullptr;
 }
 
-// STUB: Tactical AI turn start: the turn's evaluation and commands replace this trace.
-void AIT::StartTurn() { StubTrace("AIT::StartTurn"); }
-// STUB: Tactical AI turn start: the turn close (turn marks, stale buildings, turn counters)
-// replaces this trace.
-void AIT::CloseTurn() { StubTrace("AIT::CloseTurn"); }
 
 void AIT::RebuildIsles() {
   Reset();

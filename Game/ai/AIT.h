@@ -14,6 +14,27 @@
 class Entity;
 class GridCell;
 class GridCluster;
+struct UnitTemplate;
+
+// The unit templates ranked by their effective attack against each of the six target classes,
+// built once per program run and shared by all computer players.
+struct AttackOrderTable {
+  static constexpr int kRows = 47, kColumns = 6, kTypes = 47;
+  // The attack against the class times the attacks per turn by action points and by energy
+  // (each 1 where it comes out 0); the Exterminator's plain attack.
+  static int EffectiveValue(const UnitTemplate* t, int targetClass);
+  // byType[i]: the template of unit type id i, null where none exists.
+  void Build(const UnitTemplate* const byType[kTypes]);
+  void Log() const;
+
+  const UnitTemplate* rows[kRows][kColumns] = {};
+  int values[kRows][kColumns] = {};
+  const UnitTemplate* crux = nullptr;
+  const UnitTemplate* spider = nullptr;
+  const UnitTemplate* alligator = nullptr;
+  bool built = false;
+};
+AttackOrderTable& theAttackOrderTable();
 
 class AIT {
  public:
@@ -32,6 +53,12 @@ class AIT {
   AIT& operator=(const AIT&) = delete;
 
   void SetPlayer(uint8_t index) { player = index; }
+  // A new mission: the isle picture and every group built from scratch.
+  void StartMission();
+  // One step of the real-time phase; nothing while the alliance does not have the turn.
+  void RealTimeStep();
+  // The shared table, built at the first call of the program run.
+  static void BuildAttackOrderTable();
   // Forgets the isle picture: cluster pointers, groups and building lists.
   void Reset();
   // Reset, then the isle survey (after a saved game is loaded).
@@ -154,6 +181,8 @@ class AIT {
   Entity* PlanAttackOnTarget(TAIGroup* group, uint32_t entityId);
 
   uint32_t nextGroupSerial = 1;
+  // Real-time steps taken while running, for the frame driver's checks and the logs.
+  uint32_t realTimeSteps = 0;
   // Enemy groups dropped from the lists; freed once nothing refers to them.
   std::vector<TAIGroup*> droppedEnemyGroups;
 
@@ -194,6 +223,16 @@ class AIT {
   // Deletes every group of the list; units still linked to a group lose the link first.
   void DeleteGroups(TAIGroupList& list);
   void FreeDroppedGroups();
+  void FreeUnreferencedDroppedGroups();
+  bool IsReferenced(const TAIGroup* group) const;
+  void DropDestroyedEnemyGroups(int isle);
+  void FormFirstTurnConvoy();
+  void SendFreeLandGroupsOut(int isle);
+  void UnitCensus();
+  void ProductionRequests();
+  void DeployMobileHeadquarters(int isle);
+  void NewCommandGrowing(int isle);
+  void NewGroupCommand(int isle);
   // The units gathered around the first: own (8100) or enemy (15625) rules.
   void GatherOwn(TAIGroup* group, Entity* first, bool ignoreCarrierState);
   TAIGroup* StartOwnGroup(Entity* unit, TAIIsleCluster* home, int isle, bool isleIndependent);
