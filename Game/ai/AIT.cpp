@@ -55,6 +55,8 @@ void AIT::Reset() {
   }
   FreeDroppedGroups();
   currentGroup = opponentGroup = nullptr;
+  // Serials count per mission, so that two runs of one mission log alike.
+  nextGroupSerial = 1;
   firstTurn = true;
   hqCarrierAtHome = true;
 }
