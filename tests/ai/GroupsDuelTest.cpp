@@ -16,9 +16,11 @@
 
 #include "ai/AIT.h"
 #include "buildings/TubesNet.h"
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
+#include "scenario/SaveGame.h"
 #include "scenario/UnitTemplate.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
@@ -267,6 +269,22 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       }
     }
     EXPECT_NE(text.find("player 1\n"), std::string::npos);
+
+    // Saved and loaded: each AI rebuilds its isles, and its first turn start groups again every
+    // own unit that the turn start takes (no preset order or a spawn's; not a creator, not a
+    // headquarters carrier).
+    ASSERT_EQ(SaveGame("save\\quicksave", false, false), 0);
+    ASSERT_EQ(LoadGame("save\\quicksave"), 0);
+    ASSERT_TRUE(duel.Run(testsupport::RunLimits::Frames(2, 0.1f)));
+    ASSERT_EQ(theGameState, GS_InGame);
+    for (int p : {0, 1}) {
+      EXPECT_TRUE(AiOf(p).IsleExists(0) && AiOf(p).IsleExists(1) && AiOf(p).IsleExists(10)) << p;
+      for (Entity* e : GroupableUnits(p)) {
+        const int order = e->props.ai_order;
+        if ((order != 0 && order != 4) || e->TypeId() == 10 || dynamic_cast<UnitKlaywor*>(e)) continue;
+        EXPECT_GE(GroupsHolding(p, e), 1) << p << " " << e->tmpl->name;
+      }
+    }
   }
   const std::string log = ReadWithoutTimeLines(out + "/tai.log");
   for (const char* line : {"\n Units Attacks Order : ", "\n Mission start of player 0", "\n +++ ReorganizeEnemyGroups +++",
@@ -274,7 +292,8 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
                            "\n    Close turn start", "\n First turn convoy : group "})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 
-  // The same seed again, from a fresh program directory: the same tai.log, but for its time lines.
+  // The same seed and steps again, from a fresh program directory: the same tai.log, but for its
+  // time lines.
   {
     testsupport::TempProgramDir fresh;
     ASSERT_TRUE(testsupport::MountDemoArchive());
@@ -284,6 +303,9 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     testsupport::RunLimits r = testsupport::RunLimits::Frames(2000, 0.1f, true);
     r.turns = 4;
     ASSERT_TRUE(again.Run(r));
+    ASSERT_EQ(SaveGame("save\\quicksave", false, false), 0);
+    ASSERT_EQ(LoadGame("save\\quicksave"), 0);
+    ASSERT_TRUE(again.Run(testsupport::RunLimits::Frames(2, 0.1f)));
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 1);
     ASSERT_FALSE(again.SaveRun("groups_again", view, GroupsText()).empty());
   }
