@@ -1,6 +1,5 @@
 #include "ai/AIT.h"
 
-#include "core/StubTrace.h"
 #include "objects/Entity.h"
 
 AIT::AIT() : stateStack(std::make_unique<TAIIntStack>()) {
@@ -11,6 +10,20 @@ AIT::~AIT() {
   for (int i = 0; i < kIsles; ++i) {
     DeleteGroups(ownGroups[i]);
     DeleteGroups(enemyGroups[i]);
+  }
+  FreeDroppedGroups();
+}
+
+void AIT::FreeDroppedGroups() {
+  std::vector<TAIGroup*> dropped;
+  dropped.swap(droppedEnemyGroups);
+  for (TAIGroup* g : dropped) {
+    for (uint16_t u = 0; u < g->units->Count(); ++u)
+      if (Entity* e = g->units->Get(u); e && player < kEntityPlayers && e->props.ai_groups[player] == g) {
+        e->props.ai_groups[player] = nullptr;
+        e->props.ai_group_bits &= static_cast<uint16_t>(~(1u << player));
+      }
+    delete g;
   }
 }
 
@@ -40,6 +53,10 @@ void AIT::Reset() {
     enemyBuildings[i].Clear();
     isleHasOwnHq[i] = false;
   }
+  FreeDroppedGroups();
+  currentGroup = opponentGroup = nullptr;
+  // Serials count per mission, so that two runs of one mission log alike.
+  nextGroupSerial = 1;
   firstTurn = true;
   hqCarrierAtHome = true;
 }
@@ -52,11 +69,6 @@ TAIGroup* AIT::FindInterIsleGroup() const {
   return nullptr;
 }
 
-// STUB: Tactical AI turn start: the turn's evaluation and commands replace this trace.
-void AIT::StartTurn() { StubTrace("AIT::StartTurn"); }
-// STUB: Tactical AI turn start: the turn close (turn marks, stale buildings, turn counters)
-// replaces this trace.
-void AIT::CloseTurn() { StubTrace("AIT::CloseTurn"); }
 
 void AIT::RebuildIsles() {
   Reset();

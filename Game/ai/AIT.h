@@ -4,6 +4,7 @@
 // the state of its real-time machine.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ai/TAIBuilding.h"
 #include "ai/TAIGroup.h"
@@ -13,6 +14,27 @@
 class Entity;
 class GridCell;
 class GridCluster;
+struct UnitTemplate;
+
+// The unit templates ranked by their effective attack against each of the six target classes,
+// built once per program run and shared by all computer players.
+struct AttackOrderTable {
+  static constexpr int kRows = 47, kColumns = 6, kTypes = 47;
+  // The attack against the class times the attacks per turn by action points and by energy
+  // (each 1 where it comes out 0); the Exterminator's plain attack.
+  static int EffectiveValue(const UnitTemplate* t, int targetClass);
+  // byType[i]: the template of unit type id i, null where none exists.
+  void Build(const UnitTemplate* const byType[kTypes]);
+  void Log() const;
+
+  const UnitTemplate* rows[kRows][kColumns] = {};
+  int values[kRows][kColumns] = {};
+  const UnitTemplate* crux = nullptr;
+  const UnitTemplate* spider = nullptr;
+  const UnitTemplate* alligator = nullptr;
+  bool built = false;
+};
+AttackOrderTable& theAttackOrderTable();
 
 class AIT {
  public:
@@ -31,6 +53,12 @@ class AIT {
   AIT& operator=(const AIT&) = delete;
 
   void SetPlayer(uint8_t index) { player = index; }
+  // A new mission: the isle picture and every group built from scratch.
+  void StartMission();
+  // One step of the real-time phase; nothing while the alliance does not have the turn.
+  void RealTimeStep();
+  // The shared table, built at the first call of the program run.
+  static void BuildAttackOrderTable();
   // Forgets the isle picture: cluster pointers, groups and building lists.
   void Reset();
   // Reset, then the isle survey (after a saved game is loaded).
@@ -75,6 +103,89 @@ class AIT {
     return static_cast<uint16_t>((flags & ~kEnergyMask) | ((code & 7) << kEnergyShift));
   }
 
+  // ---- Groups: formation, enemy groups and sight ----
+  // Own groups within this squared scaled distance gather; enemy groups within the second.
+  static constexpr float kOwnGatherDistance = 8100.0f;
+  static constexpr float kEnemyGatherDistance = 15625.0f;
+  static constexpr int kMaxConvoyGroups = 8;
+
+  // The isle of the cluster under the entity, else of the nearest record; 99 for none.
+  int GetEntityIsle(const Entity* e);
+  TAIIsleCluster* FindNearestClusterRecord(int gx, int gy);
+  TAIIsleCluster* FindGroupHomeCell(const TAIGroup* group);
+  // The isle index of a record of this AI; 99 for none.
+  int IsleOfRecord(const TAIIsleCluster* record) const;
+  // The isle whose list holds the group (own or enemy); 99 for none.
+  int IsleOfGroup(const TAIGroup* group) const;
+  static bool CanGroupTogether(const Entity* a, const Entity* b);
+  static bool CanJoinGroup(const TAIGroup* group, const Entity* unit);
+  static bool SameCarrierState(const Entity* a, const Entity* b);
+  void AssignUnitToGroup(Entity* unit);
+  void RegisterEnemyBuildings();
+  void RefreshSight();
+  void UpdateEnemyVisibility(int isle);
+  // Mission start.
+  void FormInitialOwnGroups(int isle);
+  void FormRemainingOwnGroups();
+  void FormInitialEnemyGroups(int isle);
+  void FormRemainingEnemyGroups();
+  void SplitOutTransporters(int isle);
+  // Turn start.
+  void GroupNewUnits();
+  void ReorganizeEnemyGroups();
+  // A group of this AI with its serial, bound to the isle's lists (not put into them).
+  TAIGroup* NewGroup(int isle);
+  // Takes the group out of every list and clears every reference to it (groups of all isles, this
+  // AI, the entities' links), then deletes it. Every deletion of a group goes through here.
+  void DeleteGroup(TAIGroup* group);
+  void ClearGroupReferences(const TAIGroup* group);
+  bool IsEnemyPlayer(int p) const;
+  bool IsRegistered(const Entity* e) const;
+  void SetRegistered(Entity* e, bool on);
+  // Seen, heard, or on radar but not on deep radar, for this AI's side.
+  bool VisibleToAlliance(const Entity* e) const;
+  bool IsOwnGroupListed(const TAIGroup* group) const;
+  bool IsEnemyGroupListed(const TAIGroup* group) const;
+
+  // ---- Fights ----
+  static float FleeThreshold();
+  static float FightModeThreshold();
+  static float CompareGroups(TAIGroup* own, TAIGroup* enemy);
+  static int FightMode(float compare);
+  void StartAttack(TAIGroup* group, TAIGroup* enemy, int fleeChance);
+  void Interception(TAIGroup* group, TAIGroup* enemy);
+  void LookForEnemies(TAIGroup* group);
+  void ContinueFight(TAIGroup* group);
+  void UpdateFightStatus(TAIGroup* group);
+  int CloseFight(TAIGroup* group);
+  void EvaluateDamage(TAIGroup* group);
+  void PrepareDangerList(TAIGroup* group, TAIGroup* enemy, bool makeOrderList);
+  void ChooseUnitTargets(TAIGroup* group, TAIGroup* enemy, bool makeOrderList, uint32_t unitId);
+  TAIGroup* FindNearbyEnemyGroup(TAIGroup* group);
+  static void DropEnemyTarget(TAIGroup* group);
+
+  // ---- Movement, arrival, join and repair links ----
+  static constexpr int kMoveArrived = 43, kMoveUnits = 15;
+  static constexpr float kAttackReach = 18225.0f;
+  int GroupMove(TAIGroup* group);
+  void OnArrival(TAIGroup* group);
+  void CancelMoveOrJoin(TAIGroup* group);
+  int PlanRepair(TAIGroup* group);
+  void EndDamagedState(TAIGroup* group);
+  void EndRepairTask(TAIGroup* group);
+  TAIGroup* FindDamagedGroupServedBy(const Entity* entity);
+  static int AverageRangeSquared(const TAIGroup* group);
+  static bool CellSuitsGroup(const TAIGroup* group, const TAIIsleCluster* cell);
+  static bool SquareSuitsGroup(const TAIGroup* group, const GridCluster* cluster, int sx, int sy);
+  static bool CanFight(const TAIGroup* group, const TAIGroup* other);
+  Entity* PlanAttackOnTarget(TAIGroup* group, uint32_t entityId);
+
+  uint32_t nextGroupSerial = 1;
+  // Real-time steps taken while running, for the frame driver's checks and the logs.
+  uint32_t realTimeSteps = 0;
+  // Enemy groups dropped from the lists; freed once nothing refers to them.
+  std::vector<TAIGroup*> droppedEnemyGroups;
+
   std::unique_ptr<TAIIntStack> stateStack;
   int32_t state = 0;
   float realTimeStart = 0.0f;
@@ -111,6 +222,25 @@ class AIT {
  private:
   // Deletes every group of the list; units still linked to a group lose the link first.
   void DeleteGroups(TAIGroupList& list);
+  void FreeDroppedGroups();
+  void FreeUnreferencedDroppedGroups();
+  bool IsReferenced(const TAIGroup* group) const;
+  void DropDestroyedEnemyGroups(int isle);
+  void FormFirstTurnConvoy();
+  void SendFreeLandGroupsOut(int isle);
+  void UnitCensus();
+  void ProductionRequests();
+  void DeployMobileHeadquarters(int isle);
+  void NewCommandGrowing(int isle);
+  void NewGroupCommand(int isle);
+  // The units gathered around the first: own (8100) or enemy (15625) rules.
+  void GatherOwn(TAIGroup* group, Entity* first, bool ignoreCarrierState);
+  TAIGroup* StartOwnGroup(Entity* unit, TAIIsleCluster* home, int isle, bool isleIndependent);
+  TAIGroup* StartEnemyGroup(Entity* unit, TAIIsleCluster* home, int isle, bool sameIsle);
+  // A group without home cell: its units let go (their bits cleared at once) and deleted.
+  void DissolveGroup(TAIGroup* group);
+  void ResolveArrival(TAIGroup* group, std::vector<const TAIGroup*>& resolved);
+  void ArrivalOfPartner(TAIGroup* partner, std::vector<const TAIGroup*>& resolved);
   // The terrain survey of one square: mask bits, search mark, difficulty; counts the clear pairs.
   static void SurveySquare(GridCell* cell, int* clear, int* total);
 };

@@ -237,6 +237,14 @@ void AIT::SurveyIsleTerrain(int isle) {
 
 void AIT::UpdateCellTerrainInfo(GridCell* cell) {
   if (!cell || !cell->cluster || !theGrid) return;
+  // A reloaded cluster is a new object: the record of its place follows it.
+  GridCluster* c = cell->cluster;
+  for (auto& isle : clusters)
+    for (auto& column : isle)
+      for (TAIIsleCluster& record : column)
+        if (record.cluster && record.cluster != c && record.clusterX == c->origin_x / 64 &&
+            record.clusterY == c->origin_y / 64)
+          record.cluster = c;
   int clear = 0, total = 0;
   SurveySquare(cell, &clear, &total);
   LogTai("\n Terrain info : SQUARES COUNT ( clear / all ) : %d / %d", clear, total);

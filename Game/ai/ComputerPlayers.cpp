@@ -1,6 +1,15 @@
 #include "ai/ComputerPlayers.h"
 
-#include "core/StubTrace.h"
+#include "ai/AIT.h"
+#include "core/PlayerTable.h"
+#include "scenario/GameStateStruct.h"
 
-// STUB: the tactical AI replaces this; the economic AI ticks in the economy pass instead.
-void TickComputerPlayers() { StubTrace("TickComputerPlayers"); }
+void TickComputerPlayers() {
+  PlayerTable& players = thePlayerTable();
+  const int alliance = theGameStateStruct().TurnAlliance();
+  for (int p = 0; p < players.count && p < PlayerTable::kPlayers; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (rec.control != PLAYER_COMPUTER || rec.alliance != alliance || !rec.tactical_ai) continue;
+    if (rec.tactical_ai->IsRealTimeRunning()) rec.tactical_ai->RealTimeStep();
+  }
+}

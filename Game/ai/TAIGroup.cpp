@@ -4,6 +4,7 @@
 
 #include "ai/TAIIsleCluster.h"
 #include "objects/Entity.h"
+#include "objects/SightManager.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "units/AttackInterface.h"
@@ -220,6 +221,36 @@ int TAIGroup::GroupMoveType() const {
     case 3: return 9;
     default: return best;
   }
+}
+
+void TAIGroup::RemoveMissingUnits() {
+  for (int i = units->Count() - 1; i >= 0; --i)
+    if (!units->Get(static_cast<uint16_t>(i))) RemoveUnitAt(static_cast<uint16_t>(i));
+}
+
+void TAIGroup::SightPass() {
+  if (seenEnemies)
+    seenEnemies->Clear();
+  else
+    seenEnemies = std::make_unique<TAIUnitList>();
+  for (uint16_t i = 0; i < units->Count(); ++i) {
+    Entity* unit = units->Get(i);
+    if (!unit || !unit->ScanSightB()) continue;
+    TAIUnitList* seen = unit->props.seen_list.get();
+    if (!seen) continue;
+    for (uint16_t k = 0; k < seen->Count(); ++k) {
+      if (Entity* e = seen->Get(k)) {
+        LogTai("\n %s", e->tmpl ? e->tmpl->name.c_str() : "");
+        seenEnemies->AddUnique(e);
+      } else {
+        LogTai(" aj kju ha, zly index : %d", k);
+      }
+    }
+    SightManager::ApplySeenList(seen, player);
+    SightManager::ApplyHeardList(unit->props.heard_list.get(), player);
+    seen->Clear();
+  }
+  if (status == WAIT_FOR_CONTACT && (seenEnemies->Count() || (flags & WAS_ATTACKED))) status = FREE;
 }
 
 void TAIGroup::ResetTurnMarks() {

@@ -84,6 +84,10 @@ class TAIGroup {
   bool IsOwn() const { return status < ENEMY_FIRST; }
   Entity* FirstUnit() const;
   void ComputeEnergyRatio();
+  // Every unit scans its sight; what they saw goes into seenEnemies and the player's masks.
+  void SightPass();
+  // Drops the entries whose unit no longer exists.
+  void RemoveMissingUnits();
 
   float damageRatio = 0.0f;
   float energyRatio = 1.0f;
@@ -116,6 +120,12 @@ class TAIGroup {
   TAIIsleCluster* homeCell = nullptr;
   int32_t targetCellX = -1, targetCellY = -1;
   std::unique_ptr<PathPointList> path;
+  // The number its AI gives it for the log; 0 for a group made outside an AI.
+  uint32_t serial = 0;
+  // Where an enemy group's last unit was seen, for handing its role on when it empties.
+  int32_t lastX = 0, lastY = 0;
+  // The squared grid reach of this turn's move.
+  int32_t reachSquared = 0;
 
  private:
   void Link(Entity* unit);

@@ -219,9 +219,17 @@ class GameServer : public CNetDriver {
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
   int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
 
-  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the turn change of
-  // network mission start on every peer replaces it.
+  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the turn change of network
+  // mission start on every peer replaces it. Single play: the human's end (player -1 or the human), or flag 1, starts
+  // the next turn; another player's end counts while an enemy alliance has the turn, and the last
+  // of them starts it.
   void EndTurn(int flag, int player);
+  // The turn of the other alliance than the one that ended.
+  int StartNewTurn(int alliance, int flag);
+  // Single play, at mission start: how many players outside the human's alliance end turns.
+  void CountSinglePlayTurnEnders();
+  int singlePlayTurnEndTarget = 0;
+  int singlePlayTurnEnds = 0;
   // The turn timer's expiry callback; data is the server.
   static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);
 

@@ -1,6 +1,7 @@
 // The mission start of single play.
 #include <strings.h>
 
+#include "ai/AIT.h"
 #include "ai/EAIController.h"
 #include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
@@ -54,6 +55,22 @@ void CommonMissionSetUp() {
   SightManager::RecomputeAll();
   for (int p = 0; p < players.count; ++p)
     for (Entity* e = players.records[p].first_entity; e; e = e->next) e->UpdateEnergyLink();
+}
+
+// Each computer player's tactical AI: a new mission builds its picture from scratch, a loaded
+// game rebuilds its isles (the groups follow at the turn start); then one turn start.
+void BindComputerPlayers(bool loaded) {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (rec.control != PLAYER_COMPUTER || !rec.tactical_ai) continue;
+    rec.tactical_ai->SetPlayer(static_cast<uint8_t>(p));
+    if (loaded)
+      rec.tactical_ai->RebuildIsles();
+    else
+      rec.tactical_ai->StartMission();
+    rec.tactical_ai->StartTurn();
+  }
 }
 
 // A loaded game restores its camera; a fresh mission starts at its briefing's first camera
@@ -116,8 +133,6 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   PlayerTable& players = thePlayerTable();
   for (int p = 0; p < players.count; ++p)
     if (TubesNet* net = PlayerTubesNet(p)) net->CreateRealTubes(&players.records[p], 0);
-  // STUB: the computer players' tactical AIs are bound and set up from the mission's AI settings.
-  StubTrace("GameServer::BindComputerPlayers");
   // The economic AI plans for the computer players only when the constants ask for it; otherwise
   // their controllers only keep the nets and the tube plan current.
   for (int p = 0; p < players.count; ++p) {
@@ -130,6 +145,9 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
     if (EAIController* eai = players.records[p].economy) eai->restartClock = 1;
 
   CommonMissionSetUp();
+  // The computer players' tactical AIs, once the sight masks of the set-up are in place.
+  BindComputerPlayers(saveDir != nullptr);
+  CountSinglePlayTurnEnders();
   // A loaded game keeps its saved turn, alliance and timer.
   if (!saveDir)
     StartAllianceTurn(0, ComputeTurnTimeLimit(0), false);

@@ -284,7 +284,6 @@ int ChangeTerrain(const char* subDirectory) {
   if (!MissionPath(subDirectory, "terrain_change", &dir)) return 0;
   Grid& grid = *theGrid;
   FileLibrary& lib = theFileLibrary();
-  PlayerRecord* local = thePlayerTable().get(thePlayerTable().local_player);
   int replaced = 0;
   FileFindState* state = nullptr;
   while (lib.FindFiles(dir.c_str(), "xcl*", &state)) {
@@ -315,8 +314,13 @@ int ChangeTerrain(const char* subDirectory) {
     GridCluster* now = grid.get_cluster_at(cx, cy);
     if (now) {
       now->invalidate_cells();
-      for (int c = 0; now->cells && c < 64; ++c)
-        if (local && local->tactical_ai) local->tactical_ai->UpdateCellTerrainInfo(&now->cells[c]);
+      // Every player's AI keeps its own picture of the squares.
+      PlayerTable& players = thePlayerTable();
+      for (int p = 0; p < players.count; ++p) {
+        PlayerRecord& rec = players.records[p];
+        if (!rec.tactical_ai || rec.control == PLAYER_PASSIVE) continue;
+        for (int c = 0; now->cells && c < 64; ++c) rec.tactical_ai->UpdateCellTerrainInfo(&now->cells[c]);
+      }
       if (!soundLists.empty()) {
         delete[] now->sound_lists;
         now->sound_lists = new int16_t[soundLists.size()];

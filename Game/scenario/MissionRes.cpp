@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/TaiSettings.h"
+#include "ai/AITSettings.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
@@ -670,7 +670,7 @@ void AddPlayerIcon(const DefItem* c) {
 
 void ApplyMissionDef(const DefItem* c) {
   MissionResState& st = theMissionRes();
-  TaiSettings& tai = theTaiSettings();
+  AITSettings& tai = theAITSettings();
   switch (c->KeywordIndex()) {
     case kPlayerControl: PlayerControl(c); return;
     case kTechLevelLimit:
@@ -698,17 +698,17 @@ void ApplyMissionDef(const DefItem* c) {
       if (std::strcmp(Str(c, 0), "no_regular") == 0) st.computerMode &= ~0x01;
       return;
     case kSetTaiFlag:
-      if (std::strcmp(Str(c, 0), "no_eisle_attack") == 0) tai.flags &= ~TaiSettings::kEnemyIsleAttack;
-      if (std::strcmp(Str(c, 0), "water_attack_military_hq") == 0) tai.flags |= TaiSettings::kWaterAttackMilitaryHq;
+      if (std::strcmp(Str(c, 0), "no_eisle_attack") == 0) tai.enemyIsleAttackAllowed = false;
+      if (std::strcmp(Str(c, 0), "water_attack_military_hq") == 0) tai.waterAttackMilitaryHq = true;
       return;
     case kTaiSetting: {
-      static const char* const kColumns[TaiSettings::kColumns] = {"tai_max_unit_count", "tai_min_eisle_unit_count",
+      static const char* const kColumns[AITSettings::kSettings] = {"tai_max_unit_count", "tai_min_eisle_unit_count",
                                                                   "tai_max_eisle_unit_count",
                                                                   "tai_max_attack_group_size"};
       const int row = Int(c, 1);
-      if (row < 0 || row >= TaiSettings::kRows) return;
-      for (int k = 0; k < TaiSettings::kColumns; ++k)
-        if (std::strcmp(Str(c, 0), kColumns[k]) == 0) tai.limits[row][k] = Int(c, 2);
+      if (row < 0 || row >= AITSettings::kSettablePlayers) return;
+      for (int k = 0; k < AITSettings::kSettings; ++k)
+        if (std::strcmp(Str(c, 0), kColumns[k]) == 0) tai.values[row][k] = Int(c, 2);
       return;
     }
     case kSpeedUpTime: theMissionLoader().speedUpTime = Int(c, 0); return;
@@ -754,7 +754,7 @@ int LoadMissionDefFile(const char* mission_dir) {
   st.title.clear();
   theMissionLoader().speedUpTime = 0;
   st.computerMode = 1;
-  theTaiSettings().Reset();
+  theAITSettings().Reset();
   // Players and alliances of a network game come from the session.
   if (theGameServer().NetworkGameActive) return 0;
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "ai/AIT.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "CoreTestSupport.h"
+#include "ai/AIT.h"
 #include "core/CGameApp.h"
 #include "core/PlayerTable.h"
 #include "core/RegistryKey.h"
@@ -136,7 +139,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateSpawnPoints",
                   "GameServer::WeatherStep",
                   "GameServer::FindEntityById 00000000",
-                  "TickComputerPlayers",
                   "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
@@ -350,6 +352,19 @@ TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames)
 TEST_F(RunFrameTest, ComputerPlayersStepCount) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
+  // Player 1 is a computer player of alliance 0, which has the turn; player 2 one of alliance 1.
+  PlayerTable& players = thePlayerTable();
+  AIT* withTurn = players.records[1].tactical_ai;
+  AIT* without = players.records[2].tactical_ai;
+  players.records[1].control = players.records[2].control = PLAYER_COMPUTER;
+  players.records[1].alliance = 0;
+  players.records[2].alliance = 1;
+  theGameStateStruct().turnWord = 0;
+  for (AIT* ai : {withTurn, without}) {
+    ai->state = 4;
+    ai->running = true;
+    ai->realTimeStart = GetGameClock();
+  }
   struct {
     bool fast, paused, briefing;
     int steps;
@@ -361,10 +376,16 @@ TEST_F(RunFrameTest, ComputerPlayersStepCount) {
     BriefingPlayer::AddStep(99, Vec3{0, 0, 0}, 0, 0, 0, 0, 0, nullptr);
     if (r.briefing) BriefingPlayer::Start();
     else BriefingPlayer::Stop();
-    StubTraceClear();
+    const uint32_t before = withTurn->realTimeSteps;
     RunFrame();
-    EXPECT_EQ(Count("TickComputerPlayers"), r.steps) << r.fast << r.paused << r.briefing;
+    EXPECT_EQ(withTurn->realTimeSteps - before, static_cast<uint32_t>(r.steps)) << r.fast << r.paused << r.briefing;
+    EXPECT_EQ(without->realTimeSteps, 0u);
   }
+  for (AIT* ai : {withTurn, without}) {
+    ai->state = 0;
+    ai->running = false;
+  }
+  players.records[1].control = players.records[2].control = PLAYER_PASSIVE;
   BriefingPlayer::Stop();
   BriefingPlayer::ClearSteps();
 }

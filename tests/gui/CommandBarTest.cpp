@@ -2,6 +2,8 @@
 // command bar that a mission builds from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "net/GameServer.h"
 #include "platform/app/App.h"
 #include "render/CrFakeFixture.h"
+#include "scenario/GameStateStruct.h"
 #include "services/TextDatabase.h"
 #include "support/LogCapture.h"
 
@@ -273,8 +276,10 @@ TEST_F(CommandBar, ExpiredTurnTimeEndsTheTurnThroughTheServer) {
   timer->Update();
   const std::string text = log->text;
   log.reset();
-  EXPECT_TRUE(timer->IsStopped());
-  EXPECT_EQ(StubTraceLog().back(), "GameServer::EndTurn 1 -1");
+  EXPECT_FALSE(timer->IsStopped());  // started again for the next alliance's turn
+  const auto& trace = StubTraceLog();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "GameServer::EndTurn 1 -1"), trace.end());
+  EXPECT_EQ(theGameStateStruct().TurnAlliance(), 1);  // the next alliance's turn began
   EXPECT_NE(text.find("Turn time for alliance 0 has expired !"), std::string::npos) << text;
 }
 

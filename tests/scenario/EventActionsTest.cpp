@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIT.h"
 #include "core/GameState.h"
 #include "core/StubTrace.h"
 #include "objects/EntityWorldFixture.h"
@@ -191,8 +192,25 @@ TEST_F(EventActionsTest, TerrainChangeReseatsWhatStandsOnTheCluster) {
   for (Entity* e : {ground, air}) e->SetPosition(96, 96, 0, true, true);
   ASSERT_EQ(grid->get_cluster_at(128, 128)->cell(1, 1)->objects.size(), 2u);
   const float before = grid->height_at(96, 96);
+  // Two computer players whose AIs both survey the cluster: each hears of the change and follows
+  // the reloaded cluster.
+  PlayerTable& players = thePlayerTable();
+  for (int p : {0, 1}) {
+    players.records[p].control = PLAYER_COMPUTER;
+    TAIIsleCluster& r = players.records[p].tactical_ai->clusters[0][0][0];
+    r.cluster = c;
+    r.clusterX = r.clusterY = 128;
+  }
   LogCapture log;
   EXPECT_EQ(ChangeTerrain("raised"), 1);
+  for (int p : {0, 1}) {
+    EXPECT_EQ(players.records[p].tactical_ai->clusters[0][0][0].cluster, grid->get_cluster_at(128, 128)) << p;
+    players.records[p].tactical_ai->clusters[0][0][0].cluster = nullptr;
+    players.records[p].control = PLAYER_PASSIVE;
+  }
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.Text().find("\n Terrain info : SQUARES COUNT", at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, 128u);  // 64 squares for each of the two AIs
   const float after = grid->height_at(96, 96);
   EXPECT_GT(after, before);
   EXPECT_EQ(ground->props.height, static_cast<int>(after));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/TaiSettings.h"
+#include "ai/AITSettings.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
@@ -50,7 +50,7 @@ class MissionRes : public ::testing::Test {
     theMissionLoader().continuation = false;
     theGameServer().NetworkGameActive = false;
     theGameOptions().soundCache = false;
-    theTaiSettings().Reset();
+    theAITSettings().Reset();
     theSoundManager().EnableEnvSources();
   }
   void Write(const std::string& name, const std::string& text) { dir.WriteFile("m/" + name, text); }
@@ -161,8 +161,12 @@ TEST_F(MissionRes, MissionDefPlayersFlagsAndLimits) {
   EXPECT_EQ(P(3).max_turn_time, 90u);
   EXPECT_EQ(P(3).average_level_set, 1);
   EXPECT_EQ(P(3).average_level, 2);
-  EXPECT_EQ(theTaiSettings().limits[2][TaiSettings::kMaxUnitCount], 40);
-  EXPECT_EQ(theTaiSettings().flags, 0u);
+  EXPECT_EQ(theAITSettings().values[2][AITSettings::kMaxUnitCount], 40);
+  EXPECT_FALSE(theAITSettings().enemyIsleAttackAllowed);
+  EXPECT_FALSE(theAITSettings().waterAttackMilitaryHq);
+  EXPECT_EQ(theAITSettings().values[7][AITSettings::kMaxUnitCount], 0);  // players 7 and up are ignored
+  EXPECT_EQ(theAITSettings().Get(2, AITSettings::kMaxUnitCount), 40);
+  EXPECT_EQ(theAITSettings().Get(3, AITSettings::kMaxUnitCount), 50);
   EXPECT_EQ(theMissionRes().computerMode, 3);
   EXPECT_EQ(theMissionLoader().speedUpTime, 4);
   EXPECT_EQ(theMissionRes().techLimitComputer, "data\\game\\c_tl1");

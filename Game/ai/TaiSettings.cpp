@@ -1,6 +1,0 @@
-#include "ai/TaiSettings.h"
-
-TaiSettings& theTaiSettings() {
-  static TaiSettings s;
-  return s;
-}
