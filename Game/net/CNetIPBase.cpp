@@ -70,6 +70,11 @@ int CNetIPBase::SendOnSocket(int socket, const uint8_t* data, NetHeader h, const
   return n < 0 ? -1 : n;
 }
 
+int CNetIPBase::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
+  const pnet::Address to{ip, kNetGamePort};
+  return SendRaw(data, header, &to);
+}
+
 int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from) {
   if (socket < 0) return -1;
   const int n = stack_.RecvFrom(socket, buffer, kNetMaxDatagram, from);

@@ -60,6 +60,8 @@ class CNetIPBase {
   // Sends header and data (null address: to the destination slot's stored address on the server,
   // to the server on a client). The bytes sent, or -1.
   virtual int SendRaw(const uint8_t* data, NetHeader header, const pnet::Address* address) = 0;
+  // SendRaw to the game port of ip.
+  int SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip);
   // One datagram from the game socket into a kNetMaxDatagram buffer: its size, -1 when none is
   // waiting, -2 when one was refused (logged).
   virtual int RecvRaw(uint8_t* buffer, pnet::Address* from) = 0;

@@ -107,11 +107,6 @@ int CNetIPClient::SendRaw(const uint8_t* data, NetHeader header, const pnet::Add
   return n;
 }
 
-int CNetIPClient::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
-  const pnet::Address to{ip, kNetGamePort};
-  return SendRaw(data, header, &to);
-}
-
 int CNetIPClient::SendHeader(const NetHeader& header) {
   NetHeader h = header;
   h.length = 0;
@@ -351,39 +346,31 @@ bool CNetIPClient::HasMessage() {
   return !receiveQueue_.empty() && receiveQueue_.front().header.id == deliveredUpTo_ + 1;
 }
 
-int CNetIPClient::SendData(const uint8_t* data, int length, int destination) {
-  if (!connected_ || length < 0 || length > kNetMaxData || (length && !data)) return -1;
+int CNetIPClient::SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data,
+                               int length) {
   NetHeader h;
-  h.kind = NETMSG_DATA;
+  h.kind = kind;
   h.destination = destination;
-  h.sender = ownSlot_;
-  h.id = nextId_++;
+  h.sender = sender;
+  h.id = id;
   h.length = uint16_t(length);
   Enqueue(&h, data, nullptr);
   return SendRaw(data, h, nullptr);
+}
+
+int CNetIPClient::SendData(const uint8_t* data, int length, int destination) {
+  if (!connected_ || length < 0 || length > kNetMaxData || (length && !data)) return -1;
+  return SendReliable(NETMSG_DATA, destination, ownSlot_, nextId_++, data, length);
 }
 
 int CNetIPClient::SendRoomData(const uint8_t* data, int length, int destination) {
   if (!connected_ || length < 0 || length > kNetMaxData || (length && !data)) return -1;
-  NetHeader h;
-  h.kind = NETMSG_ROOMDATA;
-  h.destination = destination;
-  h.sender = ownSlot_;
-  h.id = nextRoomId_++;
-  h.length = uint16_t(length);
-  Enqueue(&h, data, nullptr);
-  return SendRaw(data, h, nullptr);
+  return SendReliable(NETMSG_ROOMDATA, destination, ownSlot_, nextRoomId_++, data, length);
 }
 
 void CNetIPClient::SendLeave() {
   if (!connected_) return;
-  NetHeader h;
-  h.kind = NETMSG_DISCONNECT;
-  h.destination = kNetServerSlot;
-  h.sender = ownSlot_;
-  h.id = kNetFixedId;
-  Enqueue(&h, nullptr, nullptr);
-  SendRaw(nullptr, h, nullptr);
+  SendReliable(NETMSG_DISCONNECT, kNetServerSlot, ownSlot_, kNetFixedId);
   netState_ = NETSTATE_LEAVING;
 }
 

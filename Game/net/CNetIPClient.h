@@ -24,7 +24,6 @@ class CNetIPClient : public CNetIPBase {
 
   int SendHeader(const NetHeader& header);
   void Reset();
-  int SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip);
   // Asks the server at ip to connect: 1 when the request went out.
   int Connect(uint32_t ip);
   void Shutdown();
@@ -86,6 +85,10 @@ class CNetIPClient : public CNetIPBase {
   void OnDummy(const NetHeader& h, const uint8_t* data);
   void Acknowledge(const NetHeader& h, int sender);
   void SendPing();
+  // A datagram kept for resending until it is acknowledged, and sent now to the server: the
+  // bytes sent, or -1.
+  int SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data = nullptr,
+                   int length = 0);
   void Establish();
   bool CheckTimeouts();
   // What a check that reported true means: 9, 6 or 2.

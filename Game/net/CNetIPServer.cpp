@@ -83,11 +83,6 @@ int CNetIPServer::SendRaw(const uint8_t* data, NetHeader header, const pnet::Add
   return n;
 }
 
-int CNetIPServer::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
-  const pnet::Address to{ip, kNetGamePort};
-  return SendRaw(data, header, &to);
-}
-
 int CNetIPServer::SendHeader(const NetHeader& header) {
   NetHeader h = header;
   h.length = 0;
@@ -224,13 +219,7 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       }
       uint8_t address[4];
       PutNetIp(address, localIp_);
-      NetHeader answer;
-      answer.kind = NETMSG_DUMMY;
-      answer.destination = -1;
-      answer.sender = kNetServerSlot;
-      answer.length = 4;
-      answer.checksum = NetChecksum(address, 4);
-      SendRaw(address, answer, &from);
+      SendToAddress(NETMSG_DUMMY, address, from);
       return 0;
     }
     case NETMSG_VOICE:

@@ -54,8 +54,12 @@ int CNetIPServer::AddPlayer(const pnet::Address& address) {
 void CNetIPServer::Refuse(const pnet::Address& to, uint32_t reason) {
   uint8_t data[4];
   PutNetU32(data, reason);
+  SendToAddress(NETMSG_CONNREF, data, to);
+}
+
+void CNetIPServer::SendToAddress(uint32_t kind, const uint8_t data[4], const pnet::Address& to) {
   NetHeader h;
-  h.kind = NETMSG_CONNREF;
+  h.kind = kind;
   h.destination = -1;
   h.sender = kNetServerSlot;
   h.length = 4;
