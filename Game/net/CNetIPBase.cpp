@@ -186,6 +186,25 @@ void CNetIPBase::Defer(int code, const NetPollOut& out) {
   deferred_.push_back(std::move(e));
 }
 
+NetHeader CNetIPBase::AckOf(const NetHeader& h, int sender) {
+  NetHeader a;
+  a.kind = NETMSG_ACK;
+  a.destination = h.sender;
+  a.sender = sender;
+  a.id = h.id;
+  return a;
+}
+
+int CNetIPBase::FinishPoll(int code, NetPollOut* out) {
+  if (!CheckTimeouts()) return code;
+  if (code == 0) return OnTimeouts(out);
+  NetPollOut later;
+  char name[kNetNameBuffer] = {};
+  later.name = name;
+  Defer(OnTimeouts(&later), later);
+  return code;
+}
+
 bool CNetIPBase::TakeDeferred(NetPollOut* out, int* code) {
   if (deferred_.empty()) return false;
   DeferredEvent e = std::move(deferred_.front());

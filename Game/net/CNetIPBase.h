@@ -140,6 +140,15 @@ class CNetIPBase {
   // An event that could not be reported by the Poll that found it comes first at the next one.
   void Defer(int code, const NetPollOut& out);
   bool TakeDeferred(NetPollOut* out, int* code);
+  // True when a slot timed out or a resend gave up; OnTimeouts says what that means.
+  virtual bool CheckTimeouts() = 0;
+  virtual int OnTimeouts(NetPollOut* out) = 0;
+  // The end of a Poll whose datagrams reported code: the time-out check's event is the result
+  // when they reported nothing, else it follows at the next Poll.
+  int FinishPoll(int code, NetPollOut* out);
+  // The acknowledgement of a datagram, sent in the sender's name (a slot, or kNetEveryone for a
+  // broadcast).
+  static NetHeader AckOf(const NetHeader& h, int sender);
 
   void ReportPlayerName(const char* name, int id, uint32_t ip, bool remove);
   void RaiseEvent(int code, int slot);

@@ -115,12 +115,7 @@ int CNetIPClient::SendHeader(const NetHeader& header) {
 }
 
 void CNetIPClient::Acknowledge(const NetHeader& h, int sender) {
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = sender;
-  a.id = h.id;
-  SendHeader(a);
+  SendHeader(AckOf(h, sender));
 }
 
 bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
@@ -244,14 +239,7 @@ int CNetIPClient::Poll(NetPollOut* out) {
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;
   }
-  if (!CheckTimeouts()) return code;
-  if (code == 0) return OnTimeouts(out);
-  // What the datagrams reported comes first; the check's event follows at the next Poll.
-  NetPollOut later;
-  char name[kNetNameBuffer] = {};
-  later.name = name;
-  Defer(OnTimeouts(&later), later);
-  return code;
+  return FinishPoll(code, out);
 }
 
 int CNetIPClient::OnTimeouts(NetPollOut* out) {

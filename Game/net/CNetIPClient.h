@@ -90,9 +90,9 @@ class CNetIPClient : public CNetIPBase {
   int SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data = nullptr,
                    int length = 0);
   void Establish();
-  bool CheckTimeouts();
+  bool CheckTimeouts() override;
   // What a check that reported true means: 9, 6 or 2.
-  int OnTimeouts(NetPollOut* out);
+  int OnTimeouts(NetPollOut* out) override;
   bool GiveUp(const QueuedDatagram& q);
   void Resend(QueuedDatagram* q, uint32_t now);
   void CloseGameSocket();

@@ -144,12 +144,7 @@ void CNetIPClient::OnPing(const NetHeader& h, const pnet::Address& from) {
       session_.peers[h.sender].ip != from.ip)
     return;
   // A peer probing after a lost server: this client lives.
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = h.destination;
-  a.id = h.id;
-  SendRawTo(nullptr, a, session_.peers[h.sender].ip);
+  SendRawTo(nullptr, AckOf(h, h.destination), session_.peers[h.sender].ip);
 }
 
 void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from) {
@@ -158,12 +153,7 @@ void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const
     Log("\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(), pnet::IpText(ip).c_str());
     return;
   }
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = h.destination;
-  a.id = h.id;
-  SendRawTo(nullptr, a, ip);
+  SendRawTo(nullptr, AckOf(h, h.destination), ip);
   if (!takeoverAllowed_) return;
   Log("\nNet: Receive NETMSG_FORCECON ");
   RaiseEvent(2, session_.PeerSlotOf(ip));

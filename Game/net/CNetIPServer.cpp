@@ -95,12 +95,7 @@ int CNetIPServer::SendHeader(const NetHeader& header) {
 }
 
 void CNetIPServer::Acknowledge(const NetHeader& h) {
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = h.destination;
-  a.id = h.id;
-  SendHeader(a);
+  SendHeader(AckOf(h, h.destination));
 }
 
 bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
@@ -164,14 +159,7 @@ int CNetIPServer::Poll(NetPollOut* out) {
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;
   }
-  if (!CheckTimeouts()) return code;
-  if (code == 0) return OnTimeouts(out);
-  // A client connected in this Poll: the losses come next.
-  NetPollOut later;
-  char name[kNetNameBuffer] = {};
-  later.name = name;
-  Defer(OnTimeouts(&later), later);
-  return code;
+  return FinishPoll(code, out);
 }
 
 int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const pnet::Address& from,

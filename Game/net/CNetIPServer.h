@@ -95,8 +95,8 @@ class CNetIPServer : public CNetIPBase {
   void SendSessionInfo();
   void CompleteReady();
   void Establish();
-  bool CheckTimeouts();
-  int OnTimeouts(NetPollOut* out);
+  bool CheckTimeouts() override;
+  int OnTimeouts(NetPollOut* out) override;
   // After a lost client: the running barrier counts it.
   void CountLostInBarrier();
   void ServeDiscovery();
