@@ -43,13 +43,7 @@ bool Client::open(Socket* socket, const char* host, int port) {
 }
 
 void Client::close() {
-  std::shared_ptr<Session> s;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    s = std::move(current_);
-    current_.reset();
-    if (s) ended_.push_back(s);
-  }
+  const std::shared_ptr<Session> s = EndCurrent(stateMutex_, current_, ended_);
   if (s) {
     s->closing = true;
     s->link->shutDown();

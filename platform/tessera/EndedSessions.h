@@ -8,6 +8,18 @@
 
 namespace Tessera {
 
+// Takes the current session (if any) off and files it with the ended ones; the caller then tells
+// its thread to stop.
+template <class Session>
+std::shared_ptr<Session> EndCurrent(std::mutex& mutex, std::shared_ptr<Session>& current,
+                                    std::vector<std::shared_ptr<Session>>& ended) {
+  std::lock_guard<std::mutex> hold(mutex);
+  std::shared_ptr<Session> s = std::move(current);
+  current.reset();
+  if (s) ended.push_back(s);
+  return s;
+}
+
 // Joins the threads of the sessions that are done (of all of them when `all`) and drops them from
 // the list. A thread that gets here from one of its own callbacks is detached instead.
 template <class Session>

@@ -62,13 +62,7 @@ bool Server::start(Socket* socket, int port, int maximumConnections) {
 }
 
 void Server::stop() {
-  std::shared_ptr<Session> s;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    s = std::move(current_);
-    current_.reset();
-    if (s) ended_.push_back(s);
-  }
+  const std::shared_ptr<Session> s = EndCurrent(stateMutex_, current_, ended_);
   if (s) {
     s->stopping = true;
     s->poke();
