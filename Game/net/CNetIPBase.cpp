@@ -134,6 +134,18 @@ bool CNetIPBase::RemoveQueued(uint32_t id, int destination, uint32_t kind) {
   return false;
 }
 
+int CNetIPBase::SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data, int length,
+                             const pnet::Address* direct) {
+  NetHeader h;
+  h.kind = kind;
+  h.destination = destination;
+  h.sender = sender;
+  h.id = id;
+  h.length = uint16_t(length);
+  Enqueue(&h, data, direct);
+  return SendRaw(data, h, direct);
+}
+
 void CNetIPBase::DropQueuedFor(int destination) {
   resendQueue_.remove_if([destination](const QueuedDatagram& q) { return q.header.destination == destination; });
 }

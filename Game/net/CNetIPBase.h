@@ -127,6 +127,10 @@ class CNetIPBase {
   int ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from);
   // Appends an acknowledged datagram to the resend queue; sets its checksum.
   QueuedDatagram& Enqueue(NetHeader* h, const uint8_t* data, const pnet::Address* direct);
+  // A datagram kept for resending until it is acknowledged, and sent now (to the direct address,
+  // else as SendRaw sends): the bytes sent, or -1.
+  int SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data = nullptr,
+                   int length = 0, const pnet::Address* direct = nullptr);
   bool RemoveQueued(uint32_t id, int destination, uint32_t kind);
   void DropQueuedFor(int destination);
   // Files a datagram in id order: 1; 0 when one with the same id (and, with bySender, the same

@@ -334,18 +334,6 @@ bool CNetIPClient::HasMessage() {
   return !receiveQueue_.empty() && receiveQueue_.front().header.id == deliveredUpTo_ + 1;
 }
 
-int CNetIPClient::SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data,
-                               int length) {
-  NetHeader h;
-  h.kind = kind;
-  h.destination = destination;
-  h.sender = sender;
-  h.id = id;
-  h.length = uint16_t(length);
-  Enqueue(&h, data, nullptr);
-  return SendRaw(data, h, nullptr);
-}
-
 int CNetIPClient::SendData(const uint8_t* data, int length, int destination) {
   if (!connected_ || length < 0 || length > kNetMaxData || (length && !data)) return -1;
   return SendReliable(NETMSG_DATA, destination, ownSlot_, nextId_++, data, length);

@@ -85,10 +85,6 @@ class CNetIPClient : public CNetIPBase {
   void OnDummy(const NetHeader& h, const uint8_t* data);
   void Acknowledge(const NetHeader& h, int sender);
   void SendPing();
-  // A datagram kept for resending until it is acknowledged, and sent now to the server: the
-  // bytes sent, or -1.
-  int SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data = nullptr,
-                   int length = 0);
   void Establish();
   bool CheckTimeouts() override;
   // What a check that reported true means: 9, 6 or 2.
