@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "BenchCrSession.h"
-#include "BenchDemoMission.h"
+#include "BenchDemoDuel.h"
 #include "ai/EAIController.h"
 #include "ai/TubePathSearch.h"
 #include "ai/TubePathSearch2.h"
@@ -25,25 +23,8 @@
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
 #include "services/GameConstants.h"
-#include "services/FileLibrary.h"
 
 namespace {
-
-struct Duel {
-  std::unique_ptr<BenchCrSession> session = std::make_unique<BenchCrSession>();
-  bool ok = false;
-  Duel() {
-    const char* env = std::getenv("KORV_RUN_DIR");
-    const std::string run = std::filesystem::absolute(env && *env ? env : "build/run").string();
-    ok = session->ok && theFileLibrary().MountHostFile((run + "/data/system.fs").c_str(), 0) == 1 &&
-         PrepareDemoScenario("ai_duel");
-  }
-};
-
-Duel& TheDuel() {
-  static Duel duel;
-  return duel;
-}
 
 int RouteLength(const TubePath* p) {
   int n = 0;

@@ -4,28 +4,19 @@
 // other seven players (each delivery counted); beside them the transport alone carrying the same
 // messages, the yardstick. Validation of a mixed stream of messages of every type.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include "BenchNetPeer.h"
 #include "net/CNetDriver.h"
 #include "net/GameMessages.h"
-#include "net/NetSession.h"
-#include "platform/net/NetStack.h"
 #include "support/GameMessageSamples.h"
 
 namespace {
 
-struct BenchPeer {
-  explicit BenchPeer(int host) {
-    const unsigned pid = unsigned(getpid());
-    stack.SetLocalIp(pnet::MakeIp(127, 100 + int((pid >> 8) & 0x7F), int(pid & 0xFF), host));
-    stack.SetLoopbackOnly(true);
-    session.log = [](const char*) {};
-  }
-  pnet::Stack stack;
-  NetSession session{stack};
+struct BenchPeer : BenchNetPeer {
+  explicit BenchPeer(int host) : BenchNetPeer(host) {}
   CNetDriver driver{session};
   int established = 0;
 };
@@ -63,10 +54,7 @@ struct Session {
 
 void BM_DriverServerToClient(benchmark::State& state) {
   Session s(1);
-  if (!s.Established()) {
-    state.SkipWithError("the session did not form");
-    return;
-  }
+  if (!BenchSessionFormed(state, s.Established())) return;
   CNetDriver& server = s.peers[0]->driver;
   CNetDriver& client = s.peers[1]->driver;
   const int to = client.GetID();
@@ -84,10 +72,7 @@ BENCHMARK(BM_DriverServerToClient)->UseRealTime();
 // The same exchange through the transport objects the drivers hold, without the driver.
 void BM_TransportServerToClient(benchmark::State& state) {
   Session s(1);
-  if (!s.Established()) {
-    state.SkipWithError("the session did not form");
-    return;
-  }
+  if (!BenchSessionFormed(state, s.Established())) return;
   CNetIPServer* server = s.peers[0]->driver.Server();
   CNetIPClient* client = s.peers[1]->driver.Client();
   uint8_t message[68] = {KVMSG_ChatText, 0, 60, 0};
@@ -103,10 +88,7 @@ BENCHMARK(BM_TransportServerToClient)->UseRealTime();
 
 void BM_DriverBroadcastRelayedToSeven(benchmark::State& state) {
   Session s(7);
-  if (!s.Established()) {
-    state.SkipWithError("the session did not form");
-    return;
-  }
+  if (!BenchSessionFormed(state, s.Established())) return;
   uint8_t message[64] = {KVMSG_ChatText, 0, 60, 0};
   uint8_t buffer[CNetDriver::kMessageBuffer];
   int sender;

@@ -4,28 +4,18 @@
 // sockets (a datagram and its 24-byte answer), the yardstick. The datagram checksum in bytes
 // per second.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include "BenchNetPeer.h"
 #include "net/CNetIPClient.h"
 #include "net/CNetIPServer.h"
-#include "net/NetSession.h"
 #include "platform/net/NetStack.h"
 
 namespace {
 
-struct BenchPeer {
-  explicit BenchPeer(int host) {
-    const unsigned pid = unsigned(getpid());
-    stack.SetLocalIp(pnet::MakeIp(127, 100 + int((pid >> 8) & 0x7F), int(pid & 0xFF), host));
-    stack.SetLoopbackOnly(true);
-    session.log = [](const char*) {};
-  }
-  pnet::Stack stack;
-  NetSession session{stack};
-};
+using BenchPeer = BenchNetPeer;
 
 struct Session {
   explicit Session(int clients) {
@@ -59,10 +49,7 @@ struct Session {
 
 void BM_ServerToOneClient(benchmark::State& state) {
   Session s(1);
-  if (!s.Established()) {
-    state.SkipWithError("the session did not form");
-    return;
-  }
+  if (!BenchSessionFormed(state, s.Established())) return;
   uint8_t message[64] = {3, 1, 2, 3};
   uint8_t buffer[kNetMaxData];
   int sender;
@@ -77,10 +64,7 @@ BENCHMARK(BM_ServerToOneClient)->UseRealTime();
 
 void BM_BroadcastRelayedToSeven(benchmark::State& state) {
   Session s(7);
-  if (!s.Established()) {
-    state.SkipWithError("the session did not form");
-    return;
-  }
+  if (!BenchSessionFormed(state, s.Established())) return;
   uint8_t message[64] = {3, 1, 2, 3};
   uint8_t buffer[kNetMaxData];
   int sender;

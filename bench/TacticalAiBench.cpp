@@ -6,14 +6,11 @@
 // first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "BenchCrSession.h"
-#include "BenchDemoMission.h"
+#include "BenchDemoDuel.h"
 #include "ai/AIT.h"
 #include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
@@ -24,22 +21,6 @@
 #include "services/FileLibrary.h"
 
 namespace {
-
-struct Duel {
-  std::unique_ptr<BenchCrSession> session = std::make_unique<BenchCrSession>();
-  bool ok = false;
-  Duel() {
-    const char* env = std::getenv("KORV_RUN_DIR");
-    const std::string run = std::filesystem::absolute(env && *env ? env : "build/run").string();
-    ok = session->ok && theFileLibrary().MountHostFile((run + "/data/system.fs").c_str(), 0) == 1 &&
-         PrepareDemoScenario("ai_duel");
-  }
-};
-
-Duel& TheDuel() {
-  static Duel duel;
-  return duel;
-}
 
 void BM_SurveyOfTheDuelsIsles(benchmark::State& state) {
   if (!TheDuel().ok) return state.SkipWithError("the duel did not start: run `make build` first");

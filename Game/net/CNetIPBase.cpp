@@ -70,6 +70,11 @@ int CNetIPBase::SendOnSocket(int socket, const uint8_t* data, NetHeader h, const
   return n < 0 ? -1 : n;
 }
 
+int CNetIPBase::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
+  const pnet::Address to{ip, kNetGamePort};
+  return SendRaw(data, header, &to);
+}
+
 int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from) {
   if (socket < 0) return -1;
   const int n = stack_.RecvFrom(socket, buffer, kNetMaxDatagram, from);
@@ -129,6 +134,18 @@ bool CNetIPBase::RemoveQueued(uint32_t id, int destination, uint32_t kind) {
   return false;
 }
 
+int CNetIPBase::SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data, int length,
+                             const pnet::Address* direct) {
+  NetHeader h;
+  h.kind = kind;
+  h.destination = destination;
+  h.sender = sender;
+  h.id = id;
+  h.length = uint16_t(length);
+  Enqueue(&h, data, direct);
+  return SendRaw(data, h, direct);
+}
+
 void CNetIPBase::DropQueuedFor(int destination) {
   resendQueue_.remove_if([destination](const QueuedDatagram& q) { return q.header.destination == destination; });
 }
@@ -179,6 +196,25 @@ void CNetIPBase::Defer(int code, const NetPollOut& out) {
   DeferredEvent e{code, out, out.name ? std::string(out.name) : std::string()};
   e.out.name = nullptr;
   deferred_.push_back(std::move(e));
+}
+
+NetHeader CNetIPBase::AckOf(const NetHeader& h, int sender) {
+  NetHeader a;
+  a.kind = NETMSG_ACK;
+  a.destination = h.sender;
+  a.sender = sender;
+  a.id = h.id;
+  return a;
+}
+
+int CNetIPBase::FinishPoll(int code, NetPollOut* out) {
+  if (!CheckTimeouts()) return code;
+  if (code == 0) return OnTimeouts(out);
+  NetPollOut later;
+  char name[kNetNameBuffer] = {};
+  later.name = name;
+  Defer(OnTimeouts(&later), later);
+  return code;
 }
 
 bool CNetIPBase::TakeDeferred(NetPollOut* out, int* code) {

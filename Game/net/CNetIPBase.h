@@ -60,6 +60,8 @@ class CNetIPBase {
   // Sends header and data (null address: to the destination slot's stored address on the server,
   // to the server on a client). The bytes sent, or -1.
   virtual int SendRaw(const uint8_t* data, NetHeader header, const pnet::Address* address) = 0;
+  // SendRaw to the game port of ip.
+  int SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip);
   // One datagram from the game socket into a kNetMaxDatagram buffer: its size, -1 when none is
   // waiting, -2 when one was refused (logged).
   virtual int RecvRaw(uint8_t* buffer, pnet::Address* from) = 0;
@@ -125,6 +127,10 @@ class CNetIPBase {
   int ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from);
   // Appends an acknowledged datagram to the resend queue; sets its checksum.
   QueuedDatagram& Enqueue(NetHeader* h, const uint8_t* data, const pnet::Address* direct);
+  // A datagram kept for resending until it is acknowledged, and sent now (to the direct address,
+  // else as SendRaw sends): the bytes sent, or -1.
+  int SendReliable(uint32_t kind, int destination, int sender, uint32_t id, const uint8_t* data = nullptr,
+                   int length = 0, const pnet::Address* direct = nullptr);
   bool RemoveQueued(uint32_t id, int destination, uint32_t kind);
   void DropQueuedFor(int destination);
   // Files a datagram in id order: 1; 0 when one with the same id (and, with bySender, the same
@@ -138,6 +144,15 @@ class CNetIPBase {
   // An event that could not be reported by the Poll that found it comes first at the next one.
   void Defer(int code, const NetPollOut& out);
   bool TakeDeferred(NetPollOut* out, int* code);
+  // True when a slot timed out or a resend gave up; OnTimeouts says what that means.
+  virtual bool CheckTimeouts() = 0;
+  virtual int OnTimeouts(NetPollOut* out) = 0;
+  // The end of a Poll whose datagrams reported code: the time-out check's event is the result
+  // when they reported nothing, else it follows at the next Poll.
+  int FinishPoll(int code, NetPollOut* out);
+  // The acknowledgement of a datagram, sent in the sender's name (a slot, or kNetEveryone for a
+  // broadcast).
+  static NetHeader AckOf(const NetHeader& h, int sender);
 
   void ReportPlayerName(const char* name, int id, uint32_t ip, bool remove);
   void RaiseEvent(int code, int slot);

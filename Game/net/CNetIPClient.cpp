@@ -107,11 +107,6 @@ int CNetIPClient::SendRaw(const uint8_t* data, NetHeader header, const pnet::Add
   return n;
 }
 
-int CNetIPClient::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
-  const pnet::Address to{ip, kNetGamePort};
-  return SendRaw(data, header, &to);
-}
-
 int CNetIPClient::SendHeader(const NetHeader& header) {
   NetHeader h = header;
   h.length = 0;
@@ -120,12 +115,7 @@ int CNetIPClient::SendHeader(const NetHeader& header) {
 }
 
 void CNetIPClient::Acknowledge(const NetHeader& h, int sender) {
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = sender;
-  a.id = h.id;
-  SendHeader(a);
+  SendHeader(AckOf(h, sender));
 }
 
 bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
@@ -249,14 +239,7 @@ int CNetIPClient::Poll(NetPollOut* out) {
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;
   }
-  if (!CheckTimeouts()) return code;
-  if (code == 0) return OnTimeouts(out);
-  // What the datagrams reported comes first; the check's event follows at the next Poll.
-  NetPollOut later;
-  char name[kNetNameBuffer] = {};
-  later.name = name;
-  Defer(OnTimeouts(&later), later);
-  return code;
+  return FinishPoll(code, out);
 }
 
 int CNetIPClient::OnTimeouts(NetPollOut* out) {
@@ -353,37 +336,17 @@ bool CNetIPClient::HasMessage() {
 
 int CNetIPClient::SendData(const uint8_t* data, int length, int destination) {
   if (!connected_ || length < 0 || length > kNetMaxData || (length && !data)) return -1;
-  NetHeader h;
-  h.kind = NETMSG_DATA;
-  h.destination = destination;
-  h.sender = ownSlot_;
-  h.id = nextId_++;
-  h.length = uint16_t(length);
-  Enqueue(&h, data, nullptr);
-  return SendRaw(data, h, nullptr);
+  return SendReliable(NETMSG_DATA, destination, ownSlot_, nextId_++, data, length);
 }
 
 int CNetIPClient::SendRoomData(const uint8_t* data, int length, int destination) {
   if (!connected_ || length < 0 || length > kNetMaxData || (length && !data)) return -1;
-  NetHeader h;
-  h.kind = NETMSG_ROOMDATA;
-  h.destination = destination;
-  h.sender = ownSlot_;
-  h.id = nextRoomId_++;
-  h.length = uint16_t(length);
-  Enqueue(&h, data, nullptr);
-  return SendRaw(data, h, nullptr);
+  return SendReliable(NETMSG_ROOMDATA, destination, ownSlot_, nextRoomId_++, data, length);
 }
 
 void CNetIPClient::SendLeave() {
   if (!connected_) return;
-  NetHeader h;
-  h.kind = NETMSG_DISCONNECT;
-  h.destination = kNetServerSlot;
-  h.sender = ownSlot_;
-  h.id = kNetFixedId;
-  Enqueue(&h, nullptr, nullptr);
-  SendRaw(nullptr, h, nullptr);
+  SendReliable(NETMSG_DISCONNECT, kNetServerSlot, ownSlot_, kNetFixedId);
   netState_ = NETSTATE_LEAVING;
 }
 

@@ -24,7 +24,6 @@ class CNetIPClient : public CNetIPBase {
 
   int SendHeader(const NetHeader& header);
   void Reset();
-  int SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip);
   // Asks the server at ip to connect: 1 when the request went out.
   int Connect(uint32_t ip);
   void Shutdown();
@@ -87,9 +86,9 @@ class CNetIPClient : public CNetIPBase {
   void Acknowledge(const NetHeader& h, int sender);
   void SendPing();
   void Establish();
-  bool CheckTimeouts();
+  bool CheckTimeouts() override;
   // What a check that reported true means: 9, 6 or 2.
-  int OnTimeouts(NetPollOut* out);
+  int OnTimeouts(NetPollOut* out) override;
   bool GiveUp(const QueuedDatagram& q);
   void Resend(QueuedDatagram* q, uint32_t now);
   void CloseGameSocket();

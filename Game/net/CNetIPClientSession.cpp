@@ -20,13 +20,7 @@ int CNetIPClient::OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut*
     return 0;
   }
   const int slot = h.destination;
-  NetHeader syn;
-  syn.kind = NETMSG_SYN;
-  syn.destination = kNetServerSlot;
-  syn.sender = slot;
-  syn.id = nextId_++;
-  Enqueue(&syn, nullptr, nullptr);
-  SendRaw(nullptr, syn, nullptr);
+  SendReliable(NETMSG_SYN, kNetServerSlot, slot, nextId_++);
   Log("\nNet: Receive NETMSG_CONNACK from server");
   const NetPingRecord& ping = pings_[kNetServerSlot];
   if (ping.pending && ping.kind == 0 && ping.id >= 0 && ping.id <= 9) UpdatePing(kNetServerSlot, ping.id, 0);
@@ -101,13 +95,7 @@ void CNetIPClient::OnSessionInfo(const NetHeader& h, const uint8_t* data) {
   idTable_[r.previousId == 0xFF ? r.slot : r.previousId] = r.slot;
   if (barrierActive_) barrierMarks_[r.slot] = 1;
   if (1 + CountMarks() < playerCount_) return;
-  NetHeader ready;
-  ready.kind = NETMSG_READY;
-  ready.destination = kNetServerSlot;
-  ready.sender = ownSlot_;
-  ready.id = nextId_++;
-  Enqueue(&ready, nullptr, nullptr);
-  SendRaw(nullptr, ready, nullptr);
+  SendReliable(NETMSG_READY, kNetServerSlot, ownSlot_, nextId_++);
   netState_ = NETSTATE_WAITREADY;
   session_.roomPhase = false;
   ClearBarrier();
@@ -138,14 +126,9 @@ void CNetIPClient::Establish() {
 }
 
 void CNetIPClient::SendPing() {
-  NetHeader h;
-  h.kind = NETMSG_PING;
-  h.destination = kNetServerSlot;
-  h.sender = ownSlot_;
-  h.id = nextPingId_++;
-  Enqueue(&h, nullptr, nullptr);
-  SendRaw(nullptr, h, nullptr);
-  pingAwaiting_ = h.id;
+  const uint32_t id = nextPingId_++;
+  SendReliable(NETMSG_PING, kNetServerSlot, ownSlot_, id);
+  pingAwaiting_ = id;
 }
 
 void CNetIPClient::OnPing(const NetHeader& h, const pnet::Address& from) {
@@ -161,12 +144,7 @@ void CNetIPClient::OnPing(const NetHeader& h, const pnet::Address& from) {
       session_.peers[h.sender].ip != from.ip)
     return;
   // A peer probing after a lost server: this client lives.
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = h.destination;
-  a.id = h.id;
-  SendRawTo(nullptr, a, session_.peers[h.sender].ip);
+  SendRawTo(nullptr, AckOf(h, h.destination), session_.peers[h.sender].ip);
 }
 
 void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from) {
@@ -175,12 +153,7 @@ void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const
     Log("\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(), pnet::IpText(ip).c_str());
     return;
   }
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = h.destination;
-  a.id = h.id;
-  SendRawTo(nullptr, a, ip);
+  SendRawTo(nullptr, AckOf(h, h.destination), ip);
   if (!takeoverAllowed_) return;
   Log("\nNet: Receive NETMSG_FORCECON ");
   RaiseEvent(2, session_.PeerSlotOf(ip));

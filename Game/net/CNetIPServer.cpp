@@ -83,11 +83,6 @@ int CNetIPServer::SendRaw(const uint8_t* data, NetHeader header, const pnet::Add
   return n;
 }
 
-int CNetIPServer::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
-  const pnet::Address to{ip, kNetGamePort};
-  return SendRaw(data, header, &to);
-}
-
 int CNetIPServer::SendHeader(const NetHeader& header) {
   NetHeader h = header;
   h.length = 0;
@@ -100,12 +95,7 @@ int CNetIPServer::SendHeader(const NetHeader& header) {
 }
 
 void CNetIPServer::Acknowledge(const NetHeader& h) {
-  NetHeader a;
-  a.kind = NETMSG_ACK;
-  a.destination = h.sender;
-  a.sender = h.destination;
-  a.id = h.id;
-  SendHeader(a);
+  SendHeader(AckOf(h, h.destination));
 }
 
 bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
@@ -169,14 +159,7 @@ int CNetIPServer::Poll(NetPollOut* out) {
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;
   }
-  if (!CheckTimeouts()) return code;
-  if (code == 0) return OnTimeouts(out);
-  // A client connected in this Poll: the losses come next.
-  NetPollOut later;
-  char name[kNetNameBuffer] = {};
-  later.name = name;
-  Defer(OnTimeouts(&later), later);
-  return code;
+  return FinishPoll(code, out);
 }
 
 int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const pnet::Address& from,
@@ -224,13 +207,7 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       }
       uint8_t address[4];
       PutNetIp(address, localIp_);
-      NetHeader answer;
-      answer.kind = NETMSG_DUMMY;
-      answer.destination = -1;
-      answer.sender = kNetServerSlot;
-      answer.length = 4;
-      answer.checksum = NetChecksum(address, 4);
-      SendRaw(address, answer, &from);
+      SendToAddress(NETMSG_DUMMY, address, from);
       return 0;
     }
     case NETMSG_VOICE:
@@ -290,14 +267,8 @@ void CNetIPServer::RelayInOrder(int s) {
 
 int CNetIPServer::SendCopy(uint32_t kind, const uint8_t* data, int length, int destination, int sender) {
   Slot& d = slots_[destination];
-  NetHeader h;
-  h.kind = kind;
-  h.destination = destination;
-  h.sender = sender;
-  h.id = kind == NETMSG_ROOMDATA ? d.nextRoomId++ : d.nextDataId++;
-  h.length = uint16_t(length);
-  Enqueue(&h, data, nullptr);
-  return SendRaw(data, h, nullptr);
+  const uint32_t id = kind == NETMSG_ROOMDATA ? d.nextRoomId++ : d.nextDataId++;
+  return SendReliable(kind, destination, sender, id, data, length);
 }
 
 int CNetIPServer::SendData(const uint8_t* data, int length, int destination, int sender) {
@@ -405,27 +376,14 @@ void CNetIPServer::SendDisconnectNotice(int slot, int flag) {
   const uint8_t data[2] = {uint8_t(slot), uint8_t(flag)};
   for (int d = 0; d < kNetClientSlots; ++d) {
     if (d == slot || !slots_[d].connected) continue;
-    NetHeader h;
-    h.kind = NETMSG_DISCONNECT;
-    h.destination = d;
-    h.sender = kNetServerSlot;
-    h.id = kNetFixedId;
-    h.length = 2;
-    Enqueue(&h, data, nullptr);
-    SendRaw(data, h, nullptr);
+    SendReliable(NETMSG_DISCONNECT, d, kNetServerSlot, kNetFixedId, data, 2);
   }
 }
 
 void CNetIPServer::SendServerLeft() {
   for (int d = 0; d < kNetClientSlots; ++d) {
     if (!slots_[d].connected) continue;
-    NetHeader h;
-    h.kind = NETMSG_SERVERLEFT;
-    h.destination = d;
-    h.sender = kNetServerSlot;
-    h.id = slots_[d].nextDataId++;
-    Enqueue(&h, nullptr, nullptr);
-    SendRaw(nullptr, h, nullptr);
+    SendReliable(NETMSG_SERVERLEFT, d, kNetServerSlot, slots_[d].nextDataId++);
   }
   netState_ = NETSTATE_LEAVING;
 }
@@ -477,15 +435,8 @@ void CNetIPServer::SendForceConnect() {
   PutNetIp(data, localIp_);
   for (int i = 0; i < kNetClientSlots; ++i) {
     if (!session_.peers[i].ip) continue;
-    NetHeader h;
-    h.kind = NETMSG_FORCECON;
-    h.destination = i;
-    h.sender = kNetServerSlot;
-    h.id = kNetFixedId;
-    h.length = 4;
     const pnet::Address target{session_.peers[i].ip, kNetGamePort};
-    Enqueue(&h, data, &target);
-    SendRaw(data, h, &target);
+    SendReliable(NETMSG_FORCECON, i, kNetServerSlot, kNetFixedId, data, 4, &target);
     Log("\nNet: Send NETMSG_FORCECON to %d", i);
   }
 }

@@ -28,7 +28,6 @@ class CNetIPServer : public CNetIPBase {
   int SendHeader(const NetHeader& header);
   void RemovePlayer(int slot);
   void CloseAllPlayers();
-  int SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip);
   void Shutdown();
   uint32_t PlayerAddress(int slot) const;
   // After a host change: tells every remembered peer to reconnect here.
@@ -84,6 +83,8 @@ class CNetIPServer : public CNetIPBase {
              bool* endPoll);
   int OnConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from, NetPollOut* out);
   void Refuse(const pnet::Address& to, uint32_t reason);
+  // Four bytes of data to an address that has no slot (a refusal, the answer to a dummy).
+  void SendToAddress(uint32_t kind, const uint8_t data[4], const pnet::Address& to);
   void OnAck(const NetHeader& h);
   void OnData(const NetHeader& h, const uint8_t* data);
   int OnDisconnect(const NetHeader& h, NetPollOut* out);
@@ -94,8 +95,8 @@ class CNetIPServer : public CNetIPBase {
   void SendSessionInfo();
   void CompleteReady();
   void Establish();
-  bool CheckTimeouts();
-  int OnTimeouts(NetPollOut* out);
+  bool CheckTimeouts() override;
+  int OnTimeouts(NetPollOut* out) override;
   // After a lost client: the running barrier counts it.
   void CountLostInBarrier();
   void ServeDiscovery();

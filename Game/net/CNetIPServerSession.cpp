@@ -54,8 +54,12 @@ int CNetIPServer::AddPlayer(const pnet::Address& address) {
 void CNetIPServer::Refuse(const pnet::Address& to, uint32_t reason) {
   uint8_t data[4];
   PutNetU32(data, reason);
+  SendToAddress(NETMSG_CONNREF, data, to);
+}
+
+void CNetIPServer::SendToAddress(uint32_t kind, const uint8_t data[4], const pnet::Address& to) {
   NetHeader h;
-  h.kind = NETMSG_CONNREF;
+  h.kind = kind;
   h.destination = -1;
   h.sender = kNetServerSlot;
   h.length = 4;
@@ -170,14 +174,8 @@ void CNetIPServer::SendSessionInfo() {
       const char* name = NameOf(p);
       r.name = name ? name : "";
       uint8_t data[kNetSessionInfoSize + kNetNameBuffer];
-      NetHeader h;
-      h.kind = NETMSG_SESSIONINFO;
-      h.destination = d;
-      h.sender = kNetServerSlot;
-      h.id = slots_[d].nextDataId++;
-      h.length = uint16_t(WriteNetSessionInfo(r, data));
-      Enqueue(&h, data, nullptr);
-      SendRaw(data, h, nullptr);
+      const int length = WriteNetSessionInfo(r, data);
+      SendReliable(NETMSG_SESSIONINFO, d, kNetServerSlot, slots_[d].nextDataId++, data, length);
     }
   }
   netState_ = NETSTATE_WAITREADY;
@@ -243,14 +241,7 @@ void CNetIPServer::CompleteReady() {
   const uint8_t unused = 0;
   for (int d = 0; d < kNetClientSlots; ++d) {
     if (!slots_[d].connected) continue;
-    NetHeader h;
-    h.kind = NETMSG_READY;
-    h.destination = d;
-    h.sender = kNetServerSlot;
-    h.id = slots_[d].nextDataId++;
-    h.length = 1;
-    Enqueue(&h, &unused, nullptr);
-    SendRaw(&unused, h, nullptr);
+    SendReliable(NETMSG_READY, d, kNetServerSlot, slots_[d].nextDataId++, &unused, 1);
   }
   ClearBarrier();
   Establish();

@@ -153,6 +153,26 @@ void SoundManager::FreeChannel(EffectChannel& ch) {
   std::vector<uint8_t>().swap(ch.fileData);
 }
 
+EffectChannel& SoundManager::TakeEffectChannel() {
+  EffectChannel& ch = effectChannels_[static_cast<size_t>(ChooseChannel())];
+  theSoundLib().StopSample(ch.sample);
+  FreeChannel(ch);
+  return ch;
+}
+
+SoundParams SoundManager::PlainEffectParams() const {
+  SoundParams p;
+  p.volume = effectVolume_ * 127 / 100;
+  p.pan = 64;
+  p.mask = SoundParams::kVolume | SoundParams::kPan;
+  return p;
+}
+
+void SoundManager::StartEffect(EffectChannel& ch, const SoundParams& p) {
+  theSoundLib().StartSample(ch.sample, &p, 1);
+  nextEffect_ = (nextEffect_ + 1) % static_cast<int>(effectChannels_.size());
+}
+
 int SoundManager::ChooseChannel() {
   const int n = static_cast<int>(effectChannels_.size());
   if (nextEffect_ < 0 || nextEffect_ >= n) nextEffect_ = 0;
@@ -266,9 +286,7 @@ int SoundManager::PlayEffect(const char* name, const SoundParams* params, const 
   if (effectChannels_.empty()) return 0;
 
   SoundLib& lib = theSoundLib();
-  EffectChannel& ch = effectChannels_[static_cast<size_t>(ChooseChannel())];
-  lib.StopSample(ch.sample);
-  FreeChannel(ch);
+  EffectChannel& ch = TakeEffectChannel();
   ch.wav = std::move(wav);
   ch.flags = 0;
   lib.InitSampleWav(ch.sample, ch.wav->Data(), ch.wav->dataSize, ch.wav->format);
@@ -289,12 +307,9 @@ int SoundManager::PlayEffect(const char* name, const SoundParams* params, const 
   } else if (params) {
     p = *params;
   } else {
-    p.volume = effectVolume_ * 127 / 100;
-    p.pan = 64;
-    p.mask = SoundParams::kVolume | SoundParams::kPan;
+    p = PlainEffectParams();
   }
-  lib.StartSample(ch.sample, &p, 1);
-  nextEffect_ = (nextEffect_ + 1) % static_cast<int>(effectChannels_.size());
+  StartEffect(ch, p);
   return 0;
 }
 
@@ -307,18 +322,11 @@ int SoundManager::PlayFile(const char* name, const char* directory) {
   if (read != 0 || effectChannels_.empty()) return 0;
 
   SoundLib& lib = theSoundLib();
-  EffectChannel& ch = effectChannels_[static_cast<size_t>(ChooseChannel())];
-  lib.StopSample(ch.sample);
-  FreeChannel(ch);
+  EffectChannel& ch = TakeEffectChannel();
   ch.fileData = std::move(image);
   ch.flags = 0;
   lib.InitSampleFile(ch.sample, name, ch.fileData.data(), static_cast<uint32_t>(ch.fileData.size()), 0);
-  SoundParams p;
-  p.volume = effectVolume_ * 127 / 100;
-  p.pan = 64;
-  p.mask = SoundParams::kVolume | SoundParams::kPan;
-  lib.StartSample(ch.sample, &p, 1);
-  nextEffect_ = (nextEffect_ + 1) % static_cast<int>(effectChannels_.size());
+  StartEffect(ch, PlainEffectParams());
   return 0;
 }
 

@@ -194,6 +194,12 @@ class SoundManager {
   bool Off() const { return disabled_ || !started_; }
   int ChooseChannel();
   void FreeChannel(EffectChannel& ch);
+  // The effect channel to play on next, stopped and emptied.
+  EffectChannel& TakeEffectChannel();
+  // An effect at the effect volume, centred.
+  SoundParams PlainEffectParams() const;
+  // Starts the channel's sample and moves on to the next channel.
+  void StartEffect(EffectChannel& ch, const SoundParams& p);
   // Music work with the music lock held.
   float MusicNow() const;
   void SetMusicStreamVolume(int percent);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/audio/SdlAudioDevice.h"
+
 namespace paudio {
 
 namespace {
@@ -53,25 +55,15 @@ bool AudioCapture::Open(int rate, int blockBytes, Callback callback, void* user,
     });
     return true;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (error) *error = SDL_GetError();
-    return false;
-  }
   SDL_AudioSpec want{};
   want.freq = rate;
-  want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 256;
   want.callback = FromDevice;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-  if (device_ == 0) {
-    if (error) *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  return true;
+  device_ = OpenS16Device(nullptr, true, want, &have, error);
+  return device_ != 0;
 }
 
 void AudioCapture::SetActive(bool on) {

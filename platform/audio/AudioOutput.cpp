@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/audio/Mixer.h"
+#include "platform/audio/SdlAudioDevice.h"
 
 namespace paudio {
 
@@ -16,25 +17,16 @@ void Feed(void* user, Uint8* stream, int len) {
 
 bool AudioOutput::Open(const std::string& device, int rate, Mixer* mixer, std::string* error) {
   Close();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (error) *error = SDL_GetError();
-    return false;
-  }
   SDL_AudioSpec want{};
   want.freq = rate;
-  want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = rate > 22050 ? 2048 : 1024;
   want.callback = Feed;
   want.userdata = mixer;
   SDL_AudioSpec have{};
   // No changes allowed: the device takes the mixer's format and SDL converts where it must.
-  device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have, 0);
-  if (device_ == 0) {
-    if (error) *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
+  device_ = OpenS16Device(device.empty() ? nullptr : device.c_str(), false, want, &have, error);
+  if (device_ == 0) return false;
   deviceRate_ = have.freq;
   mixer_ = mixer;
   mixer_->StartDecoder();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/tessera/EndedSessions.h"
 #include "platform/tessera/Link.h"
 #include "platform/tessera/Socket.h"
 
@@ -42,13 +43,7 @@ bool Client::open(Socket* socket, const char* host, int port) {
 }
 
 void Client::close() {
-  std::shared_ptr<Session> s;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    s = std::move(current_);
-    current_.reset();
-    if (s) ended_.push_back(s);
-  }
+  const std::shared_ptr<Session> s = EndCurrent(stateMutex_, current_, ended_);
   if (s) {
     s->closing = true;
     s->link->shutDown();
@@ -107,27 +102,7 @@ void Client::run(const std::shared_ptr<Session>& session) {
   session->done = true;
 }
 
-void Client::joinEnded(bool all) {
-  std::vector<std::shared_ptr<Session>> joinable;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    for (auto it = ended_.begin(); it != ended_.end();) {
-      if (all || (*it)->done) {
-        joinable.push_back(*it);
-        it = ended_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& s : joinable) {
-    if (!s->thread.joinable()) continue;
-    if (s->thread.get_id() == std::this_thread::get_id())
-      s->thread.detach();  // finished from one of its own callbacks
-    else
-      s->thread.join();
-  }
-}
+void Client::joinEnded(bool all) { JoinEnded(stateMutex_, ended_, all); }
 
 void Client::finish() {
   finishing_ = true;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/tessera/EndedSessions.h"
 #include "platform/tessera/Link.h"
 #include "platform/tessera/Socket.h"
 
@@ -61,13 +62,7 @@ bool Server::start(Socket* socket, int port, int maximumConnections) {
 }
 
 void Server::stop() {
-  std::shared_ptr<Session> s;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    s = std::move(current_);
-    current_.reset();
-    if (s) ended_.push_back(s);
-  }
+  const std::shared_ptr<Session> s = EndCurrent(stateMutex_, current_, ended_);
   if (s) {
     s->stopping = true;
     s->poke();
@@ -231,27 +226,7 @@ void Server::run(const std::shared_ptr<Session>& session) {
   s.done = true;
 }
 
-void Server::joinEnded(bool all) {
-  std::vector<std::shared_ptr<Session>> joinable;
-  {
-    std::lock_guard<std::mutex> hold(stateMutex_);
-    for (auto it = ended_.begin(); it != ended_.end();) {
-      if (all || (*it)->done) {
-        joinable.push_back(*it);
-        it = ended_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& s : joinable) {
-    if (!s->thread.joinable()) continue;
-    if (s->thread.get_id() == std::this_thread::get_id())
-      s->thread.detach();
-    else
-      s->thread.join();
-  }
-}
+void Server::joinEnded(bool all) { JoinEnded(stateMutex_, ended_, all); }
 
 void Server::finish() {
   finishing_ = true;

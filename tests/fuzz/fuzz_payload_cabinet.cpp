@@ -2,29 +2,18 @@
 // payload finder, the bounded reader and libmspack's file list, every file extracted into a memory
 // sink. Either refused, or a file list whose reads stay inside the cabinet's bytes. Nothing is
 // written anywhere but the sink.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "ScratchFile.h"
 #include "installer/InstallerState.h"
 #include "installer/Payload.h"
 #include "platform/cab/Cabinet.h"
 
 namespace {
 
-const std::string& Path() {
-  static const std::string path = [] {
-    std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm/korv-fuzz-payload-XXXXXX" : "/tmp/korv-fuzz-payload-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { unlink(Path().c_str()); });
-    return name;
-  }();
-  return path;
-}
+const std::string& Path() { return fuzz::ScratchFile("payload"); }
 
 // Counts the bytes; a file is stopped once a generous total is reached (a tiny input may claim
 // gigabytes of repeated blocks).
@@ -42,10 +31,7 @@ struct Sink : pcab::Output {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (pcab::SetLogSink([](const char*) {}), installer::SetLogSink([](const char*) {}), true);
   (void)quiet;
-  FILE* f = std::fopen(Path().c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  fuzz::WriteScratchFile(Path(), data, size);
   installer::PayloadRange range;
   if (!installer::FindPayload(Path(), &range)) return 0;
   if (range.cabinetBegin > range.cabinetEnd || range.cabinetEnd > size) std::abort();

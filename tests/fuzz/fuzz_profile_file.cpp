@@ -1,29 +1,17 @@
 // Profile files: any bytes read as one, then every section and key got as text into a small and a
 // 260-byte buffer and as a number (nothing read or written past the buffers), and a key written and
 // read back. Links only the POSIX layers.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ScratchFile.h"
 #include "platform/ini/Profile.h"
 
 namespace {
 
-const std::string& Path() {
-  static const std::string path = [] {
-    // In memory where the machine has it: every input ends in a write with fsync.
-    std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm/korv-fuzz-ini-XXXXXX" : "/tmp/korv-fuzz-ini-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { unlink(Path().c_str()); });
-    return name;
-  }();
-  return path;
-}
+const std::string& Path() { return fuzz::ScratchFile("ini"); }
 
 void Get(const char* section, const char* key) {
   // Guard bytes around each buffer: a value never spills past the size it was given.
@@ -44,10 +32,7 @@ void Get(const char* section, const char* key) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (pini::SetLogSink([](const char*) {}), true);
   (void)quiet;
-  FILE* f = std::fopen(Path().c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  fuzz::WriteScratchFile(Path(), data, size);
   for (const std::string& section : pini::SectionNames(Path())) {
     Get(section.c_str(), "missing");
     for (const std::string& key : pini::KeyNames(section.c_str(), Path())) Get(section.c_str(), key.c_str());

@@ -12,20 +12,12 @@
 #include "ChannelServer.h"
 #include "platform/hwgc/ChatClient.h"
 #include "platform/hwgc/MetaClient.h"
+#include "support/Eventually.h"
 #include "support/TestSupport.h"
 
 namespace hwgctest {
 
-// True once done() holds; false after the bound (a wait for something pushed, not a speed check).
-template <class F>
-bool Eventually(F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testsupport::Eventually;
 
 // The password of a demo user, from data-src/channel/demo-logins.txt.
 std::string DemoPassword(const std::string& user);

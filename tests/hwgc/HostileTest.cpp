@@ -16,6 +16,7 @@
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/Server.h"
 #include "platform/tessera/Socket.h"
+#include "support/LoopbackConnect.h"
 
 using namespace hwgctest;
 
@@ -23,16 +24,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Sends give up after two seconds: a server that stops reading does not hang the test.
 int RawConnect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(uint16_t(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  const int fd = testsupport::LoopbackConnect(port);
+  if (fd < 0) return -1;
   timeval t{2, 0};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
   return fd;

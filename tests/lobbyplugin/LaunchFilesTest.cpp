@@ -17,12 +17,7 @@ using namespace lobby;
 
 namespace {
 
-std::string Fixture(const char* name) {
-  std::ifstream in(testsupport::FixturePath(std::string("lobbyplugin/") + name), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Fixture(const char* name) { return testsupport::FixtureText(std::string("lobbyplugin/") + name); }
 
 const LobbyPlayer kAlice{"alice", 100, "127.0.0.1", 0, 0};
 const LobbyPlayer kBob{"bob", 200, "127.0.0.2", 1, 3};

@@ -13,20 +13,13 @@
 #include "platform/tessera/Client.h"
 #include "platform/tessera/Server.h"
 #include "platform/tessera/Socket.h"
+#include "support/Eventually.h"
 
 namespace lobbytest {
 
 constexpr int kShortWaitMs = 3000;
 
-template <class F>
-bool Eventually(F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testsupport::Eventually;
 
 inline Tessera::Socket* Tcp() { return Tessera::Socket::create(Tessera::ClassKey(lobby::kSetupSocketKey)); }
 

@@ -181,10 +181,8 @@ TEST(SavedGames, TheGamesFileOfACombatGameReadsAsCombat) {
   ASSERT_EQ(written, 0);
   const std::string fromGame = dir.ReadFile("save/work/savegame.ini");
   EXPECT_EQ(fromGame.find('\r'), std::string::npos);
-  std::ifstream fixture(testsupport::FixturePath("lobbyplugin/savegame.ini"), std::ios::binary);
-  std::stringstream kept;
-  kept << fixture.rdbuf();
-  for (const std::string& file : {fromGame, kept.str()}) {
+  const std::string kept = testsupport::FixtureText("lobbyplugin/savegame.ini");
+  for (const std::string& file : {fromGame, kept}) {
     dir.WriteFile("save/network/war1/savegame.ini", file);
     LobbyRoomSettings s;
     ASSERT_TRUE(ReadSavedNetworkGame(dir.path(), "war1", {}, &s)) << file;

@@ -16,12 +16,7 @@ using namespace lobbytest;
 
 namespace {
 
-std::string Fixture(const char* name) {
-  std::ifstream in(testsupport::FixturePath(std::string("lobbyplugin/") + name), std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Fixture(const char* name) { return testsupport::FixtureText(std::string("lobbyplugin/") + name); }
 
 // One log for the whole room, in the order things happen.
 struct RoomLog {

@@ -34,12 +34,7 @@ const GrammarCase kGrammars[] = {
     {&DefFileParser::UseUserPathsGrammar, "user_paths.def", 3, 4},
 };
 
-std::string ReadFixture(const char* name) {
-  std::ifstream in(testsupport::FixturePath(std::string("defgrammar/") + name), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadFixture(const char* name) { return testsupport::FixtureText(std::string("defgrammar/") + name); }
 
 // Collects keyword indexes; each block's commands must come in rising index order, as the
 // samples list them.

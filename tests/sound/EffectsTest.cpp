@@ -11,6 +11,7 @@
 namespace {
 
 using soundtest::SoundTest;
+using soundtest::SourceAt;
 
 class Effects : public SoundTest {
  protected:
@@ -24,16 +25,6 @@ class Effects : public SoundTest {
   const paudio::Mixer& Mix() { return *theSoundLib().Driver(); }
   int ChannelVolume(int i) { return Mix().SampleVolume(theSoundManager().Channel(i).sample); }
   int ChannelPan(int i) { return Mix().SamplePan(theSoundManager().Channel(i).sample); }
-  // A positional effect of a long file, source at (dx, dz) from a listener facing +z.
-  SoundPosition At(float dx, float dz, uint32_t flags = 0) {
-    SoundPosition p;
-    p.listenerX = p.listenerZ = 65536.0f;
-    p.sourceX = 65536.0f + dx;
-    p.sourceZ = 65536.0f + dz;
-    p.forwardZ = 1.0f;
-    p.flags = flags;
-    return p;
-  }
 };
 
 TEST(EffectRules, LevelFallsWithTheSquaredDistance) {
@@ -169,8 +160,8 @@ TEST_F(Effects, PositionalEffectsTakeLevelAndPanAndFollowTheListener) {
   params.volume = 20;
   params.pan = 100;
   params.mask = SoundParams::kVolume | SoundParams::kPan;
-  const SoundPosition left = At(-128, 0), world = At(0, 50, SoundPosition::kWorldSound),
-                      centred = At(300, 0, SoundPosition::kNoPan);
+  const SoundPosition left = SourceAt(-128, 0), world = SourceAt(0, 50, SoundPosition::kWorldSound),
+                      centred = SourceAt(300, 0, SoundPosition::kNoPan);
   sm.PlayEffect("long.wav", nullptr, nullptr, &left);
   sm.PlayEffect("long.wav", nullptr, nullptr, &world);
   sm.PlayEffect("long.wav", nullptr, nullptr, &centred);

@@ -15,6 +15,7 @@
 namespace {
 
 using soundtest::SoundTest;
+using soundtest::SourceAt;
 
 int gTenths = 0;
 float ScriptClock() { return static_cast<float>(1000 + gTenths) / 10.0f; }
@@ -48,16 +49,6 @@ class ScriptedMix : public SoundTest {
   std::vector<int16_t> mix_;
 };
 
-SoundPosition Explosion(float dx, float dz, uint32_t flags = 0) {
-  SoundPosition p;
-  p.listenerX = p.listenerZ = 65536.0f;
-  p.sourceX = 65536.0f + dx;
-  p.sourceZ = 65536.0f + dz;
-  p.forwardZ = 1.0f;
-  p.flags = flags;
-  return p;
-}
-
 TEST_F(ScriptedMix, SoundsAsItsScriptSays) {
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "the demo data is not built";
   Start(kRate, 12, 4);
@@ -73,14 +64,14 @@ TEST_F(ScriptedMix, SoundsAsItsScriptSays) {
   const std::map<int, std::function<void()>> script = {
       {0, [&] { sm.SetMusicVolume(70); sm.PlayMusic("main_menu.mp3", 4.0f, true); }},
       {50, [&] { sm.DuckMusic(true); }},
-      {90, [&] { boom(Explosion(-128, 0)); }},   // left
-      {105, [&] { boom(Explosion(128, 0)); }},   // right
-      {120, [&] { boom(Explosion(0, -60)); }},   // near, behind: centred
-      {135, [&] { boom(Explosion(0, 400)); }},   // far ahead
+      {90, [&] { boom(SourceAt(-128, 0)); }},   // left
+      {105, [&] { boom(SourceAt(128, 0)); }},   // right
+      {120, [&] { boom(SourceAt(0, -60)); }},   // near, behind: centred
+      {135, [&] { boom(SourceAt(0, 400)); }},   // far ahead
       {150, [&] { EXPECT_EQ(sm.PlayEffect("c027.wav", nullptr, "data\\sounds\\voice", nullptr), 0); }},
-      {165, [&] { boom(Explosion(0, 50, SoundPosition::kWorldSound), 32.0f); }},
-      {180, [&] { boom(Explosion(0, 50, SoundPosition::kWorldSound), 248.0f); }},
-      {195, [&] { boom(Explosion(0, 50, SoundPosition::kWorldSound), 464.0f); }},
+      {165, [&] { boom(SourceAt(0, 50, SoundPosition::kWorldSound), 32.0f); }},
+      {180, [&] { boom(SourceAt(0, 50, SoundPosition::kWorldSound), 248.0f); }},
+      {195, [&] { boom(SourceAt(0, 50, SoundPosition::kWorldSound), 464.0f); }},
       {210, [&] { sm.DuckMusic(false); }},
   };
   for (gTenths = 0; gTenths < 260; ++gTenths) {

@@ -82,6 +82,17 @@ inline int Peak(const std::vector<int16_t>& s, int channel, size_t from = 0, siz
   return p;
 }
 
+// A positional effect with its source at (dx, dz) from a listener facing +z.
+inline SoundPosition SourceAt(float dx, float dz, uint32_t flags = 0) {
+  SoundPosition p;
+  p.listenerX = p.listenerZ = 65536.0f;
+  p.sourceX = 65536.0f + dx;
+  p.sourceZ = 65536.0f + dz;
+  p.forwardZ = 1.0f;
+  p.flags = flags;
+  return p;
+}
+
 // The sound manager on a mixer that renders on demand, with timers that never tick by themselves;
 // files go into a temporary program directory.
 class SoundTest : public ::testing::Test {

@@ -53,6 +53,13 @@ std::string TestOutputDir(const std::string& sub) {
 
 std::string FixturePath(const std::string& rel) { return std::string(KORV_FIXTURES_DIR) + "/" + rel; }
 
+std::string FixtureText(const std::string& rel) {
+  std::ifstream in(FixturePath(rel), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::string Format(const char* format, ...) {
   va_list args, again;
   va_start(args, format);

@@ -27,6 +27,8 @@ class TempProgramDir {
 // build/test-output/<sub>, created on demand: pictures and logs for a person to look at.
 std::string TestOutputDir(const std::string& sub);
 std::string FixturePath(const std::string& rel);
+// The whole of a fixture file as bytes; empty when it is missing.
+std::string FixtureText(const std::string& rel);
 // printf into a string, for the lines of the logs the tests write.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

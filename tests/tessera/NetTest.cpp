@@ -17,6 +17,8 @@
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/Server.h"
 #include "platform/tessera/Socket.h"
+#include "support/Eventually.h"
+#include "support/LoopbackConnect.h"
 
 using namespace Tessera;
 
@@ -24,15 +26,7 @@ namespace {
 
 constexpr uint8_t kEcho = 1, kAskJob = 2, kJobAnswer = 3, kNote = 4;
 
-template <class F>
-bool Eventually(F done, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using testsupport::Eventually;
 
 Socket* Tcp() { return Socket::create(ClassKey(Socket::kTcpKey)); }
 
@@ -109,19 +103,6 @@ void Echo(Client& c, uint32_t seq, const std::string& text) {
   OutMessage out = c.send(kEcho);
   out << String(text);
   out.streamOut(seq);
-}
-
-int RawConnect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(uint16_t(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // True when the server closes the raw connection within the time.
@@ -253,7 +234,7 @@ TEST_F(Pair, DamagedFramesCloseOnlyTheirConnection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int disconnects = server.disconnects;
-    const int fd = RawConnect(server.port());
+    const int fd = testsupport::LoopbackConnect(server.port());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), ssize_t(c.bytes.size()));
     EXPECT_TRUE(ClosedByServer(fd));
@@ -272,7 +253,7 @@ TEST_F(Pair, DamagedFramesCloseOnlyTheirConnection) {
 TEST_F(Pair, RandomBytesAndFramesNeverBreakTheServer) {
   std::mt19937 random(12345);
   for (int round = 0; round < 200; ++round) {
-    const int fd = RawConnect(server.port());
+    const int fd = testsupport::LoopbackConnect(server.port());
     ASSERT_GE(fd, 0);
     std::vector<uint8_t> bytes;
     const int frames = int(random() % 4);

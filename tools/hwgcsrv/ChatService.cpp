@@ -10,14 +10,7 @@ using hwgc::ChatMessage;
 using ChatSession = ChannelState::ChatSession;
 
 void ChatService::onConnect(uint32_t conn) {
-  const std::string peer = clientAddress(conn);
-  {
-    std::lock_guard<std::mutex> hold(context_.state.mutex);
-    ChatSession& s = context_.state.chats[conn];
-    s.conn = conn;
-    s.peer = peer;
-  }
-  context_.log.line("chat %u connected from %s", conn, peer.c_str());
+  openSession(context_.state.chats, conn);
 }
 
 void ChatService::onDisconnect(uint32_t conn) {
@@ -32,13 +25,7 @@ void ChatService::onDisconnect(uint32_t conn) {
 
 void ChatService::onReceive(uint32_t conn, uint8_t messageId, Tessera::InStream& in) {
   ChatMessage m;
-  try {
-    hwgc::ReadChatRequest(messageId, in, &m);
-  } catch (const Tessera::FileError& e) {
-    context_.log.line("chat %u dropped: %s (message 0x%02x)", conn, e.what(), messageId);
-    throw;
-  }
-  tapRequest(m);
+  readRequest(hwgc::ReadChatRequest, conn, messageId, in, &m);
   Outbox box;
   ChatMessage answer;
   answer.id = static_cast<uint8_t>(m.id + hwgc::kChatAnswerOffset);
@@ -61,13 +48,7 @@ void ChatService::onReceive(uint32_t conn, uint8_t messageId, Tessera::InStream&
     }
     if (m.id != hwgc::kChatLogin && !s->user) about += " (not logged in)";
   }
-  try {
-    box.add(conn, answer);
-  } catch (const Tessera::FileError& e) {
-    context_.log.line("chat %u: an answer past a cap: %s", conn, e.what());
-  }
-  context_.log.line("chat %u %s%s: %s", conn, hwgc::MessageName(m.id), about.c_str(), answer.ok ? "ok" : "refused");
-  deliver(box);
+  sendAnswer(conn, m.id, about, answer, box);
 }
 
 bool ChatService::handle(ChatSession& s, const ChatMessage& m, ChatMessage& answer, Outbox& box) {

@@ -25,14 +25,7 @@ bool MayListGames(const MetaSession& s) { return s.user && (s.user->seed.rights 
 }  // namespace
 
 void MetaService::onConnect(uint32_t conn) {
-  const std::string peer = clientAddress(conn);
-  {
-    std::lock_guard<std::mutex> hold(context_.state.mutex);
-    MetaSession& s = context_.state.metas[conn];
-    s.conn = conn;
-    s.peer = peer;
-  }
-  context_.log.line("meta %u connected from %s", conn, peer.c_str());
+  openSession(context_.state.metas, conn);
 }
 
 void MetaService::onDisconnect(uint32_t conn) {
@@ -50,13 +43,7 @@ void MetaService::onDisconnect(uint32_t conn) {
 
 void MetaService::onReceive(uint32_t conn, uint8_t messageId, Tessera::InStream& in) {
   MetaMessage m;
-  try {
-    hwgc::ReadMetaRequest(messageId, in, &m);
-  } catch (const Tessera::FileError& e) {
-    context_.log.line("meta %u dropped: %s (message 0x%02x)", conn, e.what(), messageId);
-    throw;
-  }
-  tapRequest(m);
+  readRequest(hwgc::ReadMetaRequest, conn, messageId, in, &m);
   Outbox box;
   MetaMessage answer;
   answer.id = static_cast<uint8_t>(m.id + hwgc::kMetaAnswerOffset);
@@ -71,13 +58,7 @@ void MetaService::onReceive(uint32_t conn, uint8_t messageId, Tessera::InStream&
     if (m.id == hwgc::kMetaGetUpdate) about = " " + std::to_string(m.number);
     if (m.id == hwgc::kMetaLogin && s->user) about = " " + RequestLog::clean(s->user->seed.login);
   }
-  try {
-    box.add(conn, answer);
-  } catch (const Tessera::FileError& e) {
-    context_.log.line("meta %u: an answer past a cap: %s", conn, e.what());
-  }
-  context_.log.line("meta %u %s%s: %s", conn, hwgc::MessageName(m.id), about.c_str(), answer.ok ? "ok" : "refused");
-  deliver(box);
+  sendAnswer(conn, m.id, about, answer, box);
 }
 
 bool MetaService::handle(MetaSession& s, const MetaMessage& m, MetaMessage& answer, Outbox& box) {

@@ -16,7 +16,6 @@
 // another host change) until the test ends it with SIGTERM: then it exits with 0 when everything
 // arrived once, else 1.
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +35,7 @@
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "objects/ObjectClasses.h"
+#include "PeerArgs.h"
 #include "platform/app/App.h"
 #include "platform/net/NetAddress.h"
 #include "scenario/EndOfGame.h"
@@ -51,11 +51,6 @@ namespace {
 volatile sig_atomic_t stopRequested = 0;
 void OnTerm(int) { stopRequested = 1; }
 
-void Sleep(int ms) {
-  struct timespec ts = {0, long(ms) * 1000000L};
-  nanosleep(&ts, nullptr);
-}
-
 struct Options {
   int id = 0;
   int peers = 4;
@@ -68,23 +63,17 @@ struct Options {
 };
 
 bool Parse(int argc, char** argv, Options* o) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i];
-    const char* value = argv[i + 1];
-    if (key == "--id") o->id = std::atoi(value);
-    else if (key == "--peers") o->peers = std::atoi(value);
-    else if (key == "--lines") o->lines = std::atoi(value);
-    else if (key == "--changes") o->changes = std::atoi(value);
-    else if (key == "--unit") o->unit = std::atoi(value);
-    else if (key == "--limit") o->limit = std::atoi(value);
-    else if (key == "--out") o->out = value;
-    else if (key == "--server") {
-      if (!pnet::ParseIp(value, &o->server)) return false;
-    } else {
-      return false;
-    }
-  }
-  return !o->out.empty() && o->peers >= 4 && o->peers <= 8 && o->id >= 0 && o->id < o->peers && o->changes >= 10;
+  const bool known = peerargs::Parse(argc, argv,
+                                     {{"--id", &o->id},
+                                      {"--peers", &o->peers},
+                                      {"--lines", &o->lines},
+                                      {"--changes", &o->changes},
+                                      {"--unit", &o->unit},
+                                      {"--limit", &o->limit},
+                                      {"--out", nullptr, &o->out},
+                                      {"--server", nullptr, nullptr, &o->server}});
+  return known && !o->out.empty() && o->peers >= 4 && o->peers <= 8 && o->id >= 0 && o->id < o->peers &&
+         o->changes >= 10;
 }
 
 // Written through at once: the host ends by SIGKILL.
@@ -357,6 +346,6 @@ int main(int argc, char** argv) {
       doneSaid = true;
       Say(failures.empty() ? "done ok" : "done with failures");
     }
-    Sleep(3);
+    peerargs::Sleep(3);
   }
 }

@@ -6,22 +6,16 @@
 // others. When the host goes, the session driver's host change is played; in the re-formed
 // session every survivor broadcasts M messages (phase 2) and waits for M from each other survivor.
 // It ends with 0 when every message it was sent arrived once and in order, else 1.
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "NetTestPeer.h"
+#include "PeerArgs.h"
 #include "platform/app/App.h"
 
 namespace {
-
-void Sleep(int ms) {
-  struct timespec ts = {0, long(ms) * 1000000L};
-  nanosleep(&ts, nullptr);
-}
 
 struct Options {
   int id = 0;
@@ -35,23 +29,16 @@ struct Options {
 };
 
 bool Parse(int argc, char** argv, Options* o) {
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i];
-    const char* value = argv[i + 1];
-    if (key == "--id") o->id = std::atoi(value);
-    else if (key == "--peers") o->peers = std::atoi(value);
-    else if (key == "--unit") o->unit = std::atoi(value);
-    else if (key == "--heard") o->heard = std::atoi(value);
-    else if (key == "--count") o->count = std::atoi(value);
-    else if (key == "--limit") o->limit = std::atoi(value);
-    else if (key == "--log") o->log = value;
-    else if (key == "--server") {
-      if (!pnet::ParseIp(value, &o->server)) return false;
-    } else {
-      return false;
-    }
-  }
-  return !o->log.empty() && o->peers >= 2 && o->peers <= 8;
+  const bool known = peerargs::Parse(argc, argv,
+                                     {{"--id", &o->id},
+                                      {"--peers", &o->peers},
+                                      {"--unit", &o->unit},
+                                      {"--heard", &o->heard},
+                                      {"--count", &o->count},
+                                      {"--limit", &o->limit},
+                                      {"--log", nullptr, &o->log},
+                                      {"--server", nullptr, nullptr, &o->server}});
+  return known && !o->log.empty() && o->peers >= 2 && o->peers <= 8;
 }
 
 }  // namespace
@@ -171,6 +158,6 @@ int main(int argc, char** argv) {
         }
       }
     }
-    Sleep(2);
+    peerargs::Sleep(2);
   }
 }
