@@ -22,7 +22,7 @@ key='Software\Harwick\Korvane-TVC-VARiza'
 
 out=$channel/hwgcsrv.out
 rm -f "$out"
-"$build/tools/hwgcsrv" --seed "$channel/server-seed.ini" --log "$channel/hwgcsrv.log" >"$out" 2>&1 &
+"$build/tools/hwgcsrv" --seed "$channel/server-seed.ini" --log "$channel/hwgcsrv.log" --pages "$PWD/data-src/channel/pages" >"$out" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT INT TERM
 i=0

@@ -93,7 +93,7 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/lobby.ini"), 2u) << t;
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/home.ini"), 1u) << t;
   const std::string once =
-      "load\ncreate\nattach tab 0 hidden\nshow and hide: ok\na class that is no page: -1\n"
+      "load\ncreate\nattach tab 5 hidden\nshow and hide: ok\na class that is no page: -1\n"
       "abstract factory: registered, makes nothing\nroom 2\n";
   const std::string release = "detach\ndetach\ndelete\nunload\n";
   EXPECT_EQ(InFolder("TestLobby.log"), once + release + once + release);
@@ -257,4 +257,91 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
   ASSERT_TRUE(testsupport::ReadPng(picture, &pw, &ph, &pixels));
   ASSERT_LT(uint32_t(y + h), ph);
   EXPECT_EQ(pixels[size_t(y + 3) * pw + size_t(x + w - 40)] & 0xFFFFFF, 0x403020u);
+}
+
+namespace {
+// The pixel of the picture at the point; 0xRRGGBB.
+uint32_t PixelAt(const std::string& picture, int x, int y) {
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!testsupport::ReadPng(picture, &w, &h, &pixels) || x < 0 || y < 0 || uint32_t(x) >= w || uint32_t(y) >= h) return 0xDEAD;
+  return pixels[size_t(y) * w + size_t(x)] & 0xFFFFFF;
+}
+}  // namespace
+
+TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
+  std::string error;
+  ASSERT_TRUE(server->startWeb(0, std::string(KORV_CHANNEL_DATA) + "/pages", &error)) << error;
+  const std::string web = "http://127.0.0.1:" + std::to_string(server->webPort());
+  // No rankings page; the news on red 0x30, green 0x20, blue 0x10.
+  Ini("lobby.ini", "Test Lobby",
+      "lobbyDll=libTestLobby.so\nchatRoom=2\nhomeURL=" + web + "/home.html\nforumURL=" + web + "/forum.html\nnewsTextBG=102030\n");
+  Ini("home.ini", "Home", "chatRoom=1\n");
+  const std::string out = testsupport::TestOutputDir("channel");
+  for (const char* name : {"home-tab.png", "news-tab.png", "games-tab.png"}) fs::remove(out + "/" + name);
+  run.transcript = out + "/games-tab.txt";
+  // The tabs Home, News, Games and Forum; the last shown is current after an update. The script
+  // clicks into the band at x 20 (Home), 80 (News) and 150 (Games) and checks that it hit them.
+  const std::string script = std::string(kLogin) +
+                             "wait-line game list: 2 rows\n"
+                             "wait-line admin menu: added\n"
+                             "click 1032 80 15\n"
+                             "wait-line (current News)\n"
+                             "sleep 500\n"
+                             "shot " + out + "/news-tab.png\n"
+                             "click 1032 20 15\n"
+                             "wait-line (current Home)\n"
+                             "sleep 500\n"
+                             "shot " + out + "/home-tab.png\n"
+                             "click 1032 150 15\n"
+                             "wait-line (current Games)\n"
+                             "list 1033\n"
+                             "command 32780\n"  // Join without a row: disabled
+                             "select 1033 1\n"  // the far game: the plug-in does not join it
+                             "command 32780\n"
+                             "select 1033 0\n"
+                             "command 32780\n"
+                             "command 32781\n"
+                             "command 32779\n"  // Refresh Games: a second ping pass
+                             "wait-line game list: 2 rows\n"
+                             "sleep 500\n"
+                             "shot " + out + "/games-tab.png\n"
+                             "command 63000\n"  // to a channel without plug-in: no meta login, no "&Admin"
+                             "wait-line admin menu: removed\n"
+                             "sleep 300\n"
+                             "quit\n";
+  ASSERT_EQ(Run(script, {"lobby.ini"}), 0) << Output() << Transcript();
+  const std::string t = Transcript();
+  for (const char* line : {"list 1033: 2 rows\n", "list 1033[0]: Loopback Skirmish | 127.0.0.1 : 3000 | ",
+                           "list 1033[1]: Far Away Isles | far-away.invalid : 3000 | ? | 1 / 2\n", "command 32780: disabled\n",
+                           "tabs: Home 0-", "(current Forum)"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+  EXPECT_EQ(Count(t, "command 32780: disabled\n"), 2u) << t;
+  EXPECT_EQ(Count(t, "note: admin menu: added"), 1u) << t;
+  // Only the loopback game is pinged, from 0 in each pass.
+  EXPECT_GE(Count(t, "note: ping sent: 0\n"), 2u) << t;
+  EXPECT_EQ(Count(t, "note: ping sent: 0\n"), Count(t, "note: ping sent:")) << t;
+  const size_t row = t.find("list 1033[0]: Loopback Skirmish");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(t.substr(row, t.find('\n', row) - row).find(" ms | 1 / 4"), std::string::npos) << t;
+  EXPECT_EQ(InFolder("TestLobby.log").find("join Far Away Isles"), std::string::npos);
+  EXPECT_NE(InFolder("TestLobby.log").find("join Loopback Skirmish\ncreate game\n"), std::string::npos) << InFolder("TestLobby.log");
+
+  // The home page was asked for with the user key and the language.
+  const std::string server = log();
+  const size_t get = server.find("web GET /home.html?id=");
+  ASSERT_NE(get, std::string::npos) << server;
+  const std::string request = server.substr(get, server.find('\n', get) - get);
+  EXPECT_NE(request.find("&language=0: 200"), std::string::npos) << request;
+  EXPECT_GT(request.find("&language"), std::string("web GET /home.html?id=").size()) << "an empty user key: " << request;
+
+  // The pages' colours inside the tab window, right and low where no text is.
+  int x = 0, y = 0, w = 0, h = 0;
+  for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
+       at = t.find("note: lobby rect: ", at + 1))
+    std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
+  ASSERT_GT(w, 100);
+  ASSERT_GT(h, 100);
+  EXPECT_EQ(PixelAt(out + "/home-tab.png", x + w - 30, y + h - 30), 0x204080u);
+  EXPECT_EQ(PixelAt(out + "/news-tab.png", x + w - 30, y + h - 30), 0x302010u) << Output();
 }
