@@ -32,6 +32,7 @@ TEST(WebService, AnswersFilesOfTheFolderOnly) {
       {"GET /.hidden HTTP/1.0", "HTTP/1.0 404", true, nullptr},
       {"POST /home.html HTTP/1.0", "HTTP/1.0 404", true, nullptr},
       {"GET home.html HTTP/1.0", "HTTP/1.0 404", true, nullptr},
+      {"HEAD\r/ HTTP/1.0", "HTTP/1.0 404", true, nullptr},  // words apart by spaces only
       {"GET /home.html\x01\x7f HTTP/1.0", "HTTP/1.0 404", true, "web GET /home.html??: 404"},
   };
   for (const Case& c : cases) {

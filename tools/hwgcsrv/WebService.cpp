@@ -60,9 +60,11 @@ std::string Answer(const std::string& request, const std::string& folder, std::s
   const size_t end = request.find("\r\n");
   const std::string line = request.substr(0, end);
   if (line.size() > kMaxRequestLine) return "";
-  std::istringstream words(line);
-  std::string method, target, version;
-  words >> method >> target >> version;
+  // Method and target are separated by single spaces, as HTTP writes them.
+  const size_t space = line.find(' ');
+  const std::string method = line.substr(0, space);
+  std::string target;
+  if (space != std::string::npos) target = line.substr(space + 1, line.find(' ', space + 1) - space - 1);
   const bool head = method == "HEAD";
   const std::string name = FileName(target);
   std::string file, served;
