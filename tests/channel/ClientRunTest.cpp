@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ChannelFixture.h"
 #include "platform/registry/Registry.h"
@@ -344,4 +345,44 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   ASSERT_GT(h, 100);
   EXPECT_EQ(PixelAt(out + "/home-tab.png", x + w - 30, y + h - 30), 0x204080u);
   EXPECT_EQ(PixelAt(out + "/news-tab.png", x + w - 30, y + h - 30), 0x302010u) << Output();
+}
+
+TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
+  Ini("lobby.ini", "Test Lobby", "lobbyDll=libTestLobby.so\nchatRoom=2\n");
+  const int chatPort = server->chatPort(), metaPort = server->metaPort();
+  // The server goes and comes back on its ports; the client's connections are gone.
+  auto restart = [&]() -> testing::AssertionResult {
+    server->stop();
+    std::string error;
+    // The ports may stay taken for a moment after the listeners close.
+    for (int tries = 0; tries < 50; ++tries) {
+      if (server->start("127.0.0.1", chatPort, metaPort, &error)) return testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return testing::AssertionFailure() << error;
+  };
+  const char* const question = "box: Lost Connection! | Lost connection to the HWGC; do you want to reconnect?";
+
+  // Yes: the chat connection, its login and the room, and the meta login come back.
+  run.script = std::string(kLogin) + "wait-line channel open:\nanswer yes\nwait-line game list: 2 rows\nsleep 300\nquit\n";
+  run.args = {"lobby.ini"};
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(restart());
+  ASSERT_EQ(testsupport::WaitOrKill(&process, kRunMs), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(std::string(question) + " -> yes"), std::string::npos) << Transcript();
+  std::string s = log();
+  // Each run of the server numbers its connections from 1.
+  EXPECT_EQ(Count(s, "chat 1 Login alice: ok"), 2u) << s;
+  EXPECT_EQ(Count(s, "chat 1 JoinRoom 2: ok"), 2u) << s;
+  EXPECT_EQ(Count(s, "meta 1 Login alice: ok"), 2u) << s;
+
+  // No: the program ends before its script does.
+  run.script = std::string(kLogin) + "wait-line channel open:\nanswer no\nsleep 60000\nquit 5\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("script: quit"), std::string::npos) << Transcript();
 }
