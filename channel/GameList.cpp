@@ -6,6 +6,7 @@
 
 #include "channel/ChannelIni.h"
 #include "channel/ChatFrame.h"
+#include "channel/DataTip.h"
 #include "channel/Resource.h"
 #include "channel/Texts.h"
 #include "platform/net/IcmpEcho.h"
@@ -50,6 +51,10 @@ bool CGameList::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   list_->Bind(wxEVT_LIST_COL_CLICK, &CGameList::OnColumnClick, this);
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CGameList::OnActivated, this);
   list_->Bind(wxEVT_SIZE, &CGameList::OnSize, this);
+  // The pointer's moves come to the list's children (rows and header), which hand them on to the
+  // list in their own coordinates: they are taken at the children.
+  for (wxWindow* child : list_->GetChildren()) child->Bind(wxEVT_MOTION, &CGameList::OnMotion, this);
+  tip_ = new TFXDataTip(list_);
   for (int id : {ID_REFRESH_GAMES, MenuId(ID_REFRESH_GAMES)}) {
     Bind(wxEVT_MENU, &CGameList::OnRefresh, this, id);
     Bind(wxEVT_UPDATE_UI, &CGameList::OnUpdateRefresh, this, id);
@@ -182,4 +187,21 @@ void CGameList::OnUpdateCreate(wxUpdateUIEvent& event) {
   event.Enable(lobby && lobby->canCreate());
 }
 
-void CGameList::OnMotion(wxMouseEvent& event) { event.Skip(); }
+void CGameList::OnMotion(wxMouseEvent& event) {
+  event.Skip();
+  // Over a row: its game's name and description; away from the rows the tip is off.
+  auto* from = dynamic_cast<wxWindow*>(event.GetEventObject());
+  const wxPoint screen = (from ? from : list_)->ClientToScreen(event.GetPosition());
+  wxWindow* rows = list_;
+  for (wxWindow* child : list_->GetChildren())
+    if (rows == list_ || child->GetSize().y > rows->GetSize().y) rows = child;
+  int flags = 0;
+  const long row = list_->HitTest(rows->ScreenToClient(screen), flags);
+  const size_t index = row >= 0 ? size_t(list_->GetItemData(row)) : games_.size();
+  if (index >= games_.size()) {
+    tip_->EnableTip(false);
+    return;
+  }
+  tip_->EnableTip(true);
+  tip_->SetTip(list_->ScreenToClient(screen), games_[index].name.str() + "\n\n" + games_[index].description.str());
+}

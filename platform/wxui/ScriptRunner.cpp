@@ -281,6 +281,19 @@ bool ScriptRunner::step(const ScriptStep& s) {
       }
       return true;
     }
+    case Kind::Move: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      advance();
+      w->WarpPointer(s.x, s.y);
+      wxMouseEvent ev(wxEVT_MOTION);
+      ev.SetEventObject(w);
+      ev.SetId(w->GetId());
+      ev.m_x = s.x;
+      ev.m_y = s.y;
+      w->HandleWindowEvent(ev);
+      return true;
+    }
     case Kind::Set: {
       wxWindow* w = findControl(s.id);
       if (!w) return waited(s, "control " + std::to_string(s.id));

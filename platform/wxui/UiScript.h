@@ -7,6 +7,7 @@
 //   select <id> <row>             selects a row of a list, list box or choice
 //   activate <id> <row>           double-clicks a row of a list or list box
 //   click <id> <x> <y>            presses and releases the left button at that point of a window
+//   move <id> <x> <y>             moves the pointer to that point of a window
 //   set <id> <text>               sets a control's text (a check box: 0 or 1)
 //   list <id>                     writes the rows of a list to the transcript
 //   text <id>                     writes a control's text to the transcript
@@ -25,7 +26,7 @@
 namespace wxui {
 
 struct ScriptStep {
-  enum class Kind { Answer, End, Command, Select, Activate, Click, Set, List, Text, WaitLine, Sleep, Shot, Timeout, Quit };
+  enum class Kind { Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, Sleep, Shot, Timeout, Quit };
   Kind kind = Kind::Quit;
   int line = 0;    // in the script, from 1
   int id = 0;      // a control or command id

@@ -305,7 +305,9 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
                              "command 32781\n"
                              "command 32779\n"  // Refresh Games: a second ping pass
                              "wait-line game list: 2 rows\n"
-                             "sleep 500\n"
+                             "move 1033 100 40\n"  // over the first row: its tip after half a second
+                             "wait-line data tip: Loopback Skirmish\n"
+                             "sleep 300\n"
                              "shot " + out + "/games-tab.png\n"
                              "command 63000\n"  // to a channel without plug-in: no meta login, no "&Admin"
                              "wait-line admin menu: removed\n"

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "channel/DataTipRules.h"
 #include "channel/GameRows.h"
 #include "channel/TabRules.h"
 #include "platform/net/IcmpEcho.h"
@@ -184,4 +185,36 @@ TEST(IcmpEcho, APassMeasuresLoopbackAndSkipsWhatDoesNotResolve) {
   echo.Pass({"127.0.0.1"}, &lags);  // sizes differ: nothing
   echo.Pass({"127.0.0.1"}, &(lags = {-1}));
   EXPECT_EQ(echo.SentSequences(), (std::vector<uint16_t>{0}));
+}
+
+TEST(DataTip, LinesBreakAtLineFeedsAndPast300Pixels) {
+  const channel::TextWidth fixed = [](const std::string& s) { return int(s.size()) * 10; };  // 30 bytes fit
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Isles\n\nName: Isles", {"Isles", "", "Name: Isles"}},
+      {"aaaa bbbb cccc dddd eeee ffff gggg", {"aaaa bbbb cccc dddd eeee ffff", "gggg"}},
+      {std::string(40, 'x'), {std::string(40, 'x')}},  // no space: one wide line
+      {"ab " + std::string(40, 'x') + " cd", {"ab", std::string(40, 'x'), "cd"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(channel::BreakTipLines(c.text, fixed), c.lines) << c.text;
+}
+
+TEST(DataTip, AnchorTimerHoverAndDisable) {
+  channel::DataTipState tip;
+  EXPECT_FALSE(tip.SetTip({50, 60}, false, "out"));  // outside the owner
+  EXPECT_TRUE(tip.SetTip({50, 60}, true, "a"));
+  EXPECT_FALSE(tip.SetTip({50, 60}, true, "b"));  // the same anchor does not restart the timer
+  EXPECT_EQ(tip.Text(), "a");
+  EXPECT_FALSE(tip.TimerFired({51, 60}));  // the cursor moved on: no tip
+  EXPECT_TRUE(tip.TimerFired({50, 60}));
+  EXPECT_TRUE(tip.MouseMoved({52, 58}));  // within 2 pixels
+  EXPECT_TRUE(tip.Shown());
+  EXPECT_FALSE(tip.MouseMoved({53, 60}));
+  EXPECT_FALSE(tip.Shown());
+  tip.Enable(false);
+  EXPECT_FALSE(tip.SetTip({10, 10}, true, "c"));
+  EXPECT_EQ(tip.Text(), "a");
 }

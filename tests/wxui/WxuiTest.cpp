@@ -34,7 +34,8 @@ TEST(UiScript, ReadsEveryCommand) {
                           "shot room.png\n"
                           "timeout 5000\n"
                           "quit 2\n"
-                          "click 1032 60 12\n",
+                          "click 1032 60 12\n"
+                          "move 1033 5 30\n",
                           &steps, &error))
       << error;
   struct Want {
@@ -50,6 +51,7 @@ TEST(UiScript, ReadsEveryCommand) {
       {Kind::WaitLine, 13, 0, 0, "note: liked"}, {Kind::Sleep, 14, 0, 250, ""},
       {Kind::Shot, 15, 0, 0, "room.png"},      {Kind::Timeout, 16, 0, 5000, ""},
       {Kind::Quit, 17, 0, 2, ""},              {Kind::Click, 18, 1032, 0, ""},
+      {Kind::Move, 19, 1033, 0, ""},
   };
   ASSERT_EQ(steps.size(), std::size(want));
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -60,8 +62,9 @@ TEST(UiScript, ReadsEveryCommand) {
     EXPECT_EQ(steps[i].number, want[i].number);
     EXPECT_EQ(steps[i].text, want[i].text);
   }
-  EXPECT_EQ(steps.back().x, 60);
-  EXPECT_EQ(steps.back().y, 12);
+  EXPECT_EQ(steps[17].x, 60);
+  EXPECT_EQ(steps[17].y, 12);
+  EXPECT_EQ(steps.back().y, 30);
 }
 
 TEST(UiScript, NamesTheFirstBadLine) {
