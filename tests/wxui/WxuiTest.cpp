@@ -62,8 +62,8 @@ TEST(UiScript, ReadsEveryCommand) {
     EXPECT_EQ(steps[i].number, want[i].number);
     EXPECT_EQ(steps[i].text, want[i].text);
   }
-  EXPECT_EQ(steps[17].x, 60);
-  EXPECT_EQ(steps[17].y, 12);
+  EXPECT_EQ(steps[steps.size() - 2].x, 60);
+  EXPECT_EQ(steps[steps.size() - 2].y, 12);
   EXPECT_EQ(steps.back().y, 30);
 }
 
