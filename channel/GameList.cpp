@@ -38,7 +38,11 @@ bool CGameList::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   list_ = new wxListCtrl(this, IDC_GAME_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   // Header images 0-2 (icons 148, 146, 147), then the item icon 143.
   auto* images = new wxImageList(16, 16, true);
-  for (int icon : {IDI_SORT_NONE, IDI_SORT_UP, IDI_SORT_DOWN, IDI_GAME}) images->Add(MemberPicture(icon, 0x808080));
+  for (int icon : {IDI_SORT_NONE, IDI_SORT_UP, IDI_SORT_DOWN, IDI_GAME}) {
+    wxBitmap picture = MemberPicture(icon, 0x808080);
+    picture.SetMask(new wxMask(picture, *wxBLACK));  // black is the pictures' background
+    images->Add(picture);
+  }
   list_->AssignImageList(images, wxIMAGE_LIST_SMALL);
   const int titles[channel::kGameColumns] = {IDS_NAME_COLUMN, IDS_COLUMN_ADDRESS, IDS_COLUMN_LAG, IDS_COLUMN_PLAYERS};
   for (int c = 0; c < channel::kGameColumns; ++c) list_->AppendColumn(T(titles[c]));

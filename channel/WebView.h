@@ -7,7 +7,11 @@
 class CRichText;
 class wxHtmlWindow;
 
-// Shows a web page; "Back" (32774), "Forward" (32775) and 32777 go back, forward and reload.
+struct HwgcWebApi;
+
+// Shows a web page; "Back" (32774), "Forward" (32775) and 32777 go back, forward and reload. The
+// page is the web engine module's view (libhwgcweb.so); without the module, or with
+// KORVANE_WEBVIEW=html, the toolkit's HTML window, which fetches http addresses itself.
 class CWebView : public CLobbyPage {
  public:
   bool CreatePage(wxWindow* parent, CHWGChanDoc* doc) override;
@@ -23,6 +27,8 @@ class CWebView : public CLobbyPage {
   void OnUpdateReload(wxUpdateUIEvent&);
 
   wxHtmlWindow* html_ = nullptr;
+  wxWindow* engine_ = nullptr;  // the module's view, when there is one
+  const HwgcWebApi* api_ = nullptr;
   std::string address_;
   wxDECLARE_DYNAMIC_CLASS(CWebView);
 };

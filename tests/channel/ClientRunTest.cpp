@@ -41,7 +41,7 @@ class ClientRun : public hwgctest::Channel {
     for (const char* file : {HWGCHAN, TESSERA_LIBRARY, HWGC_LIBRARY, WXUI_LIBRARY, HWGCG_LIBRARY, TEST_LOBBY, NO_FACTORY})
       ASSERT_TRUE(folder.add(file)) << file;
     // The placeholder pictures, where `make data` made them.
-    for (int icon = 136; icon <= 141; ++icon) {
+    for (int icon = 136; icon <= 148; ++icon) {
       const std::string picture = std::string(KORV_CHANNEL_RUN_DIR) + "/icon" + std::to_string(icon) + ".bmp";
       if (fs::exists(picture)) folder.add(picture);
     }
@@ -387,4 +387,43 @@ TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
   EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
   EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
   EXPECT_EQ(Transcript().find("script: quit"), std::string::npos) << Transcript();
+}
+
+TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
+  std::string error;
+  ASSERT_TRUE(server->startWeb(0, std::string(KORV_CHANNEL_DATA) + "/pages", &error)) << error;
+  const std::string web = "http://127.0.0.1:" + std::to_string(server->webPort());
+  Ini("home.ini", "Home", "chatRoom=1\nhomeURL=" + web + "/home.html\n");
+  struct Engine {
+    const char* name;
+    const char* env;
+  } engines[] = {{"webkit", nullptr}, {"html", "KORVANE_WEBVIEW=html"}};
+#ifdef HWGCWEB_LIBRARY
+  ASSERT_TRUE(folder.add(HWGCWEB_LIBRARY));
+#else
+  GTEST_SKIP() << "built without the web engine module";
+#endif
+  const std::string out = testsupport::TestOutputDir("channel");
+  for (const Engine& e : engines) {
+    SCOPED_TRACE(e.name);
+    const std::string picture = out + "/home-page-" + e.name + ".png";
+    fs::remove(picture);
+    run.env.clear();
+    if (e.env) run.env.push_back(e.env);
+    const size_t before = Count(log(), "web GET /home.html?id=");
+    // Without a meta login only "Home" shows; it is the current tab.
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nsleep 2000\nshot " + picture + "\ncommand 32774\nquit\n"), 0)
+        << Output() << Transcript();
+    const std::string t = Transcript();
+    EXPECT_NE(t.find("(current Home)"), std::string::npos) << t;
+    EXPECT_NE(t.find("command 32774: disabled"), std::string::npos) << t;  // nothing to go back to
+    EXPECT_EQ(Count(log(), "web GET /home.html?id="), before + 1) << log();
+    int x = 0, y = 0, w = 0, h = 0;
+    for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
+         at = t.find("note: lobby rect: ", at + 1))
+      std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
+    ASSERT_GT(h, 100);
+    EXPECT_EQ(PixelAt(picture, x + w - 30, y + h - 30), 0x204080u);
+  }
+  EXPECT_NE(log().find("&language=0: 200"), std::string::npos) << log();
 }
