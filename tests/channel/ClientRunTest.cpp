@@ -387,6 +387,14 @@ TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
   EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
   EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
   EXPECT_EQ(Transcript().find("script: quit"), std::string::npos) << Transcript();
+
+  // With a plug-in, a lost meta connection alone asks as well.
+  run.script = std::string(kLogin) + "wait-line channel open:\nanswer no\nsleep 60000\nquit 5\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  server->stopMeta();
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
 }
 
 TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {

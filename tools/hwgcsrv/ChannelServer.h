@@ -33,6 +33,8 @@ class ChannelServer {
   // The static pages of the folder on 127.0.0.1 (port 0 takes a free one); false with *error.
   bool startWeb(int port, const std::string& folder, std::string* error) { return web_.start(port, folder, error); }
   void stop();
+  // Only the meta service goes (its clients lose their connections); tests of a lost meta server.
+  void stopMeta() { meta_.stop(); }
   int webPort() const { return web_.port(); }
   int chatPort() const { return chat_.port(); }
   int metaPort() const { return meta_.port(); }
