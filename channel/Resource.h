@@ -42,6 +42,7 @@
 #define IDC_PLAYER_LIST 1031
 #define IDC_LOBBY_WINDOW 1032
 #define IDC_GAME_LIST 1033
+#define IDC_WEB_PAGE 1034
 
 // Commands.
 #define ID_BACK 32774

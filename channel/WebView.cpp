@@ -50,7 +50,7 @@ bool CWebView::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   (void)handler;
   api_ = WebEngine();
   engine_ = api_ ? api_->create(this) : nullptr;
-  if (!engine_) html_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE);
+  if (!engine_) html_ = new wxHtmlWindow(this, IDC_WEB_PAGE, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(engine_ ? engine_ : static_cast<wxWindow*>(html_), 1, wxEXPAND);
   SetSizer(sizer);

@@ -420,18 +420,26 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     if (e.env) run.env.push_back(e.env);
     const size_t before = Count(log(), "web GET /home.html?id=");
     // Without a meta login only "Home" shows; it is the current tab.
-    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nsleep 2000\nshot " + picture + "\ncommand 32774\nquit\n"), 0)
+    // In the HTML window the home page's link to the forum is followed, then Back and Forward.
+    const std::string links = e.env ? "click 1034 25 97\nsleep 500\ncommand 32774\ncommand 32775\n" : "";
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nsleep 2000\nshot " + picture + "\ncommand 32774\n" + links + "quit\n"), 0)
         << Output() << Transcript();
     const std::string t = Transcript();
     EXPECT_NE(t.find("(current Home)"), std::string::npos) << t;
     EXPECT_NE(t.find("command 32774: disabled"), std::string::npos) << t;  // nothing to go back to
-    EXPECT_EQ(Count(log(), "web GET /home.html?id="), before + 1) << log();
+    // Once, and once more on Back in the HTML window, which fetches the page again.
+    EXPECT_EQ(Count(log(), "web GET /home.html?id="), before + (e.env ? 2 : 1)) << log();
     int x = 0, y = 0, w = 0, h = 0;
     for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
          at = t.find("note: lobby rect: ", at + 1))
       std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
     ASSERT_GT(h, 100);
     EXPECT_EQ(PixelAt(picture, x + w - 30, y + h - 30), 0x204080u);
+    if (e.env) {
+      const size_t back = t.find("note: web page: " + web + "/home.html?id=", t.find("command 32774: disabled"));
+      EXPECT_NE(back, std::string::npos) << t;
+      EXPECT_NE(t.find("note: web page: " + web + "/forum.html", back), std::string::npos) << t;
+    }
   }
   EXPECT_NE(log().find("&language=0: 200"), std::string::npos) << log();
 }
