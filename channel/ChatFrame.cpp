@@ -50,23 +50,6 @@ class DcMeasurer : public richtext::Measurer {
   const wxFont &normal_, &bold_;
 };
 
-// The player list's pictures: "icon<number>.bmp" beside the program, else a plain square of a colour
-// of their own. The away overlay is drawn into a second set (images 5-9), the toolkit's lists having
-// no overlay images.
-wxBitmap MemberPicture(int icon, uint32_t fallback) {
-  wxImage image;
-  const wxString file = wxString::FromUTF8(pproc::ExecutableDir() + "/icon" + std::to_string(icon) + ".bmp");
-  if (wxFileExists(file) && image.LoadFile(file, wxBITMAP_TYPE_BMP) && image.GetWidth() == 16 && image.GetHeight() == 16)
-    return wxBitmap(image);
-  wxBitmap bitmap(16, 16);
-  wxMemoryDC dc(bitmap);
-  dc.SetBackground(*wxBLACK_BRUSH);
-  dc.Clear();
-  dc.SetBrush(wxBrush(wxui::ColourFromRef(fallback)));
-  dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(2, 2, 12, 12);
-  return bitmap;
-}
 
 wxImageList* MemberImages() {
   auto* list = new wxImageList(16, 16, false);
@@ -91,6 +74,21 @@ wxImageList* MemberImages() {
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 
 }  // namespace
+
+wxBitmap MemberPicture(int icon, uint32_t fallback) {
+  wxImage image;
+  const wxString file = wxString::FromUTF8(pproc::ExecutableDir() + "/icon" + std::to_string(icon) + ".bmp");
+  if (wxFileExists(file) && image.LoadFile(file, wxBITMAP_TYPE_BMP) && image.GetWidth() == 16 && image.GetHeight() == 16)
+    return wxBitmap(image);
+  wxBitmap bitmap(16, 16);
+  wxMemoryDC dc(bitmap);
+  dc.SetBackground(*wxBLACK_BRUSH);
+  dc.Clear();
+  dc.SetBrush(wxBrush(wxui::ColourFromRef(fallback)));
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.DrawRectangle(2, 2, 12, 12);
+  return bitmap;
+}
 
 // ---- CRichText
 

@@ -13,6 +13,11 @@
 #include "channel/RichTextLayout.h"
 
 class CDocWindowView;
+class wxBitmap;
+
+// A list's picture: "icon<number>.bmp" (16 x 16) beside the program, else a plain square of the
+// fallback colour (a Windows colour value).
+wxBitmap MemberPicture(int icon, uint32_t fallback);
 class CHWGChanDoc;
 class wxListBox;
 class wxSplitterWindow;

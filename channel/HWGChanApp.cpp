@@ -27,6 +27,10 @@ bool RunStartupUpdateCheck() { return true; }
 
 }  // namespace
 
+// STUB: the lobby's update check five seconds after its first update only says that it ran;
+// "Self-update and downloads: ..." replaces it with the update query of the installed version.
+void RunUpdateCheck(CHWGChanDoc*) { wxui::Note("update check"); }
+
 wxWindow* MainWindow() { return wxTheApp ? static_cast<wxWindow*>(wxGetApp().GetMainFrame()) : nullptr; }
 
 bool CHWGChanApp::OnInit() {

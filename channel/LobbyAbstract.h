@@ -10,6 +10,7 @@
 
 #include <wx/docview.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "platform/hwgc/ChatClient.h"
@@ -82,43 +83,47 @@ class CLobbyPage : public wxPanel {
   wxDECLARE_DYNAMIC_CLASS(CLobbyPage);
 };
 
-// The upper part of the main window, a view of the channel document with tab pages.
+// The upper part of the main window, a view of the channel document: a tab window with the web
+// pages, the news, the game list and the plug-in's page. It decides on every update which tabs
+// show, adds the "&Admin" menu, watches the connections once a second (timer 1) and runs the
+// update check once, five seconds after the first update (timer 2).
 class CLobbyView : public wxView {
  public:
   CLobbyView();
   // Calls LobbyAbstract::detach when the document has a plug-in, then destroys the window.
   ~CLobbyView() override;
 
-  // Creates the view's window in the parent for the document.
+  // Creates the tab window in the parent with the lobby's five tabs, for the document.
   bool CreateView(wxWindow* parent, CHWGChanDoc* doc);
   wxWindow* GetWindow() const { return window_; }
   CHWGChanDoc* GetChanDoc() const;
-  // Called once the view is in place: LobbyAbstract::attach with this view when there is a plug-in.
+  // Starts timer 1, attaches the plug-in if there is one, then runs the update.
   virtual void OnInitialUpdate();
 
   // A new page of the class (derived from CLobbyPage) bound to the document; its index, or -1 when
-  // the class makes no page. Shown when visible (and then the current page).
+  // the class makes no page. Its tab is shown (and made current) when visible.
   virtual int AddTab(const wxString& title, const wxClassInfo* viewClass, bool visible);
-  // Shows or hides the page; a shown page becomes the current one.
+  // Shows or hides the tab; a shown tab becomes the current one.
   virtual void ShowTab(int index, bool show);
-  int GetTabCount() const { return int(tabs_.size()); }
+  int GetTabCount() const;
   bool IsTabShown(int index) const;
   wxString GetTabTitle(int index) const;
+  // The page of the current tab (where the frame's page and game commands go); null when none.
+  wxWindow* GetCurrentPage() const;
 
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;
   bool OnClose(bool) override { return true; }
 
  private:
-  void Relayout();
-  struct Tab {
-    wxString title;
-    CLobbyPage* page = nullptr;
-    bool shown = false;
-  };
-  wxWeakRef<wxPanel> window_;  // the splitter may destroy it first
-  std::vector<Tab> tabs_;
-  int current_ = -1;
+  void OnTimer(wxTimerEvent& event);
+  void WatchConnections();
+  void UpdateAdminMenu(bool admin);
+
+  wxWeakRef<wxWindow> window_;  // the tab window; the splitter may destroy it first
+  bool firstUpdate_ = true;
+  wxTimer* watch_ = nullptr;  // timer 1
+  wxTimer* updateCheck_ = nullptr;  // timer 2
 };
 
 // The channel document: one channel ini, its chat and meta connections and its plug-in. The plug-in
@@ -152,6 +157,7 @@ class CHWGChanDoc : public wxDocument {
   const std::string& GetGameProgram() const { return gameProgram_; }
   int GetGameVersion() const { return gameVersion_; }
   const std::string& GetUserId() const { return userId_; }
+  const std::string& GetPassword() const { return password_; }
   // A Windows colour value by channel::Colour.
   uint32_t GetColour(int which) const { return which >= 0 && which < 8 ? colours_[which] : 0; }
   const std::string& GetTitleText() const { return title_; }

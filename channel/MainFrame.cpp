@@ -69,10 +69,11 @@ CMainFrame::CMainFrame(CHWGChanDoc* doc)
   on(wxEVT_MENU, &CMainFrame::OnExit, ID_EXIT, ID_EXIT);
   on(wxEVT_MENU, &CMainFrame::OnFileNew, ID_FILE_NEW, ID_FILE_NEW);
   on(wxEVT_MENU, &CMainFrame::OnFileOpen, ID_FILE_OPEN, ID_FILE_OPEN);
-  // The game list's commands stay disabled until the game list exists, the web page's until the
-  // web view does.
-  for (int id : {ID_BACK, ID_FORWARD, ID_REFRESH_PAGE, ID_REFRESH_GAMES, ID_JOIN_GAME, ID_CREATE_GAME})
-    on(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDisabled, id, id);
+  // The web page's and the game list's commands go to the lobby's current page, as to the active view.
+  for (int id : {ID_BACK, ID_FORWARD, ID_REFRESH_PAGE, ID_REFRESH_GAMES, ID_JOIN_GAME, ID_CREATE_GAME}) {
+    on(wxEVT_MENU, &CMainFrame::OnPageCommand, id, id);
+    on(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePageCommand, id, id);
+  }
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -109,9 +110,6 @@ void CMainFrame::BuildToolBar() {
   tools->AddTool(MenuId(ID_JOIN_GAME), "Join Game", wxArtProvider::GetBitmap(wxART_GO_DIR_UP, wxART_TOOLBAR, size), "Join Game");
   tools->AddTool(MenuId(ID_CREATE_GAME), "Create Game", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR, size), "Create Game");
   tools->Realize();
-  // The web page's and the game list's commands wait for the web view and the game list.
-  for (int id : {ID_BACK, ID_FORWARD, ID_REFRESH_PAGE, ID_REFRESH_GAMES, ID_JOIN_GAME, ID_CREATE_GAME})
-    tools->EnableTool(MenuId(id), false);
 }
 
 void CMainFrame::LayOutPanes() {
@@ -180,7 +178,15 @@ void CMainFrame::OnSettings(wxCommandEvent&) {}
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
 
-void CMainFrame::OnUpdateDisabled(wxUpdateUIEvent& event) { event.Enable(false); }
+void CMainFrame::OnPageCommand(wxCommandEvent& event) {
+  // Locally: a page that does not take the command must not hand it back up to this frame.
+  if (wxWindow* page = lobbyView_ ? lobbyView_->GetCurrentPage() : nullptr) page->GetEventHandler()->ProcessEventLocally(event);
+}
+
+void CMainFrame::OnUpdatePageCommand(wxUpdateUIEvent& event) {
+  wxWindow* page = lobbyView_ ? lobbyView_->GetCurrentPage() : nullptr;
+  if (!page || !page->GetEventHandler()->ProcessEventLocally(event)) event.Enable(false);
+}
 
 void CMainFrame::OnFileNew(wxCommandEvent&) {
   RebuildLobbyView();

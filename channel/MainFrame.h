@@ -40,7 +40,8 @@ class CMainFrame : public wxFrame {
   void OnUpdateSubmitNews(wxUpdateUIEvent&);
   void OnSettings(wxCommandEvent&);
   void OnExit(wxCommandEvent&);
-  void OnUpdateDisabled(wxUpdateUIEvent&);
+  void OnPageCommand(wxCommandEvent&);
+  void OnUpdatePageCommand(wxUpdateUIEvent&);
   void OnFileNew(wxCommandEvent&);
   void OnFileOpen(wxCommandEvent&);
 

@@ -17,6 +17,11 @@
 #define IDI_MEMBER_GUEST 136
 #define IDI_MEMBER_OPERATOR 137
 #define IDI_MEMBER_AWAY 141
+// The game list's item icon and its header images (none, ascending, descending).
+#define IDI_GAME 143
+#define IDI_SORT_UP 146
+#define IDI_SORT_DOWN 147
+#define IDI_SORT_NONE 148
 
 // Controls.
 #define IDC_NEW_LOGIN 1003
@@ -36,6 +41,8 @@
 #define IDC_CHAT_TEXT 1030
 #define IDC_PLAYER_LIST 1031
 #define IDC_LOBBY_WINDOW 1032
+#define IDC_GAME_LIST 1033
+#define IDC_WEB_PAGE 1034
 
 // Commands.
 #define ID_BACK 32774
@@ -139,6 +146,12 @@
 #define IDS_SUBMIT_NEWS 20048
 #define IDS_ADMIN 20049
 #define IDS_ROOM_OF 20050
+#define IDS_LOST_CONNECTION 20051
+#define IDS_LOST_CONNECTION_CAPTION 20052
+#define IDS_ERR_GAME_LIST 20053
+#define IDS_COLUMN_ADDRESS 20054
+#define IDS_COLUMN_LAG 20055
+#define IDS_COLUMN_PLAYERS 20056
 
 // The toolkit takes menu and tool ids below 0x8000 only: commands from 0x8000 up carry their number
 // less 0x8000 in menus, toolbars and accelerators, and are taken back at the handlers.

@@ -60,6 +60,12 @@ const Entry kEnglish[] = {
     {IDS_SUBMIT_NEWS, "&Submit News"},
     {IDS_ADMIN, "&Admin"},
     {IDS_ROOM_OF, "%s's Room"},
+    {IDS_LOST_CONNECTION, "Lost connection to the HWGC; do you want to reconnect?"},
+    {IDS_LOST_CONNECTION_CAPTION, "Lost Connection!"},
+    {IDS_ERR_GAME_LIST, "Failed to get game list from server; please try again later!"},
+    {IDS_COLUMN_ADDRESS, "Address"},
+    {IDS_COLUMN_LAG, "Lag"},
+    {IDS_COLUMN_PLAYERS, "Players"},
 };
 
 }  // namespace

@@ -13,6 +13,8 @@ mkdir -p "$channel" "$registry"
 for f in hwgchan libtessera.so libhwgc.so libwxui.so libHWGCG.so; do
   cp -f "$build/hwgc/$f" "$channel/" || exit 1
 done
+# The web engine module, where it was built (without it the pages show in the HTML window).
+[ ! -f "$build/hwgc/libhwgcweb.so" ] || cp -f "$build/hwgc/libhwgcweb.so" "$channel/" || exit 1
 for f in home.ini LobbyKORVC.ini test.ini; do cp -f "data-src/channel/$f" "$channel/" || exit 1; done
 [ -f "$channel/server-seed.ini" ] || { echo "run-channel: $channel/server-seed.ini is missing (make data)"; exit 1; }
 key='Software\Harwick\Korvane-TVC-VARiza'
@@ -22,7 +24,7 @@ key='Software\Harwick\Korvane-TVC-VARiza'
 
 out=$channel/hwgcsrv.out
 rm -f "$out"
-"$build/tools/hwgcsrv" --seed "$channel/server-seed.ini" --log "$channel/hwgcsrv.log" >"$out" 2>&1 &
+"$build/tools/hwgcsrv" --seed "$channel/server-seed.ini" --log "$channel/hwgcsrv.log" --pages "$PWD/data-src/channel/pages" >"$out" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT INT TERM
 i=0

@@ -47,6 +47,12 @@ const Entry kGerman[] = {
     {IDS_NEWS_SUBMITTED, "Neuigkeiten gesendet!"},
     {IDS_SUBMIT_NEWS, "Neuigkeiten &senden"},
     {IDS_ROOM_OF, "Raum von %s"},
+    {IDS_LOST_CONNECTION, "Die Verbindung zum HWGC ist abgebrochen; neu verbinden?"},
+    {IDS_LOST_CONNECTION_CAPTION, "Verbindung verloren!"},
+    {IDS_ERR_GAME_LIST, "Die Spieleliste konnte nicht geladen werden; bitte versuchen Sie es sp\xC3\xA4ter noch einmal!"},
+    {IDS_COLUMN_ADDRESS, "Adresse"},
+    {IDS_COLUMN_LAG, "Verz\xC3\xB6gerung"},
+    {IDS_COLUMN_PLAYERS, "Spieler"},
 };
 
 }  // namespace

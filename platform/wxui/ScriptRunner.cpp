@@ -266,6 +266,34 @@ bool ScriptRunner::step(const ScriptStep& s) {
       }
       return true;
     }
+    case Kind::Click: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      advance();
+      for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent ev(type);
+        ev.SetEventObject(w);
+        ev.SetId(w->GetId());
+        ev.m_x = s.x;
+        ev.m_y = s.y;
+        ev.m_leftDown = type == wxEVT_LEFT_DOWN;
+        w->HandleWindowEvent(ev);
+      }
+      return true;
+    }
+    case Kind::Move: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      advance();
+      w->WarpPointer(s.x, s.y);
+      wxMouseEvent ev(wxEVT_MOTION);
+      ev.SetEventObject(w);
+      ev.SetId(w->GetId());
+      ev.m_x = s.x;
+      ev.m_y = s.y;
+      w->HandleWindowEvent(ev);
+      return true;
+    }
     case Kind::Set: {
       wxWindow* w = findControl(s.id);
       if (!w) return waited(s, "control " + std::to_string(s.id));

@@ -45,6 +45,7 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
   static const std::map<std::string, Kind> kKinds = {
       {"answer", Kind::Answer},     {"end", Kind::End},       {"command", Kind::Command},
       {"select", Kind::Select},     {"activate", Kind::Activate}, {"set", Kind::Set},
+      {"click", Kind::Click},       {"move", Kind::Move},
       {"list", Kind::List},         {"text", Kind::Text},     {"wait-line", Kind::WaitLine},
       {"sleep", Kind::Sleep},       {"shot", Kind::Shot},     {"timeout", Kind::Timeout},
       {"quit", Kind::Quit}};
@@ -91,6 +92,12 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
         if (!Number(Word(line, &p), &step.id) || !Number(Word(line, &p), &step.number) || step.number < 0 ||
             !Rest(line, p).empty())
           return fail(word + " needs a control id and a row");
+        break;
+      case Kind::Click:
+      case Kind::Move:
+        if (!Number(Word(line, &p), &step.id) || !Number(Word(line, &p), &step.x) || !Number(Word(line, &p), &step.y) ||
+            !Rest(line, p).empty())
+          return fail(word + " needs a control id, x and y");
         break;
       case Kind::Set:
         if (!Number(Word(line, &p), &step.id)) return fail("set needs a control id");

@@ -6,6 +6,8 @@
 //   command <id>                  runs a command: a button of the active window, else a menu item
 //   select <id> <row>             selects a row of a list, list box or choice
 //   activate <id> <row>           double-clicks a row of a list or list box
+//   click <id> <x> <y>            presses and releases the left button at that point of a window
+//   move <id> <x> <y>             moves the pointer to that point of a window
 //   set <id> <text>               sets a control's text (a check box: 0 or 1)
 //   list <id>                     writes the rows of a list to the transcript
 //   text <id>                     writes a control's text to the transcript
@@ -24,11 +26,12 @@
 namespace wxui {
 
 struct ScriptStep {
-  enum class Kind { Answer, End, Command, Select, Activate, Set, List, Text, WaitLine, Sleep, Shot, Timeout, Quit };
+  enum class Kind { Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, Sleep, Shot, Timeout, Quit };
   Kind kind = Kind::Quit;
   int line = 0;    // in the script, from 1
   int id = 0;      // a control or command id
   int number = 0;  // the answer, row, milliseconds or exit code
+  int x = 0, y = 0;  // a click's point in the window
   std::string text;
 };
 

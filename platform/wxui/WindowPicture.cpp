@@ -1,4 +1,6 @@
 // Pictures of windows, colours and dialog units: the toolkit's side of Wxui.h.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -16,13 +18,23 @@ bool CaptureWindow(wxWindow* window, const std::string& pngPath) {
   // The screen, not the window: what the web view draws is only there.
   const wxRect r = top->GetScreenRect();
   if (r.width <= 0 || r.height <= 0) return false;
-  wxBitmap bitmap(r.width, r.height, 24);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  // Read from the X server each time: the toolkit's screen context gives the first picture again.
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XImage* shot = XGetImage(display, DefaultRootWindow(display), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes, ZPixmap);
+  if (!shot) {
+    XCloseDisplay(display);
+    return false;
   }
-  return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
+  wxImage image(r.width, r.height);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const unsigned long p = XGetPixel(shot, x, y);
+      image.SetRGB(x, y, (p & shot->red_mask) >> 16, (p & shot->green_mask) >> 8, p & shot->blue_mask);
+    }
+  XDestroyImage(shot);
+  XCloseDisplay(display);
+  return image.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
 }
 
 wxColour ColourFromRef(uint32_t colorRef) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ChannelFixture.h"
 #include "platform/registry/Registry.h"
@@ -40,7 +41,7 @@ class ClientRun : public hwgctest::Channel {
     for (const char* file : {HWGCHAN, TESSERA_LIBRARY, HWGC_LIBRARY, WXUI_LIBRARY, HWGCG_LIBRARY, TEST_LOBBY, NO_FACTORY})
       ASSERT_TRUE(folder.add(file)) << file;
     // The placeholder pictures, where `make data` made them.
-    for (int icon = 136; icon <= 141; ++icon) {
+    for (int icon = 136; icon <= 148; ++icon) {
       const std::string picture = std::string(KORV_CHANNEL_RUN_DIR) + "/icon" + std::to_string(icon) + ".bmp";
       if (fs::exists(picture)) folder.add(picture);
     }
@@ -93,7 +94,7 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/lobby.ini"), 2u) << t;
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/home.ini"), 1u) << t;
   const std::string once =
-      "load\ncreate\nattach tab 0 hidden\nshow and hide: ok\na class that is no page: -1\n"
+      "load\ncreate\nattach tab 5 hidden\nshow and hide: ok\na class that is no page: -1\n"
       "abstract factory: registered, makes nothing\nroom 2\n";
   const std::string release = "detach\ndetach\ndelete\nunload\n";
   EXPECT_EQ(InFolder("TestLobby.log"), once + release + once + release);
@@ -257,4 +258,188 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
   ASSERT_TRUE(testsupport::ReadPng(picture, &pw, &ph, &pixels));
   ASSERT_LT(uint32_t(y + h), ph);
   EXPECT_EQ(pixels[size_t(y + 3) * pw + size_t(x + w - 40)] & 0xFFFFFF, 0x403020u);
+}
+
+namespace {
+// The pixel of the picture at the point; 0xRRGGBB.
+uint32_t PixelAt(const std::string& picture, int x, int y) {
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!testsupport::ReadPng(picture, &w, &h, &pixels) || x < 0 || y < 0 || uint32_t(x) >= w || uint32_t(y) >= h) return 0xDEAD;
+  return pixels[size_t(y) * w + size_t(x)] & 0xFFFFFF;
+}
+}  // namespace
+
+TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
+  std::string error;
+  ASSERT_TRUE(server->startWeb(0, std::string(KORV_CHANNEL_DATA) + "/pages", &error)) << error;
+  const std::string web = "http://127.0.0.1:" + std::to_string(server->webPort());
+  // No rankings page; the news on red 0x30, green 0x20, blue 0x10.
+  Ini("lobby.ini", "Test Lobby",
+      "lobbyDll=libTestLobby.so\nchatRoom=2\nhomeURL=" + web + "/home.html\nforumURL=" + web + "/forum.html\nnewsTextBG=102030\n");
+  Ini("home.ini", "Home", "chatRoom=1\n");
+  const std::string out = testsupport::TestOutputDir("channel");
+  for (const char* name : {"home-tab.png", "news-tab.png", "games-tab.png"}) fs::remove(out + "/" + name);
+  run.transcript = out + "/games-tab.txt";
+  // The tabs Home, News, Games and Forum; the last shown is current after an update. The script
+  // clicks into the band at x 20 (Home), 80 (News) and 150 (Games) and checks that it hit them.
+  const std::string script = std::string(kLogin) +
+                             "wait-line game list: 2 rows\n"
+                             "wait-line admin menu: added\n"
+                             "click 1032 80 15\n"
+                             "wait-line (current News)\n"
+                             "sleep 500\n"
+                             "shot " + out + "/news-tab.png\n"
+                             "click 1032 20 15\n"
+                             "wait-line (current Home)\n"
+                             "sleep 500\n"
+                             "shot " + out + "/home-tab.png\n"
+                             "click 1032 150 15\n"
+                             "wait-line (current Games)\n"
+                             "list 1033\n"
+                             "command 32780\n"  // Join without a row: disabled
+                             "select 1033 1\n"  // the far game: the plug-in does not join it
+                             "command 32780\n"
+                             "select 1033 0\n"
+                             "command 32780\n"
+                             "command 32781\n"
+                             "command 32779\n"  // Refresh Games: a second ping pass
+                             "wait-line game list: 2 rows\n"
+                             "move 1033 100 40\n"  // over the first row: its tip after half a second
+                             "wait-line data tip: Loopback Skirmish\n"
+                             "sleep 300\n"
+                             "shot " + out + "/games-tab.png\n"
+                             "command 63000\n"  // to a channel without plug-in: no meta login, no "&Admin"
+                             "wait-line admin menu: removed\n"
+                             "sleep 300\n"
+                             "quit\n";
+  ASSERT_EQ(Run(script, {"lobby.ini"}), 0) << Output() << Transcript();
+  const std::string t = Transcript();
+  for (const char* line : {"list 1033: 2 rows\n", "list 1033[0]: Loopback Skirmish | 127.0.0.1 : 3000 | ",
+                           "list 1033[1]: Far Away Isles | far-away.invalid : 3000 | ? | 1 / 2\n", "command 32780: disabled\n",
+                           "tabs: Home 0-", "(current Forum)"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+  EXPECT_EQ(Count(t, "command 32780: disabled\n"), 2u) << t;
+  EXPECT_EQ(Count(t, "note: admin menu: added"), 1u) << t;
+  // Only the loopback game is pinged, from 0 in each pass.
+  EXPECT_GE(Count(t, "note: ping sent: 0\n"), 2u) << t;
+  EXPECT_EQ(Count(t, "note: ping sent: 0\n"), Count(t, "note: ping sent:")) << t;
+  const size_t row = t.find("list 1033[0]: Loopback Skirmish");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(t.substr(row, t.find('\n', row) - row).find(" ms | 1 / 4"), std::string::npos) << t;
+  EXPECT_EQ(InFolder("TestLobby.log").find("join Far Away Isles"), std::string::npos);
+  EXPECT_NE(InFolder("TestLobby.log").find("join Loopback Skirmish\ncreate game\n"), std::string::npos) << InFolder("TestLobby.log");
+
+  // The home page was asked for with the user key and the language.
+  const std::string server = log();
+  const size_t get = server.find("web GET /home.html?id=");
+  ASSERT_NE(get, std::string::npos) << server;
+  const std::string request = server.substr(get, server.find('\n', get) - get);
+  EXPECT_NE(request.find("&language=0: 200"), std::string::npos) << request;
+  EXPECT_GT(request.find("&language"), std::string("web GET /home.html?id=").size()) << "an empty user key: " << request;
+
+  // The pages' colours inside the tab window, right and low where no text is.
+  int x = 0, y = 0, w = 0, h = 0;
+  for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
+       at = t.find("note: lobby rect: ", at + 1))
+    std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
+  ASSERT_GT(w, 100);
+  ASSERT_GT(h, 100);
+  EXPECT_EQ(PixelAt(out + "/home-tab.png", x + w - 30, y + h - 30), 0x204080u);
+  EXPECT_EQ(PixelAt(out + "/news-tab.png", x + w - 30, y + h - 30), 0x302010u) << Output();
+}
+
+TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
+  Ini("lobby.ini", "Test Lobby", "lobbyDll=libTestLobby.so\nchatRoom=2\n");
+  const int chatPort = server->chatPort(), metaPort = server->metaPort();
+  // The server goes and comes back on its ports; the client's connections are gone.
+  auto restart = [&]() -> testing::AssertionResult {
+    server->stop();
+    std::string error;
+    // The ports may stay taken for a moment after the listeners close.
+    for (int tries = 0; tries < 50; ++tries) {
+      if (server->start("127.0.0.1", chatPort, metaPort, &error)) return testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return testing::AssertionFailure() << error;
+  };
+  const char* const question = "box: Lost Connection! | Lost connection to the HWGC; do you want to reconnect?";
+
+  // Yes: the chat connection, its login and the room, and the meta login come back.
+  run.script = std::string(kLogin) + "wait-line channel open:\nanswer yes\nwait-line game list: 2 rows\nsleep 300\nquit\n";
+  run.args = {"lobby.ini"};
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(restart());
+  ASSERT_EQ(testsupport::WaitOrKill(&process, kRunMs), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(std::string(question) + " -> yes"), std::string::npos) << Transcript();
+  std::string s = log();
+  // Each run of the server numbers its connections from 1.
+  EXPECT_EQ(Count(s, "chat 1 Login alice: ok"), 2u) << s;
+  EXPECT_EQ(Count(s, "chat 1 JoinRoom 2: ok"), 2u) << s;
+  EXPECT_EQ(Count(s, "meta 1 Login alice: ok"), 2u) << s;
+
+  // No: the program ends before its script does.
+  run.script = std::string(kLogin) + "wait-line channel open:\nanswer no\nsleep 60000\nquit 5\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(restart());
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find("script: quit"), std::string::npos) << Transcript();
+
+  // With a plug-in, a lost meta connection alone asks as well.
+  run.script = std::string(kLogin) + "wait-line channel open:\nanswer no\nsleep 60000\nquit 5\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  server->stopMeta();
+  EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
+}
+
+TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
+  std::string error;
+  ASSERT_TRUE(server->startWeb(0, std::string(KORV_CHANNEL_DATA) + "/pages", &error)) << error;
+  const std::string web = "http://127.0.0.1:" + std::to_string(server->webPort());
+  Ini("home.ini", "Home", "chatRoom=1\nhomeURL=" + web + "/home.html\n");
+  struct Engine {
+    const char* name;
+    const char* env;
+  } engines[] = {{"webkit", nullptr}, {"html", "KORVANE_WEBVIEW=html"}};
+#ifdef HWGCWEB_LIBRARY
+  ASSERT_TRUE(folder.add(HWGCWEB_LIBRARY));
+#else
+  GTEST_SKIP() << "built without the web engine module";
+#endif
+  const std::string out = testsupport::TestOutputDir("channel");
+  for (const Engine& e : engines) {
+    SCOPED_TRACE(e.name);
+    const std::string picture = out + "/home-page-" + e.name + ".png";
+    fs::remove(picture);
+    run.env.clear();
+    if (e.env) run.env.push_back(e.env);
+    const size_t before = Count(log(), "web GET /home.html?id=");
+    // Without a meta login only "Home" shows; it is the current tab.
+    // In the HTML window the home page's link to the forum is followed, then Back and Forward.
+    const std::string links = e.env ? "click 1034 25 97\nsleep 500\ncommand 32774\ncommand 32775\n" : "";
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nsleep 2000\nshot " + picture + "\ncommand 32774\n" + links + "quit\n"), 0)
+        << Output() << Transcript();
+    const std::string t = Transcript();
+    EXPECT_NE(t.find("(current Home)"), std::string::npos) << t;
+    EXPECT_NE(t.find("command 32774: disabled"), std::string::npos) << t;  // nothing to go back to
+    // Once, and once more on Back in the HTML window, which fetches the page again.
+    EXPECT_EQ(Count(log(), "web GET /home.html?id="), before + (e.env ? 2 : 1)) << log();
+    int x = 0, y = 0, w = 0, h = 0;
+    for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
+         at = t.find("note: lobby rect: ", at + 1))
+      std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
+    ASSERT_GT(h, 100);
+    EXPECT_EQ(PixelAt(picture, x + w - 30, y + h - 30), 0x204080u);
+    if (e.env) {
+      const size_t back = t.find("note: web page: " + web + "/home.html?id=", t.find("command 32774: disabled"));
+      EXPECT_NE(back, std::string::npos) << t;
+      EXPECT_NE(t.find("note: web page: " + web + "/forum.html", back), std::string::npos) << t;
+    }
+  }
+  EXPECT_NE(log().find("&language=0: 200"), std::string::npos) << log();
 }

@@ -41,6 +41,7 @@
 #include "services/LzssCodec.h"
 #include "support/GameMessageSamples.h"
 #include "support/ImageSamples.h"
+#include "platform/net/IcmpEcho.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -523,6 +524,23 @@ void ForChatMarkup(const std::string& runDir) {
   if (!news.empty()) Seed("chat_markup", Bytes(news.begin(), news.end()));
 }
 
+// Echo replies as the raw and the datagram socket see them, and the web test's requests.
+void ForPingAndPages() {
+  uint8_t request[pnet::kEchoRequestSize];
+  pnet::BuildEchoRequest(0x4242, 0, 900, request);
+  request[0] = 0;  // an echo reply
+  Bytes raw(20, 0);
+  raw[0] = 0x45;
+  raw.insert(raw.end(), request, request + sizeof request);
+  Seed("icmp_reply", raw, 1);
+  Seed("icmp_reply", Bytes(request, request + sizeof request), 0);
+  Seed("icmp_reply", Bytes(raw.begin(), raw.begin() + 31), 1);
+  for (const char* text : {"GET /home.html?id=724346721ad744e64c27af2dc5239de6&language=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                           "HEAD /forum.html HTTP/1.0\r\n\r\n", "GET / HTTP/1.0\r\n\r\n", "GET /newlogin HTTP/1.0\r\n\r\n",
+                           "GET /../server-seed.ini HTTP/1.0\r\n\r\n", "POST /home.html HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc"})
+    Seed("http_request", Bytes(text, text + std::strlen(text)));
+}
+
 // Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
 // to its receiver from its sender's address.
 void FromNetSession() {
@@ -663,6 +681,7 @@ int main(int argc, char** argv) {
   ForChannel();
   ForChannelMessages(argv[2]);
   ForChatMarkup(argv[2]);
+  ForPingAndPages();
   FromNetSession();
   FromGameMessages();
   ForInstaller();

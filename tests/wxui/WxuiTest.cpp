@@ -33,7 +33,9 @@ TEST(UiScript, ReadsEveryCommand) {
                           "sleep 250\n"
                           "shot room.png\n"
                           "timeout 5000\n"
-                          "quit 2",
+                          "quit 2\n"
+                          "click 1032 60 12\n"
+                          "move 1033 5 30\n",
                           &steps, &error))
       << error;
   struct Want {
@@ -48,7 +50,8 @@ TEST(UiScript, ReadsEveryCommand) {
       {Kind::List, 11, 1018, 0, ""},           {Kind::Text, 12, 1005, 0, ""},
       {Kind::WaitLine, 13, 0, 0, "note: liked"}, {Kind::Sleep, 14, 0, 250, ""},
       {Kind::Shot, 15, 0, 0, "room.png"},      {Kind::Timeout, 16, 0, 5000, ""},
-      {Kind::Quit, 17, 0, 2, ""},
+      {Kind::Quit, 17, 0, 2, ""},              {Kind::Click, 18, 1032, 0, ""},
+      {Kind::Move, 19, 1033, 0, ""},
   };
   ASSERT_EQ(steps.size(), std::size(want));
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -59,6 +62,9 @@ TEST(UiScript, ReadsEveryCommand) {
     EXPECT_EQ(steps[i].number, want[i].number);
     EXPECT_EQ(steps[i].text, want[i].text);
   }
+  EXPECT_EQ(steps[steps.size() - 2].x, 60);
+  EXPECT_EQ(steps[steps.size() - 2].y, 12);
+  EXPECT_EQ(steps.back().y, 30);
 }
 
 TEST(UiScript, NamesTheFirstBadLine) {
@@ -66,7 +72,8 @@ TEST(UiScript, NamesTheFirstBadLine) {
     const char *source, *error;
   } cases[] = {
       {"answer maybe", "line 1: answer needs"},
-      {"quit\nclick 5", "line 2: unknown command \"click\""},
+      {"quit\nclack 5", "line 2: unknown command \"clack\""},
+      {"click 5 6", "line 1: click needs a control id, x and y"},
       {"select 1018", "line 1: select needs a control id and a row"},
       {"select 1018 -1", "line 1: select needs"},
       {"list x", "line 1: list needs a control id"},

@@ -53,6 +53,7 @@ bool ChannelServer::start(const std::string& address, int chatPort, int metaPort
 }
 
 void ChannelServer::stop() {
+  web_.stop();
   chat_.stop();
   meta_.stop();
 }

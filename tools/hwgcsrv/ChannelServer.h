@@ -10,11 +10,13 @@
 #include "MetaService.h"
 #include "RequestLog.h"
 #include "ServerSeed.h"
+#include "WebService.h"
 
 class ChannelServer {
  public:
   static constexpr int kDefaultChatPort = 8000;
   static constexpr int kDefaultMetaPort = 8002;
+  static constexpr int kDefaultWebPort = 8001;
 
   explicit ChannelServer(const ServerSeed& seed);
   ~ChannelServer();
@@ -28,7 +30,12 @@ class ChannelServer {
   // Both services on the address (an IPv4 address or host name); port 0 takes a free one. False,
   // with *error naming the service and port, when either cannot listen; then neither does.
   bool start(const std::string& address, int chatPort, int metaPort, std::string* error);
+  // The static pages of the folder on 127.0.0.1 (port 0 takes a free one); false with *error.
+  bool startWeb(int port, const std::string& folder, std::string* error) { return web_.start(port, folder, error); }
   void stop();
+  // Only the meta service goes (its clients lose their connections); tests of a lost meta server.
+  void stopMeta() { meta_.stop(); }
+  int webPort() const { return web_.port(); }
   int chatPort() const { return chat_.port(); }
   int metaPort() const { return meta_.port(); }
 
@@ -39,4 +46,5 @@ class ChannelServer {
   ServiceContext context_;
   ChatService chat_;
   MetaService meta_;
+  WebService web_{log_};
 };

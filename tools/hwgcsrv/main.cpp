@@ -1,7 +1,8 @@
 // hwgcsrv: the local channel server, a stand-in for the channel's chat and meta servers for tests
 // and local use.
-//   hwgcsrv --seed FILE [--address A] [--chat PORT] [--meta PORT] [--log FILE]
+//   hwgcsrv --seed FILE [--address A] [--chat PORT] [--meta PORT] [--log FILE] [--pages DIR [--web PORT]]
 //   hwgcsrv --make-seed SOURCE LOGINS OUT
+// With --pages it also serves the files of that folder on 127.0.0.1:PORT (default 8001).
 // It listens on 127.0.0.1 unless told otherwise (the protocol is not encrypted). When every
 // service listens it prints one line per service and "hwgcsrv: ready"; it ends on SIGINT or
 // SIGTERM. A port in use ends it at once with status 1.
@@ -21,7 +22,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: hwgcsrv --seed FILE [--address A] [--chat PORT] [--meta PORT] [--log FILE]\n"
+               "usage: hwgcsrv --seed FILE [--address A] [--chat PORT] [--meta PORT] [--log FILE] [--pages DIR [--web PORT]]\n"
                "       hwgcsrv --make-seed SOURCE LOGINS OUT\n");
   return 2;
 }
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::string seedPath, address = "127.0.0.1", logPath;
+  std::string seedPath, address = "127.0.0.1", logPath, pages;
   int chatPort = ChannelServer::kDefaultChatPort, metaPort = ChannelServer::kDefaultMetaPort;
+  int webPort = ChannelServer::kDefaultWebPort;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -61,7 +63,12 @@ int main(int argc, char** argv) {
       address = value;
     else if (arg == "--log")
       logPath = value;
-    else if (arg == "--chat" ? !Port(value, &chatPort) : arg == "--meta" ? !Port(value, &metaPort) : true)
+    else if (arg == "--pages")
+      pages = value;
+    else if (arg == "--chat"   ? !Port(value, &chatPort)
+             : arg == "--meta" ? !Port(value, &metaPort)
+             : arg == "--web"  ? !Port(value, &webPort)
+                               : true)
       return Usage();
   }
   if (seedPath.empty()) return Usage();
@@ -88,8 +95,13 @@ int main(int argc, char** argv) {
     std::printf("hwgcsrv: cannot listen for %s\n", error.c_str());
     return 1;
   }
-  std::printf("hwgcsrv: chat %s:%d\nhwgcsrv: meta %s:%d\nhwgcsrv: ready\n", address.c_str(), server.chatPort(),
-              address.c_str(), server.metaPort());
+  if (!pages.empty() && !server.startWeb(webPort, pages, &error)) {
+    std::printf("hwgcsrv: cannot listen for %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("hwgcsrv: chat %s:%d\nhwgcsrv: meta %s:%d\n", address.c_str(), server.chatPort(), address.c_str(), server.metaPort());
+  if (!pages.empty()) std::printf("hwgcsrv: web 127.0.0.1:%d\n", server.webPort());
+  std::printf("hwgcsrv: ready\n");
   std::fflush(stdout);
   int signal = 0;
   sigwait(&ending, &signal);

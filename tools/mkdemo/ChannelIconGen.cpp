@@ -15,7 +15,7 @@ constexpr int kSize = 16;
 struct Icon {
   int number;
   uint8_t r, g, b;
-  int shape;  // 0 disc, 1 diamond, 2 square, 3 crescent
+  int shape;  // 0 disc, 1 diamond, 2 square, 3 crescent, 4 up, 5 down, 6 dot
 };
 
 bool Inside(int shape, int x, int y) {
@@ -24,6 +24,9 @@ bool Inside(int shape, int x, int y) {
     case 1: return std::abs(dx) + std::abs(dy) <= kSize - 2;
     case 2: return std::abs(dx) <= kSize - 5 && std::abs(dy) <= kSize - 5;
     case 3: return dx * dx + dy * dy <= 13 * 13 && (dx - 6) * (dx - 6) + (dy + 4) * (dy + 4) > 9 * 9;
+    case 4: return dy >= -9 && dy <= 7 && std::abs(dx) <= (dy + 9) / 2;  // a triangle pointing up
+    case 5: return dy >= -7 && dy <= 9 && std::abs(dx) <= (9 - dy) / 2;  // pointing down
+    case 6: return dx * dx + dy * dy <= 3 * 3;
     default: return dx * dx + dy * dy <= 13 * 13;
   }
 }
@@ -69,6 +72,10 @@ int GenerateChannelIcons() {
       {139, 0xF0, 0xA0, 0x20, 2},  // staff
       {140, 0x40, 0x80, 0xF0, 0},  // registered
       {141, 0xF0, 0xE0, 0x40, 3},  // away (overlay)
+      {143, 0x30, 0xB0, 0xB0, 2},  // a game of the game list
+      {146, 0x60, 0x60, 0x60, 4},  // the game list's sort column, ascending
+      {147, 0x60, 0x60, 0x60, 5},  // descending
+      {148, 0x90, 0x90, 0x90, 6},  // another column
   };
   int written = 0;
   for (const Icon& icon : icons) {

@@ -1,6 +1,6 @@
 // libTestLobby.so: a lobby plug-in for the client's tests. It registers under the plug-in class key
 // and writes every call, in order, to "TestLobby.log" in the working directory; attach adds a
-// hidden page.
+// hidden page. It creates games anywhere and joins only "Loopback Skirmish".
 #include <cstdio>
 
 #include "channel/LobbyAbstract.h"
@@ -41,10 +41,17 @@ class TestLobby : public LobbyAbstract {
     Log(("room " + std::to_string(doc ? doc->GetChatRoom() : -1)).c_str());
     return true;
   }
-  bool canCreate() override { return false; }
-  bool create() override { return false; }
-  bool canJoin(const MetaServer::Game&) override { return false; }
-  bool join(const MetaServer::Game&) override { return false; }
+  // Creates anywhere; joins only the loopback game of the demo seed.
+  bool canCreate() override { return true; }
+  bool create() override {
+    Log("create game");
+    return true;
+  }
+  bool canJoin(const MetaServer::Game& game) override { return game.name.str() == "Loopback Skirmish"; }
+  bool join(const MetaServer::Game& game) override {
+    Log(("join " + game.name.str()).c_str());
+    return true;
+  }
   void detach() override { Log("detach"); }
 };
 

@@ -1,0 +1,137 @@
+#include "channel/DataTip.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/eventfilter.h>
+#include <wx/settings.h>
+
+#include <vector>
+
+#include "platform/wxui/Wxui.h"
+
+namespace {
+
+// The shared part of all tips: the one shown and the key filter, there while any tip lives.
+class TipKeys : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    if ((event.GetEventType() == wxEVT_KEY_DOWN || event.GetEventType() == wxEVT_CHAR_HOOK) && shown) shown->OnAnyKey();
+    return Event_Skip;
+  }
+  TFXDataTip* shown = nullptr;
+  int tips = 0;
+};
+
+TipKeys& Keys() {
+  static TipKeys keys;
+  return keys;
+}
+
+}  // namespace
+
+TFXDataTip::TFXDataTip(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE), owner_(owner), timer_(this) {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+  SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+  SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_TIMER, &TFXDataTip::OnTimer, this);
+  Bind(wxEVT_PAINT, &TFXDataTip::OnPaint, this);
+  Bind(wxEVT_MOTION, &TFXDataTip::OnMotion, this);
+  Bind(wxEVT_LEFT_DOWN, &TFXDataTip::OnClick, this);
+  Bind(wxEVT_RIGHT_DOWN, &TFXDataTip::OnClick, this);
+  Bind(wxEVT_MIDDLE_DOWN, &TFXDataTip::OnClick, this);
+  Bind(wxEVT_LEFT_DCLICK, &TFXDataTip::OnClick, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &TFXDataTip::OnCaptureLost, this);
+  if (Keys().tips++ == 0) wxEvtHandler::AddFilter(&Keys());
+}
+
+TFXDataTip::~TFXDataTip() {
+  HideTip();
+  if (--Keys().tips == 0) wxEvtHandler::RemoveFilter(&Keys());
+}
+
+void TFXDataTip::EnableTip(bool on) {
+  state_.Enable(on);
+  if (!on) HideTip();
+}
+
+void TFXDataTip::SetTip(const wxPoint& clientPoint, const std::string& text) {
+  const wxSize client = owner_->GetClientSize();
+  const bool inside = clientPoint.x >= 0 && clientPoint.y >= 0 && clientPoint.x < client.x && clientPoint.y < client.y;
+  const wxPoint screen = owner_->ClientToScreen(clientPoint);
+  if (state_.SetTip({screen.x, screen.y}, inside, text)) timer_.StartOnce(channel::DataTipState::kDelayMs);
+}
+
+void TFXDataTip::OnTimer(wxTimerEvent&) {
+  timer_.Stop();
+  const wxPoint cursor = wxGetMousePosition();
+  if (state_.TimerFired({cursor.x, cursor.y})) ShowTip();
+}
+
+std::vector<std::string> TFXDataTip::Lines() const {
+  wxClientDC dc(const_cast<TFXDataTip*>(this));
+  dc.SetFont(GetFont());
+  return channel::BreakTipLines(state_.Text(), [&dc](const std::string& s) { return dc.GetTextExtent(wxString::FromUTF8(s)).x; });
+}
+
+void TFXDataTip::ShowTip() {
+  if (Keys().shown && Keys().shown != this) Keys().shown->HideTip();
+  wxClientDC dc(this);
+  dc.SetFont(GetFont());
+  int width = 0, height = 0;
+  for (const std::string& line : Lines()) {
+    const wxSize size = dc.GetTextExtent(line.empty() ? wxString(" ") : wxString::FromUTF8(line));
+    width = std::max(width, size.x);
+    height += size.y;
+  }
+  const channel::TipPoint anchor = state_.Anchor();
+  SetSize(anchor.x + channel::DataTipState::kOffset.x, anchor.y + channel::DataTipState::kOffset.y, width + 8, height + 4);
+  Show();
+  Raise();
+  Keys().shown = this;
+  if (!HasCapture()) CaptureMouse();
+  Update();
+  const wxRect r = GetScreenRect();
+  wxui::Note("data tip: " + state_.Text().substr(0, state_.Text().find('\n')) + " at " + std::to_string(r.x) + " " + std::to_string(r.y) +
+             " " + std::to_string(r.width) + " " + std::to_string(r.height));
+}
+
+void TFXDataTip::HideTip() {
+  if (state_.Shown()) wxui::Note("data tip: hidden");
+  state_.Hide();
+  timer_.Stop();
+  if (HasCapture()) ReleaseMouse();
+  if (IsShown()) Hide();
+  if (Keys().shown == this) Keys().shown = nullptr;
+}
+
+void TFXDataTip::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(GetForegroundColour());
+  int y = 1;
+  for (const std::string& line : Lines()) {
+    const wxString text = wxString::FromUTF8(line);
+    dc.DrawText(text, 1 + 4, y + 2);
+    y += dc.GetTextExtent(line.empty() ? wxString(" ") : text).y;
+  }
+}
+
+void TFXDataTip::OnMotion(wxMouseEvent& event) {
+  const wxPoint screen = ClientToScreen(event.GetPosition());
+  if (!state_.MouseMoved({screen.x, screen.y})) HideTip();
+}
+
+void TFXDataTip::OnClick(wxMouseEvent& event) {
+  // The click belongs to the owner, at the same place in its client area.
+  const wxPoint screen = ClientToScreen(event.GetPosition());
+  HideTip();
+  wxMouseEvent passed(event);
+  passed.SetEventObject(owner_);
+  passed.SetPosition(owner_->ScreenToClient(screen));
+  owner_->GetEventHandler()->ProcessEvent(passed);
+}
+
+void TFXDataTip::OnCaptureLost(wxMouseCaptureLostEvent&) { HideTip(); }

@@ -1,0 +1,74 @@
+#pragma once
+// The lobby's rules without a window: the tab band's geometry, hit test and selection, and which
+// tabs and menus a document update shows.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace channel {
+
+// The tab band of the lobby's tab window: tabs side by side from x 0 in list order, the hidden
+// ones taking no room.
+class TabStrip {
+ public:
+  static constexpr int kBandHeight = 32;
+  static constexpr int kMaxLabel = 200;
+
+  struct Tab {
+    int labelWidth = 0;
+    bool visible = true, enabled = true;
+    int left = 0, right = 0;  // as last laid out
+  };
+  struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+
+  // min(label width, 200) + 10 + 17.
+  static int TabWidth(int labelWidth);
+  // Where every page lies in a client area of that size.
+  static Rect PageRect(int clientWidth, int clientHeight);
+
+  // Appends a tab, visible and enabled.
+  int Add(int labelWidth);
+  int Count() const { return int(tabs_.size()); }
+  const Tab& At(int i) const { return tabs_[size_t(i)]; }
+  int Current() const { return current_; }
+  void SetVisible(int i, bool visible);
+  void SetEnabled(int i, bool enabled);
+  void SetLabelWidth(int i, int labelWidth);
+  // Records every visible tab's left and right x.
+  void Layout();
+  // The tab under a point of the band (y 6 to 28 on the current tab, 8 to 28 on the others); -1.
+  int HitTest(int x, int y) const;
+  // False for -1, the current tab and a hidden or disabled one.
+  bool CanSelect(int i) const;
+  // Makes i current when it can be selected; true when it changed (the caller swaps the pages).
+  bool Select(int i);
+
+ private:
+  std::vector<Tab> tabs_;
+  int current_ = 0;
+};
+
+// The lobby's five tabs, in order.
+enum LobbyTab { kTabHome = 0, kTabNews, kTabGames, kTabForum, kTabRankings, kLobbyTabs };
+
+struct LobbyInputs {
+  std::string homeURL, forumURL, rankingURL;
+  std::string userKey;
+  int language = 0;
+  bool metaLoggedIn = false;
+  uint32_t rights = 0;
+};
+
+struct LobbyPlan {
+  bool shown[kLobbyTabs] = {};
+  std::string address[kLobbyTabs];  // the web tabs' addresses with the suffix
+  bool admin = false;  // "&Admin" present (appended once) or every one removed
+};
+
+// "?id=<user key>&language=<n>".
+std::string PageSuffix(const std::string& userKey, int language);
+LobbyPlan PlanLobby(const LobbyInputs& in);
+
+}  // namespace channel

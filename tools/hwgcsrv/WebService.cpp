@@ -1,0 +1,178 @@
+#include "WebService.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "RequestLog.h"
+
+namespace web {
+namespace {
+
+constexpr size_t kMaxFileBytes = 4u << 20;
+
+std::string Status(int code, const char* text, const std::string& type, size_t length) {
+  return "HTTP/1.0 " + std::to_string(code) + " " + text + "\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// A log-safe copy: printable ASCII only, at most 256 bytes.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (char c : s.substr(0, 256)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+  return out;
+}
+
+// The file name of a target "/name[?query]": one plain name of letters, digits, '-', '_' and '.'
+// that does not begin with a dot; empty otherwise (no folders, no escapes, nothing above).
+std::string FileName(const std::string& target) {
+  if (target.empty() || target[0] != '/') return "";
+  const std::string path = target.substr(1, target.find('?') == std::string::npos ? std::string::npos : target.find('?') - 1);
+  if (path.empty() || path[0] == '.' || path.size() > 128) return "";
+  for (char c : path)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return "";
+  return path;
+}
+
+std::string TypeOf(const std::string& name) {
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext == ".html" || ext == ".htm") return "text/html";
+  if (ext == ".png") return "image/png";
+  if (ext == ".bmp") return "image/bmp";
+  if (ext == ".txt") return "text/plain";
+  return "application/octet-stream";
+}
+
+}  // namespace
+
+std::string Answer(const std::string& request, const std::string& folder, std::string* logged) {
+  const size_t end = request.find("\r\n");
+  const std::string line = request.substr(0, end);
+  if (line.size() > kMaxRequestLine) return "";
+  // Method and target are separated by single spaces, as HTTP writes them.
+  const size_t space = line.find(' ');
+  const std::string method = line.substr(0, space);
+  std::string target;
+  if (space != std::string::npos) target = line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+  const bool head = method == "HEAD";
+  const std::string name = FileName(target);
+  std::string file, served;
+  struct stat info {};
+  bool found = false;
+  // "/" is the home page, and a name without an extension may stand for its ".html" page.
+  std::vector<std::string> names;
+  if (target == "/" || target.rfind("/?", 0) == 0) names.push_back("home.html");
+  if (!name.empty()) names.push_back(name);
+  if (!name.empty() && name.find('.') == std::string::npos) names.push_back(name + ".html");
+  for (const std::string& candidate : names) {
+    if (found || !(method == "GET" || head)) break;
+    const std::string path = folder + "/" + candidate;
+    if (!folder.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && size_t(info.st_size) <= kMaxFileBytes) {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      file = s.str();
+      found = in.good() || in.eof();
+      served = candidate;
+    }
+  }
+  std::string answer;
+  if (found) {
+    answer = Status(200, "OK", TypeOf(served), file.size());
+    if (!head) answer += file;
+  } else {
+    const std::string text = "<html><body>404 Not Found</body></html>";
+    answer = Status(404, "Not Found", "text/html", text.size());
+    if (!head) answer += text;
+  }
+  *logged = "web " + Printable(method) + " " + Printable(target) + ": " + (found ? "200" : "404");
+  return answer;
+}
+
+bool ReadRequest(int socket, std::string* request) {
+  request->clear();
+  char buffer[1024];
+  while (request->find("\r\n\r\n") == std::string::npos) {
+    const size_t line = request->find("\r\n");
+    if ((line == std::string::npos ? request->size() : line) > kMaxRequestLine) return false;
+    if (line != std::string::npos && request->size() - line > kMaxHeaderBytes + 4) return false;
+    pollfd p{socket, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return false;
+    const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    request->append(buffer, size_t(got));
+  }
+  const size_t line = request->find("\r\n"), end = request->find("\r\n\r\n");
+  return line <= kMaxRequestLine && end - line <= kMaxHeaderBytes;
+}
+
+}  // namespace web
+
+bool WebService::start(int port, const std::string& folder, std::string* error) {
+  stop();
+  folder_ = folder;
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(uint16_t(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener_, 16) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) != 0 || ::pipe(wake_) != 0) {
+    *error = "web port " + std::to_string(port) + " on 127.0.0.1: " + std::strerror(errno);
+    stop();
+    return false;
+  }
+  port_ = ntohs(at.sin_port);
+  thread_ = std::thread([this] { run(); });
+  log_.line("listening: web 127.0.0.1:%d", port_);
+  return true;
+}
+
+void WebService::stop() {
+  if (thread_.joinable()) {
+    const char byte = 0;
+    (void)!::write(wake_[1], &byte, 1);
+    thread_.join();
+  }
+  for (int* fd : {&listener_, &wake_[0], &wake_[1]})
+    if (*fd >= 0) ::close(*fd), *fd = -1;
+}
+
+void WebService::run() {
+  for (;;) {
+    pollfd p[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+    if (p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) continue;
+    std::string request;
+    if (web::ReadRequest(peer, &request)) {
+      std::string logged;
+      const std::string answer = web::Answer(request, folder_, &logged);
+      log_.line("%s", logged.c_str());
+      for (size_t sent = 0; sent < answer.size();) {
+        const ssize_t n = ::send(peer, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += size_t(n);
+      }
+    } else {
+      log_.line("web: a request past its bounds or cut off, closed");
+    }
+    ::close(peer);
+  }
+}
