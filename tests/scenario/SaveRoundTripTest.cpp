@@ -414,6 +414,26 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// The turn timer counts real time, which goes on between two saves even while the game clocks stand:
+// game_data.def may differ only in the seconds left of the turn ("alliance_turn", field 2), and only
+// downwards.
+bool OnlyTheTurnTimerFell(const std::string& x, const std::string& y) {
+  std::istringstream la(x), lb(y);
+  std::string a, b;
+  bool fell = false;
+  while (true) {
+    const bool moreA = bool(std::getline(la, a)), moreB = bool(std::getline(lb, b));
+    if (moreA != moreB) return false;
+    if (!moreA) return fell;
+    if (a == b) continue;
+    const std::vector<std::string> wa = Words(a), wb = Words(b);
+    if (wa.size() != 3 || wb.size() != 3 || wa[0] != "alliance_turn" || wb[0] != wa[0] || wa[1] != wb[1]) return false;
+    const long left = std::strtol(wa[2].c_str(), nullptr, 16), later = std::strtol(wb[2].c_str(), nullptr, 16);
+    if (later > left) return false;
+    fell = true;
+  }
+}
+
 // A field of a player-file line that a load changes by the game's own rules: compared by meaning.
 // Fields count from 1 after the keyword. now: the game time of both saves (the clocks stand).
 struct FieldByMeaning {
@@ -509,6 +529,10 @@ void CompareSlots(const std::string& a, const std::string& b, const std::set<std
     const std::string& y = ib == fb.end() ? std::string() : ib->second;
     if (x == y) {
       *report += "  " + n + ": identical, " + std::to_string(x.size()) + " bytes\n";
+      continue;
+    }
+    if (n == "game_data.def" && OnlyTheTurnTimerFell(x, y)) {
+      *report += "  " + n + ": identical but the turn timer's seconds left, which count real time\n";
       continue;
     }
     if (strict) {
