@@ -105,7 +105,11 @@ bool ParseConfigNumber(const char* text, float* value) {
   const char* end = text + std::strlen(text);
   double v = 0.0;
   const auto r = std::from_chars(text, end, v, std::chars_format::general);
-  if (r.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  *value = static_cast<float>(v);
+  if (r.ec != std::errc() || !std::isfinite(v)) return false;
+  // The bound is taken on the float: the float nearest 3e38 prints as a little more than 3e38 and
+  // must read back.
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f) || std::fabs(f) > 3.0e38f) return false;
+  *value = f;
   return true;
 }

@@ -77,7 +77,8 @@ TEST(ConfigFile, NumbersIgnoreTheProcessLocale) {
     bool ok;
     float value;
   } cases[] = {{"0.5", true, 0.5f}, {"  +7.25", true, 7.25f}, {"3,5", true, 3.0f}, {"1e2", true, 100.0f},
-               {"", false, 0}, {"abc", false, 0}, {"nan", false, 0}, {"inf", false, 0}, {"1e300", false, 0}};
+               {"", false, 0}, {"abc", false, 0}, {"nan", false, 0}, {"inf", false, 0}, {"1e300", false, 0},
+               {"3e38", true, 3.0e38f}, {"4e38", false, 0}};
   for (const Case& c : cases) {
     float v = -99.0f;
     EXPECT_EQ(ParseConfigNumber(c.text, &v), c.ok) << c.text;
@@ -85,6 +86,11 @@ TEST(ConfigFile, NumbersIgnoreTheProcessLocale) {
       EXPECT_FLOAT_EQ(v, c.value) << c.text;
     }
   }
+  // The largest number taken prints as a little more than 3e38 and reads back as itself.
+  float big = 0.0f, back = 0.0f;
+  ASSERT_TRUE(ParseConfigNumber("300000000000000000006607181058836966058", &big));
+  EXPECT_TRUE(ParseConfigNumber(FormatConfigNumber(big).c_str(), &back)) << FormatConfigNumber(big);
+  EXPECT_EQ(back, big);
   std::setlocale(LC_NUMERIC, old.c_str());
   if (!comma) GTEST_LOG_(INFO) << "no comma locale installed: checked in the C locale only";
 }
