@@ -420,8 +420,9 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     if (e.env) run.env.push_back(e.env);
     const size_t before = Count(log(), "web GET /home.html?id=");
     // Without a meta login only "Home" shows; it is the current tab.
-    // In the HTML window the home page's link to the forum is followed, then Back and Forward.
-    const std::string links = e.env ? "click 1034 25 97\nsleep 500\ncommand 32774\ncommand 32775\n" : "";
+    // In the HTML window the home page's link to the forum is followed, then Back and Forward, each
+    // given time to load its page on a loaded machine.
+    const std::string links = e.env ? "click 1034 25 97\nsleep 500\ncommand 32774\nsleep 1500\ncommand 32775\nsleep 1500\n" : "";
     ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nsleep 2000\nshot " + picture + "\ncommand 32774\n" + links + "quit\n"), 0)
         << Output() << Transcript();
     const std::string t = Transcript();

@@ -89,22 +89,24 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   EXPECT_TRUE(label) << "the version label's corner is black";
 
   int x = 0, y = 0;
+  // A page may take some passes to come up on a loaded machine: each step waits for what it needs.
+  auto shows = [&](const char* text) { return game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); }); };
   auto press = [&](const char* text) {
-    if (!game.FindText(text, &x, &y)) return false;
+    if (!shows(text)) return false;
     game.Click(x, y);
     game.Passes(2);
     return true;
   };
   // The options page and back; the single-player page lists the demo campaign; the tutorial t1.
   ASSERT_TRUE(press("Options"));
-  EXPECT_NE(game.FindWidget("Game"), nullptr);
+  EXPECT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Game") != nullptr; }));
   game.Picture("options.png");
   ASSERT_TRUE(press("Back"));
   ASSERT_TRUE(press("Tutorial"));
-  EXPECT_TRUE(game.FindText("t1", &x, &y));
+  EXPECT_TRUE(shows("t1"));
   ASSERT_TRUE(press("Back"));
   ASSERT_TRUE(press("Single player"));
-  ASSERT_TRUE(game.FindText("demo", &x, &y));
+  ASSERT_TRUE(shows("demo"));
   game.Picture("single_player.png");
 
   // "demo" starts the campaign: the intro passes, m1 loads, the briefing runs to its end.
