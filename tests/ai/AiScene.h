@@ -3,6 +3,7 @@
 // buildings placed by grid position, and player 0's AI surveyed over it.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "ai/AIT.h"
@@ -41,6 +42,14 @@ class AiScene : public EntityWorld {
     for (int i = 0; i < 64 * 64; ++i) c->heights[i] = 50;
     c->update_bounds(true);
     return c;
+  }
+  // An enemy group in the AI's first list, holding the units.
+  TAIGroup* Enemy(std::initializer_list<Entity*> units) {
+    TAIGroup* g = ai->NewGroup(0);
+    for (Entity* e : units) g->AddUnit(e);
+    g->status = TAIGroup::ENEMY_NO_OPPONENT;
+    ai->enemyGroups[0].Push(g);
+    return g;
   }
   // The AI's records over the clusters made so far.
   void Survey(AIT* which = nullptr) { (which ? which : ai)->ScanIsleClusters(); }

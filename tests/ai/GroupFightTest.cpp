@@ -31,13 +31,6 @@ class GroupFight : public AiScene {
     ai->ownGroups[0].Push(g);
     return g;
   }
-  TAIGroup* Enemy(std::initializer_list<Entity*> units) {
-    TAIGroup* g = ai->NewGroup(0);
-    for (Entity* e : units) g->AddUnit(e);
-    g->status = TAIGroup::ENEMY_NO_OPPONENT;
-    ai->enemyGroups[0].Push(g);
-    return g;
-  }
 };
 
 TEST_F(GroupFight, AttackWeightFollowsTheNetAttack) {

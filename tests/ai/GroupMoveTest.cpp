@@ -33,13 +33,6 @@ class GroupMove : public AiScene {
     ai->ownGroups[0].Push(g);
     return g;
   }
-  TAIGroup* Enemy(std::initializer_list<Entity*> units) {
-    TAIGroup* g = ai->NewGroup(0);
-    for (Entity* e : units) g->AddUnit(e);
-    g->status = TAIGroup::ENEMY_NO_OPPONENT;
-    ai->enemyGroups[0].Push(g);
-    return g;
-  }
   static std::unique_ptr<PathPointList> Path(std::initializer_list<std::pair<int, int>> points) {
     auto p = std::make_unique<PathPointList>(static_cast<int>(points.size()));
     int i = 0;
