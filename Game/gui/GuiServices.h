@@ -51,3 +51,14 @@ struct HudWindows {
   void ForgetAll() { *this = HudWindows(); }
 };
 HudWindows& theHud();
+
+// What the session and the mission loader ask of the HUD.
+// Rebuilds the voice-chat bar's player list (a player's voice route changed).
+void UpdateVoiceChatPlayers();
+// A received chat text into the chat lines, with its sender's name (GuiChatBar::AddChatLine).
+void ShowChatLine(const char* text, int player);
+// A text from another machine (a player's name) as the font renderer prints it literally.
+std::string HudLiteralText(const char* text);
+// Drops the path being drawn and forgets every path and point the HUD holds (the list is being
+// emptied); the panel window goes with the view's windows.
+void ResetUserPathHud();

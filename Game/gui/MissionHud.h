@@ -3,6 +3,7 @@
 // four edge lists, kept in theHud() and owned by the GUI manager's window list.
 #include "gui/CommandBarActions.h"  // OnButtonPressed, ClearIsleSwitchCameras
 #include "gui/GuiResourceCounter.h"  // UpdateResourceCounters
+#include "gui/GuiServices.h"
 #include "gui/GuiWidget.h"
 
 #include <string>
@@ -19,12 +20,6 @@ void CreateChatBar();
 void CreateVoiceChatBar();
 // Rebuilds the chat bar's and the voice-chat bar's player lists (a player joined, left or lost).
 void UpdateHudPlayerLists();
-// Rebuilds the voice-chat bar's player list (a player's voice route changed).
-void UpdateVoiceChatPlayers();
-// A received chat text into the chat lines, with its sender's name (GuiChatBar::AddChatLine).
-void ShowChatLine(const char* text, int player);
-// A text from another machine (a player's name) as the font renderer prints it literally.
-std::string HudLiteralText(const char* text);
 // The four screen-edge lists in the order of their edges: right, left, bottom, top.
 void CreateEdgeLists();
 // GuiMinimap::CenterOn of the mission's minimap, when there is one.

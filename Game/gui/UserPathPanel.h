@@ -1,6 +1,7 @@
 #pragma once
 // User-path editing on the HUD: the path mode, the path being drawn, the clicked point and the
 // small point panel (a button grid) that inserts, flags and removes points.
+#include "gui/GuiServices.h"
 #include "gui/UserPath.h"
 
 class GuiWidget;
@@ -27,9 +28,6 @@ constexpr int kPathIconAddBefore = 0x20000BD, kPathIconAddAfter = 0x20000BE, kPa
 
 // Leaves the path mode and deletes the path being drawn.
 void DeleteEditedUserPath();
-// Drops the path being drawn and forgets every path and point the HUD holds (the list is being
-// emptied); the panel window goes with the view's windows.
-void ResetUserPathHud();
 // Opens the panel at the mouse for the clicked path and point; nothing when it is open already.
 void OpenPathPointPanel();
 void ClosePathPointPanel();

@@ -1,7 +1,7 @@
 // Chat texts and voice routing of the game message layer.
 #include <cstring>
 
-#include "gui/MissionHud.h"
+#include "gui/GuiServices.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 

@@ -7,7 +7,6 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
-#include "gui/MissionHud.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"

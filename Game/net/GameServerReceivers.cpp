@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/PlayerTable.h"
-#include "gui/MissionHud.h"
+#include "gui/GuiServices.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"

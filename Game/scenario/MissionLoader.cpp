@@ -18,7 +18,6 @@
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "gui/MissionHud.h"
-#include "gui/UserPathPanel.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
