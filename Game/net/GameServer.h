@@ -295,7 +295,8 @@ class GameServer : public CNetDriver {
   // STUB: network mission start on every peer lists the session's players still in the game;
   // until then every player record that is not passive and not lost.
   std::vector<int> ListActivePlayers();
-  // STUB: the session's player list of network play; in single play the players in the game.
+  // STUB: network mission start on every peer lists the session's players of network play; in
+  // single play the players in the game.
   std::vector<int> ListSessionPlayers() { return ListActivePlayers(); }
   // A computer player of the network game (in the session's computer player list).
   bool IsComputerPlayer(int player) const;

@@ -33,7 +33,8 @@ void GameServer::CountSinglePlayTurnEnders() {
 
 void GameServer::EndTurn(int flag, int player) {
   StubTrace("GameServer::EndTurn %d %d", flag, player);
-  // STUB: the session driver's turn change replaces the network form; single play is below.
+  // STUB: the network turns of network mission start on every peer replace the network form;
+  // single play is below.
   if (NetworkGameActive && missionRunning) return;
   const int current = theGameStateStruct().TurnAlliance();
   const int human = SinglePlayHuman();
