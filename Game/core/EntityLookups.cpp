@@ -50,6 +50,12 @@ UnitTemplate* FindTechnologyTemplate(uint32_t itemId) {
   return nullptr;
 }
 
+const char* GetTechnologyName(uint32_t itemId) {
+  for (const TechnologyEntry& t : kTechnologies)
+    if (t.item == itemId) return t.name;
+  return nullptr;
+}
+
 uint32_t GetTechnologyItemId(const char* name) {
   if (!name) return kUnknownTechnology;
   for (const TechnologyEntry& t : kTechnologies)

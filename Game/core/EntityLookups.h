@@ -10,6 +10,8 @@ struct UnitTemplate;
 constexpr uint32_t kUnknownTechnology = 0x20000A0;
 
 UnitTemplate* FindTechnologyTemplate(uint32_t itemId);
+// The technology of an item id; null for an id no technology has.
+const char* GetTechnologyName(uint32_t itemId);
 // 0x20000A0 for a name that is not a technology.
 uint32_t GetTechnologyItemId(const char* name);
 // The first template of a list (0-5) with the item id, never one named "Variz2".

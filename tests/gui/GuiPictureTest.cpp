@@ -150,8 +150,8 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
   EXPECT_EQ(at(t.left + 2, t.bottom - 2), 0x2040c0u);  // the tooltip's background
   // The demo arrow with its tip at the mouse, under the tooltip.
   EXPECT_EQ(at(hover.x + 2, hover.y + 8), 0xff00ffu);
-  // Each icon shows one whole cell: its sheet's fill inside, its own outline at the edge and no
-  // outline of a neighbouring cell across it.
+  // Each icon shows one whole cell: its sheet's fill around its picture, its own outline at the
+  // edge and no outline of a neighbouring cell across it.
   for (int i = 0; i < 3; ++i) {
     const GuiRect q = views[size_t(i)]->quad;
     SCOPED_TRACE(i);
@@ -164,7 +164,7 @@ TEST(GuiPicture, WindowsTooltipPopupAndMessageBox) {
         fill += c == (kDemoIconHue[icons[i].sheet] & 0xffffffu);
         lines += c == (kDemoGridOutline & 0xffffffu) || c == (kDemoWideOutline & 0xffffffu);
       }
-    EXPECT_GT(fill, (q.right - q.left) * (q.bottom - q.top) / 2);
+    EXPECT_GT(fill, (q.right - q.left) * (q.bottom - q.top) / 3);
     EXPECT_EQ(lines, 0);
   }
   // The message lines: red text with a black shadow below and right of it; white chat text.

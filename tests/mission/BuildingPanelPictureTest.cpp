@@ -3,7 +3,9 @@
 // build/test-output/hud for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,22 @@ TEST(BuildingPanelPicture, TheHeadquartersAFactoryASiteAndAMineOfM1) {
     const Picture p = ShowPanel(factory, "panel_factory");
     // The queue's first entry (its count and level mark) against the empty fourth one of list row 1.
     EXPECT_GT(p.Differing(31, top + 348, 31 + 3 * 35, top + 348, 32, 32), 20);
+    // The first two products of the grid are two different units: their icons (label and
+    // silhouette, each in its own tint) differ over much of the cell.
+    EXPECT_GT(p.Differing(grid00[0], grid00[1], grid10[0], grid10[1], 48, 48), 48 * 48 / 6);
+    // The silhouette lies in the lower half of the cell, in colours that are neither the sheet's
+    // fill (the cell's commonest colour) nor the label's white.
+    std::map<uint32_t, int> colours;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) ++colours[p.At(grid00[0] + x, grid00[1] + y)];
+    const uint32_t fill = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int silhouette = 0;
+    for (int y = 26; y < 44; ++y)
+      for (int x = 4; x < 44; ++x) {
+        const uint32_t c = p.At(grid00[0] + x, grid00[1] + y);
+        silhouette += c != fill && c != 0xFFFFFFu ? 1 : 0;
+      }
+    EXPECT_GT(silhouette, 150);
   }
   {
     SCOPED_TRACE("construction");

@@ -103,6 +103,14 @@ TEST_P(CommandBarPicture, BarCountersAndTimerOfTheRunningMission) {
       }
     EXPECT_GT(icon, 24 * 20);
     EXPECT_LT(black, 24 * 4);
+    // Its neighbours show labels of their own: the quick icons' "QI" and the help's "?" differ from
+    // its "HQ" over much of their area, not in a digit or two.
+    for (int other : {20, 84}) {
+      int differing = 0;
+      for (int x = 0; x < 24; ++x)
+        for (int y = top + 4; y < top + 28; ++y) differing += at(other + x, y) != at(52 + x, y) ? 1 : 0;
+      EXPECT_GT(differing, 24 * 24 / 10) << other;
+    }
     // The iron counter's icon (24 x 24 texels on 12 pixels) in the third column from the right.
     const int ironLeft = size.w - 68 * 3 + 24;
     EXPECT_EQ(at(ironLeft + 6, top + 8), 0x909090u);

@@ -1,6 +1,8 @@
-// Icon sheets with numbered cells, so that a picture shows which cell was drawn, and the two
-// textures of the message box.
+// Icon sheets: the cells of units, buildings, commands and technologies show their pictures
+// (IconArt), the other cells their numbers, so that a picture shows which cell was drawn; and the
+// two textures of the message box.
 #include "GuiArtGen.h"
+#include "IconArt.h"
 #include "TgaWriter.h"
 
 #include <cstdint>
@@ -29,10 +31,13 @@ bool NumberPixel(int number, int x, int y, int ox, int oy, int scale) {
 
 constexpr int kSheet = 256;
 
+int PictureOf(int index) { return mkdemo::TableIconHasSubject(index) ? index : -1; }
+
 // A numbered cell that the widgets' icon table points at.
 struct SheetCell {
   int x, y, size, number;
   uint32_t outline;
+  int index = -1;  // the icon table entry whose picture the cell shows; -1: its number
 };
 
 // The cells of one sheet as the icon table uses them: the 8 x 8 cells lie in rows the 5 x 5
@@ -45,11 +50,11 @@ std::vector<SheetCell> CellsOf(int sheet) {
     if ((e >> 24) == 0x20) {
       if (static_cast<int>((e >> 6) & 0x3ff) != sheet) continue;
       const int n = static_cast<int>(e & 0x3f);
-      grid.push_back({(n & 7) * 32, (n >> 3) * 32, 32, n, kDemoGridOutline});
+      grid.push_back({(n & 7) * 32, (n >> 3) * 32, 32, n, kDemoGridOutline, PictureOf(i)});
     } else {
       const int k = static_cast<int>(e & 0xffff);
       if (k / 25 != sheet) continue;
-      wide.push_back({(k % 25) % 5 * 48, (k % 25) / 5 * 48, 48, k % 25, kDemoWideOutline});
+      wide.push_back({(k % 25) % 5 * 48, (k % 25) / 5 * 48, 48, k % 25, kDemoWideOutline, PictureOf(i)});
     }
   }
   // The notification bar draws its default event icon (0x20000A0, cell 48 of "icons1") from
@@ -58,6 +63,10 @@ std::vector<SheetCell> CellsOf(int sheet) {
   if (sheet == 0)  // layout 0's 4 x 4 cells, whether the table uses them or not
     for (int n = 0; n < 16; ++n) wide.push_back({(n & 3) * 48, (n >> 2) * 48, 48, (n >> 2) * 5 + (n & 3), kDemoWideOutline});
   grid.insert(grid.end(), wide.begin(), wide.end());
+  // Where several entries share a cell, the first with a picture draws it.
+  for (SheetCell& c : grid)
+    for (const SheetCell& o : grid)
+      if (c.index < 0 && o.index >= 0 && o.x == c.x && o.y == c.y && o.size == c.size) c.index = o.index;
   return grid;
 }
 
@@ -66,6 +75,10 @@ uint32_t SheetPixel(const std::vector<SheetCell>& cells, int sheet, int x, int y
     const int cx = x - c.x, cy = y - c.y;
     if (cx < 0 || cy < 0 || cx >= c.size || cy >= c.size) continue;
     if (cx == 0 || cy == 0 || cx == c.size - 1 || cy == c.size - 1) return c.outline;
+    if (c.index >= 0) {
+      const uint32_t p = mkdemo::TableIconPixel(c.index, c.size, cx, cy);
+      return p ? p : kDemoIconHue[sheet];
+    }
     const int scale = c.size / 16;
     if (NumberPixel(c.number, cx, cy, 3, 3, scale) || NumberPixel(sheet, cx, cy, c.size - 12, c.size - 10, 1))
       return 0xffffffff;
@@ -130,13 +143,13 @@ uint32_t BarPiecePixel(int piece, int x, int y) {
 // Resource icon colours by icon number: iron, steel, energy, high steel, aldinium, water.
 constexpr uint32_t kResourceHue[6] = {0xff909090, 0xff4060d0, 0xffffe020, 0xff40d0d0, 0xffd040d0, 0xff2080ff};
 
-// "buttons": the command-bar icons 0-15 as numbered 48-texel cells in a 4 x 4 grid, and the six
+// "buttons": the command-bar icons 0-15 as labelled 48-texel cells in a 4 x 4 grid, and the six
 // resource icons as 24-texel cells in the two columns right of it.
 uint32_t ButtonsPixel(int x, int y) {
   if (x < 192 && y < 192) {
     const int cx = x % 48, cy = y % 48, n = (y / 48) * 4 + x / 48;
     if (cx == 0 || cy == 0 || cx == 47 || cy == 47) return 0xff80c0ff;
-    if (NumberPixel(n, cx, cy, 6, 6, 3)) return 0xffffffff;
+    if (const uint32_t p = mkdemo::BarIconPixel(n, 48, cx, cy)) return p;
     return 0xff305070;
   }
   if (x >= 192 && x < 240 && y < 72) {

@@ -900,3 +900,11 @@ bool mkdemo::WriteTreeTextures(ModelWriter& w) {
   SaveTexture(w, "tree02_snow.tga", 32, broadleaf(true));
   return !w.failed;
 }
+
+bool mkdemo::FindClassLook(const char* cls, ClassLook* look) {
+  const Shape* s = cls ? FindShape(cls) : nullptr;
+  if (!s) return false;
+  static_assert(int(FIXED) == int(kLookFixed) && int(TOWER) == int(kLookTower) && int(BUILDING) == int(kLookBuilding));
+  *look = {static_cast<LookBody>(s->body), s->length, s->width, s->height, s->turret, BodyColour(s->body)};
+  return true;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace mkdemo {
@@ -11,6 +12,19 @@ bool WriteTreeTextures(ModelWriter& w);
 // The pipe texture and the junction and adaptor models of the tube centres into
 // "data\buildings\TubeCenter".
 bool WriteTubeCenterModels(ModelWriter& w);
+
+// The look of a class's demo model: its body, length along the facing, width, height, whether it
+// turns a turret, and its body colour. The icon sheets draw their silhouettes from it.
+enum LookBody { kLookTracked, kLookWheeled, kLookHover, kLookInfantry, kLookAircraft, kLookShip, kLookSubmarine,
+                kLookTower, kLookRocket, kLookMine, kLookBuilding, kLookFixed };
+struct ClassLook {
+  LookBody body;
+  int length, width, height;
+  bool turret;
+  uint32_t colour;
+};
+// False for a class the models do not know.
+bool FindClassLook(const char* cls, ClassLook* look);
 }  // namespace mkdemo
 
 // Models and footprint maps for the demo templates. The def files come from data-src (copied into
