@@ -1,19 +1,25 @@
 // The in-game frame (RenderGameFrame) of the demo mission m1 at 1024 x 768 from its start camera,
 // on OpenGL headless (frames per second on llvmpipe) and on the recording device (the processor's
 // milliseconds per frame outside the GL driver): beside bench_WorldFrameBench, the difference is the
-// cost of the overlays and the HUD. And the main menu built from the demo definition.
+// cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path, a
+// building of every class and 200 units on the ground the start camera looks at: the scene the
+// 60 frames/s and 2 ms goals are set for. And the main menu built from the demo definition.
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BenchDemoMission.h"
 #include "core/RunFrame.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiManager.h"
+#include "core/PlayerTable.h"
+#include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
@@ -87,21 +93,97 @@ void Frame() {
   RenderGameFrame();
 }
 
-void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullptr) {
+// One template of every building class of the demo, and the land units the crowd cycles through.
+constexpr const char* kBuildings[] = {
+    "Academy",         "AirplaneFactory", "AldiniumMine",     "BigAirport",    "DummyBuilding",
+    "ERPMilitary",     "EnergyRelayPost", "EconomyHQ",        "HQMilitary",    "Harbor",
+    "demo_factory",    "IronOreMine",     "LightWeaponFactory", "MilitaryStructuresFactory", "Pillbox",
+    "PowerPlant",      "PumpingStation",  "RailwayTube",      "Shipyard",      "SmallAirport",
+    "SolarPowerPlant", "SpecialSteelWorks", "SteelWorks",     "TidalPowerPlant", "TubeCenter",
+    "WallSegment",     "Windmill"};
+constexpr const char* kUnits[] = {"buggy", "ranger", "nashorn", "samurai", "trogos", "pulsar", "orion",
+                                  "magpie", "vulture", "ant", "archimedes", "comet", "dogster", "snake",
+                                  "lightinfantry", "heavyinfantry", "grenadelauncher", "flamethrower",
+                                  "commando", "alligator", "vulkanum", "bnr"};
+
+struct Crowd {
+  int buildings = 0, units = 0;
+  std::vector<Entity*> placed;
+};
+
+// The ground point the start camera looks at, then the buildings in a ring around it and the
+// units in a 20 x 10 block in front of them, all the local player's.
+Crowd PlaceCrowd() {
+  const GameView& view = theGameView();
+  const Vec3 eye = view.cameraPos;
+  const float dx = std::sin(view.yaw) * std::cos(view.pitch), dz = std::cos(view.yaw) * std::cos(view.pitch);
+  const float down = std::max(0.2f, std::sin(view.pitch));
+  const float reach = std::min(600.0f, eye.y / down);
+  const float cx = eye.x + dx * reach, cz = eye.z + dz * reach;
+  const float ax = std::cos(view.yaw), az = -std::sin(view.yaw);  // across the view
+  // The local player's: other players' units stay hidden where none of its units sees them.
+  const int me = thePlayerTable().local_player;
+  Crowd c;
+  int i = 0;
+  for (const char* b : kBuildings) {
+    const float across = static_cast<float>(i % 9 - 4) * 90.0f, along = 160.0f + static_cast<float>(i / 9) * 110.0f;
+    EntityCreateParams r;
+    r.class_name = b;
+    r.owner = me;
+    r.x = static_cast<int>(cx + ax * across + dx * along);
+    r.y = static_cast<int>(cz + az * across + dz * along);
+    if (Entity* e = theGameServer().CreateEntity(r)) {
+      ++c.buildings;
+      c.placed.push_back(e);
+    }
+    ++i;
+  }
+  for (int n = 0; n < 200; ++n) {
+    const float across = static_cast<float>(n % 20 - 10) * 26.0f, along = static_cast<float>(n / 20 - 5) * 26.0f;
+    EntityCreateParams r;
+    r.class_name = kUnits[n % (sizeof kUnits / sizeof *kUnits)];
+    r.owner = me;
+    r.direction = static_cast<uint8_t>(n % 8);
+    r.x = static_cast<int>(cx + ax * across + dx * along);
+    r.y = static_cast<int>(cz + az * across + dz * along);
+    if (Entity* e = theGameServer().CreateEntity(r)) {
+      ++c.units;
+      c.placed.push_back(e);
+    }
+  }
+  return c;
+}
+
+void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullptr, bool crowd = false) {
   Session s(system, true);
   if (!s.ok || !theGrid) {
     state.SkipWithError("no device, no demo archive or m1 did not start (make build)");
     return;
   }
+  Crowd placed;
+  if (crowd) {
+    placed = PlaceCrowd();
+    if (placed.units < 200 || placed.buildings < static_cast<int>(sizeof kBuildings / sizeof *kBuildings)) {
+      state.SkipWithError("the crowd could not be placed");
+      return;
+    }
+  }
   Frame();  // textures reach the device in the first frame
-  int drawn = 0;
-  for (Entity* e = theGrid->visible_objects(); e; e = e->nextVisible) ++drawn;
+  int drawn = 0, placedInView = 0;
+  for (Entity* e = theGrid->visible_objects(); e; e = e->nextVisible) {
+    ++drawn;
+    placedInView += std::find(placed.placed.begin(), placed.placed.end(), e) != placed.placed.end() ? 1 : 0;
+  }
   for (auto _ : state) {
     Frame();
     if (fake) fake->ClearCalls();
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["in view"] = drawn;
+  if (crowd) {
+    state.counters["placed"] = placed.units + placed.buildings;
+    state.counters["placed in view"] = placedInView;
+  }
 }
 
 void BM_GameFrameGl(benchmark::State& state) {
@@ -116,6 +198,20 @@ void BM_GameFrameGl(benchmark::State& state) {
 void BM_GameFrameRecording(benchmark::State& state) {
   RecordingSystem fake;
   Run(state, &fake, &fake);
+}
+
+void BM_GameFrameCrowdGl(benchmark::State& state) {
+  GlInfo info;
+  if (!QueryGlInfo(GlMode::Headless, &info)) {
+    state.SkipWithError("no headless OpenGL");
+    return;
+  }
+  Run(state, GlSystem(GlMode::Headless), nullptr, true);
+}
+
+void BM_GameFrameCrowdRecording(benchmark::State& state) {
+  RecordingSystem fake;
+  Run(state, &fake, &fake, true);
 }
 
 void BM_BuildMainMenu(benchmark::State& state) {
@@ -144,4 +240,6 @@ void BM_BuildMainMenu(benchmark::State& state) {
 
 BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameFrameRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameCrowdGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameCrowdRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMainMenu)->Unit(benchmark::kMillisecond);
