@@ -348,6 +348,24 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   ASSERT_GT(h, 100);
   EXPECT_EQ(PixelAt(out + "/home-tab.png", x + w - 30, y + h - 30), 0x204080u);
   EXPECT_EQ(PixelAt(out + "/news-tab.png", x + w - 30, y + h - 30), 0x302010u) << Output();
+
+  // The tip over the first row, in the system's tooltip colours: its inner edge in the background and
+  // its text in the lower half, below the list's rows where the list shows none.
+  const size_t tip = t.find("note: data tip: Loopback Skirmish at ");
+  ASSERT_NE(tip, std::string::npos) << t;
+  unsigned fg = 0, bg = 0;
+  ASSERT_EQ(std::sscanf(t.c_str() + tip, "note: data tip: Loopback Skirmish at %d %d %d %d (%x on %x)", &x, &y, &w, &h, &fg, &bg), 6)
+      << t.substr(tip, 120);
+  ASSERT_GT(h, 60);
+  EXPECT_EQ(PixelAt(out + "/games-tab.png", x + w - 2, y + h - 2), bg);
+  EXPECT_EQ(PixelAt(out + "/games-tab.png", x + 2, y + h / 2), bg);
+  uint32_t pw = 0, ph = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(testsupport::ReadPng(out + "/games-tab.png", &pw, &ph, &pixels));
+  size_t text = 0;
+  for (int py = y + h / 2; py < y + h && uint32_t(py) < ph; ++py)
+    for (int px = x; px < x + w && uint32_t(px) < pw; ++px) text += (pixels[size_t(py) * pw + size_t(px)] & 0xFFFFFF) == fg;
+  EXPECT_GT(text, 50u) << "no tip text in games-tab.png";
 }
 
 TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
