@@ -45,6 +45,7 @@ TFXDataTip::TFXDataTip(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE), o
   Bind(wxEVT_MIDDLE_DOWN, &TFXDataTip::OnClick, this);
   Bind(wxEVT_LEFT_DCLICK, &TFXDataTip::OnClick, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &TFXDataTip::OnCaptureLost, this);
+  Bind(wxEVT_SET_FOCUS, &TFXDataTip::OnActivated, this);
   if (Keys().tips++ == 0) wxEvtHandler::AddFilter(&Keys());
 }
 
@@ -139,6 +140,14 @@ void TFXDataTip::OnClick(wxMouseEvent& event) {
   passed.SetEventObject(owner_);
   passed.SetPosition(owner_->ScreenToClient(screen));
   owner_->GetEventHandler()->ProcessEvent(passed);
+}
+
+void TFXDataTip::OnActivated(wxFocusEvent&) {
+  // Should the tip be made the active window all the same, the activation goes on to the owner.
+  const bool shown = state_.Shown();
+  HideTip();
+  owner_->SetFocus();
+  if (shown) wxui::Note("data tip: activation passed to the owner");
 }
 
 void TFXDataTip::OnCaptureLost(wxMouseCaptureLostEvent&) { HideTip(); }

@@ -94,7 +94,7 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/lobby.ini"), 2u) << t;
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/home.ini"), 1u) << t;
   const std::string once =
-      "load\ncreate\nattach tab 5 hidden\nshow and hide: ok\nactive view: the shown page, none when hidden\n"
+      "load\ncreate\nattach tab 5 hidden\ntip activation: the page has the focus\nshow and hide: ok\nactive view: the shown page, none when hidden\n"
       "split: tab 6, 6 panes, last id 59666, first pane active\na class that is no page: -1\n"
       "abstract factory: registered, makes nothing\nroom 2\n";
   const std::string release = "detach\ndetach\ndelete\nunload\n";

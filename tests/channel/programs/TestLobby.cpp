@@ -3,6 +3,7 @@
 // hidden page. It creates games anywhere and joins only "Loopback Skirmish".
 #include <cstdio>
 
+#include "channel/DataTip.h"
 #include "channel/LobbyAbstract.h"
 #include "channel/StaticSplitter.h"
 #include "channel/TabWindow.h"
@@ -32,6 +33,7 @@ class TestLobby : public LobbyAbstract {
     view->ShowTab(tab, true);
     const bool shown = view->IsTabShown(tab);
     const bool active = ActiveView(view) == PageView(view, tab);
+    Log(TipPassesActivation(view, tab) ? "tip activation: the page has the focus" : "tip activation: wrong");
     view->ShowTab(tab, false);
     Log(shown && !view->IsTabShown(tab) ? "show and hide: ok" : "show and hide: wrong");
     Log(active && !ActiveView(view) ? "active view: the shown page, none when hidden" : "active view: wrong");
@@ -68,6 +70,21 @@ class TestLobby : public LobbyAbstract {
     auto* tabs = dynamic_cast<TVisualTabWindow*>(view->GetWindow());
     auto* page = tabs ? dynamic_cast<CLobbyPage*>(tabs->GetPage(tab)) : nullptr;
     return page ? page->GetView() : nullptr;
+  }
+  // A data tip over the page that is made the focused window hands the focus on to the page.
+  static bool TipPassesActivation(CLobbyView* view, int tab) {
+    auto* tabs = dynamic_cast<TVisualTabWindow*>(view->GetWindow());
+    wxWindow* page = tabs ? tabs->GetPage(tab) : nullptr;
+    if (!page) return false;
+    auto* tip = new TFXDataTip(page);
+    tabs->SetFocus();  // elsewhere first: showing the page focused it
+    const bool elsewhere = wxWindow::FindFocus() == tabs;
+    wxFocusEvent focus(wxEVT_SET_FOCUS, tip->GetId());
+    focus.SetEventObject(tip);
+    tip->GetEventHandler()->ProcessEvent(focus);
+    const bool passed = elsewhere && wxWindow::FindFocus() == page;
+    tip->Destroy();
+    return passed;
   }
   // A page split into 2 x 3 panes: shown, its first pane is the active view.
   static void SplitPage(CLobbyView* view) {
