@@ -30,8 +30,11 @@ TipKeys& Keys() {
 }  // namespace
 
 TFXDataTip::TFXDataTip(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE), owner_(owner), timer_(this) {
-  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
-  SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+  // Opaque: a popup on a display without a compositor has nothing to blend with (GTK's themes give
+  // tooltips a translucent background).
+  const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK), text = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT);
+  SetBackgroundColour(wxColour(back.Red(), back.Green(), back.Blue()));
+  SetForegroundColour(wxColour(text.Red(), text.Green(), text.Blue()));
   SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_TIMER, &TFXDataTip::OnTimer, this);
@@ -42,6 +45,7 @@ TFXDataTip::TFXDataTip(wxWindow* owner) : wxPopupWindow(owner, wxBORDER_NONE), o
   Bind(wxEVT_MIDDLE_DOWN, &TFXDataTip::OnClick, this);
   Bind(wxEVT_LEFT_DCLICK, &TFXDataTip::OnClick, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &TFXDataTip::OnCaptureLost, this);
+  Bind(wxEVT_SET_FOCUS, &TFXDataTip::OnActivated, this);
   if (Keys().tips++ == 0) wxEvtHandler::AddFilter(&Keys());
 }
 
@@ -91,9 +95,13 @@ void TFXDataTip::ShowTip() {
   Keys().shown = this;
   if (!HasCapture()) CaptureMouse();
   Update();
-  const wxRect r = GetScreenRect();
+  // Where the tip lies in the owner's main window, and its colours, for what looks at the window's picture.
+  wxRect r = GetScreenRect();
+  if (wxWindow* top = wxGetTopLevelParent(owner_)) r.Offset(-top->GetScreenPosition());
+  auto hex = [](const wxColour& c) { return std::string(c.GetAsString(wxC2S_HTML_SYNTAX).Mid(1).Lower().utf8_str()); };
   wxui::Note("data tip: " + state_.Text().substr(0, state_.Text().find('\n')) + " at " + std::to_string(r.x) + " " + std::to_string(r.y) +
-             " " + std::to_string(r.width) + " " + std::to_string(r.height));
+             " " + std::to_string(r.width) + " " + std::to_string(r.height) + " (" + hex(GetForegroundColour()) + " on " +
+             hex(GetBackgroundColour()) + ")");
 }
 
 void TFXDataTip::HideTip() {
@@ -132,6 +140,14 @@ void TFXDataTip::OnClick(wxMouseEvent& event) {
   passed.SetEventObject(owner_);
   passed.SetPosition(owner_->ScreenToClient(screen));
   owner_->GetEventHandler()->ProcessEvent(passed);
+}
+
+void TFXDataTip::OnActivated(wxFocusEvent&) {
+  // Should the tip be made the active window all the same, the activation goes on to the owner.
+  const bool shown = state_.Shown();
+  HideTip();
+  owner_->SetFocus();
+  if (shown) wxui::Note("data tip: activation passed to the owner");
 }
 
 void TFXDataTip::OnCaptureLost(wxMouseCaptureLostEvent&) { HideTip(); }

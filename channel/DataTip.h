@@ -20,6 +20,9 @@ class TFXDataTip : public wxPopupWindow {
   bool IsTipShown() const { return state_.Shown(); }
   // A key pressed anywhere in the program (the event filter of the tips).
   void OnAnyKey() { HideTip(); }
+  // Never by a click or the keyboard: the owner keeps the focus.
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
  private:
   void ShowTip();
@@ -27,6 +30,7 @@ class TFXDataTip : public wxPopupWindow {
   void OnPaint(wxPaintEvent&);
   void OnMotion(wxMouseEvent&);
   void OnClick(wxMouseEvent&);
+  void OnActivated(wxFocusEvent&);
   void OnCaptureLost(wxMouseCaptureLostEvent&);
   std::vector<std::string> Lines() const;
 

@@ -31,14 +31,31 @@ Tessera::ClassKey LobbyAbstract::classKey() { return Tessera::ClassKey(kLobbyAbs
 const char* LobbyAbstract::className() { return "LobbyAbstract"; }
 Tessera::ClassKey LobbyAbstract::typeKey() { return Tessera::Widget::classKey(); }
 
-CDocWindowView::CDocWindowView(CHWGChanDoc* doc, std::function<void()> onUpdate) : onUpdate_(std::move(onUpdate)) {
+CDocWindowView::CDocWindowView(CHWGChanDoc* doc, std::function<void()> onUpdate, wxWindow* commands)
+    : onUpdate_(std::move(onUpdate)), commands_(commands) {
   if (doc) SetDocument(doc);
 }
 
-CDocWindowView::~CDocWindowView() = default;  // wxView takes itself off the document's list
+// wxView deactivates itself and takes itself off the document's list.
+CDocWindowView::~CDocWindowView() = default;
 
 void CDocWindowView::OnUpdate(wxView*, wxObject*) {
   if (onUpdate_) onUpdate_();
+}
+
+bool CDocWindowView::IsActive() const {
+  wxDocManager* manager = GetDocumentManager();
+  return manager && manager->GetCurrentView() == this;
+}
+
+bool CDocWindowView::TryBefore(wxEvent& event) {
+  // Only as the active view: with none active the manager falls back on the document's first view,
+  // which may be a hidden page.
+  const wxEventType type = event.GetEventType();
+  if (commands_ && (type == wxEVT_MENU || type == wxEVT_UPDATE_UI) && IsActive() &&
+      commands_->GetEventHandler()->ProcessEventLocally(event))
+    return true;
+  return wxView::TryBefore(event);
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(CLobbyPage, wxPanel);
@@ -48,6 +65,6 @@ CLobbyPage::~CLobbyPage() { delete view_.get(); }
 bool CLobbyPage::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   if (!Create(parent, wxID_ANY)) return false;
   doc_ = doc;
-  view_ = new CDocWindowView(doc, [this] { OnDocUpdate(); });
+  view_ = new CDocWindowView(doc, [this] { OnDocUpdate(); }, this);
   return true;
 }

@@ -53,17 +53,25 @@ class LobbyAbstract : public Tessera::Widget {
 };
 
 // Connects a window that shows the document to it: the document's updates reach the window through
-// this view, registered with the document while the window lives.
+// this view, registered with the document while the window lives. While the view is the document
+// manager's current one (the frame's active view), the frame's commands and their enable state go
+// to that window first.
 class CDocWindowView : public wxView {
  public:
-  CDocWindowView(CHWGChanDoc* doc, std::function<void()> onUpdate);
+  CDocWindowView(CHWGChanDoc* doc, std::function<void()> onUpdate, wxWindow* commands = nullptr);
   ~CDocWindowView() override;
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;
   bool OnClose(bool) override { return true; }
+  // True when this is the document manager's current view.
+  bool IsActive() const;
+
+ protected:
+  bool TryBefore(wxEvent& event) override;
 
  private:
   std::function<void()> onUpdate_;
+  wxWindow* commands_;
 };
 
 // A page of the lobby view, made from its class information by CLobbyView::AddTab. A plug-in
@@ -76,6 +84,8 @@ class CLobbyPage : public wxPanel {
   virtual bool CreatePage(wxWindow* parent, CHWGChanDoc* doc);
   virtual void OnDocUpdate() {}
   CHWGChanDoc* GetChanDoc() const { return doc_; }
+  // The page's view of the document, which the tab window makes the frame's active view.
+  CDocWindowView* GetView() const { return view_.get(); }
 
  private:
   CHWGChanDoc* doc_ = nullptr;
@@ -108,8 +118,6 @@ class CLobbyView : public wxView {
   int GetTabCount() const;
   bool IsTabShown(int index) const;
   wxString GetTabTitle(int index) const;
-  // The page of the current tab (where the frame's page and game commands go); null when none.
-  wxWindow* GetCurrentPage() const;
 
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;

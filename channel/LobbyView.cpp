@@ -56,8 +56,7 @@ void CLobbyView::OnInitialUpdate() {
   if (CHWGChanDoc* doc = GetChanDoc())
     if (LobbyAbstract* lobby = doc->GetLobby()) lobby->attach(this);
   // Every page's first update, as each view of the frame gets its own.
-  if (auto* tabs = static_cast<TVisualTabWindow*>(window_.get()))
-    for (int i = 0; i < tabs->GetCount(); ++i) tabs->GetPage(i)->OnDocUpdate();
+  if (auto* tabs = static_cast<TVisualTabWindow*>(window_.get())) tabs->InitialUpdate();
   OnUpdate(nullptr, nullptr);
 }
 
@@ -143,12 +142,6 @@ bool CLobbyView::IsTabShown(int index) const {
 wxString CLobbyView::GetTabTitle(int index) const {
   auto* tabs = static_cast<TVisualTabWindow*>(window_.get());
   return tabs ? tabs->GetTitle(index) : wxString();
-}
-
-wxWindow* CLobbyView::GetCurrentPage() const {
-  auto* tabs = static_cast<TVisualTabWindow*>(window_.get());
-  if (!tabs || !tabs->IsTabVisible(tabs->GetCurrent())) return nullptr;
-  return tabs->GetPage(tabs->GetCurrent());
 }
 
 void CLobbyView::OnTimer(wxTimerEvent& event) {

@@ -29,7 +29,8 @@ std::string SameFileKey(const std::string& hostPath) {
 }  // namespace
 
 CMainFrame::CMainFrame(CHWGChanDoc* doc)
-    : wxFrame(nullptr, wxID_ANY, T(IDS_APP_TITLE), wxGetClientDisplayRect().GetPosition(), wxGetClientDisplayRect().GetSize()),
+    : wxDocParentFrame(doc->GetDocumentManager(), nullptr, wxID_ANY, T(IDS_APP_TITLE), wxGetClientDisplayRect().GetPosition(),
+                       wxGetClientDisplayRect().GetSize()),
       doc_(doc) {
   // The channels: every ini of the working directory (the program's folder) with a title.
   channels_ = channel::ListChannels(pproc::CurrentDir());
@@ -69,11 +70,10 @@ CMainFrame::CMainFrame(CHWGChanDoc* doc)
   on(wxEVT_MENU, &CMainFrame::OnExit, ID_EXIT, ID_EXIT);
   on(wxEVT_MENU, &CMainFrame::OnFileNew, ID_FILE_NEW, ID_FILE_NEW);
   on(wxEVT_MENU, &CMainFrame::OnFileOpen, ID_FILE_OPEN, ID_FILE_OPEN);
-  // The web page's and the game list's commands go to the lobby's current page, as to the active view.
-  for (int id : {ID_BACK, ID_FORWARD, ID_REFRESH_PAGE, ID_REFRESH_GAMES, ID_JOIN_GAME, ID_CREATE_GAME}) {
-    on(wxEVT_MENU, &CMainFrame::OnPageCommand, id, id);
+  // The web page's and the game list's commands reach the active view first; with no page up they
+  // are off.
+  for (int id : {ID_BACK, ID_FORWARD, ID_REFRESH_PAGE, ID_REFRESH_GAMES, ID_JOIN_GAME, ID_CREATE_GAME})
     on(wxEVT_UPDATE_UI, &CMainFrame::OnUpdatePageCommand, id, id);
-  }
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -178,15 +178,7 @@ void CMainFrame::OnSettings(wxCommandEvent&) {}
 
 void CMainFrame::OnExit(wxCommandEvent&) { Close(); }
 
-void CMainFrame::OnPageCommand(wxCommandEvent& event) {
-  // Locally: a page that does not take the command must not hand it back up to this frame.
-  if (wxWindow* page = lobbyView_ ? lobbyView_->GetCurrentPage() : nullptr) page->GetEventHandler()->ProcessEventLocally(event);
-}
-
-void CMainFrame::OnUpdatePageCommand(wxUpdateUIEvent& event) {
-  wxWindow* page = lobbyView_ ? lobbyView_->GetCurrentPage() : nullptr;
-  if (!page || !page->GetEventHandler()->ProcessEventLocally(event)) event.Enable(false);
-}
+void CMainFrame::OnUpdatePageCommand(wxUpdateUIEvent& event) { event.Enable(false); }
 
 void CMainFrame::OnFileNew(wxCommandEvent&) {
   RebuildLobbyView();

@@ -1,10 +1,11 @@
 #pragma once
 // The main window: the lobby view over the chat, the channel menu built from the inis of the
-// program's folder, the toolbar, and the chat command menu's lines.
+// program's folder, the toolbar, and the chat command menu's lines. As the document's frame it
+// hands every command to the active view (the lobby's current page) before its own handlers.
 #include <string>
 #include <vector>
 
-#include <wx/frame.h>
+#include <wx/docview.h>
 
 #include "channel/ChannelIni.h"
 
@@ -13,7 +14,7 @@ class CHWGChanDoc;
 class CLobbyView;
 class wxSplitterWindow;
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxDocParentFrame {
  public:
   explicit CMainFrame(CHWGChanDoc* doc);
   ~CMainFrame() override;
@@ -40,7 +41,6 @@ class CMainFrame : public wxFrame {
   void OnUpdateSubmitNews(wxUpdateUIEvent&);
   void OnSettings(wxCommandEvent&);
   void OnExit(wxCommandEvent&);
-  void OnPageCommand(wxCommandEvent&);
   void OnUpdatePageCommand(wxUpdateUIEvent&);
   void OnFileNew(wxCommandEvent&);
   void OnFileOpen(wxCommandEvent&);

@@ -50,6 +50,38 @@ class TabStrip {
   int current_ = 0;
 };
 
+// The panes of a static splitter page: a fixed number of rows and columns, split evenly at first,
+// with bars between them that a drag moves. Pane and bar places are relative to the page.
+class SplitGrid {
+ public:
+  static constexpr int kBar = 7;  // the width of a bar between two panes
+  static constexpr int kMaxSplits = 16;  // rows or columns at most
+
+  struct Bar {
+    bool betweenColumns = false;
+    int index = -1;  // the bar right of column index, or below row index; -1 for none
+  };
+
+  // Rows and columns are kept within 1..16.
+  SplitGrid(int rows, int columns);
+  int Rows() const { return int(heights_.size()); }
+  int Columns() const { return int(widths_.size()); }
+  // The page's new size: the last row and column take the difference; when they cannot, the panes
+  // are split evenly again.
+  void Resize(int width, int height);
+  TabStrip::Rect Pane(int row, int column) const;
+  Bar HitBar(int x, int y) const;
+  // Moves the bar so that its left (or top) edge lies at `at`, kept between its two panes' outer edges.
+  void MoveBar(const Bar& bar, int at);
+
+ private:
+  static void Spread(std::vector<int>& sizes, int total);
+  static int Start(const std::vector<int>& sizes, int index);
+
+  std::vector<int> widths_, heights_;
+  int width_ = 0, height_ = 0;
+};
+
 // The lobby's five tabs, in order.
 enum LobbyTab { kTabHome = 0, kTabNews, kTabGames, kTabForum, kTabRankings, kLobbyTabs };
 

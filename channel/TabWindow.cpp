@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "channel/LobbyAbstract.h"
+#include "channel/StaticSplitter.h"
 #include "platform/wxui/Wxui.h"
 
 namespace {
@@ -35,6 +36,22 @@ CLobbyPage* TVisualTabWindow::AddView(const wxString& title, const wxClassInfo* 
     delete page;
     return nullptr;
   }
+  AddPage(title, page);
+  return page;
+}
+
+CStaticSplitter* TVisualTabWindow::AddSplitter(const wxString& title, int rows, int columns, const wxClassInfo* paneClass,
+                                               CHWGChanDoc* doc) {
+  auto* splitter = new CStaticSplitter(this, wxID_ANY, rows, columns);
+  if (!splitter->CreatePanes(paneClass, doc)) {
+    splitter->Destroy();
+    return nullptr;
+  }
+  AddPage(title, splitter);
+  return splitter;
+}
+
+void TVisualTabWindow::AddPage(const wxString& title, wxWindow* page) {
   page->SetId(kFirstPageId + GetCount());
   const channel::TabStrip::Rect r = channel::TabStrip::PageRect(GetClientSize().x, GetClientSize().y);
   page->SetSize(r.x, r.y, r.width, r.height);
@@ -46,9 +63,10 @@ CLobbyPage* TVisualTabWindow::AddView(const wxString& title, const wxClassInfo* 
   if (GetCount() > 1) {
     page->Disable();
     page->Hide();
+  } else if (CDocWindowView* view = GetPageView(0)) {
+    view->Activate(true);
   }
   Refresh();
-  return page;
 }
 
 int TVisualTabWindow::GetPageIndex(const wxWindow* page) const {
@@ -57,8 +75,22 @@ int TVisualTabWindow::GetPageIndex(const wxWindow* page) const {
   return -1;
 }
 
-CLobbyPage* TVisualTabWindow::GetPage(int index) const {
-  return index >= 0 && index < GetCount() ? pages_[size_t(index)] : nullptr;
+wxWindow* TVisualTabWindow::GetPage(int index) const { return index >= 0 && index < GetCount() ? pages_[size_t(index)] : nullptr; }
+
+CDocWindowView* TVisualTabWindow::GetPageView(int index) const {
+  wxWindow* page = GetPage(index);
+  if (auto* splitter = dynamic_cast<CStaticSplitter*>(page)) page = splitter->GetPane(0, 0);
+  auto* lobbyPage = dynamic_cast<CLobbyPage*>(page);
+  return lobbyPage ? lobbyPage->GetView() : nullptr;
+}
+
+void TVisualTabWindow::InitialUpdate() {
+  for (wxWindow* page : pages_) {
+    if (auto* splitter = dynamic_cast<CStaticSplitter*>(page))
+      for (CLobbyPage* pane : splitter->GetPanes()) pane->OnDocUpdate();
+    else if (auto* lobbyPage = dynamic_cast<CLobbyPage*>(page))
+      lobbyPage->OnDocUpdate();
+  }
 }
 
 void TVisualTabWindow::ShowTab(int index, bool show) {
@@ -72,7 +104,7 @@ void TVisualTabWindow::ShowTab(int index, bool show) {
 void TVisualTabWindow::SelectTab(int index) {
   if (!strip_.Select(index)) return;
   ShowCurrentPage();
-  if (CLobbyPage* page = GetPage(index)) {
+  if (wxWindow* page = GetPage(index)) {
     page->SetFocus();
     page->Refresh();
   }
@@ -89,6 +121,12 @@ void TVisualTabWindow::ShowCurrentPage() {
     pages_[size_t(i)]->Enable(up);
     pages_[size_t(i)]->Show(up);
   }
+  if (CDocWindowView* view = GetPageView(current)) {
+    if (strip_.At(current).visible)
+      view->Activate(true);
+    else if (view->IsActive())
+      view->Activate(false);
+  }
 }
 
 void TVisualTabWindow::NoteTabs() const {
@@ -103,7 +141,7 @@ void TVisualTabWindow::NoteTabs() const {
 
 void TVisualTabWindow::RecalcLayout() {
   const channel::TabStrip::Rect r = channel::TabStrip::PageRect(GetClientSize().x, GetClientSize().y);
-  for (CLobbyPage* page : pages_) page->SetSize(r.x, r.y, r.width, r.height);
+  for (wxWindow* page : pages_) page->SetSize(r.x, r.y, r.width, r.height);
 }
 
 void TVisualTabWindow::OnSize(wxSizeEvent& event) {

@@ -7,8 +7,10 @@
 
 #include "channel/TabRules.h"
 
+class CDocWindowView;
 class CHWGChanDoc;
 class CLobbyPage;
+class CStaticSplitter;
 
 class TVisualTabWindow : public wxWindow {
  public:
@@ -17,11 +19,20 @@ class TVisualTabWindow : public wxWindow {
   TVisualTabWindow(wxWindow* parent, wxWindowID id);
 
   // A page made from its class (derived from CLobbyPage) for the document, with the child id
-  // 13576 + the number of tabs; the first page is shown, later ones start disabled and hidden.
+  // 13576 + the number of tabs; the first page is shown and becomes the frame's active view, later
+  // ones start disabled and hidden.
   // Null when the class makes no page.
   CLobbyPage* AddView(const wxString& title, const wxClassInfo* viewClass, CHWGChanDoc* doc);
+  // Likewise a page split into rows x columns panes, each a view of the class; null when the class
+  // makes no page.
+  CStaticSplitter* AddSplitter(const wxString& title, int rows, int columns, const wxClassInfo* paneClass, CHWGChanDoc* doc);
   int GetPageIndex(const wxWindow* page) const;
-  CLobbyPage* GetPage(int index) const;
+  // A CLobbyPage or a CStaticSplitter.
+  wxWindow* GetPage(int index) const;
+  // The view that stands for the page: the page's own, or a splitter's first pane's.
+  CDocWindowView* GetPageView(int index) const;
+  // Every view's first update: each page, and each pane of a splitter.
+  void InitialUpdate();
   int GetCount() const { return strip_.Count(); }
   int GetCurrent() const { return strip_.Current(); }
   bool IsTabVisible(int index) const { return index >= 0 && index < GetCount() && strip_.At(index).visible; }
@@ -37,12 +48,14 @@ class TVisualTabWindow : public wxWindow {
   void OnErase(wxEraseEvent&);
   void OnSize(wxSizeEvent&);
   void OnLeftUp(wxMouseEvent&);
-  // Shows the current page, and hides the others, as the tabs stand.
+  void AddPage(const wxString& title, wxWindow* page);
+  // Shows the current page, and hides the others, as the tabs stand; the page shown is the frame's
+  // active view, and with none shown no page's view is.
   void ShowCurrentPage();
   void NoteTabs() const;
 
   channel::TabStrip strip_;
   std::vector<wxString> titles_;
-  std::vector<CLobbyPage*> pages_;
+  std::vector<wxWindow*> pages_;
   wxFont normal_, bold_;
 };

@@ -18,6 +18,7 @@
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/popupwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -69,6 +70,15 @@ std::string TextOf(wxWindow* w) {
   if (auto* check = dynamic_cast<wxCheckBox*>(w)) return check->GetValue() ? "1" : "0";
   if (auto* choice = dynamic_cast<wxChoice*>(w)) return Utf8(choice->GetStringSelection());
   return Utf8(w->GetLabel());
+}
+
+// Popups that the window's controls show (tips, drop-downs) are windows of their own on the display.
+bool HasShownPopup(wxWindow* w) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (auto* popup = dynamic_cast<wxPopupWindow*>(child); popup && popup->IsShown()) return true;
+    if (HasShownPopup(child)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -346,7 +356,8 @@ bool ScriptRunner::step(const ScriptStep& s) {
       if (!w) return waited(s, "a window");
       if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(300)) {
         if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(kTickMs * 2)) {
-          w->Raise();
+          // A window with a popup up is in front already; raising it would cover the popup.
+          if (!HasShownPopup(w)) w->Raise();
           w->Refresh();
           w->Update();
         }

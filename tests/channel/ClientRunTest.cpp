@@ -94,7 +94,8 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/lobby.ini"), 2u) << t;
   EXPECT_EQ(Count(t, "note: channel open: " + folder.path() + "/home.ini"), 1u) << t;
   const std::string once =
-      "load\ncreate\nattach tab 5 hidden\nshow and hide: ok\na class that is no page: -1\n"
+      "load\ncreate\nattach tab 5 hidden\ntip activation: the page has the focus\nshow and hide: ok\nactive view: the shown page, none when hidden\n"
+      "split: tab 6, 6 panes, last id 59666, first pane active\na class that is no page: -1\n"
       "abstract factory: registered, makes nothing\nroom 2\n";
   const std::string release = "detach\ndetach\ndelete\nunload\n";
   EXPECT_EQ(InFolder("TestLobby.log"), once + release + once + release);
@@ -347,6 +348,24 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   ASSERT_GT(h, 100);
   EXPECT_EQ(PixelAt(out + "/home-tab.png", x + w - 30, y + h - 30), 0x204080u);
   EXPECT_EQ(PixelAt(out + "/news-tab.png", x + w - 30, y + h - 30), 0x302010u) << Output();
+
+  // The tip over the first row, in the system's tooltip colours: its inner edge in the background and
+  // its text in the lower half, below the list's rows where the list shows none.
+  const size_t tip = t.find("note: data tip: Loopback Skirmish at ");
+  ASSERT_NE(tip, std::string::npos) << t;
+  unsigned fg = 0, bg = 0;
+  ASSERT_EQ(std::sscanf(t.c_str() + tip, "note: data tip: Loopback Skirmish at %d %d %d %d (%x on %x)", &x, &y, &w, &h, &fg, &bg), 6)
+      << t.substr(tip, 120);
+  ASSERT_GT(h, 60);
+  EXPECT_EQ(PixelAt(out + "/games-tab.png", x + w - 2, y + h - 2), bg);
+  EXPECT_EQ(PixelAt(out + "/games-tab.png", x + 2, y + h / 2), bg);
+  uint32_t pw = 0, ph = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(testsupport::ReadPng(out + "/games-tab.png", &pw, &ph, &pixels));
+  size_t text = 0;
+  for (int py = y + h / 2; py < y + h && uint32_t(py) < ph; ++py)
+    for (int px = x; px < x + w && uint32_t(px) < pw; ++px) text += (pixels[size_t(py) * pw + size_t(px)] & 0xFFFFFF) == fg;
+  EXPECT_GT(text, 50u) << "no tip text in games-tab.png";
 }
 
 TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {

@@ -45,6 +45,55 @@ TEST(TabStrip, WidthsHiddenTabsAndHits) {
   EXPECT_EQ(strip.HitTest(10, 6), -1);
 }
 
+TEST(SplitGrid, EvenPanesBarsDragsAndResizes) {
+  using channel::SplitGrid;
+  SplitGrid grid(2, 3);
+  grid.Resize(314, 107);  // 3 x 100 + 2 bars of 7; 2 x 50 + 1 bar
+  struct Pane {
+    int row, column, x, y, width, height;
+  } panes[] = {{0, 0, 0, 0, 100, 50}, {0, 2, 214, 0, 100, 50}, {1, 1, 107, 57, 100, 50}};
+  for (const Pane& p : panes) {
+    const channel::TabStrip::Rect r = grid.Pane(p.row, p.column);
+    EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}), std::vector<int>({p.x, p.y, p.width, p.height})) << p.row << "," << p.column;
+  }
+  EXPECT_EQ(grid.Pane(2, 0).width, 0);  // no such pane
+  struct Hit {
+    int x, y;
+    bool betweenColumns;
+    int index;
+  } hits[] = {{99, 10, false, -1}, {100, 10, true, 0}, {106, 10, true, 0}, {107, 10, false, -1},
+              {210, 90, true, 1},  {50, 50, false, 0}, {50, 57, false, -1}, {400, 10, false, -1}};
+  for (const Hit& h : hits) {
+    const SplitGrid::Bar bar = grid.HitBar(h.x, h.y);
+    EXPECT_EQ(bar.index, h.index) << h.x << "," << h.y;
+    if (h.index >= 0) {
+      EXPECT_EQ(bar.betweenColumns, h.betweenColumns) << h.x << "," << h.y;
+    }
+  }
+  // A drag moves one bar and stops at the outer edges of its two panes.
+  grid.MoveBar({true, 0}, 60);
+  EXPECT_EQ(grid.Pane(0, 0).width, 60);
+  EXPECT_EQ(grid.Pane(0, 1).x, 67);
+  EXPECT_EQ(grid.Pane(0, 1).width, 140);
+  grid.MoveBar({true, 0}, 500);
+  EXPECT_EQ(grid.Pane(0, 0).width, 200);
+  EXPECT_EQ(grid.Pane(0, 1).width, 0);
+  EXPECT_EQ(grid.Pane(0, 2).x, 214);
+  grid.MoveBar({true, 2}, 10);  // no bar right of the last column
+  EXPECT_EQ(grid.Pane(0, 2).width, 100);
+  // A resize goes to the last row and column; one they cannot take splits evenly again.
+  grid.Resize(414, 127);
+  EXPECT_EQ(grid.Pane(0, 2).width, 200);
+  EXPECT_EQ(grid.Pane(1, 0).height, 70);
+  grid.Resize(100, 30);
+  EXPECT_EQ(grid.Pane(0, 0).width, 28);
+  EXPECT_EQ(grid.Pane(0, 2).width, 30);
+  EXPECT_EQ(grid.Pane(1, 0).height, 12);
+  // Rows and columns within 1..16.
+  EXPECT_EQ(SplitGrid(0, 40).Rows(), 1);
+  EXPECT_EQ(SplitGrid(0, 40).Columns(), 16);
+}
+
 TEST(LobbyPlan, TabsAndAdminByAddressesLoginAndRights) {
   struct Case {
     bool urls, meta;

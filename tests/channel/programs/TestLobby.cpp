@@ -3,7 +3,10 @@
 // hidden page. It creates games anywhere and joins only "Loopback Skirmish".
 #include <cstdio>
 
+#include "channel/DataTip.h"
 #include "channel/LobbyAbstract.h"
+#include "channel/StaticSplitter.h"
+#include "channel/TabWindow.h"
 
 namespace {
 
@@ -29,8 +32,12 @@ class TestLobby : public LobbyAbstract {
     Log(("attach tab " + std::to_string(tab) + (view->IsTabShown(tab) ? " shown" : " hidden")).c_str());
     view->ShowTab(tab, true);
     const bool shown = view->IsTabShown(tab);
+    const bool active = ActiveView(view) == PageView(view, tab);
+    Log(TipPassesActivation(view, tab) ? "tip activation: the page has the focus" : "tip activation: wrong");
     view->ShowTab(tab, false);
     Log(shown && !view->IsTabShown(tab) ? "show and hide: ok" : "show and hide: wrong");
+    Log(active && !ActiveView(view) ? "active view: the shown page, none when hidden" : "active view: wrong");
+    SplitPage(view);
     Log(("a class that is no page: " + std::to_string(view->AddTab("Panel", wxCLASSINFO(wxPanel), true))).c_str());
     // What the client's own factory of the interface makes: nothing.
     Tessera::Factory* abstract = Tessera::Factory::find(LobbyAbstract::classKey());
@@ -53,6 +60,49 @@ class TestLobby : public LobbyAbstract {
     return true;
   }
   void detach() override { Log("detach"); }
+
+ private:
+  static wxView* ActiveView(CLobbyView* view) {
+    wxDocManager* manager = view->GetChanDoc() ? view->GetChanDoc()->GetDocumentManager() : nullptr;
+    return manager ? manager->GetCurrentView() : nullptr;
+  }
+  static wxView* PageView(CLobbyView* view, int tab) {
+    auto* tabs = dynamic_cast<TVisualTabWindow*>(view->GetWindow());
+    auto* page = tabs ? dynamic_cast<CLobbyPage*>(tabs->GetPage(tab)) : nullptr;
+    return page ? page->GetView() : nullptr;
+  }
+  // A data tip over the page that is made the focused window hands the focus on to the page.
+  static bool TipPassesActivation(CLobbyView* view, int tab) {
+    auto* tabs = dynamic_cast<TVisualTabWindow*>(view->GetWindow());
+    wxWindow* page = tabs ? tabs->GetPage(tab) : nullptr;
+    if (!page) return false;
+    auto* tip = new TFXDataTip(page);
+    tabs->SetFocus();  // elsewhere first: showing the page focused it
+    const bool elsewhere = wxWindow::FindFocus() == tabs;
+    wxFocusEvent focus(wxEVT_SET_FOCUS, tip->GetId());
+    focus.SetEventObject(tip);
+    tip->GetEventHandler()->ProcessEvent(focus);
+    const bool passed = elsewhere && wxWindow::FindFocus() == page;
+    tip->Destroy();
+    return passed;
+  }
+  // A page split into 2 x 3 panes: shown, its first pane is the active view.
+  static void SplitPage(CLobbyView* view) {
+    auto* tabs = dynamic_cast<TVisualTabWindow*>(view->GetWindow());
+    CStaticSplitter* split = tabs ? tabs->AddSplitter("Split", 2, 3, wxCLASSINFO(TestPage), view->GetChanDoc()) : nullptr;
+    if (!split) {
+      Log("split: none");
+      return;
+    }
+    const int tab = tabs->GetPageIndex(split);
+    view->ShowTab(tab, true);
+    const bool first = ActiveView(view) == split->GetPane(0, 0)->GetView();
+    view->ShowTab(tab, false);
+    Log(("split: tab " + std::to_string(tab) + ", " + std::to_string(split->GetPanes().size()) + " panes, last id " +
+         std::to_string(split->GetPane(1, 2)->GetId()) + (first ? ", first pane active" : ", first pane not active") +
+         (tabs->AddSplitter("No page", 1, 2, wxCLASSINFO(wxPanel), view->GetChanDoc()) ? ", a panel split" : ""))
+            .c_str());
+  }
 };
 
 struct Registration {
