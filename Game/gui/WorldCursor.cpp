@@ -27,7 +27,7 @@ int ChooseWorldCursor() {
   if (theGameStateStruct().paused) return 0;
   if (PointerOverWidget()) return 0;
   Entity* under = thePickResults().underCursor;
-  if (Entity* selected = theGameView().selected) return selected->GetTargetCursor(under);
+  if (Entity* selected = theViewInput().SelectedEntity) return selected->GetTargetCursor(under);
   if (!under || under->props.owner != thePlayerTable().local_player) return 0;
   return under->IsSelectable() ? 1 : 0;
 }

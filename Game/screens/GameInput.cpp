@@ -89,7 +89,7 @@ void LeastClickPath(int button, int down) {
   if (theGameState != GS_InGame) return;
   GameView& view = theGameView();
   if (button == 1) {
-    if (!down && view.selected) DeselectEntity();
+    if (!down && theViewInput().SelectedEntity) DeselectEntity();
     return;
   }
   if (button != 0) return;
@@ -104,14 +104,14 @@ void LeastClickPath(int button, int down) {
   Entity* hover = pick.underCursor;
   const int local = thePlayerTable().local_player;
   if (hover && hover->props.owner == local && hover->IsSelectable()) {
-    if (hover == view.selected && !hover->next_selected) return;
+    if (hover == theViewInput().SelectedEntity && !hover->next_selected) return;
     SelectEntity(false, hover);
-    if (theHud().objectPanel && view.selected == hover) theHud().objectPanel->Show(true);
+    if (theHud().objectPanel && theViewInput().SelectedEntity == hover) theHud().objectPanel->Show(true);
     // The driver shows the new selection's move range on the next frame.
     theGameStateStruct().refreshBits |= 1u;
     return;
   }
-  if (!view.selected) return;
+  if (!theViewInput().SelectedEntity) return;
   if (hover && hover->props.owner != local && hover->props.owner != kNeutralPlayer && hover->tmpl) {
     OrderSelectionAttack(hover->props.id);
     return;

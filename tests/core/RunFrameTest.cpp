@@ -209,11 +209,11 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   EXPECT_EQ(thePickResults().underCursor, &box);
   EXPECT_EQ(thePickResults().underCursorOther, &box);
   // The only selected entity is left out of the second pick.
-  theGameView().selected = &box;
+  theViewInput().SelectedEntity = &box;
   RunFrame();
   EXPECT_EQ(thePickResults().underCursor, &box);
   EXPECT_EQ(thePickResults().underCursorOther, nullptr);
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   grid->remove_object(&box);
 
   // Looking 45 degrees down, the ray meets the sea at height 40 after 425 units.
@@ -299,7 +299,7 @@ TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
   Entity near, far, selected;
   theGameView().mouseX = 100;
   theGameView().mouseY = 100;
-  theGameView().selected = &selected;
+  theViewInput().SelectedEntity = &selected;
   ClearPickAnchors();
   AddPickAnchor(100, 100, &selected);  // the only selected one: not "other"
   AddPickAnchor(110, 110, &near);      // 200 px^2: within both limits
@@ -314,7 +314,7 @@ TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
   EXPECT_EQ(thePickResults().underCursorOther, nullptr);
   EXPECT_EQ(thePickResults().underCursor, &far);
   ClearPickAnchors();
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames) {
@@ -473,7 +473,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   unit.props.id = 0x00000001;
   unit.props.anim_position.x = 123.5f;
   unit.props.anim_position.z = -77.0f;
-  theGameView().selected = &unit;
+  theViewInput().SelectedEntity = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
   EXPECT_EQ(Trace({"UnitBase::", "Entity::Scan"}),
@@ -509,7 +509,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EXPECT_EQ(Count("UnitBase::ComputeMoveRange ship=1"), 1);
   EXPECT_FALSE(ShortRangePlanning);
   unit.tmpl = nullptr;
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 // A unit that can reach every target from directions 1 and 3 and arrives from 3.
@@ -531,7 +531,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   theFrameDriver().firstFrameDone = true;
   theGameView().pitch = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
   ReachingUnit unit;
-  theGameView().selected = &unit;
+  theViewInput().SelectedEntity = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
   Grid& g = *theGrid;
@@ -543,7 +543,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   EXPECT_EQ(g.preview_cost1, 12);
   EXPECT_EQ(g.preview_cost2, 34);
   EXPECT_EQ(g.preview_value, 0x5678);
-  EXPECT_EQ(theGameView().arrivalDirBits, 0xF5);
+  EXPECT_EQ((theViewInput().arrivalDirection >> 3) & 0xFF, 0xF5);
 
   // The rose part under the mouse is the wanted direction: one the unit cannot arrive from makes
   // the order impossible. Parts 8-15 are toggles, no directions: whatever their low bits, they
@@ -560,15 +560,15 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   }
 
   // A held button starts the path drag only while the marker shows.
-  theGameView().pathDragArmed = true;
+  theViewInput().pressInRange = true;
   theGameView().buttonStates[0] = 1;
   theGameView().buttonPressTimes[0] = theFrameClock().realTime - 1.0f;
   g.marker_flags &= ~kGridMarkerPreview;
   RunFrame();  // the preview is made again after the drag check
-  EXPECT_FALSE(theGameView().pathDragActive);
+  EXPECT_FALSE(theViewInput().directionMode);
   RunFrame();
-  EXPECT_TRUE(theGameView().pathDragActive);
-  theGameView().pathDragActive = false;
+  EXPECT_TRUE(theViewInput().directionMode);
+  theViewInput().directionMode = false;
 
   // Hiding the overlay takes the marker's range bit too; no preview is made without it.
   g.hide_range_overlay();
@@ -577,7 +577,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
 
   // With nothing selected the rose goes.
   g.show_rose(0, 0);
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   RunFrame();
   EXPECT_EQ(g.rose_flags & Grid::kRoseShown, 0u);
 }

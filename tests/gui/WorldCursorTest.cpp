@@ -78,7 +78,7 @@ TEST_F(WorldCursor, ChoiceByWhatLiesUnderThePointer) {
     SCOPED_TRACE(c.what);
     selected.asked = false;
     selected.seen = &plain;
-    theGameView().selected = c.selection ? &selected : nullptr;
+    theViewInput().SelectedEntity = c.selection ? &selected : nullptr;
     thePickResults().underCursor = c.under;
     EXPECT_EQ(ChooseWorldCursor(), c.expect);
     EXPECT_EQ(selected.asked, c.selection);
@@ -91,7 +91,7 @@ TEST_F(WorldCursor, ChoiceByWhatLiesUnderThePointer) {
 TEST_F(WorldCursor, PausedOrOverAWidgetTheCursorIsTheNormalOne) {
   Pointer selected;
   selected.cursor = 5;
-  theGameView().selected = &selected;
+  theViewInput().SelectedEntity = &selected;
   thePickResults().underCursor = &own;
   theGameStateStruct().paused = 1;
   EXPECT_EQ(ChooseWorldCursor(), 0);
@@ -118,7 +118,7 @@ TEST_F(WorldCursor, PausedOrOverAWidgetTheCursorIsTheNormalOne) {
 
 TEST_F(WorldCursor, UpdateSetsTheSlotAndTheOverlay) {
   Pointer selected;
-  theGameView().selected = &selected;
+  theViewInput().SelectedEntity = &selected;
   GuiManager& gui = theGuiManager();
   selected.cursor = 0x8003;
   gui.UpdateWorldCursor();

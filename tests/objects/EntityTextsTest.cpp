@@ -99,7 +99,7 @@ TEST_F(EntityTexts, AttackCursorComparesBothSides) {
   ours->props.armor_base = 6;
   enemy->props.attack[UNIT_HEAVY_GROUND] = 12;
   enemy->props.armor_base = 4;
-  theGameView().selected = ours;
+  theViewInput().SelectedEntity = ours;
   thePickResults().underCursor = enemy;
   EXPECT_EQ(Tooltip(enemy), "Tank");  // not the attack cursor
   theGuiManager().cursorIndex = 4;

@@ -140,7 +140,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
     if (!testsupport::GameHarness::EntityBox(candidate, &x, &y)) continue;
     game.Click(x, y);
     game.Passes(4);
-    if (theGameView().selected != candidate) continue;
+    if (theViewInput().SelectedEntity != candidate) continue;
     if (!tank) {
       EXPECT_NE(theHud().objectPanel, nullptr);
       EXPECT_TRUE(theHud().objectPanel && theHud().objectPanel->IsShown());
@@ -181,7 +181,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   Entity* enemy = DrawnUnit(false);
   ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
   ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
-  ASSERT_EQ(theGameView().selected, tank);
+  ASSERT_EQ(theViewInput().SelectedEntity, tank);
   // The unit panel opened at the mouse may lie over the scout: it goes aside for the click.
   if (theHud().objectPanel) theHud().objectPanel->Show(false);
   game.MouseTo(x, y);
@@ -193,7 +193,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > before) << "no attack queued";
   // A right click deselects.
   game.Click(W / 2, H / 2, 1);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
 
   EXPECT_EQ(game.Close(), 0);
   EXPECT_NE(game.Log().find("Ending application"), std::string::npos);
