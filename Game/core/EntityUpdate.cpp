@@ -48,8 +48,8 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
   }
   theBulletList().RemoveTarget(e);
   PickResults& pick = thePickResults();
-  if (pick.underCursor == e) pick.underCursor = nullptr;
-  if (pick.underCursorOther == e) pick.underCursorOther = nullptr;
+  if (pick.HoverEntity == e) pick.HoverEntity = nullptr;
+  if (pick.TargetEntity == e) pick.TargetEntity = nullptr;
   // The hover remembers the last object too; a freed one would reach HideCommandMenu.
   if (pick.lastHovered == e) pick.lastHovered = nullptr;
   ViewInput& in = theViewInput();

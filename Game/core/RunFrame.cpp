@@ -157,8 +157,8 @@ void WorldFrame(int state) {
     theGameView().SetCameraHeight(theMissionLoader().endCameraHeight + 2.0f * std::sin(clk.gameTime));
   }
   PickResults& pick = thePickResults();
-  pick.underCursor = nullptr;
-  pick.underCursorOther = nullptr;
+  pick.HoverEntity = nullptr;
+  pick.TargetEntity = nullptr;
   ClearScreenBoxes();
   ClearPickAnchors();
   theBulletList().Update(clk.gameTime);
@@ -276,13 +276,13 @@ void CursorRay() {
   Vec3 end = CursorRayEnd();
   Vec3 hit{0, 0, 0};
   if (theGrid && theGrid->intersect_segment_water(&eye, &end, &hit, 1.0f, nullptr)) {
-    pick.cursorPoint = hit;
-    pick.cursorValid = true;
+    pick.CursorGround = hit;
+    pick.CursorGroundValid = true;
     // Grid units are 8 world units from (-65536, -65536); the cell is the halved grid point.
-    pick.cellX = static_cast<int>((hit.x + 65536.0f) / 8.0f) / 2;
-    pick.cellZ = static_cast<int>((hit.z + 65536.0f) / 8.0f) / 2;
+    pick.CursorTile[0] = static_cast<int>((hit.x + 65536.0f) / 8.0f) / 2;
+    pick.CursorTile[1] = static_cast<int>((hit.z + 65536.0f) / 8.0f) / 2;
   } else {
-    pick.cursorValid = false;
+    pick.CursorGroundValid = false;
   }
   UserPathStep(view.cameraX, view.cameraAbsHeight, view.cameraZ);
 }
@@ -298,10 +298,10 @@ void MovePreview() {
     g.hide_rose();
     return;
   }
-  if (!g.range_overlay_on() || !pick.cursorValid || (unit->props.flags & kEntityFlagUnitIsActive)) return;
+  if (!g.range_overlay_on() || !pick.CursorGroundValid || (unit->props.flags & kEntityFlagUnitIsActive)) return;
   g.overlay_flags &= ~kGridOverlayBlocked;
   const ViewInput& in = theViewInput();
-  Vec3 target = in.directionMode ? Vec3{in.pressPoint[0], 0.0f, in.pressPoint[1]} : pick.cursorPoint;
+  Vec3 target = in.directionMode ? Vec3{in.pressPoint[0], 0.0f, in.pressPoint[1]} : pick.CursorGround;
   g.marker_x = static_cast<int>(target.x);
   g.marker_z = static_cast<int>(target.z);
   unit->BindSharedWorkBuffers();
@@ -364,10 +364,10 @@ void Picking() {
   Vec3 end = CursorRayEnd();
   const Vec3 eye = view.CameraPoint();
   float distance;
-  pick.underCursorOther = theGrid->pick_object(&eye, &end, &distance, 0, &exclude, exclude ? 1 : 0);
-  if (!pick.underCursorOther) pick.underCursorOther = NearestPickAnchor(256, exclude);
-  pick.underCursor = theGrid->pick_object(&eye, &end, &distance, 0, nullptr, 0);
-  if (!pick.underCursor) pick.underCursor = NearestPickAnchor(1024, nullptr);
+  pick.TargetEntity = theGrid->pick_object(&eye, &end, &distance, 0, &exclude, exclude ? 1 : 0);
+  if (!pick.TargetEntity) pick.TargetEntity = NearestPickAnchor(256, exclude);
+  pick.HoverEntity = theGrid->pick_object(&eye, &end, &distance, 0, nullptr, 0);
+  if (!pick.HoverEntity) pick.HoverEntity = NearestPickAnchor(1024, nullptr);
 }
 
 void Hover() {
@@ -378,7 +378,7 @@ void Hover() {
     return;
   }
   float now = theFrameClock().gameTime;
-  Entity* obj = pick.underCursorOther;
+  Entity* obj = pick.TargetEntity;
   if (obj == pick.lastHovered || theGuiManager().IsMouseOverWindow()) return;
   if (obj && (obj->props.owner == thePlayerTable().local_player || sel->next_selected)) {
     sel->ShowCommandMenu(obj);

@@ -423,9 +423,9 @@ DebugLineRoutine& DebugLine() {
 // The cursor's terrain point, when there is one inside the world.
 bool CursorPoint(float* x, float* z) {
   const PickResults& pick = thePickResults();
-  if (!theGrid || !pick.cursorValid) return false;
-  *x = pick.cursorPoint.x;
-  *z = pick.cursorPoint.z;
+  if (!theGrid || !pick.CursorGroundValid) return false;
+  *x = pick.CursorGround.x;
+  *z = pick.CursorGround.z;
   const float half = float(kGridWorldHalf);
   return std::isfinite(*x) && std::isfinite(*z) && *x >= -half && *x < half && *z >= -half && *z < half;
 }

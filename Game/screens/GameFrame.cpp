@@ -319,7 +319,7 @@ void Tooltips() {
   int cx = 0, cy = 0;
   gui.GetCursorDrawPos(&cx, &cy);
   const int size = gui.GetCursorSize();
-  Entity* hover = thePickResults().underCursor;
+  Entity* hover = thePickResults().HoverEntity;
   if (!boxShown && hover && !gui.IsMouseOverWindow() && !BriefingPlayer::IsActive() && theGameOptions().mover != 2) {
     std::string text;
     if (hover->GetTooltipText(&text) && !text.empty()) ShadowedText(3, cx + size, cy + 1, text.c_str(), 0xFFFFFFFFu);
@@ -467,10 +467,10 @@ int AirMarkerAlpha(float distance) { return (DistanceFade(distance) >> 4) * 16; 
 int EnergyRangeState() {
   Entity* e = theViewInput().SelectedEntity;
   const PickResults& pick = thePickResults();
-  if (!e || e->next_selected || theGuiManager().GetCursor() != kCursorMovement || !pick.cursorValid ||
+  if (!e || e->next_selected || theGuiManager().GetCursor() != kCursorMovement || !pick.CursorGroundValid ||
       theGuiManager().IsMouseOverWindow())
     return 0;
-  const int x = static_cast<int>(pick.cursorPoint.x), z = static_cast<int>(pick.cursorPoint.z);
+  const int x = static_cast<int>(pick.CursorGround.x), z = static_cast<int>(pick.CursorGround.z);
   if (e->TypeId() == kTypeUnitKlaywor) {
     auto* k = static_cast<UnitKlaywor*>(e);
     if (!k->NeedsEnergyNet()) return 0;
@@ -588,7 +588,7 @@ int RenderGameFrame() {
   DrawUserPaths();
   DrawParticles();
   DrawUnitRangeOverlays(theViewInput().SelectedEntity);
-  Entity* hover = thePickResults().underCursor;
+  Entity* hover = thePickResults().HoverEntity;
   if (hover && hover != theViewInput().SelectedEntity) DrawUnitRangeOverlays(hover);
   if (grid) grid->draw_markers();
   // 12.

@@ -101,7 +101,7 @@ void LeastClickPath(int button, int down) {
   theClick.armed = false;
   if (std::abs(view.mouseX - theClick.x) > kDragPixels || std::abs(view.mouseY - theClick.y) > kDragPixels) return;
   const PickResults& pick = thePickResults();
-  Entity* hover = pick.underCursor;
+  Entity* hover = pick.HoverEntity;
   const int local = thePlayerTable().local_player;
   if (hover && hover->props.owner == local && hover->IsSelectable()) {
     if (hover == theViewInput().SelectedEntity && !hover->next_selected) return;
@@ -116,8 +116,8 @@ void LeastClickPath(int button, int down) {
     OrderSelectionAttack(hover->props.id);
     return;
   }
-  if (pick.cursorValid)
-    OrderSelectionMove(static_cast<int>(pick.cursorPoint.x), static_cast<int>(pick.cursorPoint.z));
+  if (pick.CursorGroundValid)
+    OrderSelectionMove(static_cast<int>(pick.CursorGround.x), static_cast<int>(pick.CursorGround.z));
 }
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }
 void LogTypedChar(int ch) {

@@ -45,7 +45,7 @@ bool ShowUnitLabels = false;
 bool ShowAllUserPaths = false;
 
 void SelectEntity(bool centerCamera, Entity* entity) {
-  if (!entity) entity = thePickResults().underCursor;
+  if (!entity) entity = thePickResults().HoverEntity;
   StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
   ClearSelectionChain();
   if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;

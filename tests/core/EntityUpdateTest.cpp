@@ -99,8 +99,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   theBulletList().Add(shot);
   GuiSidebar panel;
   theHud().objectPanel = &panel;
-  thePickResults().underCursor = dead;
-  thePickResults().underCursorOther = dead;
+  thePickResults().HoverEntity = dead;
+  thePickResults().TargetEntity = dead;
   thePickResults().lastHovered = dead;
   ClearPickAnchors();
   AddPickAnchor(5, 5, dead);
@@ -119,8 +119,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   EXPECT_EQ(group.Count(), 2);
   EXPECT_EQ(group.IdAt(0), 0u);
   EXPECT_EQ(group.IdAt(1), third->props.id);
-  EXPECT_EQ(thePickResults().underCursor, nullptr);
-  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
+  EXPECT_EQ(thePickResults().HoverEntity, nullptr);
+  EXPECT_EQ(thePickResults().TargetEntity, nullptr);
   EXPECT_EQ(thePickResults().lastHovered, nullptr);
   PickAnchor m;
   ASSERT_TRUE(GetPickAnchor(0, &m));

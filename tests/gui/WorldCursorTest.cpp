@@ -79,7 +79,7 @@ TEST_F(WorldCursor, ChoiceByWhatLiesUnderThePointer) {
     selected.asked = false;
     selected.seen = &plain;
     theViewInput().SelectedEntity = c.selection ? &selected : nullptr;
-    thePickResults().underCursor = c.under;
+    thePickResults().HoverEntity = c.under;
     EXPECT_EQ(ChooseWorldCursor(), c.expect);
     EXPECT_EQ(selected.asked, c.selection);
     if (c.selection) {
@@ -92,7 +92,7 @@ TEST_F(WorldCursor, PausedOrOverAWidgetTheCursorIsTheNormalOne) {
   Pointer selected;
   selected.cursor = 5;
   theViewInput().SelectedEntity = &selected;
-  thePickResults().underCursor = &own;
+  thePickResults().HoverEntity = &own;
   theGameStateStruct().paused = 1;
   EXPECT_EQ(ChooseWorldCursor(), 0);
   EXPECT_FALSE(selected.asked);

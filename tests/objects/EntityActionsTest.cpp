@@ -201,7 +201,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   Entity& unit = *Make(0, tank);
   Entity& other = *Make(0, tank);
   other.SetSelectable(true);
-  thePickResults().underCursor = &other;
+  thePickResults().HoverEntity = &other;
   GuiUnitSidebar panel(0, GuiRect{0, 0, 0, 0}, &unit);
   panel.Show(true);
   theHud().objectPanel = &panel;
@@ -221,7 +221,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   unit.ExecuteTargetAction(nullptr);
   EXPECT_TRUE(Trace("SelectEntity").empty());
   EXPECT_FALSE(panel.IsShown());
-  thePickResults().underCursor = nullptr;
+  thePickResults().HoverEntity = nullptr;
 }
 
 TEST_F(EntityActions, TheSmallAirportOffersTheServicesItCanGive) {

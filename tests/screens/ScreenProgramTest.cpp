@@ -165,7 +165,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
         if (gx < 8 || gy < 8 || gx >= W - 8 || gy >= H - 40) continue;
         game.MouseTo(gx, gy);
         game.Passes(1);
-        if (!thePickResults().cursorValid || thePickResults().underCursor || theGuiManager().IsMouseOverWindow())
+        if (!thePickResults().CursorGroundValid || thePickResults().HoverEntity || theGuiManager().IsMouseOverWindow())
           continue;
         game.Click(gx, gy);
         if (!theFrameRequests().autoMove && theAutoMoveOrders().GetCount() == 0) continue;

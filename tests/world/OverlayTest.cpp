@@ -213,8 +213,8 @@ class DebugOverlayTest : public OverlayTest {
     OverlayTest::SetUp();
     land = Land(128, 128, 90);  // world x and z 0..512
     PickResults& pick = thePickResults();
-    pick.cursorPoint = {100.5f, 90.0f, 100.5f};
-    pick.cursorValid = true;
+    pick.CursorGround = {100.5f, 90.0f, 100.5f};
+    pick.CursorGroundValid = true;
   }
   void TearDown() override {
     SetLineOverlayDebug(0);
@@ -299,17 +299,17 @@ TEST_F(DebugOverlayTest, CellBoxTurnsDepthOffAndGoesThroughTheEmptyLineRoutine) 
 
   // Over the open sea there is no cell: only the marks. No cursor point: nothing.
   recorded.clear();
-  thePickResults().cursorPoint = {-3000.0f, 40.0f, 100.0f};
+  thePickResults().CursorGround = {-3000.0f, 40.0f, 100.0f};
   DrawDebugCellBox();
   EXPECT_EQ(recorded.size(), 3u);
   recorded.clear();
-  thePickResults().cursorValid = false;
+  thePickResults().CursorGroundValid = false;
   DrawDebugCellBox();
   EXPECT_TRUE(recorded.empty());
 
   // DrawLine3D plugged in shows it.
-  thePickResults().cursorValid = true;
-  thePickResults().cursorPoint = {100.5f, 90.0f, 100.5f};
+  thePickResults().CursorGroundValid = true;
+  thePickResults().CursorGround = {100.5f, 90.0f, 100.5f};
   SetDebugLineRoutine(&DrawLine3D);
   fake.ClearCalls();
   DrawDebugCellBox();
