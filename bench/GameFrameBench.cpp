@@ -79,7 +79,7 @@ struct Session {
 // The view's camera as the driver sets it, then one in-game frame.
 void Frame() {
   const GameView& view = theGameView();
-  const Vec3 eye = view.cameraPos;
+  const Vec3 eye = view.CameraPoint();
   const Vec3 target{eye.x + std::sin(view.yaw) * std::cos(view.pitch), eye.y - std::sin(view.pitch),
                     eye.z + std::cos(view.yaw) * std::cos(view.pitch)};
   crSetViewport(0, 0, kW, kH);

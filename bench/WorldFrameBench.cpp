@@ -27,6 +27,7 @@
 #include "render/Particle.h"
 #include "render/ParticleEmitter.h"
 #include "render/TransparentObject.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "render/CrTextureCache.h"
 #include "render/LensFlares.h"
@@ -98,8 +99,8 @@ struct World {
     }
     grid->add_fractal("data\\fractals\\spark_a.frc", "data\\fractals\\spark_b.frc", 1e9f, x, y + 30.0f, z + 80.0f, -1.0f);
     GameView& view = theGameView();
-    view.cameraPos = {x - 300.0f, 160.0f, z};
-    view.unitRangeOption = true;
+    view.PlaceCamera({x - 300.0f, 160.0f, z});
+    theGameOptions().show_unit_ranges = 1;
     unit.props.anim_position.x = x;
     unit.props.anim_position.z = z - 40.0f;
     unit.props.anim_position.y = y;
@@ -175,7 +176,7 @@ struct World {
     clk.gameTime += clk.gameDelta;
     crBeginFrame();
     crSetViewport(0, 0, kW, kH);
-    const Vec3 eye = theGameView().cameraPos;
+    const Vec3 eye = theGameView().CameraPoint();
     Vec3 target = {eye.x + 100.0f, eye.y + 30.0f, eye.z}, up = {0, 1, 0};
     crMatrixMode(CR_MATRIX_VIEW);
     crLoadIdentity();

@@ -154,7 +154,7 @@ void BAcademy::DoWork(float now) {
   }
 
   GuiSidebar* panel = theHud().objectPanel;
-  if (theGameView().selected == this && panel && panel->owner == this &&
+  if (theViewInput().SelectedEntity == this && panel && panel->owner == this &&
       (now - last_display_time > 1.0f || last_display_time == -1.0f)) {
     std::string text, help;
     GetProductionTooltip(item, &text, &help, TruncToInt(total - (elapsed + dt)));

@@ -38,8 +38,8 @@ enum class Deleted { Other, Real, NotInList };
 Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
   LogGeneral("%s:%d: Deleting entity %8x\n", "EntityUpdate.cpp", __LINE__,
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(e)));
-  GameView& view = theGameView();
-  if (view.selected && view.selected->props.attackable_list) view.selected->props.attackable_list->NullEntry(e);
+  Entity* selected = theViewInput().SelectedEntity;
+  if (selected && selected->props.attackable_list) selected->props.attackable_list->NullEntry(e);
   int type = e->TypeId();
   if (type == kTypeEconomyHQ) theGameServer().OnPlayerLost(e);
   if (e->help_tip) {
@@ -48,11 +48,13 @@ Deleted DeleteEntity(Entity* e, PlayerRecord& list, int player) {
   }
   theBulletList().RemoveTarget(e);
   PickResults& pick = thePickResults();
-  if (pick.underCursor == e) pick.underCursor = nullptr;
-  if (pick.underCursorOther == e) pick.underCursorOther = nullptr;
+  if (pick.HoverEntity == e) pick.HoverEntity = nullptr;
+  if (pick.TargetEntity == e) pick.TargetEntity = nullptr;
   // The hover remembers the last object too; a freed one would reach HideCommandMenu.
   if (pick.lastHovered == e) pick.lastHovered = nullptr;
-  if (view.secondMarked == e) view.secondMarked = nullptr;
+  ViewInput& in = theViewInput();
+  if (in.PopupEntity == e) in.PopupEntity = nullptr;
+  if (in.helpTipEntity == e) in.helpTipEntity = nullptr;
   UnlinkFromSelection(e);
   ClearScreenBoxesOf(e);
   ClearPickAnchorsOf(e);
@@ -105,8 +107,7 @@ void RestartAndPlace(Entity* e, float gameTime, bool holdBackBuildings) {
 }  // namespace
 
 void UnlinkFromSelection(Entity* e) {
-  GameView& view = theGameView();
-  for (Entity** link = &view.selected; *link; link = &(*link)->next_selected)
+  for (Entity** link = &theViewInput().SelectedEntity; *link; link = &(*link)->next_selected)
     if (*link == e) {
       if (GuiSidebar* panel = theHud().objectPanel) panel->Show(false);
       *link = e->next_selected;
@@ -150,7 +151,7 @@ void UpdateEntities(float gameTime) {
       if (d == Deleted::Real) lostReal = true;
       e = rec.first_entity;
     }
-    Entity* sel = theGameView().selected;
+    Entity* sel = theViewInput().SelectedEntity;
     if (lostReal && sel && sel->IsUnit()) theGameStateStruct().refreshBits |= 1u;
   }
 }
@@ -159,7 +160,7 @@ void UpdateEntityEmitters() {
   Grid* grid = theGrid;
   if (grid) {
     float gameTime = theFrameClock().gameTime;
-    const Vec3& cam = theGameView().cameraPos;
+    const Vec3& cam = theGameView().CameraPoint();
     int gx = 0, gy = 0;
     grid->world_to_grid_round(cam.x, cam.z, &gx, &gy);
     int cx = gx / 8, cy = gy / 8;

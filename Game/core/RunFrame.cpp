@@ -73,12 +73,12 @@ constexpr uint32_t kClearAll = 0xFFFFFFFFu;
 bool LocalAllianceHasTurn() { return theGameStateStruct().TurnAlliance() == thePlayerTable().LocalAlliance(); }
 
 UnitBase* SelectedUnit() {
-  Entity* e = theGameView().selected;
+  Entity* e = theViewInput().SelectedEntity;
   return (e && e->IsUnit()) ? static_cast<UnitBase*>(e) : nullptr;
 }
 
 bool SingleSelection() {
-  Entity* e = theGameView().selected;
+  Entity* e = theViewInput().SelectedEntity;
   return e && !e->next_selected;
 }
 
@@ -87,8 +87,8 @@ void CameraSetup(float fov) {
   GameView& view = theGameView();
   int w = r.ScreenWidth(), h = r.ScreenHeight();
   float aspect = w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 0.75f;
-  float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 40.0f;
-  float above = view.cameraPos.y - ground;
+  float ground = theGrid ? theGrid->height_at(view.cameraX, view.cameraZ) : 40.0f;
+  float above = view.cameraAbsHeight - ground;
   theViewGlobals().cameraHeightAboveSurface = above;
   float nearPlane = NearPlaneForHeight(above);
   float farPlane = theGrid ? static_cast<float>(theGrid->get_view_distance()) : 1000.0f;
@@ -102,7 +102,7 @@ void CameraSetup(float fov) {
     tilt.FromAxisAngle(&right, view.pitch);
     turn.Multiply(&tilt, &q);
   }
-  r.SetupCamera(fov, aspect, nearPlane, farPlane, q, view.cameraPos);
+  r.SetupCamera(fov, aspect, nearPlane, farPlane, q, view.CameraPoint());
 }
 
 void FogSetup() {
@@ -157,8 +157,8 @@ void WorldFrame(int state) {
     theGameView().SetCameraHeight(theMissionLoader().endCameraHeight + 2.0f * std::sin(clk.gameTime));
   }
   PickResults& pick = thePickResults();
-  pick.underCursor = nullptr;
-  pick.underCursorOther = nullptr;
+  pick.HoverEntity = nullptr;
+  pick.TargetEntity = nullptr;
   ClearScreenBoxes();
   ClearPickAnchors();
   theBulletList().Update(clk.gameTime);
@@ -197,7 +197,7 @@ void RebuildObjectPanel() {
   hud.refreshRequest = false;
   GuiSidebar* panel = hud.objectPanel;
   if (!panel) return;
-  Entity* sel = theGameView().selected;
+  Entity* sel = theViewInput().SelectedEntity;
   bool visible = panel->IsShown();
   if (sel && (panel->owner == sel || (visible && sel->IsBuilding()))) {
     sel->BuildActionPanel();
@@ -218,7 +218,6 @@ void SelectionRefresh() {
   pick.lastHovered = nullptr;
   gui.tooltipHold = false;
 
-  GameView& view = theGameView();
   UnitBase* unit = SelectedUnit();
   if (unit && LocalAllianceHasTurn() && SingleSelection() && !(unit->props.flags & kEntityFlagUnitIsActive)) {
     if (unit->props.transp_id == -1) {
@@ -230,7 +229,7 @@ void SelectionRefresh() {
       unit->BindPlayerWorkBuffers();
       ShortRangePlanning = false;
       if (theGrid) theGrid->place_range_overlay(unit);
-      if (view.userPathEditorActive && theGrid) theGrid->hide_range_overlay();
+      if (theUserPathTool().pathMode != kPathModeOff && theGrid) theGrid->hide_range_overlay();
     } else if (theGrid) {
       theGrid->hide_range_overlay();
     }
@@ -256,7 +255,7 @@ void SelectionRefresh() {
 
 // The cursor ray ends 680 world units from the camera.
 Vec3 CursorRayEnd() {
-  const Vec3& c = theGameView().cameraPos;
+  const Vec3& c = theGameView().CameraPoint();
   const Vec3& d = thePickResults().rayDir;
   return {c.x + 680.0f * d.x, c.y + 680.0f * d.y, c.z + 680.0f * d.z};
 }
@@ -272,25 +271,25 @@ void CursorRay() {
   theCoreRenderer().GetViewPlane(&corner, &xSpan, &ySpan);
   Vec3 u, v, d;
   d.Add(&corner, u.Scale(&xSpan, mx))->AddAssign(v.Scale(&ySpan, 1.0f - my));
-  pick.rayDir = *d.Subtract(&d, &view.cameraPos)->Normalize();
+  const Vec3 eye = view.CameraPoint();
+  pick.rayDir = *d.Subtract(&d, &eye)->Normalize();
   Vec3 end = CursorRayEnd();
   Vec3 hit{0, 0, 0};
-  if (theGrid && theGrid->intersect_segment_water(&view.cameraPos, &end, &hit, 1.0f, nullptr)) {
-    pick.cursorPoint = hit;
-    pick.cursorValid = true;
+  if (theGrid && theGrid->intersect_segment_water(&eye, &end, &hit, 1.0f, nullptr)) {
+    pick.CursorGround = hit;
+    pick.CursorGroundValid = true;
     // Grid units are 8 world units from (-65536, -65536); the cell is the halved grid point.
-    pick.cellX = static_cast<int>((hit.x + 65536.0f) / 8.0f) / 2;
-    pick.cellZ = static_cast<int>((hit.z + 65536.0f) / 8.0f) / 2;
+    pick.CursorTile[0] = static_cast<int>((hit.x + 65536.0f) / 8.0f) / 2;
+    pick.CursorTile[1] = static_cast<int>((hit.z + 65536.0f) / 8.0f) / 2;
   } else {
-    pick.cursorValid = false;
+    pick.CursorGroundValid = false;
   }
-  UserPathStep(view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
+  UserPathStep(view.cameraX, view.cameraAbsHeight, view.cameraZ);
 }
 
 void MovePreview() {
   if (!theGrid) return;
   Grid& g = *theGrid;
-  GameView& view = theGameView();
   PickResults& pick = thePickResults();
   g.marker_flags &= ~kGridMarkerPreview;
   UnitBase* unit = SelectedUnit();
@@ -299,9 +298,10 @@ void MovePreview() {
     g.hide_rose();
     return;
   }
-  if (!g.range_overlay_on() || !pick.cursorValid || (unit->props.flags & kEntityFlagUnitIsActive)) return;
+  if (!g.range_overlay_on() || !pick.CursorGroundValid || (unit->props.flags & kEntityFlagUnitIsActive)) return;
   g.overlay_flags &= ~kGridOverlayBlocked;
-  Vec3 target = view.pathDragActive ? view.pathDragPoint : pick.cursorPoint;
+  const ViewInput& in = theViewInput();
+  Vec3 target = in.directionMode ? Vec3{in.pressPoint[0], 0.0f, in.pressPoint[1]} : pick.CursorGround;
   g.marker_x = static_cast<int>(target.x);
   g.marker_z = static_cast<int>(target.z);
   unit->BindSharedWorkBuffers();
@@ -318,7 +318,8 @@ void MovePreview() {
     g.preview_cost1 = info->ap_left[dir];
     g.preview_cost2 = info->energy_left[dir];
     g.preview_value = static_cast<uint16_t>(info->attacks_left[dir] & 0xFFFF);
-    view.arrivalDirBits = static_cast<uint8_t>(~info->dir_mask & 0xFF);
+    theViewInput().arrivalDirection =
+        (theViewInput().arrivalDirection & 7) | static_cast<int>(~info->dir_mask & 0xFFu) << 3;
   }
   ShortRangePlanning = false;
   unit->BindPlayerWorkBuffers();
@@ -359,25 +360,25 @@ void Picking() {
   if (!theGrid) return;
   GameView& view = theGameView();
   PickResults& pick = thePickResults();
-  Entity* exclude = SingleSelection() ? view.selected : nullptr;
+  Entity* exclude = SingleSelection() ? theViewInput().SelectedEntity : nullptr;
   Vec3 end = CursorRayEnd();
+  const Vec3 eye = view.CameraPoint();
   float distance;
-  pick.underCursorOther = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, &exclude, exclude ? 1 : 0);
-  if (!pick.underCursorOther) pick.underCursorOther = NearestPickAnchor(256, exclude);
-  pick.underCursor = theGrid->pick_object(&view.cameraPos, &end, &distance, 0, nullptr, 0);
-  if (!pick.underCursor) pick.underCursor = NearestPickAnchor(1024, nullptr);
+  pick.TargetEntity = theGrid->pick_object(&eye, &end, &distance, 0, &exclude, exclude ? 1 : 0);
+  if (!pick.TargetEntity) pick.TargetEntity = NearestPickAnchor(256, exclude);
+  pick.HoverEntity = theGrid->pick_object(&eye, &end, &distance, 0, nullptr, 0);
+  if (!pick.HoverEntity) pick.HoverEntity = NearestPickAnchor(1024, nullptr);
 }
 
 void Hover() {
-  GameView& view = theGameView();
   PickResults& pick = thePickResults();
-  Entity* sel = view.selected;
+  Entity* sel = theViewInput().SelectedEntity;
   if (!sel) {
     pick.lastHovered = nullptr;
     return;
   }
   float now = theFrameClock().gameTime;
-  Entity* obj = pick.underCursorOther;
+  Entity* obj = pick.TargetEntity;
   if (obj == pick.lastHovered || theGuiManager().IsMouseOverWindow()) return;
   if (obj && (obj->props.owner == thePlayerTable().local_player || sel->next_selected)) {
     sel->ShowCommandMenu(obj);
@@ -429,10 +430,11 @@ void InGameFrame() {
   UpdateSpawnPoints(clk.gameTime);                                    // 3
   UpdateCameraRecording();                                            // 4
   CameraController(clk.realDelta);
-  if (view.pathDragArmed && !view.pathDragActive && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
+  ViewInput& in = theViewInput();
+  if (in.pressInRange && !in.directionMode && view.IsButtonHeld(0, 0.24f) && theGrid &&  // 5
       (theGrid->marker_flags & kGridMarkerShown) == kGridMarkerShown) {
-    view.pathDragActive = true;
-    view.pathDragArmed = false;
+    in.directionMode = true;
+    in.pressInRange = false;
   }
   if ((gs.refreshBits & 1u) && !CameraFXIsActive()) SelectionRefresh();  // 6
   else if (theHud().refreshRequest) RebuildObjectPanel();

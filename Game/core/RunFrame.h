@@ -53,14 +53,14 @@ FrameRequests& theFrameRequests();
 
 // What the in-game frame picks; input and HUD code read it.
 struct PickResults {
-  Entity* underCursor = nullptr;       // without exclusion
-  Entity* underCursorOther = nullptr;  // other than the only selected entity
+  Entity* HoverEntity = nullptr;   // under the cursor, the selection included
+  Entity* TargetEntity = nullptr;  // the same, past the only selected entity
   Entity* lastHovered = nullptr;
   float hoverTimer = -10.0f;
-  Vec3 rayDir{0, 0, 1};
-  Vec3 cursorPoint{0, 0, 0};
-  bool cursorValid = false;
-  int cellX = 0, cellZ = 0;
+  Vec3 rayDir{0, 0, 1};  // the cursor ray from the camera
+  Vec3 CursorGround{0, 0, 0};  // the terrain point under the cursor
+  bool CursorGroundValid = false;
+  int CursorTile[2] = {0, 0};  // that point's tile (grid coordinates halved)
 };
 PickResults& thePickResults();
 

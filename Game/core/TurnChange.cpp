@@ -37,14 +37,13 @@ GuiTurnTimer* TurnTimer() { return theHud().bottomBar ? theHud().bottomBar->GetT
 void AddStatusLine(const char* text) { theStatusMessageLines().AddLine(text, -1.0f, -1.0f, -1, 1, 0); }
 
 UnitBase* SelectedUnit() {
-  Entity* e = theGameView().selected;
+  Entity* e = theViewInput().SelectedEntity;
   return e && e->IsUnit() ? static_cast<UnitBase*>(e) : nullptr;
 }
 
 void Deselect() {
-  GameView& view = theGameView();
-  Entity* e = view.selected;
-  view.selected = nullptr;
+  Entity* e = theViewInput().SelectedEntity;
+  theViewInput().SelectedEntity = nullptr;
   while (e) {
     Entity* next = e->next_selected;
     e->next_selected = nullptr;

@@ -89,7 +89,7 @@ void MapEditor::SelectObject(Entity* e) {
 
 std::vector<Entity*> MapEditor::PropertyTargets() const {
   std::vector<Entity*> out;
-  for (Entity* e = theGameView().selected; e; e = e->next_selected) out.push_back(e);
+  for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected) out.push_back(e);
   if (out.empty())
     if (Entity* e = SelectedObject()) out.push_back(e);
   return out;

@@ -99,7 +99,7 @@ void MapEditor::Reset() {
   mode = 0;
   previewTime = -1.0f;
   ReleaseTerrainEdits();
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   for (auto& snapshot : undoRing) snapshot.reset();
   undoPos = undoCount = redoCount = 0;
   ReleaseObjectEdits();
@@ -128,9 +128,9 @@ void MapEditor::OnWheelHook(int) {}
 int MapEditor::SaveStateFile() {
   const GameView& view = theGameView();
   uint8_t out[kStateFileSize] = {};
-  PutF32(out + 0, view.cameraPos.x);
-  PutF32(out + 4, view.cameraPos.y);
-  PutF32(out + 8, view.cameraPos.z);
+  PutF32(out + 0, view.cameraX);
+  PutF32(out + 4, view.cameraAbsHeight);
+  PutF32(out + 8, view.cameraZ);
   PutF32(out + 12, view.pitch);
   PutF32(out + 16, view.yaw);
   PutF32(out + 24, dayTime);

@@ -61,7 +61,7 @@ bool LocalAllianceHasTurn() {
 
 void SelectOnly(Entity* e) {
   ClearSelectionChain();
-  theGameView().selected = e;
+  theViewInput().SelectedEntity = e;
   e->next_selected = nullptr;
 }
 
@@ -74,7 +74,7 @@ void RemoveHudWindow(GuiWidget** window) {
 
 // The panel goes and the scenario hears that the selected object was deselected.
 void CloseObjectPanelDeselecting() {
-  if (Entity* head = theGameView().selected) EventManager::OnObjectDeselected(head);
+  if (Entity* head = theViewInput().SelectedEntity) EventManager::OnObjectDeselected(head);
   ClearSelectionChain();
   GuiSidebar::CloseObjectPanel(nullptr);
 }
@@ -100,7 +100,7 @@ int ScreenHeight() {
 
 int IsleUnderCamera() {
   if (!theGrid) return kNoIsle;
-  const Vec3& c = theGameView().cameraPos;
+  const Vec3& c = theGameView().CameraPoint();
   int gx, gy;
   theGrid->world_to_grid_round(c.x, c.z, &gx, &gy);
   const GridCluster* cluster = theGrid->get_cluster(static_cast<unsigned>(gx), static_cast<unsigned>(gy));
@@ -151,16 +151,16 @@ Entity* FindUnit(Entity* head, Entity* start, bool previous) {
 }
 
 int StepUnit(bool previous) {
-  GameView& view = theGameView();
-  if (theUserPathHud().pathMode != kPathModeNone && theHud().pathPointPanel) {
+  if (theUserPathTool().pathMode != kPathModeOff && theHud().pathPointPanel) {
     // Next passes the walking direction and previous its inverse: presses go back and forth.
-    const bool backwards = theUserPathHud().walkBackwards;
+    const bool backwards = theUserPathTool().walkBackwards;
     StepPathPoint(previous ? !backwards : backwards);
     return 1;
   }
   PlayerRecord* rec = thePlayerTable().get(LocalPlayer());
   if (!rec) return 1;
-  Entity* start = view.selected && view.selected->props.owner == LocalPlayer() ? view.selected : nullptr;
+  Entity* selected = theViewInput().SelectedEntity;
+  Entity* start = selected && selected->props.owner == LocalPlayer() ? selected : nullptr;
   if (!start && !previous) start = rec->first_entity;
   Entity* unit = FindUnit(rec->first_entity, start, previous);
   if (!unit) return 1;
@@ -175,8 +175,7 @@ int StepUnit(bool previous) {
 
 int CommandBarHq(GuiWidget*, void*) {
   if (!Press(kBarButtonHq)) return 1;
-  GameView& view = theGameView();
-  if (view.selected && view.selected->TypeId() == kTypeEconomyHQ) {
+  if (theViewInput().SelectedEntity && theViewInput().SelectedEntity->TypeId() == kTypeEconomyHQ) {
     DeselectEntity();
     return 1;
   }
@@ -186,7 +185,7 @@ int CommandBarHq(GuiWidget*, void*) {
   if (theGrid) theGrid->hide_range_overlay();
   SelectOnly(hq);
   hq->BuildActionPanel();
-  view.unitCameraActive = 0;
+  theCameraController().UnitCameraOn = false;
   MarkSelectionChanged();
   return 1;
 }
@@ -210,7 +209,7 @@ int CommandBarQuickIcons(GuiWidget*, void*) {
 }
 
 int CommandBarHelp(GuiWidget*, void*) {
-  if (Press(kBarButtonHelp)) HelpModeActive = !HelpModeActive;
+  if (Press(kBarButtonHelp)) theViewInput().helpMode = !theViewInput().helpMode;
   return 1;
 }
 
@@ -226,7 +225,7 @@ int CommandBarEndTurn(GuiWidget*, void*) {
 int CommandBarSwitchIsles(GuiWidget*, void*) {
   if (!Press(kBarButtonSwitchIsles)) return 1;
   GameView& view = theGameView();
-  if (view.unitCameraActive) ToggleUnitCamera();
+  if (theCameraController().UnitCameraOn) ToggleUnitCamera();
   view.StopCameraMotion();
   IsleViews& v = Views();
   const int local = LocalPlayer();
@@ -297,11 +296,11 @@ int CommandBarAutoMove(GuiWidget*, void*) {
 
 int CommandBarPathMode(GuiWidget*, void*) {
   if (!Press(kBarButtonPathMode)) return 1;
-  UserPathHud& paths = theUserPathHud();
-  if (paths.pathMode != kPathModeNone)
+  UserPathTool& paths = theUserPathTool();
+  if (paths.pathMode != kPathModeOff)
     DeleteEditedUserPath();
   else
-    paths.pathMode = kPathModeDrawing;
+    paths.pathMode = kPathModeIdle;
   DeselectEntity();
   return 1;
 }

@@ -162,7 +162,7 @@ void UpdatePlayerEconomy(float t) {
   } else {
     Economy(t);
   }
-  Entity* selected = theGameView().selected;
+  Entity* selected = theViewInput().SelectedEntity;
   if (theHud().objectPanel && selected && selected->tmpl && selected->tmpl->kind == TEMPLATE_BUILDING)
     selected->UpdateInfoPanel();
   UpdateResourceCounters();

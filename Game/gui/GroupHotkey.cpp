@@ -18,18 +18,17 @@ void GroupHotkey(int n, bool store, bool centre) {
   PlayerRecord* rec = players.get(players.local_player);
   if (!rec || !rec->group_orders || n < 0 || n > 9) return;
   GroupOrderQueue& groups = *rec->group_orders;
-  GameView& view = theGameView();
   if (store) {
     if (GroupOrder* old = groups.FindById(n)) {
       groups.Remove(old);
       delete old;
     }
     auto* list = new TAIUnitList(TAIUnitList::kWithValues);
-    for (Entity* e = view.selected; e; e = e->next_selected) list->AddWithValue(e, 1);
+    for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected) list->AddWithValue(e, 1);
     groups.Push(new GroupOrder(list, n));
     return;
   }
-  view.groupSelection = true;
+  theViewInput().groupSelectionFlag = true;
   ClearSelectionChain();
   GroupOrder* group = groups.FindById(n);
   if (!group) return;
@@ -37,8 +36,8 @@ void GroupHotkey(int n, bool store, bool centre) {
   for (int i = 0; i < group->GetUnitCount(); ++i) {
     Entity* e = group->GetUnit(i);
     if (!e || group->GetUnitState(i) != 1 || e->props.owner != players.local_player) continue;
-    e->next_selected = view.selected;
-    view.selected = e;
+    e->next_selected = theViewInput().SelectedEntity;
+    theViewInput().SelectedEntity = e;
   }
   if (theGrid) theGrid->hide_range_overlay();
   GuiSidebar::CloseObjectPanel(nullptr);

@@ -32,7 +32,7 @@ int GuiCursorIcon::Draw(const GuiPoint*) {
   rect.top = my + kOffsetY - cellHeight / 2;
   rect.right = rect.left + cellWidth;
   rect.bottom = rect.top + cellHeight;
-  const Entity* selected = theGameView().selected;
+  const Entity* selected = theViewInput().SelectedEntity;
   if (!IsShown() || !gui.cursorShown || !selected || selected->next_selected || selected->props.transp_id == -1 ||
       !selected->tmpl)
     return 1;

@@ -12,6 +12,7 @@
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
 #include "render/CrTransform.h"
+#include "screens/ViewInput.h"
 
 bool TooltipRefresh = true;
 
@@ -249,7 +250,7 @@ bool GuiManager::ReleaseCaptureInside(const GuiWidget* widget) {
 bool GuiManager::OnMouseButton(int button, int down) {
   if (suspended) return false;
   HideTooltip();
-  if ((button == 1 && !down) || (button == 0 && down && HelpModeActive)) {
+  if ((button == 1 && !down) || (button == 0 && down && theViewInput().helpMode)) {
     // Closing a popup changes the window list: start again from the front after each.
     for (bool closed = true; closed;) {
       closed = false;

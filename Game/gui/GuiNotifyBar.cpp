@@ -210,8 +210,12 @@ void GuiNotifyBar::JumpTo(int i) {
   const Vec3 second = hasSecond ? MarkerPlace(e.objectPos) : Vec3{0, 0, 0};
 
   GameView& view = theGameView();
-  view.SaveCameraState(&view.savedView);
-  view.savedViewPresent = true;
+  // Space brings the camera back here.
+  CameraSlot& back = NotifyReturnCamera;
+  back.used = 1;
+  view.GetCameraPosition(&back.x, &back.z, &back.height);
+  back.angles[0] = view.yaw;
+  back.angles[1] = view.pitch;
   const float a = view.yaw;
   view.SetCameraPosition(first.x - kJumpDistance * std::sin(a), first.z - kJumpDistance * std::cos(a), -1.0f);
   view.SetCameraHeight(kJumpHeight);

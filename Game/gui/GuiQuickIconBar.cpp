@@ -376,10 +376,9 @@ void GuiQuickIconBar::SelectColumn(int column) {
   Entity* building = GetBuilding(column);
   if (!building) return;
   ClearSelectionChain();
-  GameView& view = theGameView();
-  view.selected = building;
+  theViewInput().SelectedEntity = building;
   building->next_selected = nullptr;
-  view.unitCameraActive = 0;
+  theCameraController().UnitCameraOn = false;
   theGameStateStruct().refreshBits |= 1u;
   // The panel that opens closes this bar: nothing of it may be touched after this.
   building->BuildActionPanel();

@@ -61,4 +61,4 @@ void ShowChatLine(const char* text, int player);
 std::string HudLiteralText(const char* text);
 // Drops the path being drawn and forgets every path and point the HUD holds (the list is being
 // emptied); the panel window goes with the view's windows.
-void ResetUserPathHud();
+void ResetUserPathTool();

@@ -425,7 +425,7 @@ int GuiSidebar::OnExtraClick(GuiWidget* button, void* data) {
 }
 
 int GuiSidebar::OnTitleClick(GuiWidget*, void*) {
-  CenterCameraOnUnit(theGameView().selected, 0);
+  CenterCameraOnUnit(theViewInput().SelectedEntity, 0);
   return 1;
 }
 

@@ -10,8 +10,7 @@
 #include "render/Cr2D.h"
 #include "render/CrFrame.h"
 #include "screens/ScreenServices.h"
-
-bool HelpModeActive = false;
+#include "screens/ViewInput.h"
 
 namespace {
 constexpr uint32_t kHelpTextColour = 0xffaaffaa;
@@ -162,7 +161,7 @@ int GuiWidget::Draw(const GuiPoint* offset) {
 }
 
 bool GuiWidget::HandleHelp(int button, int down) {
-  if (button != 0 || !down || !hasHelpText_ || !HelpModeActive) return HelpModeActive;
+  if (button != 0 || !down || !hasHelpText_ || !theViewInput().helpMode) return theViewInput().helpMode;
   HideObjectHelpWindow();
   CloseHelpPopup();
   auto* popup = new GuiTextPopup(ScreenRect(), helpText_.c_str(), 1);

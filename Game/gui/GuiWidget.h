@@ -22,9 +22,9 @@ struct GuiRect {
   int left, top, right, bottom;
 };
 
-// The command bar's help toggle: while set a left press on a widget with a help text opens its
-// help popup, and every other button event is swallowed.
-extern bool HelpModeActive;
+// The command bar's help toggle is the view's help mode (theViewInput().helpMode): while set a
+// left press on a widget with a help text opens its help popup, and every other button event is
+// swallowed.
 
 class GuiWidget {
  public:

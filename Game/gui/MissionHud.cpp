@@ -15,6 +15,7 @@
 #include "gui/HudTextKeys.h"
 #include "net/GameServer.h"
 #include "services/TextDatabase.h"
+#include "screens/ViewInput.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void ReplaceWindow(T*& slot, T* window) {
 }  // namespace
 
 void CreateCommandBar() {
-  HelpModeActive = false;
+  theViewInput().helpMode = false;
   HudWindows& hud = theHud();
   for (GuiResourceCounter*& c : hud.resourceCounters) c = nullptr;  // children of the old bar
   ReplaceWindow(hud.bottomBar, static_cast<GuiBottomBar*>(nullptr));

@@ -48,11 +48,11 @@ UserPathPoint* NewPoint(float x, float z) {
 
 // The panel's path and point with the point's index; false without them.
 bool PanelTarget(UserPath** path, UserPathPoint** point, int* index) {
-  UserPathHud& hud = theUserPathHud();
-  if (!hud.panelPath || !hud.panelPoint) return false;
-  *path = hud.panelPath;
-  *point = hud.panelPoint;
-  *index = hud.panelPath->IndexOf(hud.panelPoint);
+  UserPathTool& tool = theUserPathTool();
+  if (!tool.panelPath || !tool.panelPoint) return false;
+  *path = tool.panelPath;
+  *point = tool.panelPoint;
+  *index = tool.panelPath->IndexOf(tool.panelPoint);
   return *index >= 0;
 }
 
@@ -104,32 +104,34 @@ void ToggleEndKind(int kind) {
 
 }  // namespace
 
-UserPathHud& theUserPathHud() {
-  static UserPathHud hud;
-  return hud;
-}
-
 void DeleteEditedUserPath() {
-  UserPathHud& hud = theUserPathHud();
-  hud.pathMode = kPathModeNone;
-  delete hud.editedPath;
-  hud.editedPath = nullptr;
+  UserPathTool& tool = theUserPathTool();
+  tool.pathMode = kPathModeOff;
+  delete tool.editedPath;
+  tool.editedPath = nullptr;
 }
 
-void ResetUserPathHud() {
+void ResetUserPathTool() {
   DeleteEditedUserPath();
-  theUserPathHud() = UserPathHud();
+  UserPathTool& tool = theUserPathTool();
+  UserPathTool fresh;
+  // The overlay's textures outlive the mission.
+  fresh.texPathPoint = tool.texPathPoint;
+  fresh.texFreePathPoint = tool.texFreePathPoint;
+  fresh.texPathDash = tool.texPathDash;
+  fresh.texReturnMark = tool.texReturnMark;
+  tool = fresh;
 }
 
 void OpenPathPointPanel() {
   HudWindows& h = theHud();
   if (h.pathPointPanel) return;
-  UserPathHud& hud = theUserPathHud();
+  UserPathTool& tool = theUserPathTool();
   auto* grid = new GuiButtonGrid(4, 3);
   theGuiManager().AddWindow(grid);
   h.pathPointPanel = grid;
-  hud.panelPath = hud.selectedPath;
-  hud.panelPoint = hud.selectedPoint;
+  tool.panelPath = tool.selectedPath;
+  tool.panelPoint = tool.selectedPoint;
 
   int screenW = 0, screenH = 0;
   GuiManager::ScreenSize(&screenW, &screenH);
@@ -138,9 +140,9 @@ void OpenPathPointPanel() {
   const int mouseY = std::min(view.mouseY, screenH - 96);
   grid->MoveTo(view.mouseX - width / 2 - 11, mouseY - height / 2);
 
-  const UserPathPoint* point = hud.panelPoint;
-  const int i = hud.panelPath ? hud.panelPath->IndexOf(point) : -1;
-  const int last = hud.panelPath ? static_cast<int>(hud.panelPath->points.size()) - 1 : -1;
+  const UserPathPoint* point = tool.panelPoint;
+  const int i = tool.panelPath ? tool.panelPath->IndexOf(point) : -1;
+  const int last = tool.panelPath ? static_cast<int>(tool.panelPath->points.size()) - 1 : -1;
   const int flags = point ? point->flags : 0;
   AddPanelButton(grid, kPathIconAddBefore, 1, 0, 1, PathPanelAddPointBefore, false);
   AddPanelButton(grid, kPathIconAddAfter, 1, 1, 1, PathPanelAddPointAfter, false);
@@ -155,9 +157,9 @@ void OpenPathPointPanel() {
 }
 
 void ClosePathPointPanel() {
-  UserPathHud& hud = theUserPathHud();
-  hud.panelPath = nullptr;
-  hud.panelPoint = nullptr;
+  UserPathTool& tool = theUserPathTool();
+  tool.panelPath = nullptr;
+  tool.panelPoint = nullptr;
   HudWindows& h = theHud();
   if (GuiWidget* panel = h.pathPointPanel) {
     h.pathPointPanel = nullptr;
@@ -172,29 +174,29 @@ void SelectPathPoint(UserPathPoint* point, UserPath* path) {
   view.SetCameraPosition(point->x - 100.0f * std::sin(h), point->z - 100.0f * std::cos(h), -1.0f);
   view.SetCameraHeight(240.0f);
   view.AimCameraAt(point->x, point->z);
-  UserPathHud& hud = theUserPathHud();
-  hud.selectedPoint = hud.panelPoint = point;
-  hud.selectedPath = hud.panelPath = path;
+  UserPathTool& tool = theUserPathTool();
+  tool.selectedPoint = tool.panelPoint = point;
+  tool.selectedPath = tool.panelPath = path;
   OpenPathPointPanel();
 }
 
 void StepPathPoint(bool backwards) {
-  UserPathHud& hud = theUserPathHud();
-  if (hud.pathMode == kPathModeNone || !hud.panelPath) return;
-  UserPath* path = hud.panelPath;
-  const int i = path->IndexOf(hud.panelPoint);
+  UserPathTool& tool = theUserPathTool();
+  if (tool.pathMode == kPathModeOff || !tool.panelPath) return;
+  UserPath* path = tool.panelPath;
+  const int i = path->IndexOf(tool.panelPoint);
   const int n = static_cast<int>(path->points.size());
   if (i < 0 || n < 2) return;
   int next;
   if (backwards) {
     if (i == 0) {
-      hud.walkBackwards = !hud.walkBackwards;
+      tool.walkBackwards = !tool.walkBackwards;
       next = 1;
     } else {
       next = i - 1;
     }
   } else if (i == n - 1) {
-    hud.walkBackwards = !hud.walkBackwards;
+    tool.walkBackwards = !tool.walkBackwards;
     next = i - 1;
   } else {
     next = i + 1;
@@ -240,18 +242,19 @@ int PathPanelRemovePoint(GuiWidget* w, void* data) {
   if (!PanelTarget(&path, &point, &i)) return 1;
   if (path->points.size() <= 2) return PathPanelRemovePath(w, data);
   path->points.erase(path->points.begin() + i);
-  UserPathHud& hud = theUserPathHud();
-  hud.selectedPoint = nullptr;
-  if (hud.movingPoint == point) hud.movingPoint = nullptr;
+  UserPathTool& tool = theUserPathTool();
+  tool.selectedPoint = nullptr;
+  if (tool.dragPoint == point) tool.dragPoint = nullptr;
+  if (tool.hoverPoint == point) tool.hoverPoint = nullptr;
   delete point;
   ClosePathPointPanel();
   return 1;
 }
 
 int PathPanelRemovePath(GuiWidget*, void*) {
-  UserPathHud& hud = theUserPathHud();
-  UserPath* path = hud.panelPath;
-  if (!path || !hud.panelPoint) return 1;
+  UserPathTool& tool = theUserPathTool();
+  UserPath* path = tool.panelPath;
+  if (!path || !tool.panelPoint) return 1;
   std::vector<Entity*> units;
   for (const std::vector<GroupOrder*>* orders : {&path->groups, &path->return_groups})
     for (const GroupOrder* o : *orders)
@@ -260,11 +263,15 @@ int PathPanelRemovePath(GuiWidget*, void*) {
   for (Entity* e : units) RemoveUnitFromPathGroups(e);
   theUserPaths().Remove(path);
   // The path being drawn is in no list; it must not stay behind as a dangling pointer.
-  if (hud.editedPath == path) hud.editedPath = nullptr;
-  hud.movingPoint = nullptr;
-  if (hud.selectedPath == path) {
-    hud.selectedPath = nullptr;
-    hud.selectedPoint = nullptr;
+  if (tool.editedPath == path) tool.editedPath = nullptr;
+  tool.dragPoint = nullptr;
+  if (tool.hoverPath == path) {
+    tool.hoverPath = nullptr;
+    tool.hoverPoint = nullptr;
+  }
+  if (tool.selectedPath == path) {
+    tool.selectedPath = nullptr;
+    tool.selectedPoint = nullptr;
   }
   delete path;
   ClosePathPointPanel();
@@ -276,9 +283,9 @@ int PathPanelMovePoint(GuiWidget*, void*) {
   UserPathPoint* point = nullptr;
   int i = -1;
   if (!PanelTarget(&path, &point, &i)) return 1;
-  UserPathHud& hud = theUserPathHud();
-  hud.pathMode = kPathModeMovingPoint;
-  hud.movingPoint = point;
+  UserPathTool& tool = theUserPathTool();
+  tool.pathMode = kPathModeMovingPoint;
+  tool.dragPoint = point;
   if (point->building_id != -1) {
     point->building_id = -1;
     point->size = 24.0f;

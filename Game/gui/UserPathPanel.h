@@ -1,25 +1,11 @@
 #pragma once
-// User-path editing on the HUD: the path mode, the path being drawn, the clicked point and the
-// small point panel (a button grid) that inserts, flags and removes points.
+// The path point panel on the HUD (a button grid) that inserts, flags and removes points of the
+// path tool's paths.
 #include "gui/GuiServices.h"
 #include "gui/UserPath.h"
+#include "screens/UserPathTool.h"
 
 class GuiWidget;
-
-constexpr int kPathModeNone = 0, kPathModeDrawing = 2, kPathModeMovingPoint = 3;
-
-struct UserPathHud {
-  int pathMode = kPathModeNone;
-  UserPath* editedPath = nullptr;  // the path being drawn: in no list yet, the editor's alone
-  // Set by the view's mouse handling.
-  UserPath* selectedPath = nullptr;
-  UserPathPoint* selectedPoint = nullptr;
-  UserPath* panelPath = nullptr;
-  UserPathPoint* panelPoint = nullptr;
-  UserPathPoint* movingPoint = nullptr;  // path mode 3
-  bool walkBackwards = false;  // the next-unit button's direction along the path
-};
-UserPathHud& theUserPathHud();
 
 // The panel's icon ids.
 constexpr int kPathIconAddBefore = 0x20000BD, kPathIconAddAfter = 0x20000BE, kPathIconRemovePoint = 0x20000BF,

@@ -26,8 +26,8 @@ bool PointerOverWidget() {
 int ChooseWorldCursor() {
   if (theGameStateStruct().paused) return 0;
   if (PointerOverWidget()) return 0;
-  Entity* under = thePickResults().underCursor;
-  if (Entity* selected = theGameView().selected) return selected->GetTargetCursor(under);
+  Entity* under = thePickResults().HoverEntity;
+  if (Entity* selected = theViewInput().SelectedEntity) return selected->GetTargetCursor(under);
   if (!under || under->props.owner != thePlayerTable().local_player) return 0;
   return under->IsSelectable() ? 1 : 0;
 }

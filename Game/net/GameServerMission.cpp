@@ -84,8 +84,8 @@ void PlaceStartCamera(const char* saveDir) {
   float yaw, pitch;
   if (!BriefingPlayer::GetFirstCameraStep(&pos, &yaw, &pitch)) return;
   GameView& view = theGameView();
-  view.cameraPos.x = pos.x;
-  view.cameraPos.z = pos.z;
+  view.cameraX = pos.x;
+  view.cameraZ = pos.z;
   view.SetCameraHeight(pos.y);
   view.yaw = yaw < 0.0f ? yaw + 6.2831855f : yaw;
   view.pitch = pitch;

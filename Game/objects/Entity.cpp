@@ -70,8 +70,7 @@ Entity::~Entity() {
   if (theGrid) theGrid->pin_rays_of(this);
   // The core unlinks an entity from the selection before deleting it; a head still pointing here
   // would be left dangling.
-  GameView& view = theGameView();
-  if (view.selected == this) view.selected = nullptr;
+  if (theViewInput().SelectedEntity == this) theViewInput().SelectedEntity = nullptr;
   if (help_tip) {
     theGuiManager().RemoveWindow(help_tip, 1);
     help_tip = nullptr;

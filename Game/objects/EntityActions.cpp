@@ -61,10 +61,9 @@ void CommandPopupClick(int kind, int index, void* data) {
   theSoundManager().PlayEffect("m_click_list.wav", 0, nullptr, nullptr);
   if (kind != 0) return;
   Entity* target = popup->targetId ? theGameServer().FindEntityById(popup->targetId) : nullptr;
-  const GameView& view = theGameView();
   if (e->TypeId() == kTypePillbox) {
     const bool onItself = !popup->targetId || target == e;
-    const bool multiple = view.selected && view.selected->next_selected;
+    const bool multiple = theViewInput().SelectedEntity && theViewInput().SelectedEntity->next_selected;
     const auto& cargo = e->props.cargo;
     if (onItself && !multiple && index >= 0 && index < static_cast<int>(cargo.size()) && cargo[static_cast<size_t>(index)])
       SelectEntity(false, cargo[static_cast<size_t>(index)]);

@@ -171,10 +171,9 @@ bool Entity::GoInside(int carrierId, bool checkSpace) {
   RecalcAttributes();
   if (!IsAirOrWater(tmpl)) RemoveUnitFromPathGroups(this, carrierId);
   RemoveUnitFromControlGroups(this);
-  GameView& view = theGameView();
-  if (view.selected == this) {
+  if (theViewInput().SelectedEntity == this) {
     EventManager::OnObjectDeselected(this);
-    view.selected = nullptr;
+    theViewInput().SelectedEntity = nullptr;
     if (theGrid) theGrid->hide_range_overlay();
   }
   theHud().refreshRequest = true;

@@ -55,7 +55,7 @@ void PlayDeathSoundOnce(Entity* e) {
 
 // Out of the selection; the unit panel goes with it.
 void LeaveSelection(Entity* e) {
-  for (Entity** link = &theGameView().selected; *link; link = &(*link)->next_selected) {
+  for (Entity** link = &theViewInput().SelectedEntity; *link; link = &(*link)->next_selected) {
     if (*link != e) continue;
     HudWindows& hud = theHud();
     if (hud.objectPanel) {
@@ -229,8 +229,7 @@ void Entity::StartDestruction(float duration) {
 int Entity::UpdateDestruction(float now, DestructionProgress* out) {
   EntityProps& p = props;
   if (p.destruction_time < 0.0f || p.is_dead != 0.0f) return -1;
-  GameView& view = theGameView();
-  if (view.selected == this) view.selected = nullptr;
+  if (theViewInput().SelectedEntity == this) theViewInput().SelectedEntity = nullptr;
   HudWindows& hud = theHud();
   if (GuiSidebar* panel = hud.objectPanel;
       panel && (panel->owner == this || (p.id != 0 && panel->rememberedId == p.id))) {

@@ -167,8 +167,8 @@ bool Entity::GetTooltipText(std::string* text) {
     if (p.cargo_capacity > 0)
       StrAppendFormat(text, "\n%s: %d/%d", Text("i_cargo"), p.cargo_capacity - p.cargo_free, p.cargo_capacity);
   }
-  Entity* selected = theGameView().selected;
-  if (selected && theGuiManager().GetCursor() == kAttackCursor && thePickResults().underCursor == this) {
+  Entity* selected = theViewInput().SelectedEntity;
+  if (selected && theGuiManager().GetCursor() == kAttackCursor && thePickResults().HoverEntity == this) {
     StrAppendFormat(text, "\n  {g}{q37}{p}%d {g}{q38}{p} {g}{q36}{p}%d\n", selected->GetAttackValueAgainst(t),
                     p.armor_base);
     StrAppendFormat(text, "  {g}{q36}{p}%d {g}{q39}{p} {g}{q37}{p}%d", selected->props.armor_base,

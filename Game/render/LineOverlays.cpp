@@ -9,10 +9,10 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiServices.h"
-#include "gui/UserPathPanel.h"
 #include "objects/Entity.h"
 #include "render/Cr2D.h"
 #include "render/cr.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
@@ -116,11 +116,11 @@ void DrawTerrainLine(float x0, float z0, float x1, float z1, uint32_t colour, ui
 }
 
 void DrawSelectionBox() {
-  const GameView& view = theGameView();
-  if (!view.selectionDrag) return;
+  const ViewInput& view = theViewInput();
+  if (!view.boxActive) return;
   Vec3 d;
-  d.Subtract(&view.dragCurrent, &view.dragStart);
-  const int mode = view.unitSelectionMode;
+  d.Subtract(&view.boxCurrent, &view.boxStart);
+  const int mode = theGameOptions().unitSelectionMode;
   if ((mode == 1 || mode == 2) && d.Length() < 1.0f) return;
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
@@ -128,8 +128,8 @@ void DrawSelectionBox() {
   crSetRenderState(rs::ZEnable, zbuf::True);
   crSetRenderState(rs::ZWriteEnable, 0);
   const uint32_t colour = 0x8000FFFFu;
-  const Vec3& S = view.dragStart;
-  const Vec3& C = view.dragCurrent;
+  const Vec3& S = view.boxStart;
+  const Vec3& C = view.boxCurrent;
   if (mode == 0) {
     Vec3 corner, xSpan, ySpan, up, right, forward;
     crGetViewPlane(&corner, &xSpan, &ySpan);
@@ -187,7 +187,7 @@ const TAIUnitList* GroupList(const Entity* e) {
 void DrawUnitRangeOverlays(const Entity* e) {
   const GameView& view = theGameView();
   if (!e || !theGuiManager().cursorShown || BriefingPlayer::IsActive()) return;
-  if (!view.unitRangeOption && !view.IsAltHeld()) return;
+  if (!theGameOptions().show_unit_ranges && !view.IsAltHeld()) return;
   const EntityProps& p = e->props;
   const int type = e->TypeId();
   const bool moving = e->IsMoving();
@@ -290,13 +290,14 @@ void PathFiltersBack() {
 }  // namespace
 
 void DrawDirectionArrows() {
-  const GameView& view = theGameView();
-  if (!view.directionChoice || !view.selected || theGuiManager().GetCursor() != 3 || !theGrid) return;
-  const UnitTemplate* t = view.selected->tmpl;
+  const ViewInput& in = theViewInput();
+  if (!in.directionMode || !in.SelectedEntity || theGuiManager().GetCursor() != 3 || !theGrid) return;
+  const UnitTemplate* t = in.SelectedEntity->tmpl;
   PathStates();
   crTBind(theGrid->dir_arrow_texture(), 0);
   const float s = t ? float(t->footprint.size) : 0.0f, d = std::max(s, 12.0f), q = std::clamp(2.0f * s, 16.0f, 64.0f);
-  const uint32_t chosen = view.directionWord & 7u, marks = (view.directionWord >> 3) & 0xFFu;
+  const uint32_t chosen = static_cast<uint32_t>(in.arrivalDirection) & 7u,
+                 marks = (static_cast<uint32_t>(in.arrivalDirection) >> 3) & 0xFFu;
   for (uint32_t i = 0; i < 8; ++i) {
     const float angle = theDirectionAngles()[i];
     uint32_t colour;
@@ -304,19 +305,18 @@ void DrawDirectionArrows() {
       colour = i == chosen ? 0xFFFF0000u : 0xFF800000u;
     else
       colour = i == chosen ? 0xFF00FF00u : 0xFF008000u;
-    theGrid->draw_ground_quad(view.directionCentre.x + d * std::cos(angle), view.directionCentre.z + d * std::sin(angle),
+    theGrid->draw_ground_quad(in.pressPoint[0] + d * std::cos(angle), in.pressPoint[1] + d * std::sin(angle),
                               q, q, colour, 1, angle - kPi / 2.0f, 0.0f);
   }
   PathFiltersBack();
 }
 
 void DrawUserPaths() {
-  const GameView& view = theGameView();
-  const UserPathHud& hud = theUserPathHud();
-  if (hud.pathMode == kPathModeNone && !view.pathDisplay) return;
+  const UserPathTool& tool = theUserPathTool();
+  if (tool.pathMode == kPathModeOff && !ShowAllUserPaths) return;
   PathStates();
   for (const UserPath* p : theUserPaths().paths) DrawUserPath(p, 64.0f, 0.5f, 0);
-  if (hud.pathMode == kPathModeDrawing && hud.editedPath) DrawUserPath(hud.editedPath, 32.0f, 1.0f, 1);
+  if (tool.pathMode == kPathModeDrawing && tool.editedPath) DrawUserPath(tool.editedPath, 32.0f, 1.0f, 1);
   crSetTextureStageState(0, tss::MinFilter, texfilter::Linear);
   crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
   crSetTextureStageState(0, tss::MipFilter, mipfilter::Point);
@@ -324,17 +324,17 @@ void DrawUserPaths() {
 
 void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t editing) {
   if (!path || !theGrid || path->points.empty() || !(spacing > 0.0f)) return;
-  const GameView& view = theGameView();
+  const UserPathTool& tool = theUserPathTool();
   const float now = theFrameClock().gameTime;
   const float phase = std::fmod(now * speed, 4.0f) * spacing - 4.0f * spacing;
   uint32_t pointColour = 0xA000FFFFu, dashColour = 0x8000FFFFu;
-  if (path == theUserPathHud().selectedPath)
+  if (path == theUserPathTool().selectedPath)
     pointColour = dashColour = 0xFF80FFFFu;
   else if (editing) {
     pointColour = 0xA0A0A0FFu;
     dashColour = 0x80A0A0FFu;
   }
-  const bool halve = theUserPathHud().pathMode == kPathModeNone;
+  const bool halve = theUserPathTool().pathMode == kPathModeOff;
   if (halve) {
     pointColour = HalveAlpha(pointColour);
     dashColour = HalveAlpha(dashColour);
@@ -360,7 +360,7 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
       const float dx = q->x - p->x, dz = q->z - p->z, L = std::sqrt(dx * dx + dz * dz);
       g = angleOf(i);
       if ((f[i] > 0.0f || f[i + 1] > 0.0f || L > 200.0f) && L > 0.0f) {
-        crTBind(view.texPathDash, 0);
+        crTBind(tool.texPathDash, 0);
         // Dashes lie at phase + k x spacing along the whole path.
         float at = phase + std::ceil((run - phase) / spacing) * spacing;
         for (; at <= run + L; at += spacing) {
@@ -385,7 +385,7 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
       case 1: colour = 0xFF0000FFu; break;
       case 2: colour = 0xFF00FF00u; break;
       default:
-        if (p == theUserPathHud().selectedPoint) {
+        if (p == theUserPathTool().selectedPoint) {
           colour = 0xFFFFFFFFu;
         } else {
           colour = pointColour;
@@ -395,10 +395,10 @@ void DrawUserPath(const UserPath* path, float spacing, float speed, uint8_t edit
     }
     if (fixed && halve) colour = HalveAlpha(colour);
     const uint32_t alpha = uint32_t(float(colour >> 24) * f[i]);
-    crTBind(p->building_id == -1 ? view.texFreePathPoint : view.texPathPoint, 0);
+    crTBind(p->building_id == -1 ? tool.texFreePathPoint : tool.texPathPoint, 0);
     theGrid->draw_ground_quad(p->x, p->z, p->size, p->size, alpha << 24 | (colour & 0xFFFFFFu), 1, g, 0.0f);
     if (p->flags & 0x80) {
-      crTBind(view.texReturnMark, 0);
+      crTBind(tool.texReturnMark, 0);
       theGrid->draw_ground_quad(p->x, p->z, p->size, p->size, alpha << 24 | 0xFFFFFFu, 1, g, 0.0f);
     }
   }
@@ -423,9 +423,9 @@ DebugLineRoutine& DebugLine() {
 // The cursor's terrain point, when there is one inside the world.
 bool CursorPoint(float* x, float* z) {
   const PickResults& pick = thePickResults();
-  if (!theGrid || !pick.cursorValid) return false;
-  *x = pick.cursorPoint.x;
-  *z = pick.cursorPoint.z;
+  if (!theGrid || !pick.CursorGroundValid) return false;
+  *x = pick.CursorGround.x;
+  *z = pick.CursorGround.z;
   const float half = float(kGridWorldHalf);
   return std::isfinite(*x) && std::isfinite(*z) && *x >= -half && *x < half && *z >= -half && *z < half;
 }

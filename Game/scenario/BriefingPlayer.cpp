@@ -49,13 +49,13 @@ struct CameraNow {
 
 CameraNow Camera() {
   const GameView& v = theGameView();
-  return CameraNow{v.cameraPos.x, v.cameraPos.z, v.GetCameraHeight(), v.yaw, v.pitch};
+  return CameraNow{v.cameraX, v.cameraZ, v.GetCameraHeight(), v.yaw, v.pitch};
 }
 
 void PutCamera(float x, float z, float height) {
   GameView& v = theGameView();
-  v.cameraPos.x = x;
-  v.cameraPos.z = z;
+  v.cameraX = x;
+  v.cameraZ = z;
   v.SetCameraHeight(height);
 }
 
@@ -370,7 +370,7 @@ bool BriefingPlayer::RunCameraFlight(BriefingStep& s) {
     view.yaw = s.B;
     glide.on = false;
   }
-  view.CancelWheelSmoothing();
+  StopWheelZoom();
   return blocks;
 }
 
@@ -397,7 +397,7 @@ void BriefingPlayer::StepOrbit(float dt) {
   if (yaw < 0.0f) yaw += kTwoPi;
   view.yaw = yaw;
   theCameraGlide().on = false;
-  view.CancelWheelSmoothing();
+  StopWheelZoom();
 }
 
 void BriefingPlayer::ShowText(const BriefingStep& s) {

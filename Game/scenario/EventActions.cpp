@@ -9,6 +9,7 @@
 #include "buildings/BuildingBase.h"
 #include "core/EntityLookups.h"
 #include "core/GameState.h"
+#include "scenario/GameOptions.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
@@ -92,7 +93,7 @@ void Kill(Entity* e) {
 
 // Takes the entity out of the selection chain without closing its panel.
 void Deselect(Entity* e) {
-  for (Entity** link = &theGameView().selected; *link; link = &(*link)->next_selected)
+  for (Entity** link = &theViewInput().SelectedEntity; *link; link = &(*link)->next_selected)
     if (*link == e) {
       *link = e->next_selected;
       e->next_selected = nullptr;
@@ -165,15 +166,15 @@ void MoveUnitsMarker() {
 }
 
 void CameraControls(int mask) {
-  GameView& view = theGameView();
-  if (mask & 0x01) view.cameraMode = 0;
-  if (mask & 0x02) view.cameraMode = 1;
-  if (mask & 0x04) view.autoUnitCamera = 1;
-  if (mask & 0x08) view.autoUnitCamera = 0;
+  GameOptions& options = theGameOptions();
+  if (mask & 0x01) options.cammode = 0;
+  if (mask & 0x02) options.cammode = 1;
+  if (mask & 0x04) options.stratcam = 1;
+  if (mask & 0x08) options.stratcam = 0;
   if (mask & 0x10) {
     // Stops following at once, without going back to the saved view.
-    view.autoUnitCamera = 0;
-    view.unitCameraActive = 0;
+    options.stratcam = 0;
+    theCameraController().UnitCameraOn = false;
   }
 }
 

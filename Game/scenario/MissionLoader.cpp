@@ -329,7 +329,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   LoadEvents(missionDir);
 
   GameView& view = theGameView();
-  view.cameraPos = Vec3{0.0f, 100.0f, 0.0f};
+  view.PlaceCamera(Vec3{0.0f, 100.0f, 0.0f});
   theMapEnvironment().update_daytime(GetGameClock());
   ml.currentMission = name;
   {
@@ -383,7 +383,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LoadSpawnPoints(missionDir);
   DeleteQueuedOrders(theLocalGroupOrders());
-  ResetUserPathHud();
+  ResetUserPathTool();
+  ResetViewInput();
   theUserPaths().DeleteAll();
   LoadControlGroups();
 
@@ -469,8 +470,8 @@ void MissionEnd(int state) {
   theGuiManager().ShowCursor(false);
 
   GameView& view = theGameView();
-  float ground = theGrid ? theGrid->height_at(view.cameraPos.x, view.cameraPos.z) : 0.0f;
-  ml.endCameraHeight = view.cameraPos.y - ground;
+  float ground = theGrid ? theGrid->height_at(view.cameraX, view.cameraZ) : 0.0f;
+  ml.endCameraHeight = view.cameraAbsHeight - ground;
   ml.endScreenDone = false;
 
   theSoundManager().FadeOutMusic(1.0f);
@@ -500,7 +501,7 @@ void MissionEndHandOver(int state) {
 
 void EndMissionSession(bool showStatistics) {
   DeleteQueuedOrders(theLocalGroupOrders());
-  ResetUserPathHud();
+  ResetUserPathTool();
   theUserPaths().DeleteAll();
   if (showStatistics) {
     theGameState = GS_Statistics;

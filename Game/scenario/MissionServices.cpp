@@ -110,8 +110,8 @@ int OnEntityDeleted(Entity* e) {
   theSoundManager().SetEntityLoop(0, e);
   PickResults& pick = thePickResults();
   if (pick.lastHovered == e) pick.lastHovered = nullptr;
-  if (pick.underCursor == e) pick.underCursor = nullptr;
-  if (pick.underCursorOther == e) pick.underCursorOther = nullptr;
+  if (pick.HoverEntity == e) pick.HoverEntity = nullptr;
+  if (pick.TargetEntity == e) pick.TargetEntity = nullptr;
   StopEntityEmitters(e);
   UnlinkFromSelection(e);
   if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();

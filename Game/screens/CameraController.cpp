@@ -30,6 +30,12 @@ CameraControllerState& theCameraController() {
   return s;
 }
 
+void StopWheelZoom() {
+  CameraControllerState& c = theCameraController();
+  c.heightTarget = -1.0f;
+  c.pitchAnimating = false;
+}
+
 float ApproachAngle(float a, float b, float f) {
   if (std::fabs(a - b) > kPi) {
     const float pa = WrapPi(a), pb = WrapPi(b);
@@ -70,7 +76,7 @@ void CameraController(float dt) {
   CameraGlide& g = theCameraGlide();
   if (g.on && !cc.glideHold) {
     cc.heightTarget = -1.0f;
-    float x = view.cameraPos.x, z = view.cameraPos.z, h = view.GetCameraHeight();
+    float x = view.cameraX, z = view.cameraZ, h = view.GetCameraHeight();
     x -= (x - g.x) * f1;
     z -= (z - g.z) * f1;
     h -= (h - g.height) * std::min(0.6f * k1, 1.0f);
@@ -114,7 +120,7 @@ void UpdateCameraRecording() {
   };
   static_assert(sizeof(Record) == 32);
   if (mode == 1) {
-    const Record r{view.cameraPos.x, view.cameraPos.y, view.cameraPos.z, view.pitch, view.yaw, 0,
+    const Record r{view.cameraX, view.cameraAbsHeight, view.cameraZ, view.pitch, view.yaw, 0,
                    clk.realTime - view.recordRealBase, clk.gameTime - view.recordGameBase};
     if (std::fwrite(&r, sizeof r, 1, view.recordFile) != 1) {
       LogGeneral("UpdateCameraRecording: cannot write the camera record\n");
@@ -130,7 +136,7 @@ void UpdateCameraRecording() {
     view.recordMode = 0;
     return;
   }
-  view.cameraPos = Vec3{r.x, r.height, r.z};
+  view.PlaceCamera(Vec3{r.x, r.height, r.z});
   view.pitch = r.pitch;
   view.yaw = r.yaw;
   clk.realTime = view.recordRealBase + r.real;

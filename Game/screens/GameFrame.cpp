@@ -13,7 +13,7 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
-#include "gui/UserPathPanel.h"
+#include "screens/UserPathTool.h"
 #include "net/CNetDriver.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -220,7 +220,7 @@ void AirMarkers() {
 void SelectionMarkers() {
   if (!theGrid) return;
   const TextureSlot ring = crTFind("data\\textures", "selection");
-  for (Entity* e = theGameView().selected; e; e = e->next_selected) {
+  for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected) {
     if (!e->tmpl) continue;
     if (e->tmpl->kind == TEMPLATE_BUILDING) {
       DrawBuildingSelectionBox(e);
@@ -243,7 +243,7 @@ void IsleAnnouncement() {
   if (!theGrid) return;
   const GameView& view = theGameView();
   int gx = 0, gy = 0;
-  theGrid->world_to_grid_round(view.cameraPos.x, view.cameraPos.z, &gx, &gy);
+  theGrid->world_to_grid_round(view.cameraX, view.cameraZ, &gx, &gy);
   const GridCluster* c = theGrid->get_cluster(static_cast<unsigned>(gx), static_cast<unsigned>(gy));
   if (!c) return;
   AnnounceIsleOwner(c->isle_id);
@@ -273,8 +273,8 @@ void StatusIcons(int screenW) {
     float u0, v0, u1, v1;
   };
   const Icon icons[3] = {{theCameraController().UnitCameraOn, 0.375f, 0.375f, 0.5625f, 0.5625f},
-                         {theUserPathHud().pathMode != 0, 0.5625f, 0.375f, 0.75f, 0.5625f},
-                         {theUserPathHud().pathMode == kPathModeDrawing, 0.1875f, 0.5625f, 0.375f, 0.75f}};
+                         {theUserPathTool().pathMode != 0, 0.5625f, 0.375f, 0.75f, 0.5625f},
+                         {theUserPathTool().pathMode == kPathModeDrawing, 0.1875f, 0.5625f, 0.375f, 0.75f}};
   int x = (screenW - 24) / 2;
   const TextureSlot sheet = LoadGuiTexture(theGuiManager().GetSkinDir(), "buttons", 0x80000000u);
   for (const Icon& i : icons) {
@@ -291,7 +291,7 @@ void CursorAttachments() {
   int cx = 0, cy = 0;
   gui.GetCursorDrawPos(&cx, &cy);
   const int size = gui.GetCursorSize();
-  if (theUserPathHud().pathMode != 0 && overWorld) {
+  if (theUserPathTool().pathMode != 0 && overWorld) {
     const TextureSlot sheet = LoadGuiTexture(gui.GetSkinDir(), "buttons", 0x80000000u);
     GuiDrawQuadUV(cx + size, cy + size, cx + size + 24, cy + size + 24, sheet, 0xFFFFFFFFu, 0.5625f, 0.375f, 0.75f,
                   0.5625f);
@@ -319,14 +319,14 @@ void Tooltips() {
   int cx = 0, cy = 0;
   gui.GetCursorDrawPos(&cx, &cy);
   const int size = gui.GetCursorSize();
-  Entity* hover = thePickResults().underCursor;
+  Entity* hover = thePickResults().HoverEntity;
   if (!boxShown && hover && !gui.IsMouseOverWindow() && !BriefingPlayer::IsActive() && theGameOptions().mover != 2) {
     std::string text;
     if (hover->GetTooltipText(&text) && !text.empty()) ShadowedText(3, cx + size, cy + 1, text.c_str(), 0xFFFFFFFFu);
   }
   const Grid* g = theGrid;
-  if (!HelpModeActive && g && (g->marker_flags & 3u) == 3u && !theGameView().pathDragActive &&
-      !theGameView().directionDragging && gui.GetCursor() == kCursorMovement) {
+  if (!theViewInput().helpMode && g && (g->marker_flags & 3u) == 3u && !theViewInput().directionMode &&
+      gui.GetCursor() == kCursorMovement) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s: %d\n%s: %d\n%s: %d", Text("par_ap"), g->preview_cost1, Text("par_energy"),
                   g->preview_cost2, Text("par_shots"), g->preview_value);
@@ -465,13 +465,12 @@ PlayerListLayout NetworkPlayerListBox(int screenW, int screenH, int lineHeight, 
 int AirMarkerAlpha(float distance) { return (DistanceFade(distance) >> 4) * 16; }
 
 int EnergyRangeState() {
-  const GameView& view = theGameView();
-  Entity* e = view.selected;
+  Entity* e = theViewInput().SelectedEntity;
   const PickResults& pick = thePickResults();
-  if (!e || e->next_selected || theGuiManager().GetCursor() != kCursorMovement || !pick.cursorValid ||
+  if (!e || e->next_selected || theGuiManager().GetCursor() != kCursorMovement || !pick.CursorGroundValid ||
       theGuiManager().IsMouseOverWindow())
     return 0;
-  const int x = static_cast<int>(pick.cursorPoint.x), z = static_cast<int>(pick.cursorPoint.z);
+  const int x = static_cast<int>(pick.CursorGround.x), z = static_cast<int>(pick.CursorGround.z);
   if (e->TypeId() == kTypeUnitKlaywor) {
     auto* k = static_cast<UnitKlaywor*>(e);
     if (!k->NeedsEnergyNet()) return 0;
@@ -519,7 +518,7 @@ void UpdateSoundListener() {
   if (len <= 0.0001f) fx = fz = 0.0f;
   else fx /= len, fz /= len;
   const GameView& view = theGameView();
-  const float x = view.cameraPos.x, z = view.cameraPos.z;
+  const float x = view.cameraX, z = view.cameraZ;
   SoundManager& sm = theSoundManager();
   sm.UpdateEnvironment(x, z, fx, fz);
   sm.UpdateRandomSounds(x, z, fx, fz);
@@ -536,7 +535,6 @@ int RenderGameFrame() {
     return 0;
   }
   const FrameClock& clk = theFrameClock();
-  GameView& view = theGameView();
   GuiManager& gui = theGuiManager();
   int screenW = 0, screenH = 0;
   crGetScreenSize(&screenW, &screenH);
@@ -589,9 +587,9 @@ int RenderGameFrame() {
   }
   DrawUserPaths();
   DrawParticles();
-  DrawUnitRangeOverlays(view.selected);
-  Entity* hover = thePickResults().underCursor;
-  if (hover && hover != view.selected) DrawUnitRangeOverlays(hover);
+  DrawUnitRangeOverlays(theViewInput().SelectedEntity);
+  Entity* hover = thePickResults().HoverEntity;
+  if (hover && hover != theViewInput().SelectedEntity) DrawUnitRangeOverlays(hover);
   if (grid) grid->draw_markers();
   // 12.
   IsleAnnouncement();
@@ -630,7 +628,7 @@ int RenderGameFrame() {
   theStatusMessageLines().Draw(clk.gameTime);
   theChatLines().Draw(clk.gameTime);
   // 18.
-  if (HelpModeActive) gui.SetCursor(kCursorHelp);
+  if (theViewInput().helpMode) gui.SetCursor(kCursorHelp);
   gui.DrawCursor(clk.realDelta);
   // 19.
   crSetRenderMode(1);

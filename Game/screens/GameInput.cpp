@@ -89,7 +89,7 @@ void LeastClickPath(int button, int down) {
   if (theGameState != GS_InGame) return;
   GameView& view = theGameView();
   if (button == 1) {
-    if (!down && view.selected) DeselectEntity();
+    if (!down && theViewInput().SelectedEntity) DeselectEntity();
     return;
   }
   if (button != 0) return;
@@ -101,23 +101,23 @@ void LeastClickPath(int button, int down) {
   theClick.armed = false;
   if (std::abs(view.mouseX - theClick.x) > kDragPixels || std::abs(view.mouseY - theClick.y) > kDragPixels) return;
   const PickResults& pick = thePickResults();
-  Entity* hover = pick.underCursor;
+  Entity* hover = pick.HoverEntity;
   const int local = thePlayerTable().local_player;
   if (hover && hover->props.owner == local && hover->IsSelectable()) {
-    if (hover == view.selected && !hover->next_selected) return;
+    if (hover == theViewInput().SelectedEntity && !hover->next_selected) return;
     SelectEntity(false, hover);
-    if (theHud().objectPanel && view.selected == hover) theHud().objectPanel->Show(true);
+    if (theHud().objectPanel && theViewInput().SelectedEntity == hover) theHud().objectPanel->Show(true);
     // The driver shows the new selection's move range on the next frame.
     theGameStateStruct().refreshBits |= 1u;
     return;
   }
-  if (!view.selected) return;
+  if (!theViewInput().SelectedEntity) return;
   if (hover && hover->props.owner != local && hover->props.owner != kNeutralPlayer && hover->tmpl) {
     OrderSelectionAttack(hover->props.id);
     return;
   }
-  if (pick.cursorValid)
-    OrderSelectionMove(static_cast<int>(pick.cursorPoint.x), static_cast<int>(pick.cursorPoint.z));
+  if (pick.CursorGroundValid)
+    OrderSelectionMove(static_cast<int>(pick.CursorGround.x), static_cast<int>(pick.CursorGround.z));
 }
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }
 void LogTypedChar(int ch) {

@@ -26,67 +26,81 @@ GameView& theGameView() {
   return v;
 }
 
+ViewInput& theViewInput() {
+  static ViewInput v;
+  return v;
+}
+
+void ResetViewInput() {
+  ViewInput& v = theViewInput();
+  Entity* const selected = v.SelectedEntity;
+  v = ViewInput();
+  v.SelectedEntity = selected;
+}
+
+CameraSlot NotifyReturnCamera;
+int ShiftLookState = 0;
+bool AiFastForward = false;
+bool ShowUnitLabels = false;
+bool ShowAllUserPaths = false;
+
 void SelectEntity(bool centerCamera, Entity* entity) {
-  if (!entity) entity = thePickResults().underCursor;
+  if (!entity) entity = thePickResults().HoverEntity;
   StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
-  GameView& view = theGameView();
   ClearSelectionChain();
   if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
-  view.selected = entity;
+  theViewInput().SelectedEntity = entity;
   entity->BuildActionPanel();
   entity->ClearActions();
   EventManager::OnObjectSelected(entity);
 }
 
 void ClearSelectionChain() {
-  GameView& view = theGameView();
-  for (Entity* e = view.selected; e;) {
+  for (Entity* e = theViewInput().SelectedEntity; e;) {
     Entity* next = e->next_selected;
     e->next_selected = nullptr;
     e = next;
   }
-  view.selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 void DeselectEntity() {
-  GameView& view = theGameView();
-  Entity* head = view.selected;
+  Entity* head = theViewInput().SelectedEntity;
   StubTrace("DeselectEntity %08x", head ? head->props.id : 0);
   if (head) EventManager::OnObjectDeselected(head);
   ClearSelectionChain();
   if (theGrid) theGrid->hide_range_overlay();
   GuiSidebar::CloseObjectPanel(nullptr);
-  if (view.unitCameraActive) ToggleUnitCamera();
+  if (theCameraController().UnitCameraOn) ToggleUnitCamera();
 }
 
 void ToggleUnitCamera() {
-  GameView& view = theGameView();
-  view.unitCameraActive = view.unitCameraActive ? 0 : 1;
-  StubTrace("ToggleUnitCamera %d", view.unitCameraActive);
+  theCameraController().UnitCameraOn = !theCameraController().UnitCameraOn;
+  StubTrace("ToggleUnitCamera %d", theCameraController().UnitCameraOn);
 }
 
 void GameView::SaveCameraState(CameraState* state) const {
-  *state = CameraState{cameraPos.x, cameraPos.y, cameraPos.z, yaw, pitch};
+  *state = CameraState{cameraX, cameraAbsHeight, cameraZ, yaw, pitch};
 }
 
 void GameView::RestoreCameraState(const CameraState& state) {
-  cameraPos = Vec3{state.x, state.height, state.z};
+  PlaceCamera(Vec3{state.x, state.height, state.z});
   yaw = state.yaw;
   pitch = state.pitch;
   heightAboveTerrain = GetCameraHeight();
   cameraChangeTime = GetRealClock();
 }
 
-float GameView::GetCameraHeight() const { return cameraPos.y - SmoothedTerrainHeight(cameraPos.x, cameraPos.z); }
+float GameView::GetCameraHeight() const { return cameraAbsHeight - SmoothedTerrainHeight(cameraX, cameraZ); }
 
 void GameView::GetCameraPosition(float* x, float* z, float* height) const {
-  if (x) *x = cameraPos.x;
-  if (z) *z = cameraPos.z;
+  if (x) *x = cameraX;
+  if (z) *z = cameraZ;
   if (height) *height = GetCameraHeight();
 }
 
 void GameView::AimCameraAt(float x, float z) {
-  const float dx = x - cameraPos.x, dz = z - cameraPos.z;
+  const float dx = x - cameraX, dz = z - cameraZ;
   if (dx != 0.0f || dz != 0.0f) yaw = std::atan2(dx, dz);
   cameraChangeTime = GetRealClock();
 }
@@ -116,7 +130,7 @@ void GameView::SetCameraPosition(float x, float z, float height) {
   float b = u + heightAboveTerrain;
   // Water and object footprints the editor's cursor stands on lift the camera with them.
   if (theGrid) b = std::max(b, theGrid->cursor_height_at(x, z));
-  cameraPos = Vec3{x, b, z};
+  PlaceCamera(Vec3{x, b, z});
   heightAboveTerrain = b - u;
   cameraChangeTime = GetRealClock();
 }
@@ -132,7 +146,7 @@ namespace {
 // A group order of the selected units; null when no unit is selected.
 GroupOrder* MakeSelectionOrder() {
   auto* list = new TAIUnitList(TAIUnitList::kWithValues);
-  for (Entity* e = theGameView().selected; e; e = e->next_selected)
+  for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected)
     if (e->IsUnit()) list->AddWithValue(e, 1);
   if (list->Count() == 0) {
     delete list;
@@ -176,7 +190,7 @@ void OrderSelectionGetIn(Entity* target) {
   if (!order) return;
   order->SetTargetObject(GROUP_ORDER_BOARD, static_cast<int>(target->props.id));
   QueueSelectionOrder(order);
-  theEngineServices().PlayUnitSound(0, theGameView().selected);
+  theEngineServices().PlayUnitSound(0, theViewInput().SelectedEntity);
 }
 
 bool GameView::IsButtonHeld(int button, float seconds) const {

@@ -6,6 +6,9 @@
 
 #include "services/Quat.h"
 #include "services/Vec3.h"
+#include "screens/GameKeys.h"
+#include "screens/UserPathTool.h"
+#include "screens/ViewInput.h"
 
 class Entity;
 
@@ -22,7 +25,7 @@ struct GameView {
   int recorderFrame = 0;   // the frame capture's picture counter
   FILE* recordFile = nullptr;
   float recordRealBase = 0.0f, recordGameBase = 0.0f;
-  Vec3 cameraPos{0.0f, 465.0f, 0.0f};  // x, absolute height, z
+  float cameraX = 0.0f, cameraAbsHeight = 465.0f, cameraZ = 0.0f;
   float heightAboveTerrain = 465.0f;   // over the smoothed terrain under the camera
   float keyboardSpeed = 1.0f;
   uint8_t keyStates[256] = {};          // by scan code, 1 while down
@@ -32,41 +35,12 @@ struct GameView {
   float cameraChangeTime = 0.0f;  // real clock of the last camera change
   bool orientationOverride = false;
   Quat orientation{0, 0, 0, 1};
-  Entity* selected = nullptr;      // head of the selection list
-  Entity* secondMarked = nullptr;
-  bool pathDragArmed = false, pathDragActive = false;
-  Vec3 pathDragPoint{0, 0, 0};
-  bool userPathEditorActive = false;
-  uint8_t arrivalDirBits = 0;
   int mouseX = 0, mouseY = 0;  // the cursor in screen pixels
   // The button is down and has been for at least that many seconds of this frame's real time.
   bool IsButtonHeld(int button, float seconds) const;
   bool IsKeyDown(int code) const { return code >= 0 && code < 256 && keyStates[code] != 0; }
   bool IsAltHeld() const { return IsKeyDown(56) || IsKeyDown(184); }
   bool IsCtrlHeld() const { return IsKeyDown(29) || IsKeyDown(157); }
-
-  // STUB: the overlay state of the view's input code (drags, options, direction choice, user
-  // paths) that the world overlays read.
-  int cameraMode = 0;  // the sky's horizon clip only when 0
-  uint8_t autoUnitCamera = 0;    // selecting a unit makes the camera follow it
-  uint8_t unitCameraActive = 0;  // the camera follows the selected unit
-  bool selectionDrag = false;
-  Vec3 dragStart{0, 0, 0}, dragCurrent{0, 0, 0};  // screen fractions in mode 0, else terrain
-  int unitSelectionMode = 0;
-  bool unitRangeOption = false;
-  // STUB: the view's input lock and special click mode; the screens subsystem sets them. While
-  // the lock is set no click acts; while the mode is not 0 a click on empty ground gives no move.
-  bool inputLock = false;
-  int specialClickMode = 0;
-  bool directionChoice = false;
-  Vec3 directionCentre{0, 0, 0};
-  uint32_t directionWord = 0;  // bits 0-2 chosen direction, 3-10 marks
-  bool pathDisplay = false;
-  int texPathPoint = -1, texFreePathPoint = -1, texPathDash = -1, texReturnMark = -1;
-  // STUB: the input code of the game view sets these each frame.
-  Vec3 mouseRayOrigin{0, 0, 0}, mouseRayDir{0, -1, 0};
-  bool directionDragging = false;
-  bool markerBlocked[2] = {false, false};
 
   void SaveCameraState(CameraState* state) const;
   // Puts the saved view back as it was, without limits.
@@ -78,27 +52,20 @@ struct GameView {
   // after a direct write of the camera point).
   float GetCameraHeight() const;
   void GetCameraPosition(float* x, float* z, float* height) const;
-  void SetCameraHeight(float h) { SetCameraPosition(cameraPos.x, cameraPos.z, h); }
+  void SetCameraHeight(float h) { SetCameraPosition(cameraX, cameraZ, h); }
+  // The camera point (x, absolute height, z), and its direct write without the limits.
+  Vec3 CameraPoint() const { return Vec3{cameraX, cameraAbsHeight, cameraZ}; }
+  void PlaceCamera(const Vec3& p) {
+    cameraX = p.x;
+    cameraAbsHeight = p.y;
+    cameraZ = p.z;
+  }
   // STUB: the camera of the screens subsystem replaces this least form: turns the camera to the
   // world point (x, z) without moving it.
   void AimCameraAt(float x, float z);
-  // STUB: the mouse-wheel smoothing of the view's input code (an active byte and its start time);
-  // the briefing cancels it (false, -1).
-  bool wheelSmoothing = false;
-  float wheelSmoothTime = -1.0f;
-  void CancelWheelSmoothing() {
-    wheelSmoothing = false;
-    wheelSmoothTime = -1.0f;
-  }
-  // STUB: the view the return-to-previous-view key restores; the camera of the screens subsystem
-  // replaces it.
-  CameraState savedView;
-  bool savedViewPresent = false;
   // Ends every running camera motion (the four motion flags and the glide).
   void StopCameraMotion() { cameraMotion = 0; }
   uint32_t cameraMotion = 0;
-  // Set by a group recall, cleared by the view's own selection.
-  bool groupSelection = false;
 };
 
 GameView& theGameView();
@@ -125,6 +92,8 @@ struct CameraControllerState {
   float minPitch = -0.78539819f, maxPitch = 1.5707964f;
 };
 CameraControllerState& theCameraController();
+// Ends the wheel's zoom: no height target, no pitch animation.
+void StopWheelZoom();
 // Approaches a towards b by the fraction f, the short way round the circle.
 float ApproachAngle(float a, float b, float f);
 

@@ -14,6 +14,7 @@
 #include "render/MapEnvironment.h"
 #include "render/ModelDrawing.h"
 #include "render/cr.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "screens/GameView.h"
 #include "services/GameRandom.h"
@@ -322,7 +323,6 @@ void Grid::update_sky() {
 
 void Grid::render_sky() {
   MapEnvironment& env = theMapEnvironment();
-  const GameView& view = theGameView();
   const float now = theFrameClock().gameTime;
   const Vec3 cam = crCameraPos;
 
@@ -358,7 +358,7 @@ void Grid::render_sky() {
   const float d = cam.y - 40.0f;
   const float L = std::sqrt(F.x * F.x + F.z * F.z);
   bool clip = false;
-  if (d < 380.0f && L > 0.01f && view.cameraMode == 0) {
+  if (d < 380.0f && L > 0.01f && theGameOptions().cammode == 0) {
     const float D = float(view_distance_) * std::sin(kPi / 4.0f) * (1.0f - 0.05f * d / 20.0f);
     Vec3 H = {F.x * D / L, -d, F.z * D / L}, n, p;
     n.Cross(&H, &R)->Normalize();

@@ -20,7 +20,7 @@ constexpr int kSlopeBatchVertices = 300;
 
 void Grid::draw_slope_overlay() {
   const PickResults& pick = thePickResults();
-  if (!slope_overlay || !pick.cursorValid) return;
+  if (!slope_overlay || !pick.CursorGroundValid) return;
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
   crSetRenderState(rs::CullMode, cull::None);
@@ -32,8 +32,8 @@ void Grid::draw_slope_overlay() {
   crSetTextureStageState(0, tss::MagFilter, texfilter::Linear);
   crTBind(tex_steepness_, 0);
 
-  const int cx = static_cast<int>((pick.cursorPoint.x + static_cast<float>(kGridWorldHalf)) / 16.0f);
-  const int cz = static_cast<int>((pick.cursorPoint.z + static_cast<float>(kGridWorldHalf)) / 16.0f);
+  const int cx = static_cast<int>((pick.CursorGround.x + static_cast<float>(kGridWorldHalf)) / 16.0f);
+  const int cz = static_cast<int>((pick.CursorGround.z + static_cast<float>(kGridWorldHalf)) / 16.0f);
   int quads = 0;
   bool open = false;
   for (int dy = -kSlopeRadius; dy <= kSlopeRadius; ++dy)

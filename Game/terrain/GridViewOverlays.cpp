@@ -20,6 +20,7 @@
 #include "terrain/Grid.h"
 #include "terrain/GridDraw.h"
 #include "core/EngineServices.h"
+#include "core/RunFrame.h"
 #include "units/AircraftUnit.h"
 #include "units/AttackInterface.h"
 
@@ -61,9 +62,10 @@ void Grid::pick_rose() {
   int previous = crMatrixMode(CR_MATRIX_WORLD);
   crPushMatrix();
   RoseMatrix(rose_pos);
-  const GameView& view = theGameView();
+  // The cursor ray of this frame, from the camera.
+  const Vec3 eye = theGameView().CameraPoint();
   int node = -1;
-  float best = rose ? pick_mesh(rose, nullptr, 0, rose->root_node(), &view.mouseRayOrigin, &view.mouseRayDir, &node)
+  float best = rose ? pick_mesh(rose, nullptr, 0, rose->root_node(), &eye, &thePickResults().rayDir, &node)
                     : 1e30f;
   crPopMatrix();
   crMatrixMode(previous);
@@ -131,8 +133,9 @@ void Grid::rose_node(int node) {
 }
 
 void Grid::draw_move_marker() {
-  const GameView& view = theGameView();
-  if (view.directionDragging || view.markerBlocked[0] || view.markerBlocked[1]) return;
+  // Not while a help tip, a camera drag or an arrival direction is being chosen.
+  const ViewInput& in = theViewInput();
+  if (in.directionMode || in.helpMode || in.cameraDragActive) return;
   if ((marker_flags & kGridMarkerShown) != kGridMarkerShown || theGuiManager().GetCursor() != 3) return;
   griddraw::WorldIdentity();
   crSetRenderMode(1);
@@ -146,7 +149,7 @@ void Grid::draw_move_marker() {
   crSetAlphaTest(cmp::Greater, 0);
   crTBind(tex_dir_arrow_[1], 0);
 
-  Entity* selected = view.selected;
+  Entity* selected = theViewInput().SelectedEntity;
   const UnitTemplate* t = selected ? selected->tmpl : nullptr;
   const float size = t ? static_cast<float>(std::clamp(2 * t->footprint.size, 16, 64)) : 16.0f;
   int step = t ? AttackInterface::GetPlacementStep(t) : 1;
@@ -167,7 +170,7 @@ void Grid::draw_move_marker() {
 
 void Grid::draw_range_overlay() {
   if (!(overlay_flags & kGridOverlayRange)) return;
-  const Entity* selected = theGameView().selected;
+  const Entity* selected = theViewInput().SelectedEntity;
   const UnitTemplate* t = selected ? selected->tmpl : nullptr;
   if (!t || t->kind != 1) return;
   float h, r, lo, hi;

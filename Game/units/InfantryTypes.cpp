@@ -50,7 +50,7 @@ void UnitGrenadeLauncher::OnCommand(int command) {
 }
 
 void UnitGrenadeLauncher::BuildActionPanel() {
-  if (theGameView().selected != this) {
+  if (theViewInput().SelectedEntity != this) {
     UnitBase::BuildActionPanel();
     return;
   }

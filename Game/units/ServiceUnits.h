@@ -224,7 +224,7 @@ bool ServiceCommand(U* u, int command) {
 // The unit panel of the selected unit with a fresh scan; any other unit gets the base panel.
 template <typename U>
 void ServicePanel(U* u, bool withCargo) {
-  if (theGameView().selected != u) {
+  if (theViewInput().SelectedEntity != u) {
     u->UnitBase::BuildActionPanel();
     return;
   }

@@ -12,6 +12,7 @@
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "scenario/CommandFilter.h"
+#include "scenario/EventActions.h"
 #include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
@@ -68,7 +69,7 @@ bool IsServiceMode(int mode) {
 }
 
 bool SeveralSelected() {
-  const Entity* head = theGameView().selected;
+  const Entity* head = theViewInput().SelectedEntity;
   return head && head->next_selected;
 }
 
@@ -152,8 +153,9 @@ void UnitBase::OnCommand(int command) {
 // ---- Click actions ----
 
 int UnitBase::GetTargetAction(Entity* target) {
-  const GameView& view = theGameView();
-  if (view.inputLock) return ACT_NONE;
+  if (!theInputLocks().MouseInputAllowed(kMouseBitLeft)) return ACT_NONE;
+  // The path tool takes the clicks on empty ground.
+  const bool pathTool = theUserPathTool().pathMode != kPathModeOff;
   const bool myTurn = OnOwnersTurn(this);
   const bool active = IsActive(this);
   if (!myTurn || (active && !IsServiceMode(pending_command))) pending_command = MODE_NONE;
@@ -163,7 +165,7 @@ int UnitBase::GetTargetAction(Entity* target) {
   int action = ACT_NONE;
   if (SeveralSelected()) {
     if (!myTurn) return ACT_NONE;
-    if (!target) return view.specialClickMode ? ACT_NONE : ACT_MOVE;
+    if (!target) return pathTool ? ACT_NONE : ACT_MOVE;
     if (target->IsSelectable() && target->props.owner == thePlayerTable().local_player) return ACT_SELECT;
     if (relation == RELATION_ENEMY && target->tmpl &&
         (target->tmpl->kind == TEMPLATE_BUILDING || target->tmpl->kind == TEMPLATE_UNIT))
@@ -218,7 +220,7 @@ int UnitBase::GetTargetAction(Entity* target) {
         break;
     }
   }
-  return active || view.specialClickMode ? ACT_NONE : ACT_MOVE;
+  return active || pathTool ? ACT_NONE : ACT_MOVE;
 }
 
 int UnitBase::GetTargetCursor(Entity* target) {
@@ -288,7 +290,7 @@ void UnitBase::BuildUnitPanel(bool atMouse, bool withCargo) {
 
   auto* page = new SidebarPage;
   panel->AddPage(page);
-  if (theGameView().selected == this) {
+  if (theViewInput().SelectedEntity == this) {
     const std::vector<int>* lists[2] = {&props.primary_commands, &props.secondary_commands};
     for (int group = 0; group < 2; ++group) {
       int slot = 0;
@@ -346,7 +348,7 @@ void UnitBase::ShowCommandMenu(Entity* target) {
     if (SeveralSelected()) {
       bool room = false;
       if (target->props.owner == local && target->props.cargo_free > 0)
-        for (Entity* e = theGameView().selected; e && !room; e = e->next_selected)
+        for (Entity* e = theViewInput().SelectedEntity; e && !room; e = e->next_selected)
           room = e->tmpl && target->HasCargoSpaceFor(e->tmpl);
       if (room) SetCommandWithTexts(page, 0, 0, CMD_GETIN);
     } else {

@@ -81,10 +81,9 @@ Entity* UnitKlaywor::CreateEntityInside() {
 void UnitKlaywor::Transform() {
   LogGeneral("Transforming Klaywor (entity inside = 0x%08x)\n", static_cast<unsigned>(Carried(inside_type)));
   CreateEntityInside();
-  GameView& view = theGameView();
-  if (view.selected == this) {
+  if (theViewInput().SelectedEntity == this) {
     EventManager::OnObjectDeselected(this);
-    view.selected = nullptr;
+    theViewInput().SelectedEntity = nullptr;
     if (theGrid) theGrid->hide_range_overlay();
   }
 }

@@ -296,7 +296,7 @@ void UnitMagpie::RegisterCommands() {
 }
 
 void UnitMagpie::BuildActionPanel() {
-  if (theGameView().selected != this) {
+  if (theViewInput().SelectedEntity != this) {
     UnitBase::BuildActionPanel();
     return;
   }

@@ -490,7 +490,7 @@ TEST_F(Structures, AWallCannotBeSelectedAndHasNoTooltip) {
   auto* wall = Place<BWallSegment>(70);
   EXPECT_FALSE(wall->IsSelectable());
   SelectEntity(false, wall);  // a click on it
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   std::string text = "unchanged";
   EXPECT_FALSE(wall->GetTooltipText(&text));
   auto* post = Place<BEnergyRelayPost>(66);

@@ -86,8 +86,7 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   Probe* lastDead = Add(1, 4);
   dead->props.is_dead = lastDead->props.is_dead = 1.0f;
   // The dead entity is the second of a three-entity selection and under the cursor.
-  GameView& view = theGameView();
-  view.selected = first;
+  theViewInput().SelectedEntity = first;
   first->next_selected = dead;
   dead->next_selected = third;
   TAIUnitList& group = *first->props.attackable_list;
@@ -100,8 +99,8 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   theBulletList().Add(shot);
   GuiSidebar panel;
   theHud().objectPanel = &panel;
-  thePickResults().underCursor = dead;
-  thePickResults().underCursorOther = dead;
+  thePickResults().HoverEntity = dead;
+  thePickResults().TargetEntity = dead;
   thePickResults().lastHovered = dead;
   ClearPickAnchors();
   AddPickAnchor(5, 5, dead);
@@ -114,14 +113,14 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   EXPECT_EQ(thePlayerTable().records[1].first_entity, first);
   EXPECT_EQ(first->next, third);
   EXPECT_EQ(third->next, nullptr);
-  EXPECT_EQ(view.selected, first);
+  EXPECT_EQ(theViewInput().SelectedEntity, first);
   EXPECT_EQ(first->next_selected, third);
   EXPECT_FALSE(panel.IsShown());
   EXPECT_EQ(group.Count(), 2);
   EXPECT_EQ(group.IdAt(0), 0u);
   EXPECT_EQ(group.IdAt(1), third->props.id);
-  EXPECT_EQ(thePickResults().underCursor, nullptr);
-  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
+  EXPECT_EQ(thePickResults().HoverEntity, nullptr);
+  EXPECT_EQ(thePickResults().TargetEntity, nullptr);
   EXPECT_EQ(thePickResults().lastHovered, nullptr);
   PickAnchor m;
   ASSERT_TRUE(GetPickAnchor(0, &m));
@@ -135,7 +134,7 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   theBulletList().Clear();
   // A real object of the player went away while a unit is selected: the move range is refreshed.
   EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
-  view.selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   first->next_selected = nullptr;
   theHud().objectPanel = nullptr;
 }
@@ -188,7 +187,7 @@ TEST_F(EntityPass, EntityLeavingTheListDuringItsDeletionIsNotFreed) {
 
 TEST_F(EntityPass, ExplosionsAndRocketsAreNoRealLoss) {
   Probe* selected = Add(0, 1);
-  theGameView().selected = selected;
+  theViewInput().SelectedEntity = selected;
   Add(2, 1, 76)->props.is_dead = 1.0f;
   Add(2, 2, 45)->props.is_dead = 1.0f;
   UpdateEntities(1.0f);
@@ -196,7 +195,7 @@ TEST_F(EntityPass, ExplosionsAndRocketsAreNoRealLoss) {
   EXPECT_TRUE(Trace({"GameServer::CheckPlayerEliminated"}).empty());
   EXPECT_EQ(Trace({"OnEntityDeleted"}).size(), 2u);
   EXPECT_EQ(theGameStateStruct().refreshBits, 0u);
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 TEST_F(EntityPass, DeadHeadquartersLosesAndLeavesTheGrid) {
@@ -320,13 +319,13 @@ TEST_F(EmitterPass, SquareAtTheWorldEdges) {
   high.props.id = 2;
   Place(&low, 0, 0);
   Place(&high, 2047, 2047);
-  theGameView().cameraPos = {-65530.0f, 465.0f, -65530.0f};
+  theGameView().PlaceCamera({-65530.0f, 465.0f, -65530.0f});
   StubTraceClear();
   UpdateEntityEmitters();
   // The pass ends with MoveParticlesWithEmitters, which is real and leaves no trace.
   EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000001"}));
   EXPECT_TRUE(low.props.flags & kEntityFlagEmittersPlaced);
-  theGameView().cameraPos = {65530.0f, 465.0f, 65530.0f};
+  theGameView().PlaceCamera({65530.0f, 465.0f, 65530.0f});
   StubTraceClear();
   UpdateEntityEmitters();
   EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000002"}));
@@ -338,7 +337,7 @@ TEST_F(EmitterPass, LoopedAnimationRestartsUnlessHeldBack) {
   BuildingBase b;
   b.props.id = 3;
   Place(&b, 1, 1);
-  theGameView().cameraPos = {-65536.0f + 96.0f, 465.0f, -65536.0f + 96.0f};
+  theGameView().PlaceCamera({-65536.0f + 96.0f, 465.0f, -65536.0f + 96.0f});
   b.props.flags |= kEntityFlagAnimLooped | kEntityFlagRestartOnLoopB;
   b.state = AwaitingCreator;
   // A building that is not working (state 4 and switched on) keeps its emitters running.

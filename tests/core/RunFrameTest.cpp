@@ -205,24 +205,24 @@ TEST_F(RunFrameTest, CursorRayHitsTheSeaAndPicksObjects) {
   thePlayerTable().records[0].visibility_mask = 1;
   ASSERT_EQ(grid->add_object(&box), 0);
   RunFrame();
-  EXPECT_FALSE(thePickResults().cursorValid);  // level: the sea is never reached
-  EXPECT_EQ(thePickResults().underCursor, &box);
-  EXPECT_EQ(thePickResults().underCursorOther, &box);
+  EXPECT_FALSE(thePickResults().CursorGroundValid);  // level: the sea is never reached
+  EXPECT_EQ(thePickResults().HoverEntity, &box);
+  EXPECT_EQ(thePickResults().TargetEntity, &box);
   // The only selected entity is left out of the second pick.
-  theGameView().selected = &box;
+  theViewInput().SelectedEntity = &box;
   RunFrame();
-  EXPECT_EQ(thePickResults().underCursor, &box);
-  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
-  theGameView().selected = nullptr;
+  EXPECT_EQ(thePickResults().HoverEntity, &box);
+  EXPECT_EQ(thePickResults().TargetEntity, nullptr);
+  theViewInput().SelectedEntity = nullptr;
   grid->remove_object(&box);
 
   // Looking 45 degrees down, the ray meets the sea at height 40 after 425 units.
   theGameView().pitch = 0.7853982f;
   RunFrame();
-  ASSERT_TRUE(thePickResults().cursorValid);
-  EXPECT_NEAR(thePickResults().cursorPoint.z, 425.0f, 8.0f);
-  EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
-  EXPECT_EQ(thePickResults().underCursor, nullptr);
+  ASSERT_TRUE(thePickResults().CursorGroundValid);
+  EXPECT_NEAR(thePickResults().CursorGround.z, 425.0f, 8.0f);
+  EXPECT_NEAR(thePickResults().CursorGround.x, 0.0f, 0.01f);
+  EXPECT_EQ(thePickResults().HoverEntity, nullptr);
 }
 
 // The cursor ray goes through the camera the picture is drawn with, also when the camera's
@@ -263,8 +263,8 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
     theGuiManager().SetMousePos(static_cast<int>(m[0] * 640.0f), static_cast<int>(m[1] * 480.0f));
     RunFrame();
     const PickResults& pick = thePickResults();
-    ASSERT_TRUE(pick.cursorValid);
-    EXPECT_NEAR(pick.cursorPoint.y, 40.0f, 0.5f);  // the sea
+    ASSERT_TRUE(pick.CursorGroundValid);
+    EXPECT_NEAR(pick.CursorGround.y, 40.0f, 0.5f);  // the sea
     Matrix4 viewProj, all;
     crMatrixMode(CR_MATRIX_VIEW);
     const Matrix4 viewM = *crGetMatrix();
@@ -277,7 +277,7 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
     crLoadMatrix(&all);
     Vec3 pixel;
     float w = 0.0f;
-    crProjectPoint(&pick.cursorPoint, &pixel, &w);
+    crProjectPoint(&pick.CursorGround, &pixel, &w);
     crMatrixMode(CR_MATRIX_WORLD);
     ASSERT_GT(w, 0.0f);
     EXPECT_NEAR(pixel.x / w, m[0] * 640.0f, 0.5f);
@@ -287,10 +287,10 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
   theGameView().orientation.FromAxisAngle(&xAxis, 1.5707964f);
   theGuiManager().SetMousePos(320, 240);
   RunFrame();
-  ASSERT_TRUE(thePickResults().cursorValid);
-  EXPECT_NEAR(thePickResults().cursorPoint.x, 0.0f, 0.01f);
-  EXPECT_NEAR(thePickResults().cursorPoint.y, 40.0f, 0.5f);
-  EXPECT_NEAR(thePickResults().cursorPoint.z, 0.0f, 0.01f);
+  ASSERT_TRUE(thePickResults().CursorGroundValid);
+  EXPECT_NEAR(thePickResults().CursorGround.x, 0.0f, 0.01f);
+  EXPECT_NEAR(thePickResults().CursorGround.y, 40.0f, 0.5f);
+  EXPECT_NEAR(thePickResults().CursorGround.z, 0.0f, 0.01f);
 }
 
 TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
@@ -299,22 +299,22 @@ TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
   Entity near, far, selected;
   theGameView().mouseX = 100;
   theGameView().mouseY = 100;
-  theGameView().selected = &selected;
+  theViewInput().SelectedEntity = &selected;
   ClearPickAnchors();
   AddPickAnchor(100, 100, &selected);  // the only selected one: not "other"
   AddPickAnchor(110, 110, &near);      // 200 px^2: within both limits
   AddPickAnchor(125, 100, &far);       // 625 px^2: only within the wider one
   RunFrame();
-  EXPECT_EQ(thePickResults().underCursorOther, &near);
-  EXPECT_EQ(thePickResults().underCursor, &selected);
+  EXPECT_EQ(thePickResults().TargetEntity, &near);
+  EXPECT_EQ(thePickResults().HoverEntity, &selected);
   ClearPickAnchors();
   AddPickAnchor(125, 100, &far);
   AddPickAnchor(132, 100, &near);  // 1024 px^2: not below the limit
   RunFrame();
-  EXPECT_EQ(thePickResults().underCursorOther, nullptr);
-  EXPECT_EQ(thePickResults().underCursor, &far);
+  EXPECT_EQ(thePickResults().TargetEntity, nullptr);
+  EXPECT_EQ(thePickResults().HoverEntity, &far);
   ClearPickAnchors();
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames) {
@@ -473,7 +473,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   unit.props.id = 0x00000001;
   unit.props.anim_position.x = 123.5f;
   unit.props.anim_position.z = -77.0f;
-  theGameView().selected = &unit;
+  theViewInput().SelectedEntity = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
   EXPECT_EQ(Trace({"UnitBase::", "Entity::Scan"}),
@@ -509,7 +509,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   EXPECT_EQ(Count("UnitBase::ComputeMoveRange ship=1"), 1);
   EXPECT_FALSE(ShortRangePlanning);
   unit.tmpl = nullptr;
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 // A unit that can reach every target from directions 1 and 3 and arrives from 3.
@@ -531,7 +531,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   theFrameDriver().firstFrameDone = true;
   theGameView().pitch = 0.7853982f;  // the cursor ray meets the sea 425 units ahead
   ReachingUnit unit;
-  theGameView().selected = &unit;
+  theViewInput().SelectedEntity = &unit;
   theGameStateStruct().refreshBits = 1;
   RunFrame();
   Grid& g = *theGrid;
@@ -543,7 +543,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   EXPECT_EQ(g.preview_cost1, 12);
   EXPECT_EQ(g.preview_cost2, 34);
   EXPECT_EQ(g.preview_value, 0x5678);
-  EXPECT_EQ(theGameView().arrivalDirBits, 0xF5);
+  EXPECT_EQ((theViewInput().arrivalDirection >> 3) & 0xFF, 0xF5);
 
   // The rose part under the mouse is the wanted direction: one the unit cannot arrive from makes
   // the order impossible. Parts 8-15 are toggles, no directions: whatever their low bits, they
@@ -560,15 +560,15 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
   }
 
   // A held button starts the path drag only while the marker shows.
-  theGameView().pathDragArmed = true;
+  theViewInput().pressInRange = true;
   theGameView().buttonStates[0] = 1;
   theGameView().buttonPressTimes[0] = theFrameClock().realTime - 1.0f;
   g.marker_flags &= ~kGridMarkerPreview;
   RunFrame();  // the preview is made again after the drag check
-  EXPECT_FALSE(theGameView().pathDragActive);
+  EXPECT_FALSE(theViewInput().directionMode);
   RunFrame();
-  EXPECT_TRUE(theGameView().pathDragActive);
-  theGameView().pathDragActive = false;
+  EXPECT_TRUE(theViewInput().directionMode);
+  theViewInput().directionMode = false;
 
   // Hiding the overlay takes the marker's range bit too; no preview is made without it.
   g.hide_range_overlay();
@@ -577,7 +577,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
 
   // With nothing selected the rose goes.
   g.show_rose(0, 0);
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   RunFrame();
   EXPECT_EQ(g.rose_flags & Grid::kRoseShown, 0u);
 }

@@ -221,14 +221,14 @@ TEST_F(TurnChange, AutoPauseFromTheSecondLocalTurn) {
   theHud().bottomBar = &bar;
   theGameOptions().autoPause = true;
   UnitBase* sel = Add(0, &unitT);
-  theGameView().selected = sel;
+  theViewInput().SelectedEntity = sel;
   StartAllianceTurn(0, 300, true);
   EXPECT_EQ(theGameStateStruct().paused, 0);
   EXPECT_EQ(theGameStateStruct().refreshBits & 1u, 1u);
   StartAllianceTurn(0, 300, true);
   EXPECT_EQ(theGameStateStruct().paused, 1);
   EXPECT_FALSE(bar.IsShown());
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
 }
 
 }  // namespace

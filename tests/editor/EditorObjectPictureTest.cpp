@@ -111,7 +111,7 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
   GameView& view = theGameView();
   view.yaw = 0.0f;
   view.pitch = 0.6f;
-  view.cameraPos = Vec3{mx, float(tank->props.height) + 160.0f * std::sin(0.6f), mz - 160.0f * std::cos(0.6f)};
+  view.PlaceCamera(Vec3{mx, float(tank->props.height) + 160.0f * std::sin(0.6f), mz - 160.0f * std::cos(0.6f)});
   screen.WorldSnapshot("env_sounds");
   const std::vector<uint32_t> before = screen.px;
   env->ClickCell(0);

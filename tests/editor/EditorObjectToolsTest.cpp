@@ -166,7 +166,7 @@ TEST_F(EditorTools, OwnerChangeMovesTheEntityBetweenTheListsAndHealthIsAPercenta
     EXPECT_EQ(a->props.health, c.health) << '"' << c.typed << '"';
   }
   // Every selected object gets the edit; the selection chain wins over the tools' object.
-  theGameView().selected = b;
+  theViewInput().SelectedEntity = b;
   b->next_selected = a;
   w->NameField()->Edit("Scout");
   w->HealthField()->Edit("25");
@@ -174,7 +174,7 @@ TEST_F(EditorTools, OwnerChangeMovesTheEntityBetweenTheListsAndHealthIsAPercenta
     EXPECT_EQ(e->props.name, "Scout");
     EXPECT_EQ(e->props.health, 50);
   }
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   b->next_selected = nullptr;
 }
 

@@ -319,7 +319,7 @@ void FromWriters() {
   }
   {
     // A saved camera with every field set.
-    theGameView().cameraPos = Vec3{-1500.5f, 420.0f, 2200.25f};
+    theGameView().PlaceCamera(Vec3{-1500.5f, 420.0f, 2200.25f});
     theGameView().yaw = 3.5f;
     theGameView().pitch = -0.75f;
     theMapEditor().dayTime = 6000.0f;

@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ProgramDir();
   fuzz::WriteFile("save/work/state.bin", data, size);
   GameView& view = theGameView();
-  view.cameraPos = Vec3{1.0f, 2.0f, 3.0f};
+  view.PlaceCamera(Vec3{1.0f, 2.0f, 3.0f});
   MapEditor& editor = theMapEditor();
   if (editor.LoadStateFile() != 0) {
-    if (view.cameraPos.x != 1.0f || view.cameraPos.y != 2.0f || view.cameraPos.z != 3.0f) std::abort();
+    if (view.cameraX != 1.0f || view.cameraAbsHeight != 2.0f || view.cameraZ != 3.0f) std::abort();
     return 0;
   }
   if (size < 32) std::abort();
-  if (!std::isfinite(view.cameraPos.y) || !std::isfinite(editor.dayTime)) std::abort();
+  if (!std::isfinite(view.cameraAbsHeight) || !std::isfinite(editor.dayTime)) std::abort();
   if (editor.SaveStateFile() != 0) std::abort();
   std::vector<uint8_t> back = fuzz::ReadFile("save/work/state.bin");
   std::vector<uint8_t> expected(data, data + 32);

@@ -20,6 +20,7 @@
 #include "scenario/EventActions.h"
 #include "services/GoalList.h"
 #include "units/GroupOrderQueue.h"
+#include "screens/ViewInput.h"
 
 namespace {
 
@@ -37,14 +38,14 @@ class CommandBarActions : public EntityWorld {
     theGuiManager().RemoveAllWindows();
     theInputLocks().Clear();
     ClearIsleSwitchCameras();
-    HelpModeActive = false;
+    theViewInput().helpMode = false;
     theGoalList().Clear();
   }
   void TearDown() override {
     theGuiManager().RemoveAllWindows();
     theInputLocks().Clear();
     ClearIsleSwitchCameras();
-    HelpModeActive = false;
+    theViewInput().helpMode = false;
     DeleteQueuedOrders(*thePlayerTable().records[0].group_orders);
     EntityWorld::TearDown();
   }
@@ -70,7 +71,7 @@ class CommandBarActions : public EntityWorld {
   static Lines Pressed() { return Trace("EventManager::OnButtonPressed"); }
   static std::vector<Entity*> Selection() {
     std::vector<Entity*> out;
-    for (Entity* e = theGameView().selected; e; e = e->next_selected) out.push_back(e);
+    for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected) out.push_back(e);
     return out;
   }
 };
@@ -78,11 +79,11 @@ class CommandBarActions : public EntityWorld {
 TEST_F(CommandBarActions, HqSelectsTheHeadquartersThenDeselectsIt) {
   Own(20, TEMPLATE_UNIT);
   Probe* hq = Own(62, TEMPLATE_BUILDING);
-  theGameView().unitCameraActive = 1;
+  theCameraController().UnitCameraOn = true;
   CommandBarHq(nullptr, nullptr);
   EXPECT_EQ(Selection(), std::vector<Entity*>{hq});
   EXPECT_EQ(hq->panels, 1);
-  EXPECT_EQ(theGameView().unitCameraActive, 0);
+  EXPECT_FALSE(theCameraController().UnitCameraOn);
   EXPECT_TRUE(theGameStateStruct().refreshBits & 1u);
   CommandBarHq(nullptr, nullptr);
   EXPECT_TRUE(Selection().empty());
@@ -117,26 +118,26 @@ TEST_F(CommandBarActions, NextAndPreviousUnitWalkTheOwnUnitsThroughTheFilters) {
     SCOPED_TRACE(::testing::Message() << "selected " << (c.selected ? c.selected->TypeId() : -1) << " previous "
                                       << c.previous << " air " << c.air << " water " << c.water);
     ClearSelectionChain();
-    theGameView().selected = c.selected;
+    theViewInput().SelectedEntity = c.selected;
     theGameOptions().airUnitFilter = c.air;
     theGameOptions().waterUnitFilter = c.water;
     c.previous ? CommandBarPrevUnit(nullptr, nullptr) : CommandBarNextUnit(nullptr, nullptr);
-    EXPECT_EQ(theGameView().selected, c.expected ? c.expected : c.selected);
+    EXPECT_EQ(theViewInput().SelectedEntity, c.expected ? c.expected : c.selected);
   }
 }
 
 TEST_F(CommandBarActions, NextUnitWithOneUnitSelectsItAgainAndLooksFromBehind) {
   Probe* unit = Own(20, TEMPLATE_UNIT, UNIT_LIGHT_GROUND, 100.0f, 200.0f, 2);  // facing +z
-  theGameView().selected = unit;
-  theGameView().cameraPos = Vec3{0.0f, 300.0f, 0.0f};
+  theViewInput().SelectedEntity = unit;
+  theGameView().PlaceCamera(Vec3{0.0f, 300.0f, 0.0f});
   theGameView().cameraMotion = 5;
   CommandBarNextUnit(nullptr, nullptr);
   EXPECT_EQ(Selection(), std::vector<Entity*>{unit});
   EXPECT_EQ(unit->panels, 1);
   const GameView& view = theGameView();
-  EXPECT_NEAR(view.cameraPos.x, 100.0f, 1e-3f);
-  EXPECT_NEAR(view.cameraPos.z, 168.0f, 1e-3f);
-  EXPECT_FLOAT_EQ(view.cameraPos.y, 300.0f);  // the height stays
+  EXPECT_NEAR(view.cameraX, 100.0f, 1e-3f);
+  EXPECT_NEAR(view.cameraZ, 168.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(view.cameraAbsHeight, 300.0f);  // the height stays
   EXPECT_FLOAT_EQ(view.pitch, 0.78539816f);
   EXPECT_EQ(view.cameraMotion, 0u);
   EXPECT_EQ(Pressed(), Lines{"EventManager::OnButtonPressed 00000006"});
@@ -151,17 +152,17 @@ TEST_F(CommandBarActions, LockedButtonsRunNothingAndFireNoTrigger) {
   const int ids[] = {kBarButtonHq,         kBarButtonQuickIcons, kBarButtonHelp,     kBarButtonPrevUnit,
                      kBarButtonNextUnit,   kBarButtonEndTurn,    kBarButtonSwitchIsles, kBarButtonAutoMove,
                      kBarButtonPathMode,   kBarButtonWeather,    kBarButtonObjectives};
-  theGameView().cameraPos = Vec3{1.0f, 2.0f, 3.0f};
+  theGameView().PlaceCamera(Vec3{1.0f, 2.0f, 3.0f});
   for (int id : ids) {
     SCOPED_TRACE(id);
     ASSERT_NE(GetCommandBarAction(id), nullptr);
     GetCommandBarAction(id)(nullptr, nullptr);
     EXPECT_TRUE(Pressed().empty());
     EXPECT_EQ(theGuiManager().WindowCount(), 0);
-    EXPECT_EQ(theGameView().selected, nullptr);
-    EXPECT_FALSE(HelpModeActive);
-    EXPECT_EQ(theUserPathHud().pathMode, 0);
-    EXPECT_FLOAT_EQ(theGameView().cameraPos.x, 1.0f);
+    EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
+    EXPECT_FALSE(theViewInput().helpMode);
+    EXPECT_EQ(theUserPathTool().pathMode, 0);
+    EXPECT_FLOAT_EQ(theGameView().cameraX, 1.0f);
   }
   EXPECT_TRUE(Trace("GameServer::EndTurn").empty());
   // An allowed id runs and is reported; an empty list after the lock blocks everything.
@@ -169,18 +170,18 @@ TEST_F(CommandBarActions, LockedButtonsRunNothingAndFireNoTrigger) {
   GuiWidget helpButton;  // the bar's buttons reach the action by their id
   helpButton.SetId(kBarButtonHelp);
   EXPECT_EQ(OnButtonPressed(&helpButton, nullptr), 1);
-  EXPECT_TRUE(HelpModeActive);
+  EXPECT_TRUE(theViewInput().helpMode);
   EXPECT_EQ(Pressed(), Lines{"EventManager::OnButtonPressed 00000004"});
   theInputLocks().allowedButtons.clear();
   CommandBarHelp(nullptr, nullptr);
-  EXPECT_TRUE(HelpModeActive);
+  EXPECT_TRUE(theViewInput().helpMode);
 }
 
 TEST_F(CommandBarActions, WindowsToggleAndTheirActionsCloseEachOther) {
   GuiManager& gui = theGuiManager();
   HudWindows& hud = theHud();
   Probe* unit = Own(20, TEMPLATE_UNIT);
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
 
   CommandBarQuickIcons(nullptr, nullptr);
   ASSERT_NE(hud.quickIconBar, nullptr);
@@ -232,13 +233,12 @@ TEST_F(CommandBarActions, WindowsToggleAndTheirActionsCloseEachOther) {
   EXPECT_TRUE(gui.HasWindow(hud.minimap) && gui.HasWindow(hud.compass));
 }
 
-TEST_F(CommandBarActions, PathModeStartsDrawingOrDropsThePath) {
-  GameView& view = theGameView();
-  UserPathHud& paths = theUserPathHud();
-  view.selected = Own(20, TEMPLATE_UNIT);
+TEST_F(CommandBarActions, PathModeOpensTheToolOrDropsThePath) {
+  UserPathTool& paths = theUserPathTool();
+  theViewInput().SelectedEntity = Own(20, TEMPLATE_UNIT);
   CommandBarPathMode(nullptr, nullptr);
-  EXPECT_EQ(paths.pathMode, 2);
-  EXPECT_EQ(view.selected, nullptr);
+  EXPECT_EQ(paths.pathMode, kPathModeIdle);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   paths.editedPath = new UserPath();
   paths.editedPath->points.push_back(new UserPathPoint());
   CommandBarPathMode(nullptr, nullptr);
@@ -258,12 +258,12 @@ TEST_F(CommandBarActions, PathModeStartsDrawingOrDropsThePath) {
   EXPECT_EQ(paths.panelPoint, path.points[1]);
   CommandBarPrevUnit(nullptr, nullptr);
   EXPECT_EQ(paths.panelPoint, path.points[0]);
-  EXPECT_EQ(view.selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   ClosePathPointPanel();
   paths.selectedPath = nullptr;
   paths.selectedPoint = nullptr;
   CommandBarNextUnit(nullptr, nullptr);
-  EXPECT_EQ(view.selected, unit);
+  EXPECT_EQ(theViewInput().SelectedEntity, unit);
   paths.pathMode = 0;
 }
 
@@ -282,7 +282,7 @@ class IsleSwitch : public CommandBarActions {
   }
   static void CameraAt(float x, float z) {
     GameView& view = theGameView();
-    view.cameraPos = Vec3{x, theGrid->height_at(x, z) + 100.0f, z};
+    view.PlaceCamera(Vec3{x, theGrid->height_at(x, z) + 100.0f, z});
     view.yaw = 1.0f;
     view.pitch = 0.5f;
   }
@@ -292,12 +292,12 @@ class IsleSwitch : public CommandBarActions {
 TEST_F(IsleSwitch, FromTheOwnIsleWithNobodyAbroadTheCameraStays) {
   Own(20, TEMPLATE_UNIT, UNIT_LIGHT_GROUND, 100.0f, 100.0f);
   CameraAt(200.0f, 200.0f);
-  const Vec3 before = theGameView().cameraPos;
-  theGameView().unitCameraActive = 1;
+  const Vec3 before = theGameView().CameraPoint();
+  theCameraController().UnitCameraOn = true;
   CommandBarSwitchIsles(nullptr, nullptr);
-  EXPECT_FLOAT_EQ(theGameView().cameraPos.x, before.x);
-  EXPECT_FLOAT_EQ(theGameView().cameraPos.z, before.z);
-  EXPECT_EQ(theGameView().unitCameraActive, 0);
+  EXPECT_FLOAT_EQ(theGameView().cameraX, before.x);
+  EXPECT_FLOAT_EQ(theGameView().cameraZ, before.z);
+  EXPECT_FALSE(theCameraController().UnitCameraOn);
   EXPECT_EQ(Pressed(), Lines{"EventManager::OnButtonPressed 00000008"});
 }
 
@@ -307,23 +307,23 @@ TEST_F(IsleSwitch, GoesToTheUnitAbroadAndBackHome) {
   CameraAt(200.0f, 200.0f);
   CommandBarSwitchIsles(nullptr, nullptr);
   const GameView& view = theGameView();
-  EXPECT_FLOAT_EQ(view.cameraPos.x, 700.0f);
-  EXPECT_FLOAT_EQ(view.cameraPos.z, 100.0f);
-  EXPECT_FLOAT_EQ(view.cameraPos.y, 105.0f);  // the unit's height + the camera's height above ground
+  EXPECT_FLOAT_EQ(view.cameraX, 700.0f);
+  EXPECT_FLOAT_EQ(view.cameraZ, 100.0f);
+  EXPECT_FLOAT_EQ(view.cameraAbsHeight, 105.0f);  // the unit's height + the camera's height above ground
   EXPECT_FLOAT_EQ(view.yaw, 1.0f);
   // Abroad the view is kept as "away", and home is the view that was left.
-  theGameView().cameraPos.x = 650.0f;
+  theGameView().cameraX = 650.0f;
   CommandBarSwitchIsles(nullptr, nullptr);
-  EXPECT_FLOAT_EQ(view.cameraPos.x, 200.0f);
-  EXPECT_FLOAT_EQ(view.cameraPos.z, 200.0f);
+  EXPECT_FLOAT_EQ(view.cameraX, 200.0f);
+  EXPECT_FLOAT_EQ(view.cameraZ, 200.0f);
   CommandBarSwitchIsles(nullptr, nullptr);
-  EXPECT_FLOAT_EQ(view.cameraPos.x, 650.0f);
+  EXPECT_FLOAT_EQ(view.cameraX, 650.0f);
   // A new command bar forgets both views: from abroad the camera goes to the headquarters.
   ClearIsleSwitchCameras();
   Own(62, TEMPLATE_BUILDING, UNIT_LIGHT_GROUND, 300.0f, 50.0f);
   CommandBarSwitchIsles(nullptr, nullptr);
-  EXPECT_FLOAT_EQ(view.cameraPos.x, 300.0f);
-  EXPECT_FLOAT_EQ(view.cameraPos.z, 50.0f);
+  EXPECT_FLOAT_EQ(view.cameraX, 300.0f);
+  EXPECT_FLOAT_EQ(view.cameraZ, 50.0f);
 }
 
 TEST_F(IsleSwitch, FromTheOwnIsleTheNeutralIsleWinsAndItsCentreStandsIn) {
@@ -333,8 +333,8 @@ TEST_F(IsleSwitch, FromTheOwnIsleTheNeutralIsleWinsAndItsCentreStandsIn) {
   Own(22, TEMPLATE_UNIT, UNIT_LIGHT_GROUND, 800.0f, 100.0f);  // after the neutral one: not reached
   CameraAt(200.0f, 200.0f);
   CommandBarSwitchIsles(nullptr, nullptr);
-  EXPECT_FLOAT_EQ(theGameView().cameraPos.x, 100.0f);
-  EXPECT_FLOAT_EQ(theGameView().cameraPos.z, 700.0f);
+  EXPECT_FLOAT_EQ(theGameView().cameraX, 100.0f);
+  EXPECT_FLOAT_EQ(theGameView().cameraZ, 700.0f);
 
   // Nobody abroad: the neutral isle's centre.
   thePlayerTable().records[0].first_entity = nullptr;
@@ -343,8 +343,8 @@ TEST_F(IsleSwitch, FromTheOwnIsleTheNeutralIsleWinsAndItsCentreStandsIn) {
   CommandBarSwitchIsles(nullptr, nullptr);
   Vec3 centre;
   ASSERT_TRUE(GetIsleCenter(10, &centre));
-  EXPECT_FLOAT_EQ(theGameView().cameraPos.x, centre.x);
-  EXPECT_FLOAT_EQ(theGameView().cameraPos.z, centre.z);
+  EXPECT_FLOAT_EQ(theGameView().cameraX, centre.x);
+  EXPECT_FLOAT_EQ(theGameView().cameraZ, centre.z);
 }
 
 TEST_F(CommandBarActions, GroupsAreStoredAndRecalled) {
@@ -352,7 +352,7 @@ TEST_F(CommandBarActions, GroupsAreStoredAndRecalled) {
   Probe* b = Own(21, TEMPLATE_UNIT);
   Probe* c = Own(22, TEMPLATE_UNIT);
   GameView& view = theGameView();
-  view.selected = a;
+  theViewInput().SelectedEntity = a;
   a->next_selected = b;
   b->next_selected = c;
   GroupHotkey(2, true, false);
@@ -361,14 +361,14 @@ TEST_F(CommandBarActions, GroupsAreStoredAndRecalled) {
   ASSERT_EQ(groups.GetCount(), 1);
   groups.FindById(2)->ClearUnitState(2);  // c is no longer an active member
 
-  view.selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   GroupHotkey(2, false, true);
   EXPECT_EQ(Selection(), (std::vector<Entity*>{b, a}));  // linked in reverse order
-  EXPECT_TRUE(view.groupSelection);
+  EXPECT_TRUE(theViewInput().groupSelectionFlag);
   // The camera 44 units behind the first member, 72 above the ground.
-  EXPECT_NEAR(view.cameraPos.x, 56.0f, 1e-3f);
-  EXPECT_NEAR(view.cameraPos.z, 200.0f, 1e-3f);
-  EXPECT_FLOAT_EQ(view.cameraPos.y, 72.0f);
+  EXPECT_NEAR(view.cameraX, 56.0f, 1e-3f);
+  EXPECT_NEAR(view.cameraZ, 200.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(view.cameraAbsHeight, 72.0f);
 
   // An empty group number clears the selection.
   GroupHotkey(5, false, true);

@@ -25,6 +25,7 @@
 #include "scenario/GameStateStruct.h"
 #include "services/TextDatabase.h"
 #include "support/LogCapture.h"
+#include "screens/ViewInput.h"
 
 namespace {
 
@@ -211,9 +212,9 @@ TEST_F(CommandBar, TextKeysResolveToIndicesOrNone) {
 }
 
 TEST_F(CommandBar, IsBuiltOnceAgainWithItsButtonsCountersAndTimer) {
-  HelpModeActive = true;
+  theViewInput().helpMode = true;
   CreateCommandBar();
-  EXPECT_FALSE(HelpModeActive);
+  EXPECT_FALSE(theViewInput().helpMode);
   HudWindows& hud = theHud();
   GuiBottomBar* first = hud.bottomBar;
   ASSERT_NE(first, nullptr);

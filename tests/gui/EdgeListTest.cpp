@@ -180,12 +180,12 @@ TEST_F(EdgeLists, AClickSelectsTheUnitWhileItExists) {
   list->Layout();
   GuiHudButton* second = list->GetEntry(1).button;
   second->clickCallback(second, second->clickData);
-  EXPECT_EQ(theGameView().selected, b);
+  EXPECT_EQ(theViewInput().SelectedEntity, b);
   // Gone meanwhile: nothing happens.
   theGameServer().UnregisterEntityId(a->props.id);
   GuiHudButton* first = list->GetEntry(0).button;
   first->clickCallback(first, first->clickData);
-  EXPECT_EQ(theGameView().selected, b);
+  EXPECT_EQ(theViewInput().SelectedEntity, b);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ TEST_F(NotifyBar, ALeftClickWithoutAPlaceDoesNothingARightClickRemoves) {
   bar->AddNotification("low iron", 0, nullptr, nullptr);
   bar->AddNotification("tank lost", 3, nullptr, nullptr);
   GameView& view = theGameView();
-  const Vec3 camera = view.cameraPos;
+  const Vec3 camera = view.CameraPoint();
+  NotifyReturnCamera = CameraSlot();
   // Entry 0 sits lowest in the column.
   GuiManager& gui = theGuiManager();
   const GuiRect b0 = bar->GetButton(0)->ScreenRect();
@@ -174,9 +175,9 @@ TEST_F(NotifyBar, ALeftClickWithoutAPlaceDoesNothingARightClickRemoves) {
   EXPECT_TRUE(gui.OnMouseButton(0, 1));
   EXPECT_TRUE(gui.OnMouseButton(0, 0));
   EXPECT_EQ(bar->GetCount(), 2);
-  EXPECT_FALSE(view.savedViewPresent);
-  EXPECT_EQ(view.cameraPos.x, camera.x);
-  EXPECT_EQ(view.cameraPos.z, camera.z);
+  EXPECT_EQ(NotifyReturnCamera.used, 0);
+  EXPECT_EQ(view.cameraX, camera.x);
+  EXPECT_EQ(view.cameraZ, camera.z);
   EXPECT_TRUE(gui.OnMouseButton(1, 1));
   EXPECT_TRUE(gui.OnMouseButton(1, 0));
   EXPECT_EQ(Texts(), std::vector<std::string>{"tank lost"});
@@ -222,12 +223,13 @@ TEST_F(NotifyBar, AJumpMarksTheSurfaceOnLandAndWaterAndJoinsTwoPlaces) {
     EXPECT_EQ(marker->props.x, static_cast<int>(p.x));
     EXPECT_EQ(marker->props.y, static_cast<int>(p.z));
     EXPECT_EQ(marker->props.height, static_cast<int>(surface + 2.0f));
-    EXPECT_TRUE(view.savedViewPresent);
-    EXPECT_EQ(view.savedView.x, before.x);
-    EXPECT_EQ(view.savedView.z, before.z);
+    EXPECT_EQ(NotifyReturnCamera.used, 1);
+    EXPECT_EQ(NotifyReturnCamera.x, before.x);
+    EXPECT_EQ(NotifyReturnCamera.z, before.z);
+    EXPECT_EQ(NotifyReturnCamera.angles[0], before.yaw);
     // 60 units back along the heading, 80 above the ground.
-    EXPECT_NEAR(view.cameraPos.x, p.x - 60.0f * std::sin(0.5f), 0.01f);
-    EXPECT_NEAR(view.cameraPos.z, p.z - 60.0f * std::cos(0.5f), 0.01f);
+    EXPECT_NEAR(view.cameraX, p.x - 60.0f * std::sin(0.5f), 0.01f);
+    EXPECT_NEAR(view.cameraZ, p.z - 60.0f * std::cos(0.5f), 0.01f);
     EXPECT_NEAR(view.GetCameraHeight(), 80.0f, 0.01f);
   }
 

@@ -236,15 +236,15 @@ TEST_F(QuickIconBar, AClickSelectsTheColumnsBuilding) {
   for (int row : {0, 2}) {
     SCOPED_TRACE(row);
     ClearSelectionChain();
-    theGameView().unitCameraActive = 1;
+    theCameraController().UnitCameraOn = true;
     theGameStateStruct().refreshBits = 0;
     const int before = b->panels;
     ASSERT_EQ(Button(0, 1, 1, row), 1);
     EXPECT_EQ(Button(0, 0, 1, row), 1);
-    EXPECT_EQ(theGameView().selected, b);
+    EXPECT_EQ(theViewInput().SelectedEntity, b);
     EXPECT_EQ(b->next_selected, nullptr);
     EXPECT_EQ(b->panels, before + 1);
-    EXPECT_EQ(theGameView().unitCameraActive, 0);
+    EXPECT_FALSE(theCameraController().UnitCameraOn);
     EXPECT_TRUE(theGameStateStruct().refreshBits & 1u);
   }
   EXPECT_EQ(a->panels, 0);

@@ -11,6 +11,7 @@
 #include "gui/GuiTooltip.h"
 #include "render/CrFont.h"
 #include "render/CrFakeFixture.h"
+#include "screens/ViewInput.h"
 
 namespace guitest {
 
@@ -78,13 +79,13 @@ struct GuiFixture : crtest::CrFake {
     gui.cursorShown = true;
     gui.tooltipHold = false;
     TooltipRefresh = false;
-    HelpModeActive = false;
+    theViewInput().helpMode = false;
     gui.SetMousePos(0, 0);
     gui.HideTooltip();
   }
   void TearDown() override {
     theGuiManager().RemoveAllWindows();
-    HelpModeActive = false;
+    theViewInput().helpMode = false;
     TooltipRefresh = true;
     crtest::CrFake::TearDown();
   }

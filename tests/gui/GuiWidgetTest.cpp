@@ -6,6 +6,7 @@
 #include "gui/GuiMessageBox.h"
 #include "gui/GuiTextPopup.h"
 #include "gui/GuiWindow.h"
+#include "screens/ViewInput.h"
 
 using guitest::GuiFixture;
 using guitest::Probe;
@@ -82,7 +83,7 @@ TEST_F(GuiWidgetTest, HelpModeOpensPopupsAndSwallowsEveryOtherClick) {
   w->AddChild(helped);
   auto* plain = new GuiWidget(GuiRect{60, 10, 90, 50});
   w->AddChild(plain);
-  HelpModeActive = true;
+  theViewInput().helpMode = true;
   // A right click or a left press without help text does nothing, but is used up.
   EXPECT_EQ(helped->OnMouseButton(1, 1, 5, 5), 1);
   EXPECT_EQ(plain->OnMouseButton(0, 1, 5, 5), 1);

@@ -244,16 +244,16 @@ TEST_F(Minimap, LeftClickMovesTheCameraAndStopsItsMotions) {
   view.cameraMotion = 5;
   const int half = map->MapSize() / 2;
   map->OnMouseButton(0, 1, 8 + half, 8 + half);
-  EXPECT_NEAR(view.cameraPos.x, kMidX, 1.0f);
-  EXPECT_NEAR(view.cameraPos.z, kMidZ, 1.0f);
+  EXPECT_NEAR(view.cameraX, kMidX, 1.0f);
+  EXPECT_NEAR(view.cameraZ, kMidZ, 1.0f);
   EXPECT_EQ(view.cameraMotion, 0u);
 
   // In capture mode clicks collect points instead, at most 64; a right click takes the last back.
   map->mode = 1;
-  const float before = view.cameraPos.x;
+  const float before = view.cameraX;
   for (int i = 0; i < 70; ++i) map->OnMouseButton(0, 1, 8, 8 + i);
   EXPECT_EQ(map->pathPointCount, 64u);
-  EXPECT_EQ(view.cameraPos.x, before);
+  EXPECT_EQ(view.cameraX, before);
   map->OnMouseButton(1, 1, 8, 8);
   EXPECT_EQ(map->pathPointCount, 63u);
   EXPECT_FLOAT_EQ(map->pathPoints[0][0], static_cast<float>(kMidX - kWorldWidth / 2));

@@ -148,7 +148,7 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   theGuiManager().RemoveWindow(bar, 1);
   theHud().quickIconBar = nullptr;
   ClearSelectionChain();
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   unit->next_selected = nullptr;
   unit->props.transp_id = int(factory->props.id);
   theGuiManager().SetMousePos(400, 200);
@@ -172,7 +172,7 @@ TEST(ProductionOverviewPicture, QueuesAndNotificationsOverM1) {
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker->props.x, factory->props.x);
   EXPECT_EQ(marker->props.y, factory->props.y);
-  EXPECT_TRUE(theGameView().savedViewPresent);
+  EXPECT_EQ(NotifyReturnCamera.used, 1);
   theGuiManager().RemoveAllWindows();
   theHud().ForgetAll();
   theStatusMessageLines().Clear();

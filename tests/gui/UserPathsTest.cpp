@@ -40,7 +40,7 @@ class UserPathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.WriteFile("save/work/keep", std::string());
-    hud = UserPathHud();
+    hud = UserPathTool();
     hud.pathMode = kPathModeDrawing;
   }
   void TearDown() override {
@@ -48,7 +48,7 @@ class UserPathsTest : public ::testing::Test {
     theUserPaths().DeleteAll();
     DeleteQueuedOrders(theLocalGroupOrders());
     theGameServer().ClearEntityIds();
-    hud = UserPathHud();
+    hud = UserPathTool();
     theGrid = nullptr;
   }
   // Adds the path to the list and opens its panel at point i.
@@ -69,7 +69,7 @@ class UserPathsTest : public ::testing::Test {
   }
   testsupport::TempProgramDir dir;
   testsupport::LogCapture capture;
-  UserPathHud& hud = theUserPathHud();
+  UserPathTool& hud = theUserPathTool();
 };
 
 TEST_F(UserPathsTest, FlagRulesKeepKindsAndReturnOnTheirEnds) {

@@ -78,8 +78,8 @@ TEST_F(WorldCursor, ChoiceByWhatLiesUnderThePointer) {
     SCOPED_TRACE(c.what);
     selected.asked = false;
     selected.seen = &plain;
-    theGameView().selected = c.selection ? &selected : nullptr;
-    thePickResults().underCursor = c.under;
+    theViewInput().SelectedEntity = c.selection ? &selected : nullptr;
+    thePickResults().HoverEntity = c.under;
     EXPECT_EQ(ChooseWorldCursor(), c.expect);
     EXPECT_EQ(selected.asked, c.selection);
     if (c.selection) {
@@ -91,8 +91,8 @@ TEST_F(WorldCursor, ChoiceByWhatLiesUnderThePointer) {
 TEST_F(WorldCursor, PausedOrOverAWidgetTheCursorIsTheNormalOne) {
   Pointer selected;
   selected.cursor = 5;
-  theGameView().selected = &selected;
-  thePickResults().underCursor = &own;
+  theViewInput().SelectedEntity = &selected;
+  thePickResults().HoverEntity = &own;
   theGameStateStruct().paused = 1;
   EXPECT_EQ(ChooseWorldCursor(), 0);
   EXPECT_FALSE(selected.asked);
@@ -118,7 +118,7 @@ TEST_F(WorldCursor, PausedOrOverAWidgetTheCursorIsTheNormalOne) {
 
 TEST_F(WorldCursor, UpdateSetsTheSlotAndTheOverlay) {
   Pointer selected;
-  theGameView().selected = &selected;
+  theViewInput().SelectedEntity = &selected;
   GuiManager& gui = theGuiManager();
   selected.cursor = 0x8003;
   gui.UpdateWorldCursor();

@@ -62,8 +62,8 @@ void SnapGlide() {
   CameraGlide& g = theCameraGlide();
   if (!g.on) return;
   GameView& view = theGameView();
-  view.cameraPos.x = g.x;
-  view.cameraPos.z = g.z;
+  view.cameraX = g.x;
+  view.cameraZ = g.z;
   view.SetCameraHeight(g.height);
   view.yaw = g.yaw;
   view.pitch = g.pitch;
@@ -125,7 +125,7 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
 
   // Two seconds into the 4-second flight: 87.5 % of the way from the first camera step.
   for (int i = 0; i < 40; ++i) px = Frame(t += 0.05f);
-  EXPECT_NEAR(theGameView().cameraPos.x, 700.0f + 200.0f * (1.0f - std::pow(1.0f - (t - flightStart) / 4, 3.0f)),
+  EXPECT_NEAR(theGameView().cameraX, 700.0f + 200.0f * (1.0f - std::pow(1.0f - (t - flightStart) / 4, 3.0f)),
               0.5f);
   testsupport::WritePng(out + "/briefing_flight.png", kW, kH, px.data());
   // The landing picture in the top right: sea blue around the isle, the red mark.
@@ -177,8 +177,8 @@ TEST(BriefingPicture, M1OpensWithItsBriefing) {
   for (int i = 0; i < 40 && BriefingPlayer::IsActive(); ++i) px = Frame(t += 0.05f);
   EXPECT_FALSE(BriefingPlayer::IsActive());
   EXPECT_FALSE(theGuiManager().suspended);
-  EXPECT_NEAR(theGameView().cameraPos.x, 900.0f, 1e-3f);
-  EXPECT_NEAR(theGameView().cameraPos.z, 250.0f, 1e-3f);
+  EXPECT_NEAR(theGameView().cameraX, 900.0f, 1e-3f);
+  EXPECT_NEAR(theGameView().cameraZ, 250.0f, 1e-3f);
   EXPECT_NEAR(theGameView().yaw, 6.2831855f - 0.6f, 1e-5f);  // stored in 0 to 2 pi
 }
 

@@ -155,13 +155,13 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
     path->points.push_back(p);
   }
   theUserPaths().paths.push_back(path);
-  theUserPathHud().pathMode = kPathModeDrawing;
+  theUserPathTool().pathMode = kPathModeDrawing;
   theGameView().mouseX = kW / 2;
   theGameView().mouseY = kH * 3 / 4;
   SelectPathPoint(path->points[1], path);
   GuiWidget* panel = theHud().pathPointPanel;
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(theUserPathHud().panelPoint, path->points[1]);
+  EXPECT_EQ(theUserPathTool().panelPoint, path->points[1]);
 
   crSetClearColor(kClear);
   ASSERT_EQ(crBeginFrame(), 0);
@@ -216,7 +216,7 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
   server.recordMessages = nullptr;
   server.roster = nullptr;
   for (int id : {1, 2}) players.records[id].lost = 0;
-  theUserPathHud() = UserPathHud();
+  theUserPathTool() = UserPathTool();
   theUserPaths().DeleteAll();
   theGuiManager().RemoveAllWindows();
   theHud().ForgetAll();

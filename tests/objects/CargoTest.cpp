@@ -138,7 +138,7 @@ TEST_F(Cargo, EnteringFollowsTheCarrierAndLeavesGridSelectionAndGroups) {
   carrier->props.anim_position = {301.5f, 14.0f, 598.0f};
   Entity* unit = Make(0, UnitType(30));
   unit->SetPosition(50, 60, 0, true, false);
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   ASSERT_TRUE(unit->GoInside(static_cast<int>(carrier->props.id), true));
   EXPECT_EQ(Inside(carrier), std::vector<Entity*>{unit});
   EXPECT_EQ(carrier->props.cargo_free, 70);
@@ -148,7 +148,7 @@ TEST_F(Cargo, EnteringFollowsTheCarrierAndLeavesGridSelectionAndGroups) {
   EXPECT_EQ(unit->props.anim_position.x, 301.5f);
   EXPECT_EQ(unit->props.turn_mask, 15);
   EXPECT_EQ(unit->props.GridMode(), GRID_MODE_NONE);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   EXPECT_TRUE(theHud().refreshRequest);
   EXPECT_EQ(Trace("EventManager::OnObjectDeselected").size(), 1u);
   EXPECT_EQ(Trace("RemoveUnitFromPathGroups").size(), 1u);

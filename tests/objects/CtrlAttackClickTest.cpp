@@ -77,7 +77,7 @@ TEST_F(CtrlAttackClick, OneAttackOneBulletAndNoSecondShot) {
   tank->ComputeMoveRange();
   tank->ScanAttackTargetsHere();
   ASSERT_TRUE(tank->CanAttack(target));
-  theGameView().selected = tank;
+  theViewInput().SelectedEntity = tank;
   theGameView().keyStates[29] = 1;
 
   float now = 3000.0f;

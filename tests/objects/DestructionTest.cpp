@@ -126,7 +126,7 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   Entity* e = Spawn("tank");
   e->props.anim_position = {1000.7f, 31.9f, 2000.2f};
   e->next_selected = nullptr;
-  theGameView().selected = e;
+  theViewInput().SelectedEntity = e;
   auto* panel = new GuiUnitSidebar(0, GuiRect{0, 0, 0, 0}, e);
   theGuiManager().AddWindow(panel);
   theHud().objectPanel = panel;
@@ -151,7 +151,7 @@ TEST_F(Destruction, DyingForNoTimeThenTheExplosionObject) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].class_name.substr(0, 7), "scrap1_");
   EXPECT_EQ(e->props.is_dead, 0.0f);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   EXPECT_EQ(theHud().objectPanel, nullptr);
   EXPECT_EQ(bar->GetColumnCount(), 1);
   local.first_entity = factory.next;

@@ -68,7 +68,7 @@ class EnergyNetPicture : public objecttest::IsleScene {
   void TearDown() override {
     if (EAIController* eai = thePlayerTable().records[0].economy)
       if (EnergyNet* net = eai->GetEnergyNet()) net->Clear();
-    theGameView().selected = nullptr;
+    theViewInput().SelectedEntity = nullptr;
     IsleScene::TearDown();
   }
 };

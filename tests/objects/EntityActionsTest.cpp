@@ -201,7 +201,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   Entity& unit = *Make(0, tank);
   Entity& other = *Make(0, tank);
   other.SetSelectable(true);
-  thePickResults().underCursor = &other;
+  thePickResults().HoverEntity = &other;
   GuiUnitSidebar panel(0, GuiRect{0, 0, 0, 0}, &unit);
   panel.Show(true);
   theHud().objectPanel = &panel;
@@ -213,7 +213,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
     std::snprintf(line, sizeof line, "SelectEntity %d %08x", camCenter == 0 ? 1 : 0, other.props.id);
     EXPECT_EQ(Trace("SelectEntity"), Lines{line});
   }
-  EXPECT_EQ(theGameView().selected, &other);
+  EXPECT_EQ(theViewInput().SelectedEntity, &other);
   EXPECT_FALSE(panel.IsShown());
   // Not a select click: nothing is selected, the panel still refreshes.
   panel.Show(true);
@@ -221,7 +221,7 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   unit.ExecuteTargetAction(nullptr);
   EXPECT_TRUE(Trace("SelectEntity").empty());
   EXPECT_FALSE(panel.IsShown());
-  thePickResults().underCursor = nullptr;
+  thePickResults().HoverEntity = nullptr;
 }
 
 TEST_F(EntityActions, TheSmallAirportOffersTheServicesItCanGive) {
@@ -292,19 +292,19 @@ TEST_F(EntityActions, ThePillboxListsItsUnitsAndSelectsTheClickedOne) {
   std::snprintf(info, sizeof info, "unit %08x", inside[4]->props.id);
   EXPECT_STREQ(page->GetTooltip(0, 1), info);
   // The fifth unit stands in row 1, column 0: its click selects it.
-  theGameView().selected = pillbox;
+  theViewInput().SelectedEntity = pillbox;
   popup->ClickCommand(0, 4);
-  EXPECT_EQ(theGameView().selected, inside[4]);
+  EXPECT_EQ(theViewInput().SelectedEntity, inside[4]);
   // A click of another kind does not select.
   popup->ClickCommand(1, 0);
-  EXPECT_EQ(theGameView().selected, inside[4]);
+  EXPECT_EQ(theViewInput().SelectedEntity, inside[4]);
 
   // A popup whose pillbox was deleted meanwhile ignores its clicks.
   pillbox->props.is_dead = 1.0f;
   StubTraceClear();
   popup->ClickCommand(0, 0);
   EXPECT_TRUE(Trace("SoundManager::PlayEffect").empty());
-  EXPECT_EQ(theGameView().selected, inside[4]);
+  EXPECT_EQ(theViewInput().SelectedEntity, inside[4]);
   pillbox->HideCommandMenu(nullptr);
   EXPECT_EQ(theHud().actionPopup, nullptr);
 }

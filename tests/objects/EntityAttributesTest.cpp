@@ -384,7 +384,7 @@ TEST_F(CommanderBonus, TheStrongestCommanderAndTheLastKeswinCountWithoutASelecti
   Entity* unit = Place(0, tank, 20, 20);
   EXPECT_EQ(unit->GetCommanderBonus(), 0.0f);
   // Nothing is selected in the view: the bonus counts all the same.
-  ASSERT_EQ(theGameView().selected, nullptr);
+  ASSERT_EQ(theViewInput().SelectedEntity, nullptr);
   Place(1, commander, 50, 20);  // 30 away, an enemy's
   Place(0, commander, 30, 20);  // 10 away
   Place(0, commander, 80, 20);  // beyond the working distance

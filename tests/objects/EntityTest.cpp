@@ -111,16 +111,16 @@ TEST_F(EntityRoot, DestructionLeavesGroupsAndClearsOnlyItsOwnSelectionHead) {
   e->help_tip = new GuiWidget;
   theGuiManager().AddWindow(e->help_tip);
   // The core has unlinked it already: the head is another entity and stays.
-  theGameView().selected = other.get();
+  theViewInput().SelectedEntity = other.get();
   e.reset();
-  EXPECT_EQ(theGameView().selected, other.get());
+  EXPECT_EQ(theViewInput().SelectedEntity, other.get());
   // Both groups lost their only unit.
   EXPECT_EQ(groupA.units->Count(), 0);
   EXPECT_EQ(groupB.status, TAIGroup::DESTROYED);
   // Still the head: the selection becomes empty rather than point at freed memory.
-  theGameView().selected = other.get();
+  theViewInput().SelectedEntity = other.get();
   other.reset();
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
 }
 
 TEST_F(EntityRoot, UpdateEndsDyingBindsTheDefaultModelAndFinishesUnloading) {

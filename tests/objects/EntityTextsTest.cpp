@@ -99,15 +99,15 @@ TEST_F(EntityTexts, AttackCursorComparesBothSides) {
   ours->props.armor_base = 6;
   enemy->props.attack[UNIT_HEAVY_GROUND] = 12;
   enemy->props.armor_base = 4;
-  theGameView().selected = ours;
-  thePickResults().underCursor = enemy;
+  theViewInput().SelectedEntity = ours;
+  thePickResults().HoverEntity = enemy;
   EXPECT_EQ(Tooltip(enemy), "Tank");  // not the attack cursor
   theGuiManager().cursorIndex = 4;
   EXPECT_EQ(Tooltip(enemy),
             "Tank\n  {g}{q37}{p}30 {g}{q38}{p} {g}{q36}{p}4\n  {g}{q36}{p}6 {g}{q39}{p} {g}{q37}{p}12");
   EXPECT_EQ(Tooltip(ours), "Tank");  // not the one under the cursor
   theGuiManager().cursorIndex = 0;
-  thePickResults().underCursor = nullptr;
+  thePickResults().HoverEntity = nullptr;
 }
 
 TEST_F(EntityTexts, ProductionAndCargoLinesOnlyForTheLocalPlayer) {

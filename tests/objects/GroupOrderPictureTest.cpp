@@ -97,7 +97,7 @@ class GroupOrdersOnIsle : public objecttest::IsleScene {
     ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("units") + "/" + name, kSceneW, kSceneH, pic.data()));
   }
   static void Select(const std::vector<UnitBase*>& units) {
-    theGameView().selected = units.front();
+    theViewInput().SelectedEntity = units.front();
     for (size_t i = 0; i + 1 < units.size(); ++i) units[i]->next_selected = units[i + 1];
   }
   static void Centre(const std::vector<UnitBase*>& units, int* x, int* y) {

@@ -16,6 +16,7 @@
 #include "render/DrawRecords.h"
 #include "render/TransparentObject.h"
 #include "render/cr.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
@@ -109,7 +110,7 @@ void IsleScene::SetUp() {
   local.isle_directory = kDemoIsleDir;
   local.visibility_mask = 1;
   theGameView() = GameView();
-  theGameView().cameraMode = 1;
+  theGameOptions().cammode = 1;
   grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
   theGrid = grid.get();
   crSelectVertexBuffer(buffer);
@@ -146,11 +147,11 @@ std::vector<uint32_t> IsleScene::DrawWithRange(UnitBase* unit, const Vec3& eye, 
                                              float gameTime) {
   unit->DrawMoveRange(grid->range_texture);
   grid->place_range_overlay(unit);
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   range_overlay = true;
   std::vector<uint32_t> pic = Draw(eye, target, true, gameTime);
   range_overlay = false;
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   return pic;
 }
 
@@ -160,7 +161,7 @@ std::vector<uint32_t> IsleScene::Draw(const Vec3& eye, const Vec3& target, bool 
   clk.gameDelta = 0.05f;
   terraintest::NoonLight();
   korv::srand_render(5);
-  theGameView().cameraPos = eye;
+  theGameView().PlaceCamera(eye);
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
   crSetViewport(0, 0, kSceneW, kSceneH);

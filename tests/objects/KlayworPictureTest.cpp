@@ -42,7 +42,7 @@ class KlayworPicture : public objecttest::IsleScene {
     LoadTemplateList(TEMPLATE_BUILDING);
   }
   void TearDown() override {
-    theGameView().selected = nullptr;
+    theViewInput().SelectedEntity = nullptr;
     IsleScene::TearDown();
     theEngineServices().FreeSoundRegistry();
     theGameStateStruct() = GameStateStruct();
@@ -57,7 +57,7 @@ TEST_F(KlayworPicture, TheKlayworUnfoldsIntoTheRelayPostItCarries) {
   ASSERT_NE(klaywor, nullptr);
   ASSERT_EQ(klaywor->inside_type, kRelayPost);
   klaywor->props.seen_mask = ~0u;
-  theGameView().selected = klaywor;
+  theViewInput().SelectedEntity = klaywor;
 
   const Vec3 target = {float(x), grid->height_at(float(x), float(y)) + 10.0f, float(y)};
   const Vec3 eye = {target.x + 60.0f, target.y + 70.0f, target.z - 110.0f};
@@ -67,7 +67,7 @@ TEST_F(KlayworPicture, TheKlayworUnfoldsIntoTheRelayPostItCarries) {
   ASSERT_TRUE(testsupport::WritePng(out + "/klaywor_before.png", kSceneW, kSceneH, before.data()));
 
   klaywor->OnCommand(UnitKlaywor::kCommandTransform);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   Entity* post = nullptr;
   for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
     if (e->TypeId() == kRelayPost) post = e;

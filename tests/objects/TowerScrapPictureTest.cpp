@@ -51,7 +51,7 @@ class TowerScrapPicture : public objecttest::IsleScene {
   }
   void TearDown() override {
     testsupport::SetSupplyNet(0, {});
-    theGameView().selected = nullptr;
+    theViewInput().SelectedEntity = nullptr;
     IsleScene::TearDown();
     theEngineServices().FreeSoundRegistry();
     theGameStateStruct() = GameStateStruct();

@@ -30,7 +30,7 @@ class Briefing : public ::testing::Test {
     saved_ = theGrid;
     theGrid = nullptr;  // flat ground at 0: the camera's height is its y
     GameView& v = theGameView();
-    savedView_ = CameraState{v.cameraPos.x, v.cameraPos.y, v.cameraPos.z, v.yaw, v.pitch};
+    savedView_ = CameraState{v.cameraX, v.cameraAbsHeight, v.cameraZ, v.yaw, v.pitch};
     PlaceCamera(0, 100, 0, 0.0f, 0.5f);
     crSetViewport(0, 0, 640, 480);
     StubTraceEnable(true);
@@ -46,7 +46,7 @@ class Briefing : public ::testing::Test {
   }
   static void PlaceCamera(float x, float h, float z, float yaw, float pitch) {
     GameView& v = theGameView();
-    v.cameraPos = Vec3{x, h, z};
+    v.PlaceCamera(Vec3{x, h, z});
     v.yaw = yaw;
     v.pitch = pitch;
   }
@@ -79,8 +79,8 @@ TEST_F(Briefing, SoundOnlyPlaysInTheFrameAfterTheStartAndStopsThere) {
   EXPECT_EQ(Traced("SoundManager::StopFileSounds"), 1);
   EXPECT_EQ(Traced("SoundManager::DuckMusic 0"), 1);
   // No camera step: the camera stays.
-  EXPECT_EQ(theGameView().cameraPos.x, 0.0f);
-  EXPECT_EQ(theGameView().cameraPos.y, 100.0f);
+  EXPECT_EQ(theGameView().cameraX, 0.0f);
+  EXPECT_EQ(theGameView().cameraAbsHeight, 100.0f);
   EXPECT_EQ(theGameView().yaw, 0.0f);
 
   // Sounds are plain names below the briefing sounds.
@@ -100,21 +100,21 @@ TEST_F(Briefing, SmoothFlightEasesOutAndEndsPastItsDuration) {
   BP::Update(0.0f);  // the flight starts at game time 0
   BP::Update(2.0f);  // s = 0.5: 1 - 0.5^3 = 87.5 % of the way
   const GameView& v = theGameView();
-  EXPECT_NEAR(v.cameraPos.x, 350.0f, 1e-3f);
-  EXPECT_NEAR(v.cameraPos.z, 700.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraX, 350.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraZ, 700.0f, 1e-3f);
   EXPECT_NEAR(v.GetCameraHeight(), 275.0f, 1e-3f);
   EXPECT_TRUE(theCameraGlide().on);
   EXPECT_NEAR(theCameraGlide().x, 350.0f, 1e-3f);
   EXPECT_EQ(theCameraGlide().yaw, 1.0f);
   EXPECT_TRUE(BP::IsActive());
   BP::Update(3.0f);
-  EXPECT_NEAR(v.cameraPos.x, 400.0f - 400.0f / 64.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraX, 400.0f - 400.0f / 64.0f, 1e-3f);
   EXPECT_TRUE(BP::IsActive());
   // Past s = 1 the flight ends in that frame; the briefing's end puts the camera on the step.
   BP::Update(4.1f);
   EXPECT_FALSE(BP::IsActive());
-  EXPECT_NEAR(v.cameraPos.x, 400.0f, 1e-3f);
-  EXPECT_NEAR(v.cameraPos.z, 800.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraX, 400.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraZ, 800.0f, 1e-3f);
   EXPECT_EQ(v.yaw, 1.0f);
   EXPECT_EQ(v.pitch, 0.8f);
   EXPECT_FALSE(theCameraGlide().on);
@@ -128,7 +128,7 @@ TEST_F(Briefing, NegativeYawIsStoredInZeroToTwoPi) {
   BP::Update(0.1f);  // the jump: the step holds for this frame
   EXPECT_NEAR(BP::GetStep(0)->B, 3 * kPi / 2, 1e-5f);
   EXPECT_NEAR(theGameView().yaw, 3 * kPi / 2, 1e-5f);
-  EXPECT_EQ(theGameView().cameraPos.x, 10.0f);
+  EXPECT_EQ(theGameView().cameraX, 10.0f);
   EXPECT_EQ(theGameView().GetCameraHeight(), 50.0f);
   EXPECT_EQ(BP::State().StepIndex(), 0);
   BP::Update(0.2f);  // found there, compared with the yaw in 0 to 2 pi
@@ -265,8 +265,8 @@ TEST_F(Briefing, StopPutsTheCameraAtTheLastCameraStep) {
   EXPECT_EQ(BP::State().StepIndex(), 1);  // the flight to the last step has not started
   BP::Stop();
   const GameView& v = theGameView();
-  EXPECT_EQ(v.cameraPos.x, 50.0f);
-  EXPECT_EQ(v.cameraPos.z, 60.0f);
+  EXPECT_EQ(v.cameraX, 50.0f);
+  EXPECT_EQ(v.cameraZ, 60.0f);
   EXPECT_EQ(v.GetCameraHeight(), 200.0f);
   EXPECT_EQ(v.yaw, 1.0f);
   EXPECT_EQ(v.pitch, 0.5f);
@@ -280,7 +280,7 @@ TEST_F(Briefing, StopPutsTheCameraAtTheLastCameraStep) {
   // A Stop of a briefing that is not running leaves the camera alone.
   PlaceCamera(1, 2, 3, 0, 0);
   BP::Stop();
-  EXPECT_EQ(v.cameraPos.x, 1.0f);
+  EXPECT_EQ(v.cameraX, 1.0f);
   // Without steps Start only gives the cursor and the interface back.
   BP::ClearSteps();
   theGuiManager().suspended = true;
@@ -300,8 +300,8 @@ TEST_F(Briefing, OrbitCirclesTheCentreAndStaysPutOnIt) {
   BP::Update(0.1f);
   const GameView& v = theGameView();
   EXPECT_TRUE(BP::State().Orbiting());
-  EXPECT_NEAR(v.cameraPos.x, 200.0f, 1e-3f);
-  EXPECT_NEAR(v.cameraPos.z, 299.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraX, 200.0f, 1e-3f);
+  EXPECT_NEAR(v.cameraZ, 299.0f, 1e-3f);
   EXPECT_NEAR(v.yaw, std::atan2(1.0f, 100.0f) - kPi / 2 + 2 * kPi, 1e-4f);
   EXPECT_EQ(v.GetCameraHeight(), 150.0f);
   EXPECT_EQ(v.pitch, 0.5f);
@@ -315,8 +315,8 @@ TEST_F(Briefing, OrbitCirclesTheCentreAndStaysPutOnIt) {
   BP::Start();
   BP::Update(0.0f);
   for (float t = 0.1f; t < 1.0f; t += 0.1f) BP::Update(t);
-  EXPECT_EQ(v.cameraPos.x, 100.0f);
-  EXPECT_EQ(v.cameraPos.z, 300.0f);
+  EXPECT_EQ(v.cameraX, 100.0f);
+  EXPECT_EQ(v.cameraZ, 300.0f);
   EXPECT_EQ(v.yaw, 0.0f);
   EXPECT_EQ(v.GetCameraHeight(), 150.0f);
 }

@@ -12,6 +12,7 @@
 #include "platform/fs/Fs.h"
 #include "scenario/CommandFilter.h"
 #include "scenario/EventActions.h"
+#include "scenario/GameOptions.h"
 #include "scenario/EventManager.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ScenarioEvent.h"
@@ -151,21 +152,21 @@ TEST_F(EventActionsTest, MarkerCameraAndSelection) {
   Run("move_w_units 0; camera_controls 6;");
   EXPECT_EQ(theGameStateStruct().moveUnitsMarkerSet, 1);
   EXPECT_EQ(theGameStateStruct().moveUnitsTarget[2], -40.0f);
-  EXPECT_EQ(theGameView().cameraMode, 1);
-  EXPECT_EQ(theGameView().autoUnitCamera, 1);
-  theGameView().unitCameraActive = 1;
+  EXPECT_EQ(theGameOptions().cammode, 1);
+  EXPECT_EQ(theGameOptions().stratcam, 1);
+  theCameraController().UnitCameraOn = true;
   Run("camera_controls 16;");
-  EXPECT_EQ(theGameView().autoUnitCamera, 0);
-  EXPECT_EQ(theGameView().unitCameraActive, 0);
+  EXPECT_EQ(theGameOptions().stratcam, 0);
+  EXPECT_FALSE(theCameraController().UnitCameraOn);
   // Deselecting unlinks the entity from the chain only.
   UnitTemplate* tank = Template(26, TEMPLATE_UNIT);
   Entity* a = Make(0, tank);
   Entity* b = Make(0, tank);
   a->props.SetEventName("a");
-  theGameView().selected = a;
+  theViewInput().SelectedEntity = a;
   a->next_selected = b;
   Run("deselect_object \"a\";");
-  EXPECT_EQ(theGameView().selected, b);
+  EXPECT_EQ(theViewInput().SelectedEntity, b);
   EXPECT_EQ(a->next_selected, nullptr);
 }
 

@@ -30,7 +30,7 @@ struct Camera {
 
 void PutCamera(const Camera& c) {
   GameView& v = theGameView();
-  v.cameraPos = Vec3{c.x, c.y, c.z};
+  v.PlaceCamera(Vec3{c.x, c.y, c.z});
   v.yaw = c.turn;
   v.pitch = c.tilt;
   theViewGlobals().cameraHeightAboveSurface = c.above;
@@ -38,9 +38,9 @@ void PutCamera(const Camera& c) {
 
 void ExpectCamera(const Camera& c, const char* what) {
   const GameView& v = theGameView();
-  EXPECT_EQ(v.cameraPos.x, c.x) << what;
-  EXPECT_EQ(v.cameraPos.y, c.y) << what;
-  EXPECT_EQ(v.cameraPos.z, c.z) << what;
+  EXPECT_EQ(v.cameraX, c.x) << what;
+  EXPECT_EQ(v.cameraAbsHeight, c.y) << what;
+  EXPECT_EQ(v.cameraZ, c.z) << what;
   EXPECT_EQ(v.yaw, c.turn) << what;
   EXPECT_EQ(v.pitch, c.tilt) << what;
   EXPECT_EQ(theViewGlobals().cameraHeightAboveSurface, c.above) << what;
@@ -216,7 +216,7 @@ TEST(MapEditor, FreeingAMissionResetsTheEditor) {
   editor.undoRing[3].reset(new uint8_t[4]);
   editor.undoPos = 3;
   editor.undoCount = 4;
-  theGameView().selected = fakeSelection;
+  theViewInput().SelectedEntity = fakeSelection;
   theMapEditorActive = 1;
   ReleaseMissionResources();
   EXPECT_EQ(editor.mode, 0);
@@ -224,7 +224,7 @@ TEST(MapEditor, FreeingAMissionResetsTheEditor) {
   EXPECT_EQ(editor.undoRing[3], nullptr);
   EXPECT_EQ(editor.undoPos, 0);
   EXPECT_EQ(editor.undoCount, 0);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   UnloadMission(true);
   EXPECT_EQ(theMapEditorActive, 0);
 }

@@ -293,23 +293,23 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
                 "resource {\nbriefing_cmnd 0x0 1200 300 -800 0.7 -1.5 0x0 0x0 0x0 \"-\";\n}\n");
   // The saved game's state file in save\work wins over the mission's own.
   dir.WriteFile("save/work/keep", std::string());
-  theGameView().cameraPos = Vec3{-500.0f, 650.0f, 250.0f};
+  theGameView().PlaceCamera(Vec3{-500.0f, 650.0f, 250.0f});
   ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
-  theGameView().cameraPos = Vec3{-1.0f, 100.0f, 1.0f};
+  theGameView().PlaceCamera(Vec3{-1.0f, 100.0f, 1.0f});
   ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
   dir.WriteFile("data/scenarios/m/m/state.bin", dir.ReadFile("save/work/state.bin"));
-  theGameView().cameraPos = Vec3{-500.0f, 650.0f, 250.0f};
+  theGameView().PlaceCamera(Vec3{-500.0f, 650.0f, 250.0f});
   ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
 
   ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
   ASSERT_TRUE(BriefingPlayer::GetFirstCameraStep(nullptr, nullptr, nullptr));
-  EXPECT_EQ(theGameView().cameraPos.x, -500.0f);
-  EXPECT_EQ(theGameView().cameraPos.y, 650.0f);
+  EXPECT_EQ(theGameView().cameraX, -500.0f);
+  EXPECT_EQ(theGameView().cameraAbsHeight, 650.0f);
 
   // A fresh start of the same mission flies to the briefing's first camera step.
   ASSERT_EQ(theGameServer().StartMission("", "m", nullptr), 0);
-  EXPECT_EQ(theGameView().cameraPos.x, 1200.0f);
-  EXPECT_EQ(theGameView().cameraPos.z, -800.0f);
+  EXPECT_EQ(theGameView().cameraX, 1200.0f);
+  EXPECT_EQ(theGameView().cameraZ, -800.0f);
   EXPECT_NEAR(theGameView().GetCameraHeight(), 300.0f, 0.01f);
   EXPECT_NEAR(theGameView().yaw, 6.2831855f - 1.5f, 1e-4f);
   EXPECT_NEAR(theGameView().pitch, 0.7f, 1e-6f);

@@ -91,7 +91,7 @@ TEST_F(ClockCamera, CameraLimitsOverTheSea) {
   for (const Row& r : rows) {
     view.SetCameraPosition(10.0f, 20.0f, r.asked);
     EXPECT_FLOAT_EQ(view.GetCameraHeight(), r.stored) << r.asked;
-    EXPECT_FLOAT_EQ(view.cameraPos.y, sea + r.stored) << r.asked;
+    EXPECT_FLOAT_EQ(view.cameraAbsHeight, sea + r.stored) << r.asked;
   }
   // Without that floor the lower limit holds: the stored height is never below 1.44.
   EXPECT_GE(view.GetCameraHeight(), 1.44f);
@@ -107,17 +107,17 @@ TEST_F(ClockCamera, CameraLimitsOverTheSea) {
   EXPECT_FLOAT_EQ(view.GetCameraHeight(), 1000.0f);
   // SetCameraHeight keeps the point.
   view.SetCameraHeight(50.0f);
-  EXPECT_EQ(view.cameraPos.x, 10.0f);
+  EXPECT_EQ(view.cameraX, 10.0f);
   EXPECT_FLOAT_EQ(view.GetCameraHeight(), 50.0f);
   // The point stays in the world's rectangle.
   float minX, maxX, minZ, maxZ;
   grid->get_world_bounds(&minX, &maxX, &minZ, &maxZ);
   view.SetCameraPosition(1e7f, -1e7f, -1.0f);
   if (minX <= maxX) {
-    EXPECT_EQ(view.cameraPos.x, maxX);
+    EXPECT_EQ(view.cameraX, maxX);
   }
   if (minZ <= maxZ) {
-    EXPECT_EQ(view.cameraPos.z, minZ);
+    EXPECT_EQ(view.cameraZ, minZ);
   }
   // A restored view comes back as it was saved, beyond the limits.
   view.RestoreCameraState(CameraState{5.0f, sea + 2000.0f, 6.0f, 1.0f, 0.5f});
@@ -151,11 +151,11 @@ TEST_F(ClockCamera, RecordingWritesAndReplaysWholeRecords) {
   view.recordMode = 1;
   theFrameClock().realTime = 3.0f;
   theFrameClock().gameTime = 2.0f;
-  view.cameraPos = Vec3{1.0f, 2.0f, 3.0f};
+  view.PlaceCamera(Vec3{1.0f, 2.0f, 3.0f});
   view.yaw = 0.25f;
   view.pitch = 0.5f;
   UpdateCameraRecording();
-  view.cameraPos = Vec3{7.0f, 8.0f, 9.0f};
+  view.PlaceCamera(Vec3{7.0f, 8.0f, 9.0f});
   UpdateCameraRecording();
   EXPECT_EQ(std::ftell(f), 64);
   std::fputc(0, f);  // a torn record at the end
@@ -163,14 +163,14 @@ TEST_F(ClockCamera, RecordingWritesAndReplaysWholeRecords) {
   view.recordMode = 2;
   view.recordRealBase = 100.0f;
   UpdateCameraRecording();
-  EXPECT_EQ(view.cameraPos.x, 1.0f);
+  EXPECT_EQ(view.cameraX, 1.0f);
   EXPECT_EQ(view.yaw, 0.25f);
   EXPECT_FLOAT_EQ(theFrameClock().realTime, 103.0f);
   UpdateCameraRecording();
-  EXPECT_EQ(view.cameraPos.x, 7.0f);
+  EXPECT_EQ(view.cameraX, 7.0f);
   UpdateCameraRecording();  // the torn record ends the replay and is not applied
   EXPECT_EQ(view.recordMode, 0);
-  EXPECT_EQ(view.cameraPos.x, 7.0f);
+  EXPECT_EQ(view.cameraX, 7.0f);
   view.recordFile = nullptr;
   std::fclose(f);
 }

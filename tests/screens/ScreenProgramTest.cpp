@@ -1,28 +1,34 @@
 // The program on screen, in-process: the main menu with its logo, the options, single-player and
 // tutorial pages, the demo campaign's first mission with the HUD, and the click path that selects
-// the own tank, moves it and orders an attack. Pictures go to build/test-output/screens.
+// the own tank, moves it and orders an attack; and two new games in one run. Pictures go to
+// build/test-output/screens.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "core/TurnChange.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "objects/Entity.h"
 #include "scenario/BriefingPlayer.h"
+#include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "screens/LayoutResources.h"
 #include "screens/MenuBackground.h"
 #include "screens/ScreenServices.h"
+#include "services/GoalList.h"
 #include "support/GameHarness.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
@@ -140,7 +146,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
     if (!testsupport::GameHarness::EntityBox(candidate, &x, &y)) continue;
     game.Click(x, y);
     game.Passes(4);
-    if (theGameView().selected != candidate) continue;
+    if (theViewInput().SelectedEntity != candidate) continue;
     if (!tank) {
       EXPECT_NE(theHud().objectPanel, nullptr);
       EXPECT_TRUE(theHud().objectPanel && theHud().objectPanel->IsShown());
@@ -159,7 +165,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
         if (gx < 8 || gy < 8 || gx >= W - 8 || gy >= H - 40) continue;
         game.MouseTo(gx, gy);
         game.Passes(1);
-        if (!thePickResults().cursorValid || thePickResults().underCursor || theGuiManager().IsMouseOverWindow())
+        if (!thePickResults().CursorGroundValid || thePickResults().HoverEntity || theGuiManager().IsMouseOverWindow())
           continue;
         game.Click(gx, gy);
         if (!theFrameRequests().autoMove && theAutoMoveOrders().GetCount() == 0) continue;
@@ -181,7 +187,7 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   Entity* enemy = DrawnUnit(false);
   ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
   ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
-  ASSERT_EQ(theGameView().selected, tank);
+  ASSERT_EQ(theViewInput().SelectedEntity, tank);
   // The unit panel opened at the mouse may lie over the scout: it goes aside for the click.
   if (theHud().objectPanel) theHud().objectPanel->Show(false);
   game.MouseTo(x, y);
@@ -193,10 +199,72 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > before) << "no attack queued";
   // A right click deselects.
   game.Click(W / 2, H / 2, 1);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
 
   EXPECT_EQ(game.Close(), 0);
   EXPECT_NE(game.Log().find("Ending application"), std::string::npos);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool InMission(const char* name) {
+  return theGameState == GS_InGame && theMissionLoader().currentMission == name && !BriefingPlayer::IsActive() &&
+         theFrameDriver().firstFrameDone;
+}
+
+// Two new games of the demo campaign in one run. The first reaches a goal of m1 and is saved at a
+// turn change (the autosave goes through save\work, where its files stay), then the mission is
+// lost and left for the main menu; the second start of m1 finds no goal reached.
+TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  testsupport::GameHarness game;
+  std::string why;
+  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  int x = 0, y = 0;
+  auto press = [&](const char* text) {
+    if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
+    game.Click(x, y);
+    game.Passes(2);
+    return true;
+  };
+  auto newDemoGame = [&] {
+    // The main menu first: its scene takes a few passes before it takes clicks.
+    if (!game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) return false;
+    game.Passes(3);
+    if (!press("Single player") || !press("demo")) return false;
+    game.stepMs = 250;
+    const bool in = game.PassesUntil(400, [] { return InMission("m1"); });
+    game.stepMs = 40;
+    return in;
+  };
+  const std::string workGoals = game.root() + "/save/work/goals.def";
+
+  ASSERT_TRUE(newDemoGame()) << "state " << int(theGameState) << "\n" << game.Log();
+  GoalList& goals = theGoalList();
+  ASSERT_GT(goals.GetCount(), 0);
+  for (int i = 0; i < goals.GetCount(); ++i) EXPECT_FALSE(goals.Get(i)->reached) << i;
+  goals.SetReached(0, true);
+  AutosaveTurn();
+  ASSERT_NE(FileText(workGoals).find(" 1;"), std::string::npos) << FileText(workGoals);
+  // No in-game menu leads out yet: the mission is lost, and its end screen left as its continue
+  // does.
+  MissionEnd(GS_MissionLost);
+  theFrameRequests().leaveMission = true;
+  ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState == GS_MainMenu; })) << "state " << int(theGameState);
+  ASSERT_NE(FileText(workGoals).find(" 1;"), std::string::npos) << "the first game's goals left save\\work";
+
+  // The second new game: m1 as it ships.
+  ASSERT_TRUE(newDemoGame()) << "state " << int(theGameState) << "\n" << game.Log();
+  ASSERT_GT(goals.GetCount(), 0);
+  for (int i = 0; i < goals.GetCount(); ++i) EXPECT_FALSE(goals.Get(i)->reached) << i;
+  EXPECT_EQ(FileText(workGoals).find(" 1;"), std::string::npos) << FileText(workGoals);
+
+  EXPECT_EQ(game.Close(), 0);
 }
 
 }  // namespace

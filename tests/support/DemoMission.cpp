@@ -47,7 +47,7 @@ DemoMission::DemoMission(d3d7::System* system, std::string* log, int width, int 
   // m1's view stays off the isle, where it has been for these sessions. Open: after a quick load
   // the terrain under a camera that stood over the isle is drawn differently
   // (MissionRun.QuickSaveAndQuickLoadShowTheSameScene fails then).
-  theGameView().cameraPos = Vec3{4100.0f, 300.0f, 4000.0f};
+  theGameView().PlaceCamera(Vec3{4100.0f, 300.0f, 4000.0f});
 }
 
 DemoMission::DemoMission(const DemoMissionOptions& options, std::string* log) {

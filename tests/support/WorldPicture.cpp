@@ -28,7 +28,7 @@ void DrawViewWorld(int width, int height) {
   Grid& grid = *theGrid;
   const GameView& view = theGameView();
   crSetViewport(0, 0, width, height);
-  const Vec3 eye = view.cameraPos;
+  const Vec3 eye = view.CameraPoint();
   const float yaw = view.yaw, pitch = view.pitch;
   const Vec3 target{eye.x + std::sin(yaw) * std::cos(pitch), eye.y - std::sin(pitch),
                     eye.z + std::cos(yaw) * std::cos(pitch)};
@@ -52,7 +52,7 @@ std::vector<uint32_t> DrawWorld(int width, int height, const Vec3& eye, const Ve
   const float time = theFrameClock().gameTime;
   korv::srand_render(5);
   env.update_daytime(time);
-  theGameView().cameraPos = eye;
+  theGameView().PlaceCamera(eye);
   grid.sky().reset = 1;
 
   crSetClearColor(0x00000000);

@@ -134,8 +134,8 @@ struct SlopeOverlay : GridDrawFixture {
   // The cursor over tile (tx, ty) of the world.
   static void CursorOnTile(int tx, int ty) {
     PickResults& r = thePickResults();
-    r.cursorValid = true;
-    r.cursorPoint.Set(static_cast<float>(tx * 16 - 65536 + 5), 50, static_cast<float>(ty * 16 - 65536 + 9));
+    r.CursorGroundValid = true;
+    r.CursorGround.Set(static_cast<float>(tx * 16 - 65536 + 5), 50, static_cast<float>(ty * 16 - 65536 + 9));
   }
   struct Quad {
     StdVertex v[4];
@@ -251,7 +251,7 @@ TEST_F(SlopeOverlay, BatchesOfAtMost300VerticesAndNothingWithoutCursorOrFlag) {
   grid->draw_slope_overlay();
   EXPECT_EQ(fake.Count("Device::DrawIndexedPrimitiveVB"), 0u);
   grid->slope_overlay = true;
-  thePickResults().cursorValid = false;
+  thePickResults().CursorGroundValid = false;
   fake.ClearCalls();
   grid->draw_slope_overlay();
   EXPECT_EQ(fake.Count("Device::DrawIndexedPrimitiveVB"), 0u);

@@ -8,6 +8,7 @@
 #include "TerrainDrawFixture.h"
 #include "ai/EAIController.h"
 #include "buildings/TubesNet.h"
+#include "core/RunFrame.h"
 #include "gui/GuiServices.h"
 #include "render/ConstAnim.h"
 #include "render/ConstMesh.h"
@@ -160,7 +161,7 @@ TEST_F(GroundQuad, MoveMarkerShowsWithBothBitsAndColoursTheOrder) {
   t.footprint.size = 12;  // twice 12 is 24 units
   ScriptedLanding plane;
   plane.tmpl = &t;
-  theGameView().selected = &plane;
+  theViewInput().SelectedEntity = &plane;
   theGuiManager().cursorIndex = 3;
   grid->marker_x = static_cast<int>(WX(100 * 64)) + 8;
   grid->marker_z = grid->marker_x;
@@ -195,7 +196,7 @@ TEST_F(GroundQuad, MoveMarkerShowsWithBothBitsAndColoursTheOrder) {
     for (const StdVertex& p : v) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
     EXPECT_GE(x1 - x0, 24.0f);
   }
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   theGuiManager().cursorIndex = 0;
 }
 
@@ -218,9 +219,8 @@ class RosePick : public TerrainDrawFixture {
   }
   // A ray straight down through the point (dx, dz) from the rose's centre.
   void PointAt(float dx, float dz) {
-    GameView& view = theGameView();
-    view.mouseRayOrigin = {grid->rose_pos.x + dx, grid->rose_pos.y + 50.0f, grid->rose_pos.z + dz};
-    view.mouseRayDir = {0.0f, -100.0f, 0.0f};
+    theGameView().PlaceCamera({grid->rose_pos.x + dx, grid->rose_pos.y + 50.0f, grid->rose_pos.z + dz});
+    thePickResults().rayDir = {0.0f, -100.0f, 0.0f};
   }
   uint32_t Part() const { return (grid->rose_flags >> 8) & 31; }
 };

@@ -143,7 +143,7 @@ class Picture : public ::testing::Test {
     thePlayerTable().records[0].Reset();
     theGameOptions() = GameOptions();
     thePlacementState() = PlacementState();
-    theGameView().selected = nullptr;
+    theViewInput().SelectedEntity = nullptr;
     theGameStateStruct().currentWeather = WeatherRecord();
     theGameStateStruct().CreateKeyTable(0);
     SetFrameTime(0.0f);
@@ -255,14 +255,14 @@ TEST_F(Picture, PlacementPreviewAndRangeOverlay) {
   unit.tmpl = &tank;
   unit.props.anim_position.x = kCx - 150;
   unit.props.anim_position.z = kCz - 170;
-  theGameView().selected = &unit;
+  theViewInput().SelectedEntity = &unit;
   grid->place_range_overlay(&unit);
   auto range = Frame("extras_range.png", [this] {
     crSetRenderState(rs::ZEnable, zbuf::False);
     grid->draw_range_overlay();
   });
   EXPECT_GT(Differing(plain, range), 1000);
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
 }
 
 }  // namespace

@@ -643,7 +643,7 @@ TEST_F(GroupQueue, ControlGroupsAndLeavingTheGroupOrders) {
   GroupProbe* a = Unit(0, 0);
   GroupProbe* b = Unit(30, 0);
   GroupOrderQueue& groups = *thePlayerTable().records[0].group_orders;
-  theGameView().selected = a;
+  theViewInput().SelectedEntity = a;
   a->next_selected = b;
   GroupHotkey(3, true, false);
   a->next_selected = nullptr;
@@ -652,9 +652,9 @@ TEST_F(GroupQueue, ControlGroupsAndLeavingTheGroupOrders) {
   EXPECT_EQ(groups.GetAt(0)->id, 3);
   EXPECT_EQ(groups.GetAt(0)->type, GROUP_ORDER_NONE);
   EXPECT_EQ(groups.GetAt(0)->GetUnitCount(), 1);
-  theGameView().selected = b;
+  theViewInput().SelectedEntity = b;
   GroupHotkey(3, false, false);
-  EXPECT_EQ(theGameView().selected, a);
+  EXPECT_EQ(theViewInput().SelectedEntity, a);
   RemoveUnitFromControlGroups(a);
   EXPECT_EQ(groups.GetAt(0)->GetUnitCount(), 0);
   DeleteQueuedOrders(groups);

@@ -207,7 +207,7 @@ TEST_F(PathMoveTest, TheGamePositionIsAtTheEndFromTheFirstFrame) {
   ProbeUnit* u = Tank();
   u->props.ap = 90;
   u->props.energy = 70;
-  theGameView().selected = u;
+  theViewInput().SelectedEntity = u;
   theGameOptions().followUnit = true;
   // East 2 cells, turn north, north 3 cells: (300, 600) -> (306, 609).
   UnitPath path = MakePath({{M, 2, 0}, {T, 0, 2}, {M, 3, 2}}, 40, 25);

@@ -394,9 +394,9 @@ TEST_F(KlayworTest, TransformingMakesTheBuildingWhichRemovesTheKlaywor) {
   k->props.upgrade = 2;
   k->props.direction = 3;
   k->props.SetEventName("convoy");
-  theGameView().selected = k;
+  theViewInput().SelectedEntity = k;
   k->OnCommand(UnitKlaywor::kCommandTransform);
-  EXPECT_EQ(theGameView().selected, nullptr);
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   EXPECT_EQ(Trace("EventManager::OnObjectDeselected").size(), 1u);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].class_name, "erpmilitary");

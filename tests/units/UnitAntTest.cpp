@@ -307,7 +307,7 @@ TEST_F(UnitAntTest, ASecondClickDuringAServiceRunsWhenTheFirstHasEnded) {
   UnitAnt* a = Ant(50, 2000);
   Entity* first = Unit(0, kAntX + 20, kAntY);
   Entity* second = Unit(0, kAntX - 20, kAntY);
-  theGameView().selected = a;
+  theViewInput().SelectedEntity = a;
   a->ScanServiceTargets();
   a->OnCommand(0x2000045);  // repair
   a->ExecuteTargetAction(first);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameState.h"
 #include "ai/TAIUnitList.h"
 #include "core/ObjectFactory.h"
 #include "core/RunFrame.h"
@@ -117,9 +118,9 @@ TEST_F(UnitCommands, ClickActionsAndCursors) {
     theGameStateStruct().turnWord = c.onTurn ? 0 : 1;
     unit->props.flags = c.active ? unit->props.flags | kEntityFlagUnitIsActive : unit->props.flags & ~kEntityFlagUnitIsActive;
     unit->repair = unit->recharge = unit->upgrade = c.serviceable;
-    theGameView().selected = unit;
+    theViewInput().SelectedEntity = unit;
     unit->next_selected = c.several ? partner : nullptr;
-    theGameView().specialClickMode = c.special ? 1 : 0;
+    theUserPathTool().pathMode = c.special ? kPathModeIdle : kPathModeOff;
     Entity* target = c.target == SELF ? unit : targets[c.target];
     unit->pending_command = c.pending;
     EXPECT_EQ(unit->GetTargetCursor(target), c.cursor) << c.what;
@@ -132,10 +133,15 @@ TEST_F(UnitCommands, ClickActionsAndCursors) {
   // The input lock stops every click; a move preview makes the move mode's click.
   theGameStateStruct().turnWord = 0;
   unit->props.flags &= ~kEntityFlagUnitIsActive;
-  theGameView().specialClickMode = 0;
-  theGameView().inputLock = true;
+  theUserPathTool().pathMode = kPathModeOff;
+  InputLocks& locks = theInputLocks();
+  const int state = theGameState;
+  theGameState = GS_InGame;
+  locks.mouseLocked = 1;
+  locks.lockedMouseButtons = 1 << kMouseBitLeft;
   EXPECT_EQ(unit->GetTargetAction(targets[ENEMY]), 0);
-  theGameView().inputLock = false;
+  locks.Clear();
+  theGameState = state;
   auto grid = LandGrid();
   grid->marker_flags |= kGridMarkerPreview;
   unit->pending_command = 2;
@@ -163,7 +169,7 @@ TEST_F(UnitCommands, ThePanelListsTheCommandsAndTheCargo) {
   unit->props.SetName("Rex");
   Entity* passenger = Unit(0);
   unit->props.cargo = {passenger};
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   theGuiManager().SetMousePos(320, 0);
   unit->BuildActionPanel();
 
@@ -187,7 +193,7 @@ TEST_F(UnitCommands, ThePanelListsTheCommandsAndTheCargo) {
 
   // A rebuild replaces the panel and keeps the name field; a unit that is not the selected one
   // shows no commands.
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   const int windows = theGuiManager().WindowCount();
   unit->BuildActionPanel();
   EXPECT_EQ(theGuiManager().WindowCount(), windows);
@@ -202,7 +208,7 @@ TEST_F(UnitCommands, ThePanelListsTheCommandsAndTheCargo) {
 
 TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   unit->RegisterCommands();
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   unit->BuildActionPanel();
 
   // A button: its trigger, the click sound and the mode.
@@ -228,7 +234,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   // The panel of a unit outside the local alliance refuses, after the trigger.
   CommandProbe* stranger = Unit(1);
   stranger->RegisterCommands();
-  theGameView().selected = stranger;
+  theViewInput().SelectedEntity = stranger;
   stranger->BuildActionPanel();
   StubTraceClear();
   ClickPanel(0, 0);
@@ -240,7 +246,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   Entity* passenger = Unit(0);
   unit->props.AddInside(static_cast<int>(passenger->props.id));
   ASSERT_TRUE(unit->props.IsInside(static_cast<int>(passenger->props.id)));
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   unit->BuildActionPanel();
   theHud().refreshRequest = false;
   StubTraceClear();
@@ -258,7 +264,7 @@ TEST_F(UnitCommands, ThePopupOffersWhatTheUnitCanDoToTheTarget) {
   carrier->props.cargo_capacity = carrier->props.cargo_free = 2;
   unit->props.transporter_list->Add(carrier);
   unit->repair = unit->upgrade = true;
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   unit->ShowCommandMenu(carrier);
   GuiActionPopup* popup = theHud().actionPopup;
   ASSERT_NE(popup, nullptr);
@@ -295,7 +301,7 @@ TEST_F(UnitCommands, ThePopupOffersWhatTheUnitCanDoToTheTarget) {
   // Several selected: get in when the target has room, and the group orders by index.
   Entity* partner = Unit(0);
   unit->next_selected = partner;
-  theGameView().selected = unit;
+  theViewInput().SelectedEntity = unit;
   unit->ShowCommandMenu(carrier);
   EXPECT_EQ(theHud().actionPopup->GetPage(0)->GetCommand(0, 0), 0x2000043);
   EXPECT_EQ(theHud().actionPopup->GetPage(0)->GetCommand(0, 4), -1);
@@ -310,7 +316,7 @@ TEST_F(UnitCommands, ThePopupOffersWhatTheUnitCanDoToTheTarget) {
   DeleteQueuedOrders(pending);
   theFrameRequests().autoMove = false;
   unit->next_selected = nullptr;
-  theGameView().selected = nullptr;
+  theViewInput().SelectedEntity = nullptr;
   unit->HideCommandMenu(nullptr);
   EXPECT_EQ(theHud().actionPopup, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
 #include "render/LineOverlays.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "support/TemplateFixture.h"
@@ -79,28 +80,30 @@ TEST_F(OverlayTest, TerrainLinesFollowTheGroundInUnitSteps) {
 }
 
 TEST_F(OverlayTest, SelectionBoxByMode) {
-  GameView& view = theGameView();
-  view.selectionDrag = true;
-  view.dragStart = {0.4f, 0.4f, 0};
-  view.dragCurrent = {0.401f, 0.4f, 0};
-  view.unitSelectionMode = 0;
+  ViewInput& view = theViewInput();
+  int& mode = theGameOptions().unitSelectionMode;
+  view.boxActive = true;
+  view.boxStart = {0.4f, 0.4f, 0};
+  view.boxCurrent = {0.401f, 0.4f, 0};
+  mode = 0;
   DrawSelectionBox();
   EXPECT_EQ(Drawn().size(), 5u);  // a closed strip even for a tiny drag
   fake.ClearCalls();
-  view.unitSelectionMode = 1;
-  view.dragStart = {100, 40, 100};
-  view.dragCurrent = {100.5f, 40, 100};
+  mode = 1;
+  view.boxStart = {100, 40, 100};
+  view.boxCurrent = {100.5f, 40, 100};
   DrawSelectionBox();
   EXPECT_EQ(Draws(), 0);
-  view.dragCurrent = {110, 40, 100};
+  view.boxCurrent = {110, 40, 100};
   DrawSelectionBox();
   EXPECT_EQ(Draws(), 10 + 15);  // n = 10 + trunc(pi x 10 / 2)
   fake.ClearCalls();
-  view.unitSelectionMode = 2;
-  view.dragCurrent = {120, 40, 130};
+  mode = 2;
+  view.boxCurrent = {120, 40, 130};
   DrawSelectionBox();
   EXPECT_EQ(Draws(), 4);
-  view.selectionDrag = false;
+  view.boxActive = false;
+  mode = 0;
   fake.ClearCalls();
   DrawSelectionBox();
   EXPECT_EQ(Draws(), 0);
@@ -114,6 +117,7 @@ TEST_F(OverlayTest, RangeCirclesOnlyBetweenOneAndEightHundred) {
   e.props.sight_range = 40;
   e.props.radar_range = 0;
   GameView& view = theGameView();
+  theGameOptions().show_unit_ranges = 0;
   DrawUnitRangeOverlays(&e);
   EXPECT_EQ(Draws(), 0);  // the option is off and no Alt key is held
   view.keyStates[184] = 1;
@@ -139,7 +143,7 @@ struct ServiceUnit : Entity {
 };
 
 TEST_F(OverlayTest, GroupLinesAndServiceRangesFromTheEntity) {
-  theGameView().unitRangeOption = true;
+  theGameOptions().show_unit_ranges = 1;
   UnitTemplate unitType, antType, scrapType;
   unitType.kind = antType.kind = scrapType.kind = 1;
   antType.type_id = 2;
@@ -181,9 +185,8 @@ TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {
   p1->z = 356;
   UserPath path;
   path.points = {p0, p1};
-  GameView& view = theGameView();
   theUserPaths().paths = {&path};
-  view.pathDisplay = true;
+  ShowAllUserPaths = true;
   auto draws = [&](float t) {
     fake.ClearCalls();
     SetClock(t, 0.0f);
@@ -197,7 +200,7 @@ TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {
   EXPECT_EQ(draws(2.0f), 5 + 2);
   // Four spacings later the pattern starts again.
   EXPECT_EQ(draws(8.0f), 5 + 2);
-  view.pathDisplay = false;
+  ShowAllUserPaths = false;
   EXPECT_EQ(draws(0.0f), 0);
   theUserPaths().Clear();
 }
@@ -210,8 +213,8 @@ class DebugOverlayTest : public OverlayTest {
     OverlayTest::SetUp();
     land = Land(128, 128, 90);  // world x and z 0..512
     PickResults& pick = thePickResults();
-    pick.cursorPoint = {100.5f, 90.0f, 100.5f};
-    pick.cursorValid = true;
+    pick.CursorGround = {100.5f, 90.0f, 100.5f};
+    pick.CursorGroundValid = true;
   }
   void TearDown() override {
     SetLineOverlayDebug(0);
@@ -296,17 +299,17 @@ TEST_F(DebugOverlayTest, CellBoxTurnsDepthOffAndGoesThroughTheEmptyLineRoutine) 
 
   // Over the open sea there is no cell: only the marks. No cursor point: nothing.
   recorded.clear();
-  thePickResults().cursorPoint = {-3000.0f, 40.0f, 100.0f};
+  thePickResults().CursorGround = {-3000.0f, 40.0f, 100.0f};
   DrawDebugCellBox();
   EXPECT_EQ(recorded.size(), 3u);
   recorded.clear();
-  thePickResults().cursorValid = false;
+  thePickResults().CursorGroundValid = false;
   DrawDebugCellBox();
   EXPECT_TRUE(recorded.empty());
 
   // DrawLine3D plugged in shows it.
-  thePickResults().cursorValid = true;
-  thePickResults().cursorPoint = {100.5f, 90.0f, 100.5f};
+  thePickResults().CursorGroundValid = true;
+  thePickResults().CursorGround = {100.5f, 90.0f, 100.5f};
   SetDebugLineRoutine(&DrawLine3D);
   fake.ClearCalls();
   DrawDebugCellBox();

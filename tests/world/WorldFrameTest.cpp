@@ -27,6 +27,7 @@
 #include "render/Particle.h"
 #include "render/ParticleEmitter.h"
 #include "render/TransparentObject.h"
+#include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
@@ -118,7 +119,7 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   // By day the view rises towards the sun, so that the noon picture holds it and its flare.
   const float pitch = env.sun_dir.y > 0.0f ? std::fmin(std::fmax(std::asin(env.sun_dir.y) - 0.2f, 0.27f), 1.0f) : 0.27f;
   Vec3 target = {eye.x + h.x * 100.0f, eye.y + 100.0f * std::tan(pitch), eye.z + h.z * 100.0f};
-  theGameView().cameraPos = eye;
+  theGameView().PlaceCamera(eye);
 
   crSetClearColor(0x00000000);
   EXPECT_EQ(crBeginFrame(), 0);
@@ -251,12 +252,13 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
 
     GameView& view = theGameView();
     view = GameView();
-    view.cameraMode = 1;  // no horizon clip over the isle's hills
-    view.unitRangeOption = true;
-    view.pathDisplay = true;
-    view.texPathPoint = crTGet("data\\textures", "path_point", 1);
-    view.texFreePathPoint = view.texPathPoint;
-    view.texPathDash = crTGet("data\\textures", "path_dash", 1);
+    theGameOptions().cammode = 1;  // no horizon clip over the isle's hills
+    theGameOptions().show_unit_ranges = 1;
+    ShowAllUserPaths = true;
+    UserPathTool& tool = theUserPathTool();
+    tool.texPathPoint = crTGet("data\\textures", "path_point", 1);
+    tool.texFreePathPoint = tool.texPathPoint;
+    tool.texPathDash = crTGet("data\\textures", "path_dash", 1);
     const float px[3][2] = {{gx - 80, gz - 80}, {gx, gz - 100}, {gx + 90, gz - 60}};
     for (int i = 0; i < 3; ++i) {
       auto* p = new UserPathPoint();

@@ -1,0 +1,10 @@
+#include "screens/UserPathTool.h"
+
+#include "units/GroupOrderQueue.h"
+
+UserPathTool::UserPathTool() : pathOrders(&theLocalGroupOrders()) {}
+
+UserPathTool& theUserPathTool() {
+  static UserPathTool tool;
+  return tool;
+}
