@@ -115,7 +115,7 @@ struct Crowd {
 // units in a 20 x 10 block in front of them, all the local player's.
 Crowd PlaceCrowd() {
   const GameView& view = theGameView();
-  const Vec3 eye = view.cameraPos;
+  const Vec3 eye = view.CameraPoint();
   const float dx = std::sin(view.yaw) * std::cos(view.pitch), dz = std::cos(view.yaw) * std::cos(view.pitch);
   const float down = std::max(0.2f, std::sin(view.pitch));
   const float reach = std::min(600.0f, eye.y / down);
