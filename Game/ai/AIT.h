@@ -12,6 +12,7 @@
 #include "ai/TAIIsleCluster.h"
 
 class Entity;
+class UnitBase;
 class GridCell;
 class GridCluster;
 struct UnitTemplate;
@@ -180,6 +181,10 @@ class AIT {
   static bool CanFight(const TAIGroup* group, const TAIGroup* other);
   Entity* PlanAttackOnTarget(TAIGroup* group, uint32_t entityId);
 
+  // ---- The real-time machine ----
+  // The step of the current state; true when the machine goes on within the same call.
+  bool RealTimeState();
+
   uint32_t nextGroupSerial = 1;
   // Real-time steps taken while running, for the frame driver's checks and the logs.
   uint32_t realTimeSteps = 0;
@@ -220,6 +225,43 @@ class AIT {
   void* spare = nullptr;
 
  private:
+  bool IsleIndexOk() const;
+  void StepUnknownState();
+  void StartFreeUnitPass();
+  void StepIsleWalk();
+  void StepTowerWalk();
+  void StepTowerStart();
+  void StepTowerFire();
+  void StepFreeUnits();
+  void StepEndOfTurn();
+  bool StepGroupWalk();
+  bool StepGroupEnd();
+  bool StepGroupStart();
+  void OrderListOfUnits(TAIGroup* g);
+  void GroupMoveStep(TAIGroup* g);
+  void StartGroupFight(TAIGroup* g);
+  void StepGroupMoving();
+  void PopMovingEntries();
+  void StepGroupMovingRun2();
+  void StepFightDefence();
+  void StepFightDefence2();
+  void DropBuildingOpponent(TAIGroup* g);
+  void StepGrowing();
+  bool StepUnitState();
+  void StepExecuteAction(UnitBase* u);
+  void StepInterception();
+  // Repair and convoy states.
+  void StartDamaged(TAIGroup* g);
+  void StartConvoy(TAIGroup* g);
+  void StepDamagedGroup();
+  void StepRepairingGroup();
+  void StepRepairService();
+  void StepKeepDistance();
+  void StepLeaveShipyard();
+  void StepConvoyLoading();
+  void StepConvoyUnloading();
+  // Ends a repair or convoy sequence whose partner is gone: the stack cleared, state 27.
+  void AbandonSequence();
   // Deletes every group of the list; units still linked to a group lose the link first.
   void DeleteGroups(TAIGroupList& list);
   void FreeDroppedGroups();
