@@ -3,7 +3,8 @@
 // machine walked state by state.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -12,57 +13,12 @@
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
 #include "services/LogCapture.h"
-#include "units/UnitBase.h"
+#include "ScriptedUnits.h"
+#include "units/PathPointList.h"
 
 namespace {
 
 constexpr int kCorner = 6400;
-
-// Every real-time operation returns the next scripted state (fallback when the script is used up).
-class ScriptedUnit : public UnitBase {
- public:
-  std::deque<int> script;
-  int fallback = 71;
-  std::vector<std::string> calls;
-  Entity* target = nullptr;  // what GetBestTarget offers while attacks are left
-  int attacks = 0;
-
-  int Next(const char* what) {
-    calls.push_back(what);
-    if (script.empty()) return fallback;
-    const int r = script.front();
-    script.pop_front();
-    return r;
-  }
-  int RTFindRangeStart() override { return Next("RangeStart"); }
-  int RTFindRangeRun1() override { return Next("Run1"); }
-  int RTFindRangeRun2() override { return Next("Run2"); }
-  int RTFindRangeFillStart() override { return Next("FillStart"); }
-  int RTFindRangeFillTerrain() override { return Next("FillTerrain"); }
-  int RTFindRangeFillUnits() override { return Next("FillUnits"); }
-  int RTFightDefendRun(TAIUnitList*, TAIUnitList*) override { return Next("DefendRun"); }
-  int RTFindRangeMap(TAIUnitList*, TAIUnitList*) override { return Next("RangeMap"); }
-  int RTFindAttackRangeMap(TAIUnitList*, TAIUnitList*) override { return Next("AttackRangeMap"); }
-  int RTFindEnemy(TAIUnitList*) override { return Next("FindEnemy"); }
-  int RTChooseDefendFightAction(TAIUnitList*) override { return Next("ChooseFight"); }
-  int RTChooseDefendNonFightAction(TAIUnitList*) override { return Next("ChooseNonFight"); }
-  int RTFollowPath(PathPointList*, int*) override { return Next("FollowPath"); }
-  int RTCommandMove(int, int, int) override { return Next("Move"); }
-  int RTCommandSpecial() override {
-    calls.push_back("Special");
-    return 0;
-  }
-  int RTCommandAttack(Entity*) override {
-    --attacks;
-    return Next("Attack");
-  }
-  int RTWaitStartUnitAction() override { return Next("WaitStart"); }
-  int RTWaitEndUnitAction() override { return Next("WaitEnd"); }
-  int GetAttacksLeft() override { return attacks > 0 ? attacks : 0; }
-  void UpdateTurnMask() override {}
-  void ScanAttackTargetsHere() override {}
-  Entity* GetBestTarget() override { return attacks > 0 ? target : nullptr; }
-};
 
 // A tower whose scan finds the target while shots are left.
 class ScriptedTower : public Entity {
@@ -94,8 +50,9 @@ class RealTimeMachine : public AiScene {
     SetClockOverride(-1.0f, -1.0f);
     AiScene::TearDown();
   }
-  ScriptedUnit* Scripted(int player, int type, int gx, int gy) {
-    auto* u = UnitAt<ScriptedUnit>(player, UnitType(type), gx, gy);
+  template <typename T = ScriptedUnit>
+  T* MakeScripted(int player, int type, int gx, int gy, int unitClass = UNIT_HEAVY_GROUND, int moveType = 3) {
+    auto* u = UnitAt<T>(player, UnitType(type, unitClass, moveType), gx, gy);
     u->targets = std::make_unique<TAIUnitList>(TAIUnitList::kWithValues);
     return u;
   }
@@ -142,8 +99,8 @@ TEST_F(RealTimeMachine, AQuietTurnWalksTheIslesAndEndsAfterTheMinimalTime) {
 
 TEST_F(RealTimeMachine, FreeGroupsArePassedWithOnlyTheCursorMoving) {
   LogCapture log;
-  OwnGroup({Scripted(0, 5, kCorner, kCorner)}, TAIGroup::FREE);
-  OwnGroup({Scripted(0, 5, kCorner + 4, kCorner)}, TAIGroup::FREE);
+  OwnGroup({MakeScripted(0, 5, kCorner, kCorner)}, TAIGroup::FREE);
+  OwnGroup({MakeScripted(0, 5, kCorner + 4, kCorner)}, TAIGroup::FREE);
   ai->state = 5;
   EXPECT_EQ(Steps(2), (std::vector<int>{7, 6}));
   EXPECT_EQ(ai->walkCount, 2);
@@ -187,11 +144,11 @@ TEST_F(RealTimeMachine, ATowerFiresUntilItHasNoTarget) {
 }
 
 TEST_F(RealTimeMachine, TheFreeUnitPassAsksOneUnitUntilItsAttacksAreSpent) {
-  ScriptedUnit* shooter = Scripted(0, 5, kCorner, kCorner);
+  ScriptedUnit* shooter = MakeScripted(0, 5, kCorner, kCorner);
   shooter->target = Unit(1, 5, kCorner + 5, kCorner);
   shooter->attacks = 3;
   shooter->fallback = 80;
-  ScriptedUnit* idle = Scripted(0, 5, kCorner + 3, kCorner);  // no attacks: passed
+  ScriptedUnit* idle = MakeScripted(0, 5, kCorner + 3, kCorner);  // no attacks: passed
   (void)idle;
   ai->state = 2;
   ai->isleCursor = AIT::kIsles;
@@ -207,7 +164,7 @@ TEST_F(RealTimeMachine, TheFreeUnitPassAsksOneUnitUntilItsAttacksAreSpent) {
 }
 
 TEST_F(RealTimeMachine, UnitStatesWithTheirUnitGone) {
-  ScriptedUnit* u = Scripted(0, 5, kCorner, kCorner);
+  ScriptedUnit* u = MakeScripted(0, 5, kCorner, kCorner);
   TAIGroup* g = OwnGroup({u}, TAIGroup::MOVE);
   struct Case {
     int state;
@@ -239,7 +196,7 @@ TEST_F(RealTimeMachine, UnitStatesWithTheirUnitGone) {
 
 TEST_F(RealTimeMachine, AStateWithoutAStepNoLongerHoldsTheTurn) {
   LogCapture log;
-  ScriptedUnit* u = Scripted(0, 5, kCorner, kCorner);
+  ScriptedUnit* u = MakeScripted(0, 5, kCorner, kCorner);
   u->script = {44};
   ai->currentGroup = OwnGroup({u}, TAIGroup::MOVE);
   ai->lowLevelUnitId = u->props.id;
@@ -263,7 +220,7 @@ TEST_F(RealTimeMachine, AStateWithoutAStepNoLongerHoldsTheTurn) {
 
 TEST_F(RealTimeMachine, ExecuteActionByKind) {
   LogCapture log;
-  ScriptedUnit* u = Scripted(0, 5, kCorner, kCorner);
+  ScriptedUnit* u = MakeScripted(0, 5, kCorner, kCorner);
   Entity* enemy = Unit(1, 5, kCorner + 6, kCorner);
   u->props.ap_per_attack = 10;
   u->props.energy_per_attack = 10;
@@ -325,7 +282,7 @@ TEST_F(RealTimeMachine, ExecuteActionByKind) {
 }
 
 TEST_F(RealTimeMachine, WaitEndGoesBackToTheActionWhileAKindIsLeft) {
-  ScriptedUnit* u = Scripted(0, 5, kCorner, kCorner);
+  ScriptedUnit* u = MakeScripted(0, 5, kCorner, kCorner);
   ai->currentGroup = OwnGroup({u}, TAIGroup::FIGHT);
   ai->lowLevelUnitId = u->props.id;
   ai->stateStack->Push(19);
@@ -342,8 +299,8 @@ TEST_F(RealTimeMachine, WaitEndGoesBackToTheActionWhileAKindIsLeft) {
 
 TEST_F(RealTimeMachine, AGroupWithCrashTypesLosesThemAtItsStart) {
   LogCapture log;
-  Entity* creator = Scripted(0, 10, kCorner, kCorner);
-  ScriptedUnit* tank = Scripted(0, 5, kCorner + 3, kCorner);
+  Entity* creator = MakeScripted(0, 10, kCorner, kCorner);
+  ScriptedUnit* tank = MakeScripted(0, 5, kCorner + 3, kCorner);
   TAIGroup* g = OwnGroup({creator, tank}, TAIGroup::DEFENCE);
   ai->currentGroup = g;
   ai->walkCount = 1;
@@ -359,7 +316,7 @@ TEST_F(RealTimeMachine, AGroupWithCrashTypesLosesThemAtItsStart) {
 }
 
 TEST_F(RealTimeMachine, AMovingGroupRunsEachUnitThroughRangeFollowAndMove) {
-  ScriptedUnit* a = Scripted(0, 5, kCorner, kCorner);
+  ScriptedUnit* a = MakeScripted(0, 5, kCorner, kCorner);
   TAIGroup* g = OwnGroup({a}, TAIGroup::MOVE);
   g->flags |= TAIGroup::MOVING;
   g->path = std::make_unique<PathPointList>(0, 8);
@@ -401,6 +358,265 @@ TEST_F(RealTimeMachine, AMovingGroupRunsEachUnitThroughRangeFollowAndMove) {
   EXPECT_EQ(ai->stateStack->Count(), 0);
   ai->RealTimeStep();
   EXPECT_EQ(ai->state, 27);
+}
+
+
+// ---- Repair states ----
+
+// Steps while the machine is inside a repair or unit sequence; the states it went through.
+std::vector<int> RunWhile(AIT* ai, const std::vector<int>& inside, int bound = 400) {
+  std::vector<int> seen;
+  for (int i = 0; i < bound && std::find(inside.begin(), inside.end(), ai->state) != inside.end(); ++i) {
+    ai->RealTimeStep();
+    seen.push_back(ai->state);
+  }
+  return seen;
+}
+const std::vector<int> kServiceStates = {55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 68, 79, 80, 81};
+
+TEST_F(RealTimeMachine, AnAntServesItsOwnGroupWithTheSharesUntilEveryEntryIsDone) {
+  LogCapture log;
+  ScriptedUnit* ant = MakeScripted(0, 2, kCorner, kCorner);
+  ant->fallback = 81;  // range searches and waits end at once
+  ScriptedUnit* a = MakeScripted(0, 5, kCorner + 2, kCorner);
+  ScriptedUnit* b = MakeScripted(0, 5, kCorner + 4, kCorner);
+  ScriptedUnit* c = MakeScripted(0, 5, kCorner + 6, kCorner);
+  TAIGroup* g = OwnGroup({ant, a, b, c}, TAIGroup::DAMAGED);
+  g->repairerId = ant->props.id;
+  g->orderList->AddWithValue(a, 100);
+  g->orderList->AddWithValue(b, 200);
+  g->orderList->AddWithValue(c, 50);
+  g->orderList->AddWithValue(ant, -1);
+  ai->currentGroup = g;
+  ai->lowLevelUnitId = ant->props.id;
+  ai->state = 55;
+  RunWhile(ai, kServiceStates);
+  // Recharge takes 0.7 of what a unit that also needs repair is owed, repair 0.3; an entry is
+  // done when what is left falls below Ant_RepairEnergyPerHealthPoint (25).
+  EXPECT_EQ(ant->recharged, (std::vector<int>{70, 140, 29, 35}));
+  EXPECT_EQ(ant->repaired, (std::vector<int>{9, 18, 3, 4}));
+  for (uint16_t i = 0; i < g->orderList->Count(); ++i) EXPECT_EQ(g->orderList->GetValue(i), -1) << i;
+  EXPECT_EQ(ant->refills, 2);
+  EXPECT_EQ(ai->state, 27);
+  EXPECT_GT(log.Count("WSUnitRepairOwnGroup2Execution ( t2 )"), 0);
+  EXPECT_EQ(ai->stateStack->Count(), 0);
+}
+
+TEST_F(RealTimeMachine, DamagedUnitsKeepTheirDistanceFromTheAnt) {
+  ScriptedUnit* ant = MakeScripted(0, 2, kCorner, kCorner);
+  ScriptedUnit* nearDone = MakeScripted(0, 5, kCorner + 2, kCorner);   // 16 world units: 256
+  ScriptedUnit* farDone = MakeScripted(0, 5, kCorner + 10, kCorner);   // 80: 6400
+  ScriptedUnit* farOpen = MakeScripted(0, 5, kCorner, kCorner + 10);
+  ScriptedUnit* nearOpen = MakeScripted(0, 5, kCorner, kCorner + 2);
+  TAIGroup* g = OwnGroup({ant, nearDone, farDone, farOpen, nearOpen}, TAIGroup::DAMAGED);
+  g->repairerId = ant->props.id;
+  for (auto [u, v] : {std::pair<Entity*, int>{nearDone, -1}, {farDone, -1}, {farOpen, 50}, {nearOpen, 50}, {ant, -1}})
+    g->orderList->AddWithValue(u, v);
+  ai->currentGroup = g;
+  ai->groupUnitCount = 5;
+  ai->groupUnitCursor = 0;
+  struct Step {
+    uint32_t working;
+    int pushed;  // the state under the range search
+    int cursorAfter;
+  } steps[] = {{nearDone->props.id, 65, 1}, {farOpen->props.id, 66, 3}, {ant->props.id, 55, 5}};
+  for (const Step& s : steps) {
+    ai->stateStack->Clear();
+    ai->state = 21;
+    ai->RealTimeStep();
+    EXPECT_EQ(ai->workingUnitId, s.working);
+    EXPECT_EQ(ai->state, 71);  // the range search's scripted end
+    EXPECT_EQ(ai->stateStack->Count(), 2);
+    EXPECT_EQ(ai->stateStack->Pop(), s.pushed);
+    EXPECT_EQ(ai->groupUnitCursor, s.cursorAfter);
+  }
+  // The end of the list: a repairer with energy and action points goes round again.
+  ai->stateStack->Clear();
+  ai->state = 21;
+  ai->RealTimeStep();
+  EXPECT_EQ(ai->state, 21);
+  EXPECT_EQ(ai->groupUnitCursor, 0);
+  // At or below 0.3 of its energy, or of its maximum energy in action points, it ends.
+  for (auto [energy, ap] : {std::pair{30, 100}, {100, 30}}) {
+    ant->props.energy = energy;
+    ant->props.ap = ap;
+    ai->groupUnitCursor = 5;
+    ai->walkIndex = 0, ai->walkCount = 1;
+    ai->state = 21;
+    ai->RealTimeStep();
+    EXPECT_EQ(ai->state, 27) << energy << " " << ap;
+  }
+  // Moving away and near: the Ant's distances; the move's result is the next state.
+  ant->props.energy = ant->props.ap = 100;
+  nearDone->script = {80};
+  ai->lowLevelUnitId = nearDone->props.id;
+  ai->state = 65;
+  ai->RealTimeStep();
+  EXPECT_EQ(ai->state, 80);
+  farOpen->script = {80};
+  ai->lowLevelUnitId = farOpen->props.id;
+  ai->state = 66;
+  ai->RealTimeStep();
+  EXPECT_EQ(nearDone->placeDistances, std::vector<int>{3025});
+  EXPECT_EQ(farOpen->placeDistances, std::vector<int>{625});
+}
+
+TEST_F(RealTimeMachine, AHarbourRepairerLeavesItsUnitsWhereTheyAre) {
+  ScriptedUnit* u = MakeScripted(0, 5, kCorner + 2, kCorner);
+  Entity* harbour = BuildingAt(0, 65, kCorner, kCorner);
+  TAIGroup* g = OwnGroup({u}, TAIGroup::DAMAGED);
+  g->repairerId = harbour->props.id;
+  ai->currentGroup = g;
+  ai->lowLevelUnitId = u->props.id;
+  for (int s : {65, 66}) {
+    ai->stateStack->Clear();
+    ai->stateStack->Push(21);
+    ai->state = s;
+    ai->RealTimeStep();
+    EXPECT_EQ(ai->state, 21) << s;
+  }
+  EXPECT_TRUE(u->placeDistances.empty());
+  EXPECT_TRUE(u->calls.empty());
+}
+
+TEST_F(RealTimeMachine, ARepairGroupServesTheDamagedGroupElsewhere) {
+  ScriptedUnit* ant = MakeScripted(0, 2, kCorner, kCorner);
+  ant->serviceUnit = true;
+  ant->fallback = 81;
+  ScriptedUnit* hurt = MakeScripted(0, 5, kCorner + 30, kCorner);
+  TAIGroup* repair = OwnGroup({ant}, TAIGroup::REPAIR);
+  TAIGroup* damaged = OwnGroup({hurt}, TAIGroup::DAMAGED);
+  damaged->savedStatus = TAIGroup::DEFENCE;
+  damaged->repairerId = ant->props.id;
+  damaged->orderList->AddWithValue(hurt, 40);
+  ai->currentGroup = repair;
+  ai->walkIndex = 0, ai->walkCount = 2;
+  ai->state = 14;
+  ai->RealTimeStep();
+  EXPECT_EQ(ai->state, 22);
+  ai->RealTimeStep();
+  EXPECT_EQ(ai->state, 81);  // the unit's range search, then 60
+  std::vector<int> states = RunWhile(ai, kServiceStates);
+  EXPECT_NE(std::find(states.begin(), states.end(), 61), states.end());
+  EXPECT_EQ(ant->recharged, std::vector<int>{28});
+  EXPECT_EQ(ant->repaired, std::vector<int>{3});
+  EXPECT_EQ(damaged->orderList->GetValue(0), -1);
+  // The task ends: the damaged group takes back its status and lets the repairer go.
+  EXPECT_EQ(damaged->status, TAIGroup::DEFENCE);
+  EXPECT_EQ(damaged->repairerId, 0u);
+}
+
+// ---- Convoys ----
+
+class ConvoyStates : public RealTimeMachine {
+ protected:
+  // A transporter with room for two, beside a loading point that takes it in.
+  void SetUp() override {
+    RealTimeMachine::SetUp();
+    dock = MakeScripted(0, 65, kCorner, kCorner);
+    dock->props.cargo_free = dock->props.cargo_capacity = 5;
+    ship = MakeScripted(0, 1, kCorner, kCorner);
+    ship->props.cargo_free = ship->props.cargo_capacity = 2;
+    ship->carriers = {dock};
+    ship->fallback = 81;
+  }
+  ScriptedUnit* dock = nullptr;
+  ScriptedUnit* ship = nullptr;
+};
+
+TEST_F(ConvoyStates, LoadingTakesTheInterIsleGroupUnitByUnit) {
+  struct Case {
+    const char* what;
+    int cargoUnits;
+  } cases[] = {{"two units", 2}, {"an empty cargo group", 0}};
+  for (const Case& c : cases) {
+    LogCapture log;
+    StubTraceClear();
+    std::vector<Entity*> units;
+    for (int i = 0; i < c.cargoUnits; ++i) units.push_back(MakeScripted(0, 5, kCorner + 20 + 2 * i, kCorner));
+    TAIGroup* cargo = ai->NewGroup(0);
+    for (Entity* e : units) cargo->AddUnit(e);
+    cargo->status = TAIGroup::INTER_ISLE;
+    ai->ownGroups[0].Push(cargo);
+    TAIGroup* convoy = OwnGroup({ship}, TAIGroup::CONVOY);
+    convoy->targetId = dock->props.id;
+    convoy->convoyReady = true;
+    ai->currentGroup = convoy;
+    ai->walkIndex = 0, ai->walkCount = 1;
+    ai->state = 14;
+    std::vector<int> states;
+    for (int i = 0; i < 60 && ai->state != 6 && ai->state != 8; ++i) {
+      ai->RealTimeStep();
+      states.push_back(ai->state);
+    }
+    for (int s : {28, 29, 30, 31, 32, 33}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
+    EXPECT_EQ(log.Count("\n Loading unit t5 to transporter : t1"), c.cargoUnits) << c.what;
+    EXPECT_EQ(ship->props.cargo.size(), static_cast<size_t>(c.cargoUnits)) << c.what;
+    EXPECT_EQ(cargo->units->Count(), 0) << c.what;
+    for (Entity* e : units) EXPECT_EQ(e->props.ai_groups[0], nullptr) << c.what;
+    // The transporter leaves the building either way.
+    EXPECT_EQ(Trace("GameServer::SendEntityOut").size(), 1u) << c.what;
+    EXPECT_EQ(convoy->hasCargo, c.cargoUnits > 0) << c.what;
+    EXPECT_EQ(convoy->targetId, 0u) << c.what;
+    EXPECT_EQ(ai->stateStack->Count(), 0) << c.what;
+    // Back out for the next case.
+    for (Entity* e : units) ship->SendEntityOut(static_cast<int>(e->props.id), nullptr, nullptr, nullptr);
+    dock->SendEntityOut(static_cast<int>(ship->props.id), nullptr, nullptr, nullptr);
+    ai->DeleteGroup(convoy);
+    ai->DeleteGroup(cargo);
+    ship->calls.clear();
+  }
+}
+
+TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
+  struct Case {
+    const char* what;
+    bool air, canTakeOff;
+  } cases[] = {{"ship", false, true}, {"aircraft", true, true}, {"aircraft left on the ground", true, false}};
+  for (const Case& c : cases) {
+    LogCapture log;
+    ScriptedAircraft* air = c.air ? MakeScripted<ScriptedAircraft>(0, 30, kCorner, kCorner + 40, UNIT_AIR, 0) : nullptr;
+    ScriptedUnit* ship = c.air ? nullptr : MakeScripted(0, 1, kCorner, kCorner + 40);
+    UnitBase* t = air ? static_cast<UnitBase*>(air) : ship;
+    if (air) air->fallback = 81, air->canTakeOff = c.canTakeOff;
+    if (ship) ship->fallback = 81;
+    t->props.cargo_free = t->props.cargo_capacity = 2;
+    ScriptedUnit* out = MakeScripted(0, 5, kCorner, kCorner + 40);
+    ScriptedUnit* stuck = MakeScripted(0, 5, kCorner, kCorner + 40);
+    stuck->stuck = true;
+    for (ScriptedUnit* u : {out, stuck}) ASSERT_TRUE(u->GoInside(static_cast<int>(t->props.id), true));
+    TAIGroup* convoy = OwnGroup({t}, TAIGroup::CONVOY);
+    convoy->hasCargo = true;
+    convoy->targetCellX = kCorner;
+    convoy->targetCellY = kCorner + 40;
+    ai->currentGroup = convoy;
+    ai->walkIndex = 0, ai->walkCount = 1;
+    ai->state = 14;
+    std::vector<int> states;
+    for (int i = 0; i < 80 && ai->state != 6 && ai->state != 8; ++i) {
+      ai->RealTimeStep();
+      states.push_back(ai->state);
+    }
+    for (int s : {34, 35, 38, 39}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
+    EXPECT_EQ(log.Count("\n\t\t\tTransporter t"), 1) << c.what;
+    EXPECT_EQ(log.Count(" unloads t5"), 1) << c.what;
+    EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1) << c.what;
+    EXPECT_EQ(out->Carrier(), nullptr) << c.what;
+    EXPECT_EQ(stuck->Carrier(), t) << c.what;
+    EXPECT_FALSE(convoy->hasCargo) << c.what;
+    if (ScriptedAircraft* a = air) {
+      EXPECT_EQ(a->landings, 1) << c.what;
+      EXPECT_EQ(a->takeOffs, c.canTakeOff ? 1 : 0) << c.what;
+      for (int s : {36, 37}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
+      // One that cannot take off leaves the convoy.
+      EXPECT_EQ(convoy->units->Contains(t), c.canTakeOff) << c.what;
+      if (c.canTakeOff) {
+        EXPECT_NE(std::find(states.begin(), states.end(), 40), states.end()) << c.what;
+      }
+    }
+    EXPECT_EQ(ai->stateStack->Count(), 0) << c.what;
+    ai->DeleteGroup(convoy);
+  }
 }
 
 }  // namespace
