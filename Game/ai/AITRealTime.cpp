@@ -732,7 +732,6 @@ bool AIT::StepUnitState() {
 }
 
 void AIT::StepExecuteAction(UnitBase* u) {
-  LogTai("\n\t\t\t\tWSUnitExecuteAction1Execution ( %s )", NameOf(u));
   const EntityProps& p = u->props;
   const int attacks =
       p.ap_per_attack == 0 || p.energy_per_attack == 0 ? 0 : std::min(p.ap / p.ap_per_attack, p.energy / p.energy_per_attack);

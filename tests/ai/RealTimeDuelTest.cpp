@@ -168,7 +168,7 @@ TEST(RealTimeDuel, TenTurnsOfTheDuelEachEndedByItsComputerPlayer) {
   // The groups were started and the fighting one driven unit by unit: range search, choice,
   // orders and their waits.
   for (const char* line : {"\n\t\t\tWSGroupStartExecution :", "Group fight defence execution ( ", "RTFindRangeStart ( ",
-                           "WSUnitChooseDefendFightActionExecution ( working unit : ", "WSUnitExecuteAction1Execution ( ",
+                           "WSUnitChooseDefendFightActionExecution ( working unit : ", "\n attacks_count ",
                            "WaitEndActionExecution ( ", "GroupEndExecution [ return to war level ]"})
     EXPECT_GT(CountOf(tai, line), 0) << line;
   EXPECT_TRUE(std::filesystem::exists(out + "/turn_01.png"));
