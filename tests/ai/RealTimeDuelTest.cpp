@@ -125,8 +125,11 @@ struct TurnRecorder {
   }
 };
 
-std::string WithoutTimeLines(const std::string& log) {
-  std::istringstream in(log);
+// From the first mission start on (the attack order table before it is logged once per program
+// run), without the log's open and close time lines.
+std::string WithoutTimeLines(const std::string& whole) {
+  const size_t start = whole.find(" Mission start of player");
+  std::istringstream in(start == std::string::npos ? whole : whole.substr(start));
   std::string line, out;
   while (std::getline(in, line))
     if (line.find("[Open]") == std::string::npos && line.find("[Close]") == std::string::npos) out += line + "\n";
