@@ -71,6 +71,9 @@ class AIT {
   bool IsRealTimeRunning() const { return state != 0; }
   // The first own group of the home isle on its way to another isle.
   TAIGroup* FindInterIsleGroup() const;
+  // The isle of the enemy (and, withNeutral, the neutral player's) cluster nearest to the group's
+  // first unit, among the home isles of the other alliance's players; 99 for none.
+  int ConvoyTargetIsle(const TAIGroup* group, bool withNeutral);
   bool IsleExists(int isle) const { return isle >= 0 && isle < kIsles && isleKind[isle] == kIsleExists; }
 
   // ---- The isle survey ----
@@ -262,6 +265,8 @@ class AIT {
   void StepConvoyUnloading();
   // Ends a repair or convoy sequence whose partner is gone: the stack cleared, state 27.
   void AbandonSequence();
+  // Every unregistered own Klaywor carrying a military headquarters that fits goes aboard.
+  void LoadHeadquartersCarriers(UnitBase* transporter);
   // Deletes every group of the list; units still linked to a group lose the link first.
   void DeleteGroups(TAIGroupList& list);
   void FreeDroppedGroups();

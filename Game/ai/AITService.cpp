@@ -4,6 +4,7 @@
 // unload it at a target cell.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "ai/AIT.h"
 #include "ai/TAICommandState.h"
@@ -17,11 +18,13 @@
 #include "terrain/GridTypes.h"
 #include "units/AircraftUnit.h"
 #include "units/RangeSearch.h"
+#include "terrain/Grid.h"
 #include "units/UnitBase.h"
+#include "units/UnitKlaywor.h"
 
 namespace {
 
-constexpr int kTypeAnt = 2, kTypeSpider = 36;
+constexpr int kTypeAnt = 2, kTypeSpider = 36, kTypeHQMilitary = 68;
 constexpr int32_t kDone = -1;
 
 Entity* Find(uint32_t id) { return id && id != 0xFFFFFFFFu ? theGameServer().FindEntityById(id) : nullptr; }
@@ -54,6 +57,50 @@ struct Served {
 };
 
 }  // namespace
+
+int AIT::ConvoyTargetIsle(const TAIGroup* group, bool withNeutral) {
+  constexpr int kNone = 99;
+  const Entity* first = group ? group->FirstUnit() : nullptr;
+  if (!first || !theGrid) return kNone;
+  const int64_t gx = (int64_t{first->props.x} + kGridWorldHalf) / 8, gy = (int64_t{first->props.y} + kGridWorldHalf) / 8;
+  if (gx < 0 || gy < 0 || !theGrid->get_cluster(static_cast<unsigned>(gx), static_cast<unsigned>(gy))) return kNone;
+  const PlayerRecord* own = thePlayerTable().get(player);
+  int result = kNone;
+  float best = 0.0f;
+  // The active players' list leaves the neutral player out; it is asked for on its own.
+  std::vector<int> players = theGameServer().ListActivePlayers();
+  if (withNeutral) players.push_back(kNeutralPlayer);
+  for (int p : players) {
+    const PlayerRecord* rec = thePlayerTable().get(p);
+    if (!rec || !own || p >= kIsles || (p != kNeutralPlayer && rec->alliance == own->alliance)) continue;
+    for (auto& column : clusters[p])
+      for (const TAIIsleCluster& r : column) {
+        if (!r.cluster) continue;
+        const float dx = static_cast<float>(gx - r.cluster->origin_x), dy = static_cast<float>(gy - r.cluster->origin_y);
+        const float d = dx * dx + dy * dy;
+        if (d == 0.0f) return r.cluster->isle_id;
+        if (result == kNone || d < best) {
+          best = d;
+          result = r.cluster->isle_id;
+        }
+      }
+  }
+  return result;
+}
+
+void AIT::LoadHeadquartersCarriers(UnitBase* transporter) {
+  PlayerRecord* rec = thePlayerTable().get(player);
+  for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next) {
+    const auto* k = dynamic_cast<const UnitKlaywor*>(e);
+    if (!k || k->inside_type != kTypeHQMilitary || IsRegistered(e) || e == transporter || e->Carrier() == transporter)
+      continue;
+    if (!transporter->HasCargoSpaceFor(e->tmpl)) continue;
+    if (Entity* carrier = e->Carrier())
+      theGameServer().ChangeCarrier(e, transporter, carrier);
+    else
+      theGameServer().GoInside(e, transporter->props.id, 1);
+  }
+}
 
 void AIT::AbandonSequence() {
   stateStack->Clear();
@@ -540,10 +587,12 @@ void AIT::StepConvoyLoading() {
       if (building->IsBuilding()) static_cast<BuildingBase*>(building)->ServiceUnit(static_cast<int>(t->props.id));
       TAIGroup* cargo = g->targetGroup;
       if (cargo) cargo->RemoveMissingUnits();
-      // STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-      // groups, repair orders, growing groups and convoys, census and production requests - its
-      // AIT::ConvoyTargetIsle lets the first transporter also take the Klaywors carrying a military
-      // headquarters to an isle without one; until then they stay.
+      // The first transporter also takes the Klaywors carrying a military headquarters to an
+      // enemy or neutral isle that has none of ours yet.
+      if (groupUnitCursor == 1 && !hqCarrierAtHome) {
+        const int isle = ConvoyTargetIsle(g, true);
+        if (IsleExists(isle) && isle != player && !isleHasOwnHq[isle]) LoadHeadquartersCarriers(t);
+      }
       while (cargo && cargo->units->Count() > 0) {
         Entity* unit = cargo->units->Get(0);
         if (!unit) {

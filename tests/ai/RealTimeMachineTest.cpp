@@ -13,10 +13,14 @@
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
 #include "services/LogCapture.h"
+#include "support/TestSupport.h"
+#include "units/UnitKlaywor.h"
 #include "ScriptedUnits.h"
 #include "units/PathPointList.h"
 
 namespace {
+
+using testsupport::Format;
 
 constexpr int kCorner = 6400;
 
@@ -617,6 +621,43 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     EXPECT_EQ(ai->stateStack->Count(), 0) << c.what;
     ai->DeleteGroup(convoy);
   }
+}
+
+
+TEST_F(ConvoyStates, TheFirstTransporterTakesTheHeadquartersCarriersToAnIsleWithoutOne) {
+  Land(100, 100, 0);
+  Land(110, 100, 1);
+  Survey();
+  thePlayerTable().records[1].control = PLAYER_COMPUTER;
+  auto* klaywor = UnitAt<UnitKlaywor>(0, UnitType(21), kCorner + 10, kCorner);
+  klaywor->inside_type = 68;
+  TAIGroup* cargo = ai->NewGroup(0);
+  cargo->status = TAIGroup::INTER_ISLE;
+  ai->ownGroups[0].Push(cargo);
+  TAIGroup* convoy = OwnGroup({ship}, TAIGroup::CONVOY);
+  EXPECT_EQ(ai->ConvoyTargetIsle(convoy, true), 1);
+  const std::string goInside = "GameServer::GoInside " + Format("%08x", klaywor->props.id);
+  for (bool atHome : {true, false}) {
+    StubTraceClear();
+    ai->hqCarrierAtHome = atHome;
+    ai->currentGroup = convoy;
+    convoy->targetId = dock->props.id;
+    convoy->targetGroup = cargo;
+    ai->workingUnitId = ai->lowLevelUnitId = ship->props.id;
+    ai->groupUnitCursor = 1;
+    ai->state = 33;
+    ai->RealTimeStep();
+    EXPECT_EQ(Trace(goInside.c_str()).size(), atHome ? 0u : 1u) << atHome;
+    EXPECT_EQ(ai->state, 29);
+  }
+  // Registered in a group, it stays.
+  ai->SetRegistered(klaywor, true);
+  StubTraceClear();
+  ai->state = 33;
+  ai->groupUnitCursor = 1;
+  convoy->targetId = dock->props.id;
+  ai->RealTimeStep();
+  EXPECT_TRUE(Trace(goInside.c_str()).empty());
 }
 
 }  // namespace
