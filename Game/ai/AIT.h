@@ -12,6 +12,7 @@
 #include "ai/TAIIsleCluster.h"
 
 class Entity;
+class UnitBase;
 class GridCell;
 class GridCluster;
 struct UnitTemplate;
@@ -70,6 +71,9 @@ class AIT {
   bool IsRealTimeRunning() const { return state != 0; }
   // The first own group of the home isle on its way to another isle.
   TAIGroup* FindInterIsleGroup() const;
+  // The isle of the enemy (and, withNeutral, the neutral player's) cluster nearest to the group's
+  // first unit, among the home isles of the other alliance's players; 99 for none.
+  int ConvoyTargetIsle(const TAIGroup* group, bool withNeutral);
   bool IsleExists(int isle) const { return isle >= 0 && isle < kIsles && isleKind[isle] == kIsleExists; }
 
   // ---- The isle survey ----
@@ -180,6 +184,10 @@ class AIT {
   static bool CanFight(const TAIGroup* group, const TAIGroup* other);
   Entity* PlanAttackOnTarget(TAIGroup* group, uint32_t entityId);
 
+  // ---- The real-time machine ----
+  // The step of the current state; true when the machine goes on within the same call.
+  bool RealTimeState();
+
   uint32_t nextGroupSerial = 1;
   // Real-time steps taken while running, for the frame driver's checks and the logs.
   uint32_t realTimeSteps = 0;
@@ -220,6 +228,45 @@ class AIT {
   void* spare = nullptr;
 
  private:
+  bool IsleIndexOk() const;
+  void StepUnknownState();
+  void StartFreeUnitPass();
+  void StepIsleWalk();
+  void StepTowerWalk();
+  void StepTowerStart();
+  void StepTowerFire();
+  void StepFreeUnits();
+  void StepEndOfTurn();
+  bool StepGroupWalk();
+  bool StepGroupEnd();
+  bool StepGroupStart();
+  void OrderListOfUnits(TAIGroup* g);
+  void GroupMoveStep(TAIGroup* g);
+  void StartGroupFight(TAIGroup* g);
+  void StepGroupMoving();
+  void PopMovingEntries();
+  void StepGroupMovingRun2();
+  void StepFightDefence();
+  void StepFightDefence2();
+  void DropBuildingOpponent(TAIGroup* g);
+  void StepGrowing();
+  bool StepUnitState();
+  void StepExecuteAction(UnitBase* u);
+  void StepInterception();
+  // Repair and convoy states.
+  void StartDamaged(TAIGroup* g);
+  void StartConvoy(TAIGroup* g);
+  void StepDamagedGroup();
+  void StepRepairingGroup();
+  void StepRepairService();
+  void StepKeepDistance();
+  void StepLeaveShipyard();
+  void StepConvoyLoading();
+  void StepConvoyUnloading();
+  // Ends a repair or convoy sequence whose partner is gone: the stack cleared, state 27.
+  void AbandonSequence();
+  // Every unregistered own Klaywor carrying a military headquarters that fits goes aboard.
+  void LoadHeadquartersCarriers(UnitBase* transporter);
   // Deletes every group of the list; units still linked to a group lose the link first.
   void DeleteGroups(TAIGroupList& list);
   void FreeDroppedGroups();

@@ -346,23 +346,3 @@ void AIT::CloseTurn() {
   LogTai("\n ************************** ");
   state = 1;
 }
-
-// ---- Real time ----
-
-// STUB: Tactical AI in real time: the state machine, repair and convoy states, the computer
-// players' step and the end of their turns - the whole machine replaces this wait for the end of
-// the turn.
-void AIT::RealTimeStep() {
-  if (!running) return;
-  ++realTimeSteps;
-  if (state == 1) {
-    realTimeStart = GetGameClock();
-    state = 4;
-    return;
-  }
-  if (state != 4) state = 4;
-  if (GetGameClock() - realTimeStart < static_cast<float>(TAI_TURN_MINIMAL_TIME)) return;
-  LogTai("\n  END OF TAI REAL TIME WORKING \n");
-  state = 0;
-  theGameServer().EndTurn(0, player);
-}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ai/TAICommandState.h"
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/BuildingBase.h"
@@ -190,8 +191,12 @@ void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
     return;
   }
   StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
-  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !NetworkGameActive)
+  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !NetworkGameActive) {
+    // A running move: the AI's wait for its end watches for an interception (human players'
+    // entries stay as they are).
+    TAICommandState::SetCommand(u->props.owner, TAICommandState::COMMAND_RUN_MOVE);
     u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
+  }
 }
 
 // STUB: game commands across the network end the move's trace, and a client reports KVMSG_EndMove to the

@@ -227,7 +227,9 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     EXPECT_EQ(guard->enemyGroup, party);
     EXPECT_EQ(party->status, TAIGroup::ENEMY_HAS_OPPONENT);
 
-    // Two turns of each player, each ended by its AI through the server.
+    // Two turns of each player, each ended by its AI through the server. The groups fight in
+    // them, so the landing party's unit is looked up again afterwards.
+    const uint32_t landedId = landed->props.id;
     ASSERT_TRUE(duel.Run([] {
       testsupport::RunLimits r = testsupport::RunLimits::Frames(2000, 0.1f, true);
       r.turns = 4;
@@ -250,7 +252,8 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       testsupport::TopView view = GroupsPicture(p);
       ASSERT_TRUE(view.Write(out + "/groups_p" + std::to_string(p) + ".png"));
       // Known pixels: the guard's first unit in its group's colour, the landing party framed.
-      if (p == 0 && AiOf(0).IsOwnGroupListed(guard)) {
+      landed = theGameServer().FindEntityById(landedId);
+      if (p == 0 && AiOf(0).IsOwnGroupListed(guard) && landed && landed->props.ai_groups[0]) {
         int tx, ty;
         EntityTile(guard->FirstUnit(), &tx, &ty);
         EXPECT_EQ(view.At(tx, ty), GroupColour(guard));

@@ -1,6 +1,6 @@
 // The tactical AI's turn cycle: the attack order table, the mission's settings, mission start on
-// a small scene, the turn start's convoy and regrouping, the turn close, the real-time stand-in
-// that ends a computer turn, and single play's turn hand-over between the alliances.
+// a small scene, the turn start's convoy and regrouping, the turn close, the real-time start and
+// the end of a computer turn, and single play's turn hand-over between the alliances.
 #include <gtest/gtest.h>
 
 #include "AiScene.h"
@@ -117,7 +117,7 @@ TEST_F(TurnCycle, FirstTurnConvoyWithAndWithoutMwuUnits) {
   EXPECT_EQ(ai->state, 1);
 }
 
-TEST_F(TurnCycle, CloseTurnAndTheRealTimeStandIn) {
+TEST_F(TurnCycle, CloseTurnAndTheRealTimeStartAndEnd) {
   LogCapture log;
   Survey();
   Entity* post = BuildingAt(0, 66, kCorner + 5, kCorner + 5);
@@ -146,8 +146,9 @@ TEST_F(TurnCycle, CloseTurnAndTheRealTimeStandIn) {
   ai->running = true;
   SetClockOverride(0.0f, 100.0f);
   ai->RealTimeStep();
-  EXPECT_EQ(ai->state, 4);
+  EXPECT_EQ(ai->state, 2);
   EXPECT_FLOAT_EQ(ai->realTimeStart, 100.0f);
+  ai->state = 4;
   SetClockOverride(0.0f, 115.9f);
   ai->RealTimeStep();
   EXPECT_EQ(ai->state, 4);

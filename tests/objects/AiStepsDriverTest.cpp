@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IsleScene.h"
+#include "ai/TAICommandState.h"
 #include "ai/TAIUnitList.h"
 #include "core/EngineServices.h"
 #include "core/EntityUpdate.h"
@@ -33,6 +34,7 @@
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
 #include "units/UnitClasses.h"
+#include "units/PathPointList.h"
 #include "units/UnitRealTime.h"
 
 namespace {
@@ -181,6 +183,145 @@ TEST_F(AiStepsDriver, AComputerPlayerFightsThroughTheSteps) {
   // The infantry stands within rifle range of the enemy's: it has a target and attacks.
   EXPECT_NE(summary.find("  51 fight -> 52 rt_action 3"), std::string::npos) << summary;
   EXPECT_NE(summary.find("  52 attack "), std::string::npos) << summary;
+}
+
+
+// Every state the real operations return has a step in the tactical AI's machine: the isle and
+// group states, the unit states 47 to 82 without the attack chain (50, 53) and 75.
+bool MachineHandles(int state) {
+  if (state < 1 || state > 82) return false;
+  for (int none : {18, 41, 43, 44, 45, 46, 50, 53, 75})
+    if (state == none) return false;
+  return true;
+}
+
+TEST_F(AiStepsDriver, EveryRealTimeOperationReturnsAStateTheMachineHandles) {
+  testsupport::DeleteAllEntities();
+  theBulletList().Clear();
+  korv::srand(2025);
+  theFrameClock().gameTime = now;
+  const struct {
+    const char* name;
+    int player, dx, dy;
+  } units[] = {{"demo_tank", 1, -30, 40}, {"lightinfantry", 1, 15, 30}, {"buggy", 1, -33, 63},
+               {"zenit", 1, 40, 50},      {"orca", 1, 60, -40},         {"demo_tank", 0, -20, -50},
+               {"lightinfantry", 0, 10, -20}};
+  std::vector<uint32_t> ids;
+  for (const auto& f : units) {
+    Entity* e = CreateUnit(f.name, f.player, kNoEntityId);
+    ASSERT_NE(e, nullptr) << f.name;
+    const int x = cx + f.dx, y = cy + f.dy;
+    e->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
+    e->SetDirection(f.player == 0 ? 2 : 6, true);
+    InitUnit(e);
+    if (f.player == 1) ids.push_back(e->props.id);
+  }
+  for (Entity* e = thePlayerTable().records[1].first_entity; e; e = e->next) e->props.ap = e->props.ap_per_turn;
+  StartAllianceTurn(1, 0, true);
+  TAIUnitList enemies(TAIUnitList::kWithValues), allies;
+  UnitsOf(0, &enemies);
+  UnitsOf(1, &allies);
+  std::string bad;
+  auto check = [&bad](const char* unit, const char* op, int state) {
+    if (!MachineHandles(state)) bad += Format("%s %s -> %d\n", unit, op, state);
+    return state;
+  };
+  for (uint32_t id : ids) {
+    auto* u = static_cast<UnitBase*>(theGameServer().FindEntityById(id));
+    ASSERT_NE(u, nullptr);
+    const char* name = u->tmpl->name.c_str();
+    if (!u->range_map) u->BindSharedWorkBuffers();
+    int state = check(name, "RTFindRangeStart", u->RTFindRangeStart());
+    for (int slices = 0; state != 71 && slices < 2000; ++slices) {
+      switch (state) {
+        case 72: state = check(name, "RTFindRangeFillStart", u->RTFindRangeFillStart()); break;
+        case 73: state = check(name, "RTFindRangeFillTerrain", u->RTFindRangeFillTerrain()); break;
+        case 74: state = check(name, "RTFindRangeFillUnits", u->RTFindRangeFillUnits()); break;
+        case 69: state = check(name, "RTFindRangeRun1", u->RTFindRangeRun1()); break;
+        case 70: state = check(name, "RTFindRangeRun2", u->RTFindRangeRun2()); break;
+        default: ADD_FAILURE() << name << " range search in state " << state; state = 71;
+      }
+    }
+    check(name, "RTFindAttackRangeMap", u->RTFindAttackRangeMap(&enemies, &allies));
+    state = check(name, "RTFightDefendRun", u->RTFightDefendRun(&allies, &enemies));
+    for (int calls = 0; state == kRtSearchPlaces && calls < 500; ++calls)
+      state = check(name, "RTFindRangeMap", u->RTFindRangeMap(&enemies, &allies));
+    check(name, "RTChooseDefendFightAction", u->RTChooseDefendFightAction(&enemies));
+    check(name, "RTChooseDefendNonFightAction", u->RTChooseDefendNonFightAction(&enemies));
+    check(name, "RTFindEnemy", u->RTFindEnemy(&enemies));
+    PathPointList path(2);
+    const int gx = (u->props.x + 65536) / 8, gy = (u->props.y + 65536) / 8;
+    path.GetPoint(0)->x = gx, path.GetPoint(0)->y = gy;
+    path.GetPoint(1)->x = gx + 3, path.GetPoint(1)->y = gy + 2;
+    int reached = 0;
+    check(name, "RTFollowPath", u->RTFollowPath(&path, &reached));
+    check(name, "RTCommandMove", u->RTCommandMove(u->rt_dest_x, u->rt_dest_y, u->rt_dest_dir));
+    for (int f = 0; f < 200 && (u->props.flags & kEntityFlagUnitIsActive); ++f) Frame();
+    check(name, "RTWaitStartUnitAction", u->RTWaitStartUnitAction());
+    check(name, "RTWaitEndUnitAction", u->RTWaitEndUnitAction());
+    if (Entity* t = enemies.Get(0)) check(name, "RTCommandAttack", u->RTCommandAttack(t));
+    for (int f = 0; f < 200 && (u->props.flags & kEntityFlagUnitIsActive); ++f) Frame();
+    check(name, "RTWaitEndUnitAction", u->RTWaitEndUnitAction());
+  }
+  EXPECT_TRUE(bad.empty()) << bad;
+}
+
+// The move of a computer unit that meets an enemy on its way is seen by the machine's wait as an
+// interception (82); a human's order leaves the AI command table as it was.
+TEST_F(AiStepsDriver, AComputerMoveMetByAnEnemyEndsInTheInterception) {
+  testsupport::DeleteAllEntities();
+  theBulletList().Clear();
+  theFrameClock().gameTime = now;
+  Entity* mover = CreateUnit("buggy", 1, kNoEntityId);
+  Entity* enemy = CreateUnit("demo_tank", 0, kNoEntityId);
+  ASSERT_NE(mover, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  const struct {
+    Entity* e;
+    int dx, dy, dir;
+  } places[] = {{mover, -40, 60, 6}, {enemy, -40, -60, 2}};
+  for (const auto& p : places) {
+    const int x = cx + p.dx, y = cy + p.dy;
+    p.e->SetPosition(x, y, int(grid->ground_height_at(float(x), float(y))), true, false);
+    p.e->SetDirection(p.dir, true);
+    InitUnit(p.e);
+  }
+  auto* u = static_cast<UnitBase*>(mover);
+  u->props.ap = u->props.ap_per_turn;
+  StartAllianceTurn(1, 0, true);
+  if (!u->range_map) u->BindSharedWorkBuffers();
+  for (int state = u->RTFindRangeStart(), slices = 0; state != 71 && slices < 2000; ++slices) {
+    switch (state) {
+      case 72: state = u->RTFindRangeFillStart(); break;
+      case 73: state = u->RTFindRangeFillTerrain(); break;
+      case 74: state = u->RTFindRangeFillUnits(); break;
+      case 69: state = u->RTFindRangeRun1(); break;
+      case 70: state = u->RTFindRangeRun2(); break;
+      default: state = 71;
+    }
+  }
+  TAIUnitList enemies(TAIUnitList::kWithValues);
+  enemies.Add(enemy);
+  ASSERT_EQ(u->RTFindEnemy(&enemies), kRtExecuteAction);
+  ASSERT_EQ(u->rt_action, 2);
+  const int start = u->RTCommandMove(u->rt_dest_x, u->rt_dest_y, u->rt_dest_dir);
+  EXPECT_EQ(TAICommandState::GetCommand(1), TAICommandState::COMMAND_RUN_MOVE);
+  EXPECT_EQ(start, kRtWaitEnd);
+  EXPECT_TRUE(u->props.intercepted) << "the path toward the tank did not stop at its sighting";
+  int state = start;
+  for (int f = 0; f < kMaxFrames && state == kRtWaitEnd; ++f) {
+    Frame();
+    state = u->RTWaitEndUnitAction();
+  }
+  EXPECT_EQ(state, kRtInterception);
+
+  // The human's move: its entry of the table stays as it was.
+  TAICommandState::Clear(0);
+  auto* tank = static_cast<UnitBase*>(enemy);
+  tank->props.ap = tank->props.ap_per_turn;
+  if (!tank->range_map) tank->BindSharedWorkBuffers();
+  theGameServer().OrderMove(tank, tank->MakePath(tank->props.x + 9, tank->props.y, tank->props.direction), -1);
+  EXPECT_EQ(TAICommandState::GetCommand(0), TAICommandState::COMMAND_NOTHINK);
 }
 
 }  // namespace

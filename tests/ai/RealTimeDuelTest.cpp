@@ -1,0 +1,230 @@
+// The computer players in real time on the demo missions, headless and fast-forwarded: the AI
+// duel for ten turns, each ended by its computer player; m1 with the human's turns ended as the
+// end-turn button does and the computer opponent's by itself; and two runs with one seed that
+// write the same tai.log. What each turn did goes to build/test-output/ai/<run>/turns.txt with a
+// picture of the map at each turn start.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/AIT.h"
+#include "core/PlayerTable.h"
+#include "net/GameServer.h"
+#include "objects/Bullet.h"
+#include "objects/Entity.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "support/DemoMission.h"
+#include "support/TestSupport.h"
+#include "support/TopView.h"
+
+namespace {
+
+using testsupport::Format;
+
+// A turn lasts at most this many frames of a tenth of a second (the duel's turns end after the
+// minimal time once the AI's walk is over).
+constexpr int kTurnFrameBound = 3000;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+int LivingUnits(int player) {
+  int n = 0;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+    if (e->IsUnit() && !e->props.BeingDestroyed() && e->props.is_dead == 0.0f) ++n;
+  return n;
+}
+
+// Per isle, the own groups of the player's AI counted by status ("isle 0: 2x2 1x18").
+std::string GroupsByStatus(int player) {
+  AIT* ai = thePlayerTable().records[player].tactical_ai;
+  std::string out;
+  if (!ai) return out;
+  for (int isle = 0; isle < AIT::kIsles; ++isle) {
+    std::map<int, int> byStatus;
+    for (uint16_t i = 0; i < ai->ownGroups[isle].Count(); ++i) ++byStatus[ai->ownGroups[isle].Get(i)->status];
+    if (byStatus.empty()) continue;
+    out += Format(" isle %d:", isle);
+    for (auto [status, n] : byStatus) out += Format(" %dx%d", n, status);
+  }
+  return out;
+}
+
+void Picture(const std::string& path) {
+  testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
+  view.DrawTerrain();
+  view.DrawEntities();
+  view.Write(path);
+}
+
+// Plays turns one by one, noting each (groups by status at the turn's start, own groups of
+// player 0 | player 1); endHumanTurn ends the turns of an alliance with a human.
+struct TurnRecorder {
+  TurnRecorder(testsupport::DemoMission& m, std::string d) : mission(m), dir(std::move(d)) {}
+  testsupport::DemoMission& mission;
+  std::string dir;
+  std::string text;
+  std::vector<int> stackAtEnd;
+
+  ::testing::AssertionResult PlayTurn(int number, bool endHumanTurn) {
+    GameStateStruct& gs = theGameStateStruct();
+    const int alliance = gs.TurnAlliance();
+    Picture(Format("%s/turn_%02d.png", dir.c_str(), number));
+    const float start = mission.time;
+    const int frames = mission.frames;
+    const uint32_t shots = BulletList::serial_counter;
+    const int units[2] = {LivingUnits(0), LivingUnits(1)};
+    const std::string groups = GroupsByStatus(0) + " |" + GroupsByStatus(1);
+    const int begun = mission.turnsBegun;
+    bool human = false;
+    for (int p = 0; p < thePlayerTable().count; ++p)
+      if (thePlayerTable().records[p].control == PLAYER_HUMAN && thePlayerTable().records[p].alliance == alliance) human = true;
+    testsupport::RunLimits limits = testsupport::RunLimits::Frames(kTurnFrameBound, 0.1f, true);
+    if (human && endHumanTurn) {
+      // The human looks at the map a little, then presses the end-turn button.
+      limits.until = [&, at = mission.frames + 20] {
+        if (mission.frames < at) return mission.turnsBegun > begun;
+        theGameServer().EndTurn(0, -1);
+        return true;
+      };
+    } else {
+      limits.until = [&] { return mission.turnsBegun > begun; };
+    }
+    ::testing::AssertionResult r = mission.Run(limits);
+    if (!r) return r << " (turn " << number << ")";
+    const int after[2] = {LivingUnits(0), LivingUnits(1)};
+    int stack = 0;
+    for (int p = 0; p < thePlayerTable().count; ++p)
+      if (AIT* ai = thePlayerTable().records[p].tactical_ai; ai && thePlayerTable().records[p].alliance == alliance)
+        stack += ai->stateStack->Count();
+    stackAtEnd.push_back(stack);
+    text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, groups%s\n",
+                   number, alliance, human ? " (human)" : "", static_cast<double>(mission.time - start),
+                   mission.frames - frames, BulletList::serial_counter - shots, units[0], after[0], units[1], after[1],
+                   groups.c_str());
+    return r;
+  }
+};
+
+// From the first mission start on (the attack order table before it is logged once per program
+// run), without the log's open and close time lines.
+std::string WithoutTimeLines(const std::string& whole) {
+  const size_t start = whole.find(" Mission start of player");
+  std::istringstream in(start == std::string::npos ? whole : whole.substr(start));
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find("[Open]") == std::string::npos && line.find("[Close]") == std::string::npos) out += line + "\n";
+  return out;
+}
+
+void ClearDir(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) std::filesystem::remove(e.path(), ec);
+}
+
+TEST(RealTimeDuel, TenTurnsOfTheDuelEachEndedByItsComputerPlayer) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::DemoMissionOptions options;
+  options.mission = "ai_duel";
+  const std::string out = testsupport::TestOutputDir("ai/realtime");
+  ClearDir(out);
+  std::string log;
+  {
+    testsupport::DemoMission duel(options, &log);
+    ASSERT_TRUE(duel.started);
+    TurnRecorder turns(duel, out);
+    for (int t = 1; t <= 10; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+    std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
+    testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
+    view.DrawTerrain();
+    view.DrawEntities();
+    ASSERT_FALSE(duel.SaveRun("realtime", view, turns.text).empty());
+    for (int s : turns.stackAtEnd) EXPECT_EQ(s, 0);
+    // Something was fought: shots in the log of turns, and losses on some side.
+    EXPECT_NE(turns.text.find(" shots"), std::string::npos);
+  }
+  // Every turn ended by its AI, none by the time limit.
+  const std::string tai = ReadText(out + "/tai.log");
+  EXPECT_GE(CountOf(tai, "\n  END OF TAI REAL TIME WORKING \n"), 10);
+  EXPECT_EQ(CountOf(log, "has expired !"), 0);
+  EXPECT_EQ(CountOf(tai, "no step for state"), 0) << "a state without a step was met";
+  // The groups were started and the fighting one driven unit by unit: range search, choice,
+  // orders and their waits.
+  for (const char* line : {"\n\t\t\tWSGroupStartExecution :", "Group fight defence execution ( ", "RTFindRangeStart ( ",
+                           "WSUnitChooseDefendFightActionExecution ( working unit : ", "\n attacks_count ",
+                           "WaitEndActionExecution ( ", "GroupEndExecution [ return to war level ]"})
+    EXPECT_GT(CountOf(tai, line), 0) << line;
+  EXPECT_TRUE(std::filesystem::exists(out + "/turn_01.png"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/turn_10.png"));
+}
+
+TEST(RealTimeDuel, M1WithItsComputerOpponent) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  const std::string out = testsupport::TestOutputDir("ai/m1");
+  ClearDir(out);
+  std::string log;
+  {
+    testsupport::DemoMission m1(testsupport::DemoMissionOptions(), &log);
+    ASSERT_TRUE(m1.started);
+    TurnRecorder turns(m1, out);
+    for (int t = 1; t <= 4; ++t) ASSERT_TRUE(turns.PlayTurn(t, true));
+    std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
+    testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
+    view.DrawTerrain();
+    view.DrawEntities();
+    ASSERT_FALSE(m1.SaveRun("m1", view, turns.text).empty());
+    EXPECT_EQ(CountOf(turns.text, "(human)"), 2) << turns.text;
+  }
+  // The computer's two turns ended by its own EndTurn.
+  const std::string tai = ReadText(out + "/tai.log");
+  EXPECT_EQ(CountOf(tai, "\n  END OF TAI REAL TIME WORKING \n"), 2);
+  EXPECT_EQ(CountOf(log, "has expired !"), 0);
+}
+
+TEST(RealTimeDuel, OneSeedWritesTheSameTaiLog) {
+  std::string logs[2];
+  for (int run = 0; run < 2; ++run) {
+    testsupport::TempProgramDir dir;
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    testsupport::DemoMissionOptions options;
+    options.mission = "ai_duel";
+    const std::string name = run == 0 ? "realtime_seed_a" : "realtime_seed_b";
+    const std::string out = testsupport::TestOutputDir("ai/" + name);
+    ClearDir(out);
+    {
+      testsupport::DemoMission duel(options);
+      ASSERT_TRUE(duel.started);
+      TurnRecorder turns(duel, out);
+      for (int t = 1; t <= 3; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+      for (int s : turns.stackAtEnd) EXPECT_EQ(s, 0);
+      testsupport::TopView view = testsupport::TopView::OfIsle(-1, 1);
+      ASSERT_FALSE(duel.SaveRun(name, view, turns.text).empty());
+    }
+    logs[run] = WithoutTimeLines(ReadText(out + "/tai.log"));
+  }
+  ASSERT_FALSE(logs[0].empty());
+  EXPECT_TRUE(logs[0] == logs[1]) << "the two runs' tai.log differ";
+}
+
+}  // namespace
