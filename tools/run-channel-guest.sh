@@ -9,7 +9,7 @@
 set -u
 build=$(cd "$1" && pwd)
 channel=$build/channel
-if ! grep -q "^hwgcsrv: ready" "$channel/hwgcsrv.out" 2>/dev/null; then
+if ! grep -q "^hwgcsrv: ready" "$channel/hwgcsrv.out" 2>/dev/null || grep -q "^hwgcsrv: stopped" "$channel/hwgcsrv.out"; then
   echo "run-channel-guest: no channel server is running; start \`make run-channel\` first (in another terminal)"
   exit 1
 fi

@@ -28,7 +28,8 @@ out=$channel/hwgcsrv.out
 rm -f "$out"
 "$build/tools/hwgcsrv" --seed "$channel/server-seed.ini" --log "$channel/hwgcsrv.log" --pages "$PWD/data-src/channel/pages" >"$out" 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT INT TERM
+# A second client (make run-channel-guest) looks for the ready line, and for this one once it is gone.
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; echo "hwgcsrv: stopped" >>"$out"' EXIT INT TERM
 i=0
 until grep -q '^hwgcsrv: ready' "$out" 2>/dev/null; do
   if ! kill -0 $server 2>/dev/null || [ $i -ge 100 ]; then
