@@ -205,7 +205,9 @@ void CNewGame::RefillPlayers() {
 
 void CNewGame::UpdateKick() {
   LobbyConcrete* lobby = Lobby();
-  kick_->Enable(lobby && lobby->IsHost() && players_->GetSelectedItemCount() > 0);
+  const bool enable = lobby && lobby->IsHost() && players_->GetSelectedItemCount() > 0;
+  if (enable != kick_->IsEnabled()) wxui::Note(enable ? "room kick: enabled" : "room kick: disabled");
+  kick_->Enable(enable);
 }
 
 void CNewGame::OnPlayerSelected(wxListEvent& event) {

@@ -41,6 +41,8 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
                           "text 21011\n"
                           "command 21002\n"  // alone: disabled
                           "wait-line room players: alice Blue North | bob Red North\n"
+                          "select 21010 1\n"  // bob's row: the host may kick him
+                          "wait-line room kick: enabled\n"
                           "select 21008 1\n"
                           "wait-line room players: alice Blue South | bob Red North\n"
                           "text 21011\n"

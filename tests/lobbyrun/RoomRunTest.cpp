@@ -136,8 +136,17 @@ TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
                            "list 21008\n"
                            "command 21002\n"
                            "command 21019\n"
+                           // On the Games tab, whose page takes the commands: in a room the plug-in
+                           // neither creates nor joins (its own game is listed).
+                           "click 1032 125 15\n"
+                           "wait-line (current Games)\n"
+                           "command 32779\n"
+                           "select 1033 0\n"
+                           "command 32780\n"
                            "command 32781\n"
-                           "sleep 3000\n"
+                           "sleep 2000\n"
+                           "click 1032 190 15\n"
+                           "wait-line (current New Game)\n"
                            "command 21003\n"
                            "sleep 300\n" +
                            kCreate + "end cancel\nquit\n"));
@@ -165,7 +174,8 @@ TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
   for (const char* line : {"text 21015: alice's Game\n", "text 21009: Skirmish (war1)\n", "text 21011: 1 / 3\n",
                            "text 21013: Combat\n", "text 21016: Level 1\n", "text 21012: 6\n", "text 21014: Very Fast\n",
                            "text 21017: 80\n", "list 21008: 4 rows\n", "list 21008[1]: South\n", "command 21002: disabled\n",
-                           "command 21019: disabled\n", "command 32781: disabled\n", "dialog: Create KORVC Game -> cancel\n"})
+                           "command 21019: disabled\n", "command 32780: disabled\n", "command 32781: disabled\n",
+                           "dialog: Create KORVC Game -> cancel\n"})
     EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
   server = log();
   EXPECT_NE(server.find("RemoveGame"), std::string::npos) << server;
