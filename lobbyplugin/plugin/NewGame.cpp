@@ -13,7 +13,6 @@
 #include <wx/toplevel.h>
 
 #include "lobbyplugin/LobbyGameInstall.h"
-#include "lobbyplugin/LobbyLog.h"
 #include "lobbyplugin/LobbyNetGameIni.h"
 #include "lobbyplugin/LobbyRoomText.h"
 #include "lobbyplugin/plugin/LobbyConcrete.h"
