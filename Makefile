@@ -15,7 +15,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run run-channel stub run-stub fuzz fuzz-build tsan clean
+.PHONY: all deps configure compile data build test bench run run-channel run-channel-guest stub run-stub fuzz fuzz-build tsan clean
 
 all: build
 
@@ -101,6 +101,12 @@ run: deps build
 # with the server's line.
 run-channel: deps build
 	tools/run-channel.sh $(BUILD_DIR)
+
+# A second client on the server of `make run-channel` (started first, in another terminal), as another
+# player with its own address, profile and installed game (build/run-guest): host a game in one
+# window, join it in the other.
+run-channel-guest: build
+	tools/run-channel-guest.sh $(BUILD_DIR)
 
 # The installer with the demo payload (build/installer/stub: the channel's files of the build and
 # data-src/installer/setup.inf packed by mkcab and appended by mkpayload).

@@ -1,0 +1,297 @@
+// The plug-in in one client: the New Game dialog and failed creates against the channel server, and
+// joins, the room view and launch failures against rooms that the test serves itself.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "LobbyRunFixture.h"
+#include "lobbyplugin/LobbySetupClient.h"
+#include "lobbyplugin/LobbySetupServer.h"
+#include "platform/hwgc/MetaClient.h"
+
+namespace fs = std::filesystem;
+using namespace lobbyrun;
+
+namespace {
+
+const char* const kCreate = "command 32781\n";
+const char* const kJoinFirstGame = "command 32779\nselect 1033 0\ncommand 32780\n";
+
+// A room served in the test's process, its host a client of the test logged in as carol.
+struct TestRoom {
+  lobby::LobbySetupServer server;
+  lobby::LobbySetupClient host{5000};
+  bool Open(const lobby::LobbyRoomSettings& settings) {
+    return server.start(settings, 7, 0) && host.connect("127.0.0.1", server.port()) &&
+           host.login("carol", "127.0.0.1", 1003, settings.password);
+  }
+  bool Sees(const std::string& name, int team, int island) {
+    return testsupport::Eventually([&] {
+      std::lock_guard<lobby::LobbySetupClient> hold(host);
+      for (const lobby::LobbyPlayer& p : host.players())
+        if (p.name == name && p.team == team && p.island == island) return true;
+      return false;
+    });
+  }
+};
+
+lobby::LobbyRoomSettings Skirmish() {
+  lobby::LobbyRoomSettings s;
+  s.gameName = "Carol's Skirmish";
+  s.mapName = "Skirmish";
+  s.mapSetName = "multi";
+  s.maxPlayers = 4;
+  s.islandNames = {"North", "South", "East", "West"};
+  return s;
+}
+
+// Port 3000 taken by a listener of the test.
+struct PortTaken {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  PortTaken() {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(3000);
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    // Connections of earlier rooms may linger on the port; a listener still keeps others off.
+    const int on = 1;
+    ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 1) == 0;
+  }
+  ~PortTaken() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool ok = false;
+};
+
+}  // namespace
+
+TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
+  // The dialog: maps, saved games, the player counts, the greyed lists, refused names, cancel.
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  fs::create_directories(alice->game + "/save/network/war1");
+  fs::create_directories(alice->game + "/save/network/.hidden");
+  std::ofstream(alice->game + "/save/network/war1/savegame.ini", std::ios::binary)
+      << testsupport::FixtureText("lobbyplugin/savegame.ini");
+  ASSERT_TRUE(alice->Start(std::string(kCreate) +
+                           "list 21002\nlist 21009\ntext 21011\nlist 21011\ntext 21013\ntext 21014\n"
+                           "select 21009 2\nlist 21011\n"  // m1, for one player
+                           "select 21002 1\nselect 21002 0\n"
+                           "set 21015 a/b\ncommand 5100\n"  // OK: refused, the dialog stays
+                           "set 21015 \ncommand 5100\n"
+                           "end cancel\n"
+                           "sleep 300\nquit\n"));
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  std::string t = alice->Transcript();
+  for (const char* line :
+       {"list 21002: 2 rows\n", "list 21002[0]: None\n", "list 21002[1]: war1\n", "list 21009: 4 rows\n",
+        "list 21009[0]: Eight Isles\n", "list 21009[3]: Skirmish\n", "text 21011: 8\n", "list 21011: 7 rows\n",
+        "text 21013: NORMAL\n", "text 21014: BASIC\n", "list 21011: 0 rows\n",
+        "note: new game lists: disabled\nnote: new game lists: enabled\n",
+        "box: Error | Please enter a valid name for the game!", "dialog: Create KORVC Game -> cancel\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+  EXPECT_EQ(Count(t, "box: Error | Please enter a valid name for the game!"), 2u) << t;
+  // Nothing went to the chat and no room was made.
+  EXPECT_EQ(log().find("CreateRoom"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Chat "), std::string::npos) << log();
+
+  // Without map descriptions the dialog does not open.
+  fs::remove_all(alice->game + "/data/map_desc");
+  ASSERT_TRUE(alice->Start(std::string(kCreate) + "sleep 300\nquit\n"));
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  t = alice->Transcript();
+  EXPECT_NE(t.find("box: Error | Error: Failed to find KORVC maps!"), std::string::npos) << t;
+  EXPECT_EQ(t.find("dialog: Create KORVC Game"), std::string::npos) << t;
+}
+
+TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  fs::create_directories(alice->game + "/save/network/war1");
+  std::ofstream(alice->game + "/save/network/war1/savegame.ini", std::ios::binary)
+      << testsupport::FixtureText("lobbyplugin/savegame.ini");
+  {
+    PortTaken taken;
+    ASSERT_TRUE(taken.ok) << "port 3000 is in use";
+    ASSERT_TRUE(alice->Start(std::string(kCreate) + "end ok\nsleep 500\nquit\n"));
+    ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  }
+  std::string t = alice->Transcript();
+  EXPECT_NE(t.find("box: Error | ERROR: Failed to start new game!"), std::string::npos) << t;
+  std::string server = log();
+  EXPECT_NE(server.find("CreateRoom 'alice's Game': ok"), std::string::npos) << server;
+  // Back into the channel's room after the made room.
+  EXPECT_NE(server.find("JoinRoom 2: ok", server.find("CreateRoom")), std::string::npos) << server;
+
+  // A continued Combat game with a password: its settings come from its savegame.ini, the host is
+  // alone (Start stays disabled) and the room is announced; Cancel leaves it.
+  ASSERT_TRUE(alice->Start(std::string(kCreate) +
+                           "select 21002 1\nset 21000 secret\nend ok\n"
+                           "wait-line room players: alice Blue North\n"
+                           "text 21015\ntext 21009\ntext 21011\ntext 21013\ntext 21016\ntext 21012\ntext 21014\ntext 21017\n"
+                           "list 21008\n"
+                           "command 21002\n"
+                           "command 21019\n"
+                           // On the Games tab, whose page takes the commands: in a room the plug-in
+                           // neither creates nor joins (its own game is listed).
+                           "click 1032 125 15\n"
+                           "wait-line (current Games)\n"
+                           "command 32779\n"
+                           "select 1033 0\n"
+                           "command 32780\n"
+                           "command 32781\n"
+                           "sleep 2000\n"
+                           "click 1032 190 15\n"
+                           "wait-line (current New Game)\n"
+                           "command 21003\n"
+                           "sleep 300\n" +
+                           kCreate + "end cancel\nquit\n"));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "room players: alice", kRunMs))
+      << alice->Output() << alice->Transcript();
+  auto bob = chatAs("bob", 0);
+  auto meta = metaFor(*bob);
+  MetaServer::Game announced;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::vector<MetaServer::Game> games;
+    if (!meta->getGames(games)) return false;
+    for (const MetaServer::Game& g : games)
+      if (g.name.str() == "alice's Game") announced = g;
+    return !announced.name.empty();
+  }));
+  EXPECT_EQ(announced.description.str(),
+            "Name: alice's Game\nMap: Skirmish (war1)\nCombat Mode: Combat\nTech Level: Level 1\nTurn Time: 6\n"
+            "Game Speed: Very Fast\nUnit Limit: 80\nPassword: YES");
+  EXPECT_EQ(announced.address.str(), "127.0.0.2");
+  EXPECT_EQ(announced.port, 3000);
+  EXPECT_EQ(announced.maxPlayers, 3);
+  EXPECT_EQ(announced.players, 1);
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  t = alice->Transcript();
+  for (const char* line : {"text 21015: alice's Game\n", "text 21009: Skirmish (war1)\n", "text 21011: 1 / 3\n",
+                           "text 21013: Combat\n", "text 21016: Level 1\n", "text 21012: 6\n", "text 21014: Very Fast\n",
+                           "text 21017: 80\n", "list 21008: 4 rows\n", "list 21008[1]: South\n", "command 21002: disabled\n",
+                           "command 21019: disabled\n", "command 32780: disabled\n", "command 32781: disabled\n",
+                           "dialog: Create KORVC Game -> cancel\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+  server = log();
+  EXPECT_NE(server.find("RemoveGame"), std::string::npos) << server;
+  EXPECT_EQ(Count(server, "JoinRoom 2: ok"), 4u) << server;  // two logins, two rooms left
+}
+
+TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
+  struct Case {
+    const char* what;
+    std::function<void(lobby::LobbyRoomSettings&)> settings;
+    bool start;  // the room's host starts before the join
+    std::string script;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a full room", [](lobby::LobbyRoomSettings& s) { s.maxPlayers = 1; }, false, "sleep 300\n",
+       {"box: Failed | Failed join game, game is full!"}},
+      {"a wrong password", [](lobby::LobbyRoomSettings& s) { s.password = "secret"; }, false,
+       "set 21000 wrong\nend ok\nsleep 300\n",
+       {"dialog: Game Password -> ok", "box: Failed | Failed to login to game server!"}},
+      {"a started room", [](lobby::LobbyRoomSettings&) {}, true, "sleep 300\n",
+       {"box: Failed | Failed to login to game server!"}},
+      {"the password dialog cancelled", [](lobby::LobbyRoomSettings& s) { s.password = "secret"; }, false,
+       std::string("end cancel\nsleep 300\n") + kCreate + "end cancel\n",
+       {"dialog: Game Password -> cancel", "dialog: Create KORVC Game -> cancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRoom room;
+    lobby::LobbyRoomSettings settings = Skirmish();
+    c.settings(settings);
+    ASSERT_TRUE(room.Open(settings));
+    if (c.start) room.host.start();
+    StartServer(GameSection(1, settings.gameName, room.server.port(), settings.maxPlayers, 1));
+    auto alice = MakePlayer("alice", "127.0.0.2");
+    ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + c.script + "quit\n"));
+    ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+    const std::string t = alice->Transcript();
+    for (const std::string& line : c.lines) EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+    // Nobody but the room's host is in it, and no chat line says so.
+    EXPECT_EQ(room.server.players().size(), 1u);
+    EXPECT_EQ(log().find("Chat "), std::string::npos) << log();
+  }
+
+  // An open room: team and island reach the host's rows, Kick is the host's only, and a kicked guest
+  // is back in the channel with "Games" selected.
+  TestRoom room;
+  ASSERT_TRUE(room.Open(Skirmish()));
+  StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) +
+                           "wait-line room players: carol Blue North | alice Blue North\n"
+                           "select 21001 1\nselect 21008 2\n"
+                           "wait-line room players: carol Blue North | alice Red East\n"
+                           "select 21010 0\ncommand 21019\n"
+                           "answer ok\n"  // lost connection
+                           "sleep 300\nquit\n"));
+  ASSERT_TRUE(room.Sees("alice", 1, 2)) << alice->Transcript();
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript,
+                                                   "room players: carol Blue North | alice Red East", kRunMs))
+      << alice->Transcript();
+  room.host.kick(1001);
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  for (const char* line : {"command 21019: disabled\n", "box: Error | Lost connection to game host! -> ok\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
+  // The room's tab went, "Games" is current again.
+  const size_t last = t.rfind("note: tabs: ");
+  ASSERT_NE(last, std::string::npos) << t;
+  const std::string tabs = t.substr(last, t.find('\n', last) - last);
+  EXPECT_GT(last, t.find("Lost connection to game host!")) << t;
+  EXPECT_EQ(tabs.find("New Game"), std::string::npos) << tabs;
+  EXPECT_NE(tabs.find("(current Games)"), std::string::npos) << tabs;
+  const std::string server = log();
+  EXPECT_NE(server.find("Chat /me: ok"), std::string::npos) << server;
+  EXPECT_NE(server.find("JoinRoom 7"), std::string::npos) << server;
+  EXPECT_EQ(Count(server, "JoinRoom 2: ok"), 2u) << server;
+}
+
+TEST_F(LobbyRun, LaunchFailuresLeaveThePlayerInTheChannel) {
+  struct Case {
+    const char* what;
+    std::function<void(Player&)> install;
+    std::string box;
+    bool fileWritten;
+  } cases[] = {
+      {"no installed game", [](Player& p) { p.Install(""); },
+       "box: Error | Error: Failed to find registry settings for KORVC!", false},
+      {"netgame.ini taken by a folder", [](Player& p) { fs::create_directories(p.game + "/netgame.ini"); },
+       "| Error: Failed to open netgame.ini!", false},
+      {"a program that does not start",
+       [](Player& p) {
+         std::ofstream(p.game + "/broken") << "not a program";
+         p.Install("broken");
+       },
+       "box: Error | Error: Failed to start KORVC.EXE!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRoom room;
+    ASSERT_TRUE(room.Open(Skirmish()));
+    StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+    auto alice = MakePlayer("alice", "127.0.0.2");
+    c.install(*alice);
+    ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + "wait-line box: \nsleep 300\nquit\n"));
+    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript,
+                                                     "room players: carol Blue North | alice Blue North", kRunMs))
+        << alice->Transcript();
+    room.host.start();
+    ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+    const std::string t = alice->Transcript();
+    EXPECT_NE(t.find(c.box), std::string::npos) << t;
+    if (c.what == std::string("netgame.ini taken by a folder")) {
+      EXPECT_NE(t.find("box: " + alice->game + "/netgame.ini | Error: Failed to open netgame.ini!"), std::string::npos) << t;
+    }
+    EXPECT_EQ(fs::is_regular_file(alice->game + "/netgame.ini"), c.fileWritten);
+    EXPECT_EQ(t.find("game started"), std::string::npos) << t;
+    EXPECT_EQ(Count(log(), "JoinRoom 2: ok"), 2u) << log();
+  }
+}
