@@ -1,6 +1,5 @@
 #include "channel/DownloadDialog.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "channel/FtpTransfer.h"
 #include "channel/HWGChanApp.h"
 #include "channel/LobbyAbstract.h"
 #include "channel/ProgressWnd.h"
@@ -36,54 +36,6 @@ constexpr long long kStatusEveryMs = 50;
 
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool CurlStarted() {
-  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  return started;
-}
-
-// The settings every transfer shares: anonymous FTP in binary, passive mode, the system's proxy
-// settings from the environment, but never a proxy for this machine's own addresses.
-void Common(CURL* curl, const std::string& address) {
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,::1,localhost");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
-  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-}
-
-size_t ToFile(char* data, size_t size, size_t count, void* fd) {
-  const size_t bytes = size * count;
-  for (size_t done = 0; done < bytes;) {
-    const ssize_t n = ::write(*static_cast<int*>(fd), data + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
-    done += size_t(n);
-  }
-  return bytes;
-}
-
-// "<file>.sig" from beside the file on the server, written whole beside the local file; false
-// when it cannot be fetched.
-bool FetchSignature(const std::string& address, const std::string& local) {
-  if (!CurlStarted()) return false;
-  const std::string temp = local + ".sig.part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  CURL* curl = curl_easy_init();
-  Common(curl, address + ".sig");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ToFile);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fd);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(4096));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-  const CURLcode rc = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  const bool ok = ::close(fd) == 0 && rc == CURLE_OK && ::rename(temp.c_str(), (local + ".sig").c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -110,10 +62,7 @@ CDownloadDialog::CDownloadDialog(wxWindow* parent, const std::string& server, co
   timer_.StartOnce(100);
 }
 
-CDownloadDialog::~CDownloadDialog() {
-  timer_.Stop();
-  if (fd_ >= 0) ::close(fd_);
-}
+CDownloadDialog::~CDownloadDialog() { timer_.Stop(); }
 
 void CDownloadDialog::OnTimer(wxTimerEvent&) {
   timer_.Stop();
@@ -143,107 +92,71 @@ void CDownloadDialog::Progress() {
   }
 }
 
-size_t CDownloadDialog::OnBlock(char* data, size_t size, size_t count, void* self) {
-  auto* d = static_cast<CDownloadDialog*>(self);
-  const size_t bytes = size * count;
-  if (d->cancelled_) return 0;
-  if (ToFile(data, 1, bytes, &d->fd_) != bytes) {
-    d->writeFailed_ = true;
-    return 0;
-  }
-  d->received_ += (long long)bytes;
-  d->Progress();
-  // The window's messages (Cancel among them) between blocks.
-  wxTheApp->Yield(true);
-  return d->cancelled_ ? 0 : bytes;
-}
-
 void CDownloadDialog::Download() {
   const std::string address = server_ + path_ + file_;
   channel::FtpAddress where;
-  if (!channel::ParseFtpAddress(address, &where) || !CurlStarted()) {
+  if (!channel::ParseFtpAddress(address, &where)) {
     std::fprintf(stderr, "hwgchan: %s is no FTP address; nothing is downloaded\n", address.c_str());
     EndModal(wxID_CANCEL);
     return;
   }
   status_->SetLabel("Connecting to server...");
   Update();
-  CURL* curl = curl_easy_init();
-  Common(curl, address);
-  // The connection and the lookup of the file (its size), before anything is written here.
-  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-  CURLcode rc = curl_easy_perform(curl);
-  if (rc != CURLE_OK) {
-    curl_easy_cleanup(curl);
-    const bool missing = rc == CURLE_REMOTE_FILE_NOT_FOUND || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_REMOTE_ACCESS_DENIED;
-    if (missing)
-      Fail("Failed to find file on server!", where.path);
-    else
-      Fail("Failed to connect to server!", server_);
-    return;
-  }
-  curl_off_t length = -1;
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  total_ = length > 0 ? (long long)length : 0;
-  status_->SetLabel("Getting file...");
-  Update();
-  wxui::Note("download: getting " + file_);
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    curl_easy_cleanup(curl);
-    Fail("Failed to open local file!", local_);
-    return;
-  }
-  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 0L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CDownloadDialog::OnBlock);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-  CURLM* multi = curl_multi_init();
-  curl_multi_add_handle(multi, curl);
-  startMs_ = NowMs();
-  transferring_ = true;
-  int running = 1;
-  while (running && !cancelled_) {
-    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-    if (running) {
-      wxTheApp->Yield(true);
-      curl_multi_poll(multi, nullptr, 0, 20, nullptr);
-    }
-  }
-  rc = CURLE_OK;
-  int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(multi, &left))
-    if (m->msg == CURLMSG_DONE) rc = m->data.result;
-  curl_multi_remove_handle(multi, curl);
-  curl_easy_cleanup(curl);
-  curl_multi_cleanup(multi);
+  channel::FtpTransfer transfer;
+  transfer.onFound = [&] {
+    status_->SetLabel("Getting file...");
+    Update();
+    wxui::Note("download: getting " + file_);
+    startMs_ = NowMs();
+    transferring_ = true;
+  };
+  // After each block: the bar, the rate line and the window's messages (Cancel among them).
+  transfer.onBlock = [&](int64_t received, int64_t total) {
+    received_ = received;
+    total_ = total;
+    Progress();
+    wxTheApp->Yield(true);
+    return !cancelled_;
+  };
+  transfer.onWait = [&] {
+    wxTheApp->Yield(true);
+    return !cancelled_;
+  };
+  std::string error;
+  const channel::FtpTransfer::Result result = transfer.run(address, temp_, &error);
   transferring_ = false;
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  if (cancelled_ || rc != CURLE_OK || !closed || (total_ > 0 && received_ != total_)) {
-    ::unlink(temp_.c_str());
-    if (!cancelled_)
-      std::fprintf(stderr, "hwgchan: the download of %s ended after %lld of %lld bytes: %s\n", address.c_str(), received_, total_,
-                   curl_easy_strerror(rc));
-    if (cancelled_) {
+  using R = channel::FtpTransfer::Result;
+  if (result != R::Ok && result != R::Cancelled)
+    std::fprintf(stderr, "hwgchan: the download of %s ended after %lld of %lld bytes: %s\n", address.c_str(),
+                 (long long)transfer.received(), (long long)transfer.total(), error.c_str());
+  switch (result) {
+    case R::Ok:
+      received_ = transfer.received();
+      Progress();
+      // Complete: only now under its final name.
+      if (::rename(temp_.c_str(), local_.c_str()) != 0) {
+        ::unlink(temp_.c_str());
+        Fail("Failed to open local file!", local_);
+        return;
+      }
+      EndModal(wxID_OK);
+      return;
+    case R::NotFtp:
+      EndModal(wxID_CANCEL);
+      return;
+    case R::Cancelled:
       wxui::Note("download: cancelled " + file_);
       EndModal(wxID_CANCEL);
-    } else if (received_ == 0 && !writeFailed_) {
-      Fail("Failed to open remote file!", where.path);
-    } else {
-      Fail(writeFailed_ || !closed ? "Failed to open local file!" : "Failed to connect to server!", writeFailed_ ? local_ : server_);
-    }
-    return;
+      return;
+    case R::ConnectFailed:
+      return Fail("Failed to connect to server!", server_);
+    case R::NotFound:
+      return Fail("Failed to find file on server!", where.path);
+    case R::OpenRemoteFailed:
+      return Fail("Failed to open remote file!", where.path);
+    case R::LocalFailed:
+      return Fail("Failed to open local file!", local_);
   }
-  Progress();
-  if (::rename(temp_.c_str(), local_.c_str()) != 0) {
-    ::unlink(temp_.c_str());
-    Fail("Failed to open local file!", local_);
-    return;
-  }
-  EndModal(wxID_OK);
 }
 
 namespace {
@@ -251,7 +164,7 @@ namespace {
 // Starts the downloaded file once the publisher's signature over it checks out; else deletes it
 // and its signature.
 void VerifyAndStart(const std::string& address, const std::string& local, const std::string& folder) {
-  const bool fetched = FetchSignature(address, local);
+  const bool fetched = channel::FtpTransfer::FetchSmall(address + ".sig", local + ".sig", 4096);
   if (!fetched) std::fprintf(stderr, "hwgchan: no signature of %s on the server\n", local.c_str());
   if (!Tessera::VerifySignedFile(channel::PublisherKey(), local)) {
     std::error_code ec;

@@ -26,14 +26,12 @@ class CDownloadDialog : public wxDialog {
   void Download();
   void Fail(const std::string& text, const std::string& caption);
   void Progress();
-  static size_t OnBlock(char* data, size_t size, size_t count, void* self);
 
   std::string server_, path_, file_, local_, temp_;
   wxStaticText* status_ = nullptr;
   wxGauge* bar_ = nullptr;
   wxTimer timer_;
-  bool transferring_ = false, cancelled_ = false, writeFailed_ = false;
-  int fd_ = -1;
+  bool transferring_ = false, cancelled_ = false;
   long long received_ = 0, total_ = 0, startMs_ = 0, shownMs_ = -1000;
 };
 
