@@ -30,6 +30,16 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// The pixels of a progress bar's filled part (the theme's selection blue) in a picture.
+size_t BarPixels(const std::vector<uint32_t>& pixels) {
+  size_t n = 0;
+  for (uint32_t p : pixels) {
+    const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    n += b > 160 && r < 110 && g > 80 && g < 180;
+  }
+  return n;
+}
+
 class UpdateRun : public hwgctest::Channel {
  protected:
   void SetUp() override {
@@ -137,6 +147,7 @@ TEST_F(UpdateRun, TheMirrorStagesAndTidewellPlacesAThrottledFile) {
   std::vector<uint32_t> pixels;
   ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels)) << picture;
   EXPECT_GT(w, 300u);
+  EXPECT_GT(BarPixels(pixels), 300u);  // both bars part-way: the picture is of the transfer
 
   // A mirror that is down: the client says so and goes on.
   InRegistry([&] { return preg::SetDword(preg::Root::CurrentUser, "Software\\Harwick\\HWGC", "mirrorServerPort", 1); });
@@ -259,4 +270,7 @@ TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
   std::vector<uint32_t> pixels;
   ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels)) << picture;
   EXPECT_GT(w, 300u);
+  const size_t bar = BarPixels(pixels);
+  EXPECT_GT(bar, 20u);  // part of the way, not the whole bar
+  EXPECT_LT(bar, size_t(w) * 12);
 }
