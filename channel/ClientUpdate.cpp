@@ -123,6 +123,10 @@ class CClientUpdateDialog : public wxDialog {
     ShowTexts();
     const Tessera::MirrorClient::Figures f = mirror_.figures();
     if (f.total > 0) {
+      if (f.received > 0 && !receiving_) {
+        receiving_ = true;
+        wxui::Note("client update: receiving");
+      }
       const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
       SetTitle(wxString::Format("%d%% Complete...", int(f.received * 100 / f.total)));
       status_->SetLabel(wxString::FromUTF8(channel::RateLine(f.received, f.total, ms)));
@@ -164,6 +168,7 @@ class CClientUpdateDialog : public wxDialog {
   wxGauge *overall_ = nullptr, *fileBar_ = nullptr;
   wxTimer connect_, progress_;
   DialogMirror mirror_;
+  bool receiving_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -133,10 +133,10 @@ TEST_F(UpdateRun, TheMirrorStagesAndTidewellPlacesAThrottledFile) {
   const std::string mirror = dir->path() + "/mirror", picture = testsupport::TestOutputDir("channel") + "/client-update.png";
   std::ofstream(mirror + "/big.dat", std::ios::binary) << std::string(600000, 'k');
   updatetest::SignFolder(mirror);
-  server->setMirrorThrottle(300000);
+  server->setMirrorThrottle(150000);
   Ini("home.ini", "");
   fs::remove(picture);
-  ASSERT_EQ(Run("sleep 1000\nshot " + picture + "\n" + kLogin + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  ASSERT_EQ(Run("wait-line client update: receiving\nsleep 500\nshot " + picture + "\n" + kLogin + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
   ASSERT_TRUE(fs::exists(folder.path() + "/big.dat")) << Transcript() << Output() << log();
   EXPECT_EQ(fs::file_size(folder.path() + "/big.dat"), 600000u);
   EXPECT_EQ(Slurp(folder.path() + "/mirror-readme.txt"), "The test's mirror.\n");
