@@ -1,15 +1,18 @@
 // The self-update and the downloads without windows: the figures and rules, the mirror against the
 // local server's mirror service, the update program Tidewell, and the FTP service's sessions.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <thread>
 
 #include "ChannelFixture.h"
 #include "FtpService.h"
 #include "UpdateSupport.h"
+#include "channel/FtpTransfer.h"
 #include "channel/UpdateRules.h"
 #include "platform/ini/Profile.h"
 #include "platform/process/Process.h"
@@ -291,4 +294,43 @@ TEST(FtpSession, NamesStayInTheFolder) {
   EXPECT_EQ(r.retrieve, dir.path() + "/served/korvane/x.exe");
   EXPECT_TRUE(s.handle(std::string(600, 'A'), false).close);
   EXPECT_TRUE(s.handle("QUIT", false).close);
+}
+
+TEST(HwgcsrvProgram, ServesTheMirrorAndTheDownloadsOnItsPrintedPorts) {
+  testsupport::TempProgramDir dir;
+  const std::string seed = hwgctest::MakeDemoSeed(dir.path()), out = dir.path() + "/out.txt", served = dir.path() + "/served";
+  Write(served + "/korvane/x.exe", "the program");
+  updatetest::SignFolder(served);
+  auto start = [&](std::vector<std::string> args, pproc::Process* p) {
+    std::string command = "exec '" HWGCSRV "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    return pproc::Start("sh", {"-c", command + " >'" + out + "' 2>&1"}, "", p);
+  };
+  pproc::Process server;
+  ASSERT_TRUE(start({"--seed", seed, "--chat", "0", "--meta", "0", "--mirror", served, "--mirror-port", "0", "--ftp", served,
+                     "--ftp-port", "0", "--ftp-throttle", "100000"},
+                    &server));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(server, out, "hwgcsrv: ready\n", testsupport::kStartupTimeoutMs)) << Slurp(out);
+  const std::string text = Slurp(out);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("hwgcsrv: mirror 127\\.0\\.0\\.1:([0-9]+)\nhwgcsrv: ftp 127\\.0\\.0\\.1:([0-9]+)\n")))
+      << text;
+  Tessera::MirrorClient mirror;
+  mirror.setPublisherKey(Tessera::PublicOf(updatetest::TestKey()));
+  const std::string local = dir.path() + "/local";
+  fs::create_directories(local);
+  ASSERT_TRUE(mirror.open(local.c_str(), "127.0.0.1", std::stoi(m[1]), ""));
+  EXPECT_TRUE(hwgctest::Eventually([&] { return mirror.figures().done; }));
+  EXPECT_EQ(Slurp(local + "/" + Tessera::kStagingFolder + "/korvane/x.exe"), "the program");
+  const std::string ftp = "ftp://127.0.0.1:" + std::string(m[2]) + "/korvane/x.exe";
+  EXPECT_TRUE(channel::FtpTransfer::FetchSmall(ftp, dir.path() + "/got.exe", 4096));
+  EXPECT_EQ(Slurp(dir.path() + "/got.exe"), "the program");
+  EXPECT_FALSE(channel::FtpTransfer::FetchSmall(ftp + ".sig", dir.path() + "/got.sig", 4096));
+  EXPECT_FALSE(fs::exists(dir.path() + "/got.sig.part"));
+  ::kill(server.pid, SIGTERM);
+  EXPECT_EQ(pproc::Wait(&server, testsupport::kEndTimeoutMs), 0);
+
+  pproc::Process bad;
+  ASSERT_TRUE(start({"--seed", seed, "--ftp", served, "--ftp-throttle", "fast"}, &bad));
+  EXPECT_EQ(pproc::Wait(&bad, testsupport::kEndTimeoutMs), 2);
 }
