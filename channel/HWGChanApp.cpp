@@ -3,8 +3,12 @@
 #include "channel/HWGChanApp.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "channel/AppProfile.h"
+#include "channel/ClientUpdate.h"
 #include "channel/LobbyAbstract.h"
 #include "channel/MainFrame.h"
 #include "channel/Resource.h"
@@ -21,15 +25,14 @@ wxString T(int id) { return wxString::FromUTF8(channel::Text(id)); }
 constexpr int kRecentFiles = 4;
 constexpr const char* kRecentSection = "Recent File List";
 
-// STUB: the self-update check at start-up always goes on; "Self-update and downloads: ..." replaces
-// it with the update query and the restart.
-bool RunStartupUpdateCheck() { return true; }
+// The program's own path, for the restart after an update.
+std::string ProgramPath() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? pproc::ExecutableDir() + "/hwgchan" : self.string();
+}
 
 }  // namespace
-
-// STUB: the lobby's update check five seconds after its first update only says that it ran;
-// "Self-update and downloads: ..." replaces it with the update query of the installed version.
-void RunUpdateCheck(CHWGChanDoc*) { wxui::Note("update check"); }
 
 wxWindow* MainWindow() { return wxTheApp ? static_cast<wxWindow*>(wxGetApp().GetMainFrame()) : nullptr; }
 
@@ -52,7 +55,13 @@ bool CHWGChanApp::OnInit() {
     wxui::MessageBox(nullptr, T(IDS_ERR_LOCAL_PATH), wxString::FromUTF8(folder));
     return false;
   }
-  if (!RunStartupUpdateCheck()) return false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(std::string(argv[i].utf8_str()));
+  if (!RunStartupUpdate(ProgramPath(), args)) {
+    // Ended by the update: nothing was opened, and the program ends without an error.
+    endAtStart_ = true;
+    return true;
+  }
   channel::WriteProfileInt("Update", "DoUpdate", 1);
 
   wxImage::AddHandler(new wxPNGHandler);
@@ -82,6 +91,8 @@ bool CHWGChanApp::OnInit() {
   frame_->Maximize();
   return true;
 }
+
+int CHWGChanApp::OnRun() { return endAtStart_ ? 0 : wxApp::OnRun(); }
 
 int CHWGChanApp::OnExit() {
   SaveRecentFiles();

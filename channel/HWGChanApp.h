@@ -14,6 +14,7 @@ void UnregisterLobbyAbstractFactory();
 class CHWGChanApp : public wxApp {
  public:
   bool OnInit() override;
+  int OnRun() override;
   int OnExit() override;
 
   // Reopens the one document with the ini (the same file may be opened again); null on failure.
@@ -35,6 +36,7 @@ class CHWGChanApp : public wxApp {
   CHWGChanDoc* doc_ = nullptr;
   CMainFrame* frame_ = nullptr;
   bool factoryRegistered_ = false;
+  bool endAtStart_ = false;
 };
 
 wxDECLARE_APP(CHWGChanApp);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ChannelFixture.h"
+#include "UpdateSupport.h"
 #include "platform/registry/Registry.h"
 #include "support/OwnDisplay.h"
 #include "support/PngWriter.h"
@@ -48,6 +49,8 @@ class ClientRun : public hwgctest::Channel {
     run.program = folder.path() + "/hwgchan";
     run.work = folder.path() + "/work";
     fs::create_directories(run.work + "/registry");
+    // Every start goes through the mirror check and the update program.
+    ASSERT_TRUE(updatetest::PrepareClientRun(*server, folder, run.work + "/registry", dir->path() + "/mirror"));
   }
   // A channel ini in the program folder that names the test's server.
   void Ini(const std::string& name, const std::string& title, const std::string& extra = "") {

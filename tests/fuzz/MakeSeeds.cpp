@@ -541,6 +541,24 @@ void ForPingAndPages() {
     Seed("http_request", Bytes(text, text + std::strlen(text)));
 }
 
+// The self-update's inputs: the demo mirror's signed manifest (as the build signed it), a manifest
+// body alone, the FTP commands of a download, and the client's "Update.ini".
+void ForUpdates(const std::string& runDir) {
+  const fs::path manifest = fs::path(runDir).parent_path() / "channel-mirror" / ".hwgc-manifest";
+  if (fs::exists(manifest)) Seed("mirror_manifest", HostFile(manifest));
+  const std::string body =
+      "HWGC-MIRROR 1\n69e37713c903e3c63d9d9cafa178d36e1f5c2726c31b35ab663ba525ba42f428 170 mirror-readme.txt\n"
+      "f9dc532fc50113186a6fb4ab3e783c38b2cac5f653c921ea70ee77aab172ac6b 647 lib/LobbyKORVC.ini\n";
+  Seed("mirror_manifest", Bytes(body.begin(), body.end()));
+  for (const char* text : {"USER anonymous\r\nPASS ftp@example.com\r\nPWD\r\nCWD korvane\r\nCWD updates\r\nEPSV\r\nTYPE I\r\n"
+                           "SIZE korvc_update_1.exe\r\nRETR korvc_update_1.exe\r\nQUIT\r\n",
+                           "USER ftp\nPASS x\nPASV\nREST 10\nRETR /korvane/korvc_setup.exe\nCDUP\nSIZE ../etc/passwd\n"})
+    Seed("ftp_command", Bytes(text, text + std::strlen(text)));
+  const std::string ini = "[Update]\r\nProcessId=4242\r\nPath=/opt/my games/hwgc\r\n"
+                          "PostExecute=\"/opt/my games/hwgc/hwgchan\" LobbyKORVC.ini\r\n";
+  Seed("profile_file", Bytes(ini.begin(), ini.end()));
+}
+
 // Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
 // to its receiver from its sender's address.
 void FromNetSession() {
@@ -682,6 +700,7 @@ int main(int argc, char** argv) {
   ForChannelMessages(argv[2]);
   ForChatMarkup(argv[2]);
   ForPingAndPages();
+  ForUpdates(argv[2]);
   FromNetSession();
   FromGameMessages();
   ForInstaller();

@@ -132,9 +132,9 @@ TEST_F(Channel, UpdatesExistForTheSeededVersionsOnly) {
   auto meta = metaFor(*bob);
   MetaServer::Update update;
   ASSERT_TRUE(meta->getUpdate(0, update));
-  EXPECT_EQ(update.address(), "ftp://127.0.0.1/korvane/korvc_setup.exe");
+  EXPECT_EQ(update.address(), "ftp://127.0.0.1:8021/korvane/korvc_setup.exe");
   ASSERT_TRUE(meta->getUpdate(1, update));
-  EXPECT_EQ(update.server, "ftp://127.0.0.1");
+  EXPECT_EQ(update.server, "ftp://127.0.0.1:8021");
   EXPECT_EQ(update.path, "/korvane/updates/");
   EXPECT_EQ(update.file, "korvc_update_1.exe");
   for (int version : {2, -1, 1000}) EXPECT_FALSE(meta->getUpdate(version, update)) << version;

@@ -18,7 +18,9 @@ bool ChannelServer::openLog(const std::string& path) { return log_.open(path); }
 void ChannelServer::setRecorder(MessageTap::Recorder recorder) { tap_.set(std::move(recorder)); }
 
 bool ChannelServer::start(const std::string& address, int chatPort, int metaPort, std::string* error) {
-  stop();
+  web_.stop();
+  chat_.stop();
+  meta_.stop();
   {
     // Sessions of an earlier run are gone with their connections.
     std::lock_guard<std::mutex> hold(state_.mutex);
@@ -44,7 +46,9 @@ bool ChannelServer::start(const std::string& address, int chatPort, int metaPort
     }
     if (!why.empty()) {
       *error = std::string(s.name) + " port " + std::to_string(s.port) + " on " + address + ": " + why;
-      stop();
+      web_.stop();
+      chat_.stop();
+      meta_.stop();
       return false;
     }
   }
@@ -54,6 +58,8 @@ bool ChannelServer::start(const std::string& address, int chatPort, int metaPort
 
 void ChannelServer::stop() {
   web_.stop();
+  mirror_.stop();
+  ftp_.stop();
   chat_.stop();
   meta_.stop();
 }

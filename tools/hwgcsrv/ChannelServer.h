@@ -7,7 +7,9 @@
 #include "ChannelService.h"
 #include "ChannelState.h"
 #include "ChatService.h"
+#include "FtpService.h"
 #include "MetaService.h"
+#include "MirrorService.h"
 #include "RequestLog.h"
 #include "ServerSeed.h"
 #include "WebService.h"
@@ -32,6 +34,23 @@ class ChannelServer {
   bool start(const std::string& address, int chatPort, int metaPort, std::string* error);
   // The static pages of the folder on 127.0.0.1 (port 0 takes a free one); false with *error.
   bool startWeb(int port, const std::string& folder, std::string* error) { return web_.start(port, folder, error); }
+  // The mirror of a folder with its signed manifest, and the FTP service of the downloads' folder, on
+  // the address (port 0 takes a free one); false with *error. A restart of chat and meta leaves them.
+  bool startMirror(const std::string& address, int port, const std::string& folder, std::string* error) {
+    return mirror_.start(address, port, folder, error);
+  }
+  bool startFtp(const std::string& address, int port, const std::string& folder, std::string* error) {
+    return ftp_.start(address, port, folder, error);
+  }
+  void setMirrorThrottle(long bytesPerSecond) { mirror_.setThrottle(bytesPerSecond); }
+  void setFtpThrottle(long bytesPerSecond) { ftp_.setThrottle(bytesPerSecond); }
+  // Replaces the update record of a version (tests point it at their own FTP service).
+  void setUpdate(int version, const MetaServer::Update& update) {
+    std::lock_guard<std::mutex> hold(state_.mutex);
+    state_.updates[version] = update;
+  }
+  int mirrorPort() const { return mirror_.port(); }
+  int ftpPort() const { return ftp_.port(); }
   void stop();
   // Only the meta service goes (its clients lose their connections); tests of a lost meta server.
   void stopMeta() { meta_.stop(); }
@@ -47,4 +66,6 @@ class ChannelServer {
   ChatService chat_;
   MetaService meta_;
   WebService web_{log_};
+  MirrorService mirror_{log_};
+  FtpService ftp_{log_};
 };

@@ -1,8 +1,11 @@
 // hwgcsrv: the local channel server, a stand-in for the channel's chat and meta servers for tests
 // and local use.
 //   hwgcsrv --seed FILE [--address A] [--chat PORT] [--meta PORT] [--log FILE] [--pages DIR [--web PORT]]
+//           [--mirror DIR [--mirror-port PORT]] [--ftp DIR [--ftp-port PORT] [--ftp-throttle BYTES]]
 //   hwgcsrv --make-seed SOURCE LOGINS OUT
-// With --pages it also serves the files of that folder on 127.0.0.1:PORT (default 8001).
+// With --pages it also serves the files of that folder on 127.0.0.1:PORT (default 8001); with
+// --mirror the folder and its signed manifest to the client's self-update (default port 9009); with
+// --ftp the downloads of that folder over FTP (default port 8021), at most BYTES per second each.
 // It listens on 127.0.0.1 unless told otherwise (the protocol is not encrypted). When every
 // service listens it prints one line per service and "hwgcsrv: ready"; it ends on SIGINT or
 // SIGTERM. A port in use ends it at once with status 1.
@@ -23,8 +26,17 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: hwgcsrv --seed FILE [--address A] [--chat PORT] [--meta PORT] [--log FILE] [--pages DIR [--web PORT]]\n"
+               "               [--mirror DIR [--mirror-port PORT]] [--ftp DIR [--ftp-port PORT] [--ftp-throttle BYTES]]\n"
                "       hwgcsrv --make-seed SOURCE LOGINS OUT\n");
   return 2;
+}
+
+bool Count(const char* text, int* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < 0 || v > 1 << 30) return false;
+  *out = int(v);
+  return true;
 }
 
 bool Port(const char* text, int* out) {
@@ -50,7 +62,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::string seedPath, address = "127.0.0.1", logPath, pages;
+  std::string seedPath, address = "127.0.0.1", logPath, pages, mirror, ftp;
+  int mirrorPort = MirrorService::kDefaultPort, ftpPort = FtpService::kDefaultPort, ftpThrottle = 0;
   int chatPort = ChannelServer::kDefaultChatPort, metaPort = ChannelServer::kDefaultMetaPort;
   int webPort = ChannelServer::kDefaultWebPort;
   for (int i = 1; i < argc; ++i) {
@@ -65,9 +78,18 @@ int main(int argc, char** argv) {
       logPath = value;
     else if (arg == "--pages")
       pages = value;
+    else if (arg == "--mirror")
+      mirror = value;
+    else if (arg == "--ftp")
+      ftp = value;
+    else if (arg == "--ftp-throttle" ? !Count(value, &ftpThrottle) : false)
+      return Usage();
     else if (arg == "--chat"   ? !Port(value, &chatPort)
              : arg == "--meta" ? !Port(value, &metaPort)
              : arg == "--web"  ? !Port(value, &webPort)
+             : arg == "--mirror-port" ? !Port(value, &mirrorPort)
+             : arg == "--ftp-port" ? !Port(value, &ftpPort)
+             : arg == "--ftp-throttle" ? false
                                : true)
       return Usage();
   }
@@ -99,8 +121,19 @@ int main(int argc, char** argv) {
     std::printf("hwgcsrv: cannot listen for %s\n", error.c_str());
     return 1;
   }
+  if (!mirror.empty() && !server.startMirror(address, mirrorPort, mirror, &error)) {
+    std::printf("hwgcsrv: cannot listen for %s\n", error.c_str());
+    return 1;
+  }
+  if (!ftp.empty() && !server.startFtp(address, ftpPort, ftp, &error)) {
+    std::printf("hwgcsrv: cannot listen for %s\n", error.c_str());
+    return 1;
+  }
+  server.setFtpThrottle(ftpThrottle);
   std::printf("hwgcsrv: chat %s:%d\nhwgcsrv: meta %s:%d\n", address.c_str(), server.chatPort(), address.c_str(), server.metaPort());
   if (!pages.empty()) std::printf("hwgcsrv: web 127.0.0.1:%d\n", server.webPort());
+  if (!mirror.empty()) std::printf("hwgcsrv: mirror %s:%d\n", address.c_str(), server.mirrorPort());
+  if (!ftp.empty()) std::printf("hwgcsrv: ftp %s:%d\n", address.c_str(), server.ftpPort());
   std::printf("hwgcsrv: ready\n");
   std::fflush(stdout);
   int signal = 0;

@@ -1,0 +1,241 @@
+#include "channel/DownloadDialog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "channel/FtpTransfer.h"
+#include "channel/HWGChanApp.h"
+#include "channel/LobbyAbstract.h"
+#include "channel/ProgressWnd.h"
+#include "channel/PublisherKey.h"
+#include "channel/UpdateRules.h"
+#include "platform/process/Process.h"
+#include "platform/wxui/Wxui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int IDD_DOWNLOAD = 149;
+constexpr int IDC_BAR = 4000, IDC_STATUS = 4003;
+constexpr const char* kNotVerified = "The update could not be verified and was deleted.";
+// How often the rate line is written; the bar follows every block.
+constexpr long long kStatusEveryMs = 50;
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+CDownloadDialog::CDownloadDialog(wxWindow* parent, const std::string& server, const std::string& path, const std::string& file,
+                                 const std::string& local)
+    : wxDialog(parent, IDD_DOWNLOAD, "Downloading Update...", wxDefaultPosition, wxDefaultSize, wxCAPTION),
+      server_(server),
+      path_(path),
+      file_(file),
+      local_(local),
+      temp_(local + ".part") {
+  status_ = new wxStaticText(this, IDC_STATUS, "", wxDefaultPosition, wxSize(380, -1), wxST_NO_AUTORESIZE);
+  bar_ = new wxGauge(this, IDC_BAR, 100, wxDefaultPosition, wxSize(380, 18));
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  top->Add(bar_, 0, wxEXPAND | wxALL, 10);
+  top->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, 10);
+  SetSizerAndFit(top);
+  CentreOnParent();
+  Bind(wxEVT_TIMER, &CDownloadDialog::OnTimer, this, 1);
+  Bind(wxEVT_BUTTON, &CDownloadDialog::OnCancel, this, wxID_CANCEL);
+  timer_.SetOwner(this, 1);
+  timer_.StartOnce(100);
+}
+
+CDownloadDialog::~CDownloadDialog() { timer_.Stop(); }
+
+void CDownloadDialog::OnTimer(wxTimerEvent&) {
+  timer_.Stop();
+  Download();
+}
+
+void CDownloadDialog::OnCancel(wxCommandEvent&) {
+  if (cancelled_) return;
+  if (wxui::MessageBox(this, "Are you sure you wish to cancel download?", wxString::FromUTF8(file_), wxui::kYesNo) != wxui::kIdYes)
+    return;
+  cancelled_ = true;
+  // Outside the transfer the dialog ends here; inside it, the transfer ends after its block.
+  if (!transferring_ && IsModal()) EndModal(wxID_CANCEL);
+}
+
+void CDownloadDialog::Fail(const std::string& text, const std::string& caption) {
+  wxui::MessageBox(this, wxString::FromUTF8(text), wxString::FromUTF8(caption));
+  if (IsModal()) EndModal(wxID_CANCEL);
+}
+
+void CDownloadDialog::Progress() {
+  const long long now = NowMs();
+  if (total_ > 0) bar_->SetValue(int(std::min(received_, total_) * 100 / total_));
+  if (now - shownMs_ >= kStatusEveryMs) {
+    shownMs_ = now;
+    status_->SetLabel(wxString::FromUTF8(channel::RateLine(received_, total_, now - startMs_)));
+  }
+}
+
+void CDownloadDialog::Download() {
+  const std::string address = server_ + path_ + file_;
+  channel::FtpAddress where;
+  if (!channel::ParseFtpAddress(address, &where)) {
+    std::fprintf(stderr, "hwgchan: %s is no FTP address; nothing is downloaded\n", address.c_str());
+    EndModal(wxID_CANCEL);
+    return;
+  }
+  status_->SetLabel("Connecting to server...");
+  Update();
+  channel::FtpTransfer transfer;
+  transfer.onFound = [&] {
+    status_->SetLabel("Getting file...");
+    Update();
+    wxui::Note("download: getting " + file_);
+    startMs_ = NowMs();
+    transferring_ = true;
+  };
+  // After each block: the bar, the rate line and the window's messages (Cancel among them).
+  transfer.onBlock = [&](int64_t received, int64_t total) {
+    received_ = received;
+    total_ = total;
+    Progress();
+    wxTheApp->Yield(true);
+    return !cancelled_;
+  };
+  transfer.onWait = [&] {
+    wxTheApp->Yield(true);
+    return !cancelled_;
+  };
+  std::string error;
+  const channel::FtpTransfer::Result result = transfer.run(address, temp_, &error);
+  transferring_ = false;
+  using R = channel::FtpTransfer::Result;
+  if (result != R::Ok && result != R::Cancelled)
+    std::fprintf(stderr, "hwgchan: the download of %s ended after %lld of %lld bytes: %s\n", address.c_str(),
+                 (long long)transfer.received(), (long long)transfer.total(), error.c_str());
+  switch (result) {
+    case R::Ok:
+      received_ = transfer.received();
+      Progress();
+      // Complete: only now under its final name.
+      if (::rename(temp_.c_str(), local_.c_str()) != 0) {
+        ::unlink(temp_.c_str());
+        Fail("Failed to open local file!", local_);
+        return;
+      }
+      EndModal(wxID_OK);
+      return;
+    case R::NotFtp:
+      EndModal(wxID_CANCEL);
+      return;
+    case R::Cancelled:
+      wxui::Note("download: cancelled " + file_);
+      EndModal(wxID_CANCEL);
+      return;
+    case R::ConnectFailed:
+      return Fail("Failed to connect to server!", server_);
+    case R::NotFound:
+      return Fail("Failed to find file on server!", where.path);
+    case R::OpenRemoteFailed:
+      return Fail("Failed to open remote file!", where.path);
+    case R::LocalFailed:
+      return Fail("Failed to open local file!", local_);
+  }
+}
+
+namespace {
+
+// Starts the downloaded file once the publisher's signature over it checks out; else deletes it
+// and its signature.
+void VerifyAndStart(const std::string& address, const std::string& local, const std::string& folder) {
+  const bool fetched = channel::FtpTransfer::FetchSmall(address + ".sig", local + ".sig", 4096);
+  if (!fetched) std::fprintf(stderr, "hwgchan: no signature of %s on the server\n", local.c_str());
+  if (!Tessera::VerifySignedFile(channel::PublisherKey(), local)) {
+    std::error_code ec;
+    fs::remove(local, ec);
+    fs::remove(local + ".sig", ec);
+    wxui::Note("update check: not verified, deleted " + local);
+    wxui::MessageBox(MainWindow(), kNotVerified, "HWGC");
+    return;
+  }
+  ::chmod(local.c_str(), 0755);
+  pproc::Process started;
+  if (pproc::Start(local, {}, folder, &started))
+    wxui::Note("update check: verified, started " + local);
+  else
+    wxui::Note("update check: verified, could not start " + local);
+}
+
+}  // namespace
+
+void RunUpdateCheck(CHWGChanDoc* doc) {
+  if (!doc) return;
+  MetaClient& meta = doc->GetMetaClient();
+  const channel::UpdatePlan plan = channel::PlanUpdateCheck(doc->GetEdition(), meta.isLoggedIn());
+  if (plan == channel::UpdatePlan::Nothing) {
+    wxui::Note("update check: nothing for edition " + std::to_string(doc->GetEdition()));
+    return;
+  }
+  MetaServer::Update update;
+  bool found;
+  {
+    CProgressWnd status(MainWindow(), "Checking for updates...");
+    found = meta.getUpdate(doc->GetGameVersion(), update);
+  }
+  if (!found) {
+    wxui::Note("update check: no update");
+    return;
+  }
+  const std::string file = update.file.str();
+  if (!channel::PlainFileName(file)) {
+    // The name comes from the server: a path in it would write outside the folder.
+    wxui::Note("update check: refused the file name " + file);
+    wxui::MessageBox(MainWindow(), "The update's file name is not a plain file name; nothing was downloaded.", "HWGC");
+    return;
+  }
+  std::string folder;
+  if (plan == channel::UpdatePlan::OfferGame) {
+    if (wxui::MessageBox(MainWindow(), "Do you wish to download and install this game?", "HWGC", wxui::kYesNo) != wxui::kIdYes) {
+      wxui::Note("update check: declined");
+      return;
+    }
+    folder = pproc::CurrentDir() + "/Downloads";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+  } else {
+    folder = doc->GetGamePath();
+  }
+  const std::string local = folder + "/" + file;
+  std::error_code ec;
+  if (!fs::exists(local, ec)) {
+    int result;
+    {
+      CProgressWnd status(MainWindow(), "New update available...");
+      CDownloadDialog dialog(MainWindow(), update.server.str(), update.path.str(), file, local);
+      result = wxui::ShowModal(dialog);
+    }
+    if (result != wxID_OK) {
+      wxui::Note("update check: not downloaded");
+      return;
+    }
+  } else {
+    wxui::Note("update check: already there " + local);
+  }
+  VerifyAndStart(update.address().str(), local, folder);
+}

@@ -1,0 +1,276 @@
+// The self-update at start-up and the game update check in hwgchan on displays of the tests' own,
+// against a channel server in the test's process with its mirror and FTP services.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ChannelFixture.h"
+#include "UpdateSupport.h"
+#include "platform/ini/Profile.h"
+#include "platform/registry/Registry.h"
+#include "support/OwnDisplay.h"
+#include "support/PngWriter.h"
+#include "support/ProcessWait.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunMs = 90000;
+const char* const kLogin = "timeout 30000\nset 1012 alice\nset 1004 alice-demo\nend ok\n";
+const std::string kGameKey = "Software\\Harwick\\TestGame";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The pixels of a progress bar's filled part (the theme's selection blue) in a picture.
+size_t BarPixels(const std::vector<uint32_t>& pixels) {
+  size_t n = 0;
+  for (uint32_t p : pixels) {
+    const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    n += b > 160 && r < 110 && g > 80 && g < 180;
+  }
+  return n;
+}
+
+class UpdateRun : public hwgctest::Channel {
+ protected:
+  void SetUp() override {
+    hwgctest::Channel::SetUp();
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    for (const char* file : {HWGCHAN, TESSERA_LIBRARY, HWGC_LIBRARY, WXUI_LIBRARY, HWGCG_LIBRARY, TEST_LOBBY})
+      ASSERT_TRUE(folder.add(file)) << file;
+    run.program = folder.path() + "/hwgchan";
+    run.work = folder.path() + "/work";
+    ASSERT_TRUE(updatetest::PrepareClientRun(*server, folder, run.work + "/registry", dir->path() + "/mirror"));
+  }
+  void Ini(const std::string& name, const std::string& extra) {
+    std::ofstream(folder.path() + "/" + name) << "[HWGC]\ntitle=Test\nchatServer=127.0.0.1\nchatPort=" << server->chatPort()
+                                              << "\nchatRoom=2\nmetaServer=127.0.0.1\nmetaPort=" << server->metaPort() << "\n"
+                                              << extra;
+  }
+  int Run(const std::string& script, std::vector<std::string> args = {"home.ini"}) {
+    run.script = script;
+    run.args = std::move(args);
+    if (!testsupport::StartUiRun(display, &run, &process)) return -100;
+    pid = process.pid;
+    return testsupport::WaitOrKill(&process, kRunMs);
+  }
+  std::string Transcript() const { return testsupport::ReadTranscript(run); }
+  std::string Output() const { return testsupport::ReadOutput(run); }
+  // The client's registry, read from the test.
+  template <class F>
+  auto InRegistry(F f) {
+    preg::SetRegistryDir(run.work + "/registry");
+    auto result = f();
+    preg::SetRegistryDir("");
+    return result;
+  }
+
+  testsupport::OwnDisplay display;
+  testsupport::ProgramFolder folder;
+  testsupport::UiRun run;
+  pproc::Process process;
+  int pid = 0;
+};
+
+}  // namespace
+
+TEST_F(UpdateRun, StartUpAfterAStandInUpdateProgram) {
+  // In place of the real one (a hard link to the build's: removed, never written through).
+  fs::remove(folder.path() + "/Tidewell");
+  ASSERT_TRUE(folder.add(FAKE_TIDEWELL));
+  Ini("home.ini", "");
+  const std::string calls = folder.path() + "/tidewell-calls.txt", opened = "note: channel open:";
+  auto exitCode = [&](int code) { std::ofstream(folder.path() + "/tidewell-exit") << code << "\n"; };
+
+  // 0: the client starts.
+  ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  EXPECT_EQ(Slurp(calls), folder.path() + "\n");
+  EXPECT_NE(Transcript().find("dialog: "), std::string::npos) << Transcript();  // the Client Update dialog ran
+
+  // Files in use: "Update.ini" for the second run of the update program, which restarts the client.
+  fs::remove(calls);
+  exitCode(-1);
+  ASSERT_EQ(Run("timeout 30000\n"), 0) << Output() << Transcript();
+  EXPECT_EQ(Slurp(calls), folder.path() + "\n" + folder.path() + "/Update.ini\n");
+  const std::string ini = folder.path() + "/Update.ini";
+  EXPECT_EQ(pini::GetProfileString("Update", "ProcessId", "", ini), std::to_string(pid));
+  EXPECT_EQ(pini::GetProfileString("Update", "Path", "", ini, 4096), folder.path());
+  EXPECT_EQ(pini::GetProfileString("Update", "PostExecute", "", ini, 4096), folder.path() + "/hwgchan home.ini");
+  EXPECT_EQ(Transcript().find(opened), std::string::npos);
+  uint32_t doUpdate = 9;
+  EXPECT_TRUE(InRegistry([&] { return preg::GetDword(preg::Root::CurrentUser, "Software\\Harwick\\HWGC\\Update", "DoUpdate", &doUpdate); }));
+  EXPECT_EQ(doUpdate, 0u);
+
+  // The next start with files still in use asks: No goes on (and the flag is set again), Yes ends.
+  const std::string question =
+      "box: HWGC | Some files that need to be updated are currently in use by another program.These files need to be updated by "
+      "restarting your system; do you wish to restart now? -> ";
+  ASSERT_EQ(Run(std::string("answer no\n") + kLogin + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(question + "no"), std::string::npos) << Transcript();
+  EXPECT_TRUE(InRegistry([&] { return preg::GetDword(preg::Root::CurrentUser, "Software\\Harwick\\HWGC\\Update", "DoUpdate", &doUpdate); }));
+  EXPECT_EQ(doUpdate, 1u);
+  InRegistry([&] { return preg::SetDword(preg::Root::CurrentUser, "Software\\Harwick\\HWGC\\Update", "DoUpdate", 0); });
+  ASSERT_EQ(Run("answer yes\n"), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find(question + "yes"), std::string::npos) << Transcript();
+  EXPECT_EQ(Transcript().find(opened), std::string::npos);
+
+  // No update program: the client says so and goes on.
+  fs::remove(folder.path() + "/Tidewell");
+  ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find("box: HWGC | Error: Failed to run Tidewell.exe! -> "), std::string::npos) << Transcript();
+}
+
+TEST_F(UpdateRun, TheMirrorStagesAndTidewellPlacesAThrottledFile) {
+  const std::string mirror = dir->path() + "/mirror", picture = testsupport::TestOutputDir("channel") + "/client-update.png";
+  std::ofstream(mirror + "/big.dat", std::ios::binary) << std::string(600000, 'k');
+  updatetest::SignFolder(mirror);
+  server->setMirrorThrottle(150000);
+  Ini("home.ini", "");
+  fs::remove(picture);
+  ASSERT_EQ(Run("wait-line client update: receiving\nsleep 500\nshot " + picture + "\n" + kLogin + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  ASSERT_TRUE(fs::exists(folder.path() + "/big.dat")) << Transcript() << Output() << log();
+  EXPECT_EQ(fs::file_size(folder.path() + "/big.dat"), 600000u);
+  EXPECT_EQ(Slurp(folder.path() + "/mirror-readme.txt"), "The test's mirror.\n");
+  EXPECT_FALSE(fs::exists(folder.path() + "/.hwgc-staging"));
+  EXPECT_NE(Slurp(folder.path() + "/Tidewell.log").find("2 file(s) updated"), std::string::npos);
+  EXPECT_NE(Transcript().find("% Complete... -> ok"), std::string::npos) << Transcript();
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels)) << picture;
+  EXPECT_GT(w, 300u);
+  EXPECT_GT(BarPixels(pixels), 300u);  // both bars part-way: the picture is of the transfer
+
+  // A mirror that is down: the client says so and goes on.
+  InRegistry([&] { return preg::SetDword(preg::Root::CurrentUser, "Software\\Harwick\\HWGC", "mirrorServerPort", 1); });
+  ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  EXPECT_NE(Transcript().find("box: HWGC | Failed to connect to server; server may be down try again later! -> ok"), std::string::npos)
+      << Transcript();
+}
+
+// The lobby's update check, 5 s after the lobby first shows: the test's FTP folder (the demo
+// downloads signed, and files that are not), an installed game, and a table of cases.
+class UpdateCheck : public UpdateRun {
+ protected:
+  struct Case {
+    const char* name;
+    std::string ini;
+    MetaServer::Update update;  // for versions 0 and 1
+    std::string answers;        // script steps after the login
+    const char* note;           // the check's last note
+    std::string marker;         // a file that the started program writes ("": none)
+    std::string absent;         // a file (and its ".part") that must not exist afterwards
+    const char* box;            // a message box of the run
+    long throttle;
+  };
+
+  void SetUp() override {
+    UpdateRun::SetUp();
+    ftp = dir->path() + "/ftp";
+    game = dir->path() + "/game";
+    downloads = folder.path() + "/Downloads";
+    fs::copy(KORV_CHANNEL_DOWNLOADS, ftp, fs::copy_options::recursive);
+    updatetest::SignFile(ftp + "/korvane/korvc_setup.exe");
+    updatetest::SignFile(ftp + "/korvane/updates/korvc_update_1.exe");
+    std::ofstream(ftp + "/korvane/unsigned.exe") << "#!/bin/sh\necho ran > unsigned.marker\n";
+    std::ofstream(ftp + "/korvane/wrong.exe") << "#!/bin/sh\necho ran > wrong.marker\n";
+    fs::copy_file(ftp + "/korvane/korvc_setup.exe.sig", ftp + "/korvane/wrong.exe.sig");
+    std::ofstream(ftp + "/korvane/big.exe") << std::string(400000, '#');
+    updatetest::SignFile(ftp + "/korvane/big.exe");
+    std::string error;
+    ASSERT_TRUE(server->startFtp("127.0.0.1", 0, ftp, &error)) << error;
+    at = "ftp://127.0.0.1:" + std::to_string(server->ftpPort());
+    fs::create_directories(game);
+    std::ofstream(game + "/korvc") << "the game";
+    ASSERT_TRUE(InRegistry([&] {
+      return preg::CreateKey(preg::Root::LocalMachine, kGameKey) && preg::SetString(preg::Root::LocalMachine, kGameKey, "Path", game) &&
+             preg::SetString(preg::Root::LocalMachine, kGameKey, "Program", "korvc") &&
+             preg::SetDword(preg::Root::LocalMachine, kGameKey, "Version", 1);
+    }));
+    release = "lobbyDll=libTestLobby.so\nReleaseKey=" + kGameKey + "\n";
+  }
+
+  void Check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Ini("home.ini", c.ini);
+      server->setUpdate(0, c.update);
+      server->setUpdate(1, c.update);
+      server->setFtpThrottle(c.throttle);
+      if (!c.marker.empty()) fs::remove(c.marker);
+      const size_t logBefore = log().size();
+      ASSERT_EQ(Run(std::string(kLogin) + c.answers + "wait-line " + c.note + "\nsleep 300\nquit\n"), 0) << Output() << Transcript();
+      const std::string t = Transcript();
+      served = log().substr(logBefore);
+      EXPECT_NE(t.find(c.note), std::string::npos) << t;
+      if (!c.marker.empty()) {
+        EXPECT_TRUE(hwgctest::Eventually([&] { return fs::exists(c.marker); })) << c.marker;
+      }
+      if (!c.absent.empty()) {
+        EXPECT_FALSE(fs::exists(c.absent)) << c.absent;
+        EXPECT_FALSE(fs::exists(c.absent + ".part")) << c.absent;
+      }
+      if (c.box) {
+        EXPECT_NE(t.find(c.box), std::string::npos) << t;
+      }
+    }
+  }
+
+  std::string ftp, game, downloads, at, release, served;
+};
+
+TEST_F(UpdateCheck, ByEdition) {
+  const std::string started = "update check: verified, started";
+  const MetaServer::Update game0{at, "/korvane/", "korvc_setup.exe"}, update1{at, "/korvane/updates/", "korvc_update_1.exe"};
+  Check({
+      {"release with an update", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", nullptr, 0},
+      {"none, No", "lobbyDll=libTestLobby.so\n", game0, "answer no\n", "update check: declined", "", downloads + "/korvc_setup.exe",
+       "box: HWGC | Do you wish to download and install this game? -> no", 0},
+      {"none, Yes", "lobbyDll=libTestLobby.so\n", game0, "answer yes\n", started.c_str(), downloads + "/korvc_setup.marker", "",
+       nullptr, 0},
+      {"demo", "lobbyDll=libTestLobby.so\nDemoKey=" + kGameKey + "\n", game0, "", "update check: nothing for edition 1", "", "", nullptr, 0},
+      {"beta", "lobbyDll=libTestLobby.so\nBetaKey=" + kGameKey + "\n", game0, "", "update check: nothing for edition 3", "", "", nullptr, 0},
+      {"no meta login", "ReleaseKey=" + kGameKey + "\n", update1, "", "update check: nothing for edition 2", "", "", nullptr, 0},
+  });
+  // The file that is there already is verified and started, but not fetched again.
+  Check({{"release with the file already there", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", nullptr, 0}});
+  EXPECT_NE(served.find("ftp sent 129 bytes of /korvane/updates/korvc_update_1.exe.sig"), std::string::npos) << served;
+  EXPECT_EQ(served.find("korvc_update_1.exe\n"), std::string::npos) << served;
+}
+
+TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
+  const char* deleted = "box: HWGC | The update could not be verified and was deleted. -> ";
+  const std::string picture = testsupport::TestOutputDir("channel") + "/download.png";
+  fs::remove(picture);
+  Check({
+      {"an unsigned file", release, {at, "/korvane/", "unsigned.exe"}, "", "update check: not verified, deleted", "",
+       game + "/unsigned.exe", deleted, 0},
+      {"a wrongly signed file", release, {at, "/korvane/", "wrong.exe"}, "", "update check: not verified, deleted", "",
+       game + "/wrong.exe", deleted, 0},
+      {"an http address", release, {"http://127.0.0.1:1", "/korvane/", "korvc_setup.exe"}, "", "update check: not downloaded", "",
+       game + "/korvc_setup.exe", nullptr, 0},
+      {"a file missing on the server", release, {at, "/korvane/", "missing.exe"}, "", "update check: not downloaded", "",
+       game + "/missing.exe", "box: /korvane/missing.exe | Failed to find file on server! -> ", 0},
+      {"a name with a folder part", release, {at, "/korvane/", "..\\evil"}, "", "update check: refused the file name", "",
+       dir->path() + "/evil", nullptr, 0},
+      {"Cancel in the middle", release, {at, "/korvane/", "big.exe"},
+       "wait-line download: getting\nsleep 700\nshot " + picture + "\ncommand 5101\nanswer yes\n", "update check: not downloaded", "",
+       game + "/big.exe", "box: big.exe | Are you sure you wish to cancel download? -> yes", 40000},
+  });
+  for (const char* marker : {"unsigned.marker", "wrong.marker"}) EXPECT_FALSE(fs::exists(game + "/" + marker));
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels)) << picture;
+  EXPECT_GT(w, 300u);
+  const size_t bar = BarPixels(pixels);
+  EXPECT_GT(bar, 20u);  // part of the way, not the whole bar
+  EXPECT_LT(bar, size_t(w) * 12);
+}
