@@ -88,7 +88,7 @@ void CreateCommandBar() {
     hud.resourceCounters[c.resource] = counter;
   }
 
-  bar->GetTurnTimer()->SetExpiryCallback(GameServer::OnTurnTimerExpired, &theGameServer());
+  bar->GetTurnTimer()->SetExpiryCallback(GameServer::OnTurnTimeExpired, &theGameServer());
   ReplaceWindow(hud.notifyBar, new GuiNotifyBar);
 }
 

@@ -231,7 +231,7 @@ class GameServer : public CNetDriver {
   int singlePlayTurnEndTarget = 0;
   int singlePlayTurnEnds = 0;
   // The turn timer's expiry callback; data is the server.
-  static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);
+  static void OnTurnTimeExpired(GuiTurnTimer* timer, void* data);
 
   bool IsLobbySession() const { return lobbySession_; }
   bool IsNetworkClient() const { return NetworkGameActive && !IsServer(); }

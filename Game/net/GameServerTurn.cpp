@@ -58,7 +58,7 @@ int GameServer::StartNewTurn(int alliance, int flag) {
   return 0;
 }
 
-void GameServer::OnTurnTimerExpired(GuiTurnTimer*, void* data) {
+void GameServer::OnTurnTimeExpired(GuiTurnTimer*, void* data) {
   auto* server = static_cast<GameServer*>(data);
   if (!server) return;
   LogGeneral("Turn time for alliance %d has expired !\n", static_cast<int>(theGameStateStruct().turnWord & 0xFFFFu));
