@@ -105,6 +105,8 @@ void CreateVoiceChatBar() {
   ReplaceWindow(theHud().voiceChatBar, static_cast<GuiWidget*>(bar));
 }
 
+void RemoveVoiceChatBar() { ReplaceWindow(theHud().voiceChatBar, static_cast<GuiWidget*>(nullptr)); }
+
 void UpdateHudPlayerLists() {
   HudWindows& hud = theHud();
   if (auto* chat = dynamic_cast<GuiChatBar*>(hud.chatBar)) chat->UpdatePlayerList();
