@@ -216,17 +216,17 @@ int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
     SendMissionName(sender);
   }
   if (syncCounter != syncExpected || missionRunning || startingMission_) return 0;
-  // A session whose room chose no mission has nothing to load.
-  if (!missionName[0]) {
-    Log("\nGS: Every player has reported; no mission chosen, nothing to load");
-    return 0;
-  }
   bool anyVoice = false;
   for (uint8_t v : hasVoice) anyVoice = anyVoice || v;
   if (voiceInputAvailable && anyVoice) voiceOff = 0;
   syncCounter = 0;
   syncExpected = GetPlayerCount();
   ForwardPlayerInfos();
+  // A session whose room chose no mission has nothing to load.
+  if (!missionName[0]) {
+    Log("\nGS: Every player has reported; no mission chosen, nothing to load");
+    return 0;
+  }
   SendLoadMission();
   return 0;
 }

@@ -461,3 +461,68 @@ TEST_F(NetTurns, MissionNamesMustBePlainNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The room's slots and the join handshake ----
+
+TEST_F(NetTurns, TheRoomsSlotsMakeTheSessionAndEveryClientIsAnswered) {
+  GameServer& s = gs();
+  s.NetworkGameActive = 1;
+  s.SetServer(true);
+  roster.ownId = 0;
+  roster.serverId = 0;
+  for (int id : {0, 1, 3}) {
+    roster.connected[id] = true;
+    roster.names[id] = "p" + std::to_string(id);
+  }
+  GameServer::RoomStart& room = s.roomStart;
+  room = GameServer::RoomStart();
+  room.slots[0] = {0, 0, 0};    // the host
+  room.slots[1] = {2, 1, 3};    // a client as player 3
+  room.slots[2] = {100, 1, 2};  // a computer player
+  room.slots[3] = {1, 0, 1};
+  room.haveLogo[1] = 1;
+  room.ownSlot = 0;
+  s.ApplyRoomSlots();
+  EXPECT_EQ(s.ownAlliance, 0);
+  EXPECT_TRUE(s.IsComputerPlayer(2));
+  EXPECT_FALSE(s.IsComputerPlayer(1));
+  for (int p : {0, 1, 2, 3}) EXPECT_EQ(s.sessionPlayers[p].present, 1) << p;
+  EXPECT_EQ(s.sessionPlayers[3].alliance, 1);
+  EXPECT_EQ(s.sessionPlayers[4].present, 0);
+  EXPECT_EQ(s.logoFlags[3], 1);
+  EXPECT_TRUE(Logged("\ncopy logo to player 3, HaveLogo[ws_id] = 1"));
+  EXPECT_TRUE(Logged("\ncopy default logo to player 2"));
+  EXPECT_FALSE(Logged("\ncopy default logo to player 1"));
+  EXPECT_EQ(s.ListSessionPlayers(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(s.IsRemoteHuman(1));
+  EXPECT_FALSE(s.IsRemoteHuman(2));
+  EXPECT_TRUE(s.IsLocallyControlled(2));  // the server steers the computer player
+  EXPECT_FALSE(s.IsLocallyControlled(1));
+
+  // Both clients report; each is answered with the server's info and the names; with more than
+  // two players each one's info goes on to the other.
+  std::strcpy(s.scenarioName, "");
+  std::strcpy(s.missionName, "");
+  s.syncExpected = 2;
+  s.syncCounter = 0;
+  Dispatch({KVMSG_PlayerInfo, 0, 1, 0, 0}, 1);
+  EXPECT_EQ(s.syncCounter, 1);
+  Dispatch({KVMSG_PlayerInfo, 0, 3, 1, 1}, 3);
+  std::vector<std::pair<int, int>> got;  // (type, destination)
+  for (const GameServer::NetMessage& m : sent) got.push_back({m.bytes[0], m.destination});
+  const std::vector<std::pair<int, int>> want = {
+      {KVMSG_PlayerInfo, 1}, {KVMSG_MissionName, 1}, {KVMSG_PlayerInfo, 3}, {KVMSG_MissionName, 3},
+      {KVMSG_PlayerInfo, 3}, {KVMSG_PlayerInfo, 1}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(sent[0].bytes, (Bytes{KVMSG_PlayerInfo, 0, 0, 0, 0}));
+  EXPECT_EQ(sent[4].bytes[2], 1);  // player 1's info, to player 3
+  EXPECT_EQ(s.syncCounter, 0);
+  EXPECT_EQ(s.syncExpected, s.GetPlayerCount());
+  EXPECT_TRUE(Logged("no mission chosen, nothing to load"));
+  s.SessionPhase = 0;
+  room = GameServer::RoomStart();
+}
+
+}  // namespace
