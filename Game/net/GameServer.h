@@ -270,6 +270,12 @@ class GameServer : public CNetDriver {
   void EndTurn(int kind, int player);
   // The turn of the other alliance than the one that ended.
   int StartNewTurn(int alliance, int flag);
+  // Server: the alliance's turn is over for everybody (KVMSG_EndTurn to all), the next one starts.
+  void EndTurnForAll(int alliance);
+  // Server: an alliance with nobody left in the turns hands the turn straight back.
+  void BreakEmptyTurn();
+  // Tests: runs at the end of every turn start with the alliance that got the turn.
+  std::function<void(int alliance)> onTurnStart;
   // Server: when every player of the current alliance has ended, the next alliance starts.
   bool CheckTurnComplete();
   // Server: the two alliances' lists of the connected and computer players.

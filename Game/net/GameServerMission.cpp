@@ -220,6 +220,17 @@ int GameServer::StartNetworkMission(const char* saveDir) {
   }
   Log("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName, missionName);
   players.local_player = GetID();
+  // The mission file's own controls do not hold here: only the server runs the computer players,
+  // and a slot nobody took stays empty.
+  for (int p = 0; p < kGameIds && p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (IsComputerPlayer(p))
+      rec.control = IsServer() ? PLAYER_COMPUTER : PLAYER_PASSIVE;
+    else if (sessionPlayers[p].present)
+      rec.control = PLAYER_HUMAN;
+    else
+      rec.control = PLAYER_PASSIVE;
+  }
   directTubes = 0;
   SetLoadingProgress(1.0f, "i_ld_synchro");
 

@@ -255,7 +255,7 @@ int GameServer::OnMissionName(const uint8_t* m, int length, int sender) {
 // ---- Loading ----
 
 int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
-  if (IsServer() || sender != ServerGameId()) {
+  if (!NetworkGameActive || IsServer() || sender != ServerGameId()) {
     Log("\nGS: KVMSG_LoadMission from player %d, who is not the server; ignored", sender);
     return 0;
   }

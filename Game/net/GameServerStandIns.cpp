@@ -29,8 +29,7 @@ void GameServer::OnPlayerGone(int player) {
   sessionPlayers[player].present = 0;
   if (IsServer() && missionRunning && turnManager) {
     CheckTurnComplete();
-    const int now = theGameStateStruct().TurnAlliance();
-    if (turnManager->Count(now) == 0) StartNewTurn(now, 0);
+    BreakEmptyTurn();
   }
 }
 

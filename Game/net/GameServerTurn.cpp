@@ -111,11 +111,24 @@ bool GameServer::CheckTurnComplete() {
   if (!turnManager) return false;
   const int current = theGameStateStruct().TurnAlliance();
   if (!turnManager->AllEnded(current)) return false;
-  const uint8_t m[3] = {KVMSG_EndTurn, 0, static_cast<uint8_t>(current)};
-  SendMessage(m, sizeof m, kToOthers);
-  turnManager->ResetEnded();
-  StartNewTurn(current, 0);
+  EndTurnForAll(current);
   return true;
+}
+
+void GameServer::EndTurnForAll(int alliance) {
+  const uint8_t m[3] = {KVMSG_EndTurn, 0, static_cast<uint8_t>(alliance)};
+  SendMessage(m, sizeof m, kToOthers);
+  if (turnManager) turnManager->ResetEnded();
+  StartNewTurn(alliance, 0);
+}
+
+void GameServer::BreakEmptyTurn() {
+  const int now = theGameStateStruct().TurnAlliance();
+  if (!turnManager || turnManager->Count(now) != 0) return;
+  Log(now == 0 ? "\nBreak turn for alliance 0\n" : "\nBreak turn for alliance 1\n");
+  // The clients hear of it as of every turn change; without the message they would keep the
+  // empty alliance's turn.
+  EndTurnForAll(now);
 }
 
 void GameServer::EndTurn(int kind, int player) {
@@ -140,9 +153,7 @@ void GameServer::EndTurn(int kind, int player) {
         breakTurnRequested = 1;
         return;
       }
-      SendMessage(m, sizeof m, kToOthers);
-      turnManager->ResetEnded();
-      StartNewTurn(current, 0);
+      EndTurnForAll(current);
     } else if (IsServer()) {
       const int who = player == -1 ? GetID() : player;
       const PlayerRecord* rec = thePlayerTable().get(who);
@@ -151,6 +162,8 @@ void GameServer::EndTurn(int kind, int player) {
         CheckTurnComplete();
       }
     } else {
+      // A client speaks for its own player only.
+      if (player != -1 && player != GetID()) return;
       const PlayerRecord* own = thePlayerTable().get(GetID());
       if (!own || own->alliance != current) return;
       ownTurnEnded = ownTurnEnded ? 0 : 1;
@@ -158,11 +171,7 @@ void GameServer::EndTurn(int kind, int player) {
       return;
     }
     // An alliance with nobody left in the turns hands it straight back.
-    const int now = theGameStateStruct().TurnAlliance();
-    if (turnManager && turnManager->Count(now) == 0) {
-      Log(now == 0 ? "\nBreak turn for alliance 0\n" : "\nBreak turn for alliance 1\n");
-      StartNewTurn(now, 0);
-    }
+    BreakEmptyTurn();
     return;
   }
   const int human = SinglePlayHuman();
@@ -186,6 +195,7 @@ int GameServer::StartNewTurn(int alliance, int flag) {
   Log("\nStart new turn with alliance %d for %d", next, limit);
   const PlayerRecord* local = thePlayerTable().get(thePlayerTable().local_player);
   if (local && local->alliance == next) FreeClientRequests();
+  if (onTurnStart) onTurnStart(next);
   return 0;
 }
 

@@ -106,7 +106,12 @@ void GameServer::DistributeWeather(int fromIndex2) {
     FillWeatherRecords();
   } else if (IsServer()) {
     FillWeatherRecords();
-    for (int i = fromIndex2 ? 2 : 0; i < gs.key_count; ++i) SendWeatherRecord(i);
+    // The mission's own records got their keys from the shared sequence: drawn again as every
+    // client draws them from the record.
+    for (int i = fromIndex2 ? 2 : 0; i < gs.key_count; ++i) {
+      RandomizeKey(gs, i, true);
+      SendWeatherRecord(i);
+    }
   }
   gs.apply_weather_key();
   if (NetworkGameActive) LogWeatherTable();

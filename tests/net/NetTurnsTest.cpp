@@ -159,7 +159,10 @@ TEST_F(NetTurns, TheTurnManagerMarksRemovesAndBreaks) {
   gs().EndTurn(0, -1);
   EXPECT_EQ(Turn(), 0);
   EXPECT_TRUE(Logged("\nBreak turn for alliance 1\n")) << log;
-  EXPECT_EQ(SentOfType(KVMSG_EndTurn), 1);
+  // Both changes go to the clients: the second too, or they would keep alliance 1's turn.
+  ASSERT_EQ(SentOfType(KVMSG_EndTurn), 2);
+  EXPECT_EQ(sent[0].bytes[2], 0);
+  EXPECT_EQ(sent[1].bytes[2], 1);
 }
 
 TEST_F(NetTurns, ServerEndsTheTurnWhenEveryoneHasAndOnTimeOrBreak) {
