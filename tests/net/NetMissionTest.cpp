@@ -4,7 +4,8 @@
 // every player, by the one-minute limit and by a break, while the weather changes. Every peer
 // writes the state hash of every turn start; they agree. A second run has faults on every data
 // datagram and kills a client in the middle of the game: the others go on without it and still
-// agree. Logs and turn tables: build/test-output/net/mission/ and .../mission/killed/.
+// agree. Logs, turn tables and each peer's last world frame (peer<N>.png):
+// build/test-output/net/mission/ and .../mission/killed/.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -117,10 +118,16 @@ void ExpectSameTurns(const std::vector<std::string>& a, const std::vector<std::s
 TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
   MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/", 140, false, {}};
   // Turn 2 waits for the time limit (client 1 does not end it), the host breaks turn 5.
-  const std::vector<std::string> extra = {"--turns", "8", "--wait-turn", "2", "--break-turn", "5"};
+  // After the last turn each peer draws its world frame from the same camera into peer<N>.png.
+  const std::vector<std::string> extra = {"--turns", "8", "--wait-turn", "2", "--break-turn", "5", "--picture", "1"};
   ASSERT_TRUE(run.StartAll(extra, "1500"));
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  // The weather moves on within a minute of game time; a few turns after that, the test ends.
+  ASSERT_TRUE(run.WaitFor(0, "\n\nGenerated new weather ! Time = ", 60000)) << Tail(ReadText(run.LogOf(0)));
+  const std::string later = "PEER: turn " + std::to_string(run.Turns(0).size() + 2) + " ";
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, later, 30000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   run.EndAll();
   for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
 
@@ -133,6 +140,9 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
               std::string::npos)
         << Tail(log);
     EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("PEER: picture written"), std::string::npos);
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(run.dir + Name(id) + ".png", ec), 10000u);
     if (id == 0) {
       EXPECT_NE(log.find("\nGS: Send KVMSG_StartMission to all players at "), std::string::npos);
       EXPECT_NE(log.find("\nGS: Send KVMSG_ShowMission to all players at "), std::string::npos);
@@ -144,7 +154,12 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
     } else {
       EXPECT_NE(log.find("\nGS: Receive KVMSG_StartMission at "), std::string::npos);
       EXPECT_NE(log.find("\nGS: Receive KVMSG_ShowMission at "), std::string::npos);
-      EXPECT_NE(log.find("\n Received KVMSG_ChangeWeather: weather rec index "), std::string::npos);
+      // The first table, then at least one advance of the host's.
+      int records = 0;
+      for (size_t at = log.find("\n Received KVMSG_ChangeWeather: weather rec index "); at != std::string::npos;
+           at = log.find("\n Received KVMSG_ChangeWeather: weather rec index ", at + 1))
+        ++records;
+      EXPECT_GT(records, 3 + 35);
     }
   }
   // Who ended turn 2: nobody of alliance 1 but the time.

@@ -29,6 +29,7 @@
 #include "objects/ObjectClasses.h"
 #include "platform/app/App.h"
 #include "platform/net/NetStack.h"
+#include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
@@ -36,6 +37,7 @@
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
 #include "support/DemoDevice.h"
+#include "support/PngWriter.h"
 #include "support/StateHash.h"
 #include "units/UnitClasses.h"
 
@@ -51,6 +53,7 @@ struct Options {
   int waitTurn = -1;
   int breakTurn = -1;
   int lateLoad = 0;
+  int picture = 0;
   uint32_t server = 0;
   std::string out;
 };
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
                                       {"--wait-turn", &o.waitTurn},
                                       {"--break-turn", &o.breakTurn},
                                       {"--late-load", &o.lateLoad},
+                                      {"--picture", &o.picture},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.id < 0 || o.id > 2 || !std::getenv("KORVANE_NET_ADDRESS")) {
@@ -108,9 +112,11 @@ int main(int argc, char** argv) {
   RegisterObjectClasses();
   RegisterUnitClasses();
   RegisterBuildingClasses();
+  // A peer that draws its last frame runs on headless OpenGL, the others on the recording device.
+  constexpr int kW = 480, kH = 360;
   d3d7::RecordingSystem recording;
-  d3d7::ScopedSystem use(&recording);
-  if (testsupport::StartDevice(640, 480) < 0 || Prepare() != 0) {
+  d3d7::ScopedSystem use(o.picture ? d3d7::GlSystem(d3d7::GlMode::Headless) : &recording);
+  if (testsupport::StartDevice(kW, kH) < 0 || Prepare() != 0) {
     Say("failed: no start-up data");
     return 1;
   }
@@ -220,7 +226,7 @@ int main(int argc, char** argv) {
         Say("mission running as player " + std::to_string(gs.GetID()) + ", game state " + std::to_string(theGameState) +
             ", alliances" + tables);
       }
-      time += 0.1f;
+      time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
       recording.ClearCalls();
@@ -238,6 +244,19 @@ int main(int argc, char** argv) {
       }
       if (!doneSaid && turn >= o.turns) {
         doneSaid = true;
+        if (o.picture) {
+          // Every peer looks at the isle from the same place.
+          GameView& view = theGameView();
+          view.cameraPos.x = 768.0f;
+          view.cameraPos.z = 100.0f;
+          view.SetCameraHeight(260.0f);
+          view.yaw = 0.0f;
+          view.pitch = 0.6f;
+          RunFrame();
+          const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
+          testsupport::WritePng(o.out + "/" + name + ".png", kW, kH, px.data());
+          Say("picture written");
+        }
         Say("done after " + std::to_string(turn) + " turns");
       }
     } else {
