@@ -117,11 +117,12 @@ class GameServer : public CNetDriver {
   // The local connection with the first computer player when this server is alone.
   void ConnectComputerPlayerLocally();
 
-  // STUB: network mission start on every peer writes the session's control file into a network
-  // save's directory; until then nothing is written. 0, or a negative code when it cannot be.
+  // STUB: game commands across the network (the network save) write the session's control file
+  // into a network save's directory; until then nothing is written. 0, or a negative code.
   int WriteNetSave(const char* dir);
   // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
-  // or null). 0 once the mission runs.
+  // or null), or a network game's with null names (the session's), in step with every peer. 0 once
+  // the mission runs.
   int StartMission(const char* scenario, const char* mission, const char* saveDir);
   // Ends the network session: the last statistics, the peers told, the session's lists freed; in
   // every case the voice chat bar and the id registry go.

@@ -8,7 +8,7 @@
 #include "scenario/GameStateStruct.h"
 #include "sound/VoiceChat.h"
 
-// STUB: network mission start on every peer writes a network save's control file here.
+// STUB: game commands across the network (the network save) write its control file here.
 int GameServer::WriteNetSave(const char* dir) {
   StubTrace("GameServer::WriteNetSave %s", dir ? dir : "");
   return 0;
