@@ -353,6 +353,8 @@ class GameServer : public CNetDriver {
   uint8_t syncReached = 0;
   int syncExpected = 0;
   int syncCounter = 0;
+  int loadingBarrier = 0;  // the mission start waits at: 1 missions loaded, 2 AIs set up; 0 none
+  uint32_t syncFrom = 0;   // who has reported at that barrier, by player bit
   int loadingDoneSent = 0;
   uint8_t directTubes = 0;  // tubes are made at once while a network mission loads
   uint32_t missionStartTick = 0;
@@ -506,8 +508,6 @@ class GameServer : public CNetDriver {
   bool polling_ = false;
   bool lobbySession_ = false;
   bool startingMission_ = false;
-  int loadingBarrier_ = 0;  // 1 missions loaded, 2 AIs set up; 0 none waits
-  uint32_t syncFrom_ = 0;   // who has reported at the barrier, by player bit
 };
 
 GameServer& theGameServer();

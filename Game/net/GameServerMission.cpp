@@ -198,8 +198,8 @@ int GameServer::StartNetworkMission(const char* saveDir) {
   SessionPhase = 3;
   directTubes = 1;
   syncCounter = 0;
-  syncFrom_ = 0;
-  loadingBarrier_ = 1;
+  syncFrom = 0;
+  loadingBarrier = 1;
   SetTimeout(6000);
   Log("\nGS: local_player_index == %d", GetID());
   SelectScenario(scenarioName, false);
@@ -236,7 +236,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
 
   // The first barrier: every mission loaded.
   if (IsServer()) {
-    syncFrom_ |= 1u << (GetID() & 7);
+    syncFrom |= 1u << (GetID() & 7);
     if (++syncCounter == syncExpected) FinishLoadingWait();
   } else {
     const uint8_t m[4] = {KVMSG_LoadingDone, 0, 0, 0};
@@ -264,7 +264,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
   Log("\nMission loaded on all computers !\n");
   syncCounter = 0;
   syncReached = 0;
-  syncFrom_ = 0;
+  syncFrom = 0;
   SetTimeout(4000);
   missionRunning = 1;
 
@@ -286,9 +286,9 @@ int GameServer::StartNetworkMission(const char* saveDir) {
 
   // The second barrier: every AI set up.
   // STUB: joining a network game reports the status to the lobby here (LobbyLink::SendStatus).
-  loadingBarrier_ = 2;
+  loadingBarrier = 2;
   if (IsServer()) {
-    syncFrom_ |= 1u << (GetID() & 7);
+    syncFrom |= 1u << (GetID() & 7);
     ++syncCounter;
     for (uint8_t dropped : droppedDuringLoading) syncCounter += dropped ? 1 : 0;
     if (syncCounter >= syncExpected) FinishLoadingWait();
@@ -302,8 +302,8 @@ int GameServer::StartNetworkMission(const char* saveDir) {
   Log("\nEAI intitialized on all computers !\n");
   syncCounter = 0;
   syncReached = 0;
-  syncFrom_ = 0;
-  loadingBarrier_ = 0;
+  syncFrom = 0;
+  loadingBarrier = 0;
   SetTimeout(1000);
 
   CreateVoiceChatBar();

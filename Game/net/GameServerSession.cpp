@@ -269,7 +269,7 @@ int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
 }
 
 void GameServer::FinishLoadingWait() {
-  if (loadingBarrier_ == 2) {
+  if (loadingBarrier == 2) {
     uint8_t m[8] = {KVMSG_ShowMission, 0, 0, 0};
     const uint32_t now = GetTime();
     PutNetU32(m + 4, now);
@@ -289,8 +289,8 @@ void GameServer::FinishLoadingWait() {
 
 int GameServer::OnLoadingDone(const uint8_t*, int, int sender) {
   Log("\nGS: Receive KVMSG_LoadingDone");
-  if (!IsServer() || loadingBarrier_ != 1 || (syncFrom_ & (1u << sender))) return 0;
-  syncFrom_ |= 1u << sender;
+  if (!IsServer() || loadingBarrier != 1 || (syncFrom & (1u << sender))) return 0;
+  syncFrom |= 1u << sender;
   if (++syncCounter != syncExpected) return 0;
   FinishLoadingWait();
   notDispatching = 1;
@@ -299,8 +299,8 @@ int GameServer::OnLoadingDone(const uint8_t*, int, int sender) {
 
 int GameServer::OnEAIInitDone(const uint8_t*, int, int sender) {
   Log("\nGS: Receive KVMSG_EAIInitDone");
-  if (!IsServer() || loadingBarrier_ != 2 || (syncFrom_ & (1u << sender))) return 0;
-  syncFrom_ |= 1u << sender;
+  if (!IsServer() || loadingBarrier != 2 || (syncFrom & (1u << sender))) return 0;
+  syncFrom |= 1u << sender;
   if (++syncCounter != syncExpected) return 0;
   FinishLoadingWait();
   notDispatching = 1;

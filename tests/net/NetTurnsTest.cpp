@@ -73,6 +73,13 @@ struct NetTurns : ::testing::Test {
     s.combatMode = 0;
     s.ownDefeated = 0;
     s.statisticsClockStarted = false;
+    s.SessionPhase = 0;
+    s.syncExpected = s.syncCounter = 0;
+    s.syncReached = 0;
+    s.loadingBarrier = 0;
+    s.syncFrom = 0;
+    s.ownTurnEnded = 0;
+    s.breakTurnRequested = 0;
     for (int p = 0; p < 8; ++p) {
       s.sessionPlayers[p] = GameServer::SessionPlayer();
       s.defeatTime[p] = 0xFFFFFFFFu;
@@ -526,6 +533,57 @@ TEST_F(NetTurns, TheRoomsSlotsMakeTheSessionAndEveryClientIsAnswered) {
   EXPECT_TRUE(Logged("no mission chosen, nothing to load"));
   s.SessionPhase = 0;
   room = GameServer::RoomStart();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The loading barriers ----
+
+TEST_F(NetTurns, EachBarrierCountsEveryPlayerOnceAndEndsWithItsOwnMessage) {
+  GameServer& s = gs();
+  Session({0, 1, 0}, 0, true);
+  s.missionRunning = 0;
+  s.SessionPhase = 3;
+  s.syncExpected = 3;
+  s.syncReached = 0;
+  struct Barrier {
+    int report, answer;
+  } barriers[] = {{KVMSG_LoadingDone, KVMSG_StartMission}, {KVMSG_EAIInitDone, KVMSG_ShowMission}};
+  for (int b = 0; b < 2; ++b) {
+    SCOPED_TRACE(b + 1);
+    sent.clear();
+    s.loadingBarrier = b + 1;
+    s.syncFrom = 1;  // the server has counted itself
+    s.syncCounter = 1;
+    s.syncReached = 0;
+    const Bytes report = {static_cast<uint8_t>(barriers[b].report), 0, 0, 0};
+    EXPECT_EQ(Dispatch(report, 1), 0);
+    EXPECT_EQ(Dispatch(report, 1), 0);  // sent again after a reconnection: counted once
+    EXPECT_EQ(s.syncCounter, 2);
+    EXPECT_EQ(Dispatch({static_cast<uint8_t>(barriers[b == 0 ? 1 : 0].report), 0, 0, 0}, 2), 0);  // the other barrier's
+    EXPECT_EQ(s.syncCounter, 2);
+    EXPECT_EQ(Dispatch(report, 2), 1);  // the last one ends the pump
+    EXPECT_EQ(s.syncReached, 1);
+    EXPECT_EQ(s.syncCounter, 0);
+    ASSERT_EQ(SentOfType(barriers[b].answer), 1);
+    EXPECT_EQ(SentOfType(barriers[b == 0 ? 1 : 0].answer), 0);
+    EXPECT_EQ(sent.back().destination, CNetDriver::kToOthers);
+  }
+  // A client takes the barrier's end from the server only.
+  s.SetServer(false);
+  roster.ownId = 1;
+  roster.serverId = 0;
+  s.syncReached = 0;
+  EXPECT_EQ(Dispatch({KVMSG_StartMission, 0, 0, 0, 0, 0, 0, 0}, 2), 0);
+  EXPECT_EQ(s.syncReached, 0);
+  EXPECT_EQ(Dispatch({KVMSG_ShowMission, 0, 0, 0, 0, 0, 0, 0}, 0), 1);
+  EXPECT_EQ(s.syncReached, 1);
+  s.loadingBarrier = 0;
+  s.syncFrom = 0;
+  s.syncReached = 0;
+  s.SessionPhase = 0;
 }
 
 }  // namespace
