@@ -89,7 +89,7 @@ void CreateCommandBar() {
     hud.resourceCounters[c.resource] = counter;
   }
 
-  bar->GetTurnTimer()->SetExpiryCallback(GameServer::OnTurnTimerExpired, &theGameServer());
+  bar->GetTurnTimer()->SetExpiryCallback(GameServer::OnTurnTimeExpired, &theGameServer());
   ReplaceWindow(hud.notifyBar, new GuiNotifyBar);
 }
 
@@ -105,6 +105,8 @@ void CreateVoiceChatBar() {
   bar->Show(false);
   ReplaceWindow(theHud().voiceChatBar, static_cast<GuiWidget*>(bar));
 }
+
+void RemoveVoiceChatBar() { ReplaceWindow(theHud().voiceChatBar, static_cast<GuiWidget*>(nullptr)); }
 
 void UpdateHudPlayerLists() {
   HudWindows& hud = theHud();

@@ -142,9 +142,10 @@ class CNetDriver {
   bool ShiftFlag() const { return shiftGameIds_ != 0; }
   void SetShiftFlag(bool on) { shiftGameIds_ = on ? 1 : 0; }
   bool RoomPhase() const { return session_.roomPhase; }
-  int ServerGameId() const { return serverGameId_; }
+  int ServerGameId() const { return roster ? roster->serverId : serverGameId_; }
   int PreviousServerGameId() const { return previousServerGameId_; }
   int SafeIdCounter() const { return safeId_; }
+  void ResetSafeID() { safeId_ = -1; }
   void SetPresetSafeID(int id) { presetSafeId_ = id; }
   int PresetSafeID() const { return presetSafeId_; }
   int LastReceivedSafeID() const { return lastReceivedSafeId_; }
@@ -166,6 +167,7 @@ class CNetDriver {
   // GetPlayerName and IsPlayerConnected answer from it.
   struct Roster {
     int ownId = -1;
+    int serverId = -1;
     std::string names[kGameIds];
     bool connected[kGameIds] = {};
   };

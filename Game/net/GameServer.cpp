@@ -37,43 +37,6 @@ int StatisticsCounterOf(int resource) {
   return resource >= 0 && resource < RES_COUNT ? kCounter[resource] : -1;
 }
 
-void GameServer::SetPlayerStatistics(int player, const float values[6]) {
-  if (player < 0 || player >= 13 || !values) return;
-  for (int r = 0; r < RES_COUNT; ++r) resourceStatistics[player][StatisticsCounterOf(r)] = static_cast<int>(values[r]);
-}
-
-// STUB: the network subsystem's weather generation replaces these single-play forms (its server
-// draws each next key and sends it to the peers, a client waits for it).
-void GameServer::FillWeatherRecords() {
-  GameStateStruct& gs = theGameStateStruct();
-  if (IsNetworkClient() || !(gs.time >= 1.0f)) return;
-  const float now = theEngineServices().GetGameTime();
-  while (gs.key_count < gs.key_capacity) {
-    const int n = gs.key_count;
-    // Drawn in its slot, so that the wind turns on from the key before it.
-    WeatherKey* slot = &gs.keys[static_cast<size_t>(n)];
-    if (gs.generate_weather_record(slot, n > 0 ? slot[-1].type : kWeatherTypeNone) != 0) break;
-    WeatherKey k = *slot;
-    k.startTime = n > 0 ? slot[-1].startTime + k.startTime : now;
-    if (gs.AddWeatherKey(k) != 0) break;
-    gs.randomize_weather_key(n, GameStateStruct::weather_key_factor(n));
-  }
-  gs.key_start = now;
-}
-
-void GameServer::WeatherStep() {
-  StubTrace("GameServer::WeatherStep");
-  if (IsNetworkClient()) return;
-  GameStateStruct& gs = theGameStateStruct();
-  if (gs.key_count == 0 || !(gs.time >= 1.0f)) return;
-  const WeatherKey& cur = *gs.get_weather_key();
-  const float end = gs.key_count > 1 ? gs.get_next_weather_key()->startTime : cur.startTime + gs.time;
-  if (!(theEngineServices().GetGameTime() >= end)) return;
-  gs.ShiftKeys();
-  FillWeatherRecords();
-  gs.apply_weather_key();
-}
-
 namespace {
 
 int IdBucket(uint32_t id) { return static_cast<int>((id >> 28) << 8 | (id & 0xFFu)); }
@@ -134,13 +97,6 @@ int GameServer::RegisteredEntityCount() const {
   for (const std::vector<IdEntry>& bucket : idBuckets_) n += static_cast<int>(bucket.size());
   return n;
 }
-
-void GameServer::OnPlayerLost(Entity* e) {
-  StubTrace("GameServer::OnPlayerLost %08x", e ? e->props.id : 0);
-  if (PlayerRecord* rec = e ? thePlayerTable().get(e->props.owner) : nullptr) rec->lost = 1;
-}
-
-void GameServer::CheckPlayerEliminated(Entity* e) { StubTrace("GameServer::CheckPlayerEliminated %08x", e ? e->props.id : 0); }
 
 std::vector<int> GameServer::AllianceMembers(int alliance) {
   std::vector<int> members;
@@ -335,21 +291,6 @@ void GameServer::DestroyEntity(uint32_t id) {
 
 void GameServer::DestroyEntityLocal(uint32_t id) {
   if (Entity* e = FindEntityById(id)) e->StartDestruction(-1.0f);
-}
-
-// STUB: network mission start on every peer keeps these counts in the session's statistics.
-void GameServer::CountEntityStatistic(Entity* e, int kind) {
-  if (!e || !e->tmpl || e->props.owner < 0 || e->props.owner >= 13) return;
-  EntityCounts& counts = kind == 1 ? created[e->props.owner] : destroyed[e->props.owner];
-  if (e->tmpl->kind == TEMPLATE_UNIT) ++counts.units;
-  if (e->tmpl->kind == TEMPLATE_BUILDING) ++counts.buildings;
-}
-
-// STUB: network mission start on every peer opens the session; until then it fails.
-int GameServer::OpenSession(int, int, int lobbySession) {
-  StubTrace("GameServer::OpenSession %d", lobbySession);
-  LogNet("\nGameServer::OpenSession: no network session in this build");
-  return 0;
 }
 
 // STUB: joining a network game brings the game room, its player-change handler and its message

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/CNetDriver.h"
+#include "net/GameMessages.h"
 #include "render/SimpleLogFile.h"
 
 class Entity;
@@ -36,6 +38,32 @@ struct EntityCreateParams {
 };
 
 class GuiTurnTimer;
+class GameServer;
+
+// The players of the two alliances and which of them ended the running turn (the server's).
+class TurnManager {
+ public:
+  explicit TurnManager(const GameServer& server) : server_(server) {}
+  void Init(int count0, int count1);
+  // Beyond a list's capacity the player is not added (logged).
+  void AddPlayer(int player, int alliance);
+  // Out of the list of its alliance in the session's player table; the last entry fills the gap.
+  void RemovePlayer(int player);
+  // Also marks every computer player of that list: they end with their human allies.
+  void MarkEnded(int player, int alliance);
+  bool AllEnded(int alliance) const;
+  void ResetEnded();
+  int Count(int alliance) const { return alliance == 0 || alliance == 1 ? static_cast<int>(count_[alliance]) : 0; }
+  int PlayerAt(int alliance, int i) const { return players_[alliance][static_cast<size_t>(i)]; }
+  bool EndedAt(int alliance, int i) const { return ended_[alliance][static_cast<size_t>(i)] != 0; }
+
+ private:
+  const GameServer& server_;
+  std::vector<int> players_[2];
+  std::vector<uint8_t> ended_[2];
+  uint32_t capacity_[2] = {};
+  uint32_t count_[2] = {};
+};
 
 class GameServer : public CNetDriver {
  public:
@@ -89,21 +117,32 @@ class GameServer : public CNetDriver {
   // The local connection with the first computer player when this server is alone.
   void ConnectComputerPlayerLocally();
 
-  // STUB: network mission start on every peer writes the session's control file into a network
-  // save's directory; until then nothing is written. 0, or a negative code when it cannot be.
+  // STUB: game commands across the network (the network save) write the session's control file
+  // into a network save's directory; until then nothing is written. 0, or a negative code.
   int WriteNetSave(const char* dir);
   // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
-  // or null). 0 once the mission runs.
+  // or null), or a network game's with null names (the session's), in step with every peer. 0 once
+  // the mission runs.
   int StartMission(const char* scenario, const char* mission, const char* saveDir);
-  // Ends the network session (nothing outside one).
+  // Ends the network session: the last statistics, the peers told, the session's lists freed; in
+  // every case the voice chat bar and the id registry go.
   void EndSession();
+  // Tells the peers that this peer leaves and closes the transport.
+  void SendSessionClose();
+  // Network play: the join handshake's messages.
+  void SendOwnPlayerInfo();
+  void SendMissionName(int player);
+  void ForwardPlayerInfos();
+  // The server's start of loading: KVMSG_LoadMission to all, then its own mission start.
+  void SendLoadMission();
   // After the trees are built: a network game's technology level list, or the mission's limit
   // files in single play.
   void ApplyTechnologyLists();
-  // STUB: the network game's technology level (1 or 2 apply a list), set by the session setup.
+  // The network game's technology level (1 or 2 apply a list), set by the session setup.
   int techLevel = 0;
-  // Draws the weather keys for every machine; mode 0 at mission start.
-  void DistributeWeather(int mode);
+  // Fills the weather table and, on the server, sends it from record 0 (or 2: fromIndex2, after a
+  // reconnection); every peer applies the current key.
+  void DistributeWeather(int fromIndex2);
   // The living entity with that id; null for -1, 0 or an unknown id.
   Entity* FindEntityById(uint32_t id);
   // The id registry: 13 x 256 buckets by owner and low byte, newest entry first. Ids above
@@ -114,10 +153,15 @@ class GameServer : public CNetDriver {
   // Drops every entry that holds the entity, whatever its id (an entity being freed).
   void ForgetEntity(const Entity* e);
   int RegisteredEntityCount() const;
-  // Draws weather keys up to the table's capacity, each starting where the one before ends.
+  // Draws weather records up to the table's capacity, each starting where the one before ends
+  // (single play and the server).
   void FillWeatherRecords();
-  // Once per weather frame: moves the weather keys on when the current key's time is up.
+  // Once per weather frame: moves the table on when the current record's time is up.
   void WeatherStep();
+  // Drops the current record and, outside a client, draws the missing ones.
+  void GenerWeatherFrame();
+  // Sends record i of the weather table to all as KVMSG_ChangeWeather.
+  void SendWeatherRecord(int i);
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the
   // bullet carries on (null none). Nothing is fired when the attacker cannot pay.
   void OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue);
@@ -164,18 +208,16 @@ class GameServer : public CNetDriver {
   // (message 21).
   void DestroyEntity(uint32_t id);
   void DestroyEntityLocal(uint32_t id);
-  // Counts a unit or building as created (kind 1) or destroyed (kind 0) for its owner.
+  // Counts a unit (by its unit type) or a building as created (kind 1) or destroyed (kind 0) for
+  // its owner; tube centres and entities without a player id are not counted.
   void CountEntityStatistic(Entity* entity, int kind);
-  struct EntityCounts {
-    int units = 0, buildings = 0;
-  };
-  EntityCounts created[13], destroyed[13];
   // Stores a player's six statistic values (economy order), truncated, in the resource counters of
-  // the server's statistics table (StatisticsCounterOf).
-  // STUB: network mission start on every peer keeps the peers' tables in step (their statistics
-  // messages); single play only stores them.
+  // its statistics record (StatisticsCounterOf); the peers get them every 10 seconds.
   void SetPlayerStatistics(int player, const float values[6]);
-  int resourceStatistics[13][6] = {};
+  // KVMSG_PlayerStatistics for the own player and, on the server, the computer players.
+  void SendStatistics();
+  // Once per pump of a running mission: the statistics every 10 seconds and the defeats due.
+  void PeriodicUpdate();
   // Tests: every creation record is appended here while it is set.
   std::vector<EntityCreateParams>* recordCreations = nullptr;
 
@@ -205,33 +247,55 @@ class GameServer : public CNetDriver {
   };
   std::vector<TubeBatch>* recordTubeBatches = nullptr;
 
-  // 0 on failure; lobbySession marks the session as started by the lobby plug-in.
+  // Opens a network session: a and b go to CNetDriver::Create (reset only, server). Non-zero when
+  // a transport was made; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
 
-  // Marks the entity's owner lost; called for a deleted economy headquarters.
+  // The entity's loss defeats its owner (a deleted economy headquarters).
   void OnPlayerLost(Entity* e);
-  // Marks the entity's owner lost when none of its units or buildings remains.
+  // Network game in combat mode 2: the owner is defeated when none of its units or buildings remains.
   void CheckPlayerEliminated(Entity* e);
+  // The player's defeat at the next pump.
+  void SchedulePlayerDefeat(int player);
+  // Ends the session when no player of the other alliance is left.
+  bool CheckAllianceEmpty();
   // The session's member list of an alliance.
   std::vector<int> AllianceMembers(int alliance);
   // 1 while a network session runs; other subsystems read it.
   uint8_t NetworkGameActive = 0;
   int combatMode = 0;        // the lobby's combat mode; 2: energy refilled at turn start
-  int lobbyTurnMinutes = 0;  // the lobby's turn time, 0 none
+  int lobbyTurnMinutes = 0;  // the lobby's turn time in minutes, -1 or 0 none
 
-  // STUB: ends the local alliance's turn (flag 1: the turn time ran out); the turn change of network
-  // mission start on every peer replaces it. Single play: the human's end (player -1 or the human), or flag 1, starts
-  // the next turn; another player's end counts while an enemy alliance has the turn, and the last
-  // of them starts it.
-  void EndTurn(int flag, int player);
+  // kind 1: the current turn ends now (its time ran out, or a break); kind 0: player (-1 the own)
+  // finished its turn. In a network game the server decides, a client asks it.
+  void EndTurn(int kind, int player);
   // The turn of the other alliance than the one that ended.
   int StartNewTurn(int alliance, int flag);
+  // Server: the alliance's turn is over for everybody (KVMSG_EndTurn to all), the next one starts.
+  void EndTurnForAll(int alliance);
+  // Server: an alliance with nobody left in the turns hands the turn straight back.
+  void BreakEmptyTurn();
+  // Tests: runs at the end of every turn start with the alliance that got the turn.
+  std::function<void(int alliance)> onTurnStart;
+  // Server: when every player of the current alliance has ended, the next alliance starts.
+  bool CheckTurnComplete();
+  // Server: the two alliances' lists of the connected and computer players.
+  void BuildTurnManager();
+  std::unique_ptr<TurnManager> turnManager;
+  // An end of turn that came while the turn manager was missing (a reconnection): performed once
+  // it is built again.
+  int endTurnPending = 0;
+  int endTurnPendingKind = 0;
+  int endTurnPendingPlayer = -1;
+  // The network save's phase (0 none) and an end of turn kept until the save ends.
+  int savePhase = 0;
+  int saveEndTurnPending = 0;
   // Single play, at mission start: how many players outside the human's alliance end turns.
   void CountSinglePlayTurnEnders();
   int singlePlayTurnEndTarget = 0;
   int singlePlayTurnEnds = 0;
   // The turn timer's expiry callback; data is the server.
-  static void OnTurnTimerExpired(GuiTurnTimer* timer, void* data);
+  static void OnTurnTimeExpired(GuiTurnTimer* timer, void* data);
 
   bool IsLobbySession() const { return lobbySession_; }
   bool IsNetworkClient() const { return NetworkGameActive && !IsServer(); }
@@ -261,6 +325,25 @@ class GameServer : public CNetDriver {
   // network game would make).
   std::vector<NetMessage>* recordMessages = nullptr;
 
+  // The program-wide start record the game room fills: per slot a network id or computer code
+  // (255 empty, above 99 a computer), an alliance and a player id; the own slot and the room's
+  // have-logo flags by slot.
+  struct RoomSlot {
+    uint8_t netId = 255;
+    uint8_t alliance = 0;
+    uint8_t playerId = 0;
+  };
+  struct RoomStart {
+    RoomSlot slots[kGameIds];
+    int ownSlot = 0;
+    uint8_t haveLogo[kGameIds] = {};
+  };
+  RoomStart roomStart;
+  uint8_t logoFlags[kGameIds] = {};  // by player after ApplyRoomSlots
+  // The first connection of a session: the room's slots become the session's players.
+  void ApplyRoomSlots();
+  // Tests: runs in place of the loading screen while a loading barrier waits.
+  std::function<void()> onLoadingWait;
   // ---- Session state ----
   int SessionPhase = 0;  // 1 connection interrupted, 2 running, 3 mission loading
   uint8_t missionRunning = 0;
@@ -270,7 +353,11 @@ class GameServer : public CNetDriver {
   uint8_t syncReached = 0;
   int syncExpected = 0;
   int syncCounter = 0;
+  int loadingBarrier = 0;  // the mission start waits at: 1 missions loaded, 2 AIs set up; 0 none
+  uint32_t syncFrom = 0;   // who has reported at that barrier, by player bit
   int loadingDoneSent = 0;
+  uint8_t directTubes = 0;  // tubes are made at once while a network mission loads
+  uint32_t missionStartTick = 0;
   int eaiInitDoneSent = 0;
   uint8_t breakTurnRequested = 0;  // a client asked to end the turn while the server was away
   struct SessionPlayer {
@@ -284,6 +371,9 @@ class GameServer : public CNetDriver {
   int computerPlayers[7];  // -1 ended
   uint8_t droppedDuringLoading[8] = {};
   uint32_t defeatTime[8];  // 0xFFFFFFFF none
+  int lostAnnounced[8] = {};
+  uint8_t ownDefeated = 0;
+  int lobbyConnect = 0;  // a lobby connection is being made
   int attackRejected = 0;
   int savePlayerCount = 0;  // the players a network save is written for
   int lostSafeIds[1000];
@@ -292,27 +382,40 @@ class GameServer : public CNetDriver {
   SimpleLogFile logFile;
 
   // ---- Session statistics and player values ----
-  // STUB: network mission start on every peer lists the session's players still in the game;
-  // until then every player record that is not passive and not lost.
+  // Network game: players 0-7 present and not lost. Otherwise every player record whose control
+  // type is not passive (the neutral player and the lost left out).
   std::vector<int> ListActivePlayers();
-  // STUB: network mission start on every peer lists the session's players of network play; in
-  // single play the players in the game.
-  std::vector<int> ListSessionPlayers() { return ListActivePlayers(); }
+  // Network game: players 0-7 present; otherwise ListActivePlayers.
+  std::vector<int> ListSessionPlayers();
   // A computer player of the network game (in the session's computer player list).
   bool IsComputerPlayer(int player) const;
-  // A player's statistics record: resources in the order iron, steel, high steel, aldinium,
-  // energy, water, then the units created and destroyed by unit type.
+  // On the server: a player that is not a computer player.
+  bool IsRemoteHuman(int player) const;
+  // Single play: a player record that is not passive. Network: the own player, or on the server
+  // a computer player.
+  bool IsLocallyControlled(int player) const;
+  // A player's statistics record (80 bytes): resources in the order iron, steel, high steel,
+  // aldinium, energy, water, then the units created and destroyed by unit type, then buildings.
   struct PlayerStatistics {
-    int resources[6] = {};
-    int created[6] = {};
-    int destroyed[6] = {};
+    int32_t resources[6] = {};
+    int32_t created[6] = {};
+    int32_t destroyed[6] = {};
+    int32_t buildingsCreated = 0;
+    int32_t buildingsDestroyed = 0;
   };
-  // STUB: network mission start on every peer keeps a record per game id 0-6 in step with the
-  // peers (their statistics messages); until then a listed player's record carries its resource
-  // counters and the counts the tests put there.
-  // Null for an id without a record.
+  static constexpr int kStatisticsSlots = 8;
+  // Null for a slot that is not present (network) or whose record is passive (single play).
   const PlayerStatistics* GetPlayerStatistics(int id);
-  PlayerStatistics playerStatistics[7];
+  PlayerStatistics playerStatistics[kStatisticsSlots];
+  // The mines of each peer's statistics message: id (-1 free), iron and aldinium left.
+  struct MineRecord {
+    uint32_t id = 0xFFFFFFFFu;
+    float iron = 0.0f, aldinium = 0.0f;
+  };
+  MineRecord mineRecords[kGameIds][kMaxMineRecords];
+  static constexpr uint32_t kStatisticsPeriod = 10000;  // ms
+  uint32_t lastStatisticsTime = 0;
+  bool statisticsClockStarted = false;
   // A small per-player value (kind 0: unit speed 0-3): applied at once in single play, sent to
   // every peer (message 22, command 2) in a network game.
   void SetPlayerValue(int player, int kind, int value);
@@ -346,12 +449,20 @@ class GameServer : public CNetDriver {
   void FreeClientRequests();
   void FreePendingRequests();
   void AllocMovingUnitLists();
-  void ApplyRoomSlots();
-  void BuildTurnManager();
-  void PeriodicUpdate();
-  void SendOwnPlayerInfo();
   void OnPlayerDropped(int slot, int flag);
   void OnConnectionLost(const char* name, int player);
+  int OnMissionName(const uint8_t* m, int length, int sender);
+  int OnLoadMission(const uint8_t* m, int length, int sender);
+  int OnLoadingDone(const uint8_t* m, int length, int sender);
+  int OnStartMission(const uint8_t* m, int length, int sender);
+  int OnEAIInitDone(const uint8_t* m, int length, int sender);
+  int OnShowMission(const uint8_t* m, int length, int sender);
+  int OnChangeWeather(const uint8_t* m, int length, int sender);
+  int OnEndTurn(const uint8_t* m, int length, int sender);
+  int OnPlayerStatistics(const uint8_t* m, int length, int sender);
+  int StartNetworkMission(const char* saveDir);
+  void WaitForSynchronisation();
+  void DefeatOwner(int owner);
   void OnServerAddress(uint32_t address);
   void RunVoiceChat();
   void OpenVoiceChannels();
@@ -396,9 +507,14 @@ class GameServer : public CNetDriver {
   bool inPump_ = false;
   bool polling_ = false;
   bool lobbySession_ = false;
+  bool startingMission_ = false;
 };
 
 GameServer& theGameServer();
+
+// A name that may stand for a folder under the game's: not empty, no separators, no "..", no drive
+// prefix, no control characters.
+bool IsPlainFileName(const char* name, size_t length);
 
 // The server's statistics record counts the resources iron, steel, high steel, aldinium, energy,
 // water: the counter of a resource of the economy's order (PlayerResource), -1 outside it.

@@ -29,17 +29,6 @@ bool ResentType(int type, const int* types, int n) {
 
 }  // namespace
 
-void GameServer::FinishLoadingWait() {
-  DistributeWeather(0);
-  uint8_t m[8] = {KVMSG_StartMission, 0, 0, 0};
-  const uint32_t now = GetTime();
-  PutNetU32(m + 4, now);
-  SendMessage(m, sizeof m, kToOthers);
-  Log("\nGS: Send KVMSG_StartMission to all players at %d", int(now));
-  syncCounter = 0;
-  syncReached = 1;
-}
-
 void GameServer::CloseRoom(int messageBox) {
   ShowNetMessageBox(messageBox);
   ShowMainMenu();
@@ -168,7 +157,13 @@ void GameServer::OnConnected() {
   if (IsServer()) {
     FreePendingRequests();
     AllocMovingUnitLists();
-    if (missionRunning) BuildTurnManager();
+    if (missionRunning) {
+      BuildTurnManager();
+      if (endTurnPending) {
+        endTurnPending = 0;
+        EndTurn(endTurnPendingKind, endTurnPendingPlayer);
+      }
+    }
     savePlayerCount = GetPlayerCount();
     if (fresh && GetConnectedCount() == 0 && computerPlayers[0] >= 0) ConnectComputerPlayerLocally();
     SetShiftFlag(false);

@@ -1,4 +1,4 @@
-// The mission start of single play.
+// The mission start of single play and of a network game, whose peers load in step.
 #include <strings.h>
 
 #include "ai/AIT.h"
@@ -15,6 +15,8 @@
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
 #include "scenario/BriefingPlayer.h"
+#include "scenario/EndOfGame.h"
+#include "scenario/GameOptions.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionRes.h"
@@ -24,6 +26,10 @@
 #include "scenario/UnitTemplate.h"
 #include "scenario/UserPaths.h"
 #include "screens/GameView.h"
+#include "screens/LoadingScreen.h"
+#include "sound/SoundManager.h"
+#include "sound/VoiceChat.h"
+#include "core/EntityLookups.h"
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "units/UnitBase.h"
@@ -91,13 +97,44 @@ void PlaceStartCamera(const char* saveDir) {
   view.pitch = pitch;
 }
 
+// What every start ends with: the local unit speed, the camera, the clocks, and the planned tubes.
+void FinishMissionStart(const char* saveDir, bool network) {
+  SetLocalUnitSpeed(theGameOptions().unitSpeed);
+  if (network) {
+    // The own economy headquarters, else the own start position.
+    PlayerTable& players = thePlayerTable();
+    GameView& view = theGameView();
+    if (Entity* hq = FindEconomyHQ(players.local_player)) {
+      view.cameraPos.x = static_cast<float>(hq->props.x);
+      view.cameraPos.z = static_cast<float>(hq->props.y);
+    } else if (const PlayerRecord* own = players.get(players.local_player); own && own->first_entity) {
+      view.cameraPos.x = static_cast<float>(own->first_entity->props.x);
+      view.cameraPos.z = static_cast<float>(own->first_entity->props.y);
+    }
+  } else {
+    PlaceStartCamera(saveDir);
+  }
+  SetGameClockSpeed(1.0f);
+}
+
+void CreatePlannedTubes() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    if (TubesNet* net = PlayerTubesNet(p)) net->CreateRealTubes(&players.records[p], 0);
+}
+
 }  // namespace
 
-// STUB: the single-play path only; the network session's start (loading steps, synchronisation,
-// turn manager, voice) replaces the rest.
 int GameServer::StartMission(const char* scenario, const char* mission, const char* saveDir) {
   StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
             saveDir ? saveDir : "-");
+  if (NetworkGameActive && !scenario && !mission) {
+    if (startingMission_) return 1;
+    startingMission_ = true;
+    const int r = StartNetworkMission(saveDir);
+    startingMission_ = false;
+    return r;
+  }
   // A save brings its campaign position along; a mission started on its own selects its scenario,
   // whose script waits for the mission's end.
   if (saveDir) {
@@ -114,7 +151,6 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
 
   theGameState = GS_LoadingMission;
   if (LoadMission(mission, saveDir) != 0) return 1;
-  if (NetworkGameActive) CreateVoiceChatBar();
   if (saveDir) {
     const std::string paths = std::string(saveDir) + "\\user_paths";
     if (const int r = theUserPaths().Load(paths.c_str()); r != 0)
@@ -131,8 +167,7 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   ApplyTechnologyLists();
   // Every loaded node is marked changed: the tube centres of all nets are made anew.
   PlayerTable& players = thePlayerTable();
-  for (int p = 0; p < players.count; ++p)
-    if (TubesNet* net = PlayerTubesNet(p)) net->CreateRealTubes(&players.records[p], 0);
+  CreatePlannedTubes();
   // The economic AI plans for the computer players only when the constants ask for it; otherwise
   // their controllers only keep the nets and the tube plan current.
   for (int p = 0; p < players.count; ++p) {
@@ -153,9 +188,149 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
     StartAllianceTurn(0, ComputeTurnTimeLimit(0), false);
   else
     ResumeAllianceTurn(theMissionRes().pendingAlliance, theMissionRes().pendingTurnTimer);
-  PlaceStartCamera(saveDir);
-  SetGameClockSpeed(1.0f);
+  FinishMissionStart(saveDir, false);
   theGameState = GS_InGame;
+  return 0;
+}
+
+int GameServer::StartNetworkMission(const char* saveDir) {
+  PlayerTable& players = thePlayerTable();
+  SessionPhase = 3;
+  directTubes = 1;
+  syncCounter = 0;
+  syncFrom = 0;
+  loadingBarrier = 1;
+  SetTimeout(6000);
+  Log("\nGS: local_player_index == %d", GetID());
+  SelectScenario(scenarioName, false);
+  theGameState = GS_WaitingForPlayers;
+  // Connected players play from their machines; the server steers the computer players.
+  for (int p = 0; p < kGameIds && p < players.count; ++p) {
+    if (IsComputerPlayer(p))
+      players.records[p].control = IsServer() ? PLAYER_COMPUTER : PLAYER_PASSIVE;
+    else if (sessionPlayers[p].present)
+      players.records[p].control = PLAYER_HUMAN;
+  }
+  players.local_player = GetID();
+  if (LoadMission(missionName, saveDir) != 0) {
+    Log("\nGS: Mission %s of %s could not be loaded; the session ends", missionName, scenarioName);
+    EndSession();
+    theGameState = GS_MainMenu;
+    return 1;
+  }
+  Log("\nLoaded: Scenario: %s, Mission: %s\n", scenarioName, missionName);
+  players.local_player = GetID();
+  // The mission file's own controls do not hold here: only the server runs the computer players,
+  // and a slot nobody took stays empty.
+  for (int p = 0; p < kGameIds && p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (IsComputerPlayer(p))
+      rec.control = IsServer() ? PLAYER_COMPUTER : PLAYER_PASSIVE;
+    else if (sessionPlayers[p].present)
+      rec.control = PLAYER_HUMAN;
+    else
+      rec.control = PLAYER_PASSIVE;
+  }
+  directTubes = 0;
+  SetLoadingProgress(1.0f, "i_ld_synchro");
+
+  // The first barrier: every mission loaded.
+  if (IsServer()) {
+    syncFrom |= 1u << (GetID() & 7);
+    if (++syncCounter == syncExpected) FinishLoadingWait();
+  } else {
+    const uint8_t m[4] = {KVMSG_LoadingDone, 0, 0, 0};
+    SendMessage(m, sizeof m, kToServer);
+    loadingDoneSent = 1;
+  }
+  GameStateStruct& gs = theGameStateStruct();
+  for (::AllianceMembers& a : gs.alliances) a = ::AllianceMembers();
+  for (int p = 0; p < kGameIds && p < players.count; ++p) {
+    if (!sessionPlayers[p].present && !IsComputerPlayer(p)) continue;
+    const int a = sessionPlayers[p].alliance;
+    if (a > 1) continue;
+    players.records[p].alliance = a;
+    ::AllianceMembers& list = gs.alliances[a];
+    if (list.count < ::AllianceMembers::kMax) list.members[list.count++] = p;
+  }
+  for (int p = 0; p < kGameIds && p < players.count; ++p) {
+    if (!sessionPlayers[p].present || IsComputerPlayer(p)) continue;
+    players.records[p].control = PLAYER_HUMAN;
+    if (const char* name = GetPlayerName(p == GetID() ? -1 : p)) players.records[p].name = name;
+    Log("GS: Player %d is in alliance %d ", p, players.records[p].alliance);
+  }
+  if (!IsServer() || syncCounter != 0 || !syncReached) WaitForSynchronisation();
+  if (!NetworkGameActive) return 1;
+  Log("\nMission loaded on all computers !\n");
+  syncCounter = 0;
+  syncReached = 0;
+  syncFrom = 0;
+  SetTimeout(4000);
+  missionRunning = 1;
+
+  if (IsServer()) {
+    BuildTurnManager();
+    for (int p = 0; p < kGameIds && p < players.count; ++p) {
+      PlayerRecord& rec = players.records[p];
+      if (!IsComputerPlayer(p)) continue;
+      rec.control = PLAYER_COMPUTER;
+      if (rec.economy) {
+        rec.economy->active = true;
+        rec.economy->UpdatePlan();
+      }
+    }
+  }
+  ApplyTechnologyLists();
+  CommonMissionSetUp();
+  if (IsServer()) BindComputerPlayers(saveDir != nullptr);
+
+  // The second barrier: every AI set up.
+  // STUB: joining a network game reports the status to the lobby here (LobbyLink::SendStatus).
+  loadingBarrier = 2;
+  if (IsServer()) {
+    syncFrom |= 1u << (GetID() & 7);
+    ++syncCounter;
+    for (uint8_t dropped : droppedDuringLoading) syncCounter += dropped ? 1 : 0;
+    if (syncCounter >= syncExpected) FinishLoadingWait();
+  } else {
+    const uint8_t m[4] = {KVMSG_EAIInitDone, 0, 0, 0};
+    SendMessage(m, sizeof m, kToServer);
+    eaiInitDoneSent = 1;
+  }
+  WaitForSynchronisation();
+  if (!NetworkGameActive) return 1;
+  Log("\nEAI intitialized on all computers !\n");
+  syncCounter = 0;
+  syncReached = 0;
+  syncFrom = 0;
+  loadingBarrier = 0;
+  SetTimeout(1000);
+
+  CreateVoiceChatBar();
+  voiceOff = 0;
+  if (!theSoundManager().Disabled() && !VoiceChat::Init()) {
+    VoiceChat::Shutdown();
+    Log("\nGS: Voice chat initialization error !");
+  }
+  CountSinglePlayTurnEnders();
+  if (saveDir) {
+    ResumeAllianceTurn(theMissionRes().pendingAlliance, theMissionRes().pendingTurnTimer);
+  } else {
+    StartNewTurn(1, 1);
+  }
+  FinishMissionStart(saveDir, true);
+  theGameState = GS_InGame;
+  SessionPhase = 2;
+  for (int p = 0; p < kGameIds; ++p) {
+    if (!droppedDuringLoading[p]) continue;
+    const char* name = GetPlayerName(p);
+    OnConnectionLost(name ? name : "", p);
+    SchedulePlayerDefeat(p);
+  }
+  missionStartTick = Now();
+  for (int p = 0; p < players.count; ++p)
+    if (EAIController* eai = players.records[p].economy) eai->restartClock = 1;
+  CreatePlannedTubes();
   return 0;
 }
 
@@ -180,8 +355,4 @@ void GameServer::ApplyTechnologyLists() {
   }
 }
 
-// STUB: single play draws the keys itself; the network session's server sends them to the peers.
-void GameServer::DistributeWeather(int mode) {
-  StubTrace("GameServer::DistributeWeather %d", mode);
-  FillWeatherRecords();
-}
+

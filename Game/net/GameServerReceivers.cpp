@@ -46,25 +46,27 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnPlayerCommand(m, length, sender);
     case KVMSG_VoiceRoute:
       return OnVoiceRoute(m, length, sender);
+    case KVMSG_MissionName:
+      return OnMissionName(m, length, sender);
+    case KVMSG_LoadMission:
+      return OnLoadMission(m, length, sender);
+    case KVMSG_LoadingDone:
+      return OnLoadingDone(m, length, sender);
+    case KVMSG_StartMission:
+      return OnStartMission(m, length, sender);
+    case KVMSG_EAIInitDone:
+      return OnEAIInitDone(m, length, sender);
+    case KVMSG_ShowMission:
+      return OnShowMission(m, length, sender);
+    case KVMSG_ChangeWeather:
+      return OnChangeWeather(m, length, sender);
+    case KVMSG_EndTurn:
+      return OnEndTurn(m, length, sender);
+    case KVMSG_PlayerStatistics:
+      return OnPlayerStatistics(m, length, sender);
     default:
       return OnLaterMessage(m, length, sender);
   }
-}
-
-int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
-  const int player = m[2];
-  // A computer player's message comes through the local connection and changes nobody's entry.
-  if (!IsComputerPlayer(sender)) {
-    sessionPlayers[player].alliance = m[3];
-    sessionPlayers[player].present = 1;
-    if (m[4]) hasVoice[sender] = 1;
-  }
-  if (IsServer()) {
-    if (GetPlayerCount() > 2) playerInfoCopies[player].assign(m, m + length);
-    return OnLaterMessage(m, length, sender);
-  }
-  if (player == GetID() && m[4]) voiceOff = 0;
-  return 0;
 }
 
 int GameServer::OnChangeEntParam(const uint8_t* m, int, int sender) {

@@ -147,14 +147,17 @@ float GameStateStruct::weather_key_factor(int i) {
   }
 }
 
-void GameStateStruct::randomize_weather_key(int i, float factor) {
+void GameStateStruct::randomize_weather_key(int i, float factor, unsigned* state) {
   if (i < 0 || i >= key_capacity) return;
   const WeatherKey& key = keys[static_cast<size_t>(i)];
   WeatherKey& out = forecasts[static_cast<size_t>(i)];
-  const float a = factor + (1.0f - factor) * Random01();
+  auto draw = [state] {
+    return state ? static_cast<float>(korv::rand_from(*state)) / static_cast<float>(korv::RAND_MAX_VALUE) : Random01();
+  };
+  const float a = factor + (1.0f - factor) * draw();
   const int type = WeatherForecastType(key.type, a);
-  const float temperature = Between(temper[type], Random01());
-  const float strength = Between(wind[type], Random01());
+  const float temperature = Between(temper[type], draw());
+  const float strength = Between(wind[type], draw());
   out.type = type;
   out.temperature = (1.0f - factor) * temperature + factor * key.temperature;
   out.windStrength = std::fabs((1.0f - factor) * strength + factor * key.windStrength);

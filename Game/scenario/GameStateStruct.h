@@ -86,7 +86,9 @@ struct GameStateStruct {
   // Drops the current key; the next becomes current.
   void ShiftKeys();
 
-  void randomize_weather_key(int i, float factor);
+  // The forecast of key i; state: the draws come from that generator state instead of the shared
+  // sequence (a network game, where every peer must draw the same).
+  void randomize_weather_key(int i, float factor, unsigned* state = nullptr);
   static float weather_key_factor(int i);
   // Draws the key after one of type (5 counts as 1); its startTime holds the duration. -1 (and out
   // untouched) for a type outside the four kinds and 5.

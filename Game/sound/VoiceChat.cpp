@@ -41,4 +41,8 @@ void VoiceChat::OnMicData(const void* data, int length) {
 
 void VoiceChat::Update() {}
 
+// STUB: voice chat over the session opens its codec streams and channels here; until then there is
+// no voice chat to open.
+int VoiceChat::Init() { return 0; }
+
 void VoiceChat::Shutdown() { recording = false; }

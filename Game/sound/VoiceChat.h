@@ -23,6 +23,8 @@ class VoiceChat {
   static void OnMicData(const void* data, int length);
   // The voice pump (game thread, or the sound timer).
   static void Update();
+  // Opens the session's voice chat: non-zero when it runs.
+  static int Init();
   // Stops recording and closes what Init opened.
   static void Shutdown();
 

@@ -624,7 +624,26 @@ void FromGameMessages() {
     m.insert(m.end(), sid, sid + 4);
     Seed("game_message", m, 1);
     if (type == 0 || type == 15 || type == 22) Seed("game_message", m, 8 | 2);
+    // Inside a running network mission: a client hears its server (player 1), the server its clients.
+    if (type == 1 || type == 9 || type == 16 || type == 17 || type == 33) Seed("game_message", m, 16 | 1);
+    if (type == 8 || type == 17 || type == 20 || type == 32) Seed("game_message", m, 16 | 8 | 2);
   }
+  // What the receivers must refuse: a scenario name leaving the game's folders, a weather record
+  // past the table, a statistics record of player 8.
+  const uint8_t sid[4] = {0x77, 0, 0, 0};
+  const std::string outside = "..\\..\\x\\y";
+  Bytes names = {1, 0, 0, 0, uint8_t(outside.size()), 0, 0, 0};
+  for (char c : outside + "skirmish") names.push_back(uint8_t(c));
+  names.insert(names.end(), sid, sid + 4);
+  Seed("game_message", names, 16 | 1);
+  Bytes weather = testsupport::SampleGameMessage(16);
+  weather[24] = 7;
+  weather.insert(weather.end(), sid, sid + 4);
+  Seed("game_message", weather, 16 | 1);
+  Bytes statistics = testsupport::SampleGameMessage(20);
+  statistics[84] = 8;
+  statistics.insert(statistics.end(), sid, sid + 4);
+  Seed("game_message", statistics, 16 | 8 | 2);
 }
 
 // The menu's option files as the widgets write them, a stored skin, and camera records.

@@ -1,7 +1,8 @@
 // Received game messages: one message with its SafeID tail, from a chosen sender, through the
 // validation and the receivers built so far, on a small world (a few entities of the demo's
 // templates, an eight-player table) with no network. Nothing may crash or read outside the message.
-// Input: a selector byte (bits 0-2: the sender's game id; bit 3: received on the server), then the
+// Input: a selector byte (bits 0-2: the sender's game id; bit 3: received on the server; bit 4: in a
+// running network mission, whose server is player 1 on a client), then the
 // message and its 4-byte SafeID. A u32 1-3 at +4 names the world's entity of that number.
 #include <deque>
 #include <vector>
@@ -69,7 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (k >= 1 && k <= 3 && world[k - 1]) PutNetU32(&m[4], world[k - 1]->props.id);
   }
   server.SetServer(selector & 8);
+  // Bit 4: inside a running network mission (the loads of types 0 and 7 stay out: they would load
+  // a mission and wait for peers that do not exist).
+  const bool network = (selector & 16) && m[0] != 0 && m[0] != 7;
+  server.NetworkGameActive = network ? 1 : 0;
+  server.missionRunning = network ? 1 : 0;
+  roster.serverId = selector & 8 ? 0 : 1;
+  if (network) server.BuildTurnManager();
   server.DispatchMessage(m.data(), int(m.size()), selector & 7);
+  server.NetworkGameActive = 0;
+  server.missionRunning = 0;
+  server.turnManager.reset();
   server.SetServer(false);
   testsupport::DeleteAllEntities();
   server.ClearEntityIds();

@@ -270,7 +270,7 @@ TEST_F(CommandBar, ExpiredTurnTimeEndsTheTurnThroughTheServer) {
   papp::SetTickSource(BarTicks);
   CreateCommandBar();
   GuiTurnTimer* timer = theHud().bottomBar->GetTurnTimer();
-  EXPECT_EQ(timer->callback, GameServer::OnTurnTimerExpired);
+  EXPECT_EQ(timer->callback, GameServer::OnTurnTimeExpired);
   EXPECT_EQ(timer->callbackData, &theGameServer());
   timer->Start(2);
   barNow += 2500;

@@ -35,8 +35,7 @@ class EconomyTick : public EntityWorld {
     theGameState = GS_InGame;
     ResetEconomyTick();
     theEconomyTick().skipCounter = 0;
-    for (auto& row : theGameServer().resourceStatistics)
-      for (int& v : row) v = 0;
+    for (auto& record : theGameServer().playerStatistics) record = {};
     for (int p = 0; p < thePlayerTable().count; ++p) {
       PlayerRecord& r = thePlayerTable().records[p];
       for (int i = 0; i < RES_COUNT; ++i) {
@@ -190,8 +189,8 @@ TEST_F(EconomyTick, StatisticsAreStoredOncePerSecond) {
     UpdatePlayerEconomy(s.t);
     SCOPED_TRACE(s.t);
     // The server's table is in its own order: aldinium is its fourth counter; values truncate.
-    EXPECT_EQ(theGameServer().resourceStatistics[0][3] == n, s.stored);
-    EXPECT_EQ(theGameServer().resourceStatistics[1][0] == n, s.stored);
+    EXPECT_EQ(theGameServer().playerStatistics[0].resources[3] == n, s.stored);
+    EXPECT_EQ(theGameServer().playerStatistics[1].resources[0] == n, s.stored);
   }
 }
 

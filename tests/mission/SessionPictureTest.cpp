@@ -92,6 +92,8 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
   std::vector<GameServer::NetMessage> sent;
   GameServer& server = theGameServer();
   server.NetworkGameActive = 1;
+  // The session's players as the mission start left them.
+  for (int id : {0, 1, 2}) server.sessionPlayers[id] = {static_cast<uint8_t>(players.records[id].alliance), 1, 0};
   server.recordMessages = &sent;
   theChatLines().Clear();
   theStatusMessageLines().Clear();
@@ -213,6 +215,7 @@ TEST(SessionPicture, ChatUserPathScreenshotAndDefeatOverM1) {
   EXPECT_FALSE(EndOfGameText().empty());
 
   server.NetworkGameActive = 0;
+  for (GameServer::SessionPlayer& p : server.sessionPlayers) p = {};
   server.recordMessages = nullptr;
   server.roster = nullptr;
   for (int id : {1, 2}) players.records[id].lost = 0;

@@ -48,7 +48,7 @@ class Destruction : public ::testing::Test {
     GameServer& server = theGameServer();
     server.NetworkGameActive = false;
     server.recordCreations = &records;
-    for (auto& c : server.destroyed) c = {};
+    for (auto& c : server.playerStatistics) c = {};
     theFrameClock().gameTime = kNow;
     korv::srand(1);
     // Scrap piles: size 1 is the largest.
@@ -102,9 +102,9 @@ TEST_F(Destruction, PassengersAreCountedAndDieWithTheirCarrier) {
       inside.back()->props.transp_id = static_cast<int>(carrier->props.id);
       carrier->props.cargo.push_back(inside.back());
     }
-    const int before = theGameServer().destroyed[3].units;
+    const int before = theGameServer().playerStatistics[3].destroyed[UNIT_LIGHT_GROUND];
     carrier->StartDestruction(duration);
-    EXPECT_EQ(theGameServer().destroyed[3].units, before + 3);
+    EXPECT_EQ(theGameServer().playerStatistics[3].destroyed[UNIT_LIGHT_GROUND], before + 3);
     for (Entity* unit : inside) {
       EXPECT_EQ(unit->props.alive, 0);
       EXPECT_EQ(unit->props.is_dead, duration < 0 ? 1.0f : 0.0f);

@@ -37,6 +37,7 @@ class EndOfGame : public ::testing::Test {
     for (const char* key : {"st_won", "st_lost", "st_allwon", "st_lostcont", "st_alllost"})
       theTextDatabase().SetText(key, (std::string("text of ") + key).c_str());
     theGameServer().NetworkGameActive = 0;
+    for (GameServer::SessionPlayer& p : theGameServer().sessionPlayers) p = {};
     theGameState = GS_InGame;
     theMessageLines().Clear();
     theGoalList().Clear();
@@ -45,6 +46,7 @@ class EndOfGame : public ::testing::Test {
   }
   void TearDown() override {
     theGameServer().NetworkGameActive = 0;
+    for (GameServer::SessionPlayer& p : theGameServer().sessionPlayers) p = {};
     theGameServer().recordPlayerValues = nullptr;
     theGameView().keyStates[56] = theGameView().keyStates[184] = 0;
     theGoalList().Clear();
@@ -56,6 +58,7 @@ class EndOfGame : public ::testing::Test {
     for (const Seat& s : seats) {
       thePlayerTable().records[s.player].control = PLAYER_HUMAN;
       thePlayerTable().records[s.player].alliance = s.alliance;
+      if (network) theGameServer().sessionPlayers[s.player] = {static_cast<uint8_t>(s.alliance), 1, 0};
     }
     theGameServer().NetworkGameActive = network ? 1 : 0;
   }
@@ -116,7 +119,7 @@ TEST_F(EndOfGame, NetworkStatisticsDumpThenOwnDefeat) {
   GameServer& server = theGameServer();
   const int iron_steel_high_ald_energy_water[6] = {11, 12, 13, 14, 15, 16};
   std::copy(std::begin(iron_steel_high_ald_energy_water), std::end(iron_steel_high_ald_energy_water),
-            server.resourceStatistics[1]);
+            server.playerStatistics[1].resources);
   server.playerStatistics[1].created[2] = 7;
   server.playerStatistics[1].destroyed[5] = 3;
   testsupport::LogCapture log;
@@ -133,7 +136,6 @@ TEST_F(EndOfGame, NetworkStatisticsDumpThenOwnDefeat) {
   EXPECT_NE(t.find(" * Player ID == 0 "), std::string::npos);
   EXPECT_EQ(t.find(" * Player ID == 2 "), std::string::npos);  // no one sits there
   EXPECT_EQ(EndOfGameText(), "text of st_alllost");
-  std::fill(std::begin(server.resourceStatistics[1]), std::end(server.resourceStatistics[1]), 0);
   server.playerStatistics[1] = {};
 }
 

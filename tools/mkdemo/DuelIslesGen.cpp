@@ -119,14 +119,14 @@ int WriteIsle(Grid& grid, const IsleSpec& s) {
   return written;
 }
 
-// The west isle is the demo isle's terrain again.
-int CopyDemoClusters() {
+// The west isle (and the network skirmish's isle) is the demo isle's terrain again.
+int CopyDemoClusters(const char* dir) {
   int written = 0;
   for (int cy = 0; cy < kDemoIsleH; ++cy)
     for (int cx = 0; cx < kDemoIsleW; ++cx) {
       char from[64], to[64];
       std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kDemoIsleDir, kDemoIsleX + cx, kDemoIsleY + cy);
-      std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", kDuelWestDir, kDemoIsleX + cx, kDemoIsleY + cy);
+      std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", dir, kDemoIsleX + cx, kDemoIsleY + cy);
       std::vector<uint8_t> data;
       if (!pfs::ReadFile(from, &data) || !pfs::WriteFileAtomic(to, data.data(), data.size())) {
         std::fprintf(stderr, "mkdemo: cannot copy %s to %s\n", from, to);
@@ -177,13 +177,16 @@ int AddWestAldinium(Grid& grid) {
 }  // namespace
 
 int GenerateDuelIsles() {
-  for (const char* d : {"data\\isles", kDuelWestDir, kDuelEastDir, kDuelRockDir})
+  for (const char* d : {"data\\isles", kDuelWestDir, kDuelEastDir, kDuelRockDir, kMultiIsleDir})
     if (!pfs::MakeDir(d)) {
       std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
       return -1;
     }
-  int written = CopyDemoClusters();
+  int written = CopyDemoClusters(kDuelWestDir);
   if (written < 0) return -1;
+  const int multi = CopyDemoClusters(kMultiIsleDir);
+  if (multi < 0) return -1;
+  written += multi;
   SetGridTextureLoader(&DetailStandIn);
   int result = written;
   {

@@ -9,6 +9,8 @@ int GenerateDuelIsles();
 constexpr const char* kDuelWestDir = "data\\isles\\duel_west";
 constexpr const char* kDuelEastDir = "data\\isles\\duel_east";
 constexpr const char* kDuelRockDir = "data\\isles\\duel_rock";
+// The network skirmish's isle ("data\scenarios\multi\skirmish"): the demo isle's clusters again.
+constexpr const char* kMultiIsleDir = "data\\isles\\multi";
 // The east isle's clusters: the sea column first, land in the two after it.
 constexpr int kDuelEastX = 0x83, kDuelEastY = 0x80, kDuelEastW = 3, kDuelEastH = 2;
 constexpr int kDuelRockX = 0x83, kDuelRockY = 0x82;

@@ -1,0 +1,335 @@
+// A network session from opening to closing: the room's slots, the join handshake, and the
+// receivers of the mission start's messages.
+#include <cstring>
+#include <string>
+
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/StubTrace.h"
+#include "gui/MissionHud.h"
+#include "net/GameMessages.h"
+#include "net/GameServer.h"
+#include "net/LobbyLink.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/ScenarioInterpreter.h"
+#include "screens/LoadingScreen.h"
+#include "screens/ScreenServices.h"
+#include "services/CLogManager.h"
+#include "sound/VoiceChat.h"
+
+namespace {
+
+constexpr uint32_t kNoDefeat = 0xFFFFFFFFu;
+
+// STUB: joining a network game copies the room's logo of the slot to "data\temp\player%d"; until
+// then every player keeps the default logo.
+void CopyPlayerLogo(int slot, int player, bool haveLogo) {
+  StubTrace("CopyPlayerLogo %d %d %d", slot, player, haveLogo ? 1 : 0);
+}
+
+}  // namespace
+
+bool IsPlainFileName(const char* name, size_t length) {
+  if (!name || length == 0) return false;
+  if (length >= 2 && name[1] == ':') return false;  // a drive prefix
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 32 || c == 127 || c == '/' || c == '\\') return false;
+    if (c == '.' && i + 1 < length && name[i + 1] == '.') return false;
+  }
+  return true;
+}
+
+// ---- Opening and closing ----
+
+int GameServer::OpenSession(int a, int b, int lobbySession) {
+  StubTrace("GameServer::OpenSession %d", lobbySession);
+  breakTurnRequested = 0;
+  saveEndTurnPending = 0;
+  ResetSafeID();
+  if (NetworkGameActive) EndSession();
+  DestroyTransport();
+  EndMissionSession(false);
+  RestartMenuBackground();
+  theGameState = GS_MainMenu;
+  lobbyConnect = lobbySession;
+  lobbySession_ = lobbySession != 0;
+  int created = 0;
+  if (lobbySession) {
+    // STUB: joining a network game connects through the lobby (its parameters, a resumed save);
+    // until then a lobby launch opens no session.
+    LogNet("\nGameServer::OpenSession: no lobby connection in this build");
+    lobbyConnect = 0;
+  } else {
+    created = Create(a, b);
+  }
+  if (Transport()) {
+    SetSessionTag(8);
+    NetworkGameActive = 1;
+    SetShiftFlag(true);
+    for (SessionPlayer& p : sessionPlayers) p = SessionPlayer();
+  }
+  voiceOff = 1;
+  for (int p = 0; p < kGameIds; ++p) {
+    droppedDuringLoading[p] = 0;
+    defeatTime[p] = kNoDefeat;
+    lostAnnounced[p] = 0;
+  }
+  loadingDoneSent = eaiInitDoneSent = 0;
+  ownDefeated = 0;
+  FreeClientRequests();
+  attackRejected = 0;
+  tube_request_pending = false;
+  return created;
+}
+
+void GameServer::EndSession() {
+  StubTrace("GameServer::EndSession");
+  if (NetworkGameActive) {
+    SendStatistics();
+    if (LobbyLinkActive()) {
+      // STUB: joining a network game tells the lobby the game ended (LobbyLink::SendGameEnd).
+      theLobbyLink().Deactivate();
+    }
+    SendSessionClose();
+    turnManager.reset();
+    FreePendingRequests();
+    SetLocalConnection(-1);
+    localConnection_.slots.reset();
+    localConnection_.empty = true;
+    localConnection_.next = 0;
+    syncCounter = 0;
+    if (VoiceChatInitialised()) VoiceChat::StopRecording();
+  }
+  RemoveVoiceChatBar();
+  FreeClientRequests();
+  held_ = Held();
+  PruneMoveTraces();
+  ClearEntityIds();
+}
+
+void GameServer::SendSessionClose() {
+  if (!NetworkGameActive) return;
+  NetworkGameActive = 0;
+  missionRunning = 0;
+  // The driver's leave: a server tells every client, a client says goodbye; the linger loop of
+  // the next pumps then closes the transport.
+  LeaveSession();
+}
+
+// ---- The room's slots and the join handshake ----
+
+void GameServer::ApplyRoomSlots() {
+  const RoomStart& room = roomStart;
+  // STUB: joining a network game maps the room's network ids to player ids in the driver's
+  // tables; until then the driver's numbering (the host first, the clients by slot) stands, and
+  // the room gives its players the same ids.
+  if (room.ownSlot >= 0 && room.ownSlot < kGameIds) ownAlliance = room.slots[room.ownSlot].alliance;
+  for (uint8_t& f : logoFlags) f = 0;
+  int computers = 0;
+  for (int& id : computerPlayers) id = -1;
+  for (SessionPlayer& p : sessionPlayers) p = SessionPlayer();
+  for (int s = 0; s < kGameIds; ++s) {
+    const RoomSlot& slot = room.slots[s];
+    if (slot.netId == 255 || slot.playerId >= kGameIds || slot.alliance > 1) continue;
+    logoFlags[slot.playerId] = room.haveLogo[s];
+    if (slot.netId > 99 && computers < MAXPLAYERS) computerPlayers[computers++] = slot.playerId;
+    sessionPlayers[slot.playerId] = {slot.alliance, 1, 0};
+  }
+  for (int s = 0; s < kGameIds; ++s) {
+    const RoomSlot& slot = room.slots[s];
+    const bool human = slot.netId != 255 && slot.netId <= 99 && slot.playerId < kGameIds;
+    if (human) {
+      Log("\ncopy logo to player %d, HaveLogo[ws_id] = %d", slot.playerId, room.haveLogo[s]);
+      CopyPlayerLogo(s, slot.playerId, room.haveLogo[s] != 0);
+    }
+  }
+  for (int p = 0; p < kGameIds; ++p) {
+    bool human = false;
+    for (const RoomSlot& slot : room.slots) human = human || (slot.netId <= 99 && slot.playerId == p);
+    if (!human) {
+      Log("\ncopy default logo to player %d", p);
+      CopyPlayerLogo(-1, p, false);
+    }
+  }
+}
+
+void GameServer::SendOwnPlayerInfo() {
+  const int own = GetID();
+  if (own < 0 || own >= kGameIds) return;
+  const uint8_t m[5] = {KVMSG_PlayerInfo, 0, static_cast<uint8_t>(own), static_cast<uint8_t>(ownAlliance & 1),
+                        voiceInputAvailable};
+  SendMessage(m, sizeof m, kToServer);
+}
+
+void GameServer::SendMissionName(int player) {
+  const size_t scenario = strnlen(scenarioName, sizeof scenarioName - 1);
+  const size_t mission = strnlen(missionName, sizeof missionName - 1);
+  uint8_t m[8 + sizeof scenarioName + sizeof missionName] = {KVMSG_MissionName, 0};
+  PutNetU32(m + 4, static_cast<uint32_t>(scenario));
+  std::memcpy(m + 8, scenarioName, scenario);
+  std::memcpy(m + 8 + scenario, missionName, mission);
+  SendMessage(m, static_cast<int>(8 + scenario + mission), player);
+}
+
+void GameServer::ForwardPlayerInfos() {
+  if (GetPlayerCount() <= 2) return;
+  const int own = GetID();
+  for (int p = 0; p < kGameIds; ++p) {
+    std::vector<uint8_t>& copy = playerInfoCopies[p];
+    if (copy.empty()) continue;
+    if (p != own)
+      for (int q = 0; q < kGameIds; ++q)
+        if (q != p && q != own && IsPlayerConnected(q)) SendMessage(copy.data(), static_cast<int>(copy.size()), q);
+    std::vector<uint8_t>().swap(copy);
+  }
+}
+
+void GameServer::SendLoadMission() {
+  const uint8_t m[4] = {KVMSG_LoadMission, 0, 0, 0};
+  SendMessage(m, sizeof m, kToOthers);
+  ClearScenarioState();
+  StartMission(nullptr, nullptr, nullptr);
+}
+
+int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
+  const int player = m[2];
+  // A computer player's message comes through the local connection and changes nobody's entry.
+  if (!IsComputerPlayer(sender)) {
+    sessionPlayers[player].alliance = m[3];
+    sessionPlayers[player].present = 1;
+    if (m[4]) hasVoice[sender] = 1;
+  }
+  if (!IsServer()) {
+    if (player == GetID() && m[4]) voiceOff = 0;
+    return 0;
+  }
+  if (!NetworkGameActive) return 0;
+  if (GetPlayerCount() > 2) playerInfoCopies[player].assign(m, m + length);
+  if (!IsComputerPlayer(sender)) {
+    ++syncCounter;
+    const int own = GetID();
+    const uint8_t answer[5] = {KVMSG_PlayerInfo, 0, static_cast<uint8_t>(own < 0 ? 0 : own),
+                               static_cast<uint8_t>(ownAlliance & 1), voiceInputAvailable};
+    SendMessage(answer, sizeof answer, sender);
+    SendMissionName(sender);
+  }
+  if (syncCounter != syncExpected || missionRunning || startingMission_) return 0;
+  bool anyVoice = false;
+  for (uint8_t v : hasVoice) anyVoice = anyVoice || v;
+  if (voiceInputAvailable && anyVoice) voiceOff = 0;
+  syncCounter = 0;
+  syncExpected = GetPlayerCount();
+  ForwardPlayerInfos();
+  // A session whose room chose no mission has nothing to load.
+  if (!missionName[0]) {
+    Log("\nGS: Every player has reported; no mission chosen, nothing to load");
+    return 0;
+  }
+  SendLoadMission();
+  return 0;
+}
+
+int GameServer::OnMissionName(const uint8_t* m, int length, int sender) {
+  if (IsServer() || sender != ServerGameId()) {
+    Log("\nGS: KVMSG_MissionName from player %d, who is not the server; ignored", sender);
+    return 0;
+  }
+  const size_t scenario = GetNetU32(m + 4);
+  const char* names = reinterpret_cast<const char*>(m + 8);
+  const size_t mission = static_cast<size_t>(length) - 8 - scenario;
+  // The names become folders under "data\scenarios" and "save\network": nothing that leaves them.
+  if (!IsPlainFileName(names, scenario) || !IsPlainFileName(names + scenario, mission)) {
+    Log("\nGS: KVMSG_MissionName: \"%.*s\" / \"%.*s\" is no plain name; refused", int(scenario), names, int(mission),
+        names + scenario);
+    return 0;
+  }
+  std::memset(scenarioName, 0, sizeof scenarioName);
+  std::memset(missionName, 0, sizeof missionName);
+  std::memcpy(scenarioName, names, scenario);
+  std::memcpy(missionName, names + scenario, mission);
+  return 0;
+}
+
+// ---- Loading ----
+
+int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
+  if (!NetworkGameActive || IsServer() || sender != ServerGameId()) {
+    Log("\nGS: KVMSG_LoadMission from player %d, who is not the server; ignored", sender);
+    return 0;
+  }
+  // The load messages come once; a start in progress goes on.
+  if (startingMission_ || missionRunning) return 0;
+  ClearScenarioState();
+  // STUB: game commands across the network resume a saved network game here (LoadGame of
+  // "save\network\%s"); until then every load starts the session's mission.
+  StartMission(nullptr, nullptr, nullptr);
+  return 0;
+}
+
+void GameServer::FinishLoadingWait() {
+  if (loadingBarrier == 2) {
+    uint8_t m[8] = {KVMSG_ShowMission, 0, 0, 0};
+    const uint32_t now = GetTime();
+    PutNetU32(m + 4, now);
+    SendMessage(m, sizeof m, kToOthers);
+    Log("\nGS: Send KVMSG_ShowMission to all players at %d", int(now));
+  } else {
+    DistributeWeather(0);
+    uint8_t m[8] = {KVMSG_StartMission, 0, 0, 0};
+    const uint32_t now = GetTime();
+    PutNetU32(m + 4, now);
+    SendMessage(m, sizeof m, kToOthers);
+    Log("\nGS: Send KVMSG_StartMission to all players at %d", int(now));
+  }
+  syncCounter = 0;
+  syncReached = 1;
+}
+
+int GameServer::OnLoadingDone(const uint8_t*, int, int sender) {
+  Log("\nGS: Receive KVMSG_LoadingDone");
+  if (!IsServer() || loadingBarrier != 1 || (syncFrom & (1u << sender))) return 0;
+  syncFrom |= 1u << sender;
+  if (++syncCounter != syncExpected) return 0;
+  FinishLoadingWait();
+  notDispatching = 1;
+  return 1;
+}
+
+int GameServer::OnEAIInitDone(const uint8_t*, int, int sender) {
+  Log("\nGS: Receive KVMSG_EAIInitDone");
+  if (!IsServer() || loadingBarrier != 2 || (syncFrom & (1u << sender))) return 0;
+  syncFrom |= 1u << sender;
+  if (++syncCounter != syncExpected) return 0;
+  FinishLoadingWait();
+  notDispatching = 1;
+  return 1;
+}
+
+int GameServer::OnStartMission(const uint8_t*, int, int sender) {
+  Log("\nGS: Receive KVMSG_StartMission at %d", int(GetTime()));
+  if (IsServer() || sender != ServerGameId()) return 0;
+  syncReached = 1;
+  notDispatching = 1;
+  return 1;
+}
+
+int GameServer::OnShowMission(const uint8_t*, int, int sender) {
+  Log("\nGS: Receive KVMSG_ShowMission at %d", int(GetTime()));
+  if (IsServer() || sender != ServerGameId()) return 0;
+  syncReached = 1;
+  notDispatching = 1;
+  return 1;
+}
+
+void GameServer::WaitForSynchronisation() {
+  // The session may end meanwhile (the server gone for good): nobody would answer then.
+  while (!syncReached && NetworkGameActive && Transport()) {
+    ProcessFrame();
+    if (onLoadingWait)
+      onLoadingWait();
+    else
+      DrawLoadingScreen();
+  }
+}

@@ -1,0 +1,209 @@
+// A network mission with one game process per peer (net_mission_peer: the game headless on the demo
+// data), each on its own loopback address: a host with a computer player and two clients start
+// "skirmish" through the join handshake and the two loading barriers, and play turns ended by
+// every player, by the one-minute limit and by a break, while the weather changes. Every peer
+// writes the state hash of every turn start; they agree. A second run has faults on every data
+// datagram and kills a client in the middle of the game: the others go on without it and still
+// agree. Logs, turn tables and each peer's last world frame (peer<N>.png):
+// build/test-output/net/mission/ and .../mission/killed/.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "NetTestPeer.h"
+#include "platform/process/Process.h"
+#include "support/ProcessWait.h"
+
+namespace {
+// Unity batches put this file beside the other tests of the folder.
+namespace netmission {
+
+constexpr int kPeers = 3;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
+
+std::string Name(int id) { return "peer" + std::to_string(id); }
+
+struct Processes {
+  std::vector<pproc::Process> list;
+  ~Processes() {
+    for (pproc::Process& p : list)
+      if (p.pid > 0) testsupport::WaitOrKill(&p, 0);
+  }
+};
+
+struct MissionRun {
+  std::string dir;
+  int firstHost;
+  bool faults;
+  Processes procs;
+
+  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
+  std::vector<std::string> Turns(int id) const { return ReadLines(dir + Name(id) + "_turns.txt"); }
+
+  bool Start(int id, std::vector<std::string> extra) {
+    const std::string address = pnet::IpText(nettest::BlockIp(firstHost + id));
+    setenv("KORVANE_NET_ADDRESS", address.c_str(), 1);
+    if (faults) {
+      const std::string rules =
+          "seed=" + std::to_string(11 + id) + ";drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10";
+      setenv("KORVANE_NET_FAULTS", rules.c_str(), 1);
+    }
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "120"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (id != 0) {
+      args.push_back("--server");
+      args.push_back(pnet::IpText(nettest::BlockIp(firstHost)));
+    }
+    pproc::Process p;
+    const bool started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &p);
+    unsetenv("KORVANE_NET_ADDRESS");
+    unsetenv("KORVANE_NET_FAULTS");
+    EXPECT_TRUE(started) << KORV_NET_MISSION_PEER;
+    procs.list.push_back(p);
+    return started;
+  }
+  bool WaitFor(int id, const std::string& text, int ms) {
+    return testsupport::WaitForTextWhileRunning(procs.list[size_t(id)], LogOf(id), text, ms);
+  }
+  // The host, then the clients one after the other (client k gets game id k).
+  ::testing::AssertionResult StartAll(const std::vector<std::string>& extra, const std::string& lateClient) {
+    namespace fs = std::filesystem;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    if (!Start(0, extra) || !WaitFor(0, "PEER: listening", 30000))
+      return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
+    for (int id = 1; id < kPeers; ++id) {
+      std::vector<std::string> args = extra;
+      if (id == 2 && !lateClient.empty()) args.insert(args.end(), {"--late-load", lateClient});
+      if (!Start(id, args) || !WaitFor(id, "PEER: connecting", 30000))
+        return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(LogOf(id)));
+      usleep(300000);
+    }
+    return ::testing::AssertionSuccess();
+  }
+  void EndAll() {
+    for (pproc::Process& p : procs.list)
+      if (p.pid > 0 && pproc::IsRunning(p)) kill(p.pid, SIGTERM);
+  }
+};
+
+// The turn tables agree line by line as far as both go; at least `turns` lines each.
+void ExpectSameTurns(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t turns,
+                     const std::string& what) {
+  ASSERT_GE(a.size(), turns) << what;
+  ASSERT_GE(b.size(), turns) << what;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) EXPECT_EQ(a[i], b[i]) << what << " line " << i + 1;
+}
+
+TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
+  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/", 140, false, {}};
+  // Turn 2 waits for the time limit (client 1 does not end it), the host breaks turn 5.
+  // After the last turn each peer draws its world frame from the same camera into peer<N>.png.
+  const std::vector<std::string> extra = {"--turns", "8", "--wait-turn", "2", "--break-turn", "5", "--picture", "1"};
+  ASSERT_TRUE(run.StartAll(extra, "1500"));
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  // The weather moves on within a minute of game time; a few turns after that, the test ends.
+  ASSERT_TRUE(run.WaitFor(0, "\n\nGenerated new weather ! Time = ", 60000)) << Tail(ReadText(run.LogOf(0)));
+  const std::string later = "PEER: turn " + std::to_string(run.Turns(0).size() + 2) + " ";
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, later, 30000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  run.EndAll();
+  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+
+  for (int id = 0; id < kPeers; ++id) {
+    const std::string log = ReadText(run.LogOf(id));
+    SCOPED_TRACE(Name(id));
+    EXPECT_NE(log.find("\nMission loaded on all computers !\n"), std::string::npos);
+    EXPECT_NE(log.find("\nEAI intitialized on all computers !\n"), std::string::npos);
+    EXPECT_NE(log.find("PEER: mission running as player " + std::to_string(id) + ", game state 2, alliances 0:0,2 1:1,3"),
+              std::string::npos)
+        << Tail(log);
+    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("PEER: picture written"), std::string::npos);
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(run.dir + Name(id) + ".png", ec), 10000u);
+    if (id == 0) {
+      EXPECT_NE(log.find("\nGS: Send KVMSG_StartMission to all players at "), std::string::npos);
+      EXPECT_NE(log.find("\nGS: Send KVMSG_ShowMission to all players at "), std::string::npos);
+      // The late client kept the host at the first barrier.
+      EXPECT_NE(log.find("PEER: waiting at a loading barrier"), std::string::npos);
+      EXPECT_NE(log.find("\nTurn time for alliance 1 has expired !\n"), std::string::npos);
+      EXPECT_NE(log.find("PEER: breaking turn 5"), std::string::npos);
+      EXPECT_NE(log.find("\n\nGenerated new weather ! Time = "), std::string::npos);
+    } else {
+      EXPECT_NE(log.find("\nGS: Receive KVMSG_StartMission at "), std::string::npos);
+      EXPECT_NE(log.find("\nGS: Receive KVMSG_ShowMission at "), std::string::npos);
+      // The first table, then at least one advance of the host's.
+      int records = 0;
+      for (size_t at = log.find("\n Received KVMSG_ChangeWeather: weather rec index "); at != std::string::npos;
+           at = log.find("\n Received KVMSG_ChangeWeather: weather rec index ", at + 1))
+        ++records;
+      EXPECT_GT(records, 3 + 35);
+    }
+  }
+  // Who ended turn 2: nobody of alliance 1 but the time.
+  const std::string client1 = ReadText(run.LogOf(1));
+  for (size_t at = client1.find("PEER: ending turn 2"); at != std::string::npos; at = client1.find("PEER: ending turn 2", at + 1))
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(client1[at + 19]))) << "client 1 ended turn 2";
+  const std::vector<std::string> host = run.Turns(0);
+  for (int id = 1; id < kPeers; ++id) ExpectSameTurns(host, run.Turns(id), 8, Name(id));
+  // The alliances alternate.
+  for (size_t i = 0; i < host.size(); ++i)
+    EXPECT_EQ(host[i].substr(0, host[i].find(' ', host[i].find(' ') + 1)), std::to_string(i + 1) + " " + std::to_string(i % 2));
+}
+
+TEST(NetMission, WithLostDatagramsAKilledClientLeavesTheOthersInStep) {
+  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/killed/", 150, true, {}};
+  ASSERT_TRUE(run.StartAll({"--turns", "6"}, ""));
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: turn 4 ", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  // In the middle of its alliance's turn.
+  ASSERT_TRUE(run.WaitFor(2, "PEER: turn 5 of alliance 0", 30000));
+  kill(run.procs.list[2].pid, SIGKILL);
+  pproc::Wait(&run.procs.list[2], 5000);
+  std::ofstream(run.LogOf(2), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
+  // The host finds it lost after ten silent time units and takes it out of the turns.
+  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 2 has gone", 40000)) << Tail(ReadText(run.LogOf(0)));
+  const size_t lostAt = run.Turns(0).size();
+  const std::string later = "PEER: turn " + std::to_string(lostAt + 4) + " ";
+  for (int id = 0; id < 2; ++id)
+    ASSERT_TRUE(run.WaitFor(id, later, 30000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  run.EndAll();
+  for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+
+  for (int id = 0; id < 2; ++id) EXPECT_EQ(ReadText(run.LogOf(id)).find("PEER: failed"), std::string::npos) << Name(id);
+  // Alliance 0's turns go on with the host alone: ended by its own press, not by the time.
+  const std::string host = ReadText(run.LogOf(0));
+  const size_t gone = host.find("\nGS: Player 2 has gone");
+  const size_t ownTurn = (lostAt + 1) % 2 == 1 ? lostAt + 1 : lostAt + 2;  // odd turns are alliance 0's
+  EXPECT_NE(host.find("PEER: ending turn " + std::to_string(ownTurn), gone), std::string::npos);
+  EXPECT_NE(host.find("Start new turn with alliance 1", gone), std::string::npos);
+  const std::vector<std::string> hostTurns = run.Turns(0);
+  ExpectSameTurns(hostTurns, run.Turns(1), lostAt + 4, "peer1");
+  // The killed client agreed as long as it lived.
+  ExpectSameTurns(hostTurns, run.Turns(2), 5, "peer2");
+}
+
+}  // namespace netmission
+}  // namespace

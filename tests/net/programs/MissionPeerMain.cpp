@@ -1,0 +1,271 @@
+// net_mission_peer: one game process of a network mission on the demo data, headless. The host
+// (game id 0) steers the computer player 3; clients 1 and 2 join it. Every peer fills the room's
+// start record as the game room would: players 0 and 2 in alliance 0, 1 and 3 in alliance 1.
+//   net_mission_peer --id N --out DIR [--server a.b.c.d] [--turns T] [--limit S]
+//                    [--wait-turn K] [--break-turn K] [--late-load MS]
+// Its address is KORVANE_NET_ADDRESS; fault rules come from KORVANE_NET_FAULTS. The host starts
+// "skirmish" of "multi" through the join handshake once both clients are connected; every peer
+// loads it and passes the two loading barriers. Then each peer ends its alliance's turns a little
+// after they begin, except on turn K of --wait-turn (the one-minute limit ends it: the game's
+// clock runs 30 times faster than the network's) and on --break-turn, where the host ends the
+// turn at once for everybody. At every turn start it writes "turn alliance hash" to
+// DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
+// keeps playing until the test ends it with SIGTERM.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "PeerArgs.h"
+#include "buildings/BuildingClasses.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "net/GameServer.h"
+#include "objects/ObjectClasses.h"
+#include "platform/app/App.h"
+#include "platform/net/NetStack.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "services/GameConstants.h"
+#include "services/GameRandom.h"
+#include "support/DemoDevice.h"
+#include "support/PngWriter.h"
+#include "support/StateHash.h"
+#include "units/UnitClasses.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+void OnTerm(int) { stopRequested = 1; }
+
+struct Options {
+  int id = 0;
+  int turns = 6;
+  int limit = 120;
+  int waitTurn = -1;
+  int breakTurn = -1;
+  int lateLoad = 0;
+  int picture = 0;
+  uint32_t server = 0;
+  std::string out;
+};
+
+FILE* logFile = nullptr;
+FILE* turnFile = nullptr;
+
+void Say(const std::string& text) {
+  std::fprintf(logFile, "\nPEER: %s", text.c_str());
+  std::fflush(logFile);
+}
+
+uint64_t RealMs() {
+  using namespace std::chrono;
+  static const steady_clock::time_point start = steady_clock::now();
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+// The game's clock (the turn timer's) runs 30 times faster than the network's.
+uint64_t FastTicks() { return RealMs() * 30; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const bool known = peerargs::Parse(argc, argv,
+                                     {{"--id", &o.id},
+                                      {"--turns", &o.turns},
+                                      {"--limit", &o.limit},
+                                      {"--wait-turn", &o.waitTurn},
+                                      {"--break-turn", &o.breakTurn},
+                                      {"--late-load", &o.lateLoad},
+                                      {"--picture", &o.picture},
+                                      {"--out", nullptr, &o.out},
+                                      {"--server", nullptr, nullptr, &o.server}});
+  if (!known || o.out.empty() || o.id < 0 || o.id > 2 || !std::getenv("KORVANE_NET_ADDRESS")) {
+    std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
+    return 2;
+  }
+  const std::string name = "peer" + std::to_string(o.id);
+  logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
+  turnFile = std::fopen((o.out + "/" + name + "_turns.txt").c_str(), "w");
+  if (!logFile || !turnFile) return 2;
+  theNetSession().log = [](const char* text) {
+    std::fputs(text, logFile);
+    std::fflush(logFile);
+  };
+  theNetSession().stack.SetClock([] { return static_cast<uint32_t>(RealMs()); });
+  papp::SetTickSource(FastTicks);
+  signal(SIGTERM, OnTerm);
+
+  // The game on the demo data, on a recording device.
+  if (!testsupport::MountDemoArchive()) {
+    Say("failed: no demo archive");
+    return 1;
+  }
+  RegisterObjectClasses();
+  RegisterUnitClasses();
+  RegisterBuildingClasses();
+  // A peer that draws its last frame runs on headless OpenGL, the others on the recording device.
+  constexpr int kW = 480, kH = 360;
+  d3d7::RecordingSystem recording;
+  d3d7::ScopedSystem use(o.picture ? d3d7::GlSystem(d3d7::GlMode::Headless) : &recording);
+  if (testsupport::StartDevice(kW, kH) < 0 || Prepare() != 0) {
+    Say("failed: no start-up data");
+    return 1;
+  }
+  // The economic AI plans on the server only, and its orders do not cross the network yet.
+  if (const GameConstantEntry* c = FindGameConstant("EAI_IsActive"); c && c->type == GC_Int)
+    *static_cast<int*>(c->address) = 0;
+  korv::srand(5);
+  float time = 0.0f;
+  SetClockOverride(time, time);
+
+  GameServer& gs = theGameServer();
+  gs.SetPlayerName(name.c_str());
+  const bool hosting = o.server == 0;
+  if (!gs.OpenSession(0, hosting ? 1 : 0, 0)) {
+    Say("failed: no session");
+    return 1;
+  }
+  gs.SetTimeout(250);
+  if (hosting ? !gs.StartListening() : !gs.ConnectToIp(o.server)) {
+    Say(hosting ? "failed: cannot listen" : "failed: cannot connect");
+    return 1;
+  }
+  Say(hosting ? "listening" : "connecting");
+  // The room's start record: slot s holds player s; slot 3 the computer player.
+  GameServer::RoomStart& room = gs.roomStart;
+  room.slots[0] = {0, 0, 0};
+  room.slots[1] = {1, 1, 1};
+  room.slots[2] = {2, 0, 2};
+  room.slots[3] = {100, 1, 3};
+  room.ownSlot = o.id;
+  gs.combatMode = 1;
+  gs.lobbyTurnMinutes = 1;
+  if (hosting) {
+    std::strcpy(gs.scenarioName, "multi");
+    std::strcpy(gs.missionName, "skirmish");
+  }
+  bool barrierSaid = false;
+  gs.onLoadingWait = [&] {
+    if (!barrierSaid) Say("waiting at a loading barrier");
+    barrierSaid = true;
+    peerargs::Sleep(2);
+  };
+  int turn = 0;
+  uint64_t turnStart = 0;
+  bool pressed = false, broke = false;
+  gs.onTurnStart = [&](int alliance) {
+    ++turn;
+    const std::string hash = testsupport::StateHashText(turn);
+    // What the first and last hashes are made of, for a look when they differ.
+    if (turn == 1 || turn == o.turns) {
+      std::string text;
+      testsupport::StateHashWithText(turn, &text);
+      if (FILE* f = std::fopen((o.out + "/" + name + "_state" + std::to_string(turn) + ".txt").c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+      }
+    }
+    std::fprintf(turnFile, "%d %d %s\n", turn, alliance, hash.c_str());
+    std::fflush(turnFile);
+    Say("turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance) + " hash " + hash +
+        " weather records " + std::to_string(theGameStateStruct().key_count));
+    turnStart = RealMs();
+    pressed = false;
+    broke = false;
+  };
+  if (o.lateLoad > 0) {
+    // A slow machine: the first message of the load waits.
+    gs.onDispatch = [&](const uint8_t* m, int, int) {
+      if (m[0] == 7 && o.lateLoad > 0) {
+        Say("loading late");
+        peerargs::Sleep(o.lateLoad);
+        o.lateLoad = 0;
+      }
+    };
+  }
+
+  const uint64_t start = RealMs();
+  bool sessionStarted = false, runningSaid = false, doneSaid = false;
+  uint64_t allConnectedAt = 0;
+  for (;;) {
+    const uint64_t now = RealMs();
+    if (stopRequested) {
+      Say(doneSaid ? "ended: ok" : "ended before it was done");
+      std::exit(doneSaid ? 0 : 1);
+    }
+    if (now - start > uint64_t(o.limit) * 1000u) {
+      Say("failed: time limit");
+      _exit(1);
+    }
+    if (hosting && !sessionStarted) {
+      if (!allConnectedAt && gs.GetConnectedCount() == 2) allConnectedAt = now;
+      if (allConnectedAt && now - allConnectedAt > 250) {
+        sessionStarted = true;
+        Say("starting the session");
+        gs.StartSession(3);
+      }
+    }
+    if (theGameState == GS_InGame && gs.missionRunning) {
+      if (!runningSaid) {
+        runningSaid = true;
+        std::string tables;
+        for (int a = 0; a < 2; ++a) {
+          tables += " " + std::to_string(a) + ":";
+          const AllianceMembers& list = theGameStateStruct().alliances[a];
+          for (int i = 0; i < list.count; ++i) tables += (i ? "," : "") + std::to_string(list.members[i]);
+        }
+        Say("mission running as player " + std::to_string(gs.GetID()) + ", game state " + std::to_string(theGameState) +
+            ", alliances" + tables);
+      }
+      time += 0.25f;
+      SetClockOverride(time, time);
+      RunFrame();
+      recording.ClearCalls();
+      const int alliance = theGameStateStruct().TurnAlliance();
+      const PlayerRecord* own = thePlayerTable().get(thePlayerTable().local_player);
+      const bool ours = own && own->alliance == alliance;
+      if (hosting && turn == o.breakTurn && !broke && now - turnStart > 50) {
+        broke = true;
+        Say("breaking turn " + std::to_string(turn));
+        gs.EndTurn(1, -1);
+      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id)) {
+        pressed = true;
+        Say("ending turn " + std::to_string(turn));
+        gs.EndTurn(0, -1);
+      }
+      if (!doneSaid && turn >= o.turns) {
+        doneSaid = true;
+        if (o.picture) {
+          // Every peer looks at the isle from the same place.
+          GameView& view = theGameView();
+          view.cameraPos.x = 768.0f;
+          view.cameraPos.z = 100.0f;
+          view.SetCameraHeight(260.0f);
+          view.yaw = 0.0f;
+          view.pitch = 0.6f;
+          RunFrame();
+          const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
+          testsupport::WritePng(o.out + "/" + name + ".png", kW, kH, px.data());
+          Say("picture written");
+        }
+        Say("done after " + std::to_string(turn) + " turns");
+      }
+    } else {
+      gs.PumpNetwork();
+      if (runningSaid && !gs.NetworkGameActive) {
+        Say("failed: the session ended");
+        _exit(1);
+      }
+    }
+    peerargs::Sleep(3);
+  }
+}
