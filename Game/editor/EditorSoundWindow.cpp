@@ -30,7 +30,7 @@ constexpr const char* kFlagNames[2] = {"P", "M"};
 
 int SourceCount(int kind) {
   SoundManager& sm = theSoundManager();
-  return kind == MapEditor::kEnvSounds ? sm.GetEnvSourceCount() : static_cast<int>(sm.randomSounds.size());
+  return kind == MapEditor::kEnvSounds ? sm.GetEnvSourceCount() : static_cast<int>(sm.randomPoints.size());
 }
 
 // The source's place in tiles; false for an index outside the table.
@@ -43,9 +43,9 @@ bool SourcePlace(int kind, int index, int* tx, int* tz) {
     *tz = s->z;
     return true;
   }
-  if (index < 0 || index >= static_cast<int>(sm.randomSounds.size())) return false;
-  *tx = sm.randomSounds[static_cast<size_t>(index)].x;
-  *tz = sm.randomSounds[static_cast<size_t>(index)].z;
+  if (index < 0 || index >= static_cast<int>(sm.randomPoints.size())) return false;
+  *tx = sm.randomPoints[static_cast<size_t>(index)].x;
+  *tz = sm.randomPoints[static_cast<size_t>(index)].z;
   return true;
 }
 
@@ -77,7 +77,7 @@ int MapEditor::AddSoundSource(int kind, const char* sample, float x, float z) {
     index = sm.AddEnvSource(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags, soundNear, soundFar, true);
   } else {
     sm.AddRandomSound(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags);
-    index = static_cast<int>(sm.randomSounds.size()) - 1;
+    index = static_cast<int>(sm.randomPoints.size()) - 1;
   }
   if (mode == 19 + kind && soundKind == kind)
     if (Entity* e = CreateMarker(kind, index)) soundMarkers.push_back({e->props.id, index, kind});
@@ -127,7 +127,7 @@ void MapEditor::SelectSoundSource(int index) {
     soundNear = s->inner_radius;
     soundFar = s->outer_radius;
   } else {
-    soundFlags = sm.randomSounds[static_cast<size_t>(index)].flags & 3;
+    soundFlags = sm.randomPoints[static_cast<size_t>(index)].flags & 3;
   }
 }
 
@@ -146,7 +146,7 @@ void ApplyToSource(const MapEditor& ed) {
     s->outer_radius = static_cast<uint16_t>(ed.soundFar);
     if (theGrid) theGrid->rebuild_env_sound_map(s->x, s->z, reach);
   } else {
-    int& flags = sm.randomSounds[static_cast<size_t>(ed.selectedSoundSource)].flags;
+    int& flags = sm.randomPoints[static_cast<size_t>(ed.selectedSoundSource)].flags;
     flags = (flags & ~3) | ed.soundFlags;
   }
 }

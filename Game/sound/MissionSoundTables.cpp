@@ -26,12 +26,12 @@ int SoundManager::AddEnvSource(const char* const samples[4], int x, int z, int f
 }
 
 void SoundManager::AddRandomSound(const char* const samples[4], int x, int z, int flags) {
-  RandomSoundPoint p;
+  RandomPoint p;
   for (int i = 0; i < 4; ++i) p.samples[i] = SampleName(samples[i]);
   p.x = x;
   p.z = z;
   p.flags = flags;
-  randomSounds.push_back(p);
+  randomPoints.push_back(p);
 }
 
 void SoundManager::SetAtmosphereLoop(int isle, int variant, const char* sample) {

@@ -59,17 +59,17 @@ class SoundManager {
   // STUB: the mission's sound tables reduced to what the mission files fill; the sound subsystem
   // replaces them with its sources, random points and isle atmospheres with their samples.
   static constexpr int kAtmosphereIsles = 13, kAtmosphereVariants = 5;
-  struct RandomSoundPoint {
+  struct RandomPoint {
     std::string samples[4];
     int x = 0, z = 0, flags = 0;
   };
-  struct Atmosphere {
+  struct AtmosphereEntry {
     std::string loop;
     std::vector<std::string> sounds;
   };
   std::vector<std::string> envSourceSamples;  // four per source, "" none
-  std::vector<RandomSoundPoint> randomSounds;
-  Atmosphere atmospheres[kAtmosphereIsles][kAtmosphereVariants];
+  std::vector<RandomPoint> randomPoints;
+  AtmosphereEntry atmospheres[kAtmosphereIsles][kAtmosphereVariants];
   // The index of the new source; enterIntoClusters adds it to the grid's sound map.
   int AddEnvSource(const char* const samples[4], int x, int z, int flags, int innerRadius, int outerRadius,
                    bool enterIntoClusters);
@@ -77,11 +77,11 @@ class SoundManager {
   void SetAtmosphereLoop(int isle, int variant, const char* sample);
   void AddAtmosphereSound(int isle, int variant, const char* sample);
   void EnableEnvSources() { envSources.clear(); envSourceSamples.clear(); }
-  void EnableRandomSounds() { randomSounds.clear(); }
+  void EnableRandomSounds() { randomPoints.clear(); }
   void InitLoopSlots() {}
   void ResetAtmosphereTable() {
     for (auto& isle : atmospheres)
-      for (Atmosphere& a : isle) a = Atmosphere();
+      for (AtmosphereEntry& a : isle) a = AtmosphereEntry();
   }
   // STUB: the environment refresh of the mission's sounds; nothing is cached to refresh yet.
   void InvalidateListener() {}

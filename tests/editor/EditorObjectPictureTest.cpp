@@ -94,7 +94,7 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
 
   // The sound windows: m1's sources get their markers while their window is open.
   const int envSources = theSoundManager().GetEnvSourceCount();
-  const int rndSources = static_cast<int>(theSoundManager().randomSounds.size());
+  const int rndSources = static_cast<int>(theSoundManager().randomPoints.size());
   ASSERT_GE(envSources, 1);
   ASSERT_GE(rndSources, 1);
   // A place the registry holds off the screen.

@@ -247,7 +247,7 @@ TEST_F(EditorTools, SoundSourcesGetMarkersThatGoWithTheMode) {
   EXPECT_TRUE(ed.soundMarkers.empty());
   // The sources stay.
   EXPECT_EQ(theSoundManager().GetEnvSourceCount(), 2);
-  EXPECT_EQ(theSoundManager().randomSounds.size(), 1u);
+  EXPECT_EQ(theSoundManager().randomPoints.size(), 1u);
   // Nothing chosen, or a point off the table, adds nothing.
   EXPECT_EQ(ed.AddSoundSource(0, "", 0, 0), -1);
   EXPECT_EQ(ed.AddSoundSource(0, "surf", -100.0f, 0), -1);

@@ -232,8 +232,8 @@ TEST_F(MissionRes, SoundsFile) {
   EXPECT_EQ(sm.envSources[0].outer_radius, 50);
   EXPECT_EQ(sm.envSourceSamples[1], "");
   EXPECT_EQ(sm.envSourceSamples[3], "wind");
-  ASSERT_EQ(sm.randomSounds.size(), 1u);
-  EXPECT_EQ(sm.randomSounds[0].flags, 1);
+  ASSERT_EQ(sm.randomPoints.size(), 1u);
+  EXPECT_EQ(sm.randomPoints[0].flags, 1);
   EXPECT_EQ(sm.atmospheres[2][3].loop, "");
   EXPECT_EQ(sm.atmospheres[2][3].sounds, (std::vector<std::string>{"drops", "thunder"}));
   EXPECT_EQ(log.Count("refused"), 2) << log.Text();
