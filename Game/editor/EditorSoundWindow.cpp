@@ -76,8 +76,7 @@ int MapEditor::AddSoundSource(int kind, const char* sample, float x, float z) {
   if (kind == kEnvSounds) {
     index = sm.AddEnvSource(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags, soundNear, soundFar, true);
   } else {
-    sm.AddRandomSound(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags);
-    index = static_cast<int>(sm.randomPoints.size()) - 1;
+    index = sm.AddRandomSound(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags);
   }
   if (mode == 19 + kind && soundKind == kind)
     if (Entity* e = CreateMarker(kind, index)) soundMarkers.push_back({e->props.id, index, kind});
@@ -140,11 +139,8 @@ void ApplyToSource(const MapEditor& ed) {
   if (ed.selectedSoundSource < 0 || ed.selectedSoundSource >= SourceCount(ed.soundKind)) return;
   if (ed.soundKind == MapEditor::kEnvSounds) {
     EnvSource* s = sm.GetEnvSource(ed.selectedSoundSource);
-    const int reach = std::max<int>(s->outer_radius, ed.soundFar);
     s->flags = static_cast<uint16_t>((s->flags & ~3) | ed.soundFlags);
-    s->inner_radius = static_cast<uint16_t>(ed.soundNear);
-    s->outer_radius = static_cast<uint16_t>(ed.soundFar);
-    if (theGrid) theGrid->rebuild_env_sound_map(s->x, s->z, reach);
+    sm.SetEnvSourceRadii(ed.selectedSoundSource, ed.soundNear, ed.soundFar);
   } else {
     int& flags = sm.randomPoints[static_cast<size_t>(ed.selectedSoundSource)].flags;
     flags = (flags & ~3) | ed.soundFlags;
