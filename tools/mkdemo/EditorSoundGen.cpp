@@ -24,11 +24,11 @@ int GenerateEditorSounds() {
       {"surf.wav", {SoundKind::kSurf, 22050, 2, WavFormat::kAdpcm}},
       {"birds.wav", {SoundKind::kBird}},
       {"crickets.wav", {SoundKind::kMurmur}},
-      {"wind.wav", {SoundKind::kWind, 22050, 2, WavFormat::kPcm16}},
+      {"wind.wav", {SoundKind::kWind, 22050, 2, WavFormat::kPcm16, 0, 0.6f}},
       {"wind_night.wav", {SoundKind::kWind, 11025, 1, WavFormat::kPcm8}},
       // The isle atmospheres and the open sea.
-      {"breeze.wav", {SoundKind::kWind}},
-      {"rain.wav", {SoundKind::kSurf, 22050, 1, WavFormat::kPcm16}},
+      {"breeze.wav", {SoundKind::kWind, 22050, 1, WavFormat::kPcm16, 0, 0.35f}},
+      {"rain.wav", {SoundKind::kSurf, 22050, 1, WavFormat::kPcm16, 0, 0.5f}},
       {"water\\ocean_01.wav", {SoundKind::kSurf, 22050, 2, WavFormat::kPcm16}},
   };
   const Ambient calls[] = {
