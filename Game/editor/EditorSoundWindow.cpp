@@ -30,7 +30,7 @@ constexpr const char* kFlagNames[2] = {"P", "M"};
 
 int SourceCount(int kind) {
   SoundManager& sm = theSoundManager();
-  return kind == MapEditor::kEnvSounds ? sm.GetEnvSourceCount() : static_cast<int>(sm.randomSounds.size());
+  return kind == MapEditor::kEnvSounds ? sm.GetEnvSourceCount() : static_cast<int>(sm.randomPoints.size());
 }
 
 // The source's place in tiles; false for an index outside the table.
@@ -43,9 +43,9 @@ bool SourcePlace(int kind, int index, int* tx, int* tz) {
     *tz = s->z;
     return true;
   }
-  if (index < 0 || index >= static_cast<int>(sm.randomSounds.size())) return false;
-  *tx = sm.randomSounds[static_cast<size_t>(index)].x;
-  *tz = sm.randomSounds[static_cast<size_t>(index)].z;
+  if (index < 0 || index >= static_cast<int>(sm.randomPoints.size())) return false;
+  *tx = sm.randomPoints[static_cast<size_t>(index)].x;
+  *tz = sm.randomPoints[static_cast<size_t>(index)].z;
   return true;
 }
 
@@ -76,8 +76,7 @@ int MapEditor::AddSoundSource(int kind, const char* sample, float x, float z) {
   if (kind == kEnvSounds) {
     index = sm.AddEnvSource(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags, soundNear, soundFar, true);
   } else {
-    sm.AddRandomSound(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags);
-    index = static_cast<int>(sm.randomSounds.size()) - 1;
+    index = sm.AddRandomSound(names, static_cast<int>(tx), static_cast<int>(tz), soundFlags);
   }
   if (mode == 19 + kind && soundKind == kind)
     if (Entity* e = CreateMarker(kind, index)) soundMarkers.push_back({e->props.id, index, kind});
@@ -127,7 +126,7 @@ void MapEditor::SelectSoundSource(int index) {
     soundNear = s->inner_radius;
     soundFar = s->outer_radius;
   } else {
-    soundFlags = sm.randomSounds[static_cast<size_t>(index)].flags & 3;
+    soundFlags = sm.randomPoints[static_cast<size_t>(index)].flags & 3;
   }
 }
 
@@ -140,13 +139,10 @@ void ApplyToSource(const MapEditor& ed) {
   if (ed.selectedSoundSource < 0 || ed.selectedSoundSource >= SourceCount(ed.soundKind)) return;
   if (ed.soundKind == MapEditor::kEnvSounds) {
     EnvSource* s = sm.GetEnvSource(ed.selectedSoundSource);
-    const int reach = std::max<int>(s->outer_radius, ed.soundFar);
     s->flags = static_cast<uint16_t>((s->flags & ~3) | ed.soundFlags);
-    s->inner_radius = static_cast<uint16_t>(ed.soundNear);
-    s->outer_radius = static_cast<uint16_t>(ed.soundFar);
-    if (theGrid) theGrid->rebuild_env_sound_map(s->x, s->z, reach);
+    sm.SetEnvSourceRadii(ed.selectedSoundSource, ed.soundNear, ed.soundFar);
   } else {
-    int& flags = sm.randomSounds[static_cast<size_t>(ed.selectedSoundSource)].flags;
+    int& flags = sm.randomPoints[static_cast<size_t>(ed.selectedSoundSource)].flags;
     flags = (flags & ~3) | ed.soundFlags;
   }
 }

@@ -11,6 +11,7 @@
 #include "screens/EntityRendering.h"
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
+#include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -71,6 +72,9 @@ Entity::~Entity() {
   // The core unlinks an entity from the selection before deleting it; a head still pointing here
   // would be left dangling.
   if (theViewInput().SelectedEntity == this) theViewInput().SelectedEntity = nullptr;
+  // The loop list holds raw pointers; the deletions that skip the clean-up (the economy
+  // headquarters, mission unload) must not leave one behind either.
+  theSoundManager().RemoveEntityLoop(this);
   if (help_tip) {
     theGuiManager().RemoveWindow(help_tip, 1);
     help_tip = nullptr;

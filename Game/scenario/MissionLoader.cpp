@@ -50,7 +50,6 @@
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/GameRandom.h"
-#include "sound/MissionSounds.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
@@ -306,7 +305,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   for (int p = 0; p < players.count; ++p)
     if (!players.records[p].isle_directory.empty()) LoadMissionSounds(players.records[p].isle_directory.c_str());
   AddLoadingProgress(kSpanIsleSounds);
-  LoadOceanSound();
+  theSoundManager().LoadOceanSound();
   LoadSoundCache(missionDir);
 
   SetLoadingProgress(theLoadingProgress().value, "i_ld_obj");
@@ -339,8 +338,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
   }
 
   LoadHudTextures();
-  SortRandomSounds();
-  theSoundManager().SelectAmbience(0);
+  theSoundManager().SortRandomSounds();
+  theSoundManager().SelectAmbience(1);
 
   LoadGoals(missionDir);
   LoadEventsFlags(dataDir.c_str());
@@ -426,7 +425,14 @@ int UnloadMission(bool removeWindows) {
   theHud().ForgetAll();
   theGuiManager().SetButtonHighlight(-1, false);
   theSoundManager().FadeOutMusic(8.0f);
-  ClearMissionSounds();
+  {
+    SoundManager& sm = theSoundManager();
+    sm.ClearEnvSources();
+    sm.ClearRandomSounds();
+    sm.ClearAtmospheres();
+    sm.ClearEntityLoops();
+    sm.StopEffects();
+  }
 
   if (PlayerRecord* rec = players.get(players.local_player); rec && rec->group_orders)
     DeleteQueuedOrders(*rec->group_orders);

@@ -107,7 +107,7 @@ int OnEntityDeleted(Entity* e) {
   if (!server.NetworkGameActive && e->props.owner == players.local_player && e->TypeId() == kTypeMilitaryHQ &&
       !(e->props.flags & kEntityFlagNetCreated))
     MissionEnd(9);
-  theSoundManager().SetEntityLoop(0, e);
+  theSoundManager().RemoveEntityLoop(e);
   PickResults& pick = thePickResults();
   if (pick.lastHovered == e) pick.lastHovered = nullptr;
   if (pick.HoverEntity == e) pick.HoverEntity = nullptr;

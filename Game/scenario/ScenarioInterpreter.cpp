@@ -20,7 +20,6 @@
 #include "services/CLogManager.h"
 #include "services/DefFileParser.h"
 #include "services/FileLibrary.h"
-#include "sound/MissionSounds.h"
 #include "sound/SoundManager.h"
 
 ScriptNode*& theScriptCursor() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiDraw.h"
@@ -517,8 +518,11 @@ void UpdateSoundListener() {
   const float len = std::sqrt(fx * fx + fz * fz);
   if (len <= 0.0001f) fx = fz = 0.0f;
   else fx /= len, fz /= len;
+  // Sound space: world positions shifted by half the world size.
   const GameView& view = theGameView();
-  const float x = view.cameraX, z = view.cameraZ;
+  const float x = view.cameraX + 65536.0f, z = view.cameraZ + 65536.0f;
+  SoundPosition& listener = theSoundPosition();
+  listener.listenerX = x, listener.listenerZ = z, listener.forwardX = fx, listener.forwardZ = fz;
   SoundManager& sm = theSoundManager();
   sm.UpdateEnvironment(x, z, fx, fz);
   sm.UpdateRandomSounds(x, z, fx, fz);

@@ -101,6 +101,7 @@ void SoundManager::Shutdown() {
   }
   effectChannels_.clear();
   nextEffect_ = 0;
+  StopLoops();
   {
     std::lock_guard<std::mutex> lock(musicMutex_);
     CloseMusicStream();
@@ -129,9 +130,23 @@ int SoundManager::SetEffectChannels(int count) {
 }
 
 void SoundManager::SetChannelSplit(int environmentLoops, int entityLoops) {
-  envLoops_ = environmentLoops;
-  entityLoops_ = entityLoops;
-  if (!Off()) theSoundLib().AllocatePool(environmentLoops + entityLoops);
+  envLoopChannels_ = environmentLoops;
+  entityLoopChannels_ = entityLoops;
+  if (Off()) return;
+  // A new pool frees every handle of the old one.
+  StopLoops();
+  theSoundLib().AllocatePool(environmentLoops + entityLoops);
+}
+
+void SoundManager::StopLoops() {
+  SoundLib& lib = theSoundLib();
+  for (EnvLoopSlot& l : envLoops)
+    if (l.handle) lib.ReleasePoolSample(l.handle);
+  envLoops.clear();
+  for (EntityLoopSlot& s : entityLoopSlots)
+    if (s.handle) lib.ReleasePoolSample(s.handle);
+  entityLoopSlots.clear();
+  InvalidateListener();
 }
 
 void SoundManager::SetReverseStereo(int flag) { reverseStereo_ = flag; }
@@ -366,10 +381,6 @@ void SoundManager::StopEffects() {
   nextEffect_ = 0;
 }
 
-// STUB: the sounds of a mission (ambience, entity loops) replace these two traces.
-void SoundManager::SelectAmbience(int mode) { StubTrace("SoundManager::SelectAmbience %d", mode); }
-void SoundManager::SetEntityLoop(int loopKind, Entity*) { StubTrace("SoundManager::SetEntityLoop %d", loopKind); }
-
 FootstepLists& theFootstepLists() {
   static FootstepLists lists;
   return lists;
@@ -402,16 +413,3 @@ bool OpenVideo(const char* path) {
   return false;
 }
 bool UpdateVideo() { return false; }
-
-void SoundManager::UpdateEnvironment(float x, float z, float fx, float fz) {
-  StubTrace("SoundManager::UpdateEnvironment %.1f %.1f %.3f %.3f", double(x), double(z), double(fx), double(fz));
-}
-void SoundManager::UpdateRandomSounds(float x, float z, float, float) {
-  StubTrace("SoundManager::UpdateRandomSounds %.1f %.1f", double(x), double(z));
-}
-void SoundManager::UpdateEntityLoops(float x, float z, float, float) {
-  StubTrace("SoundManager::UpdateEntityLoops %.1f %.1f", double(x), double(z));
-}
-void SoundManager::UpdateAtmosphereSounds(float x, float z) {
-  StubTrace("SoundManager::UpdateAtmosphereSounds %.1f %.1f", double(x), double(z));
-}

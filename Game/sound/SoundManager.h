@@ -2,6 +2,7 @@
 // The sound manager: effects, music, ambience and entity loop sounds over the sound library.
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,14 +15,6 @@ namespace papp { struct Window; }
 class Entity;
 struct SoundRef;
 
-// An environment sound source (surf, wind, birds): radii in world units, position in tiles.
-struct EnvSource {
-  uint16_t flags = 0;
-  uint16_t inner_radius = 0, outer_radius = 0;
-  int sample[4] = {-1, -1, -1, -1};
-  uint16_t x = 0, z = 0;
-};
-
 // A WAV file loaded whole: its "fmt " record and where its sample data lies in the buffer.
 struct WavData {
   std::vector<uint8_t> buffer;
@@ -29,6 +22,61 @@ struct WavData {
   uint32_t dataSize = 0;
   WaveFormat format;
   const uint8_t* Data() const { return buffer.data() + dataOffset; }
+};
+
+// An environment sound source (surf, wind, birds): radii in world units, position in tiles of 16
+// sound-space units, one sample per environment variant.
+struct EnvSource {
+  enum Flags : uint16_t { kNoPan = 1, kStoredOnly = 2 };  // "P", "M" (kept for the editor)
+  uint16_t flags = 0;
+  uint16_t inner_radius = 0, outer_radius = 0;
+  int sample[4] = {-1, -1, -1, -1};  // envSamples index per environment variant, -1 none
+  uint16_t x = 0, z = 0;
+};
+
+// The name of an environment or atmosphere loop sample, with its data while it is loaded.
+struct EnvSample {
+  std::string name;
+  std::unique_ptr<WavData> wav;
+};
+
+// A place from which single calls sound now and then; position in tiles.
+struct RandomPoint {
+  int sample[4] = {-1, -1, -1, -1};  // randomNames index per environment variant, -1 none
+  uint16_t x = 0, z = 0;
+  int flags = 0;  // bit 0 "P" no panning, bit 1 "M"
+};
+
+// The ambience of one isle in one weather: a loop without position and random calls.
+struct AtmosphereEntry {
+  int loop = -1;            // envSamples index
+  std::vector<int> sounds;  // randomNames indices
+};
+
+// One environment loop of the current set.
+struct EnvLoopSlot {
+  enum Flags : uint32_t { kKept = 2 };
+  int sample = -1;
+  uint32_t handle = 0;  // pool handle, 0 while silent
+  float d2 = 0.0f, side = 0.0f;
+  uint32_t flags = 0;
+  float inner2 = -1.0f, outer2 = 0.0f;  // inner2 -1: a loop without position
+};
+
+// An entity in the loop list and the kind of loop it asked for.
+struct EntityLoopNode {
+  Entity* entity = nullptr;
+  int kind = 0;
+};
+
+// One entity loop that plays (or stays silent for want of a pool handle or its file).
+struct EntityLoopSlot {
+  enum Flags : uint32_t { kMatched = 1, kPlaying = 2 };
+  Entity* entity = nullptr;
+  int kind = 0;
+  uint32_t handle = 0;
+  uint32_t flags = 0;
+  std::unique_ptr<WavData> wav;
 };
 
 // One effect channel: its sample and what plays on it.
@@ -48,46 +96,96 @@ class SoundManager {
   SoundManager(const SoundManager&) = delete;
   SoundManager& operator=(const SoundManager&) = delete;
 
-  // STUB: the environment sources reduced to the table the grid's sound map reads; the sound
-  // subsystem replaces it with AddEnvSource, RemoveEnvSource and their samples.
+  // ---- Environment sources, atmospheres and random sounds of a mission ----
+  static constexpr int kAtmosphereIsles = 13, kAtmosphereVariants = 5;
+  static constexpr int kRandomColumns = 8192;
+  // Opens the registration of environment sources (sound on only).
+  void EnableEnvSources();
+  // The index of the new source, -1 when sound is off or registration is closed; enterInGrid
+  // enters it into the grid's sound map.
+  int AddEnvSource(const char* const samples[4], int x, int z, int flags, int innerRadius, int outerRadius,
+                   bool enterInGrid);
+  // The last source moves into the removed one's place.
+  void RemoveEnvSource(int index);
+  void SetEnvSourceRadii(int index, int innerRadius, int outerRadius);
   EnvSource* GetEnvSource(int index) {
     return index >= 0 && index < static_cast<int>(envSources.size()) ? &envSources[static_cast<size_t>(index)] : nullptr;
   }
   int GetEnvSourceCount() const { return static_cast<int>(envSources.size()); }
-  std::vector<EnvSource> envSources;
+  // Stops every environment loop and frees sources, samples and loop slots.
+  void ClearEnvSources();
+  void LoadOceanSound();
+  // Chooses the environment and atmosphere variants from the daylight and the weather and loads
+  // their samples; force reloads even when nothing changed.
+  void SelectAmbience(int force);
+  void SelectAtmosphere(int variant);
+  // Per frame: which environment loops play, and how loud.
+  void UpdateEnvironment(float listenerX, float listenerZ, float forwardX, float forwardZ);
+  // The nearest sources of the listener's tile, nearest first; their number.
+  int CollectEnvSources(float x, float z, float forwardX, float forwardZ, EnvLoopSlot* out, int max);
+  void InvalidateListener() { lastListener[0] = -1000000.0f; }
+  // The level 0..127 of an environment loop at squared distance d2.
+  static int EnvLevel(float d2, float inner2, float outer2);
+  int RegisterEnvSample(const char* name);
+  int RegisterRandomSample(const char* name);
+  void LoadEnvSample(int index);
 
-  // STUB: the mission's sound tables reduced to what the mission files fill; the sound subsystem
-  // replaces them with its sources, random points and isle atmospheres with their samples.
-  static constexpr int kAtmosphereIsles = 13, kAtmosphereVariants = 5;
-  struct RandomSoundPoint {
-    std::string samples[4];
-    int x = 0, z = 0, flags = 0;
-  };
-  struct Atmosphere {
-    std::string loop;
-    std::vector<std::string> sounds;
-  };
-  std::vector<std::string> envSourceSamples;  // four per source, "" none
-  std::vector<RandomSoundPoint> randomSounds;
-  Atmosphere atmospheres[kAtmosphereIsles][kAtmosphereVariants];
-  // The index of the new source; enterIntoClusters adds it to the grid's sound map.
-  int AddEnvSource(const char* const samples[4], int x, int z, int flags, int innerRadius, int outerRadius,
-                   bool enterIntoClusters);
-  void AddRandomSound(const char* const samples[4], int x, int z, int flags);
+  void EnableRandomSounds();
+  // The index of the new point, -1 when refused.
+  int AddRandomSound(const char* const samples[4], int x, int z, int flags);
+  void RemoveRandomSound(int index);
+  void SortRandomSounds();
+  RandomPoint* GetRandomSound(int index) {
+    return index >= 0 && index < static_cast<int>(randomPoints.size()) ? &randomPoints[static_cast<size_t>(index)] : nullptr;
+  }
+  int GetRandomSoundCount() const { return static_cast<int>(randomPoints.size()); }
+  void ClearRandomSounds();
+  // A random point near the listener: its index, -1 when none; out its sample for the variant.
+  int FindRandomSound(float x, float z, int* sample);
+  void UpdateRandomSounds(float listenerX, float listenerZ, float forwardX, float forwardZ);
+
+  void ClearAtmospheres();
+  void ResetAtmosphereTable();
   void SetAtmosphereLoop(int isle, int variant, const char* sample);
   void AddAtmosphereSound(int isle, int variant, const char* sample);
-  void EnableEnvSources() { envSources.clear(); envSourceSamples.clear(); }
-  void EnableRandomSounds() { randomSounds.clear(); }
-  void InitLoopSlots() {}
-  void ResetAtmosphereTable() {
-    for (auto& isle : atmospheres)
-      for (Atmosphere& a : isle) a = Atmosphere();
-  }
-  // STUB: the environment refresh of the mission's sounds; nothing is cached to refresh yet.
-  void InvalidateListener() {}
-  void SelectAmbience(int mode);
-  // Adds, updates or removes an entity in the loop-sound list (kinds 1 and 2).
-  void SetEntityLoop(int loopKind, Entity* entity);
+  void UpdateAtmosphereSounds(float listenerX, float listenerZ);
+
+  bool envRegistrationOpen = false;
+  std::vector<EnvSource> envSources;
+  std::vector<EnvSample> envSamples;
+  int envVariant = -1;
+  int atmosVariant = 0;
+  std::vector<EnvLoopSlot> envLoops;
+  int oceanSample = -1;
+  float lastListener[5] = {-1000000.0f, -1000000.0f, -1000000.0f, -1000000.0f, -1000000.0f};
+  bool randomRegistrationOpen = false;
+  std::vector<RandomPoint> randomPoints;
+  std::vector<std::string> randomNames;
+  std::vector<int16_t> randomColumnIndex = std::vector<int16_t>(kRandomColumns, -1);
+  bool randomSorted = false;
+  float randomLastCheck = -1.0f, randomLastPlay = -1.0f;
+  float atmosLastCheck = -1.0f, atmosLastPlay = -1.0f;
+  AtmosphereEntry atmospheres[kAtmosphereIsles][kAtmosphereVariants];
+
+  // ---- Entity loop sounds ----
+  // Adds, updates or removes an entity in the loop list (kinds 1 and 2 qualify); 1.
+  int SetEntityLoop(int kind, Entity* entity);
+  // Takes the entity out of the list and stops its loop: every deletion of an entity calls it.
+  void RemoveEntityLoop(Entity* entity);
+  void InitLoopSlots();
+  void ClearEntityLoops();
+  void UpdateEntityLoops(float listenerX, float listenerZ, float forwardX, float forwardZ);
+  // The nearest audible looped entities, nearest first, with their squared distances.
+  int CollectLoopCandidates(float x, float z, EntityLoopNode* out, float* d2, int max);
+  // The volume, pan and rate of an entity's loop at squared distance d2 and side distance side.
+  SoundParams EntityLoopParams(const Entity* entity, float d2, float side, const WavData& wav) const;
+  static int EntityLoopLevel(float d2);
+  // Whether an entity qualifies for a loop of that kind.
+  static bool LoopQualifies(int kind, const Entity* entity);
+  // The loop sound of an entity's template, null without one.
+  static const SoundRef* LoopSoundOf(const Entity* entity);
+  std::forward_list<EntityLoopNode> entityLoopList;
+  std::vector<EntityLoopSlot> entityLoopSlots;
 
   // ---- Start-up and effects ----
   // 0 on success or when disabled; -1 when the sound library cannot be started.
@@ -111,12 +209,6 @@ class SoundManager {
   void StopFileSounds();
   // Per frame: the volume and pan of every playing positional effect from the new listener.
   void UpdateEffects(float listenerX, float listenerZ, float forwardX, float forwardZ);
-  // STUB: the environment, random, entity-loop and atmosphere sounds of the sound subsystem follow
-  // the listener here; until they exist the listener is only traced.
-  void UpdateEnvironment(float listenerX, float listenerZ, float forwardX, float forwardZ);
-  void UpdateRandomSounds(float listenerX, float listenerZ, float forwardX, float forwardZ);
-  void UpdateEntityLoops(float listenerX, float listenerZ, float forwardX, float forwardZ);
-  void UpdateAtmosphereSounds(float listenerX, float listenerZ);
   void StopEffects();
   // 1 and the record filled, or 0 for a missing file or one without a playable "fmt " and "data".
   static int LoadWav(const char* path, WavData* out);
@@ -159,8 +251,8 @@ class SoundManager {
   int EffectVolume() const { return effectVolume_; }
   int EnvironmentVolume() const { return envVolume_; }
   int EffectChannels() const { return static_cast<int>(effectChannels_.size()); }
-  int EnvironmentLoops() const { return envLoops_; }
-  int EntityLoops() const { return entityLoops_; }
+  int EnvironmentLoops() const { return envLoopChannels_; }
+  int EntityLoops() const { return entityLoopChannels_; }
   int ReverseStereo() const { return reverseStereo_; }
   const EffectChannel& Channel(int i) const { return effectChannels_[static_cast<size_t>(i)]; }
   int NextEffect() const { return nextEffect_; }
@@ -192,6 +284,8 @@ class SoundManager {
 
  private:
   bool Off() const { return disabled_ || !started_; }
+  // Stops the environment and entity loops and empties their slots (the entity list stays).
+  void StopLoops();
   int ChooseChannel();
   void FreeChannel(EffectChannel& ch);
   // The effect channel to play on next, stopped and emptied.
@@ -218,7 +312,7 @@ class SoundManager {
   int effectVolume_ = 100;
   int envVolumeBase_ = 100;
   int envVolume_ = 100;
-  int envLoops_ = 4, entityLoops_ = 4;
+  int envLoopChannels_ = 4, entityLoopChannels_ = 4;
   SoundRequest request_;
   EffectCall lastEffect_;
   int effectCount_ = 0;

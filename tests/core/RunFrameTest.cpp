@@ -25,8 +25,10 @@
 #include "screens/GameView.h"
 #include "screens/MainMenu.h"
 #include "screens/ScreenServices.h"
+#include "sound/SoundManager.h"
 #include "support/BoxModel.h"
 #include "support/DemoDevice.h"
+#include "support/TestSound.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "scenario/UnitTemplate.h"
@@ -79,10 +81,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
     Lines work;
   } rows[] = {
       {GS_MainMenu, {}},  // the menu's frame leaves no stub trace
-      {GS_MenuWeather,
-       {"GameServer::WeatherStep", "SoundManager::UpdateEnvironment 0.0 0.0 0.000 0.000",
-        "SoundManager::UpdateRandomSounds 0.0 0.0", "SoundManager::UpdateEntityLoops 0.0 0.0",
-        "SoundManager::UpdateAtmosphereSounds 0.0 0.0"}},
+      {GS_MenuWeather, {"GameServer::WeatherStep"}},  // then the sound listener, which leaves no trace
       {GS_Cutscene, {"DrawCutsceneScreen"}},
       {GS_Statistics, {"DrawStatisticsScreen"}},
       {GS_Connecting, {"DrawConnectingScreen"}},
@@ -438,8 +437,21 @@ TEST_F(RunFrameTest, OneMinuteWarningOnlyAt59Or60) {
 TEST_F(RunFrameTest, AmbienceEveryTenthFrame) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
-  for (int i = 0; i < 25; ++i) RunFrame();
-  EXPECT_EQ(Count("SoundManager::SelectAmbience 0"), 2);
+  testsupport::TestSound sound;
+  GameStateStruct& gs = theGameStateStruct();
+  gs.night = 1;
+  gs.currentWeather.type = WEATHER_SUNNY;
+  SoundManager& sm = theSoundManager();
+  for (int i = 0; i < 9; ++i) RunFrame();
+  EXPECT_EQ(sm.envVariant, -1);
+  RunFrame();
+  EXPECT_EQ(sm.envVariant, 1);
+  gs.currentWeather.type = WEATHER_RAINY;
+  for (int i = 0; i < 9; ++i) RunFrame();
+  EXPECT_EQ(sm.envVariant, 1);
+  RunFrame();
+  EXPECT_EQ(sm.envVariant, 3);
+  gs.night = 0;
 }
 
 // A unit that traces the planning calls of the frame driver, with the planning flag of the search.

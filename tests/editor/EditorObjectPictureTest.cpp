@@ -35,6 +35,7 @@
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "support/PngWriter.h"
+#include "support/TestSound.h"
 #include "support/TestSupport.h"
 #include "support/WorldPicture.h"
 
@@ -52,6 +53,7 @@ int Count(int player, const char* name) {
 }
 
 TEST(EditorObjectPicture, EachToolWindowOverM1) {
+  testsupport::TestSound sound;  // m1's sound sources register only while sound is on
   editortest::EditorScreen screen(kClear);
   ASSERT_TRUE(screen.ready) << "no headless OpenGL context or no demo archive (run `make build`)";
   MapEditor& ed = theMapEditor();
@@ -94,7 +96,7 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
 
   // The sound windows: m1's sources get their markers while their window is open.
   const int envSources = theSoundManager().GetEnvSourceCount();
-  const int rndSources = static_cast<int>(theSoundManager().randomSounds.size());
+  const int rndSources = static_cast<int>(theSoundManager().randomPoints.size());
   ASSERT_GE(envSources, 1);
   ASSERT_GE(rndSources, 1);
   // A place the registry holds off the screen.
@@ -124,7 +126,7 @@ TEST(EditorObjectPicture, EachToolWindowOverM1) {
   EXPECT_GT(changed, 50);
   EXPECT_EQ(ed.mode, 19);
   EXPECT_EQ(Count(0, "EnvSound"), envSources + 1);
-  EXPECT_STREQ(env->Cell(0)->GetText(), "surf.wav");
+  EXPECT_STREQ(env->Cell(0)->GetText(), "ocean_01.wav");  // the "water" folder's first
   EXPECT_GT(screen.LightPixels(env->FarField()), 5);
   {
     // Pulled back onto the screen.

@@ -35,6 +35,7 @@
 #include "sound/SoundManager.h"
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
+#include "support/TestSound.h"
 #include "support/TestSupport.h"
 #include "units/UnitClasses.h"
 
@@ -78,6 +79,7 @@ class EditorTools : public ::testing::Test {
     ed.soundFlags = 0;
     ed.soundNear = 40;
     ed.soundFar = 160;
+    testsupport::TestSound::Clear();
     theSoundManager().EnableEnvSources();
     theSoundManager().EnableRandomSounds();
     theMapEnvironment().layer_count = 0;
@@ -99,6 +101,7 @@ class EditorTools : public ::testing::Test {
   }
 
   testsupport::TempProgramDir dir;
+  testsupport::TestSound sound;
   std::deque<UnitTemplate> templates;
   LogCapture log;
 };
@@ -224,7 +227,7 @@ TEST_F(EditorTools, SoundSourcesGetMarkersThatGoWithTheMode) {
   const EnvSource* s = theSoundManager().GetEnvSource(1);
   EXPECT_EQ(s->x, 21);
   EXPECT_EQ(s->z, 11);
-  EXPECT_EQ(theSoundManager().envSourceSamples[4], "sea\\waves");
+  EXPECT_EQ(theSoundManager().envSamples[static_cast<size_t>(s->sample[0])].name, "sea\\waves");
   ASSERT_EQ(CountOf(0, "EnvSound"), 2);
   EXPECT_EQ(ed.soundMarkers.back().source, 1);
 
@@ -247,7 +250,7 @@ TEST_F(EditorTools, SoundSourcesGetMarkersThatGoWithTheMode) {
   EXPECT_TRUE(ed.soundMarkers.empty());
   // The sources stay.
   EXPECT_EQ(theSoundManager().GetEnvSourceCount(), 2);
-  EXPECT_EQ(theSoundManager().randomSounds.size(), 1u);
+  EXPECT_EQ(theSoundManager().randomPoints.size(), 1u);
   // Nothing chosen, or a point off the table, adds nothing.
   EXPECT_EQ(ed.AddSoundSource(0, "", 0, 0), -1);
   EXPECT_EQ(ed.AddSoundSource(0, "surf", -100.0f, 0), -1);

@@ -9,6 +9,7 @@
 #include "scenario/BriefingPlayer.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionRes.h"
+#include "sound/SoundLib.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static std::unique_ptr<Grid> grid = std::make_unique<Grid>("m", "m", "default");
   theGrid = grid.get();
   grid->ensure_cluster(0x12, 0x34);
+  // Sound on a mixer without a device: registration is refused while sound is off.
+  SoundLib::Testing().renderOnDemand = true;
+  SoundLib::Testing().manualTimers = true;
+  theSoundManager().Init(nullptr, 0, SoundRequest(), 0);
+  theSoundManager().SetChannelSplit(4, 4);
   return 0;
 }
 
@@ -29,9 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile(std::string("m/") + kFiles[which], in.data, in.size);
   theGameStateStruct() = GameStateStruct();
   theGameStateStruct().CreateKeyTable(5);
+  SoundManager& sm = theSoundManager();
+  sm.ClearEnvSources();
+  sm.ClearRandomSounds();
+  sm.ClearAtmospheres();
+  sm.EnableEnvSources();
+  sm.EnableRandomSounds();
   switch (which) {
     case 0: LoadMissionRes("m", "m", nullptr, 0.1f); break;
-    case 1: LoadMissionSounds("m"); break;
+    case 1: {
+      // What the file registered is sorted, chosen and heard from inside the cluster.
+      LoadMissionSounds("m");
+      sm.LoadOceanSound();
+      sm.SortRandomSounds();
+      sm.SelectAmbience(1);
+      const float x = 0x12 * 512.0f + 100.0f, z = 0x34 * 512.0f + 100.0f;
+      sm.UpdateEnvironment(x, z, 0.0f, 1.0f);
+      int sample = -1;
+      sm.FindRandomSound(x, z, &sample);
+      break;
+    }
     case 2:
       // The steps also play: slot numbers, anchors, texts and camera values come from the file.
       LoadBriefing("m");
@@ -44,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: LoadEventsFlags("m"); break;
     default: {
       const char* names[4] = {"surf", nullptr, nullptr, nullptr};
-      theSoundManager().EnableEnvSources();
-      theSoundManager().AddEnvSource(names, 1, 1, 0, 1, 2, false);
+      sm.AddEnvSource(names, 1, 1, 0, 1, 2, false);
       LoadSoundCacheFile("m\\snd_cache\\snd1234", "snd1234");
       break;
     }

@@ -23,6 +23,7 @@
 #include "services/GameRandom.h"
 #include "services/LogCapture.h"
 #include "sound/SoundManager.h"
+#include "support/TestSound.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
@@ -51,7 +52,6 @@ class MissionRes : public ::testing::Test {
     theGameServer().NetworkGameActive = false;
     theGameOptions().soundCache = false;
     theAITSettings().Reset();
-    theSoundManager().EnableEnvSources();
   }
   void Write(const std::string& name, const std::string& text) { dir.WriteFile("m/" + name, text); }
   static PlayerRecord& P(int i) { return *thePlayerTable().get(i); }
@@ -63,6 +63,7 @@ class MissionRes : public ::testing::Test {
 
   testsupport::TempProgramDir dir;
   LogCapture log;
+  testsupport::TestSound sound;
   MapEnvironment env_;
   std::unique_ptr<Grid> grid_;
 };
@@ -230,12 +231,14 @@ TEST_F(MissionRes, SoundsFile) {
   EXPECT_EQ(sm.envSources[0].flags, 3);
   EXPECT_EQ(sm.envSources[0].x, 100);
   EXPECT_EQ(sm.envSources[0].outer_radius, 50);
-  EXPECT_EQ(sm.envSourceSamples[1], "");
-  EXPECT_EQ(sm.envSourceSamples[3], "wind");
-  ASSERT_EQ(sm.randomSounds.size(), 1u);
-  EXPECT_EQ(sm.randomSounds[0].flags, 1);
-  EXPECT_EQ(sm.atmospheres[2][3].loop, "");
-  EXPECT_EQ(sm.atmospheres[2][3].sounds, (std::vector<std::string>{"drops", "thunder"}));
+  EXPECT_EQ(sm.envSources[0].sample[1], -1);
+  ASSERT_GE(sm.envSources[0].sample[3], 0);
+  EXPECT_EQ(sm.envSamples[static_cast<size_t>(sm.envSources[0].sample[3])].name, "wind");
+  ASSERT_EQ(sm.randomPoints.size(), 1u);
+  EXPECT_EQ(sm.randomPoints[0].flags, 1);
+  EXPECT_EQ(sm.atmospheres[2][3].loop, -1);
+  ASSERT_EQ(sm.atmospheres[2][3].sounds.size(), 2u);
+  EXPECT_EQ(sm.randomNames[static_cast<size_t>(sm.atmospheres[2][3].sounds[1])], "thunder");
   EXPECT_EQ(log.Count("refused"), 2) << log.Text();
 }
 
@@ -484,7 +487,8 @@ TEST(DemoMission, FilesReadCleanly) {
   const char* m1 = "data\\scenarios\\demo\\m1";
   auto grid = std::make_unique<Grid>(m1, m1, "default");
   theGrid = grid.get();
-  grid->ensure_cluster(4150 / 32, 4120 / 32);
+  grid->ensure_cluster(4130 / 32, 4128 / 32);
+  testsupport::TestSound sound;
   std::string tileset;
   LoadMissionRes(m1, "m1", &tileset, 0.12f);
   LoadMissionSounds(m1);
@@ -502,20 +506,22 @@ TEST(DemoMission, FilesReadCleanly) {
   EXPECT_EQ(thePlayerTable().get(0)->isle_directory, "data\\isles\\demo");
   EXPECT_EQ(thePlayerTable().get(1)->control, PLAYER_COMPUTER);
   EXPECT_EQ(theMissionRes().title, "m1_title");
-  EXPECT_EQ(theSoundManager().GetEnvSourceCount(), 1);
+  EXPECT_EQ(theSoundManager().GetEnvSourceCount(), 2);
+  EXPECT_EQ(theSoundManager().GetRandomSoundCount(), 2);
   EXPECT_EQ(BriefingPlayer::GetStepCount(), 12);
   EXPECT_EQ(theGameStateStruct().key_count, 3);
-  const GridCluster* c = grid->get_cluster_at(4150 / 32, 4120 / 32);
+  // The grove's tile lists it first.
+  const GridCluster* c = grid->get_cluster_at(4130 / 32, 4128 / 32);
   ASSERT_NE(c->sound_map, nullptr);
-  EXPECT_EQ(c->sound_list_count, 1);
-  EXPECT_EQ(c->sound_map[(4120 % 32) * 32 + 4150 % 32], 0);
+  const uint8_t list = c->sound_map[(4128 % 32) * 32 + 4130 % 32];
+  ASSERT_LT(list, c->sound_list_count);
+  EXPECT_EQ(c->sound_lists[list * 8], 0);
 
   theGrid = nullptr;
   grid.reset();
   theGameOptions().soundCache = false;
   theGameStateStruct() = GameStateStruct();
   theMapEnvironment() = env;
-  theSoundManager().EnableEnvSources();
   lib.UnmountAll();
   pfs::SetProgramDir(oldDir);
 }

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/EngineServices.h"
 #include "core/StubTrace.h"
 #include "render/CrFakeFixture.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
 #include "screens/GameFrame.h"
+#include "screens/GameView.h"
+#include "sound/SoundTypes.h"
 #include "screens/ScreenServices.h"
 #include "support/DemoDevice.h"
 #include "terrain/Grid.h"
@@ -60,20 +63,25 @@ TEST_F(GameFrame, APresentedFrameRestoresTheEnvironmentStages) {
 }
 
 TEST_F(GameFrame, SoundListenerGetsTheGroundDirection) {
-  StubTraceEnable(true);
-  StubTraceClear();
-  // Looking straight down: no horizontal direction.
-  const Vec3 eye{100, 500, 200}, below{100, 0, 200.001f};
-  testsupport::LookFromTo(eye, below, 1.5f, 1.0f, 1000.0f);
-  UpdateSoundListener();
-  const std::vector<std::string>& log = StubTraceLog();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[0].rfind("SoundManager::UpdateEnvironment", 0), 0u);
-  EXPECT_NE(log[0].find("0.000 0.000"), std::string::npos) << log[0];
-  EXPECT_EQ(log[1].rfind("SoundManager::UpdateRandomSounds", 0), 0u);
-  EXPECT_EQ(log[2].rfind("SoundManager::UpdateEntityLoops", 0), 0u);  // the effects leave no trace
-  EXPECT_EQ(log[3].rfind("SoundManager::UpdateAtmosphereSounds", 0), 0u);
-  StubTraceEnable(false);
+  struct Case {
+    Vec3 eye, at;
+    float fx, fz;
+  } cases[] = {
+      {{100, 500, 200}, {100, 0, 200.001f}, 0.0f, 0.0f},  // straight down: no horizontal direction
+      {{100, 500, 200}, {100, 400, 400}, 0.0f, 1.0f},
+      {{100, 500, 200}, {-200, 400, 200}, -1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    testsupport::LookFromTo(c.eye, c.at, 1.5f, 1.0f, 1000.0f);
+    theGameView().cameraX = 100.0f, theGameView().cameraZ = -300.0f;
+    UpdateSoundListener();
+    // Sound space: the camera target shifted by half the world size.
+    const SoundPosition& p = theSoundPosition();
+    EXPECT_FLOAT_EQ(p.listenerX, 65636.0f);
+    EXPECT_FLOAT_EQ(p.listenerZ, 65236.0f);
+    EXPECT_NEAR(p.forwardX, c.fx, 1e-3f);
+    EXPECT_NEAR(p.forwardZ, c.fz, 1e-3f);
+  }
 }
 
 TEST(AirMarkers, FadeToNothingBeyondTheFogEnd) {

@@ -289,7 +289,10 @@ using mkdemo::WavFormat;
 }  // namespace
 
 std::vector<uint8_t> DemoSound(const SoundStyle& style, const std::string& name) {
-  return mkdemo::EncodeWav(Render(style, name), style.channels, style.rate, style.format);
+  std::vector<float> samples = Render(style, name);
+  if (style.gain != 1.0f)
+    for (float& v : samples) v *= style.gain;
+  return mkdemo::EncodeWav(samples, style.channels, style.rate, style.format);
 }
 
 bool WriteDemoSound(const char* path, const SoundStyle& style) {

@@ -19,6 +19,7 @@ struct SoundStyle {
   int channels = 1;
   mkdemo::WavFormat format = mkdemo::WavFormat::kPcm16;
   int ground = 0;  // footsteps: grass, mud, road, sand, snow
+  float gain = 1.0f;  // a soft bed under the rest (the isle atmospheres)
 };
 
 // The bytes of one generated WAV file.
