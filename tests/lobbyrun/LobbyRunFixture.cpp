@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "SeedMaker.h"
+#include "UpdateSupport.h"
 #include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ std::unique_ptr<Player> LobbyRun::MakePlayer(const std::string& name, const std:
   p->run.args = {"LobbyKORVC.ini"};
   p->run.env = {"KORVANE_NET_ADDRESS=" + address};
   fs::create_directories(p->run.work + "/registry");
+  EXPECT_TRUE(updatetest::PrepareClientRun(*server, p->folder, p->run.work + "/registry", dir->path() + "/mirror"));
 
   std::string folder = "/tmp/korv-game-XXXXXX";
   EXPECT_TRUE(::mkdtemp(folder.data()));
