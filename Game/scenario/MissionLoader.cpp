@@ -385,6 +385,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   DeleteQueuedOrders(theLocalGroupOrders());
   ResetUserPathTool();
   ResetViewInput();
+  ResetCameraAndKeys();
   theUserPaths().DeleteAll();
   LoadControlGroups();
 

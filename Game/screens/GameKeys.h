@@ -13,3 +13,7 @@ extern bool AiFastForward;
 extern bool ShowUnitLabels;
 // User paths drawn outside the path tool too, at half their alpha.
 extern bool ShowAllUserPaths;
+
+// The mission load's reset of the camera side: the controller (glide, unit camera, close-up
+// flight, zoom), a running camera effect, shift-look, AiFastForward and ShowAllUserPaths.
+void ResetCameraAndKeys();

@@ -15,6 +15,7 @@
 #include "render/MapEnvironment.h"
 #include "scenario/EventManager.h"
 #include "scenario/MissionServices.h"
+#include "screens/CameraFXClass.h"
 #include "screens/GameInput.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
@@ -36,6 +37,17 @@ void ResetViewInput() {
   Entity* const selected = v.SelectedEntity;
   v = ViewInput();
   v.SelectedEntity = selected;
+}
+
+void ResetCameraAndKeys() {
+  theCameraFX().StopEffect();
+  theCameraController() = CameraControllerState();
+  theCameraGlide() = CameraGlide();
+  theViewGlobals().inGameFov = theCameraController().fieldOfView;
+  theGameView().orientationOverride = false;
+  ShiftLookState = 0;
+  AiFastForward = false;
+  ShowAllUserPaths = false;
 }
 
 CameraSlot NotifyReturnCamera;
@@ -74,11 +86,6 @@ void DeselectEntity() {
   if (theCameraController().UnitCameraOn) ToggleUnitCamera();
 }
 
-void ToggleUnitCamera() {
-  theCameraController().UnitCameraOn = !theCameraController().UnitCameraOn;
-  StubTrace("ToggleUnitCamera %d", theCameraController().UnitCameraOn);
-}
-
 void GameView::SaveCameraState(CameraState* state) const {
   *state = CameraState{cameraX, cameraAbsHeight, cameraZ, yaw, pitch};
 }
@@ -97,12 +104,6 @@ void GameView::GetCameraPosition(float* x, float* z, float* height) const {
   if (x) *x = cameraX;
   if (z) *z = cameraZ;
   if (height) *height = GetCameraHeight();
-}
-
-void GameView::AimCameraAt(float x, float z) {
-  const float dx = x - cameraX, dz = z - cameraZ;
-  if (dx != 0.0f || dz != 0.0f) yaw = std::atan2(dx, dz);
-  cameraChangeTime = GetRealClock();
 }
 
 float SmoothTerrain(float centre, float n1, float n2, float n3, float n4) {

@@ -77,8 +77,4 @@ void DrawCreditsScreen() {
 void ToggleGameMenu() { StubTrace("ToggleGameMenu"); }
 void DeleteClosedGameMenu() { StubTrace("DeleteClosedGameMenu"); }
 
-void CenterCameraOnUnit(Entity* unit, int follow) {
-  StubTrace("CenterCameraOnUnit %08x %d", unit ? unit->props.id : 0, follow);
-}
-bool CameraFXIsActive() { return false; }
 void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }

@@ -88,10 +88,9 @@ void ClearScreenBoxesOf(const Entity* entity);
 
 // The camera recording's frame step (off unless a mode is set).
 void UpdateCameraRecording();
-// Aims the camera at the unit; follow keeps it on the unit.
+// Aims the camera at the unit; follow frames it from the template's camera height.
 void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);
-bool CameraFXIsActive();
 // The four screen-edge icon lists of the HUD, once per in-game frame after the computer players
 // (ScreenEdgeLists.cpp).
 void UpdateScreenEdgeLists();
