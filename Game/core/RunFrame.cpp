@@ -445,7 +445,7 @@ void InGameFrame() {
   gs.weather_frame();  // 8
   theBulletList().Update(clk.gameTime);
   if (!gs.paused && !BriefingPlayer::IsActive()) {  // 9
-    int n = theFrameRequests().fastForward ? 10 : 1;
+    int n = AiFastForward ? 10 : 1;
     for (int i = 0; i < n; ++i) TickComputerPlayers();
   }
   UpdateScreenEdgeLists();                               // 10
@@ -471,8 +471,7 @@ void InGameFrame() {
   if (LocalAllianceHasTurn()) theLocalGroupOrders().Update(nullptr);  // 22
   AutoMove();                                                         // 23
   CaptureFrameStep();                                                 // 24
-  FrameRequests& req = theFrameRequests();
-  if (req.screenshot) {  // 25
+  if (theGameView().screenshotRequest) {  // 25
     if (view.active) {
       RenderGameFrame();
       RenderGameFrame();

@@ -298,6 +298,15 @@ class GameServer : public CNetDriver {
   // STUB: network mission start on every peer lists the session's players of network play; in
   // single play the players in the game.
   std::vector<int> ListSessionPlayers() { return ListActivePlayers(); }
+
+  // ---- Network saves and the session's close ----
+  // STUB: the network saves of network play (every peer writes at the same moment) replace this;
+  // until then the request writes nothing and the game goes back to state 2 at once.
+  void RequestNetSave();
+  // STUB: the same: a cancelled save also returns to state 2.
+  void CancelNetSave();
+  // STUB: the session driver's close message to the other peers; until then only traced.
+  void SendSessionClose();
   // A computer player of the network game (in the session's computer player list).
   bool IsComputerPlayer(int player) const;
   // A player's statistics record: resources in the order iron, steel, high steel, aldinium,

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
@@ -70,3 +71,15 @@ void GameServer::RebuildPlayerTubes(int player, const void* data, int length) {
   else
     ApplyPlayerTubeChange(player);
 }
+
+void GameServer::RequestNetSave() {
+  StubTrace("GameServer::RequestNetSave");
+  if (theGameState == GS_NetworkSave) theGameState = GS_InGame;
+}
+
+void GameServer::CancelNetSave() {
+  StubTrace("GameServer::CancelNetSave");
+  if (theGameState == GS_NetworkSave) theGameState = GS_InGame;
+}
+
+void GameServer::SendSessionClose() { StubTrace("GameServer::SendSessionClose"); }

@@ -45,13 +45,12 @@ void ResetCameraAndKeys() {
   theCameraGlide() = CameraGlide();
   theViewGlobals().inGameFov = theCameraController().fieldOfView;
   theGameView().orientationOverride = false;
-  ShiftLookState = 0;
   AiFastForward = false;
   ShowAllUserPaths = false;
 }
 
 CameraSlot NotifyReturnCamera;
-int ShiftLookState = 0;
+int SavedTurnSeconds = 0;
 bool AiFastForward = false;
 bool ShowUnitLabels = false;
 bool ShowAllUserPaths = false;
@@ -60,6 +59,7 @@ void SelectEntity(bool centerCamera, Entity* entity) {
   if (!entity) entity = thePickResults().HoverEntity;
   StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
   ClearSelectionChain();
+  ResetCargoView();
   if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
   theViewInput().SelectedEntity = entity;
   entity->BuildActionPanel();
@@ -84,6 +84,9 @@ void DeselectEntity() {
   if (theGrid) theGrid->hide_range_overlay();
   GuiSidebar::CloseObjectPanel(nullptr);
   if (theCameraController().UnitCameraOn) ToggleUnitCamera();
+  // An active zoom view widens again.
+  int& zoom = theCameraController().ZoomState;
+  if (zoom == 1 || zoom == 2) zoom = 5;
 }
 
 void GameView::SaveCameraState(CameraState* state) const {

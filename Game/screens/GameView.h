@@ -36,6 +36,7 @@ struct GameView {
   bool orientationOverride = false;
   Quat orientation{0, 0, 0, 1};
   int mouseX = 0, mouseY = 0;  // the cursor in screen pixels
+  bool screenshotRequest = false;  // the driver writes a screenshot after the frame
   // The button is down and has been for at least that many seconds of this frame's real time.
   bool IsButtonHeld(int button, float seconds) const;
   bool IsKeyDown(int code) const { return code >= 0 && code < 256 && keyStates[code] != 0; }
@@ -102,7 +103,7 @@ struct CameraControllerState {
   bool pitchAnimating = false;
   bool UnitCameraOn = false;    // the camera follows the selection
   CameraReturn unitCameraReturn;  // the camera when the unit camera came on
-  int ZoomState = 0;  // 0 normal, 1 narrowing, 2 zoomed, 5 widening
+  int ZoomState = 0;  // shift-look's zoom view: 0 normal, 1 narrowing, 2 zoomed, 5 widening
   float fieldOfView = 1.5707964f;
   float normalFieldOfView = 1.5707964f, zoomFieldOfView = 0.39269909f;
   float minPitch = -0.78539819f, maxPitch = 1.5707964f;

@@ -375,7 +375,7 @@ TEST_F(RunFrameTest, ComputerPlayersStepCount) {
     int steps;
   } rows[] = {{false, false, false, 1}, {true, false, false, 10}, {true, true, false, 0}, {false, false, true, 0}};
   for (auto& r : rows) {
-    theFrameRequests().fastForward = r.fast;
+    AiFastForward = r.fast;
     theGameStateStruct().paused = r.paused;
     BriefingPlayer::ClearSteps();
     BriefingPlayer::AddStep(99, Vec3{0, 0, 0}, 0, 0, 0, 0, 0, nullptr);
@@ -590,7 +590,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
 TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
-  theFrameRequests().screenshot = true;
+  theGameView().screenshotRequest = true;
   theGameView().active = true;
   // Without a device every frame fails to begin and asks for its pause: one per frame.
   static int frames = 0;
@@ -598,7 +598,7 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   SetFrameSleep([](int) { ++frames; });
   RunFrame();
   EXPECT_EQ(frames, 3);
-  EXPECT_FALSE(theFrameRequests().screenshot);  // taken (the picture itself is the render layer's)
+  EXPECT_FALSE(theGameView().screenshotRequest);  // taken (the picture itself is the render layer's)
   frames = 0;
   theGameView().recordMode = 2;
   RunFrame();

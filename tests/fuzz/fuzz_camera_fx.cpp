@@ -1,5 +1,5 @@
 // Camera effects: the input replaces an effect file of "data\camfx"; the effect is loaded anew by
-// its start and runs for a few frames between two entities, then the effects are cleared.
+// its start and runs for a few frames between two entities, with the effects cleared under it.
 #include "FuzzSupport.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -30,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CameraFXClass& fx = theCameraFX();
   fx.StartEffect("test", attacker, target);
   FrameClock& clock = theFrameClock();
-  for (int i = 0; i < 40 && CameraFXClass::IsActive(); ++i) {
+  // Frames of the effect; halfway the effects are cleared under it and the frames go on.
+  for (int i = 0; i < 40; ++i) {
     clock.realDelta = (i % 7 == 6) ? 2.0f : 0.05f;  // now and then a frame long enough to jump
     clock.gameTime += 0.3f;
+    if (i == 20) fx.ClearEffects();
     fx.Update();
   }
   fx.ClearEffects();
