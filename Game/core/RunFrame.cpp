@@ -26,6 +26,7 @@
 #include "screens/MainMenu.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "screens/CameraFXClass.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
@@ -241,8 +242,8 @@ void SelectionRefresh() {
 
   RebuildObjectPanel();
 
-  // STUB: the camera of the screens subsystem follows the attack while the request is held; it
-  // ends with the attacker's attack or with either entity.
+  // The held attack-camera request is the driver's own: no camera follows it. It ends when either
+  // entity is gone or the attacker is idle again.
   AttackCameraRequest& cam = theFrameRequests().attackCamera;
   if (cam.pending && LocalAllianceHasTurn()) {
     Entity* attacker = theGameServer().FindEntityById(cam.attackerId);
@@ -436,7 +437,7 @@ void InGameFrame() {
     in.directionMode = true;
     in.pressInRange = false;
   }
-  if ((gs.refreshBits & 1u) && !CameraFXIsActive()) SelectionRefresh();  // 6
+  if ((gs.refreshBits & 1u) && !CameraFXClass::IsActive()) SelectionRefresh();  // 6
   else if (theHud().refreshRequest) RebuildObjectPanel();
   UnitBase* unit = SelectedUnit();                                         // 7
   if (theGrid && (!LocalAllianceHasTurn() || (unit && (unit->props.flags & kEntityFlagUnitIsActive))))
@@ -444,7 +445,7 @@ void InGameFrame() {
   gs.weather_frame();  // 8
   theBulletList().Update(clk.gameTime);
   if (!gs.paused && !BriefingPlayer::IsActive()) {  // 9
-    int n = theFrameRequests().fastForward ? 10 : 1;
+    int n = AiFastForward ? 10 : 1;
     for (int i = 0; i < n; ++i) TickComputerPlayers();
   }
   UpdateScreenEdgeLists();                               // 10
@@ -470,8 +471,7 @@ void InGameFrame() {
   if (LocalAllianceHasTurn()) theLocalGroupOrders().Update(nullptr);  // 22
   AutoMove();                                                         // 23
   CaptureFrameStep();                                                 // 24
-  FrameRequests& req = theFrameRequests();
-  if (req.screenshot) {  // 25
+  if (theGameView().screenshotRequest) {  // 25
     if (view.active) {
       RenderGameFrame();
       RenderGameFrame();

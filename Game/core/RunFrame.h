@@ -43,11 +43,8 @@ struct FrameRequests {
   bool leaveMission = false;  // a key or click on the end screen
   AttackCameraRequest attackCamera;
   bool oneMinuteWarning = false;  // armed at each turn start
-  int rememberedTurnSeconds = 0;  // the turn timer's seconds when the game was paused
   bool autoMove = false;
   bool autoMoveDialogOpen = false;
-  bool screenshot = false;
-  bool fastForward = false;
 };
 FrameRequests& theFrameRequests();
 

@@ -182,7 +182,7 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet) {
       if (!theGameServer().NetworkGameActive && !BriefingPlayer::IsActive() && theGameOptions().autoPause &&
           gs.turnCounter > 1) {
         gs.paused = 1;
-        req.rememberedTurnSeconds = timer->GetRemainingSeconds();
+        SavedTurnSeconds = timer->GetRemainingSeconds();
         bar->Show(false);
         Deselect();
         SetGameClockSpeed(0.0f);

@@ -141,7 +141,7 @@ int GuiCompass::OnMouseButton(int button, int down, int x, int y) {
     state ^= kFolded;
     rect = IsFolded() ? FoldedRect() : OpenRect();
   } else {
-    ToggleGameMenu();
+    OpenInGameMenu();
   }
   return 1;
 }

@@ -173,7 +173,8 @@ void SelectPathPoint(UserPathPoint* point, UserPath* path) {
   const float h = view.yaw;
   view.SetCameraPosition(point->x - 100.0f * std::sin(h), point->z - 100.0f * std::cos(h), -1.0f);
   view.SetCameraHeight(240.0f);
-  view.AimCameraAt(point->x, point->z);
+  const float target[3] = {point->x, 0.0f, point->z};
+  AimCameraAt(target, view.GetCameraHeight());
   UserPathTool& tool = theUserPathTool();
   tool.selectedPoint = tool.panelPoint = point;
   tool.selectedPath = tool.panelPath = path;

@@ -387,6 +387,13 @@ class GameServer : public CNetDriver {
   std::vector<int> ListActivePlayers();
   // Network game: players 0-7 present; otherwise ListActivePlayers.
   std::vector<int> ListSessionPlayers();
+
+  // ---- Network saves ----
+  // STUB: the network saves of network play (every peer writes at the same moment) replace this;
+  // until then the request writes nothing and the game goes back to state 2 at once.
+  void RequestNetSave();
+  // STUB: the same: a cancelled save also returns to state 2.
+  void CancelNetSave();
   // A computer player of the network game (in the session's computer player list).
   bool IsComputerPlayer(int player) const;
   // On the server: a player that is not a computer player.

@@ -312,3 +312,14 @@ void GameServer::RebuildPlayerTubes(int player, const void* data, int length) {
   else
     ApplyPlayerTubeChange(player);
 }
+
+void GameServer::RequestNetSave() {
+  StubTrace("GameServer::RequestNetSave");
+  if (theGameState == GS_NetworkSave) theGameState = GS_InGame;
+}
+
+void GameServer::CancelNetSave() {
+  StubTrace("GameServer::CancelNetSave");
+  if (theGameState == GS_NetworkSave) theGameState = GS_InGame;
+}
+

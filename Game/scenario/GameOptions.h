@@ -42,7 +42,6 @@ struct GameOptions {
   std::string cursorSet;   // "select_cursors": the chosen cursor set's directory name
 
   bool sec_camera = false;  // the unit camera's second height (marker file save\config\sec_camera)
-  bool followUnit = false;  // the camera follows the only selected unit to the end of its move
   // The next/previous unit buttons take only air units, or only water units.
   bool airUnitFilter = false, waterUnitFilter = false;
   bool soundCache = false;  // environment sounds come from the mission's snd_cache files

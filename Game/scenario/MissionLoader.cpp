@@ -371,6 +371,9 @@ int LoadMission(const char* missionName, const char* saveDir) {
   CreateChatBar();
   CreateEdgeLists();
   ClearScreenBoxes();
+  // The last frame's anchors and picks name the previous mission's entities, which are gone.
+  ClearPickAnchors();
+  thePickResults().HoverEntity = thePickResults().TargetEntity = thePickResults().lastHovered = nullptr;
   ml.loadedFromSave = saveDir != nullptr;
 
   LoadMissionDefFile(missionDir);
@@ -384,6 +387,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   DeleteQueuedOrders(theLocalGroupOrders());
   ResetUserPathTool();
   ResetViewInput();
+  ResetCameraAndKeys();
   theUserPaths().DeleteAll();
   LoadControlGroups();
 

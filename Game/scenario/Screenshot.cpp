@@ -8,6 +8,7 @@
 #include "platform/fs/Fs.h"
 #include "render/Cr2D.h"
 #include "render/CrDevice.h"
+#include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "services/TgaImage.h"
 
@@ -24,7 +25,7 @@ int Abandon(pfs::File* f, const std::string& temp, const char* name, const char*
 }  // namespace
 
 int SaveScreenshot(int frame) {
-  theFrameRequests().screenshot = false;
+  theGameView().screenshotRequest = false;
   char name[32];
   if (frame == -1) {
     int n = 0;

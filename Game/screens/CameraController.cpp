@@ -6,6 +6,7 @@
 #include "core/RunFrame.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/GameOptions.h"
+#include "screens/CameraFXClass.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
@@ -103,8 +104,9 @@ void CameraController(float dt) {
     }
   }
   theViewGlobals().inGameFov = cc.fieldOfView;
-  // STUB: the camera steering (close-up flight, selection box, edge scrolling, keys, unit camera
-  // tracking) ends the step here until the camera's keys and edges come.
+  // 6. A briefing or a camera effect holds the camera.
+  if (BriefingPlayer::IsActive() || CameraFXClass::IsActive()) return;
+  SteerCamera(dt);
 }
 
 void UpdateCameraRecording() {

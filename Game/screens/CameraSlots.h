@@ -10,5 +10,4 @@ struct CameraSlot {
   float angles[2] = {0.0f, 0.0f};            // the two view angles, in the order the file keeps them
 };
 
-// STUB: the camera component owns the slots and the keys that fill and apply them; it replaces this.
 std::array<CameraSlot, 4>& theCameraSlots();

@@ -41,6 +41,7 @@
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "screens/GameFrame.h"
+#include "screens/CameraFXClass.h"
 #include "screens/SmallRoutines.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
@@ -409,6 +410,7 @@ void TintScreen(int w, int h, uint32_t colour) {
 void DrawBriefingStep() {
   BriefingPlayer::Update(theFrameClock().gameTime);
   theEventManager().DrawMissionText();
+  theCameraFX().Update();
 }
 
 void DrawBriefingFade() {

@@ -27,27 +27,6 @@ constexpr int kKeyF6 = 64, kKeyF7 = 65, kKeyB = 48, kKeyAltLeft = 56, kKeyAltRig
               kKeyCtrlRight = 157;
 }  // namespace
 
-// STUB: the game view's input handling replaces these; until then input is only traced, Enter
-// and Space reach the events, F6 quick-saves, F7 quick-loads and Alt+B stops or restarts the
-// briefing.
-void HandleGameKey(int code, int down) {
-  StubTrace("HandleGameKey %02X %d", code, down);
-  GameView& view = theGameView();
-  // STUB: the view's key handler keeps the whole key-state table; until then the four modifiers.
-  if (code == kKeyAltLeft || code == kKeyAltRight || code == kKeyCtrlLeft || code == kKeyCtrlRight)
-    view.keyStates[code] = down ? 1 : 0;
-  if (!down) return;
-  if (CheatMissionEnd(code, down)) return;
-  if (code == 28) EventManager::OnEnterPressed();
-  if (code == 57) EventManager::OnSpacePressed();
-  if (code == kKeyF6 && theGameState == GS_InGame && !theGameServer().NetworkGameActive)
-    SaveWithClockStopped("save\\quicksave");
-  if (code == kKeyF7 && theGameState >= GS_MainMenu && theGameState <= GS_InGame) LoadGame("save\\quicksave");
-  if (code == kKeyB && theGameState == GS_InGame && view.IsAltHeld()) {
-    if (BriefingPlayer::IsActive()) BriefingPlayer::Stop();
-    else BriefingPlayer::Start();
-  }
-}
 // The interface sees every event first; what a window used does not reach the world.
 void HandleGameMouseMove(int x, int y, int dx, int dy) {
   theGameView().mouseX = x;
@@ -120,12 +99,3 @@ void LeastClickPath(int button, int down) {
     OrderSelectionMove(static_cast<int>(pick.CursorGround.x), static_cast<int>(pick.CursorGround.z));
 }
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }
-void LogTypedChar(int ch) {
-  // Scripted runs may ask to see what the interface is offered; typed text is never logged
-  // otherwise (it may be a chat line or a password).
-  static const bool echo = std::getenv("KORVANE_ECHO_CHARS") && !std::strcmp(std::getenv("KORVANE_ECHO_CHARS"), "1");
-  if (echo) std::fprintf(stderr, "GuiManager::OnChar %d\n", ch);
-  if (CheatKeyInput(ch)) return;
-  if (theGuiManager().OnChar(ch)) return;
-  StubTrace("LogTypedChar %d", ch);
-}

@@ -15,6 +15,7 @@
 #include "render/MapEnvironment.h"
 #include "scenario/EventManager.h"
 #include "scenario/MissionServices.h"
+#include "screens/CameraFXClass.h"
 #include "screens/GameInput.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
@@ -38,8 +39,18 @@ void ResetViewInput() {
   v.SelectedEntity = selected;
 }
 
+void ResetCameraAndKeys() {
+  theCameraFX().StopEffect();
+  theCameraController() = CameraControllerState();
+  theCameraGlide() = CameraGlide();
+  theViewGlobals().inGameFov = theCameraController().fieldOfView;
+  theGameView().orientationOverride = false;
+  AiFastForward = false;
+  ShowAllUserPaths = false;
+}
+
 CameraSlot NotifyReturnCamera;
-int ShiftLookState = 0;
+int SavedTurnSeconds = 0;
 bool AiFastForward = false;
 bool ShowUnitLabels = false;
 bool ShowAllUserPaths = false;
@@ -48,6 +59,7 @@ void SelectEntity(bool centerCamera, Entity* entity) {
   if (!entity) entity = thePickResults().HoverEntity;
   StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
   ClearSelectionChain();
+  ResetCargoView();
   if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
   theViewInput().SelectedEntity = entity;
   entity->BuildActionPanel();
@@ -72,11 +84,9 @@ void DeselectEntity() {
   if (theGrid) theGrid->hide_range_overlay();
   GuiSidebar::CloseObjectPanel(nullptr);
   if (theCameraController().UnitCameraOn) ToggleUnitCamera();
-}
-
-void ToggleUnitCamera() {
-  theCameraController().UnitCameraOn = !theCameraController().UnitCameraOn;
-  StubTrace("ToggleUnitCamera %d", theCameraController().UnitCameraOn);
+  // An active zoom view widens again.
+  int& zoom = theCameraController().ZoomState;
+  if (zoom == 1 || zoom == 2) zoom = 5;
 }
 
 void GameView::SaveCameraState(CameraState* state) const {
@@ -97,12 +107,6 @@ void GameView::GetCameraPosition(float* x, float* z, float* height) const {
   if (x) *x = cameraX;
   if (z) *z = cameraZ;
   if (height) *height = GetCameraHeight();
-}
-
-void GameView::AimCameraAt(float x, float z) {
-  const float dx = x - cameraX, dz = z - cameraZ;
-  if (dx != 0.0f || dz != 0.0f) yaw = std::atan2(dx, dz);
-  cameraChangeTime = GetRealClock();
 }
 
 float SmoothTerrain(float centre, float n1, float n2, float n3, float n4) {

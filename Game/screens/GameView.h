@@ -36,6 +36,7 @@ struct GameView {
   bool orientationOverride = false;
   Quat orientation{0, 0, 0, 1};
   int mouseX = 0, mouseY = 0;  // the cursor in screen pixels
+  bool screenshotRequest = false;  // the driver writes a screenshot after the frame
   // The button is down and has been for at least that many seconds of this frame's real time.
   bool IsButtonHeld(int button, float seconds) const;
   bool IsKeyDown(int code) const { return code >= 0 && code < 256 && keyStates[code] != 0; }
@@ -60,12 +61,9 @@ struct GameView {
     cameraAbsHeight = p.y;
     cameraZ = p.z;
   }
-  // STUB: the camera of the screens subsystem replaces this least form: turns the camera to the
-  // world point (x, z) without moving it.
-  void AimCameraAt(float x, float z);
-  // Ends every running camera motion (the four motion flags and the glide).
-  void StopCameraMotion() { cameraMotion = 0; }
-  uint32_t cameraMotion = 0;
+  // Ends every running camera motion: the glide, the pitch animation, the height target and the
+  // movement inertia.
+  void StopCameraMotion();
 };
 
 GameView& theGameView();
@@ -79,17 +77,49 @@ struct CameraGlide {
 };
 CameraGlide& theCameraGlide();
 
+// A saved camera: x, height above the terrain, z and the two angles.
+struct CameraReturn {
+  bool valid = false;
+  float x = 0.0f, height = 0.0f, z = 0.0f;
+  float yaw = 0.0f, pitch = 0.0f;
+};
+
+// The close-up flight of the close-up key: 0 off, 1 flying to the unit (and holding there), 2
+// flying back to the saved camera.
+struct CloseUpFlight {
+  int state = 0;
+  Vec3 saved{0, 0, 0};  // the camera point before the flight
+  float savedYaw = 0.0f, savedPitch = 0.0f;
+  Vec3 start{0, 0, 0}, end{0, 0, 0};
+  Quat startOrientation{0, 0, 0, 1}, endOrientation{0, 0, 0, 1};
+  float startTime = 0.0f, endTime = 0.0f;
+};
+
 // The camera controller's state, reset at every mission load.
 struct CameraControllerState {
   bool glideHold = false;       // a glide just started by a selection waits one frame
   float heightTarget = -1.0f;   // the wheel's height above the terrain, -1 none
   float pitchTarget = 0.0f;
   bool pitchAnimating = false;
-  bool UnitCameraOn = false;
-  int ZoomState = 0;  // 0 normal, 1 narrowing, 2 zoomed, 5 widening
+  bool UnitCameraOn = false;    // the camera follows the selection
+  CameraReturn unitCameraReturn;  // the camera when the unit camera came on
+  int ZoomState = 0;  // shift-look's zoom view: 0 normal, 1 narrowing, 2 zoomed, 5 widening
   float fieldOfView = 1.5707964f;
   float normalFieldOfView = 1.5707964f, zoomFieldOfView = 0.39269909f;
   float minPitch = -0.78539819f, maxPitch = 1.5707964f;
+  CloseUpFlight closeUp;
+  // Edge scrolling: how long the mouse has stayed at an edge, the last velocity and its inertia.
+  float edgeHoldTime = 0.0f;
+  float edgeVelocity[2] = {0.0f, 0.0f};
+  bool edgeInertia = false;
+  float edgeInertiaVelocity[2] = {0.0f, 0.0f};
+  // Keyboard moves: how long a move key has been held, the last move (right, forward, orbit,
+  // follow distance), and the inertia that carries it on after the keys are released.
+  float keyHoldTime = 0.0f;
+  float keyMove[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  bool keyInertia = false;
+  float keyInertiaMove[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float keyInertiaTime = 0.0f;
 };
 CameraControllerState& theCameraController();
 // Ends the wheel's zoom: no height target, no pitch animation.
@@ -110,8 +140,37 @@ void ClearSelectionChain();
 // STUB: the view's deselection: tells the events, empties the selection, clears the grid's range
 // overlay, closes the object panel and stops the unit camera.
 void DeselectEntity();
-// STUB: the unit camera's switch; the camera of the screens subsystem follows the unit.
+// The unit camera's switch: on, it centres on the selection and keeps the camera for the way
+// back; off, it glides back to the kept height and pitch.
 void ToggleUnitCamera();
+// A glide that frames the entity; follow uses the template's camera height.
+void CenterCameraOnUnit(Entity* entity, int follow);
+// Right-button drags.
+void PanCameraByMouse(int dx, int dy);
+void RotateCameraByMouse(int dx, int dy);
+// The yaw and pitch looking at the entity from the camera, into the outputs given, else into the
+// camera itself.
+void CameraAngleToEntity(Entity* entity, float* outPitch, float* outYaw);
+// The same, seen from the glide's target, into the glide's angles.
+void AimGlideAtEntity(Entity* entity);
+void AimCameraAtPoint(const float point[3], float* outYaw, float* outPitch);
+// Turns the camera to look at the point, which lies heightDifference below the camera.
+void AimCameraAt(const float point[3], float heightDifference);
+void OrbitCameraAroundEntity(Entity* entity, float angle);
+// The camera moved step units along its line to the entity (out: x, height above the terrain, z),
+// no closer than the entity's half diagonal + 4 and no further than 368.
+void FollowZoomPosition(float step, Entity* entity, float out[3]);
+// Moves the camera to x and z within the limits, then puts it at the absolute height point[1].
+void SetCameraAbsolute(const float point[3]);
+float HeadingToAngle(float a);
+float SmoothStep01(float t);
+// The seconds a close-up flight takes between two points.
+float CloseUpDuration(const Vec3& a, const Vec3& b);
+Quat QuatFromPitchYaw(float pitch, float yaw);
+// The camera steering of the controller's frame step (after the zoom view).
+void SteerCamera(float dt);
+// Ends the selection box: selects what it holds.
+void FinishSelectionBox();
 
 // The view's group orders for the selected units, pushed into the pending queue with the auto-move
 // request set. A move to a world point in formation: the planning result, 0 (nothing queued) when

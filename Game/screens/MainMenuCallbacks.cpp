@@ -149,12 +149,7 @@ int leave_main(GuiWidget*, GuiWidget* const*) {
   theSoundManager().ScaleEnvironmentVolume(100);
   theMainMenuOpen = 0;
   if (theGameState != GS_MenuWeather) return 0;
-  // STUB: the in-game menu of the game keys hides the HUD and stops the clock; its return shows
-  // the windows it hid and lets the clock run again.
-  for (GuiWidget* hud : {static_cast<GuiWidget*>(theHud().bottomBar), theHud().minimap, theHud().compass})
-    if (hud) hud->Show(true);
-  SetGameClockSpeed(1.0f);
-  theGameState = GS_InGame;
+  ReturnFromInGameMenu();
   return 0;
 }
 

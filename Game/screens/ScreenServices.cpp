@@ -4,6 +4,7 @@
 
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "gui/GuiDialog.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageLines.h"
@@ -16,6 +17,7 @@
 #include "scenario/EventManager.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "screens/CursorSet.h"
+#include "screens/MainMenu.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "sound/SoundManager.h"
@@ -72,13 +74,12 @@ void DrawCreditsScreen() {
   StubTrace("DrawCreditsScreen");
   PresentEmptyFrame();
 }
-// STUB: the screens subsystem opens and closes its in-game menu window here, and a load deletes it
-// when it exists but is not open.
-void ToggleGameMenu() { StubTrace("ToggleGameMenu"); }
-void DeleteClosedGameMenu() { StubTrace("DeleteClosedGameMenu"); }
-
-void CenterCameraOnUnit(Entity* unit, int follow) {
-  StubTrace("CenterCameraOnUnit %08x %d", unit ? unit->props.id : 0, follow);
+void DeleteClosedGameMenu() {
+  if (!theMainMenu || theMainMenuOpen) return;
+  GuiManager& gui = theGuiManager();
+  if (gui.HasWindow(theMainMenu)) gui.RemoveWindow(theMainMenu, 1);
+  else delete theMainMenu;
+  theMainMenu = nullptr;
 }
-bool CameraFXIsActive() { return false; }
+
 void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }

@@ -88,10 +88,9 @@ void ClearScreenBoxesOf(const Entity* entity);
 
 // The camera recording's frame step (off unless a mode is set).
 void UpdateCameraRecording();
-// Aims the camera at the unit; follow keeps it on the unit.
+// Aims the camera at the unit; follow frames it from the template's camera height.
 void CenterCameraOnUnit(Entity* unit, int follow);
 void CameraController(float realDelta);
-bool CameraFXIsActive();
 // The four screen-edge icon lists of the HUD, once per in-game frame after the computer players
 // (ScreenEdgeLists.cpp).
 void UpdateScreenEdgeLists();
@@ -100,7 +99,11 @@ void UpdateScreenEdgeLists();
 float EdgeListRange2();
 void SetUnitIconDistance(float distance);
 void UserPathStep(float camX, float camY, float camZ);
-// Opens the in-game menu window, or closes it when it is open.
-void ToggleGameMenu();
+// The in-game menu: the game pauses (single play), the HUD hides and the main menu opens over the
+// mission (state 1); closing it returns to the mission as it was.
+void OpenInGameMenu();
+void CloseInGameMenu();
+// The menu's close in state 1: shows the HUD again and lets the clock run when the menu stopped it.
+void ReturnFromInGameMenu();
 // Deletes the in-game menu window when it exists but is not open, and forgets it.
 void DeleteClosedGameMenu();

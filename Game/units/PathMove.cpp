@@ -328,7 +328,7 @@ int UnitBase::PathMoveStep(float time, MoveFrame* out) {
     if (!props.intercepted) GoInside(props.enter_target_id, true);
     EventManager::OnUnitPlaced(this);
     EventManager::OnUnitAction(0, this);
-    if (theGameOptions().followUnit && theViewInput().SelectedEntity == this && !next_selected)
+    if (theCameraController().UnitCameraOn && theViewInput().SelectedEntity == this && !next_selected)
       CenterCameraOnUnit(this, 1);
     move_end_time = time;
     return -1;

@@ -243,7 +243,7 @@ void UnitBase::ExecuteTargetAction(Entity* target) {
       if (theGameView().IsCtrlHeld())
         theFrameRequests().attackCamera = {true, props.id, target->props.id};
       else if (!active && tmpl)
-        PlayUnitCameraEffect(this, target, &tmpl->camera_fx, tmpl->camera_fx.GetCount());
+        PlayUnitCameraEffect(this, target);
       // An active unit fires when it is idle again; the request above never fires it a second time.
       if (active)
         AddAction(1, 0, 0, static_cast<int>(target->props.id), 0);

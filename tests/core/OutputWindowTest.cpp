@@ -5,6 +5,7 @@
 #include "core/COutputWindow.h"
 #include "platform/app/App.h"
 #include "screens/GameView.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -23,31 +24,48 @@ class OutputWindowTest : public CoreTest {
   COutputWindow window;
 };
 
+// The keys reach the game's handler, which keeps the key-state table: each delivered press and
+// release shows there; typed characters show in its log line.
 TEST_F(OutputWindowTest, KeysRepeatsAndCharacters) {
+  uint8_t* keys = theGameView().keyStates;
+  testsupport::LogCapture log;
   window.Dispatch(Key(papp::MsgType::KeyDown, 0x1D, true));
+  EXPECT_EQ(keys[0x9D], 1);
+  keys[0x9D] = 0;
   window.Dispatch(Key(papp::MsgType::KeyDown, 0x1D, true, true));  // held: repeats are dropped
+  EXPECT_EQ(keys[0x9D], 0);
+  keys[0x9D] = 1;
   window.Dispatch(Key(papp::MsgType::KeyUp, 0x1D, true));
+  EXPECT_EQ(keys[0x9D], 0);
   papp::Message c;
   c.type = papp::MsgType::Char;
   c.charCode = 'a';
   window.Dispatch(c);
   c.keyFlags = papp::kKeyRepeat;
   window.Dispatch(c);
-  EXPECT_EQ(Trace(), (Lines{"HandleGameKey 9D 1", "HandleGameKey 9D 0", "LogTypedChar 97"}));
+  size_t n = 0;
+  for (size_t at = log.text.find("OnChar: 61 \n"); at != std::string::npos; at = log.text.find("OnChar: 61 \n", at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log.text;
 }
 
 TEST_F(OutputWindowTest, AltSpecialCases) {
+  uint8_t* keys = theGameView().keyStates;
   // Alt+D (scan 0x20, virtual key 'D'): only the 0x20 call.
   window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x20, false, false, 0x44));
+  EXPECT_EQ(keys[0x20], 1);
   // Extended scan 0x20 reaches the game as 0xA0, then as its own code.
   window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x20, true, false, 0xAD));
+  EXPECT_EQ(keys[0xA0], 1);
   // Alt+8 (virtual key '8') is swallowed; Alt+Tab passes.
   window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x09, false, false, 0x38));
+  EXPECT_EQ(keys[0x09], 0);
   window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x0F, false, false, 0x09));
+  EXPECT_EQ(keys[0x0F], 1);
+  keys[0x0F] = 0;
   window.Dispatch(Key(papp::MsgType::SysKeyDown, 0x0F, false, true, 0x09));  // repeat
+  EXPECT_EQ(keys[0x0F], 0);
   window.Dispatch(Key(papp::MsgType::SysKeyUp, 0x20, false, true, 0x44));  // no repeat test on key-up
-  EXPECT_EQ(Trace(), (Lines{"HandleGameKey 20 1", "HandleGameKey A0 1", "HandleGameKey A0 1", "HandleGameKey 0F 1",
-                            "HandleGameKey 20 0"}));
+  EXPECT_EQ(keys[0x20], 0);
 }
 
 TEST_F(OutputWindowTest, WheelNotches) {
@@ -85,14 +103,15 @@ TEST_F(OutputWindowTest, MouseClampedInWindowAndButtons) {
 }
 
 TEST_F(OutputWindowTest, ActivationReleasesModifiers) {
+  uint8_t* keys = theGameView().keyStates;
+  for (int code : {0x38, 0xB8, 0x1D, 0x9D, 0x2A, 0x36}) keys[code] = 1;
   window.OnActivateApp(0);
   EXPECT_FALSE(theGameView().active);
   EXPECT_EQ(renderer.calls, (Lines{"DisableRendering"}));
   window.OnActivateApp(1);
   EXPECT_TRUE(theGameView().active);
   EXPECT_EQ(renderer.calls.back(), "RequestSurfaceCheck");
-  EXPECT_EQ(Trace(), (Lines{"HandleGameKey 38 0", "HandleGameKey B8 0", "HandleGameKey 1D 0", "HandleGameKey 9D 0",
-                            "HandleGameKey 2A 0", "HandleGameKey 36 0"}));
+  for (int code : {0x38, 0xB8, 0x1D, 0x9D, 0x2A, 0x36}) EXPECT_EQ(keys[code], 0) << code;
 }
 
 TEST_F(OutputWindowTest, PaintPresentsAndMonitorPowerStopsRendering) {

@@ -253,8 +253,12 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
   turn.FromAxisAngle(&yAxis, 0.5f);
   tilt.FromAxisAngle(&xAxis, 1.2f);
   roll.FromAxisAngle(&zAxis, 0.35f);
-  turn.Multiply(&tilt, &turnTilt)->Multiply(&roll, &theGameView().orientation);
-  theGameView().orientationOverride = true;
+  // The close-up flight holding at its end is what gives the camera such an orientation.
+  CloseUpFlight& flight = theCameraController().closeUp;
+  turn.Multiply(&tilt, &turnTilt)->Multiply(&roll, &flight.endOrientation);
+  flight.state = 1;
+  flight.startTime = flight.endTime = -1.0f;
+  flight.end = theGameView().CameraPoint();
 
   const float mice[][2] = {{0.5f, 0.5f}, {0.2f, 0.3f}, {0.85f, 0.75f}};
   for (const auto& m : mice) {
@@ -283,13 +287,14 @@ TEST_F(RunFrameOnDevice, CursorPointIsWhereThePictureShowsTheMouse) {
     EXPECT_NEAR(pixel.y / w, m[1] * 480.0f, 0.5f);
   }
   // Looking straight down, the middle of the screen finds the sea right under the camera.
-  theGameView().orientation.FromAxisAngle(&xAxis, 1.5707964f);
+  flight.endOrientation.FromAxisAngle(&xAxis, 1.5707964f);
   theGuiManager().SetMousePos(320, 240);
   RunFrame();
   ASSERT_TRUE(thePickResults().CursorGroundValid);
   EXPECT_NEAR(thePickResults().CursorGround.x, 0.0f, 0.01f);
   EXPECT_NEAR(thePickResults().CursorGround.y, 40.0f, 0.5f);
   EXPECT_NEAR(thePickResults().CursorGround.z, 0.0f, 0.01f);
+  flight = CloseUpFlight();
 }
 
 TEST_F(RunFrameTest, MarkedObjectsNearTheMouseStandInWhenTheRayHitsNothing) {
@@ -369,7 +374,7 @@ TEST_F(RunFrameTest, ComputerPlayersStepCount) {
     int steps;
   } rows[] = {{false, false, false, 1}, {true, false, false, 10}, {true, true, false, 0}, {false, false, true, 0}};
   for (auto& r : rows) {
-    theFrameRequests().fastForward = r.fast;
+    AiFastForward = r.fast;
     theGameStateStruct().paused = r.paused;
     BriefingPlayer::ClearSteps();
     BriefingPlayer::AddStep(99, Vec3{0, 0, 0}, 0, 0, 0, 0, 0, nullptr);
@@ -597,7 +602,7 @@ TEST_F(RunFrameTest, MovePreviewMarksTheTargetForTheMarker) {
 TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   EnterMission();
   theFrameDriver().firstFrameDone = true;
-  theFrameRequests().screenshot = true;
+  theGameView().screenshotRequest = true;
   theGameView().active = true;
   // Without a device every frame fails to begin and asks for its pause: one per frame.
   static int frames = 0;
@@ -605,7 +610,7 @@ TEST_F(RunFrameTest, ScreenshotAndFrameCapture) {
   SetFrameSleep([](int) { ++frames; });
   RunFrame();
   EXPECT_EQ(frames, 3);
-  EXPECT_FALSE(theFrameRequests().screenshot);  // taken (the picture itself is the render layer's)
+  EXPECT_FALSE(theGameView().screenshotRequest);  // taken (the picture itself is the render layer's)
   frames = 0;
   theGameView().recordMode = 2;
   RunFrame();

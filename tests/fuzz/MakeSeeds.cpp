@@ -106,6 +106,8 @@ const Rule kRules[] = {
     {"cursor_file", R"(.*\.cur)", -1, 8},
     {"cursor_set", R"(data\\layout\\cursors\\white\\res)", -1, 1},
     {"main_menu", R"(data\\game\\def)", -1, 1},
+    {"camera_fx", R"(data\\camfx\\.*\.cfx)", -1, 3},
+    {"def_file", R"(data\\camfx\\.*\.cfx)", kDefGrammarCameraFx, 3},
     {"def_file", R"(data\\game\\def)", kDefGrammarMenu, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\res)", 0, 1},
     {"mission_res", R"(data\\scenarios\\demo\\m1\\sounds)", 1, 1},

@@ -130,7 +130,8 @@ TEST_F(CommandBarActions, NextUnitWithOneUnitSelectsItAgainAndLooksFromBehind) {
   Probe* unit = Own(20, TEMPLATE_UNIT, UNIT_LIGHT_GROUND, 100.0f, 200.0f, 2);  // facing +z
   theViewInput().SelectedEntity = unit;
   theGameView().PlaceCamera(Vec3{0.0f, 300.0f, 0.0f});
-  theGameView().cameraMotion = 5;
+  theCameraGlide().on = true;
+  theCameraController().heightTarget = 50.0f;
   CommandBarNextUnit(nullptr, nullptr);
   EXPECT_EQ(Selection(), std::vector<Entity*>{unit});
   EXPECT_EQ(unit->panels, 1);
@@ -139,7 +140,8 @@ TEST_F(CommandBarActions, NextUnitWithOneUnitSelectsItAgainAndLooksFromBehind) {
   EXPECT_NEAR(view.cameraZ, 168.0f, 1e-3f);
   EXPECT_FLOAT_EQ(view.cameraAbsHeight, 300.0f);  // the height stays
   EXPECT_FLOAT_EQ(view.pitch, 0.78539816f);
-  EXPECT_EQ(view.cameraMotion, 0u);
+  EXPECT_FALSE(theCameraGlide().on);
+  EXPECT_LT(theCameraController().heightTarget, 0.0f);
   EXPECT_EQ(Pressed(), Lines{"EventManager::OnButtonPressed 00000006"});
 }
 

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "GuiPictureFixture.h"
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/GuiCompass.h"
+#include "gui/GuiDialog.h"
 #include "gui/GuiForecast.h"
+#include "gui/GuiManager.h"
 #include "objects/Entity.h"
 #include "objects/EntityWorldFixture.h"
 #include "render/CrRenderer.h"
@@ -19,6 +22,8 @@
 #include "render/MapEnvironment.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/GameView.h"
+#include "screens/MainMenu.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -120,10 +125,21 @@ TEST_F(CompassWorld, SizeDoublesFrom1280AndTheTabFolds) {
     EXPECT_EQ(compass.rect.left, sc.width - 20 * s);
     EXPECT_EQ(compass.rect.top, -112 * s);
     EXPECT_EQ(compass.rect.bottom, 16 * s);
-    // The visible corner of the folded compass outside the tab opens the in-game menu.
+    // The visible corner of the folded compass outside the tab opens the in-game menu (over a
+    // running mission only).
     EXPECT_EQ(compass.OnMouseButton(0, 1, 18 * s, 114 * s), 1);
+    EXPECT_EQ(theGameState, GS_MainMenu);
+    theGameState = GS_InGame;
+    theMainMenu = new GuiDialog(GuiRect{0, 0, 10, 10});
     EXPECT_EQ(compass.OnMouseButton(0, 1, 16 * s, 118 * s), 1);
-    EXPECT_EQ(Trace("ToggleGameMenu").size(), 2u);
+    EXPECT_EQ(theGameState, GS_MenuWeather);
+    EXPECT_TRUE(theMainMenu->IsShown());
+    theGuiManager().RemoveAllWindows();
+    theMainMenu = nullptr;
+    theMainMenuOpen = 0;
+    theGameState = GS_MainMenu;
+    theGameStateStruct().paused = 0;
+    SetGameClockSpeed(1.0f);
     EXPECT_TRUE(compass.IsFolded());
     EXPECT_EQ(compass.OnMouseButton(0, 1, 15 * s, 113 * s), 1);
     EXPECT_FALSE(compass.IsFolded());

@@ -241,12 +241,14 @@ TEST_F(Minimap, RightDragMovesTheViewButANarrowAxisStaysCentred) {
 
 TEST_F(Minimap, LeftClickMovesTheCameraAndStopsItsMotions) {
   GameView& view = theGameView();
-  view.cameraMotion = 5;
+  theCameraGlide().on = true;
+  theCameraController().heightTarget = 50.0f;
   const int half = map->MapSize() / 2;
   map->OnMouseButton(0, 1, 8 + half, 8 + half);
   EXPECT_NEAR(view.cameraX, kMidX, 1.0f);
   EXPECT_NEAR(view.cameraZ, kMidZ, 1.0f);
-  EXPECT_EQ(view.cameraMotion, 0u);
+  EXPECT_FALSE(theCameraGlide().on);
+  EXPECT_LT(theCameraController().heightTarget, 0.0f);
 
   // In capture mode clicks collect points instead, at most 64; a right click takes the last back.
   map->mode = 1;

@@ -2,6 +2,8 @@
 // the camera's request, and the frame driver never fires the attack a second time.
 #include <gtest/gtest.h>
 
+#include "screens/CameraFXClass.h"
+
 #include <algorithm>
 #include <string>
 
@@ -91,7 +93,7 @@ TEST_F(CtrlAttackClick, OneAttackOneBulletAndNoSecondShot) {
   EXPECT_EQ(cam.attackerId, tank->props.id);
   EXPECT_EQ(cam.targetId, target->props.id);
   EXPECT_EQ(Lines("GameServer::OrderAttack"), 1);
-  EXPECT_EQ(Lines("PlayUnitCameraEffect"), 0);  // the Ctrl key replaces the random effect
+  EXPECT_FALSE(CameraFXClass::IsActive());  // the Ctrl key replaces the random effect
   EXPECT_EQ(BulletList::serial_counter, 1u);
 
   // The frame driver runs until the shot has landed and the tank is idle, and on: the request

@@ -11,6 +11,7 @@
 #include "render/Cr2D.h"
 #include "render/CrText.h"
 #include "render/CrTextureCache.h"
+#include "screens/GameView.h"
 #include "scenario/Screenshot.h"
 #include "services/TgaImage.h"
 
@@ -150,11 +151,11 @@ TEST_F(Draw2D, ScreenPixelsLockAndScreenshots) {
   // A failed write leaves neither the picture nor its temp file, and clears the request.
   const struct { int failWrite; int want; } failures[] = {{1, -2}, {2, -4}, {481, -4}, {482, -4}};
   for (const auto& c : failures) {
-    theFrameRequests().screenshot = true;
+    theGameView().screenshotRequest = true;
     pfs::FailNthWrite(c.failWrite);
     EXPECT_EQ(SaveScreenshot(-1), c.want) << c.failWrite;
     pfs::FailNthWrite(0);
-    EXPECT_FALSE(theFrameRequests().screenshot);
+    EXPECT_FALSE(theGameView().screenshotRequest);
     EXPECT_FALSE(pfs::Exists("sshot0006.tga")) << c.failWrite;
     EXPECT_FALSE(pfs::Exists("sshot0006.tga.tmp")) << c.failWrite;
   }

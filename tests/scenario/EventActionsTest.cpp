@@ -12,6 +12,7 @@
 #include "platform/fs/Fs.h"
 #include "scenario/CommandFilter.h"
 #include "scenario/EventActions.h"
+#include "screens/GameView.h"
 #include "scenario/GameOptions.h"
 #include "scenario/EventManager.h"
 #include "scenario/MissionServices.h"
@@ -112,9 +113,10 @@ TEST_F(EventActionsTest, DestroyObjectSearchesTheActionsPlayerTheOthersTheLocalO
   Entity* theirs = Make(1, tank);
   theirs->props.SetEventName("target");
   theirs->props.health = 50;
+  theCameraGlide().on = false;
   Run("remove_thq \"target\"; select_object \"target\"; center_object \"target\";");
   EXPECT_EQ(theirs->props.health, 50);
-  EXPECT_TRUE(Trace("CenterCameraOnUnit").empty());
+  EXPECT_FALSE(theCameraGlide().on);  // not the local player's: no centring
   Run("destroy_object 0x1 \"target\";");
   EXPECT_LE(theirs->props.health, 0);
   // Player indices outside the table find nothing.

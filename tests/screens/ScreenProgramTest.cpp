@@ -25,6 +25,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "scenario/GameStateStruct.h"
 #include "screens/LayoutResources.h"
 #include "screens/MenuBackground.h"
 #include "screens/ScreenServices.h"
@@ -263,6 +264,126 @@ TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
   ASSERT_GT(goals.GetCount(), 0);
   for (int i = 0; i < goals.GetCount(); ++i) EXPECT_FALSE(goals.Get(i)->reached) << i;
   EXPECT_EQ(FileText(workGoals).find(" 1;"), std::string::npos) << FileText(workGoals);
+
+  EXPECT_EQ(game.Close(), 0);
+}
+
+// The camera and the game keys in m1: W flies forward, the right edge turns, a camera bookmark
+// comes back, the camera aimed at the tank shows it at the centre, Escape walks to the in-game menu
+// and its return item resumes the clock, P pauses with the tint and resumes.
+TEST(ScreenProgram, TheCameraAndTheGameKeys) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  testsupport::GameHarness game;
+  std::string why;
+  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  const int W = game.width(), H = game.height();
+  int x = 0, y = 0;
+  auto press = [&](const char* text) {
+    if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
+    game.Click(x, y);
+    game.Passes(2);
+    return true;
+  };
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(press("Single player"));
+  ASSERT_TRUE(press("demo"));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1") && theFrameDriver().firstFrameDone; }))
+      << "state " << int(theGameState) << "\n" << game.Log();
+  game.stepMs = 40;
+  game.MouseTo(W / 2, H / 2);
+  game.Passes(30);
+  GameView& view = theGameView();
+
+  // The camera aimed at the tank draws the tank at the screen centre.
+  Entity* tank = DrawnUnit(true);
+  ASSERT_NE(tank, nullptr);
+  const float point[3] = {float(tank->props.x), float(tank->props.height), float(tank->props.y)};
+  AimCameraAtPoint(point, nullptr, nullptr);
+  game.Passes(2);
+  game.Picture("aim_tank.png");
+  ASSERT_TRUE(testsupport::GameHarness::EntityBox(tank, &x, &y));
+  EXPECT_NEAR(x, W / 2, W / 16);
+  EXPECT_NEAR(y, H / 2, H / 8);  // the pick anchor sits over the model, above its foot point
+
+  // W held for two seconds of frames flies forward along the view.
+  const float x0 = view.cameraX, z0 = view.cameraZ, yaw0 = view.yaw;
+  game.Key(17, true);
+  game.Passes(50);
+  game.Key(17, false);
+  game.Passes(40);  // the keys' inertia runs out
+  const float dx = view.cameraX - x0, dz = view.cameraZ - z0;
+  EXPECT_GT(std::hypot(dx, dz), 20.0f);
+  EXPECT_GT(dx * std::sin(yaw0) + dz * std::cos(yaw0), 0.9f * std::hypot(dx, dz)) << "not forward";
+  game.Picture("camera_moved.png");
+
+  // The mouse at the right edge turns the camera (cammode 0).
+  const float yaw1 = view.yaw, x1 = view.cameraX;
+  game.MouseTo(W - 1, H / 2);
+  game.Passes(10);
+  EXPECT_NE(view.yaw, yaw1);
+  EXPECT_NEAR(view.cameraX, x1, 1e-3f);
+  game.MouseTo(W / 2, H / 2);
+  game.Passes(30);
+
+  // Ctrl+F9, a move and F9 bring the camera back.
+  game.Key(29, true);
+  game.Tap(67);
+  game.Key(29, false);
+  const float bx = view.cameraX, bz = view.cameraZ, bh = view.GetCameraHeight(), byaw = view.yaw;
+  game.Key(32, true);  // D
+  game.Passes(20);
+  game.Key(32, false);
+  game.Passes(20);
+  ASSERT_GT(std::hypot(view.cameraX - bx, view.cameraZ - bz), 5.0f);
+  game.Tap(67);
+  EXPECT_NEAR(view.cameraX, bx, 1e-2f);
+  EXPECT_NEAR(view.cameraZ, bz, 1e-2f);
+  EXPECT_NEAR(view.GetCameraHeight(), bh, 1e-2f);
+  EXPECT_FLOAT_EQ(view.yaw, byaw);
+
+  // Escape walks the cascade and opens the in-game menu; the game clock stands.
+  ASSERT_TRUE(game.PassesUntil(30, [&] {
+    if (theGameState != GS_InGame) return true;
+    game.Tap(1);
+    return theGameState != GS_InGame;
+  }));
+  ASSERT_EQ(theGameState, GS_MenuWeather);
+  game.Passes(5);
+  game.Picture("ingame_menu.png");
+  ASSERT_TRUE(game.FindText("Return to the mission", &x, &y)) << "the in-game item is not shown";
+  EXPECT_LT(x, W);
+  EXPECT_FALSE(theHud().bottomBar->IsShown());
+  const float g0 = GetGameClock();
+  game.Passes(10);
+  EXPECT_FLOAT_EQ(GetGameClock(), g0);
+  game.Click(x, y);
+  ASSERT_TRUE(game.PassesUntil(20, [] { return theGameState == GS_InGame; }));
+  game.Passes(10);
+  EXPECT_GT(GetGameClock(), g0 + 0.2f);
+  EXPECT_TRUE(theHud().bottomBar->IsShown());
+
+  // P pauses: the scene is tinted by 0xAA8888 and the pause text drawn; P resumes.
+  game.Passes(3);
+  const std::vector<uint32_t> before = game.Picture("before_pause.png");
+  game.Tap(25);
+  game.Passes(2);
+  const std::vector<uint32_t> paused = game.Picture("paused.png");
+  EXPECT_TRUE(theGameStateStruct().paused);
+  int tinted = 0, checked = 0;
+  for (int yy = H / 8; yy < H / 3; yy += 16)
+    for (int xx = W / 8; xx < W * 7 / 8; xx += 16) {
+      const uint32_t b = At(before, W, xx, yy), p = At(paused, W, xx, yy);
+      const uint32_t want = ((((b >> 16) & 0xff) * 0xAA / 0xFF) << 16) | ((((b >> 8) & 0xff) * 0x88 / 0xFF) << 8) |
+                            ((b & 0xff) * 0x88 / 0xFF);
+      ++checked;
+      tinted += Near(p, want, 12);
+    }
+  EXPECT_GT(tinted, checked * 3 / 4) << tinted << " of " << checked;
+  game.Tap(25);
+  game.Passes(2);
+  EXPECT_FALSE(theGameStateStruct().paused);
 
   EXPECT_EQ(game.Close(), 0);
 }

@@ -102,7 +102,7 @@ void DemoMission::Start(const DemoMissionOptions& options, std::string* log, d3d
 }
 
 DemoMission::~DemoMission() {
-  theFrameRequests().fastForward = false;
+  AiFastForward = false;
   if (theGrid) UnloadMission(true);
   SetClockOverride(-1.0f, -1.0f);
   theGameState = GS_MainMenu;
@@ -142,10 +142,10 @@ DemoMission::~DemoMission() {
                                            << n << " frames";
     time += limits.step;
     SetClockOverride(time, time);
-    theFrameRequests().fastForward = limits.fastForward;
+    AiFastForward = limits.fastForward;
     const int alliance = theGameStateStruct().TurnAlliance();
     RunFrame();
-    theFrameRequests().fastForward = false;
+    AiFastForward = false;
     if (theGameStateStruct().TurnAlliance() != alliance) ++turnsBegun;
     // A long run must not grow the device's call log.
     if (recording_) recording_->ClearCalls();

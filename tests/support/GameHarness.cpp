@@ -123,6 +123,19 @@ void GameHarness::Click(int x, int y, int button) {
   Passes(1);
 }
 
+void GameHarness::Key(int code, bool down) {
+  papp::Message m;
+  m.type = down ? papp::MsgType::KeyDown : papp::MsgType::KeyUp;
+  m.keyFlags = static_cast<uint32_t>(code & 0x7F) | (code >= 0x80 ? papp::kKeyExtended : 0u);
+  papp::PostMessage(m);
+  Passes(1);
+}
+
+void GameHarness::Tap(int code) {
+  Key(code, true);
+  Key(code, false);
+}
+
 GuiWidget* GameHarness::FindWidget(const char* text) const {
   GuiManager& gui = theGuiManager();
   for (int i = gui.WindowCount() - 1; i >= 0; --i)

@@ -35,6 +35,10 @@ class GameHarness {
   }
   void MouseTo(int x, int y);
   void Click(int x, int y, int button = 0);
+  // A key by its DirectInput code (0x80 and up extended), pressed or released, and one pass.
+  void Key(int code, bool down);
+  // Pressed, a pass, released, a pass.
+  void Tap(int code);
   // The first visible widget of the window tree whose label text or tooltip is the text.
   GuiWidget* FindWidget(const char* text) const;
   // The widget's middle on the screen.

@@ -208,7 +208,7 @@ TEST_F(PathMoveTest, TheGamePositionIsAtTheEndFromTheFirstFrame) {
   u->props.ap = 90;
   u->props.energy = 70;
   theViewInput().SelectedEntity = u;
-  theGameOptions().followUnit = true;
+  theCameraController().UnitCameraOn = true;
   // East 2 cells, turn north, north 3 cells: (300, 600) -> (306, 609).
   UnitPath path = MakePath({{M, 2, 0}, {T, 0, 2}, {M, 3, 2}}, 40, 25);
   ASSERT_EQ(u->StartPathMove(5.0f, &path, -1), 0);
@@ -251,7 +251,9 @@ TEST_F(PathMoveTest, TheGamePositionIsAtTheEndFromTheFirstFrame) {
   EXPECT_FLOAT_EQ(u->move_end_time, 7.0f + 20.0f / 80.0f);
   EXPECT_TRUE(theGameStateStruct().refreshBits & 1u);
   EXPECT_EQ(Trace("GameServer::EndMove").size(), 1u);
-  EXPECT_EQ(Trace("CenterCameraOnUnit").size(), 1u);
+  // The camera glides to frame the unit at the end of its move.
+  EXPECT_TRUE(theCameraGlide().on);
+  theCameraController().UnitCameraOn = false;
   EXPECT_EQ(Trace("EventManager::OnUnitAction 0").size(), 1u);
   // No move: -1 and not active.
   u->props.flags |= kEntityFlagUnitIsActive;
