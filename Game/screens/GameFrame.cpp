@@ -181,6 +181,18 @@ void EnvironmentPass() {
   }
 }
 
+// A whole line vertex at the open batch's write pointer (the position alone would leave the
+// colour to land in the vertex before it).
+void PutLineVertex(const Vec3& p, uint32_t diffuse) {
+  StdVertex v{};
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
+  v.diffuse = diffuse;
+  std::memcpy(crVertexPtr, &v, sizeof v);
+  crVertexPtr += sizeof v;
+}
+
 // Step 8: a line from every air unit in view down to the ground, and in mode 2 a ground quad.
 void AirMarkers() {
   const int mode = theGameOptions().airmark;
@@ -207,11 +219,9 @@ void AirMarkers() {
     if (!crVertexPtr) continue;
     const Vec3* ends[2] = {&top, &bottom};
     for (const Vec3* p : ends) {
-      crVertexPos(p);
       const float dx = p->x - crCameraPos.x, dy = p->y - crCameraPos.y, dz = p->z - crCameraPos.z;
       const uint32_t alpha = static_cast<uint32_t>(AirMarkerAlpha(std::sqrt(dx * dx + dy * dy + dz * dz)));
-      StdVertex* v = reinterpret_cast<StdVertex*>(crVertexPtr) - 1;
-      v->diffuse = alpha << 24 | 0x00FFFFu;
+      PutLineVertex(*p, alpha << 24 | 0x00FFFFu);
     }
     crEndPrimitive(false);
   }
@@ -504,10 +514,8 @@ void DrawBuildingSelectionBox(Entity* b) {
     const Vec3 p{x0 + ((c & 1) ? w : 0.0f), y0 + ((c & 2) ? h : 0.0f), z0 + ((c & 4) ? d : 0.0f)};
     const Vec3 ends[3] = {{p.x + sx * len, p.y, p.z}, {p.x, p.y + sy * len, p.z}, {p.x, p.y, p.z + sz * len}};
     for (const Vec3& e : ends) {
-      crVertexPos(&p);
-      reinterpret_cast<StdVertex*>(crVertexPtr)[-1].diffuse = 0x3000FF00u;
-      crVertexPos(&e);
-      reinterpret_cast<StdVertex*>(crVertexPtr)[-1].diffuse = 0x3000FF00u;
+      PutLineVertex(p, 0x3000FF00u);
+      PutLineVertex(e, 0x3000FF00u);
     }
   }
   crEndPrimitive(false);

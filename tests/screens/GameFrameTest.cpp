@@ -7,14 +7,17 @@
 
 #include "core/EngineServices.h"
 #include "core/StubTrace.h"
+#include "objects/Entity.h"
 #include "render/CrFakeFixture.h"
 #include "render/CrFrame.h"
 #include "render/CrTransform.h"
+#include "render/CrVertexBuffer.h"
 #include "screens/GameFrame.h"
 #include "screens/GameView.h"
 #include "sound/SoundTypes.h"
 #include "screens/ScreenServices.h"
 #include "support/DemoDevice.h"
+#include "scenario/UnitTemplate.h"
 #include "terrain/Grid.h"
 
 namespace {
@@ -90,3 +93,18 @@ TEST(AirMarkers, FadeToNothingBeyondTheFogEnd) {
 }
 
 }  // namespace
+
+// Line markers write whole vertices: a building's corner box is 24 lines of 2 vertices each.
+TEST_F(GameFrame, ABuildingsCornerBoxDrawsWholeLineVertices) {
+  UnitTemplate t;
+  t.footprint.length = 32, t.footprint.width = 16, t.footprint.height = 20;
+  Entity b;
+  b.tmpl = &t;
+  b.props.x = 100, b.props.y = 200;
+  crResetFrameCounters();
+  fake.ClearCalls();
+  DrawBuildingSelectionBox(&b);
+  EXPECT_EQ(crGetFrameVertices(), 48);
+  EXPECT_EQ(fake.Count("Device::DrawPrimitiveVB"), 1u);
+  b.tmpl = nullptr;
+}
