@@ -394,7 +394,7 @@ void LoadFootstepSounds() {
 
 // STUB: the cutscene player over FFmpeg replaces the video functions below.
 void InitVideoSound() { StubTrace("InitVideoSound"); }
-void CloseCutsceneVideo() { StubTrace("CloseCutsceneVideo"); }
+void OnCloseVideo() { StubTrace("OnCloseVideo"); }
 void SetVideoSize(int option) { StubTrace("SetVideoSize %d", option); }
 bool OpenVideo(const char* path) {
   StubTrace("OpenVideo %s", path ? path : "");

@@ -264,7 +264,7 @@ FootstepLists& theFootstepLists();
 void LoadFootstepSounds();
 void InitVideoSound();
 // The cutscene player's video is closed before the engine shuts down.
-void CloseCutsceneVideo();
+void OnCloseVideo();
 // STUB: the cutscene player (video decoding into the screen) replaces these: no video ever opens,
 // so the cutscene screen ends a cutscene at its first frame.
 // 1 stretches a video over the screen, 0 shows it centred.
