@@ -25,6 +25,7 @@
 #include "lobbyplugin/LobbySetupMessages.h"
 #include "platform/hwgc/Protocol.h"
 #include "platform/ini/Profile.h"
+#include "platform/jpeg/JpegDib.h"
 #include "platform/registry/Registry.h"
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/OutStream.h"
@@ -199,6 +200,20 @@ void FromRunDir(const std::string& runDir) {
     if (e.is_regular_file()) Seed("map_entry", HostFile(e.path()));
   for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "fractals", ec))
     if (e.is_regular_file()) Seed("fractal", HostFile(e.path()));
+  for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "slideshow", ec))
+    if (e.is_regular_file()) Seed("jpeg", HostFile(e.path()));
+}
+
+// Small pictures from the project's own writer: grey and colour JPEG files with and without a
+// density.
+void ForPictures() {
+  const int kW = 24, kH = 16;
+  Bytes grey(size_t(kW) * kH), colour(size_t(kW) * kH * 3);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = uint8_t(i * 13);
+  Bytes jpeg;
+  if (pjpeg::WriteJpeg(grey.data(), kW, kH, 1, 80, 0, 1, 1, &jpeg)) Seed("jpeg", jpeg);
+  if (pjpeg::WriteJpeg(colour.data(), kW, kH, 3, 80, 2, 28, 28, &jpeg)) Seed("jpeg", jpeg);
 }
 
 void FromFixtures() {
@@ -686,6 +701,7 @@ int main(int argc, char** argv) {
   FromGameMessages();
   ForInstaller();
   ForScreens();
+  ForPictures();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

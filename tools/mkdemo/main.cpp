@@ -25,6 +25,7 @@
 #include "SidebarArtGen.h"
 #include "SkyGen.h"
 #include "SliderArtGen.h"
+#include "SlideshowGen.h"
 #include "SoundGen.h"
 #include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
   if (int n = GenerateChannelIcons(); n >= 0) written += n; else return 1;
   if (int n = GenerateSecondSkin(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSlideshow(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
