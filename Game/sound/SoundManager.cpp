@@ -392,17 +392,6 @@ void LoadFootstepSounds() {
   }
 }
 
-// STUB: the cutscene player over FFmpeg replaces the video functions below.
-void InitVideoSound() { StubTrace("InitVideoSound"); }
-void OnCloseVideo() { StubTrace("OnCloseVideo"); }
-void SetVideoSize(int option) { StubTrace("SetVideoSize %d", option); }
-bool OpenVideo(const char* path) {
-  StubTrace("OpenVideo %s", path ? path : "");
-  LogGeneral("OpenVideo: cannot open %s\n", path ? path : "");
-  return false;
-}
-bool UpdateVideo() { return false; }
-
 void SoundManager::UpdateEnvironment(float x, float z, float fx, float fz) {
   StubTrace("SoundManager::UpdateEnvironment %.1f %.1f %.3f %.3f", double(x), double(z), double(fx), double(fz));
 }
