@@ -127,6 +127,13 @@ int64_t SeekReader(void* opaque, int64_t offset, int whence) {
   return reader->Seek(offset, whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : 2);
 }
 
+// A clip is one file: a playlist or a list of parts naming other files or addresses is not
+// followed (it would let the data choose what the game reads).
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char* url, int, AVDictionary**) {
+  Log("\nvideo: the clip names another file (%.200s); not opened\n", url ? url : "");
+  return AVERROR(EPERM);
+}
+
 AVPixelFormat PixelFormatOf(SurfaceType type) {
   return type == SurfaceType::kR5G6B5 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0;
 }
@@ -293,6 +300,9 @@ std::unique_ptr<VideoClip> VideoClip::Open(std::unique_ptr<ClipReader> reader, s
   }
   im.format->pb = im.io;
   im.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  im.format->io_open = RefuseNestedOpen;
+  // Demuxers that open their parts with contexts of their own inherit the list: no protocol.
+  im.format->protocol_whitelist = av_strdup("none");
   int rc = avformat_open_input(&im.format, nullptr, nullptr, nullptr);
   if (rc < 0) {
     // avformat_open_input frees the context on failure.

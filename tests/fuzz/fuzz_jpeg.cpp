@@ -1,11 +1,12 @@
 // Slideshow pictures: the input as a JPEG file in memory, sized and decoded into a DIB as the
 // slideshow does it.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/jpeg/JpegDib.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
     pjpeg::SetLogSink([](const char*) {});
     return true;

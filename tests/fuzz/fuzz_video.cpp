@@ -1,11 +1,13 @@
 // Cutscene clips: the input opened through a memory reader, its sizes checked, and a few frames
 // decoded and copied, in both surface types, into a small surface at places that clip them.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/video/VideoClip.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
     pvideo::SetLogSink([](const char*) {});
     return true;

@@ -11,6 +11,7 @@
 #include "platform/d3d7/RecordingSystem.h"
 #include "platform/video/VideoClip.h"
 #include "scenario/ScenarioInterpreter.h"
+#include "services/LogCapture.h"
 #include "screens/ScreenServices.h"
 #include "sound/CutscenePlayer.h"
 #include "sound/SoundFixture.h"
@@ -177,6 +178,18 @@ TEST_F(CutscenePlayer, MissingOrDamagedClipEndsAtOnce) {
   cut.resize(200);
   Put("cut", cut);
   EXPECT_FALSE(OpenVideo("data\\cutscenes\\cut.bik"));
+  EXPECT_FALSE(UpdateVideo());
+}
+
+TEST_F(CutscenePlayer, ClipNamingAnotherFileIsNotFollowed) {
+  Screen(640, 480);
+  Put("real", Clip(320, 240, 2));
+  const std::string list = "ffconcat version 1.0\nfile 'data/cutscenes/real.bik'\n";
+  Put("list", std::vector<uint8_t>(list.begin(), list.end()));
+  LogCapture log;
+  InitVideoSound();  // the video layer's lines go to the log
+  EXPECT_FALSE(OpenVideo("data\\cutscenes\\list.bik"));
+  EXPECT_EQ(log.Count("Protocol 'file' not on whitelist"), 1) << log.Text();
   EXPECT_FALSE(UpdateVideo());
 }
 
