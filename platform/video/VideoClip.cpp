@@ -1,7 +1,6 @@
 #include "platform/video/VideoClip.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include "platform/app/App.h"
 
 namespace pvideo {
 
@@ -51,10 +52,10 @@ double (*&ClockOverride())() {
   return clock;
 }
 
+// The system tick the game times itself with (tests drive it).
 double Now() {
   if (double (*clock)() = ClockOverride()) return clock();
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+  return double(papp::GetTicks()) / 1000.0;
 }
 
 std::string ErrorText(int code) {

@@ -79,7 +79,7 @@ class VideoClip {
   // On to the next frame, decoding it; past the last one the number becomes 0.
   void NextFrame();
 
-  // The clock in seconds that frames are timed against; null returns to the real one.
+  // The clock in seconds that frames are timed against; null returns to the system tick.
   static void SetClockForTests(double (*clock)());
 
   struct Impl;
