@@ -52,6 +52,8 @@ data: compile
 	cd $(STAGING) && find data -type d -name '*.work' -prune -exec cp -R --parents {} $(abspath $(RUN_DIR)) \;
 	# Map descriptions are read from the disk, never from the archive.
 	cp -R $(STAGING)/data/map_desc $(RUN_DIR)/data/
+	# So are the slideshow's pictures.
+	rm -rf $(RUN_DIR)/data/slideshow && cp -R $(STAGING)/data/slideshow $(RUN_DIR)/data/
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)
 	# The local channel server's seed: data-src/channel with the demo passwords made into hashes.
 	$(BUILD_DIR)/tools/hwgcsrv --make-seed data-src/channel/server-seed.ini data-src/channel/demo-logins.txt \

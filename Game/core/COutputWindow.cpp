@@ -137,7 +137,7 @@ void COutputWindow::OnSysCommand(uint32_t id, uint32_t lParam) {
 void COutputWindow::OnClose() {
   // Repeated close messages may follow the first one until the quit message arrives.
   if (!window_) return;
-  CloseCutsceneVideo();
+  OnCloseVideo();
   CoreRenderer& r = theCoreRenderer();
   r.FreeAllFonts();
   ReleaseGameData();

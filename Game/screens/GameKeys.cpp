@@ -54,6 +54,7 @@
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "services/TextDatabase.h"
+#include "sound/CutscenePlayer.h"
 #include "sound/SoundManager.h"
 #include "sound/VoiceChat.h"
 #include "terrain/Grid.h"
@@ -624,7 +625,7 @@ void HandleGameKey(int code, int down) {
     return;
   }
   if (state == GS_Cutscene && code == kEsc && down) {
-    CloseCutsceneVideo();
+    OnCloseVideo();
     theScriptRunning() = true;
   }
   if (state == GS_MissionWon || state == GS_MissionLost) {

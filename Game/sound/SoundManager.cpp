@@ -403,13 +403,3 @@ void LoadFootstepSounds() {
   }
 }
 
-// STUB: the cutscene player over FFmpeg replaces the video functions below.
-void InitVideoSound() { StubTrace("InitVideoSound"); }
-void CloseCutsceneVideo() { StubTrace("CloseCutsceneVideo"); }
-void SetVideoSize(int option) { StubTrace("SetVideoSize %d", option); }
-bool OpenVideo(const char* path) {
-  StubTrace("OpenVideo %s", path ? path : "");
-  LogGeneral("OpenVideo: cannot open %s\n", path ? path : "");
-  return false;
-}
-bool UpdateVideo() { return false; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/StringList.h"
+#include "sound/CutscenePlayer.h"
 #include "sound/SoundTypes.h"
 
 namespace papp { struct Window; }
@@ -356,14 +357,3 @@ struct FootstepLists {
 };
 FootstepLists& theFootstepLists();
 void LoadFootstepSounds();
-void InitVideoSound();
-// The cutscene player's video is closed before the engine shuts down.
-void CloseCutsceneVideo();
-// STUB: the cutscene player (video decoding into the screen) replaces these: no video ever opens,
-// so the cutscene screen ends a cutscene at its first frame.
-// 1 stretches a video over the screen, 0 shows it centred.
-void SetVideoSize(int option);
-// true when the video opened; a file that cannot be opened is logged.
-bool OpenVideo(const char* path);
-// Per frame: true while the video runs, false once it has ended (it is closed then).
-bool UpdateVideo();

@@ -311,8 +311,8 @@ HResult Surface::Blt(const Rect* destRect, d3d7::Surface* src, const Rect* srcRe
   if (!s || s->kind == SurfaceKind::ZBuffer || s->locked_) return kErrInvalidParams;
   Rect r = srcRect ? *srcRect : Whole(s->desc);
   if (!s->InBounds(r) || W(r) == 0 || H(r) == 0) return kErrInvalidParams;
-  if (kind == SurfaceKind::Primary) {
-    // The window shows the image scaled to its client area; the rectangle's place on the
+  if (kind == SurfaceKind::Primary && s->kind == SurfaceKind::BackBuffer) {
+    // The window shows the rendered image scaled to its client area; the rectangle's place on the
     // desktop carries no meaning here.
     PresentImage(r, s);
     return kOk;
@@ -324,6 +324,8 @@ HResult Surface::Blt(const Rect* destRect, d3d7::Surface* src, const Rect* srcRe
     for (int32_t x = 0; x < W(d); ++x)
       to[size_t(y) * W(d) + x] = from[size_t(y * H(r) / H(d)) * W(r) + x * W(r) / W(d)];
   WriteArgb(d, to.data());
+  // Any other picture (a video frame) lands in the primary's pixels, which the window then shows.
+  if (kind == SurfaceKind::Primary) PresentImage(Whole(desc), this);
   return kOk;
 }
 

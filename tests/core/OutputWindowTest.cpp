@@ -131,7 +131,7 @@ TEST_F(OutputWindowTest, CloseShutsDownInOrderOnce) {
   window.OnClose();
   window.OnClose();  // a repeated close after the window is gone does nothing
   EXPECT_EQ(renderer.calls, (Lines{"FreeAllFonts", "FreeCurrentVertexBuffer", "FreeAllTextures", "Shutdown"}));
-  EXPECT_EQ(Trace({"CloseCutsceneVideo", "UnloadMission"}), (Lines{"CloseCutsceneVideo", "UnloadMission 1"}));
+  EXPECT_EQ(Trace({"UnloadMission"}), (Lines{"UnloadMission 1"}));
   EXPECT_EQ(window.Handle(), nullptr);
   bool quit = false;
   while (papp::GetMessage(&m)) quit = quit || m.type == papp::MsgType::Quit;

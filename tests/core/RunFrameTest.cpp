@@ -19,6 +19,7 @@
 #include "platform/registry/Registry.h"
 #include "render/ConstAnim.h"
 #include "scenario/ScenarioInterpreter.h"
+#include "services/LogCapture.h"
 #include "scenario/ScenarioList.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
@@ -664,13 +665,13 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
                    "DeleteMissionSaveFiles save\\work", "UnloadMission 1"}));
   EXPECT_TRUE(theScriptRunning());
   // The next frame's prologue runs the script (not while a loading screen pumps frames).
+  LogCapture log;
   theFramePumpActive = true;
-  StubTraceClear();
   RunFrame();
-  EXPECT_EQ(Count("OpenVideo data\\cutscenes\\next.bik"), 0);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\next.bik\n"), 0);
   theFramePumpActive = false;
   RunFrame();
-  EXPECT_EQ(Count("OpenVideo data\\cutscenes\\next.bik"), 1);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\next.bik\n"), 1);
   EXPECT_EQ(theGameState, GS_Cutscene);
   ClearScenarioState();
 }

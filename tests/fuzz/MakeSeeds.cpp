@@ -25,9 +25,11 @@
 #include "lobbyplugin/LobbySetupMessages.h"
 #include "platform/hwgc/Protocol.h"
 #include "platform/ini/Profile.h"
+#include "platform/jpeg/JpegDib.h"
 #include "platform/registry/Registry.h"
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/OutStream.h"
+#include "platform/video/VideoClip.h"
 #include "render/CrDevice.h"
 #include "render/FxtFile.h"
 #include "render/ImageFile.h"
@@ -164,6 +166,12 @@ void FromArchive(const std::string& archive) {
         Seed("mp3_stream", bytes);
       }
     }
+    // The demo cutscene, whole.
+    static const std::regex kClip(R"(data\\cutscenes\\.*\.bik)", std::regex::icase);
+    if (std::regex_match(e.path, kClip)) {
+      Bytes bytes;
+      if (lib.ReadWholeFile(e.path.c_str(), &bytes)) Seed("video", bytes);
+    }
     // Small archives of a few demo files, one per packing method, and LZSS streams of them.
     if (archived.size() < 6 && e.path.find("\\demo_tank\\") != std::string::npos) archived.push_back(e.path);
   }
@@ -201,6 +209,36 @@ void FromRunDir(const std::string& runDir) {
     if (e.is_regular_file()) Seed("map_entry", HostFile(e.path()));
   for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "fractals", ec))
     if (e.is_regular_file()) Seed("fractal", HostFile(e.path()));
+  for (const auto& e : fs::directory_iterator(fs::path(runDir) / "data" / "slideshow", ec))
+    if (e.is_regular_file()) Seed("jpeg", HostFile(e.path()));
+}
+
+// Small pictures and clips from the project's own writers: grey and colour JPEG files with and
+// without a density, a clip with sound and a silent one-frame clip.
+void ForPicturesAndClips() {
+  const int kW = 24, kH = 16;
+  Bytes grey(size_t(kW) * kH), colour(size_t(kW) * kH * 3);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = uint8_t(i * 13);
+  Bytes jpeg;
+  if (pjpeg::WriteJpeg(grey.data(), kW, kH, 1, 80, 0, 1, 1, &jpeg)) Seed("jpeg", jpeg);
+  if (pjpeg::WriteJpeg(colour.data(), kW, kH, 3, 80, 2, 28, 28, &jpeg)) Seed("jpeg", jpeg);
+  pvideo::ClipSpec spec;
+  spec.width = 32;
+  spec.height = 24;
+  spec.frames = 3;
+  spec.audioRate = 8000;
+  spec.drawFrame = [](int frame, int w, int h, uint8_t* rgb, void*) {
+    for (int i = 0; i < w * h * 3; ++i) rgb[i] = uint8_t(i + frame * 40);
+  };
+  spec.makeSound = [](int64_t first, int count, int, int16_t* out, void*) {
+    for (int i = 0; i < count; ++i) out[i] = int16_t((first + i) % 20 < 10 ? 4000 : -4000);
+  };
+  Bytes clip;
+  if (pvideo::EncodeClip(spec, &clip, nullptr)) Seed("video", clip);
+  spec.frames = 1;
+  spec.audioRate = 0;
+  if (pvideo::EncodeClip(spec, &clip, nullptr)) Seed("video", clip);
 }
 
 void FromFixtures() {
@@ -726,6 +764,7 @@ int main(int argc, char** argv) {
   FromGameMessages();
   ForInstaller();
   ForScreens();
+  ForPicturesAndClips();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

@@ -1,5 +1,5 @@
 // The demo campaign played through its script: the cutscene without a video ends at its first
-// frame, m1 starts, its spawn points send their waves, the goals window is pictured, a save taken
+// frame, "opening" plays its frames, m1 starts, its spawn points send their waves, the goals window is pictured, a save taken
 // in m1 brings the script's place back, a won m1 goes on to m2 with the player's units and stocks
 // and a won m2 ends the script in the main menu. The log and the goals picture go to
 // build/test-output/campaign.
@@ -16,6 +16,7 @@
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/GlSystem.h"
+#include "platform/video/VideoClip.h"
 #include "render/StartupFonts.h"
 #include "scenario/EventActions.h"
 #include "scenario/MissionLoader.h"
@@ -60,7 +61,13 @@ Owned CountOwned(int player) {
   return o;
 }
 
-TEST(CampaignRun, TheDemoScriptRunsItsCutsceneAndCarriesM1IntoM2) {
+double& OpeningNow() {
+  static double t = 0;
+  return t;
+}
+double OpeningClock() { return OpeningNow(); }
+
+TEST(CampaignRun, TheDemoScriptRunsItsCutscenesAndCarriesM1IntoM2) {
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   std::string log;
@@ -79,6 +86,19 @@ TEST(CampaignRun, TheDemoScriptRunsItsCutsceneAndCarriesM1IntoM2) {
     EXPECT_EQ(Count(log, "OpenVideo: cannot open data\\cutscenes\\intro.bik\n"), 1);
     RunFrame();  // the cutscene screen finds no video
     EXPECT_TRUE(theScriptRunning());
+    // "opening" on a clock that moves a frame's time per driver frame.
+    pvideo::VideoClip::SetClockForTests(OpeningClock);
+    RunFrame();  // the script plays "opening" and its first frame is shown
+    EXPECT_EQ(theGameState, GS_Cutscene);
+    EXPECT_EQ(Count(log, "OpenVideo: data\\cutscenes\\opening.bik, 320 x 240 at 15.00 frames per second\n"), 1) << log;
+    int cutsceneFrames = 1;
+    while (!theScriptRunning() && cutsceneFrames < 100) {
+      OpeningNow() += 1.01 / 15.0;
+      RunFrame();
+      ++cutsceneFrames;
+    }
+    pvideo::VideoClip::SetClockForTests(nullptr);
+    EXPECT_EQ(cutsceneFrames, 45);
     RunFrame();  // the script starts m1
     ASSERT_EQ(theGameState, GS_InGame);
     EXPECT_EQ(theMissionLoader().currentMission, "m1");

@@ -143,7 +143,7 @@ TEST_F(ScenarioScript, NamesThatBecomePathsMustBePlain) {
   Run({});
   EXPECT_EQ(log.Count("is not a plain name, skipped\n"), 3) << log.Text();
   EXPECT_TRUE(IsScenarioString("after"));
-  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\stop.bik"), 1);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\stop.bik\n"), 1);
   for (const std::string& l : StubTraceLog()) {
     EXPECT_EQ(l.find("StartMission"), std::string::npos) << l;
     EXPECT_EQ(l.find("ApplySkin"), std::string::npos) << l;
@@ -225,7 +225,7 @@ constexpr const char* kPositionScript =
 TEST_F(ScenarioScript, PositionFileResumesInsideABody) {
   ASSERT_NE(Load(kPositionScript)->script, nullptr);
   Run({});
-  ASSERT_EQ(Traced("OpenVideo data\\cutscenes\\one.bik"), 1);
+  ASSERT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\one.bik\n"), 1);
   ASSERT_EQ(SaveScenarioState("save\\work\\scenario_pos"), 0);
   EXPECT_EQ(dir.ReadFile("save/work/scenario_pos"),
             "state {\n\tscenario \"c\";\n\tcur_command 3;\n\tstack 4\n;\n\texec 0;\n\tstrings \"s\";\n}");
@@ -234,7 +234,7 @@ TEST_F(ScenarioScript, PositionFileResumesInsideABody) {
   ASSERT_EQ(LoadScenarioState("save\\work\\scenario_pos"), 0);
   EXPECT_TRUE(IsScenarioString("s"));
   RunScenarioScript();
-  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\two.bik"), 1);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\two.bik\n"), 1);
   // The cursor is now at the end of the body: it reads back as the end.
   ASSERT_EQ(SaveScenarioState("save\\work\\scenario_pos"), 0);
   EXPECT_NE(dir.ReadFile("save/work/scenario_pos").find("cur_command 5;"), std::string::npos);
@@ -243,7 +243,7 @@ TEST_F(ScenarioScript, PositionFileResumesInsideABody) {
   EXPECT_EQ(theScriptCursor(), nullptr);
   EXPECT_EQ(theScriptStack().depth, 1);
   RunScenarioScript();
-  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\three.bik"), 1);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\three.bik\n"), 1);
   RunScenarioScript();
   EXPECT_EQ(theGameState, GS_MainMenu);
 }
@@ -295,8 +295,8 @@ TEST_F(ScenarioScript, PositionFilesOutsideTheTreeAreRefused) {
   ASSERT_EQ(LoadScenarioState("save\\work\\scenario_pos"), 0);
   RunScenarioScript();
   EXPECT_EQ(log.Count("script stack full, body skipped\n"), 1);
-  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\one.bik"), 0);
-  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\three.bik"), 1);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\one.bik\n"), 0);
+  EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\three.bik\n"), 1);
   EXPECT_EQ(theScriptStack().depth, 16);
 }
 
@@ -304,7 +304,6 @@ TEST_F(ScenarioScript, MissingCutsceneEndsAtTheFirstFrame) {
   ASSERT_NE(Load("play \"intro\";\nset \"after\";\nplay \"stop\";")->script, nullptr);
   Run({});
   EXPECT_EQ(theGameState, GS_Cutscene);
-  EXPECT_EQ(Traced("OpenVideo data\\cutscenes\\intro.bik"), 1);
   EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\intro.bik\n"), 1) << log.Text();
   EXPECT_FALSE(theScriptRunning());
   DrawCutsceneScreen();

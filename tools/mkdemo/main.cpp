@@ -7,6 +7,7 @@
 #include "BriefingGen.h"
 #include "ChannelIconGen.h"
 #include "CursorGen.h"
+#include "CutsceneGen.h"
 #include "LayoutGen.h"
 #include "DuelIslesGen.h"
 #include "EditorDataGen.h"
@@ -25,6 +26,7 @@
 #include "SidebarArtGen.h"
 #include "SkyGen.h"
 #include "SliderArtGen.h"
+#include "SlideshowGen.h"
 #include "SoundGen.h"
 #include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
   if (int n = GenerateScenarioIcon(); n >= 0) written += n; else return 1;
   if (int n = GenerateChannelIcons(); n >= 0) written += n; else return 1;
   if (int n = GenerateSecondSkin(); n >= 0) written += n; else return 1;
+  if (int n = GenerateSlideshow(); n >= 0) written += n; else return 1;
+  if (int n = GenerateCutscenes(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }
