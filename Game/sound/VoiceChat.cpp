@@ -22,6 +22,7 @@ int VoiceChat::micOffset = 0;
 VoiceChat::Channel VoiceChat::channels[VoiceChat::kChannels];
 std::function<uint32_t()> VoiceChat::clockForTests;
 bool VoiceChat::failCodecForTests = false;
+std::function<void(int, int)> VoiceChat::sentForTests;
 
 namespace {
 
@@ -348,6 +349,7 @@ int VoiceChat::EncodeFrame() {
 
 void VoiceChat::SendFrame(int player, int length) {
   if (length <= 0 || length > kMaxFrame) return;
+  if (sentForTests) sentForTests(player, length);
   GameServer& gs = Server();
   if (gs.NetIdOfGame(player) < 0) return;
   gs.SendVoiceData(frameOut, player, length);
@@ -372,7 +374,7 @@ void VoiceChat::EncodeAll() {
     }
     return;
   }
-  const int server = gs.GameIdOfNet(kNetServerSlot);
+  const int server = gs.ServerGameId();
   for (int frames = 0; frames < 4 * kMicBlocks; ++frames) {
     const int len = EncodeFrame();
     if (len <= 0) break;
@@ -470,6 +472,14 @@ void VoiceChat::UpdateLocked() {
   if (!initialised || gs.voiceOff || theSoundManager().Disabled()) return;
   if (ownId < 0 || ownId >= kChannels) return;
   if (gs.IsServer()) {
+    // A player whose link is gone leaves its channel free.
+    for (int k = 0; k < kChannels; ++k)
+      if (k != ownId && channels[k].open && (!gs.IsPlayerConnected(k) || gs.sessionPlayers[k].lost)) {
+        channels[k].open = 0;
+        channels[k].pcmFull = 0;
+        channels[k].codecFill = channels[k].codecRead = 0;
+        LogNet("\nVC: channel of player %d closed", k);
+      }
     DropUnheard();
     for (int k = 0; k < kChannels; ++k)
       if (RemoteWithVoice(k) && !channels[k].pcmFull) Decode(k);

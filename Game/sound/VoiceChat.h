@@ -78,6 +78,8 @@ class VoiceChat {
   // fails to open.
   static std::function<uint32_t()> clockForTests;
   static bool failCodecForTests;
+  // Tests: told of every frame sent (player, length).
+  static std::function<void(int, int)> sentForTests;
 
   // Steps of the pump, the lock held.
   static int Mix();

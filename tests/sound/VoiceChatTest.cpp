@@ -109,6 +109,7 @@ class Voice : public soundtest::SoundTest {
     for (int k = 0; k < 8; ++k) gs.hasVoice[k] = 0, gs.voiceState[k] = 0, gs.voiceMask[k] = 0;
     VoiceChat::clockForTests = nullptr;
     VoiceChat::failCodecForTests = false;
+    VoiceChat::sentForTests = nullptr;
     paudio::SetCaptureSourceForTests(nullptr);
     SoundTest::TearDown();
   }
@@ -300,6 +301,38 @@ TEST_F(Voice, AFullRingDropsNewDataAndStoppingEmptiesIt) {
   uint8_t got[paudio::kVoiceFrameBytes];
   std::lock_guard<std::mutex> lock(theGameServer().VoiceMutex());
   EXPECT_EQ(VoiceChat::EncoderSource(got, sizeof got), 0) << "no old speech after stopping";
+}
+
+// The pump and the sound timer both run the client's pass while its microphone speaks: every
+// 20 ms of speech is sent once, by one of them.
+TEST_F(Voice, ThePumpAndTheTimerShareThePassWithoutSendingAFrameTwice) {
+  roster.ownId = 1;
+  ASSERT_EQ(VoiceChat::Init(), 1);
+  VoiceChat::ClearMicRing();
+  std::atomic<int> sent{0};
+  VoiceChat::sentForTests = [&](int player, int length) {
+    EXPECT_EQ(player, 0);
+    EXPECT_LE(length, VoiceChat::kMaxFrame);
+    ++sent;
+  };
+  constexpr int kBlocks = 300;  // 300 blocks of 1024 bytes: 960 frames of 320
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    const std::vector<int16_t> tone = Tone(400, kBlocks * 512);
+    for (int i = 0; i < kBlocks; ++i) {
+      while (VoiceChat::micRing[VoiceChat::micWrite].full.load(std::memory_order_acquire)) std::this_thread::yield();
+      VoiceChat::OnMicData(tone.data() + i * 512, VoiceChat::kMicBlockBytes);
+    }
+    done = true;
+  });
+  std::thread timer([&] {
+    while (!done) VoiceChat::UpdateFromTimer();
+  });
+  while (!done) VoiceChat::Update();
+  producer.join();
+  timer.join();
+  VoiceChat::Update();
+  EXPECT_EQ(sent.load(), kBlocks * VoiceChat::kMicBlockBytes / paudio::kVoiceFrameBytes);
 }
 
 }  // namespace
