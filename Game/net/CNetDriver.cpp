@@ -48,6 +48,7 @@ int CNetDriver::Create(int resetOnly, int isServer) {
   if (shiftGameIds_) {
     // A fresh session: nothing of the last one may be taken for a repeat, and the SafeIDs start
     // again from the side's own residue.
+    std::lock_guard<std::mutex> lock(voiceMutex_);
     for (uint32_t& id : voiceSendId_) id = 0;
     for (int64_t& id : voicePlayedUpTo_) id = -1;
     for (std::deque<VoicePacket>& q : voiceQueue_) q.clear();

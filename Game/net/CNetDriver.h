@@ -7,6 +7,7 @@
 // benchmark make more, each over its own NetSession.
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,7 +117,12 @@ class CNetDriver {
     uint32_t id = 0;
     std::vector<uint8_t> data;
   };
+  // The queues and the voice chat's state are guarded by this lock; ReceiveVoiceData takes it, the
+  // other voice calls expect the caller to hold it.
+  std::mutex& VoiceMutex() { return voiceMutex_; }
   size_t VoiceQueued(int slot) const;
+  // The length of the sender's oldest queued packet; false when none waits.
+  bool VoiceFrontSize(int slot, size_t* size) const;
   // The oldest queued packet of the sender slot; its id becomes the played-up-to id.
   bool TakeVoicePacket(int slot, VoicePacket* out);
 
@@ -204,6 +210,7 @@ class CNetDriver {
   uint32_t voiceSendId_[kGameIds] = {};
   int64_t voicePlayedUpTo_[kGameIds];
   std::deque<VoicePacket> voiceQueue_[kGameIds];
+  std::mutex voiceMutex_;
   int isServer_ = 0;
   std::unique_ptr<CNetIPServer> server_;
   std::unique_ptr<CNetIPClient> client_;

@@ -214,6 +214,7 @@ void CNetDriver::ReceiveVoiceData(const uint8_t* datagram, int size) {
     return;
   }
   const int s = h.sender;
+  std::lock_guard<std::mutex> lock(voiceMutex_);
   if (voicePlayedUpTo_[s] != -1 && int64_t(h.id) <= voicePlayedUpTo_[s]) {
     Log("\nNDRV: Recv voice chat msg and remove it (ID == %d)", int(h.id));
     return;
@@ -230,6 +231,12 @@ void CNetDriver::ReceiveVoiceData(const uint8_t* datagram, int size) {
   p.data.assign(datagram + kNetHeaderSize, datagram + kNetHeaderSize + h.length);
   q.insert(at, std::move(p));
   Log("\nNDRV: Recv voice chat msg : id == %d, from == %d,data size == %d", int(h.id), s, int(h.length));
+}
+
+bool CNetDriver::VoiceFrontSize(int slot, size_t* size) const {
+  if (slot < 0 || slot >= kGameIds || voiceQueue_[slot].empty()) return false;
+  if (size) *size = voiceQueue_[slot].front().data.size();
+  return true;
 }
 
 size_t CNetDriver::VoiceQueued(int slot) const {

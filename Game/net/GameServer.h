@@ -474,6 +474,8 @@ class GameServer : public CNetDriver {
   void RunVoiceChat();
   void OpenVoiceChannels();
   bool VoiceChatInitialised() const;
+  // In-game key: shows the voice chat bar of a running network mission when no bar is up.
+  void ShowVoiceChatBar();
   bool GameRoomExists() const;
   void RunGameRoom();
   int GameRoomMessage(const uint8_t* message, int length, int sender);

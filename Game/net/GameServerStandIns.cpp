@@ -6,7 +6,6 @@
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
-#include "sound/VoiceChat.h"
 
 // STUB: game commands across the network (the network save) write its control file here.
 int GameServer::WriteNetSave(const char* dir) {
@@ -41,12 +40,6 @@ void GameServer::AllocMovingUnitLists() {}
 
 // STUB: joining a network game (the lobby link) takes the server's own address.
 void GameServer::OnServerAddress(uint32_t) {}
-
-// STUB: voice chat over the session runs its pump here (not while the busy flag is set) and
-// opens the server's channels.
-void GameServer::RunVoiceChat() {}
-void GameServer::OpenVoiceChannels() {}
-bool GameServer::VoiceChatInitialised() const { return false; }
 
 // STUB: joining a network game brings the game room, its frame step and its messages; until then
 // there is no room.

@@ -25,7 +25,7 @@ int Limit(int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 void SoundTimerCallback(uint32_t) {
   GameServer& server = theGameServer();
-  if (!server.IsPumping() && server.NetworkGameActive && theGameState == GS_InGame) VoiceChat::Update();
+  if (server.NetworkGameActive && theGameState == GS_InGame) VoiceChat::UpdateFromTimer();
   theSoundManager().OnTimer();
 }
 

@@ -2,6 +2,7 @@
 // harness: files of the demo archive and of the program directory, the test fixtures, and small
 // files from the project's own writers. A harness whose input starts with a selector byte gets it
 // in front of each file.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "installer/Payload.h"
 #include "lobbyplugin/LobbySetupMessages.h"
 #include "platform/hwgc/Protocol.h"
+#include "platform/audio/VoiceCodec.h"
 #include "platform/ini/Profile.h"
 #include "platform/jpeg/JpegDib.h"
 #include "platform/registry/Registry.h"
@@ -744,6 +746,35 @@ void ForInstaller() {
   Seed("profile_file", Bytes(noEquals.begin(), noEquals.end()));
 }
 
+// Voice datagrams of a tone as the codec makes them: a client's speech to the server (selector 1,
+// the server as player 0) and the server's stream to a client (selector 2, the client as player 1).
+void FromVoiceCodec() {
+  paudio::VoiceEncoder enc;
+  if (!enc.Open(nullptr)) return;
+  for (int side = 0; side < 2; ++side) {
+    Bytes seed;
+    for (int f = 0; f < 12; ++f) {
+      int16_t pcm[paudio::kVoiceFrameSamples];
+      for (int i = 0; i < paudio::kVoiceFrameSamples; ++i)
+        pcm[i] = int16_t(6000 * std::sin(2 * 3.14159265 * (side ? 500 : 300) * (f * paudio::kVoiceFrameSamples + i) / 8000.0));
+      uint8_t packet[paudio::kVoiceMaxPacket];
+      const int len = enc.Encode(pcm, packet);
+      NetHeader h;
+      h.kind = NETMSG_VOICE;
+      h.sender = uint8_t(side ? kNetServerSlot : 1 + f % 3);
+      h.destination = uint8_t(side ? 1 : 0);
+      h.id = uint32_t(f);
+      h.length = uint16_t(len);
+      uint8_t d[kNetHeaderSize + paudio::kVoiceMaxPacket];
+      WriteNetHeader(h, d);
+      std::memcpy(d + kNetHeaderSize, packet, size_t(len));
+      seed.push_back(uint8_t(kNetHeaderSize + len));
+      seed.insert(seed.end(), d, d + kNetHeaderSize + len);
+    }
+    Seed("voice_packet", seed, side ? 2 : 1);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT\n");
@@ -761,6 +792,7 @@ int main(int argc, char** argv) {
   ForPingAndPages();
   ForUpdates(argv[2]);
   FromNetSession();
+  FromVoiceCodec();
   FromGameMessages();
   ForInstaller();
   ForScreens();

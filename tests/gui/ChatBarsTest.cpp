@@ -51,6 +51,7 @@ struct ChatBars : guitest::WidgetFixture {
     theGameServer().voiceInputAvailable = 0;
   }
   void TearDown() override {
+    VoiceChat::Shutdown();
     GameServer& server = theGameServer();
     server.NetworkGameActive = 0;
     server.recordMessages = nullptr;
@@ -278,7 +279,9 @@ TEST_F(ChatBars, RecordButtonReportsWhetherTheMicrophoneOpened) {
   EXPECT_FALSE(VoiceChat::IsRecording());
   EXPECT_EQ(theStatusMessageLines().Lines(), (std::vector<std::string>{"Unable to start recording"}));
 
+  // With the input open, the voice chat of the mission starts and recording can start.
   theGameServer().voiceInputAvailable = 1;
+  ASSERT_EQ(VoiceChat::Init(), 1);
   GuiVoiceChatBar::ToggleRecording(bar->recordButton, bar);
   EXPECT_TRUE(VoiceChat::IsRecording());
   GuiVoiceChatBar::ToggleRecording(bar->recordButton, bar);

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +58,8 @@ struct MissionRun {
   int firstHost;
   bool faults;
   Processes procs;
+  std::string rules = {};  // fault rules in place of the data datagrams' ones
+  std::vector<std::string> perPeer[3] = {};  // arguments of one peer
 
   std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
   std::vector<std::string> Turns(int id) const { return ReadLines(dir + Name(id) + "_turns.txt"); }
@@ -64,12 +68,13 @@ struct MissionRun {
     const std::string address = pnet::IpText(nettest::BlockIp(firstHost + id));
     setenv("KORVANE_NET_ADDRESS", address.c_str(), 1);
     if (faults) {
-      const std::string rules =
-          "seed=" + std::to_string(11 + id) + ";drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10";
-      setenv("KORVANE_NET_FAULTS", rules.c_str(), 1);
+      const std::string text = !rules.empty() ? "seed=" + std::to_string(11 + id) + ";" + rules
+                                              : "seed=" + std::to_string(11 + id) + ";drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10";
+      setenv("KORVANE_NET_FAULTS", text.c_str(), 1);
     }
     std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "120"};
     args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), perPeer[id].begin(), perPeer[id].end());
     if (id != 0) {
       args.push_back("--server");
       args.push_back(pnet::IpText(nettest::BlockIp(firstHost)));
@@ -203,6 +208,78 @@ TEST(NetMission, WithLostDatagramsAKilledClientLeavesTheOthersInStep) {
   ExpectSameTurns(hostTurns, run.Turns(1), lostAt + 4, "peer1");
   // The killed client agreed as long as it lived.
   ExpectSameTurns(hostTurns, run.Turns(2), 5, "peer2");
+}
+
+// A listener's file: 8000 Hz mono, after a 44-byte header.
+std::vector<int16_t> ReadWav(const std::string& path) {
+  const std::string bytes = ReadText(path);
+  std::vector<int16_t> pcm;
+  if (bytes.size() <= 44) return pcm;
+  pcm.resize((bytes.size() - 44) / 2);
+  std::memcpy(pcm.data(), bytes.data() + 44, pcm.size() * 2);
+  return pcm;
+}
+
+// The share of one frequency in the samples [from, to) (Goertzel over 0.1 s windows, averaged).
+double Share(const std::vector<int16_t>& s, size_t from, size_t to, double hz) {
+  const double w = 2 * 3.14159265358979 * hz / 8000.0, c = 2 * std::cos(w);
+  double total = 0, power = 0;
+  for (size_t at = from; at + 800 <= std::min(to, s.size()); at += 800) {
+    double a = 0, b = 0;
+    for (size_t i = at; i < at + 800; ++i) {
+      const double y = s[i] + c * a - b;
+      b = a;
+      a = y;
+      power += double(s[i]) * s[i];
+    }
+    total += (a * a + b * b - c * a * b) / 400.0;
+  }
+  return power > 0 ? total / power : 0;
+}
+
+// Voice: the host (300 Hz) talks to 1; client 1 (500 Hz) to 0 and 2; client 2 (700 Hz) to 0 and
+// to itself. Some voice datagrams are lost or reordered. Each listener must hear exactly its
+// speakers; when client 2 is killed the host goes on hearing client 1.
+TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
+  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/voice/", 160, true, {}};
+  run.rules = "drop kind=15 p=5;reorder kind=15 p=5";
+  run.perPeer[0] = {"--voice", "2"};
+  run.perPeer[1] = {"--voice", "5"};
+  run.perPeer[2] = {"--voice", "5"};
+  ASSERT_TRUE(run.StartAll({"--turns", "1"}, ""));
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: voice on, recording 1", 90000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  sleep(5);
+  const std::vector<int16_t> heard2 = ReadWav(run.dir + "listener2.wav");
+  kill(run.procs.list[2].pid, SIGKILL);
+  pproc::Wait(&run.procs.list[2], 5000);
+  // Lost after ten silent time units; the next voice pass closes its channel.
+  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 2 has gone", 40000)) << Tail(ReadText(run.LogOf(0)));
+  sleep(1);
+  const size_t killedAt = ReadWav(run.dir + "listener0.wav").size();
+  sleep(4);
+  run.EndAll();
+  for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+
+  const std::vector<int16_t> heard0 = ReadWav(run.dir + "listener0.wav");
+  const std::vector<int16_t> heard1 = ReadWav(run.dir + "listener1.wav");
+  ASSERT_GT(heard1.size(), 8000u * 6);
+  ASSERT_GT(heard2.size(), 8000u * 3);
+  ASSERT_GT(heard0.size(), killedAt + 8000 * 2);
+  // The first second is the start of the speech; from then on each hears its speakers.
+  const size_t from = 8000;
+  EXPECT_GT(Share(heard0, from, killedAt, 500), 0.1);
+  EXPECT_GT(Share(heard0, from, killedAt, 700), 0.1);
+  EXPECT_LT(Share(heard0, from, killedAt, 300), 0.08) << "the host heard itself";
+  EXPECT_GT(Share(heard1, from, heard1.size(), 300), 0.3);
+  EXPECT_LT(Share(heard1, from, heard1.size(), 500), 0.08);
+  EXPECT_LT(Share(heard1, from, heard1.size(), 700), 0.08);
+  EXPECT_GT(Share(heard2, from, heard2.size(), 500), 0.3);
+  EXPECT_LT(Share(heard2, from, heard2.size(), 700), 0.08) << "client 2 heard itself";
+  EXPECT_LT(Share(heard2, from, heard2.size(), 300), 0.08);
+  // After the kill: client 1 alone.
+  EXPECT_GT(Share(heard0, killedAt + 4000, heard0.size(), 500), 0.3);
+  EXPECT_LT(Share(heard0, killedAt + 4000, heard0.size(), 700), 0.08);
 }
 
 }  // namespace netmission

@@ -201,7 +201,7 @@ TEST_F(Microphone, BlocksOf1024BytesReachTheVoiceChat) {
   EXPECT_EQ(theGameServer().voiceInputAvailable, 1);
   EXPECT_TRUE(theSoundLib().InputOpen());
   VoiceChat::ClearMicRing();
-  ASSERT_EQ(VoiceChat::StartRecording(), 1);
+  theSoundLib().StartInput();
   for (int wait = 0; wait < 200 && !VoiceChat::micRing[2].full; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   theSoundLib().StopInput();

@@ -11,14 +11,19 @@
 // turn at once for everybody. At every turn start it writes "turn alliance hash" to
 // DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
 // keeps playing until the test ends it with SIGTERM.
+// With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
+// a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
+// MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second).
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "PeerArgs.h"
 #include "buildings/BuildingClasses.h"
@@ -28,6 +33,7 @@
 #include "net/GameServer.h"
 #include "objects/ObjectClasses.h"
 #include "platform/app/App.h"
+#include "platform/audio/AudioCapture.h"
 #include "platform/net/NetStack.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
@@ -36,6 +42,9 @@
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
+#include "sound/SoundLib.h"
+#include "sound/SoundManager.h"
+#include "sound/VoiceChat.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/StateHash.h"
@@ -55,8 +64,52 @@ struct Options {
   int lateLoad = 0;
   int picture = 0;
   uint32_t server = 0;
+  int voice = -1;
   std::string out;
 };
+
+// The microphone: a steady tone.
+class ToneSource : public paudio::CaptureSource {
+ public:
+  explicit ToneSource(double hz) : hz_(hz) {}
+  bool Open(int rate, std::string*) override {
+    rate_ = rate;
+    return true;
+  }
+  int Read(int16_t* out, int frames) override {
+    for (int i = 0; i < frames; ++i, ++n_) out[i] = static_cast<int16_t>(6000 * std::sin(2 * 3.14159265358979 * hz_ * n_ / rate_));
+    return frames;
+  }
+
+ private:
+  double hz_;
+  int rate_ = 8000;
+  long n_ = 0;
+};
+
+void WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int rate) {
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return;
+  auto put32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+  auto put16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+  const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+  std::fwrite("RIFF", 1, 4, f);
+  put32(36 + bytes);
+  std::fwrite("WAVEfmt ", 1, 8, f);
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(static_cast<uint32_t>(rate));
+  put32(static_cast<uint32_t>(rate * 2));
+  put16(2);
+  put16(16);
+  std::fwrite("data", 1, 4, f);
+  put32(bytes);
+  std::fwrite(pcm.data(), 2, pcm.size(), f);
+  std::fclose(f);
+  std::rename(tmp.c_str(), path.c_str());
+}
 
 FILE* logFile = nullptr;
 FILE* turnFile = nullptr;
@@ -86,6 +139,7 @@ int main(int argc, char** argv) {
                                       {"--break-turn", &o.breakTurn},
                                       {"--late-load", &o.lateLoad},
                                       {"--picture", &o.picture},
+                                      {"--voice", &o.voice},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.id < 0 || o.id > 2 || !std::getenv("KORVANE_NET_ADDRESS")) {
@@ -126,6 +180,27 @@ int main(int argc, char** argv) {
   korv::srand(5);
   float time = 0.0f;
   SetClockOverride(time, time);
+
+  // The sound, when the peer talks: started before the session, so that its player info
+  // announces voice.
+  ToneSource tone(300.0 + 200.0 * o.id);
+  constexpr int kRate = 8000;
+  if (o.voice >= 0) {
+    paudio::SetCaptureSourceForTests(&tone);
+    SoundLib::Testing().renderOnDemand = true;
+    SoundLib::Testing().manualTimers = true;
+    SoundRequest r;
+    r.format.samplesPerSec = kRate;
+    r.format.avgBytesPerSec = kRate * 4;
+    r.channels = 8;
+    if (theSoundManager().Init(nullptr, 0, r, 0) != 0) {
+      Say("failed: no sound");
+      return 1;
+    }
+  }
+  std::vector<int16_t> heard;
+  uint64_t voiceSince = 0, renderedMs = 0, wavWritten = 0;
+  bool talking = false;
 
   GameServer& gs = theGameServer();
   gs.SetPlayerName(name.c_str());
@@ -199,6 +274,7 @@ int main(int argc, char** argv) {
   for (;;) {
     const uint64_t now = RealMs();
     if (stopRequested) {
+      if (o.voice >= 0) WriteWav(o.out + "/listener" + std::to_string(o.id) + ".wav", heard, kRate);
       Say(doneSaid ? "ended: ok" : "ended before it was done");
       std::exit(doneSaid ? 0 : 1);
     }
@@ -225,6 +301,30 @@ int main(int argc, char** argv) {
         }
         Say("mission running as player " + std::to_string(gs.GetID()) + ", game state " + std::to_string(theGameState) +
             ", alliances" + tables);
+      }
+      if (o.voice >= 0) {
+        if (!voiceSince) voiceSince = now;
+        if (!talking && now - voiceSince > 500) {
+          talking = true;
+          const int recording = VoiceChat::StartRecording();
+          gs.SendVoiceTarget(2, -1);
+          gs.SendVoiceChannel(o.voice, -1);
+          Say("voice " + std::string(VoiceChat::IsInitialised() ? "on" : "off") + ", recording " +
+              std::to_string(recording) + ", talking to mask " + std::to_string(o.voice));
+        }
+        // The mixer plays in real time.
+        const uint64_t ms = now - voiceSince;
+        if (ms > renderedMs) {
+          const int frames = static_cast<int>((ms - renderedMs) * kRate / 1000);
+          std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
+          theSoundLib().Render(out.data(), frames);
+          for (int i = 0; i < frames; ++i) heard.push_back(out[static_cast<size_t>(2 * i)]);
+          renderedMs += static_cast<uint64_t>(frames) * 1000 / kRate;
+        }
+        if (now - wavWritten > 1000) {
+          wavWritten = now;
+          WriteWav(o.out + "/listener" + std::to_string(o.id) + ".wav", heard, kRate);
+        }
       }
       time += 0.25f;
       SetClockOverride(time, time);

@@ -1,0 +1,23 @@
+// What the session calls of the voice chat.
+#include "gui/GuiServices.h"
+#include "gui/GuiWidget.h"
+#include "net/GameServer.h"
+#include "core/GameState.h"
+#include "sound/VoiceChat.h"
+
+void GameServer::RunVoiceChat() { VoiceChat::Update(); }
+
+void GameServer::OpenVoiceChannels() {
+  std::lock_guard<std::mutex> lock(VoiceMutex());
+  if (VoiceChat::IsInitialised()) VoiceChat::OpenChannels();
+}
+
+bool GameServer::VoiceChatInitialised() const { return VoiceChat::IsInitialised(); }
+
+void GameServer::ShowVoiceChatBar() {
+  if (!NetworkGameActive || theGameState != GS_InGame || SessionPhase != 2) return;
+  GuiWidget* voice = theHud().voiceChatBar;
+  GuiWidget* chat = theHud().chatBar;
+  if (!voice || voice->IsShown() || (chat && chat->IsShown())) return;
+  voice->Show(true);
+}
