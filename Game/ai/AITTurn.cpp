@@ -272,10 +272,6 @@ void AIT::DeployMobileHeadquarters(int) {}
 // groups, repair orders, growing groups and convoys, census and production requests - the orders
 // of the growing groups replace this.
 void AIT::NewCommandGrowing(int) {}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the isle's
-// group orders replace this.
-void AIT::NewGroupCommand(int) {}
 
 void AIT::StartTurn() {
   LogTai("\n Turn start of player %d", player);

@@ -74,6 +74,9 @@ class TAIGroup {
   bool EnergyReserveOk() const;
   bool IsSmall() const;
   bool IsLowEnergy();
+  // No repairer outside the group serves ships or aircraft: both false, the argument untouched.
+  bool FindOutsideWaterRepairer(Entity** repairer) const;
+  bool FindOutsideAirRepairer(Entity** repairer) const;
   static bool HasAnt(const Entity* e);
   // Squared world distance within which the group has arrived.
   int ArrivalRadius() const;
