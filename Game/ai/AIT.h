@@ -278,9 +278,25 @@ class AIT {
   void UnitCensus();
   void ProductionRequests();
   void DeployMobileHeadquarters(int isle);
-  void NewCommandGrowing(int isle);
 
  public:
+  // ---- Growing groups and convoys ----
+  // Each growing group of the isle goes on growing, helps at home or goes to war.
+  void NewCommandGrowing(int isle);
+  bool OwnIsleNeedsHelp();
+  bool NeutralIsleNeedsHelp();
+  // The nearest enemy building or static unit (no tube centre), military headquarters, and
+  // shipyard, tidal plant, pumping station or harbour.
+  Entity* FindAirTarget(TAIGroup* group);
+  Entity* FindEnemyMilitaryHq(TAIGroup* group);
+  Entity* FindWaterTarget(Entity* unit);
+  // The first own military headquarters, else this player's "dc_thq" gathering point.
+  Entity* FindHqTarget();
+  // One of the isle's unloading markers for the group's type, at random; null for none.
+  Entity* FindDropPoint(int isle, TAIGroup* group, uint32_t groupType);
+  // The nearest own big airport (air) or harbour (water).
+  Entity* FindConvoyBuilding(TAIGroup* group, uint32_t groupType);
+
   // ---- Turn orders ----
   // Closes ended fights, re-rates the isle, sorts its groups by what they do and gives each kind
   // its orders.

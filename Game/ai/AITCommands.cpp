@@ -560,6 +560,3 @@ void AIT::BuildingCommands(int isle) {
       FindBuildSquare(isle, hq, g);
 }
 
-// STUB: Tactical AI turn orders: growing groups and convoys - the convoys' shipping and unloading
-// orders replace this.
-void AIT::ConvoyCommands(int) {}

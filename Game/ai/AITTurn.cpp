@@ -268,10 +268,6 @@ void AIT::ProductionRequests() {}
 // groups, repair orders, growing groups and convoys, census and production requests - the
 // mobile headquarters' deployment replaces this.
 void AIT::DeployMobileHeadquarters(int) {}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the orders
-// of the growing groups replace this.
-void AIT::NewCommandGrowing(int) {}
 
 void AIT::StartTurn() {
   LogTai("\n Turn start of player %d", player);

@@ -293,7 +293,8 @@ class GameServer : public CNetDriver {
 
   // ---- Session statistics and player values ----
   // STUB: network mission start on every peer lists the session's players still in the game;
-  // until then every player record that is not passive and not lost.
+  // until then a network game takes every player record that is not passive and not lost.
+  // Single play: every player record that is not passive.
   std::vector<int> ListActivePlayers();
   // STUB: network mission start on every peer lists the session's players of network play; in
   // single play the players in the game.

@@ -20,6 +20,12 @@ bool GameServer::IsComputerPlayer(int player) const {
 std::vector<int> GameServer::ListActivePlayers() {
   std::vector<int> list;
   PlayerTable& players = thePlayerTable();
+  if (!NetworkGameActive) {
+    // Single play: every player in the game, the neutral and marker players included.
+    for (int p = 0; p < players.count; ++p)
+      if (players.records[p].control != PLAYER_PASSIVE) list.push_back(p);
+    return list;
+  }
   for (int p = 0; p < players.count; ++p)
     if (p != kNeutralPlayer && players.records[p].control != PLAYER_PASSIVE && !players.records[p].lost) list.push_back(p);
   return list;

@@ -404,4 +404,99 @@ TEST_F(TurnOrders, BuildingGroupsStayIdleOnTheHomeIsle) {
   ai->SetPlayer(0);
 }
 
+TEST_F(TurnOrders, RepairOrders) {
+  // A damaged group of a fighter and its service unit, in the status DAMAGED saved from PATROL.
+  auto damaged = [&](int serviceType, int energy, int unitClass = UNIT_HEAVY_GROUND, int dy = 0) {
+    Entity* f = UnitAt(0, UnitType(5, unitClass, unitClass == UNIT_AIR ? 0 : 3), 0, 0);
+    f->props.x = kX0, f->props.y = kX0 + dy;
+    TAIGroup* g = Own({f}, TAIGroup::DAMAGED);
+    if (serviceType) {
+      Entity* s = UnitAt(0, UnitType(serviceType, unitClass, unitClass == UNIT_AIR ? 0 : 3), 0, 0);
+      s->props.x = kX0 + 8, s->props.y = kX0 + dy;
+      s->props.energy = energy;
+      s->props.energy_max = 100;
+      s->props.energy_per_move = 10;  // 45 moves need more than it has: no way home
+      g->AddUnit(s);
+    }
+    g->UpdateGroupType();
+    g->savedStatus = TAIGroup::PATROL;
+    return g;
+  };
+  struct Case {
+    const char* name;
+    int service, energy, unitClass;
+    bool helped, ownUnit;
+  } cases[] = {
+      {"an Ant however low", 2, 0, UNIT_HEAVY_GROUND, true, true},
+      {"a Spider at exactly 0.3", 36, 30, UNIT_HEAVY_GROUND, false, false},
+      {"a charged Spider", 36, 31, UNIT_HEAVY_GROUND, true, true},
+      {"no service unit", 0, 0, UNIT_HEAVY_GROUND, false, false},
+      {"an air group never by itself", 2, 100, UNIT_AIR, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAIGroup* g = damaged(c.service, c.energy, c.unitClass);
+    TAIGroupList repairers, list;
+    list.Push(g);
+    ai->RepairCommands(0, repairers, list);
+    EXPECT_EQ((g->flags & TAIGroup::REPAIR_HELP) != 0, c.helped);
+    EXPECT_EQ(g->status, c.helped ? TAIGroup::DAMAGED : TAIGroup::PATROL);  // the unserved go back
+    if (c.ownUnit) {
+      EXPECT_EQ(g->repairerId, g->units->Get(1)->props.id);
+    }
+    ai->DeleteGroup(g);
+  }
+
+  // Pass 2: a repair group near the damaged air group is linked without a path; an idle convoy
+  // farther away serves the next one with a path and turns REPAIR.
+  TAIGroup* air = damaged(0, 0, UNIT_AIR);
+  TAIGroup* land = damaged(0, 0, UNIT_HEAVY_GROUND, 300);
+  TAIGroup* repair = Own({Fighter(0, 0, 40)}, TAIGroup::REPAIR);
+  TAIGroup* convoy = Own({Fighter(0, 0, 150)}, TAIGroup::CONVOY);
+  TAIGroupList repairers, list;
+  repairers.Push(repair);
+  repairers.Push(convoy);
+  list.Push(air);
+  list.Push(land);
+  ai->RepairCommands(0, repairers, list);
+  EXPECT_EQ(repair->targetGroup, air);
+  EXPECT_EQ(air->repairerId, repair->FirstUnit()->props.id);
+  EXPECT_EQ(repair->flags & TAIGroup::MOVING, 0u);
+  EXPECT_NE(repair->flags & TAIGroup::CHOOSED, 0u);
+  EXPECT_EQ(convoy->targetGroup, land);
+  EXPECT_NE(convoy->flags & TAIGroup::MOVING, 0u);
+  EXPECT_NE(convoy->path, nullptr);
+  EXPECT_EQ(convoy->status, TAIGroup::REPAIR);
+  EXPECT_EQ(convoy->savedStatus, TAIGroup::CONVOY);
+  EXPECT_EQ(air->status, TAIGroup::DAMAGED);
+  for (TAIGroup* x : {air, land, repair, convoy}) ai->DeleteGroup(x);
+
+  // Passes 3 and 4: a headquarters at 56 % waits, at 54 % gets the idle repair group; a taken
+  // building is never offered to a second one.
+  Entity* hq = Building(0, 68, 0, 150);
+  Entity* depot = Building(0, 40, 150, 0);
+  hq->props.health = 280;    // 56 % of 500
+  depot->props.health = 270;  // 54 %
+  ai->ownBuildings[0].AddBuilding(hq, nullptr);
+  ai->ownBuildings[0].AddBuilding(depot, nullptr);
+  TAIGroup* r1 = Own({Fighter(0, 0, 0)}, TAIGroup::REPAIR);
+  TAIGroupList idle, none;
+  idle.Push(r1);
+  ai->RepairCommands(0, idle, none);
+  EXPECT_EQ(r1->targetId, depot->props.id);
+  EXPECT_NE(r1->flags & TAIGroup::MOVING, 0u);
+  hq->props.health = 270;
+  ai->RepairCommands(0, idle, none);
+  EXPECT_EQ(r1->targetId, depot->props.id);  // moving: not a candidate
+  r1->flags &= ~TAIGroup::MOVING;
+  ai->RepairCommands(0, idle, none);
+  EXPECT_EQ(r1->targetId, hq->props.id);
+  TAIGroup* r2 = Own({Fighter(0, 8, 0)}, TAIGroup::REPAIR);
+  TAIGroupList second;
+  second.Push(r2);
+  ai->RepairCommands(0, second, none);  // both taken
+  EXPECT_EQ(r2->targetId, 0u);
+  EXPECT_EQ(r2->flags & TAIGroup::MOVING, 0u);
+}
+
 }  // namespace
