@@ -275,9 +275,9 @@ class AIT {
   void DropDestroyedEnemyGroups(int isle);
   void FormFirstTurnConvoy();
   void SendFreeLandGroupsOut(int isle);
-  void UnitCensus();
-  void ProductionRequests();
-  void DeployMobileHeadquarters(int isle);
+  void CountUnits();
+  void RequestProduction();
+  void DeployMobileHq(int isle);
 
  public:
   // ---- Growing groups and convoys ----
