@@ -275,11 +275,18 @@ class AIT {
   void DropDestroyedEnemyGroups(int isle);
   void FormFirstTurnConvoy();
   void SendFreeLandGroupsOut(int isle);
-  void CountUnits();
-  void RequestProduction();
-  void DeployMobileHq(int isle);
 
  public:
+  // ---- Census, unit requests, mobile headquarters ----
+  // The own and enemy units by where they stand; the isles with an own headquarters.
+  void CountUnits();
+  // The units the economic AI is asked for this turn.
+  void RequestProduction();
+  // The isle's construction vehicles on a good place unfold what they carry (never at home).
+  void DeployMobileHq(int isle);
+  bool IsGoodMilitaryHqPlace(const Entity* unit);
+  bool IsGoodMilitaryErpPlace(const Entity* unit);
+
   // ---- Growing groups and convoys ----
   // Each growing group of the isle goes on growing, helps at home or goes to war.
   void NewCommandGrowing(int isle);

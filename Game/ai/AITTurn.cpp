@@ -253,22 +253,6 @@ void AIT::SendFreeLandGroupsOut(int isle) {
   }
 }
 
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the census
-// of the own and enemy units replaces this log line.
-void AIT::CountUnits() {
-  LogTai("\n all_my_units = %d ( %d / %d ) enemy_units = %d %d ", awayUnits, homeUnits, neutralUnits, enemyHomeUnits,
-         enemyNeutralUnits);
-}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the unit
-// requests to the economic AI replace this.
-void AIT::RequestProduction() {}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the
-// mobile headquarters' deployment replaces this.
-void AIT::DeployMobileHq(int) {}
-
 void AIT::StartTurn() {
   LogTai("\n Turn start of player %d", player);
   stateStack->Clear();
