@@ -275,11 +275,62 @@ class AIT {
   void DropDestroyedEnemyGroups(int isle);
   void FormFirstTurnConvoy();
   void SendFreeLandGroupsOut(int isle);
-  void UnitCensus();
-  void ProductionRequests();
-  void DeployMobileHeadquarters(int isle);
+
+ public:
+  // ---- Census, unit requests, mobile headquarters ----
+  // The own and enemy units by where they stand; the isles with an own headquarters.
+  void CountUnits();
+  // The units the economic AI is asked for this turn.
+  void RequestProduction();
+  // The isle's construction vehicles on a good place unfold what they carry (never at home).
+  void DeployMobileHq(int isle);
+  bool IsGoodMilitaryHqPlace(const Entity* unit);
+  bool IsGoodMilitaryErpPlace(const Entity* unit);
+
+  // ---- Growing groups and convoys ----
+  // Each growing group of the isle goes on growing, helps at home or goes to war.
   void NewCommandGrowing(int isle);
+  bool OwnIsleNeedsHelp();
+  bool NeutralIsleNeedsHelp();
+  // The nearest enemy building or static unit (no tube centre), military headquarters, and
+  // shipyard, tidal plant, pumping station or harbour.
+  Entity* FindAirTarget(TAIGroup* group);
+  Entity* FindEnemyMilitaryHq(TAIGroup* group);
+  Entity* FindWaterTarget(Entity* unit);
+  // The first own military headquarters, else this player's "dc_thq" gathering point.
+  Entity* FindHqTarget();
+  // One of the isle's unloading markers for the group's type, at random; null for none.
+  Entity* FindDropPoint(int isle, TAIGroup* group, uint32_t groupType);
+  // The nearest own big airport (air) or harbour (water).
+  Entity* FindConvoyBuilding(TAIGroup* group, uint32_t groupType);
+
+  // ---- Turn orders ----
+  // Closes ended fights, re-rates the isle, sorts its groups by what they do and gives each kind
+  // its orders.
   void NewGroupCommand(int isle);
+  // True when a fight was closed or a destroyed group removed.
+  bool CloseFights(int isle);
+  void RemoveDestroyedGroup(int isle, TAIGroup* group);
+  void UpdateIsleBalance(int isle);
+  void HelpFightingGroups(int isle, TAIGroupList& fighting, TAIGroupList& helpers, TAIGroupList& others);
+  // False when the group is left to fight to the end, or its data is invalid.
+  bool FindHelp(TAIGroupList& helpers, TAIGroupList& others, TAIGroup* group);
+  TAIGroup* FindHelperGroup(TAIGroupList& helpers, TAIGroup* group);
+  TAIGroup* FindRetreatGroup(TAIGroupList& others, TAIGroup* group);
+  void FleeingCommands(int isle, TAIGroupList& fleeing, TAIGroupList& helpers, TAIGroupList& others);
+  void HelpOrRestore(TAIGroupList& helpers, TAIGroupList& others, TAIGroup* group);
+  void FreeGroupCommands(int isle);
+  // The nearest FREE group of the isle that would not flee from the enemy group; null for none.
+  TAIGroup* ChooseAttackerGroup(int isle, TAIGroup* enemy);
+  void JoiningCommands(int isle);
+  void ExploreCommands(int isle);
+  void BuildingCommands(int isle);
+  void RepairCommands(int isle, TAIGroupList& repairers, TAIGroupList& damaged);
+  void ConvoyCommands(int isle);
+  // The square (sx, sy) of the record, 8 naming the first row or column of the next cluster.
+  static bool RecordSquareSuitsGroup(const TAIGroup* group, const TAIIsleCluster* record, int sx, int sy);
+
+ private:
   // The units gathered around the first: own (8100) or enemy (15625) rules.
   void GatherOwn(TAIGroup* group, Entity* first, bool ignoreCarrierState);
   TAIGroup* StartOwnGroup(Entity* unit, TAIIsleCluster* home, int isle, bool isleIndependent);

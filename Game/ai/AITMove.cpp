@@ -290,10 +290,9 @@ void AIT::ResolveArrival(TAIGroup* group, std::vector<const TAIGroup*>& resolved
           group->convoyReady = DistanceToFirstUnit(group, e) < static_cast<float>(group->ArrivalRadius());
         }
       } else if (group->hasCargo) {
-        // STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and
-        // building groups, repair orders, growing groups and convoys, census and production
-        // requests - the drop point of isle 0 (FindDropPoint) replaces this "no marker".
-        group->convoyReady = false;
+        group->UpdateGroupType();
+        Entity* drop = FindDropPoint(0, group, group->GroupType());
+        group->convoyReady = drop && DistanceToFirstUnit(group, drop) < static_cast<float>(group->ArrivalRadius());
       }
       return;
     }

@@ -67,10 +67,8 @@ int AIT::ConvoyTargetIsle(const TAIGroup* group, bool withNeutral) {
   const PlayerRecord* own = thePlayerTable().get(player);
   int result = kNone;
   float best = 0.0f;
-  // The active players' list leaves the neutral player out; it is asked for on its own.
-  std::vector<int> players = theGameServer().ListActivePlayers();
-  if (withNeutral) players.push_back(kNeutralPlayer);
-  for (int p : players) {
+  for (int p : theGameServer().ListActivePlayers()) {
+    if (p == kNeutralPlayer && !withNeutral) continue;
     const PlayerRecord* rec = thePlayerTable().get(p);
     if (!rec || !own || p >= kIsles || (p != kNeutralPlayer && rec->alliance == own->alliance)) continue;
     for (auto& column : clusters[p])

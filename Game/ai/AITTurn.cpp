@@ -253,30 +253,6 @@ void AIT::SendFreeLandGroupsOut(int isle) {
   }
 }
 
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the census
-// of the own and enemy units replaces this log line.
-void AIT::UnitCensus() {
-  LogTai("\n all_my_units = %d ( %d / %d ) enemy_units = %d %d ", awayUnits, homeUnits, neutralUnits, enemyHomeUnits,
-         enemyNeutralUnits);
-}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the unit
-// requests to the economic AI replace this.
-void AIT::ProductionRequests() {}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the
-// mobile headquarters' deployment replaces this.
-void AIT::DeployMobileHeadquarters(int) {}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the orders
-// of the growing groups replace this.
-void AIT::NewCommandGrowing(int) {}
-// STUB: Tactical AI turn orders: fights, help and retreat, free, joining, exploring and building
-// groups, repair orders, growing groups and convoys, census and production requests - the isle's
-// group orders replace this.
-void AIT::NewGroupCommand(int) {}
-
 void AIT::StartTurn() {
   LogTai("\n Turn start of player %d", player);
   stateStack->Clear();
@@ -298,7 +274,7 @@ void AIT::StartTurn() {
       TAIGroup* g = ownGroups[i].Get(k);
       if (g->status == TAIGroup::CONVOY && g->targetGroup && !IsOwnGroupListed(g->targetGroup)) g->targetGroup = nullptr;
     }
-    DeployMobileHeadquarters(i);
+    DeployMobileHq(i);
   }
   for (int i = 0; i < kIsles; ++i) {
     std::vector<TAIGroup*> groups;
@@ -308,8 +284,8 @@ void AIT::StartTurn() {
   }
   for (int i = 0; i < kIsles; ++i) DropDestroyedEnemyGroups(i);
   GroupNewUnits();
-  UnitCensus();
-  ProductionRequests();
+  CountUnits();
+  RequestProduction();
   for (int i = 0; i < kIsles; ++i) {
     LogTai("\n NewCommandGrowing isle = %d", i);
     NewCommandGrowing(i);

@@ -190,6 +190,9 @@ bool TAIGroup::IsLowEnergy() {
   return energyRatio < 0.3f;
 }
 
+bool TAIGroup::FindOutsideWaterRepairer(Entity**) const { return false; }
+bool TAIGroup::FindOutsideAirRepairer(Entity**) const { return false; }
+
 bool TAIGroup::HasAnt(const Entity* e) { return e && e->TypeId() == kTypeAnt; }
 
 int TAIGroup::ArrivalRadius() const {

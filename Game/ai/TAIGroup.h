@@ -74,6 +74,11 @@ class TAIGroup {
   bool EnergyReserveOk() const;
   bool IsSmall() const;
   bool IsLowEnergy();
+  // Strong enough to leave for an attack, by the settings of its player's AI.
+  bool GrowingGroupReady();
+  // No repairer outside the group serves ships or aircraft: both false, the argument untouched.
+  bool FindOutsideWaterRepairer(Entity** repairer) const;
+  bool FindOutsideAirRepairer(Entity** repairer) const;
   static bool HasAnt(const Entity* e);
   // Squared world distance within which the group has arrived.
   int ArrivalRadius() const;

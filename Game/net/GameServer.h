@@ -383,7 +383,7 @@ class GameServer : public CNetDriver {
 
   // ---- Session statistics and player values ----
   // Network game: players 0-7 present and not lost. Otherwise every player record whose control
-  // type is not passive (the neutral player and the lost left out).
+  // type is not passive, over all 13 (the neutral and marker players included).
   std::vector<int> ListActivePlayers();
   // Network game: players 0-7 present; otherwise ListActivePlayers.
   std::vector<int> ListSessionPlayers();

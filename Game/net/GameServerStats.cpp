@@ -61,9 +61,10 @@ std::vector<int> GameServer::ListActivePlayers() {
       if (sessionPlayers[p].present && !sessionPlayers[p].lost && !players.records[p].lost) list.push_back(p);
     return list;
   }
+  // Single play: every player in the game, the neutral and marker players included.
   PlayerTable& players = thePlayerTable();
   for (int p = 0; p < players.count; ++p)
-    if (p != kNeutralPlayer && players.records[p].control != PLAYER_PASSIVE && !players.records[p].lost) list.push_back(p);
+    if (players.records[p].control != PLAYER_PASSIVE) list.push_back(p);
   return list;
 }
 

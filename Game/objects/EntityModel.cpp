@@ -138,14 +138,14 @@ void Entity::UpdateIdleTimers() {
   const int fps = crGetFps();
   // Nothing in the root counts timer A down.
   if (idle_timer_a == 0) {
-    idle_timer_a = (korv::rand() & 31) + fps + 16;
+    idle_timer_a = (korv::rand_render() & 31) + fps + 16;
     OnIdleTimerA();
   }
   if (idle_timer_b != 0) {
     --idle_timer_b;
     idle_step_done = 0;
   } else {
-    idle_timer_b = (korv::rand() & 31) + fps + 16;
+    idle_timer_b = (korv::rand_render() & 31) + fps + 16;
     OnIdleTimerB();
   }
   if (idle_step_done == 0) {

@@ -193,7 +193,8 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       ASSERT_NE(g, nullptr) << r.name;
       EXPECT_EQ(g->status, r.status) << r.player << " " << r.name;
     }
-    // The Klaywor carries its headquarters; the harbour's units wait in it as a GROWING group.
+    // The Klaywor carries its headquarters; the harbour's units grew into a group that the first
+    // turn's orders found ready to leave for the enemy isle: it waits for a convoy.
     auto* klaywor = dynamic_cast<UnitKlaywor*>(UnitAt(0, "klaywor", 1792, 1280));
     ASSERT_NE(klaywor, nullptr);
     EXPECT_EQ(klaywor->inside_type, 68);
@@ -203,7 +204,7 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     for (Entity* e = players.records[0].first_entity; e; e = e->next)
       if (e->Carrier() == harbour) {
         ++inside;
-        EXPECT_EQ(OwnGroupOf(0, e)->status, TAIGroup::GROWING);
+        EXPECT_EQ(OwnGroupOf(0, e)->status, TAIGroup::INTER_ISLE);
       }
     EXPECT_EQ(inside, 4);
     // The group at half health took its Ant.

@@ -163,19 +163,19 @@ struct IdleProbe : Entity {
   void OnIdleTimerB() override { calls += 'B'; }
 };
 
-TEST(EntityModel, IdleTimersFollowTheSeededGenerator) {
+TEST(EntityModel, IdleTimersFollowTheRenderGenerator) {
   const int fps = crGetFps();
-  korv::srand(77);
-  const int a = (korv::rand() & 31) + fps + 16;
+  korv::srand_render(77);
+  const int a = (korv::rand_render() & 31) + fps + 16;
   int b[3];
-  for (int& v : b) v = (korv::rand() & 31) + fps + 16;
+  for (int& v : b) v = (korv::rand_render() & 31) + fps + 16;
   // First call: timer A set, timer B started, one idle step. Then a step on every call while B
   // counts down, and none on the call that restarts it.
   std::string expected = "ABS";
   for (int k = 0; k < 2; ++k) expected += std::string(size_t(b[k]), 'S') + "B";
   expected += std::string(size_t(b[2]), 'S');
 
-  korv::srand(77);
+  korv::srand_render(77);
   IdleProbe e;
   while (e.calls.size() < expected.size()) e.UpdateIdleTimers();
   EXPECT_EQ(e.calls, expected);

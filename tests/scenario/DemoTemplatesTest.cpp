@@ -78,8 +78,8 @@ TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
   // 45 units (the mine among them), the builder drone, 6 projectiles, 18 scrap piles, 27 buildings, the drone
   // headquarters, 5 scenery objects, the interception marker, a technology object, 20 effect
-  // objects, 6 editor helpers and 2 technologies.
-  ASSERT_EQ(all.size(), 133u);
+  // objects, 9 editor helpers and 2 technologies.
+  ASSERT_EQ(all.size(), 136u);
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};
