@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d7/D3d7.h"
+#include "platform/SinkLog.h"
 #include "platform/d3d7/GlSystem.h"
 
 namespace d3d7 {
@@ -73,15 +74,10 @@ HResult DirectDrawCreateEx(const Guid* driver, DirectDraw** out) {
 void SetLogSink(LogSink sink) { CurrentSink() = sink; }
 
 void Log(const char* format, ...) {
-  char line[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  pplat::VLogToSink(CurrentSink(), format, args);
   va_end(args);
-  if (LogSink sink = CurrentSink())
-    sink(line);
-  else
-    std::fputs(line, stderr);
 }
 
 }  // namespace d3d7

@@ -1,4 +1,5 @@
 #include "platform/jpeg/JpegDib.h"
+#include "platform/SinkLog.h"
 
 #include <csetjmp>
 #include <cstdarg>
@@ -30,15 +31,10 @@ int& LastError() {
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...) {
-  char line[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  pplat::VLogToSink(Sink(), format, args);
   va_end(args);
-  if (pjpeg::LogSink sink = Sink())
-    sink(line);
-  else
-    std::fputs(line, stderr);
 }
 
 // Per decompression: how much of the caller's data there is and has been read, and the error.

@@ -1,4 +1,5 @@
 #include "platform/video/VideoClip.h"
+#include "platform/SinkLog.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -28,15 +29,10 @@ LogSink& Sink() {
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...) {
-  char line[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  pplat::VLogToSink(Sink(), format, args);
   va_end(args);
-  if (LogSink sink = Sink())
-    sink(line);
-  else
-    std::fputs(line, stderr);
 }
 
 // FFmpeg's own errors join the layer's lines; its warnings and chatter stay out.
