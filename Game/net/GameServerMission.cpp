@@ -105,11 +105,11 @@ void FinishMissionStart(const char* saveDir, bool network) {
     PlayerTable& players = thePlayerTable();
     GameView& view = theGameView();
     if (Entity* hq = FindEconomyHQ(players.local_player)) {
-      view.cameraPos.x = static_cast<float>(hq->props.x);
-      view.cameraPos.z = static_cast<float>(hq->props.y);
+      view.cameraX = static_cast<float>(hq->props.x);
+      view.cameraZ = static_cast<float>(hq->props.y);
     } else if (const PlayerRecord* own = players.get(players.local_player); own && own->first_entity) {
-      view.cameraPos.x = static_cast<float>(own->first_entity->props.x);
-      view.cameraPos.z = static_cast<float>(own->first_entity->props.y);
+      view.cameraX = static_cast<float>(own->first_entity->props.x);
+      view.cameraZ = static_cast<float>(own->first_entity->props.y);
     }
   } else {
     PlaceStartCamera(saveDir);

@@ -247,8 +247,8 @@ int main(int argc, char** argv) {
         if (o.picture) {
           // Every peer looks at the isle from the same place.
           GameView& view = theGameView();
-          view.cameraPos.x = 768.0f;
-          view.cameraPos.z = 100.0f;
+          view.cameraX = 768.0f;
+          view.cameraZ = 100.0f;
           view.SetCameraHeight(260.0f);
           view.yaw = 0.0f;
           view.pitch = 0.6f;
