@@ -106,59 +106,6 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
   return members;
 }
 
-// STUB: game commands across the network send the shot's record to the peers (a client asks the server);
-// until then the shot is made and started here, and the experience stands in for the result message.
-void GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue) {
-  StubTrace("GameServer::OrderAttack %08x %08x", attacker ? attacker->props.id : 0, target ? target->props.id : 0);
-  if (!attacker) return;
-  const EntityProps& p = attacker->props;
-  if (p.energy < p.energy_per_attack || p.ap < p.ap_per_attack) {
-    // The group fire goes on with the next attacker.
-    if (queue) AttackInterface::ContinueGroupFire(queue);
-    return;
-  }
-  if (IsNetworkClient()) return;
-  const float now = theEngineServices().GetGameTime();
-  Bullet* bullet = nullptr;
-  if (target) {
-    bullet = attacker->FireAt(target);
-    bullet->SetAttackers(queue);
-    if (auto* unit = dynamic_cast<UnitBase*>(attacker)) {
-      unit->BeginAttack(bullet, target);
-    } else {
-      bullet->SetStartTime(now);
-      theBulletList().Add(bullet);
-    }
-  } else {
-    bullet = new Bullet;
-    bullet->CreateExplosion(attacker);
-    bullet->SetStartTime(now);
-    theBulletList().Add(bullet);
-  }
-  attacker->GainExperience(bullet);
-}
-
-// STUB: game commands across the network send a move to the peers, which start it when it arrives; until
-// then a unit starts it at once outside a network game.
-void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
-  std::unique_ptr<UnitPath> owned(path);
-  if (!path) {
-    LogNet("\nPath not found\n");
-    return;
-  }
-  StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
-  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !NetworkGameActive) {
-    // A running move: the AI's wait for its end watches for an interception (human players'
-    // entries stay as they are).
-    TAICommandState::SetCommand(u->props.owner, TAICommandState::COMMAND_RUN_MOVE);
-    u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
-  }
-}
-
-// STUB: game commands across the network end the move's trace, and a client reports KVMSG_EndMove to the
-// server; until then no move is traced.
-void GameServer::EndMove(uint32_t unitId, int player) { StubTrace("GameServer::EndMove %08x %d", unitId, player); }
-
 // STUB: game commands across the network send KVMSG_GoInside and KVMSG_SendEntOut to the peers,
 // and a client asks the server instead of acting; until then the server and a single-player game
 // act at once and a client does nothing.

@@ -13,6 +13,7 @@
 #include "core/RunFrame.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
+#include "platform/net/NetStack.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
 #include "scenario/GameStateStruct.h"
