@@ -10,10 +10,12 @@
 #include "buildings/BuildingBase.h"
 #include "buildings/TubesNet.h"
 #include "core/EngineServices.h"
+#include "core/ObjectFactory.h"
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
+#include "net/NetDatagram.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
@@ -185,20 +187,126 @@ void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount
   if (recordServiceOrders) recordServiceOrders->push_back({unitId, targetId, amount, kind});
 }
 
-// STUB: game commands across the network replace this single-player form: in a network game it
-// sends the creation record (a client only asks the server) and keeps the session statistics; it
-// also enters the carrier and gives a Klaywor its building.
+uint32_t GameServer::NewEntityId(int player) { return TakeEntityId(player, kNoEntityId); }
+
+namespace {
+
+// KVMSG_CreateEntity (68 bytes) or, without the id and the scrap resources, KVMSG_CreateEntityRequest
+// (48 bytes).
+std::vector<uint8_t> CreationRecord(const EntityCreateParams& r, int typeId, uint32_t id, bool request) {
+  std::vector<uint8_t> m(request ? 48 : 68, 0);
+  uint8_t* p = m.data();
+  p[0] = request ? KVMSG_CreateEntityRequest : KVMSG_CreateEntity;
+  PutNetU16(p + 2, static_cast<uint16_t>(typeId));
+  PutNetU32(p + 4, static_cast<uint32_t>(r.x));
+  PutNetU32(p + 8, static_cast<uint32_t>(r.y));
+  PutNetU16(p + 12, static_cast<uint16_t>(r.height));
+  PutNetU16(p + 14, static_cast<uint16_t>(r.construction_state));
+  p[16] = r.direction;
+  PutNetU32(p + 20, static_cast<uint32_t>(r.carrier_id));
+  PutNetU16(p + 24, r.tube_connection);
+  PutNetU32(p + 28, static_cast<uint32_t>(r.tube_link));
+  p[32] = r.creator_count;
+  // What a Klaywor carries.
+  PutNetU16(p + 34, r.inside_type);
+  PutNetU32(p + 36, static_cast<uint32_t>(r.owner));
+  PutNetU32(p + 40, static_cast<uint32_t>(r.upgrade_level));
+  p[44] = r.scrap_variant;
+  if (!request) {
+    PutNetU32(p + 48, id);
+    for (int i = 0; i < 4; ++i) PutNetU32(p + 52 + 4 * i, static_cast<uint32_t>(r.scrap_resources[i]));
+  }
+  return m;
+}
+
+// The record's values; the class name comes from the type id.
+bool ParseCreationRecord(const uint8_t* p, int length, EntityCreateParams* r, uint32_t* id) {
+  const UnitTemplate* t = FindUnitTemplateByType(GetNetU16(p + 2));
+  if (!t) return false;
+  r->class_name = t->name;
+  r->x = static_cast<int32_t>(GetNetU32(p + 4));
+  r->y = static_cast<int32_t>(GetNetU32(p + 8));
+  r->height = static_cast<int16_t>(GetNetU16(p + 12));
+  r->construction_state = static_cast<int16_t>(GetNetU16(p + 14));
+  r->direction = p[16];
+  r->carrier_id = static_cast<int32_t>(GetNetU32(p + 20));
+  r->tube_connection = GetNetU16(p + 24);
+  r->tube_link = static_cast<int32_t>(GetNetU32(p + 28));
+  r->creator_count = p[32];
+  r->inside_type = GetNetU16(p + 34);
+  r->owner = static_cast<int32_t>(GetNetU32(p + 36));
+  r->upgrade_level = static_cast<int32_t>(GetNetU32(p + 40));
+  r->scrap_variant = p[44];
+  if (length >= 68) {
+    *id = GetNetU32(p + 48);
+    for (int i = 0; i < 4; ++i) r->scrap_resources[i] = static_cast<int32_t>(GetNetU32(p + 52 + 4 * i));
+  }
+  return true;
+}
+
+}  // namespace
+
+// Single play and mission loading create at once; in a running network game the server creates with
+// the owner's next id and sends the record, a client only asks the server.
 Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
-  Entity* e = CreateUnit(r.class_name.c_str(), r.owner, kNoEntityId);
+  if (savePhase != 0 && notDispatching) return nullptr;
+  if (!NetworkGameActive || !missionRunning) return CreateHere(r, kNoEntityId);
+  const int typeId = GetTemplateTypeByName(r.class_name.c_str());
+  if (!FindUnitTemplateByType(typeId)) return nullptr;
+  if (!IsServer()) {
+    const std::vector<uint8_t> m = CreationRecord(r, typeId, 0, true);
+    SendMessage(m.data(), static_cast<int>(m.size()), kToServer);
+    return nullptr;
+  }
+  const uint32_t id = NewEntityId(r.owner);
+  if (id == kNoEntityId) return nullptr;
+  Entity* e = CreateHere(r, id);
+  if (!e) return nullptr;
+  const std::vector<uint8_t> m = CreationRecord(r, typeId, e->props.id, false);
+  SendMessage(m.data(), static_cast<int>(m.size()), kToOthers);
+  return e;
+}
+
+int GameServer::OnCreateEntity(const uint8_t* m, int length, int sender) {
+  if (IsServer() || sender != ServerGameId()) return 0;
+  EntityCreateParams r;
+  uint32_t id = kNoEntityId;
+  if (!ParseCreationRecord(m, length, &r, &id)) return 0;
+  if (PlayerOfEntityId(id) != r.owner) {
+    Log("\nGS: Creation of %x for player %d: the id is not the owner's; ignored", id, r.owner);
+    return 0;
+  }
+  CreateHere(r, id);
+  return 0;
+}
+
+int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) {
+  if (!IsServer()) return 0;
+  EntityCreateParams r;
+  uint32_t id = 0;
+  if (!ParseCreationRecord(m, length, &r, &id)) return 0;
+  // A client creates for itself only.
+  if (r.owner != sender) {
+    Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
+    return 0;
+  }
+  r.carrier_id = -1;
+  r.construction_state = -1;
+  r.tube_link = -1;
+  CreateEntity(r);
+  return 0;
+}
+
+Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {
+  Entity* e = CreateUnit(r.class_name.c_str(), r.owner, id);
   if (!e) return nullptr;
   const int height = r.height == -1 ? static_cast<int>(theEngineServices().GetGroundHeight(float(r.x), float(r.y)))
                                     : r.height;
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
   e->SetScrapResources(r.scrap_resources);
-  // STUB: the creation message carries these; until it does they are applied here.
   e->props.upgrade = r.upgrade_level;
   if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);

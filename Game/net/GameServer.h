@@ -266,6 +266,8 @@ class GameServer : public CNetDriver {
   // Creation, destruction and their statistics.
   // The new entity, placed and standing in the world; null when it cannot be made.
   Entity* CreateEntity(const EntityCreateParams& record);
+  // The player's next entity id (the owner in the top 4 bits).
+  static uint32_t NewEntityId(int player);
   // Kills the entity at once, without a dying phase; in a network game the peers do the same
   // (message 21).
   void DestroyEntity(uint32_t id);
@@ -500,6 +502,10 @@ class GameServer : public CNetDriver {
   int OnVoiceRoute(const uint8_t* m, int length, int sender);
   int OnLaterMessage(const uint8_t* m, int length, int sender);
   int OnMove(const uint8_t* m, int length, int sender);
+  int OnCreateEntity(const uint8_t* m, int length, int sender);
+  int OnCreateEntityRequest(const uint8_t* m, int length, int sender);
+  // The creation on this machine, with the id (kNoEntityId: the owner's next).
+  Entity* CreateHere(const EntityCreateParams& record, uint32_t id);
   int OnAttack(const uint8_t* m, int length, int sender);
   int OnMoveRejected(const uint8_t* m, int length, int sender);
   int OnModifiedPath(const uint8_t* m, int length, int sender);

@@ -66,6 +66,10 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnPlayerStatistics(m, length, sender);
     case KVMSG_Move:
       return OnMove(m, length, sender);
+    case KVMSG_CreateEntity:
+      return OnCreateEntity(m, length, sender);
+    case KVMSG_CreateEntityRequest:
+      return OnCreateEntityRequest(m, length, sender);
     case KVMSG_Attack:
       return OnAttack(m, length, sender);
     case KVMSG_MoveRejected:

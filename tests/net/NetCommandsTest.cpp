@@ -16,6 +16,7 @@
 #include "core/RunFrame.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
+#include "net/NetDatagram.h"
 #include "platform/net/NetStack.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
@@ -134,7 +135,11 @@ struct NetCommands : ::testing::Test {
     r.owner = owner;
     r.x = x;
     r.y = y;
+    // As the mission's load makes them, on every machine alike.
+    const uint8_t running = gs().missionRunning;
+    gs().missionRunning = 0;
     Entity* e = gs().CreateEntity(r);
+    gs().missionRunning = running;
     EXPECT_NE(e, nullptr);
     if (e) {
       e->props.speed = 1.0f;
@@ -373,6 +378,64 @@ TEST_F(NetCommands, AttacksGoThroughTheServerAndABusyAttackerIsHeld) {
   EXPECT_EQ(gs().OrderAttack(own, t2, nullptr), 1);
   ASSERT_EQ(Sent(KVMSG_AttackRequest).size(), 1u);
   EXPECT_EQ(own->props.the_attack.bullet_ptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
+  Session(0, true);
+  EntityCreateParams r;
+  r.class_name = "tank";
+  r.owner = 2;
+  r.x = 1500;
+  r.y = 900;
+  r.direction = 3;
+  r.upgrade_level = 2;
+  r.scrap_resources[1] = 17;
+  Entity* made = gs().CreateEntity(r);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->props.id >> 28, 2u);
+  const auto records = Sent(KVMSG_CreateEntity);
+  ASSERT_EQ(records.size(), 1u);
+  const Bytes record = records[0].bytes;
+  ASSERT_EQ(record.size(), 68u);
+  const char* why = "";
+  EXPECT_EQ(CheckGameMessage(record.data(), 68, &why), GameMessageCheck::Ok) << why;
+  const uint32_t id = made->props.id;
+
+  // A client makes the same entity under the same id, and only from the server.
+  TearDown();
+  SetUp();
+  Session(1, false);
+  Dispatch(record, 2);
+  EXPECT_EQ(gs().FindEntityById(id), nullptr);
+  Dispatch(record, 0);
+  Entity* copy = gs().FindEntityById(id);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->props.owner, 2);
+  EXPECT_EQ(copy->props.x, 1500);
+  EXPECT_EQ(copy->props.y, 900);
+  EXPECT_EQ(copy->props.upgrade, 2);
+  // The client's own creation is a request; nothing is made until the server answers.
+  sent.clear();
+  r.owner = 1;
+  EXPECT_EQ(gs().CreateEntity(r), nullptr);
+  const auto requests = Sent(KVMSG_CreateEntityRequest);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].destination, CNetDriver::kToServer);
+  const Bytes request = requests[0].bytes;
+
+  // The server makes a request for the sender's own entity only.
+  TearDown();
+  SetUp();
+  Session(0, true);
+  Dispatch(request, 2);
+  EXPECT_TRUE(Sent(KVMSG_CreateEntity).empty());
+  Dispatch(request, 1);
+  ASSERT_EQ(Sent(KVMSG_CreateEntity).size(), 1u);
+  EXPECT_EQ(GetNetU32(Sent(KVMSG_CreateEntity)[0].bytes.data() + 48) >> 28, 1u);
 }
 
 }  // namespace
