@@ -27,6 +27,7 @@
 #include "services/NumberUtils.h"
 #include "units/UnitBase.h"
 #include "units/TowerUnit.h"
+#include "units/UnitAnt.h"
 #include "units/UnitKlaywor.h"
 
 GameServer& theGameServer() {
@@ -179,12 +180,41 @@ void GameServer::ChangeEntityData(uint32_t id, int parameter, const void* data, 
   if (Entity* e = FindEntityById(id)) e->ApplyNetData(parameter, data, length);
 }
 
-// STUB: game commands across the network send KVMSG_ServiceOrder to the peers, which run the service with
-// the record's amount on their copy of the unit.
+// The service has run on the steering machine; the peers run it with the amount it applied.
 void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount, int kind) {
   if (!NetworkGameActive) return;
   StubTrace("GameServer::SendServiceOrder %08x %08x %d %d", unitId, targetId, amount, kind);
   if (recordServiceOrders) recordServiceOrders->push_back({unitId, targetId, amount, kind});
+  uint8_t m[20] = {KVMSG_ServiceOrder, 0};
+  PutNetU32(m + 4, unitId);
+  PutNetU32(m + 8, targetId);
+  PutNetU32(m + 12, static_cast<uint32_t>(amount));
+  PutNetU32(m + 16, static_cast<uint32_t>(kind));
+  SendMessage(m, sizeof m, kToOthers);
+}
+
+int GameServer::OnServiceOrder(const uint8_t* m, int, int) {
+  Entity* unit = FindEntityById(GetNetU32(m + 4));
+  if (!unit) return 0;
+  const int target = static_cast<int>(GetNetU32(m + 8));
+  const int amount = static_cast<int>(GetNetU32(m + 12));
+  switch (GetNetU32(m + 16)) {
+    case 11:
+      unit->Repair(target, amount);
+      break;
+    case 12:
+      unit->Recharge(target, amount);
+      break;
+    case 13:
+      unit->Upgrade(target, amount);
+      break;
+    case 14:
+      if (auto* ant = dynamic_cast<UnitAnt*>(unit)) ant->CompleteService(target, amount);
+      break;
+    default:
+      break;
+  }
+  return 0;
 }
 
 uint32_t GameServer::NewEntityId(int player) { return TakeEntityId(player, kNoEntityId); }

@@ -264,7 +264,8 @@ class GameServer : public CNetDriver {
   // Sends a text parameter of an entity (kind 0: its name) to the peers.
   void ChangeEntityString(uint32_t id, int kind, const char* text);
   // Creation, destruction and their statistics.
-  // The new entity, placed and standing in the world; null when it cannot be made.
+  // The new entity, placed and standing in the world; null when it cannot be made, and on a
+  // client of a running network game, which asks the server and makes it when the record comes.
   Entity* CreateEntity(const EntityCreateParams& record);
   // The player's next entity id (the owner in the top 4 bits).
   static uint32_t NewEntityId(int player);
@@ -503,6 +504,7 @@ class GameServer : public CNetDriver {
   int OnLaterMessage(const uint8_t* m, int length, int sender);
   int OnMove(const uint8_t* m, int length, int sender);
   int OnCreateEntity(const uint8_t* m, int length, int sender);
+  int OnServiceOrder(const uint8_t* m, int length, int sender);
   int OnCreateEntityRequest(const uint8_t* m, int length, int sender);
   // The creation on this machine, with the id (kNoEntityId: the owner's next).
   Entity* CreateHere(const EntityCreateParams& record, uint32_t id);

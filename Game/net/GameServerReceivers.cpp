@@ -68,6 +68,8 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnMove(m, length, sender);
     case KVMSG_CreateEntity:
       return OnCreateEntity(m, length, sender);
+    case KVMSG_ServiceOrder:
+      return OnServiceOrder(m, length, sender);
     case KVMSG_CreateEntityRequest:
       return OnCreateEntityRequest(m, length, sender);
     case KVMSG_Attack:

@@ -628,7 +628,7 @@ void FromGameMessages() {
     if (type == 1 || type == 9 || type == 16 || type == 17 || type == 33) Seed("game_message", m, 16 | 1);
     if (type == 8 || type == 17 || type == 20 || type == 32) Seed("game_message", m, 16 | 8 | 2);
     // Orders: the server's answers and shots to a client, the clients' requests to the server.
-    if (type == 2 || type == 3 || type == 5 || type == 11 || type == 12 || type == 37) Seed("game_message", m, 16 | 1);
+    if (type == 2 || type == 3 || type == 5 || type == 11 || type == 12 || type == 36 || type == 37) Seed("game_message", m, 16 | 1);
     if (type == 2 || type == 6 || type == 13 || type == 14) Seed("game_message", m, 16 | 8 | 2);
   }
   // What the receivers must refuse: a scenario name leaving the game's folders, a weather record

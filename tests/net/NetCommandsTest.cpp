@@ -439,3 +439,30 @@ TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetCommands, AServiceGoesToThePeersWithItsAmount) {
+  Session(1, false);
+  Entity* unit = Tank(1, 1000, 1000);
+  gs().SendServiceOrder(unit->props.id, 0x20000001u, 35, 12);
+  const auto orders = Sent(KVMSG_ServiceOrder);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].destination, CNetDriver::kToOthers);
+  const Bytes& m = orders[0].bytes;
+  ASSERT_EQ(m.size(), 20u);
+  EXPECT_EQ(GetNetU32(m.data() + 4), unit->props.id);
+  EXPECT_EQ(GetNetU32(m.data() + 8), 0x20000001u);
+  EXPECT_EQ(GetNetU32(m.data() + 12), 35u);
+  EXPECT_EQ(GetNetU32(m.data() + 16), 12u);
+  const char* why = "";
+  EXPECT_EQ(CheckGameMessage(m.data(), 20, &why), GameMessageCheck::Ok) << why;
+  // An unknown unit or kind is passed by.
+  Bytes other = m;
+  other[16] = 99;
+  Dispatch(other, 0);
+  other[4] = 0x77;
+  Dispatch(other, 0);
+}
+
+}  // namespace
