@@ -10,10 +10,12 @@
 #include "buildings/BuildingBase.h"
 #include "buildings/TubesNet.h"
 #include "core/EngineServices.h"
+#include "core/ObjectFactory.h"
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
+#include "net/NetDatagram.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
@@ -25,6 +27,7 @@
 #include "services/NumberUtils.h"
 #include "units/UnitBase.h"
 #include "units/TowerUnit.h"
+#include "units/UnitAnt.h"
 #include "units/UnitKlaywor.h"
 
 GameServer& theGameServer() {
@@ -106,59 +109,6 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
   return members;
 }
 
-// STUB: game commands across the network send the shot's record to the peers (a client asks the server);
-// until then the shot is made and started here, and the experience stands in for the result message.
-void GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue) {
-  StubTrace("GameServer::OrderAttack %08x %08x", attacker ? attacker->props.id : 0, target ? target->props.id : 0);
-  if (!attacker) return;
-  const EntityProps& p = attacker->props;
-  if (p.energy < p.energy_per_attack || p.ap < p.ap_per_attack) {
-    // The group fire goes on with the next attacker.
-    if (queue) AttackInterface::ContinueGroupFire(queue);
-    return;
-  }
-  if (IsNetworkClient()) return;
-  const float now = theEngineServices().GetGameTime();
-  Bullet* bullet = nullptr;
-  if (target) {
-    bullet = attacker->FireAt(target);
-    bullet->SetAttackers(queue);
-    if (auto* unit = dynamic_cast<UnitBase*>(attacker)) {
-      unit->BeginAttack(bullet, target);
-    } else {
-      bullet->SetStartTime(now);
-      theBulletList().Add(bullet);
-    }
-  } else {
-    bullet = new Bullet;
-    bullet->CreateExplosion(attacker);
-    bullet->SetStartTime(now);
-    theBulletList().Add(bullet);
-  }
-  attacker->GainExperience(bullet);
-}
-
-// STUB: game commands across the network send a move to the peers, which start it when it arrives; until
-// then a unit starts it at once outside a network game.
-void GameServer::OrderMove(Entity* unit, UnitPath* path, int enterId) {
-  std::unique_ptr<UnitPath> owned(path);
-  if (!path) {
-    LogNet("\nPath not found\n");
-    return;
-  }
-  StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
-  if (UnitBase* u = dynamic_cast<UnitBase*>(unit); u && !NetworkGameActive) {
-    // A running move: the AI's wait for its end watches for an interception (human players'
-    // entries stay as they are).
-    TAICommandState::SetCommand(u->props.owner, TAICommandState::COMMAND_RUN_MOVE);
-    u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
-  }
-}
-
-// STUB: game commands across the network end the move's trace, and a client reports KVMSG_EndMove to the
-// server; until then no move is traced.
-void GameServer::EndMove(uint32_t unitId, int player) { StubTrace("GameServer::EndMove %08x %d", unitId, player); }
-
 // STUB: game commands across the network send KVMSG_GoInside and KVMSG_SendEntOut to the peers,
 // and a client asks the server instead of acting; until then the server and a single-player game
 // act at once and a client does nothing.
@@ -230,28 +180,163 @@ void GameServer::ChangeEntityData(uint32_t id, int parameter, const void* data, 
   if (Entity* e = FindEntityById(id)) e->ApplyNetData(parameter, data, length);
 }
 
-// STUB: game commands across the network send KVMSG_ServiceOrder to the peers, which run the service with
-// the record's amount on their copy of the unit.
+// The service has run on the steering machine; the peers run it with the amount it applied.
 void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount, int kind) {
   if (!NetworkGameActive) return;
   StubTrace("GameServer::SendServiceOrder %08x %08x %d %d", unitId, targetId, amount, kind);
   if (recordServiceOrders) recordServiceOrders->push_back({unitId, targetId, amount, kind});
+  uint8_t m[20] = {KVMSG_ServiceOrder, 0};
+  PutNetU32(m + 4, unitId);
+  PutNetU32(m + 8, targetId);
+  PutNetU32(m + 12, static_cast<uint32_t>(amount));
+  PutNetU32(m + 16, static_cast<uint32_t>(kind));
+  SendMessage(m, sizeof m, kToOthers);
 }
 
-// STUB: game commands across the network replace this single-player form: in a network game it
-// sends the creation record (a client only asks the server) and keeps the session statistics; it
-// also enters the carrier and gives a Klaywor its building.
+int GameServer::OnServiceOrder(const uint8_t* m, int, int) {
+  Entity* unit = FindEntityById(GetNetU32(m + 4));
+  if (!unit) return 0;
+  const int target = static_cast<int>(GetNetU32(m + 8));
+  const int amount = static_cast<int>(GetNetU32(m + 12));
+  switch (GetNetU32(m + 16)) {
+    case 11:
+      unit->Repair(target, amount);
+      break;
+    case 12:
+      unit->Recharge(target, amount);
+      break;
+    case 13:
+      unit->Upgrade(target, amount);
+      break;
+    case 14:
+      if (auto* ant = dynamic_cast<UnitAnt*>(unit)) ant->CompleteService(target, amount);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+uint32_t GameServer::NewEntityId(int player) { return TakeEntityId(player, kNoEntityId); }
+
+namespace {
+
+// KVMSG_CreateEntity (68 bytes) or, without the id and the scrap resources, KVMSG_CreateEntityRequest
+// (48 bytes).
+std::vector<uint8_t> CreationRecord(const EntityCreateParams& r, int typeId, uint32_t id, bool request) {
+  std::vector<uint8_t> m(request ? 48 : 68, 0);
+  uint8_t* p = m.data();
+  p[0] = request ? KVMSG_CreateEntityRequest : KVMSG_CreateEntity;
+  PutNetU16(p + 2, static_cast<uint16_t>(typeId));
+  PutNetU32(p + 4, static_cast<uint32_t>(r.x));
+  PutNetU32(p + 8, static_cast<uint32_t>(r.y));
+  PutNetU16(p + 12, static_cast<uint16_t>(r.height));
+  PutNetU16(p + 14, static_cast<uint16_t>(r.construction_state));
+  p[16] = r.direction;
+  PutNetU32(p + 20, static_cast<uint32_t>(r.carrier_id));
+  PutNetU16(p + 24, r.tube_connection);
+  PutNetU32(p + 28, static_cast<uint32_t>(r.tube_link));
+  p[32] = r.creator_count;
+  // What a Klaywor carries.
+  PutNetU16(p + 34, r.inside_type);
+  PutNetU32(p + 36, static_cast<uint32_t>(r.owner));
+  PutNetU32(p + 40, static_cast<uint32_t>(r.upgrade_level));
+  p[44] = r.scrap_variant;
+  if (!request) {
+    PutNetU32(p + 48, id);
+    for (int i = 0; i < 4; ++i) PutNetU32(p + 52 + 4 * i, static_cast<uint32_t>(r.scrap_resources[i]));
+  }
+  return m;
+}
+
+// The record's values; the class name comes from the type id.
+bool ParseCreationRecord(const uint8_t* p, int length, EntityCreateParams* r, uint32_t* id) {
+  const UnitTemplate* t = FindUnitTemplateByType(GetNetU16(p + 2));
+  if (!t) return false;
+  r->class_name = t->name;
+  r->x = static_cast<int32_t>(GetNetU32(p + 4));
+  r->y = static_cast<int32_t>(GetNetU32(p + 8));
+  r->height = static_cast<int16_t>(GetNetU16(p + 12));
+  r->construction_state = static_cast<int16_t>(GetNetU16(p + 14));
+  r->direction = p[16];
+  r->carrier_id = static_cast<int32_t>(GetNetU32(p + 20));
+  r->tube_connection = GetNetU16(p + 24);
+  r->tube_link = static_cast<int32_t>(GetNetU32(p + 28));
+  r->creator_count = p[32];
+  r->inside_type = GetNetU16(p + 34);
+  r->owner = static_cast<int32_t>(GetNetU32(p + 36));
+  r->upgrade_level = static_cast<int32_t>(GetNetU32(p + 40));
+  r->scrap_variant = p[44];
+  if (length >= 68) {
+    *id = GetNetU32(p + 48);
+    for (int i = 0; i < 4; ++i) r->scrap_resources[i] = static_cast<int32_t>(GetNetU32(p + 52 + 4 * i));
+  }
+  return true;
+}
+
+}  // namespace
+
+// Single play and mission loading create at once; in a running network game the server creates with
+// the owner's next id and sends the record, a client only asks the server.
 Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
   StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
   if (recordCreations) recordCreations->push_back(r);
-  Entity* e = CreateUnit(r.class_name.c_str(), r.owner, kNoEntityId);
+  if (savePhase != 0 && notDispatching) return nullptr;
+  if (!NetworkGameActive || !missionRunning) return CreateHere(r, kNoEntityId);
+  const int typeId = GetTemplateTypeByName(r.class_name.c_str());
+  if (!FindUnitTemplateByType(typeId)) return nullptr;
+  if (!IsServer()) {
+    const std::vector<uint8_t> m = CreationRecord(r, typeId, 0, true);
+    SendMessage(m.data(), static_cast<int>(m.size()), kToServer);
+    return nullptr;
+  }
+  const uint32_t id = NewEntityId(r.owner);
+  if (id == kNoEntityId) return nullptr;
+  Entity* e = CreateHere(r, id);
+  if (!e) return nullptr;
+  const std::vector<uint8_t> m = CreationRecord(r, typeId, e->props.id, false);
+  SendMessage(m.data(), static_cast<int>(m.size()), kToOthers);
+  return e;
+}
+
+int GameServer::OnCreateEntity(const uint8_t* m, int length, int sender) {
+  if (IsServer() || sender != ServerGameId()) return 0;
+  EntityCreateParams r;
+  uint32_t id = kNoEntityId;
+  if (!ParseCreationRecord(m, length, &r, &id)) return 0;
+  if (PlayerOfEntityId(id) != r.owner) {
+    Log("\nGS: Creation of %x for player %d: the id is not the owner's; ignored", id, r.owner);
+    return 0;
+  }
+  CreateHere(r, id);
+  return 0;
+}
+
+int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) {
+  if (!IsServer()) return 0;
+  EntityCreateParams r;
+  uint32_t id = 0;
+  if (!ParseCreationRecord(m, length, &r, &id)) return 0;
+  // A client creates for itself only.
+  if (r.owner != sender) {
+    Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
+    return 0;
+  }
+  r.carrier_id = -1;
+  r.construction_state = -1;
+  r.tube_link = -1;
+  CreateEntity(r);
+  return 0;
+}
+
+Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {
+  Entity* e = CreateUnit(r.class_name.c_str(), r.owner, id);
   if (!e) return nullptr;
   const int height = r.height == -1 ? static_cast<int>(theEngineServices().GetGroundHeight(float(r.x), float(r.y)))
                                     : r.height;
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
   e->SetScrapResources(r.scrap_resources);
-  // STUB: the creation message carries these; until it does they are applied here.
   e->props.upgrade = r.upgrade_level;
   if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
   InitUnit(e);

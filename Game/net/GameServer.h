@@ -11,7 +11,9 @@
 #include "net/CNetDriver.h"
 #include "net/GameMessages.h"
 #include "render/SimpleLogFile.h"
+#include "units/UnitPath.h"
 
+class Bullet;
 class Entity;
 struct GroupFireQueue;
 struct UnitPath;
@@ -99,6 +101,7 @@ class GameServer : public CNetDriver {
   // Keeps the message being dispatched for the next pump, which takes it before anything new.
   void HoldMessage(const uint8_t* message, int length, int sender);
   bool HasHeldMessage() const { return held_.held; }
+  void DropHeldMessage() { held_ = Held(); }
   // The local connection: the next message sent is received here as if from sender (-1 off).
   void SetLocalConnection(int sender) { localConnection_.sender = sender; }
   int LocalConnectionSender() const { return localConnection_.sender; }
@@ -163,8 +166,67 @@ class GameServer : public CNetDriver {
   // Sends record i of the weather table to all as KVMSG_ChangeWeather.
   void SendWeatherRecord(int i);
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the
-  // bullet carries on (null none). Nothing is fired when the attacker cannot pay.
-  void OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue);
+  // bullet carries on (null none). Nothing is fired when the attacker cannot pay. In a network game
+  // the server shoots and sends the shot (KVMSG_Attack), a client asks the server. 0: the
+  // attacker's earlier shot still runs, try again later; 1 done.
+  int OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue);
+  // The shot itself on this machine; busy is set (and null returned) while the attacker's earlier
+  // attack runs in a network game.
+  Bullet* StartAttackLocal(Entity* attacker, Entity* target, GroupFireQueue* queue, bool* busy);
+  // A shot that arrived (client) or an attack request (server, bullet null). 0: hold it.
+  int ApplyAttack(uint32_t attackerId, uint32_t targetId, Bullet* bullet, GroupFireQueue* queue);
+  // A client's attack requests waiting for the server's shot, by attacker and target.
+  struct RememberedAttack {
+    GroupFireQueue* group = nullptr;
+    uint32_t target = 0, attacker = 0;
+    bool used = false;
+  };
+  static constexpr int kRememberedAttacks = 500;
+  std::vector<RememberedAttack> rememberedAttacks;
+  // KVMSG_Move: the wire form of a path for unitId (28 + 12 N + 4 M bytes).
+  static std::vector<uint8_t> SerializeMove(uint32_t unitId, const UnitPath& path, int enterId);
+  // The path of a KVMSG_Move that passed the message check; null when it does not hold one.
+  static std::unique_ptr<UnitPath> ParseMove(const uint8_t* m, int length, uint32_t* unitId, int* enterId);
+  // Move traces: the coarse tiles (half grid cells) a moving unit crosses, each with the path
+  // distance at which it is entered.
+  struct TraceTile {
+    int x, y, distance;
+  };
+  struct MoveTrace {
+    uint32_t unit = 0;
+    uint32_t start = 0;  // ms
+    std::vector<TraceTile> tiles;
+  };
+  std::vector<MoveTrace> moveTraces;
+  static void WorldToTile(int x, int y, int* tx, int* ty);
+  // The tiles of a whole path, uncut.
+  MoveTrace BuildMoveTrace(Entity* unit, const UnitPath& path);
+  // Reserves the path's tiles: a human player's path is cut before a reserved tile (cut set), any
+  // other unit's path is refused whole when it touches one. False when the unit may not move.
+  bool ClipPath(Entity* unit, std::unique_ptr<UnitPath>& path, bool* cut);
+  void DropMoveTrace(uint32_t unitId);
+  bool HasMoveTrace(uint32_t unitId) const;
+  void FreeMoveTraces();
+  // First step of every pump: the tiles a moving unit has passed are given back.
+  void PruneMoveTraces();
+  // Server: a player that left counts as having reported the end of every move it had not.
+  void OnPlayerGone(int player);
+  // Server: moves waiting for every player's end, and the units each player has not reported.
+  struct PendingMove {
+    uint32_t unit;
+    int expected, received;
+  };
+  std::vector<PendingMove> pendingMoves;
+  std::vector<uint32_t> movingUnits[kGameIds];
+  // Client: the moves asked of the server and not yet answered.
+  struct ClientMoveRequest {
+    uint32_t unit;
+    int enterId;
+    std::unique_ptr<UnitPath> path;
+  };
+  std::vector<ClientMoveRequest> clientRequests;
+  // Tests: the tick of the move traces (ms); null: the session's time.
+  std::function<uint32_t()> traceClock;
   // A move along the path, which this takes over and frees; enterId is the carrier to enter at its
   // end, -1 none. A null path orders nothing.
   void OrderMove(Entity* unit, UnitPath* path, int enterId);
@@ -202,8 +264,11 @@ class GameServer : public CNetDriver {
   // Sends a text parameter of an entity (kind 0: its name) to the peers.
   void ChangeEntityString(uint32_t id, int kind, const char* text);
   // Creation, destruction and their statistics.
-  // The new entity, placed and standing in the world; null when it cannot be made.
+  // The new entity, placed and standing in the world; null when it cannot be made, and on a
+  // client of a running network game, which asks the server and makes it when the record comes.
   Entity* CreateEntity(const EntityCreateParams& record);
+  // The player's next entity id (the owner in the top 4 bits).
+  static uint32_t NewEntityId(int player);
   // Kills the entity at once, without a dying phase; in a network game the peers do the same
   // (message 21).
   void DestroyEntity(uint32_t id);
@@ -444,15 +509,31 @@ class GameServer : public CNetDriver {
   int OnPlayerCommand(const uint8_t* m, int length, int sender);
   int OnVoiceRoute(const uint8_t* m, int length, int sender);
   int OnLaterMessage(const uint8_t* m, int length, int sender);
+  int OnMove(const uint8_t* m, int length, int sender);
+  int OnCreateEntity(const uint8_t* m, int length, int sender);
+  int OnServiceOrder(const uint8_t* m, int length, int sender);
+  int OnCreateEntityRequest(const uint8_t* m, int length, int sender);
+  // The creation on this machine, with the id (kNoEntityId: the owner's next).
+  Entity* CreateHere(const EntityCreateParams& record, uint32_t id);
+  int OnAttack(const uint8_t* m, int length, int sender);
+  int OnMoveRejected(const uint8_t* m, int length, int sender);
+  int OnModifiedPath(const uint8_t* m, int length, int sender);
+  int OnEndMove(const uint8_t* m, int length, int sender);
+  int OnAttackRequest(const uint8_t* m, int length, int sender);
+  int OnRejectAttack(const uint8_t* m, int length, int sender);
+  // A request about a unit is carried out only for its owner (a computer player's only from
+  // the server itself).
+  bool MaySteer(const Entity* unit, int sender);
+  void StartMoveHere(Entity* unit, UnitPath* path, int enterId);
+  void MoveFailed(int owner);
+  uint32_t TraceTick() const;
   void OnConnected();
   void FinishLoadingWait();
   void ResendOwnChanges();
   void CloseRoom(int messageBox);
 
   // The session's stand-ins (GameServerStandIns.cpp).
-  void PruneMoveTraces();
   void CloseNetSaveDialog();
-  void OnPlayerGone(int player);
   void FreeClientRequests();
   void FreePendingRequests();
   void AllocMovingUnitLists();

@@ -64,6 +64,26 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnEndTurn(m, length, sender);
     case KVMSG_PlayerStatistics:
       return OnPlayerStatistics(m, length, sender);
+    case KVMSG_Move:
+      return OnMove(m, length, sender);
+    case KVMSG_CreateEntity:
+      return OnCreateEntity(m, length, sender);
+    case KVMSG_ServiceOrder:
+      return OnServiceOrder(m, length, sender);
+    case KVMSG_CreateEntityRequest:
+      return OnCreateEntityRequest(m, length, sender);
+    case KVMSG_Attack:
+      return OnAttack(m, length, sender);
+    case KVMSG_MoveRejected:
+      return OnMoveRejected(m, length, sender);
+    case KVMSG_ModifiedPath:
+      return OnModifiedPath(m, length, sender);
+    case KVMSG_EndMove:
+      return OnEndMove(m, length, sender);
+    case KVMSG_AttackRequest:
+      return OnAttackRequest(m, length, sender);
+    case KVMSG_RejectAttack:
+      return OnRejectAttack(m, length, sender);
     default:
       return OnLaterMessage(m, length, sender);
   }

@@ -105,7 +105,7 @@ void GameServer::EndSession() {
   RemoveVoiceChatBar();
   FreeClientRequests();
   held_ = Held();
-  PruneMoveTraces();
+  FreeMoveTraces();
   ClearEntityIds();
 }
 

@@ -13,30 +13,8 @@ int GameServer::WriteNetSave(const char* dir) {
   return 0;
 }
 
-// STUB: game commands across the network drop the move traces of units that arrived.
-void GameServer::PruneMoveTraces() {}
-
 // STUB: game commands across the network bring the network save and its dialog.
 void GameServer::CloseNetSaveDialog() {}
-
-// STUB: game commands across the network end the moves the player had not acknowledged; until
-// then the player only leaves the turns, which go on without it.
-void GameServer::OnPlayerGone(int player) {
-  Log("\nGS: Player %d has gone", player);
-  if (player < 0 || player >= kGameIds) return;
-  if (turnManager) turnManager->RemovePlayer(player);
-  sessionPlayers[player].present = 0;
-  if (IsServer() && missionRunning && turnManager) {
-    CheckTurnComplete();
-    BreakEmptyTurn();
-  }
-}
-
-// STUB: game commands across the network keep a client's outstanding move requests, the server's
-// pending moves and the moving-unit lists of the players.
-void GameServer::FreeClientRequests() {}
-void GameServer::FreePendingRequests() {}
-void GameServer::AllocMovingUnitLists() {}
 
 // STUB: joining a network game (the lobby link) takes the server's own address.
 void GameServer::OnServerAddress(uint32_t) {}

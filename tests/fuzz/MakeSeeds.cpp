@@ -669,6 +669,9 @@ void FromGameMessages() {
     // Inside a running network mission: a client hears its server (player 1), the server its clients.
     if (type == 1 || type == 9 || type == 16 || type == 17 || type == 33) Seed("game_message", m, 16 | 1);
     if (type == 8 || type == 17 || type == 20 || type == 32) Seed("game_message", m, 16 | 8 | 2);
+    // Orders: the server's answers and shots to a client, the clients' requests to the server.
+    if (type == 2 || type == 3 || type == 5 || type == 11 || type == 12 || type == 36 || type == 37) Seed("game_message", m, 16 | 1);
+    if (type == 2 || type == 6 || type == 13 || type == 14) Seed("game_message", m, 16 | 8 | 2);
   }
   // What the receivers must refuse: a scenario name leaving the game's folders, a weather record
   // past the table, a statistics record of player 8.

@@ -124,7 +124,9 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
   MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/", 140, false, {}};
   // Turn 2 waits for the time limit (client 1 does not end it), the host breaks turn 5.
   // After the last turn each peer draws its world frame from the same camera into peer<N>.png.
-  const std::vector<std::string> extra = {"--turns", "8", "--wait-turn", "2", "--break-turn", "5", "--picture", "1"};
+  // On turn 3 or 4, whichever is its alliance's, each peer moves a unit through the server.
+  const std::vector<std::string> extra = {"--turns",      "8", "--wait-turn", "2", "--break-turn", "5",
+                                          "--picture",    "1", "--move-turn", "3"};
   ASSERT_TRUE(run.StartAll(extra, "1500"));
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
@@ -146,6 +148,12 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
         << Tail(log);
     EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
     EXPECT_NE(log.find("PEER: picture written"), std::string::npos);
+    // Every peer's move came back from the server and ended here; the others' moves ran here too.
+    EXPECT_NE(log.find("PEER: ordering a move of unit"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("PEER: move over at"), std::string::npos) << Tail(log);
+    int moves = 0;
+    for (size_t at = log.find("\nMove: Unit "); at != std::string::npos; at = log.find("\nMove: Unit ", at + 1)) ++moves;
+    EXPECT_EQ(moves, kPeers) << Tail(log);
     std::error_code ec;
     EXPECT_GT(std::filesystem::file_size(run.dir + Name(id) + ".png", ec), 10000u);
     if (id == 0) {

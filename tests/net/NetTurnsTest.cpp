@@ -13,6 +13,7 @@
 #include "core/RunFrame.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
+#include "platform/net/NetStack.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
 #include "scenario/GameStateStruct.h"
@@ -60,7 +61,11 @@ struct NetTurns : ::testing::Test {
     r.owner = owner;
     r.x = 1000 + 100 * owner;
     r.y = 1000;
+    // As the mission's load makes them, on every machine alike.
+    const uint8_t running = gs().missionRunning;
+    gs().missionRunning = 0;
     Entity* e = gs().CreateEntity(r);
+    gs().missionRunning = running;
     EXPECT_NE(e, nullptr);
     return e;
   }
@@ -287,6 +292,7 @@ TEST_F(NetTurns, StatisticsEveryTenSecondsWithTheMinesAndNoneAfterTheOwnDefeat) 
     }
   EXPECT_EQ(gs().playerStatistics[0].buildingsCreated, 2);
   EXPECT_EQ(gs().playerStatistics[0].created[UNIT_HEAVY_GROUND], 1);
+  sent.clear();  // the creations' records
   const float values[6] = {1, 2, 3, 4, 5, 6};  // economy order: iron, aldinium, steel, high steel, energy, water
   gs().SetPlayerStatistics(0, values);
   GameServer& pump = gs();

@@ -48,7 +48,9 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/StateHash.h"
+#include "units/UnitBase.h"
 #include "units/UnitClasses.h"
+#include "units/UnitPath.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ struct Options {
   int breakTurn = -1;
   int lateLoad = 0;
   int picture = 0;
+  int moveTurn = -1;
   uint32_t server = 0;
   int voice = -1;
   std::string out;
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
                                       {"--late-load", &o.lateLoad},
                                       {"--picture", &o.picture},
                                       {"--voice", &o.voice},
+                                      {"--move-turn", &o.moveTurn},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.id < 0 || o.id > 2 || !std::getenv("KORVANE_NET_ADDRESS")) {
@@ -237,6 +241,11 @@ int main(int argc, char** argv) {
   int turn = 0;
   uint64_t turnStart = 0;
   bool pressed = false, broke = false;
+  // --move-turn K: the peer's first unit goes 10 cells east on turn K or K + 1, whichever is its
+  // alliance's, and that turn is ended only once the move is over here.
+  UnitBase* mover = nullptr;
+  int orderedTurn = -1;
+  uint64_t movedAt = 0;
   gs.onTurnStart = [&](int alliance) {
     ++turn;
     const std::string hash = testsupport::StateHashText(turn);
@@ -337,7 +346,33 @@ int main(int argc, char** argv) {
         broke = true;
         Say("breaking turn " + std::to_string(turn));
         gs.EndTurn(1, -1);
-      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id)) {
+      } else if (ours && (turn == o.moveTurn || turn == o.moveTurn + 1) && !mover && now - turnStart > 20) {
+        for (Entity* e = own->first_entity; e && !mover; e = e->next) mover = dynamic_cast<UnitBase*>(e);
+        if (mover) {
+          auto* path = new UnitPath;
+          path->SetKindAt(0, UnitPath::kTurn);
+          path->SetDirAt(0, 0);
+          path->SetKindAt(1, UnitPath::kMove);
+          path->SetDirAt(1, 0);
+          path->SetCountAt(1, 10);
+          path->steps[2] = path->steps[1];
+          path->SetKindAt(2, UnitPath::kEnd);
+          path->SetMoveCount(1);
+          path->StoreAPAt(0, static_cast<uint32_t>(mover->props.ap));
+          path->StoreEnergyAt(0, static_cast<uint32_t>(mover->props.energy));
+          path->SetFinalAP(static_cast<uint32_t>(mover->props.ap));
+          path->SetFinalEnergy(static_cast<uint32_t>(mover->props.energy));
+          Say("ordering a move of unit " + std::to_string(mover->props.id) + " from " + std::to_string(mover->props.x) +
+              "," + std::to_string(mover->props.y));
+          gs.OrderMove(mover, path, -1);
+          movedAt = now;
+          orderedTurn = turn;
+        }
+      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
+                 (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
+                                         gs.clientRequests.empty()))) {
+        if (turn == orderedTurn)
+          Say("move over at " + std::to_string(mover->props.x) + "," + std::to_string(mover->props.y));
         pressed = true;
         Say("ending turn " + std::to_string(turn));
         gs.EndTurn(0, -1);

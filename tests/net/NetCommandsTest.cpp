@@ -1,0 +1,468 @@
+// Moves and shots through the game's command entry points, on one process with a fixed player
+// roster: the wire records, what the server decides and sends, and what a client waits for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buildings/BuildingClasses.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "net/GameMessages.h"
+#include "net/GameServer.h"
+#include "net/NetDatagram.h"
+#include "platform/net/NetStack.h"
+#include "objects/Bullet.h"
+#include "objects/Entity.h"
+#include "objects/ObjectClasses.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/UnitTemplate.h"
+#include "support/EntityLists.h"
+#include "support/TemplateFixture.h"
+#include "units/UnitClasses.h"
+#include "units/UnitPath.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t cmdTick = 1000;
+
+// Steps of a path: {kind, direction, count}; an end step is added.
+std::unique_ptr<UnitPath> CmdPath(std::vector<std::array<int, 3>> steps, uint32_t finalAp = 40) {
+  auto p = std::make_unique<UnitPath>();
+  int i = 0, moves = 0;
+  for (const auto& s : steps) {
+    p->SetKindAt(i, static_cast<uint32_t>(s[0]));
+    p->SetDirAt(i, static_cast<uint32_t>(s[1]));
+    p->SetCountAt(i, static_cast<uint32_t>(s[2]));
+    p->SetValueAt(i, 7);
+    if (s[0] == UnitPath::kMove) {
+      p->StoreAPAt(moves, static_cast<uint32_t>(100 - 10 * moves));
+      p->StoreEnergyAt(moves, static_cast<uint32_t>(50 - moves));
+      ++moves;
+    }
+    ++i;
+  }
+  if (i > 0) p->steps[i] = p->steps[i - 1];
+  p->SetKindAt(i, UnitPath::kEnd);
+  p->SetMoveCount(static_cast<uint32_t>(moves));
+  p->SetFinalAP(finalAp);
+  p->SetFinalEnergy(9);
+  return p;
+}
+
+struct NetCommands : ::testing::Test {
+  std::string log;
+  std::vector<GameServer::NetMessage> sent;
+  CNetDriver::Roster roster;
+  std::deque<UnitTemplate> templates;
+
+  GameServer& gs() { return theGameServer(); }
+
+  void SetUp() override {
+    RegisterObjectClasses();
+    RegisterUnitClasses();
+    RegisterBuildingClasses();
+    testsupport::ResetPlayers();
+    theGameStateStruct().ResetSession();
+    theFrameClock().gameTime = 10.0f;
+    cmdTick = 1000;
+    GameServer& s = gs();
+    s.Session().stack.SetClock([] { return cmdTick; });
+    s.Session().log = [this](const char* text) { log += text; };
+    s.traceClock = [] { return cmdTick; };
+    s.recordMessages = &sent;
+    roster = CNetDriver::Roster();
+    s.roster = &roster;
+    UnitTemplate& tank = testsupport::AddListedTemplate(templates, "tank", TEMPLATE_UNIT, 5, UNIT_HEAVY_GROUND);
+    tank.state_points = 100;
+  }
+  void TearDown() override {
+    GameServer& s = gs();
+    s.FreeMoveTraces();
+    s.clientRequests.clear();
+    s.NetworkGameActive = 0;
+    s.missionRunning = 0;
+    s.SetServer(false);
+    s.SessionPhase = 0;
+    s.attackRejected = 0;
+    for (int p = 0; p < 8; ++p) s.sessionPlayers[p] = GameServer::SessionPlayer();
+    for (int& id : s.computerPlayers) id = -1;
+    s.roster = nullptr;
+    s.recordMessages = nullptr;
+    s.traceClock = nullptr;
+    s.Session().log = nullptr;
+    s.Session().stack.SetClock(nullptr);
+    s.DropHeldMessage();
+    testsupport::DeleteAllEntities();
+    s.ClearEntityIds();
+    theTemplateLists().Clear();
+    theGameStateStruct().ResetSession();
+    theFrameClock().gameTime = 0.0f;
+    theGameState = GS_MainMenu;
+  }
+  // Four players, 0 the server; 3 is a computer player.
+  void Session(int own, bool server) {
+    GameServer& s = gs();
+    s.NetworkGameActive = 1;
+    s.missionRunning = 1;
+    s.SessionPhase = 2;
+    s.SetServer(server);
+    roster.ownId = own;
+    roster.serverId = 0;
+    for (int& id : s.computerPlayers) id = -1;
+    s.computerPlayers[0] = 3;
+    PlayerTable& players = thePlayerTable();
+    players.local_player = own;
+    for (int p = 0; p < 4; ++p) {
+      s.sessionPlayers[p] = {static_cast<uint8_t>(p & 1), 1, 0};
+      roster.connected[p] = p != own && p != 3 && (server || p == 0);
+      roster.names[p] = "player" + std::to_string(p);
+      players.records[p].alliance = p & 1;
+      players.records[p].control = p == 3 ? PLAYER_COMPUTER : PLAYER_HUMAN;
+    }
+  }
+  Entity* Tank(int owner, int x, int y) {
+    EntityCreateParams r;
+    r.class_name = "tank";
+    r.owner = owner;
+    r.x = x;
+    r.y = y;
+    // As the mission's load makes them, on every machine alike.
+    const uint8_t running = gs().missionRunning;
+    gs().missionRunning = 0;
+    Entity* e = gs().CreateEntity(r);
+    gs().missionRunning = running;
+    EXPECT_NE(e, nullptr);
+    if (e) {
+      e->props.speed = 1.0f;
+      e->props.ap = 200;
+      e->props.energy = 200;
+    }
+    return e;
+  }
+  int Dispatch(const Bytes& m, int sender) { return gs().DispatchMessage(m.data(), static_cast<int>(m.size()), sender); }
+  std::vector<GameServer::NetMessage> Sent(int type) const {
+    std::vector<GameServer::NetMessage> out;
+    for (const GameServer::NetMessage& m : sent)
+      if (m.bytes[0] == type) out.push_back(m);
+    return out;
+  }
+  static bool Moving(const Entity* e) { return !e->props.keyframes.empty(); }
+  static Bytes Short(uint8_t type, uint32_t a, uint32_t b) {
+    Bytes m(12, 0);
+    m[0] = type;
+    std::memcpy(m.data() + 4, &a, 4);
+    std::memcpy(m.data() + 8, &b, 4);
+    return m;
+  }
+};
+
+TEST_F(NetCommands, MoveRecordsRoundTripAndPassTheMessageCheck) {
+  // A 200-step path (199 moves and its end), a turn-and-move path, and a path of its end only.
+  std::vector<std::array<int, 3>> longPath;
+  for (int i = 0; i < 199; ++i) longPath.push_back({UnitPath::kMove, i % 8, 1 + i % 200});
+  const std::vector<std::vector<std::array<int, 3>>> cases = {
+      longPath, {{UnitPath::kTurn, 3, 0}, {UnitPath::kMove, 3, 12}, {UnitPath::kStop, 3, 0}}, {}};
+  for (const auto& steps : cases) {
+    std::unique_ptr<UnitPath> path = CmdPath(steps);
+    const Bytes m = GameServer::SerializeMove(0x10000023u, *path, 0x20000001);
+    ASSERT_EQ(m.size(), 28 + 12 * (steps.size() + 1) + 4 * path->GetMoveCount());
+    const char* why = "";
+    EXPECT_EQ(CheckGameMessage(m.data(), static_cast<int>(m.size()), &why), GameMessageCheck::Ok) << why;
+    uint32_t unit = 0;
+    int enter = 0;
+    std::unique_ptr<UnitPath> back = GameServer::ParseMove(m.data(), static_cast<int>(m.size()), &unit, &enter);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(unit, 0x10000023u);
+    EXPECT_EQ(enter, 0x20000001);
+    EXPECT_EQ(back->GetFinalAP(), path->GetFinalAP());
+    EXPECT_EQ(back->GetFinalEnergy(), path->GetFinalEnergy());
+    EXPECT_EQ(back->GetMoveCount(), path->GetMoveCount());
+    for (int i = 0; i < UnitPath::kMaxSteps; ++i) ASSERT_EQ(back->steps[i], path->steps[i]) << i;
+    for (uint32_t k = 0; k < path->GetMoveCount(); ++k) {
+      EXPECT_EQ(back->GetAPAt(static_cast<int>(k)), path->GetAPAt(static_cast<int>(k)));
+      EXPECT_EQ(back->GetEnergyAt(static_cast<int>(k)), path->GetEnergyAt(static_cast<int>(k)));
+    }
+    // A length that disagrees with the counts is no path.
+    EXPECT_FALSE(GameServer::ParseMove(m.data(), static_cast<int>(m.size()) - 4, nullptr, nullptr));
+  }
+}
+
+TEST_F(NetCommands, TheServerSendsARemotePlayersMoveAndCountsEveryEnd) {
+  Session(0, true);
+  Entity* unit = Tank(1, 1000, 1000);
+  std::unique_ptr<UnitPath> path = CmdPath({{UnitPath::kTurn, 2, 0}, {UnitPath::kMove, 2, 10}});
+  const Bytes request = GameServer::SerializeMove(unit->props.id, *path, -1);
+  Dispatch(request, 1);
+  // The other client gets the order, the owner the answer (not cut); the server moves the unit.
+  const auto moves = Sent(KVMSG_Move);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].destination, 2);
+  const auto answers = Sent(KVMSG_ModifiedPath);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].destination, 1);
+  EXPECT_EQ(answers[0].bytes.size(), 12u);
+  EXPECT_EQ(answers[0].bytes[8], 0);
+  EXPECT_TRUE(Moving(unit));
+  ASSERT_EQ(gs().pendingMoves.size(), 1u);
+  EXPECT_EQ(gs().pendingMoves[0].expected, 3);
+  EXPECT_TRUE(gs().HasMoveTrace(unit->props.id));
+
+  // A second request while the trace stands is refused to its owner.
+  sent.clear();
+  Dispatch(request, 1);
+  ASSERT_EQ(Sent(KVMSG_MoveRejected).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_MoveRejected)[0].destination, 1);
+
+  // The ends: player 1 once (a repeat does not count), the server's own, then player 2 leaves.
+  Dispatch(Short(KVMSG_EndMove, unit->props.id, 0), 1);
+  Dispatch(Short(KVMSG_EndMove, unit->props.id, 0), 1);
+  gs().EndMove(unit->props.id, 0);
+  ASSERT_EQ(gs().pendingMoves.size(), 1u);
+  EXPECT_EQ(gs().pendingMoves[0].received, 2);
+  roster.connected[2] = false;
+  gs().sessionPlayers[2].present = 0;
+  gs().OnPlayerGone(2);
+  EXPECT_TRUE(gs().pendingMoves.empty());
+  EXPECT_FALSE(gs().HasMoveTrace(unit->props.id));
+}
+
+TEST_F(NetCommands, RequestsForAnotherPlayersUnitAreRefused) {
+  Session(0, true);
+  Entity* unit = Tank(1, 1000, 1000);
+  Entity* computer = Tank(3, 1200, 1000);
+  Entity* target = Tank(2, 1040, 1000);
+  std::unique_ptr<UnitPath> path = CmdPath({{UnitPath::kTurn, 2, 0}, {UnitPath::kMove, 2, 10}});
+  Dispatch(GameServer::SerializeMove(unit->props.id, *path, -1), 2);
+  Dispatch(GameServer::SerializeMove(computer->props.id, *path, -1), 1);
+  EXPECT_EQ(Sent(KVMSG_MoveRejected).size(), 2u);
+  EXPECT_TRUE(Sent(KVMSG_Move).empty());
+  EXPECT_FALSE(Moving(unit));
+  EXPECT_FALSE(Moving(computer));
+  Dispatch(Short(KVMSG_AttackRequest, unit->props.id, target->props.id), 2);
+  ASSERT_EQ(Sent(KVMSG_RejectAttack).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_RejectAttack)[0].destination, 2);
+  EXPECT_TRUE(Sent(KVMSG_Attack).empty());
+  EXPECT_NE(log.find("refused"), std::string::npos) << log;
+}
+
+TEST_F(NetCommands, CrossingPathsCutTheHumansAndRejectTheComputersWhole) {
+  Session(0, true);
+  // The server's unit goes north through x = 1000; later paths cross it going east.
+  Entity* first = Tank(0, 1000, 1000);
+  gs().OrderMove(first, CmdPath({{UnitPath::kTurn, 2, 0}, {UnitPath::kMove, 2, 30}}).release(), -1);
+  ASSERT_TRUE(gs().HasMoveTrace(first->props.id));
+  EXPECT_EQ(Sent(KVMSG_Move).size(), 1u);
+
+  Entity* human = Tank(1, 900, 1040);
+  sent.clear();
+  Dispatch(GameServer::SerializeMove(human->props.id, *CmdPath({{UnitPath::kTurn, 0, 0}, {UnitPath::kMove, 0, 60}}), -1),
+           1);
+  const auto answers = Sent(KVMSG_ModifiedPath);
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(answers[0].bytes[8], 1);
+  uint32_t id = 0;
+  std::unique_ptr<UnitPath> cut =
+      GameServer::ParseMove(answers[0].bytes.data() + 12, static_cast<int>(answers[0].bytes.size()) - 12, &id, nullptr);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(id, human->props.id);
+  // The cut path stops short of the first unit's column (x 1000, tile width 16), one tile apart.
+  const int cells = static_cast<int>(cut->GetCountAt(1));
+  EXPECT_GT(cells, 0);
+  EXPECT_LT(cells, 60);
+  EXPECT_LT(900 + 3 * cells, 1000 - 16);
+  EXPECT_EQ(cut->GetKindAt(2), UnitPath::kEnd);
+  // The other client gets the same shortened path.
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_Move)[0].destination, 2);
+  EXPECT_EQ(Sent(KVMSG_Move)[0].bytes, Bytes(answers[0].bytes.begin() + 12, answers[0].bytes.end()));
+
+  // A computer player's path that touches a reserved tile does not move at all.
+  Entity* ai = Tank(3, 900, 1080);
+  sent.clear();
+  gs().OrderMove(ai, CmdPath({{UnitPath::kTurn, 0, 0}, {UnitPath::kMove, 0, 60}}).release(), -1);
+  EXPECT_FALSE(Moving(ai));
+  EXPECT_TRUE(Sent(KVMSG_Move).empty());
+  EXPECT_FALSE(gs().HasMoveTrace(ai->props.id));
+
+  // Passed tiles are given back as the unit goes on; the one under it stays.
+  const size_t before = gs().moveTraces[0].tiles.size();
+  cmdTick += 20000;
+  first->props.y = 1060;
+  gs().PruneMoveTraces();
+  EXPECT_LT(gs().moveTraces[0].tiles.size(), before);
+  EXPECT_FALSE(gs().moveTraces[0].tiles.empty());
+}
+
+TEST_F(NetCommands, AClientWaitsForTheServersAnswerBeforeItsUnitMoves) {
+  Session(1, false);
+  Entity* unit = Tank(1, 1000, 1000);
+  gs().OrderMove(unit, CmdPath({{UnitPath::kTurn, 2, 0}, {UnitPath::kMove, 2, 10}}, 61).release(), -1);
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_Move)[0].destination, CNetDriver::kToServer);
+  EXPECT_FALSE(Moving(unit));
+  // A second order while the first waits is refused here.
+  gs().OrderMove(unit, CmdPath({{UnitPath::kMove, 2, 3}}).release(), -1);
+  EXPECT_EQ(Sent(KVMSG_Move).size(), 1u);
+  EXPECT_NE(log.find("bod c. 4"), std::string::npos);
+  // Only the server answers; then the stored path starts.
+  Dispatch(Short(KVMSG_ModifiedPath, unit->props.id, 0), 2);
+  EXPECT_FALSE(Moving(unit));
+  Dispatch(Short(KVMSG_ModifiedPath, unit->props.id, 0), 0);
+  EXPECT_TRUE(Moving(unit));
+  EXPECT_EQ(unit->props.final_ap, 61);
+  EXPECT_TRUE(gs().clientRequests.empty());
+
+  // A rejected request frees the unit for the next order.
+  Entity* other = Tank(1, 1200, 1000);
+  gs().OrderMove(other, CmdPath({{UnitPath::kMove, 2, 3}}).release(), -1);
+  Dispatch(Short(KVMSG_MoveRejected, other->props.id, 0), 0);
+  EXPECT_FALSE(Moving(other));
+  EXPECT_TRUE(gs().clientRequests.empty());
+  // A client's end of a move goes to the server.
+  sent.clear();
+  gs().EndMove(unit->props.id, 1);
+  ASSERT_EQ(Sent(KVMSG_EndMove).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_EndMove)[0].destination, CNetDriver::kToServer);
+}
+
+TEST_F(NetCommands, AttacksGoThroughTheServerAndABusyAttackerIsHeld) {
+  Session(0, true);
+  Entity* attacker = Tank(1, 1000, 1000);
+  Entity* target = Tank(0, 1040, 1000);
+  attacker->props.ap_per_attack = 1;
+  attacker->props.energy_per_attack = 1;
+  Dispatch(Short(KVMSG_AttackRequest, attacker->props.id, target->props.id), 1);
+  const auto shots = Sent(KVMSG_Attack);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].destination, CNetDriver::kToOthers);
+  const char* why = "";
+  EXPECT_EQ(CheckGameMessage(shots[0].bytes.data(), static_cast<int>(shots[0].bytes.size()), &why),
+            GameMessageCheck::Ok)
+      << why;
+  ASSERT_NE(attacker->props.the_attack.bullet_ptr, nullptr);
+  // A second request while the shot runs waits in the pump.
+  Dispatch(Short(KVMSG_AttackRequest, attacker->props.id, target->props.id), 1);
+  EXPECT_EQ(Sent(KVMSG_Attack).size(), 1u);
+  EXPECT_TRUE(gs().HasHeldMessage());
+  EXPECT_NE(log.find("Attack command added back to queue"), std::string::npos);
+  const Bytes shot = shots[0].bytes;
+  const uint32_t attackerId = attacker->props.id, targetId = target->props.id;
+
+  // On a client the shot arrives from the server and starts the same attack.
+  TearDown();
+  SetUp();
+  Session(2, false);
+  Entity* a2 = Tank(1, 1000, 1000);
+  Entity* t2 = Tank(0, 1040, 1000);
+  ASSERT_EQ(a2->props.id, attackerId);
+  ASSERT_EQ(t2->props.id, targetId);
+  Dispatch(shot, 0);
+  ASSERT_NE(a2->props.the_attack.bullet_ptr, nullptr);
+  EXPECT_FALSE(gs().HasHeldMessage());
+  // The same shot again while it runs is held for a later pump.
+  Dispatch(shot, 0);
+  EXPECT_TRUE(gs().HasHeldMessage());
+  // The client's own order only asks the server.
+  Entity* own = Tank(2, 900, 1000);
+  own->props.ap_per_attack = own->props.energy_per_attack = 1;
+  sent.clear();
+  EXPECT_EQ(gs().OrderAttack(own, t2, nullptr), 1);
+  ASSERT_EQ(Sent(KVMSG_AttackRequest).size(), 1u);
+  EXPECT_EQ(own->props.the_attack.bullet_ptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
+  Session(0, true);
+  EntityCreateParams r;
+  r.class_name = "tank";
+  r.owner = 2;
+  r.x = 1500;
+  r.y = 900;
+  r.direction = 3;
+  r.upgrade_level = 2;
+  r.scrap_resources[1] = 17;
+  Entity* made = gs().CreateEntity(r);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->props.id >> 28, 2u);
+  const auto records = Sent(KVMSG_CreateEntity);
+  ASSERT_EQ(records.size(), 1u);
+  const Bytes record = records[0].bytes;
+  ASSERT_EQ(record.size(), 68u);
+  const char* why = "";
+  EXPECT_EQ(CheckGameMessage(record.data(), 68, &why), GameMessageCheck::Ok) << why;
+  const uint32_t id = made->props.id;
+
+  // A client makes the same entity under the same id, and only from the server.
+  TearDown();
+  SetUp();
+  Session(1, false);
+  Dispatch(record, 2);
+  EXPECT_EQ(gs().FindEntityById(id), nullptr);
+  Dispatch(record, 0);
+  Entity* copy = gs().FindEntityById(id);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->props.owner, 2);
+  EXPECT_EQ(copy->props.x, 1500);
+  EXPECT_EQ(copy->props.y, 900);
+  EXPECT_EQ(copy->props.upgrade, 2);
+  // The client's own creation is a request; nothing is made until the server answers.
+  sent.clear();
+  r.owner = 1;
+  EXPECT_EQ(gs().CreateEntity(r), nullptr);
+  const auto requests = Sent(KVMSG_CreateEntityRequest);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].destination, CNetDriver::kToServer);
+  const Bytes request = requests[0].bytes;
+
+  // The server makes a request for the sender's own entity only.
+  TearDown();
+  SetUp();
+  Session(0, true);
+  Dispatch(request, 2);
+  EXPECT_TRUE(Sent(KVMSG_CreateEntity).empty());
+  Dispatch(request, 1);
+  ASSERT_EQ(Sent(KVMSG_CreateEntity).size(), 1u);
+  EXPECT_EQ(GetNetU32(Sent(KVMSG_CreateEntity)[0].bytes.data() + 48) >> 28, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetCommands, AServiceGoesToThePeersWithItsAmount) {
+  Session(1, false);
+  Entity* unit = Tank(1, 1000, 1000);
+  gs().SendServiceOrder(unit->props.id, 0x20000001u, 35, 12);
+  const auto orders = Sent(KVMSG_ServiceOrder);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].destination, CNetDriver::kToOthers);
+  const Bytes& m = orders[0].bytes;
+  ASSERT_EQ(m.size(), 20u);
+  EXPECT_EQ(GetNetU32(m.data() + 4), unit->props.id);
+  EXPECT_EQ(GetNetU32(m.data() + 8), 0x20000001u);
+  EXPECT_EQ(GetNetU32(m.data() + 12), 35u);
+  EXPECT_EQ(GetNetU32(m.data() + 16), 12u);
+  const char* why = "";
+  EXPECT_EQ(CheckGameMessage(m.data(), 20, &why), GameMessageCheck::Ok) << why;
+  // An unknown unit or kind is passed by.
+  Bytes other = m;
+  other[16] = 99;
+  Dispatch(other, 0);
+  other[4] = 0x77;
+  Dispatch(other, 0);
+}
+
+}  // namespace
