@@ -454,8 +454,8 @@ class GameServer : public CNetDriver {
   std::vector<int> ListSessionPlayers();
 
   // ---- Network saves ----
-  // STUB: the network saves of network play (every peer writes at the same moment) replace this;
-  // until then the request writes nothing and the game goes back to state 2 at once.
+  // STUB: game commands across the network bring the network save (every peer writes at the same
+  // moment); until then the request writes nothing and the game goes back to state 2 at once.
   void RequestNetSave();
   // STUB: the same: a cancelled save also returns to state 2.
   void CancelNetSave();
