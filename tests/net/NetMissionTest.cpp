@@ -290,5 +290,28 @@ TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
   EXPECT_LT(Share(heard0, killedAt + 4000, heard0.size(), 700), 0.08);
 }
 
+// A peer whose microphone cannot be opened says so at start-up, gives up voice chat at the
+// mission start and plays on with the others.
+TEST(NetMission, WithoutAMicrophoneAPeerPlaysOnWithoutVoice) {
+  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/voice/nomic/", 180, false, {}};
+  run.perPeer[0] = {"--voice", "2"};
+  run.perPeer[1] = {"--voice", "1", "--mic-fails", "1"};
+  run.perPeer[2] = {"--voice", "1"};
+  ASSERT_TRUE(run.StartAll({"--turns", "2"}, ""));
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  run.EndAll();
+  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+  const std::string broken = ReadText(run.LogOf(1));
+  EXPECT_NE(broken.find("\nVC - Init Error: AIL_open_input failed !"), std::string::npos) << Tail(broken);
+  EXPECT_NE(broken.find("\nVC - Error number: no microphone (forced)"), std::string::npos) << Tail(broken);
+  EXPECT_NE(broken.find("\nGS: Voice chat initialization error !"), std::string::npos) << Tail(broken);
+  for (int id : {0, 2}) {
+    const std::string log = ReadText(run.LogOf(id));
+    EXPECT_EQ(log.find("VC - Init Error"), std::string::npos) << Name(id);
+    EXPECT_EQ(log.find("Voice chat initialization error"), std::string::npos) << Name(id);
+  }
+}
+
 }  // namespace netmission
 }  // namespace

@@ -13,7 +13,8 @@
 // keeps playing until the test ends it with SIGTERM.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
-// MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second).
+// MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
+// microphone cannot be opened.
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "services/CLogManager.h"
 #include "services/GameConstants.h"
 #include "services/GameRandom.h"
 #include "sound/SoundLib.h"
@@ -68,6 +70,7 @@ struct Options {
   int moveTurn = -1;
   uint32_t server = 0;
   int voice = -1;
+  int micFails = 0;
   std::string out;
 };
 
@@ -88,6 +91,16 @@ class ToneSource : public paudio::CaptureSource {
   double hz_;
   int rate_ = 8000;
   long n_ = 0;
+};
+
+// A microphone that cannot be opened.
+class BrokenSource : public paudio::CaptureSource {
+ public:
+  bool Open(int, std::string* error) override {
+    if (error) *error = "no microphone (forced)";
+    return false;
+  }
+  int Read(int16_t*, int) override { return 0; }
 };
 
 void WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int rate) {
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
                                       {"--late-load", &o.lateLoad},
                                       {"--picture", &o.picture},
                                       {"--voice", &o.voice},
+                                      {"--mic-fails", &o.micFails},
                                       {"--move-turn", &o.moveTurn},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
@@ -158,6 +172,14 @@ int main(int argc, char** argv) {
     std::fputs(text, logFile);
     std::fflush(logFile);
   };
+  if (o.micFails) {
+    // The sound library's start-up lines about the microphone go to the net log: keep them.
+    theLogManager().SetDebuggerSink([](const char* text) {
+      std::fputs(text, logFile);
+      std::fflush(logFile);
+    });
+    theLogManager().Init();
+  }
   theNetSession().stack.SetClock([] { return static_cast<uint32_t>(RealMs()); });
   papp::SetTickSource(FastTicks);
   signal(SIGTERM, OnTerm);
@@ -190,7 +212,11 @@ int main(int argc, char** argv) {
   ToneSource tone(300.0 + 200.0 * o.id);
   constexpr int kRate = 8000;
   if (o.voice >= 0) {
-    paudio::SetCaptureSourceForTests(&tone);
+    static BrokenSource broken;
+    if (o.micFails)
+      paudio::SetCaptureSourceForTests(&broken);
+    else
+      paudio::SetCaptureSourceForTests(&tone);
     SoundLib::Testing().renderOnDemand = true;
     SoundLib::Testing().manualTimers = true;
     SoundRequest r;
