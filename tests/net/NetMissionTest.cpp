@@ -93,8 +93,11 @@ struct MissionRun {
   // The host, then the clients one after the other (client k gets game id k).
   ::testing::AssertionResult StartAll(const std::vector<std::string>& extra, const std::string& lateClient) {
     namespace fs = std::filesystem;
-    fs::remove_all(dir);
+    // Only this run's files go: another run may be writing in a folder below this one.
     fs::create_directories(dir);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+      if (!entry.is_directory()) fs::remove(entry.path(), ec);
     if (!Start(0, extra) || !WaitFor(0, "PEER: listening", 30000))
       return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
     for (int id = 1; id < kPeers; ++id) {
