@@ -53,6 +53,12 @@ struct HudWindows {
 HudWindows& theHud();
 
 // What the session and the mission loader ask of the HUD.
+// The voice-chat bar of a network mission (GuiVoiceChatBar), hidden.
+void CreateVoiceChatBar();
+// Takes the voice-chat bar out of the window list (the network session ended).
+void RemoveVoiceChatBar();
+// Rebuilds the chat bar's and the voice-chat bar's player lists (a player joined, left or lost).
+void UpdateHudPlayerLists();
 // Rebuilds the voice-chat bar's player list (a player's voice route changed).
 void UpdateVoiceChatPlayers();
 // A received chat text into the chat lines, with its sender's name (GuiChatBar::AddChatLine).

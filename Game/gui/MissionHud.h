@@ -16,12 +16,6 @@ void CreateMinimap();
 void CreateCompass();
 // The chat bar (GuiChatBar), hidden until the chat key opens it.
 void CreateChatBar();
-// The voice-chat bar of a network mission (GuiVoiceChatBar), hidden.
-void CreateVoiceChatBar();
-// Takes the voice-chat bar out of the window list (the network session ended).
-void RemoveVoiceChatBar();
-// Rebuilds the chat bar's and the voice-chat bar's player lists (a player joined, left or lost).
-void UpdateHudPlayerLists();
 // The four screen-edge lists in the order of their edges: right, left, bottom, top.
 void CreateEdgeLists();
 // GuiMinimap::CenterOn of the mission's minimap, when there is one.

@@ -9,7 +9,6 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/GuiServices.h"
-#include "gui/MissionHud.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"

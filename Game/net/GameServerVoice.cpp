@@ -1,6 +1,5 @@
 // What the session calls of the voice chat.
 #include "gui/GuiServices.h"
-#include "gui/GuiWidget.h"
 #include "net/GameServer.h"
 #include "core/GameState.h"
 #include "sound/VoiceChat.h"

@@ -3,8 +3,7 @@
 // them with the real screen and options.
 #include <string>
 
-void DrawLoadingScreen();
-// The "view_distance" menu setting in world units.
+#include "screens/ScreenServices.h"  // DrawLoadingScreen, SetLoadingProgress
 
 // The loading bar: a fraction 0..1 and the text key of its caption (empty: none).
 struct LoadingProgress {
@@ -12,6 +11,4 @@ struct LoadingProgress {
   std::string caption;
 };
 LoadingProgress& theLoadingProgress();
-// Sets the bar and its caption (null keeps the caption) and draws the loading screen.
-void SetLoadingProgress(float value, const char* captionKey);
 void AddLoadingProgress(float delta);

@@ -33,6 +33,10 @@ void RefreshPathDisplay();
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
 void DrawLoadingMissionScreen();
+// The loading screen of a mission being loaded, with its bar.
+void DrawLoadingScreen();
+// Sets the loading bar and its caption (null keeps the caption) and draws the loading screen.
+void SetLoadingProgress(float value, const char* captionKey);
 void DrawWaitingForPlayersScreen();
 void DrawLobbyConnectScreen();
 void DrawCreditsScreen();
