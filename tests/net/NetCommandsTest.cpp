@@ -28,11 +28,11 @@
 #include "units/UnitClasses.h"
 #include "units/UnitPath.h"
 
+#include "NetSessionFixture.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t cmdTick = 1000;
 
 // Steps of a path: {kind, direction, count}; an end step is added.
 std::unique_ptr<UnitPath> CmdPath(std::vector<std::array<int, 3>> steps, uint32_t finalAp = 40) {
@@ -58,56 +58,7 @@ std::unique_ptr<UnitPath> CmdPath(std::vector<std::array<int, 3>> steps, uint32_
   return p;
 }
 
-struct NetCommands : ::testing::Test {
-  std::string log;
-  std::vector<GameServer::NetMessage> sent;
-  CNetDriver::Roster roster;
-  std::deque<UnitTemplate> templates;
-
-  GameServer& gs() { return theGameServer(); }
-
-  void SetUp() override {
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    testsupport::ResetPlayers();
-    theGameStateStruct().ResetSession();
-    theFrameClock().gameTime = 10.0f;
-    cmdTick = 1000;
-    GameServer& s = gs();
-    s.Session().stack.SetClock([] { return cmdTick; });
-    s.Session().log = [this](const char* text) { log += text; };
-    s.traceClock = [] { return cmdTick; };
-    s.recordMessages = &sent;
-    roster = CNetDriver::Roster();
-    s.roster = &roster;
-    UnitTemplate& tank = testsupport::AddListedTemplate(templates, "tank", TEMPLATE_UNIT, 5, UNIT_HEAVY_GROUND);
-    tank.state_points = 100;
-  }
-  void TearDown() override {
-    GameServer& s = gs();
-    s.FreeMoveTraces();
-    s.clientRequests.clear();
-    s.NetworkGameActive = 0;
-    s.missionRunning = 0;
-    s.SetServer(false);
-    s.SessionPhase = 0;
-    s.attackRejected = 0;
-    for (int p = 0; p < 8; ++p) s.sessionPlayers[p] = GameServer::SessionPlayer();
-    for (int& id : s.computerPlayers) id = -1;
-    s.roster = nullptr;
-    s.recordMessages = nullptr;
-    s.traceClock = nullptr;
-    s.Session().log = nullptr;
-    s.Session().stack.SetClock(nullptr);
-    s.DropHeldMessage();
-    testsupport::DeleteAllEntities();
-    s.ClearEntityIds();
-    theTemplateLists().Clear();
-    theGameStateStruct().ResetSession();
-    theFrameClock().gameTime = 0.0f;
-    theGameState = GS_MainMenu;
-  }
+struct NetCommands : nettest::NetSession {
   // Four players, 0 the server; 3 is a computer player.
   void Session(int own, bool server) {
     GameServer& s = gs();
@@ -130,17 +81,7 @@ struct NetCommands : ::testing::Test {
     }
   }
   Entity* Tank(int owner, int x, int y) {
-    EntityCreateParams r;
-    r.class_name = "tank";
-    r.owner = owner;
-    r.x = x;
-    r.y = y;
-    // As the mission's load makes them, on every machine alike.
-    const uint8_t running = gs().missionRunning;
-    gs().missionRunning = 0;
-    Entity* e = gs().CreateEntity(r);
-    gs().missionRunning = running;
-    EXPECT_NE(e, nullptr);
+    Entity* e = NetSession::Tank(owner, x, y);
     if (e) {
       e->props.speed = 1.0f;
       e->props.ap = 200;
@@ -295,7 +236,7 @@ TEST_F(NetCommands, CrossingPathsCutTheHumansAndRejectTheComputersWhole) {
 
   // Passed tiles are given back as the unit goes on; the one under it stays.
   const size_t before = gs().moveTraces[0].tiles.size();
-  cmdTick += 20000;
+  nettest::netTick += 20000;
   first->props.y = 1060;
   gs().PruneMoveTraces();
   EXPECT_LT(gs().moveTraces[0].tiles.size(), before);

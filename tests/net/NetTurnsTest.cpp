@@ -25,84 +25,14 @@
 #include "units/UnitClasses.h"
 #include "buildings/BuildingClasses.h"
 
+#include "NetSessionFixture.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint32_t fakeTick = 1000;
-
-struct NetTurns : ::testing::Test {
-  std::string log;
-  std::vector<GameServer::NetMessage> sent;
-  CNetDriver::Roster roster;
-  std::deque<UnitTemplate> templates;
-
-  GameServer& gs() { return theGameServer(); }
-
-  void SetUp() override {
-    RegisterObjectClasses();
-    RegisterUnitClasses();
-    RegisterBuildingClasses();
-    testsupport::ResetPlayers();
-    theGameStateStruct().ResetSession();
-    theFrameClock().gameTime = 10.0f;
-    fakeTick = 1000;
-    GameServer& s = gs();
-    s.Session().stack.SetClock([] { return fakeTick; });
-    s.Session().log = [this](const char* text) { log += text; };
-    s.recordMessages = &sent;
-    roster = CNetDriver::Roster();
-    s.roster = &roster;
-    testsupport::AddListedTemplate(templates, "tank", TEMPLATE_UNIT, 5, UNIT_HEAVY_GROUND).state_points = 100;
-  }
-  Entity* Tank(int owner) {
-    EntityCreateParams r;
-    r.class_name = "tank";
-    r.owner = owner;
-    r.x = 1000 + 100 * owner;
-    r.y = 1000;
-    // As the mission's load makes them, on every machine alike.
-    const uint8_t running = gs().missionRunning;
-    gs().missionRunning = 0;
-    Entity* e = gs().CreateEntity(r);
-    gs().missionRunning = running;
-    EXPECT_NE(e, nullptr);
-    return e;
-  }
-  void TearDown() override {
-    GameServer& s = gs();
-    s.NetworkGameActive = 0;
-    s.missionRunning = 0;
-    s.SetServer(false);
-    s.turnManager.reset();
-    s.combatMode = 0;
-    s.ownDefeated = 0;
-    s.statisticsClockStarted = false;
-    s.SessionPhase = 0;
-    s.syncExpected = s.syncCounter = 0;
-    s.syncReached = 0;
-    s.loadingBarrier = 0;
-    s.syncFrom = 0;
-    s.ownTurnEnded = 0;
-    s.breakTurnRequested = 0;
-    for (int p = 0; p < 8; ++p) {
-      s.sessionPlayers[p] = GameServer::SessionPlayer();
-      s.defeatTime[p] = 0xFFFFFFFFu;
-      s.lostAnnounced[p] = 0;
-      s.playerStatistics[p] = {};
-    }
-    for (int& id : s.computerPlayers) id = -1;
-    s.roster = nullptr;
-    s.recordMessages = nullptr;
-    s.Session().log = nullptr;
-    s.Session().stack.SetClock(nullptr);
-    testsupport::DeleteAllEntities();
-    s.ClearEntityIds();
-    theTemplateLists().Clear();
-    theGameStateStruct().ResetSession();
-    theFrameClock().gameTime = 0.0f;
-    theGameState = GS_MainMenu;
-  }
+struct NetTurns : nettest::NetSession {
+  Entity* Tank(int owner) { return NetSession::Tank(owner, 1000 + 100 * owner, 1000); }
 
   // A running network game: players of alliances[p] (255: no player), own id, server or client;
   // the computer players are listed.
@@ -239,10 +169,10 @@ TEST_F(NetTurns, DefeatsOfComputerOwnAndOtherPlayers) {
   EXPECT_EQ(gs().lostAnnounced[2], 1);
   gs().OnPlayerLost(other);
   EXPECT_EQ(gs().sessionPlayers[3].lost, 0);  // scheduled: the next pump's
-  EXPECT_EQ(gs().defeatTime[3], fakeTick);
+  EXPECT_EQ(gs().defeatTime[3], nettest::netTick);
   EXPECT_EQ(gs().lostAnnounced[3], 1);
   // The next pump's periodic update carries it out; player 1 of the other alliance is still there.
-  fakeTick += 16;
+  nettest::netTick += 16;
   gs().PeriodicUpdate();
   EXPECT_EQ(gs().sessionPlayers[3].lost, 1);
   EXPECT_EQ(thePlayerTable().records[3].lost, 1);
@@ -276,7 +206,7 @@ TEST_F(NetTurns, EliminationOnlyInCombatMode) {
   EXPECT_EQ(gs().defeatTime[2], 0xFFFFFFFFu);  // another unit remains
   second->props.is_dead = 1.0f;
   gs().CheckPlayerEliminated(last);
-  EXPECT_EQ(gs().defeatTime[2], fakeTick);
+  EXPECT_EQ(gs().defeatTime[2], nettest::netTick);
 }
 
 TEST_F(NetTurns, StatisticsEveryTenSecondsWithTheMinesAndNoneAfterTheOwnDefeat) {
@@ -297,10 +227,10 @@ TEST_F(NetTurns, StatisticsEveryTenSecondsWithTheMinesAndNoneAfterTheOwnDefeat) 
   gs().SetPlayerStatistics(0, values);
   GameServer& pump = gs();
   pump.PeriodicUpdate();  // starts the clock
-  fakeTick += 9999;
+  nettest::netTick += 9999;
   pump.PeriodicUpdate();
   EXPECT_EQ(SentOfType(KVMSG_PlayerStatistics), 0);
-  fakeTick += 1;
+  nettest::netTick += 1;
   pump.PeriodicUpdate();
   ASSERT_EQ(SentOfType(KVMSG_PlayerStatistics), 2);  // the own player and the computer player
   const Bytes& m = sent[0].bytes;
@@ -324,7 +254,7 @@ TEST_F(NetTurns, StatisticsEveryTenSecondsWithTheMinesAndNoneAfterTheOwnDefeat) 
   EXPECT_TRUE(Logged("player id past 7"));
   sent.clear();
   gs().ownDefeated = 1;
-  fakeTick += 20000;
+  nettest::netTick += 20000;
   pump.PeriodicUpdate();
   EXPECT_EQ(SentOfType(KVMSG_PlayerStatistics), 0);
 }
