@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRunDir.h"
 #include "BenchDemoMission.h"
 #include "core/RunFrame.h"
 #include "gui/GuiDialog.h"
@@ -40,10 +41,7 @@ namespace {
 
 constexpr int kW = 1024, kH = 768;
 
-std::string RunDir() {
-  const char* env = std::getenv("KORV_RUN_DIR");
-  return std::filesystem::absolute(env && *env ? env : "build/run").string();
-}
+using benchsupport::RunDir;
 
 // The demo data on a device of its own; m1 started when asked.
 struct Session {

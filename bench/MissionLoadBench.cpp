@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchRunDir.h"
 #include "BenchCrSession.h"
 #include "BenchDemoMission.h"
 #include "buildings/BHQEconomyMode.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-std::string RunDir() {
-  const char* env = std::getenv("KORV_RUN_DIR");
-  return std::filesystem::absolute(env && *env ? env : "build/run").string();
-}
+using benchsupport::RunDir;
 
 void BM_LoadAndUnloadM1(benchmark::State& state) {
   const std::string run = RunDir();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchRunDir.h"
 #include "BenchCrSession.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-std::string RunDir() {
-  const char* env = std::getenv("KORV_RUN_DIR");
-  return std::filesystem::absolute(env && *env ? env : "build/run").string();
-}
+using benchsupport::RunDir;
 
 void BM_PrepareDemoData(benchmark::State& state) {
   const std::string run = RunDir();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchRunDir.h"
 #include "BenchDemoMission.h"
 #include "core/GameState.h"
 #include "core/RunFrame.h"
@@ -40,10 +41,7 @@ int Cycles() {
   return n && std::atoi(n) > 1 ? std::atoi(n) : 50;
 }
 
-std::string RunDir() {
-  const char* env = std::getenv("KORV_RUN_DIR");
-  return std::filesystem::absolute(env && *env ? env : "build/run").string();
-}
+using benchsupport::RunDir;
 
 double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 

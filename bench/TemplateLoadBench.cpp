@@ -8,16 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchRunDir.h"
 #include "platform/fs/Fs.h"
 #include "scenario/UnitTemplate.h"
 #include "services/FileLibrary.h"
 
 namespace {
 
-std::string RunDir() {
-  const char* env = std::getenv("KORV_RUN_DIR");
-  return std::filesystem::absolute(env && *env ? env : "build/run").string();
-}
+using benchsupport::RunDir;
 
 int RegisterAndLoadAll() {
   LoadObjectDefinition("data\\buildings", TEMPLATE_BUILDING, true);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRunDir.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -46,10 +47,7 @@ namespace {
 
 constexpr int kW = 1024, kH = 768;
 
-std::string RunDir() {
-  const char* env = std::getenv("KORV_RUN_DIR");
-  return std::filesystem::absolute(env && *env ? env : "build/run").string();
-}
+using benchsupport::RunDir;
 
 struct SceneObject {
   Entity entity;
