@@ -59,6 +59,19 @@ std::vector<Entity*> DrawnUnits(bool own) {
   return tanks;
 }
 
+// Clicks the text's place until what the click should bring about holds: a click that lands while
+// its page is still coming up can miss.
+template <class F>
+bool ClickTextUntil(testsupport::GameHarness& game, const char* text, F done) {
+  int x = 0, y = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
+    game.Click(x, y);
+    if (game.PassesUntil(100, done)) return true;
+  }
+  return false;
+}
+
 Entity* DrawnUnit(bool own) {
   PlayerTable& players = thePlayerTable();
   Entity* any = nullptr;
@@ -112,12 +125,12 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   ASSERT_TRUE(press("Tutorial"));
   EXPECT_TRUE(shows("t1"));
   ASSERT_TRUE(press("Back"));
-  ASSERT_TRUE(press("Single player"));
+  ASSERT_TRUE(ClickTextUntil(game, "Single player", [&] { return game.FindText("demo", &x, &y); }));
   ASSERT_TRUE(shows("demo"));
   game.Picture("single_player.png");
 
   // "demo" starts the campaign: the intro passes, m1 loads, the briefing runs to its end.
-  ASSERT_TRUE(press("demo"));
+  ASSERT_TRUE(ClickTextUntil(game, "demo", [] { return theGameState != GS_MainMenu; }));
   game.stepMs = 250;
   std::string notices;  // the isle notice fades within seconds: taken while the frames run
   ASSERT_TRUE(game.PassesUntil(400, [&] {
@@ -227,17 +240,13 @@ TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
   std::string why;
   if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
   int x = 0, y = 0;
-  auto press = [&](const char* text) {
-    if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
-    game.Click(x, y);
-    game.Passes(2);
-    return true;
-  };
   auto newDemoGame = [&] {
     // The main menu first: its scene takes a few passes before it takes clicks.
     if (!game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) return false;
     game.Passes(3);
-    if (!press("Single player") || !press("demo")) return false;
+    if (!ClickTextUntil(game, "Single player", [&] { return game.FindText("demo", &x, &y); }) ||
+        !ClickTextUntil(game, "demo", [] { return theGameState != GS_MainMenu; }))
+      return false;
     game.stepMs = 250;
     const bool in = game.PassesUntil(400, [] { return InMission("m1"); });
     game.stepMs = 40;
@@ -278,16 +287,10 @@ TEST(ScreenProgram, TheCameraAndTheGameKeys) {
   if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
-  auto press = [&](const char* text) {
-    if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
-    game.Click(x, y);
-    game.Passes(2);
-    return true;
-  };
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
-  ASSERT_TRUE(press("Single player"));
-  ASSERT_TRUE(press("demo"));
+  ASSERT_TRUE(ClickTextUntil(game, "Single player", [&] { return game.FindText("demo", &x, &y); }));
+  ASSERT_TRUE(ClickTextUntil(game, "demo", [] { return theGameState != GS_MainMenu; }));
   game.stepMs = 250;
   ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1") && theFrameDriver().firstFrameDone; }))
       << "state " << int(theGameState) << "\n" << game.Log();
