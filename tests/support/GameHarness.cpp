@@ -55,6 +55,14 @@ bool GameHarness::Start(int width, int height, std::string* why) {
   }
   width_ = width;
   height_ = height;
+  if (std::getenv("DISPLAY")) {
+    display_ = std::make_unique<OwnDisplay>();
+    if (!display_->ok()) {
+      *why = "Xvfb did not start";
+      return false;
+    }
+    setenv("DISPLAY", display_->name().c_str(), 1);
+  }
   const fs::path root = dir_.path();
   fs::create_directories(root / "data");
   fs::copy_file(archive, root / "data" / "system.fs", fs::copy_options::overwrite_existing);

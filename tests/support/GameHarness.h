@@ -3,9 +3,11 @@
 // display settings (windowed on the GL device), a tick that advances a fixed step per pass, and
 // input queued as the platform's messages so that it travels the run loop and the game's handlers.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/OwnDisplay.h"
 #include "support/TestSupport.h"
 
 class Entity;
@@ -60,6 +62,9 @@ class GameHarness {
   int stepMs = 40;
 
  private:
+  // The window's display, of this harness alone: on a shared one, pointer events of other tests'
+  // windows reach this window between the queued ones. Declared first, so it goes last.
+  std::unique_ptr<OwnDisplay> display_;
   TempProgramDir dir_;
   bool started_ = false, ended_ = false;
   int width_ = 0, height_ = 0;
