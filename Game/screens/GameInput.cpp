@@ -21,6 +21,7 @@
 #include "scenario/GameStateStruct.h"
 #include "net/GameServer.h"
 #include "screens/GameView.h"
+#include "screens/UserPathTool.h"
 
 namespace {
 constexpr int kKeyF6 = 64, kKeyF7 = 65, kKeyB = 48, kKeyAltLeft = 56, kKeyAltRight = 184, kKeyCtrlLeft = 29,
@@ -49,6 +50,7 @@ void HandleGameMouseButton(int button, int down) {
   if (theGuiManager().OnMouseButton(button, down)) return;
   if (button >= 0 && button <= 2 && !theInputLocks().MouseInputAllowed(button)) return;
   StubTrace("HandleGameMouseButton %d %d", button, down);
+  if (theGameState == GS_InGame && button <= 1 && HandleUserPathClick(button, down != 0)) return;
   LeastClickPath(button, down);
 }
 
@@ -90,7 +92,14 @@ void LeastClickPath(int button, int down) {
     theGameStateStruct().refreshBits |= 1u;
     return;
   }
+  ResolveLeftClick(false);
+}
+
+void ResolveLeftClick(bool) {
   if (!theViewInput().SelectedEntity) return;
+  const PickResults& pick = thePickResults();
+  Entity* hover = pick.HoverEntity;
+  const int local = thePlayerTable().local_player;
   if (hover && hover->props.owner != local && hover->props.owner != kNeutralPlayer && hover->tmpl) {
     OrderSelectionAttack(hover->props.id);
     return;

@@ -179,6 +179,10 @@ int OrderSelectionMove(int x, int y);
 void OrderSelectionAttack(uint32_t targetId);
 // Also plays voice list 0 of the first selected unit.
 void OrderSelectionGetIn(Entity* target);
+// STUB: the view's orders ("Selecting and giving orders: ...") replace this least form: a left
+// release with something selected attacks another player's entity under the cursor or moves the
+// selection to the ground point.
+void ResolveLeftClick(bool directionChosen);
 
 // The terrain under a camera at (x, z): the centre height weighed twice against the four heights
 // 50 units away, never below the centre.

@@ -8,3 +8,5 @@ UserPathTool& theUserPathTool() {
   static UserPathTool tool;
   return tool;
 }
+
+bool HandleUserPathClick(int, bool) { return false; }

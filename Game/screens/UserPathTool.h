@@ -31,3 +31,6 @@ struct UserPathTool {
   TextureSlot texPathPoint = -1, texFreePathPoint = -1, texPathDash = -1, texReturnMark = -1;
 };
 UserPathTool& theUserPathTool();
+// STUB: the view's user paths ("Selecting and giving orders: ...") replace this least form, which
+// consumes no click. Button 0 is left, 1 right; true when the tool took the event.
+bool HandleUserPathClick(int button, bool down);
