@@ -3,6 +3,7 @@
 // tooltip boxes, and the icon and bar-piece primitives under it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "render/cr.h"
 #include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/GameFrame.h"
 #include "screens/GameKeys.h"
 #include "screens/ScreenServices.h"
 #include "support/DemoDevice.h"
@@ -437,6 +439,45 @@ TEST_F(EntityOverlay, BarPiecesTakeTheirTexelsFromTheSameSpot) {
   EXPECT_EQ(v[6].u, 1.0f);
   EXPECT_EQ(v[6].v, 20.0f / 64);
   crTFree(sheet);
+}
+
+// The corner box of a selected building: 24 lines from the 8 corners of its footprint box one
+// unit above it, turned with the building, each a tenth of the width and at most 5 long.
+TEST_F(EntityOverlay, ASelectedBuildingsCornerBoxFollowsItsFootprint) {
+  const struct {
+    int length, width, height;
+    uint8_t rotated;
+    float sizeX, sizeZ, segment;
+  } cases[] = {{32, 16, 20, 0, 32, 16, 3.2f}, {32, 16, 20, 1, 16, 32, 1.6f}, {120, 80, 30, 0, 120, 80, 5.0f}};
+  for (const auto& c : cases) {
+    UnitTemplate* t = Template(kTypeFactory, TEMPLATE_BUILDING);
+    t->footprint.length = c.length, t->footprint.width = c.width, t->footprint.height = c.height;
+    Entity* b = Make(0, t);
+    b->props.x = 100, b->props.y = 200, b->props.height = 40;
+    b->props.rotated = c.rotated;
+    device.ClearCalls();
+    DrawBuildingSelectionBox(b);
+    const d3d7::Call* draw = device.Last("Device::DrawPrimitiveVB");
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->args[0], d3d7::prim::LineList);
+    std::vector<StdVertex> v(draw->vertices.size() / sizeof(StdVertex));
+    ASSERT_EQ(v.size(), 48u);
+    std::memcpy(v.data(), draw->vertices.data(), draw->vertices.size());
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (size_t i = 0; i < v.size(); i += 2) {
+      EXPECT_EQ(v[i].diffuse, 0x3000FF00u);
+      const float d = std::fabs(v[i + 1].x - v[i].x) + std::fabs(v[i + 1].y - v[i].y) + std::fabs(v[i + 1].z - v[i].z);
+      EXPECT_NEAR(d, c.segment, 1e-4f) << c.length << " rotated " << int(c.rotated);
+      const float p[3] = {v[i].x, v[i].y, v[i].z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::fmin(lo[k], p[k]), hi[k] = std::fmax(hi[k], p[k]);
+    }
+    EXPECT_FLOAT_EQ(lo[0], 100 - c.sizeX / 2);
+    EXPECT_FLOAT_EQ(hi[0], 100 + c.sizeX / 2);
+    EXPECT_FLOAT_EQ(lo[2], 200 - c.sizeZ / 2);
+    EXPECT_FLOAT_EQ(hi[2], 200 + c.sizeZ / 2);
+    EXPECT_FLOAT_EQ(lo[1], 41.0f);
+    EXPECT_FLOAT_EQ(hi[1], 41.0f + c.height);
+  }
 }
 
 }  // namespace
