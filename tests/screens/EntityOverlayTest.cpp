@@ -441,6 +441,29 @@ TEST_F(EntityOverlay, BarPiecesTakeTheirTexelsFromTheSameSpot) {
   crTFree(sheet);
 }
 
+// The tables the overlay fills: a full box table drops what comes after, the anchor ring
+// overwrites its oldest entries, and an index past the ring reads entry 0.
+TEST(OverlayTables, FullTablesDropOrWrap) {
+  ClearScreenBoxes();
+  for (int i = 0; i < kScreenBoxes; ++i) ASSERT_NE(AddScreenBox(i, 0, 1, 1, 0, nullptr), nullptr);
+  EXPECT_EQ(AddScreenBox(999, 0, 1, 1, 1, nullptr), nullptr);
+  EXPECT_EQ(GetScreenBoxCount(), kScreenBoxes);
+  EXPECT_EQ(GetScreenBox(kScreenBoxes), nullptr);
+  EXPECT_EQ(GetScreenBox(kScreenBoxes - 1)->x, kScreenBoxes - 1);
+  ClearScreenBoxes();
+  ClearPickAnchors();
+  for (int i = 0; i < kPickAnchors + 10; ++i) AddPickAnchor(i, 0, nullptr, i);
+  EXPECT_EQ(GetPickAnchorCount(), kPickAnchors);
+  PickAnchor a;
+  ASSERT_TRUE(GetPickAnchor(0, &a));
+  EXPECT_EQ(a.x, kPickAnchors);  // the 257th entry took the first place
+  ASSERT_TRUE(GetPickAnchor(300, &a));
+  EXPECT_EQ(a.x, kPickAnchors);
+  ASSERT_TRUE(GetPickAnchor(10, &a));
+  EXPECT_EQ(a.x, 10);
+  ClearPickAnchors();
+}
+
 // The corner box of a selected building: 24 lines from the 8 corners of its footprint box one
 // unit above it, turned with the building, each a tenth of the width and at most 5 long.
 TEST_F(EntityOverlay, ASelectedBuildingsCornerBoxFollowsItsFootprint) {
