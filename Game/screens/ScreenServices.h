@@ -81,8 +81,12 @@ void AddPickAnchor(int x, int y, Entity* entity, int squaredRadius = 0);
 void CaptureOverlayProjection();
 // A world point through the captured camera to screen pixels and depth; false behind the camera.
 bool ProjectToScreen(const Vec3& p, float* sx, float* sy, float* depth);
-// The overlay of an entity in view; it registers the entity's pick anchor and bar box.
+// The overlay of an entity in view, inside the frame's 2D block: its pick anchor and bar box, its
+// name when labels are on, its bars from the "unitbar" sheet and its icons from "buildbar".
 void DrawEntityOverlay(Entity* entity);
+// A piece of the bar sheet into the open indexed batch: the texels (sx, sy) .. (sx + width,
+// sy + height) on the screen at (x + sx, y + sy); *indexBase grows by the 4 vertices written.
+void DrawBarPiece(int x, int y, int sx, int sy, int width, int height, uint32_t colour, int* indexBase);
 // An icon of the bound sheet (a quarter cell at u, v) of size pixels at (x, y): colour1 for state 1,
 // else colour2; a screen box of the kind unless 13. The advance to the next icon, 0 for state 0.
 int DrawIconQuad(int state, uint32_t colour1, uint32_t colour2, int x, int y, int size, float u, float v, int kind);

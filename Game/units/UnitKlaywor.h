@@ -31,6 +31,9 @@ class UnitKlaywor : public TurretVehicle {
   bool IsInEnergyNetRange(int x, int y) const;
 
   int32_t inside_type = kDefaultInsideType;
+  // Whether the carried building could stand where the unit is: 0 not known, 1 it can, 2 it
+  // cannot. The view's overlay shows it over a selected or hovered Klaywor.
+  uint8_t placement_state = 0;
 
  private:
   void Transform();

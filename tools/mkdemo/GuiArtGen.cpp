@@ -87,14 +87,86 @@ uint32_t SheetPixel(const std::vector<SheetCell>& cells, int sheet, int x, int y
   return 0xff101010;  // no icon here
 }
 
-// The close corner lies in the top-right quarter (u 0.75-1, v 0-0.25): a red cross on grey.
+// "buildbar": 4 x 4 icons of 16 texels, white on clear so that the overlay's colour shows (the
+// cell at u, v is column 4u, row 4v). The close corner of the message box lies in the top-right
+// cell (u 0.75, v 0): a red cross on grey. Cells no icon uses stay clear.
+constexpr const char* kBuildBarGlyphs[16][8] = {
+    // row 0: energy, water, damaged, (close corner)
+    {"....##..", "...##...", "..##....", ".######.", "....##..", "...##...", "..##....", ".#......"},
+    {"...##...", "...##...", "..####..", ".######.", ".######.", ".######.", "..####..", "........"},
+    {"...##...", "..####..", "..####..", "..####..", "...##...", "........", "...##...", "...##..."},
+    {},
+    // row 1: group order, not working, no connection, target full
+    {".##.....", ".####...", ".######.", ".####...", ".##.....", ".#......", ".#......", ".#......"},
+    {"........", ".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..##.", ".##..##.", "........"},
+    {"........", "........", "###..###", "#.#..#.#", "###..###", "........", "........", "........"},
+    {"########", "#......#", "#.####.#", "#.####.#", "#.####.#", "#.####.#", "#......#", "########"},
+    // row 2: -, -, aldinium, iron
+    {},
+    {},
+    {"...##...", "..####..", ".######.", "########", ".######.", "..####..", "...##...", "........"},
+    {"........", ".######.", ".#....#.", ".#.##.#.", ".#.##.#.", ".#....#.", ".######.", "........"},
+    // row 3: -, -, steel, high steel
+    {},
+    {},
+    {"........", "........", "..####..", ".######.", "########", "........", "........", "........"},
+    {"..####..", ".######.", "########", "........", "..####..", ".######.", "########", "........"},
+};
+
+bool BuildBarGlyphLit(int cell, int gx, int gy) {
+  if (gx < 0 || gy < 0 || gx >= 8 || gy >= 8 || !kBuildBarGlyphs[cell][gy]) return false;
+  return kBuildBarGlyphs[cell][gy][gx] == '#';
+}
+
 uint32_t BuildBarPixel(int x, int y) {
   if (x >= 48 && y < 16) {
     const int u = x - 48, v = y;
     if (u == v || u == 15 - v || u + 1 == v || u == 16 - v) return 0xffff2020;
     return 0xff606060;
   }
-  return ((x / 8 + y / 8) & 1) ? 0xff204020 : 0xff183018;
+  const int cell = (y / 16) * 4 + x / 16, cx = x % 16, cy = y % 16;
+  if (BuildBarGlyphLit(cell, cx / 2, cy / 2)) return 0xffffffff;
+  // A dark rim keeps the icon readable over bright ground.
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = cx + dx, ny = cy + dy;
+      if (nx >= 0 && ny >= 0 && nx < 16 && ny < 16 && BuildBarGlyphLit(cell, nx / 2, ny / 2)) return 0xc0000000;
+    }
+  return 0x00000000;
+}
+
+// "unitbar": the bar sheet, whose texels lie exactly where the overlay puts its pieces on the
+// screen: rows 0-19 the bars of the local alliance's units, 18-31 those of buildings, 33-50 those
+// of other units. Bars and brackets are white (the overlay tints them), the upgrade marks a pip
+// per 4 rows, the level marks a chevron per 6 rows, the attacks a pip per 5 columns.
+struct BarRect {
+  int x, y, w, h;
+};
+constexpr BarRect kBarRects[] = {{8, 3, 31, 3},  {8, 7, 31, 3},  {8, 11, 31, 3},  // health, action points, energy
+                                 {8, 21, 53, 4}, {8, 25, 53, 4},                  // building health, status
+                                 {8, 39, 31, 3}};                                 // other units' health
+constexpr BarRect kBracketRects[] = {{5, 1, 4, 2},   {5, 3, 2, 11},   {5, 14, 4, 2},  {38, 1, 4, 2},
+                                     {40, 3, 2, 11}, {38, 14, 4, 2},  {5, 18, 4, 2},  {5, 20, 2, 10},
+                                     {5, 30, 4, 2},  {60, 18, 4, 2},  {62, 20, 2, 10}, {60, 30, 4, 2},
+                                     {5, 36, 4, 2},  {5, 38, 2, 5},   {5, 43, 4, 2},  {38, 36, 4, 2},
+                                     {40, 38, 2, 5}, {38, 43, 4, 2}};
+constexpr int kUpgradeTops[] = {1, 18, 35};  // three levels each, 4 rows a level, 4 columns
+constexpr int kLevelTops[] = {0, 33};        // three levels each, 6 rows a level, 6 columns
+constexpr const char* kChevron[6] = {"..##..", ".####.", "##..##", "#....#", "......", "......"};
+
+bool InRect(const BarRect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+
+uint32_t UnitBarPixel(int x, int y) {
+  for (const BarRect& r : kBarRects)
+    if (InRect(r, x, y)) return y == r.y ? 0xffffffff : (y == r.y + r.h - 1 ? 0xffb0b0b0 : 0xffe0e0e0);
+  for (const BarRect& r : kBracketRects)
+    if (InRect(r, x, y)) return 0xffffffff;
+  for (int top : kUpgradeTops)
+    if (InRect({0, top, 4, 12}, x, y) && x < 3 && (y - top) % 4 < 3) return 0xffffffff;
+  for (int top : kLevelTops)
+    if (InRect({43, top, 6, 18}, x, y) && kChevron[(y - top) % 6][x - 43] == '#') return 0xffffffff;
+  if (InRect({11, 15, 25, 4}, x, y) && (x - 11) % 5 < 4) return 0xffffffff;
+  return 0x00000000;
 }
 
 // The turn timer's digits: glyph n (0-9 digits, 11 the separator) in the 8 x 12 cell at x = 8 n.
@@ -198,6 +270,7 @@ int GenerateGuiArt() {
     ++n;
   }
   if (!mkdemo::WriteTga("data\\layout\\buildbar.tga", 64, 64, 32, BuildBarPixel)) return -1;
+  if (!mkdemo::WriteTga("data\\layout\\unitbar.tga", 64, 64, 32, UnitBarPixel)) return -1;
   if (!mkdemo::WriteTga("data\\layout\\gamemap.tga", 64, 64, 24, [](int x, int y) {
         return 0xff000000u | static_cast<uint32_t>(40 + x) << 8 | static_cast<uint32_t>(60 + y);
       }))
@@ -209,7 +282,7 @@ int GenerateGuiArt() {
         return dx * dx + dy * dy <= 15 * 15 ? 0xffffffffu : 0x00000000u;
       }))
     return -1;
-  n += 1;
+  n += 2;
   const int timer = GenerateTimerArt(skin);
   if (timer < 0) return -1;
   const int bar = GenerateBarArt(skin);

@@ -2,7 +2,8 @@
 #include <cstdint>
 
 // The interface's skin art: the icon sheets "icons0".."icons4" of the default skin, every cell
-// outlined and numbered, and the message box's "gamemap" and "buildbar". Returns the files
+// outlined and numbered, the message box's "gamemap", the overlay's icon sheet "buildbar" (which
+// also holds the message box's close corner) and its bar sheet "unitbar". Returns the files
 // written, -1 on failure.
 int GenerateGuiArt();
 
