@@ -8,11 +8,12 @@
 class GameRoom {
  public:
   explicit GameRoom(int expectedPlayers) : expectedPlayers(expectedPlayers) {}
+  virtual ~GameRoom() = default;
   // Shows the room. The least form has no window: it ends the session and answers with the main
   // menu and message 10.
-  void Open();
+  virtual void Open();
   // Reports the host's own player as a row.
-  void RegisterHostPlayer();
+  virtual void RegisterHostPlayer();
 
   int expectedPlayers = 0;
   int ownAlliance = 0;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/GameState.h"
 #include "core/RunFrame.h"
+#include "net/GameServer.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
 #include "support/GameHarness.h"
@@ -98,6 +100,52 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   game.stepMs = 250;
   ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
   EXPECT_EQ(game.Close(), 0);
+}
+
+// The create page lists the demo maps (the broken one left out); Create opens a host session, and
+// with no game room to show it the session ends in the main menu with message 10.
+TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateEndsInTheMainMenu) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Program p;
+  testsupport::GameHarness& game = p.game;
+  std::string why;
+  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  {
+    std::ofstream name(game.root() + "/save/config/playername", std::ios::binary);
+    name.write("Tester", 7);
+  }
+  // The map descriptions lie loose beside the archive, as the game reads them.
+  std::filesystem::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", game.root() + "/data/map_desc",
+                        std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(p.Press("Multiplayer"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(p.Shows("Demo Isles"));
+  for (const char* map : {"Eight Isles", "Empty Sea", "m1", "Skirmish"}) EXPECT_TRUE(p.Shows(map)) << map;
+  EXPECT_FALSE(game.FindText("Broken Isles", &p.x, &p.y));
+  game.Passes(2);
+  game.Picture("mp_create.png");
+
+  ASSERT_TRUE(p.Shows("Demo Isles"));
+  game.Click(p.x, p.y);
+  game.Passes(2);
+  ASSERT_TRUE(p.Press("Next"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; }));
+  EXPECT_EQ(theGameState, GS_MainMenu);
+  EXPECT_EQ(theGameServer().NetworkGameActive, 0);
+  EXPECT_EQ(theGameServer().Transport(), nullptr);
+  game.Passes(3);
+  game.Picture("mp_create_ended.png");
+  ASSERT_EQ(game.Close(), 0);
+  // The game was made for the map's four players under the saved name; with no room to show, the
+  // session ended and message 10 answered.
+  const std::string net = ReadHostFile(game.root() + "/logs/net.log");
+  EXPECT_NE(net.find("creating a game of 4 players on \"Demo Isles\" (demo), combat mode 1"), std::string::npos)
+      << net;
+  EXPECT_NE(net.find("WS: no game room in this build"), std::string::npos) << net;
+  EXPECT_NE(game.Log().find("ShowNetMessageBox: 10"), std::string::npos) << game.Log();
 }
 
 }  // namespace
