@@ -131,7 +131,9 @@ void CopyName(char (&to)[260], const std::string& from) {
 // ---- The program's link ----
 
 MultiplayerLink::~MultiplayerLink() = default;
-int MultiplayerLink::OpenSession(int a, int b, int lobbySession) { return theGameServer().OpenSession(a, b, lobbySession); }
+int MultiplayerLink::OpenSession(int a, int b, int lobbySession) {
+  return theGameServer().OpenSession(a, b, lobbySession);
+}
 void MultiplayerLink::PumpNetwork() { theGameServer().PumpNetwork(); }
 void MultiplayerLink::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 int MultiplayerLink::ScanForServers() { return theGameServer().ScanForServers(); }
@@ -239,7 +241,9 @@ int create_cb(GuiWidget*, GuiWidget* const* args) {
 
   const char* mode = SelectedItem(modes);
   server.combatMode = mode && std::strcmp(mode, theTextDatabase().GetText("mode_combat")) == 0 ? 2 : 1;
-  server.lobbyTurnMinutes = limit && limit->GetSelection() == 0 && turnTime ? static_cast<int>(turnTime->GetValue()) : -1;
+  // The session keeps its turn time in minutes, as the page's slider counts it.
+  const bool limited = limit && limit->GetSelection() == 0 && turnTime;
+  server.lobbyTurnMinutes = limited ? static_cast<int>(turnTime->GetValue()) : -1;
   server.techLevel = tech ? tech->GetSelection() : 0;
   if (server.techLevel < 0) server.techLevel = 0;
   server.ownAlliance = 0;

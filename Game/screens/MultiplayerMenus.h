@@ -49,7 +49,6 @@ struct MultiplayerMenuState {
   int netBackground = 0;   // the menu background shows the server browser
   std::vector<uint32_t> serverAddresses;  // of the last scan, in list order (network byte order)
   std::unique_ptr<NetSaveInfo> saveInfo;  // the saved game being resumed, or null
-  int turnTime = -1;                      // the session's turn time, -1 unlimited
   MultiplayerMenuState();
   ~MultiplayerMenuState();
 };
