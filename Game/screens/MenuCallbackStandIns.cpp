@@ -1,36 +1,9 @@
-// Stand-ins of the save, load and multiplayer menus' callbacks, the credits and the slideshow.
+// The credits and the slideshow, which the menu starts.
 #include "core/GameState.h"
 #include "core/StubTrace.h"
 #include "screens/MenuCallbacks.h"
 
 int theCreditsReturnState = 0;
-
-#define KORV_MENU_STAND_IN(name)                   \
-  int name(GuiWidget*, GuiWidget* const*) {        \
-    StubTrace("menu callback " #name);             \
-    return 0;                                      \
-  }
-KORV_MENU_STAND_IN(savedmp_sel_cb)
-KORV_MENU_STAND_IN(leave_loadmp_cb)
-KORV_MENU_STAND_IN(leave_netmenu)
-KORV_MENU_STAND_IN(enter_connect)
-KORV_MENU_STAND_IN(leave_connect)
-KORV_MENU_STAND_IN(connect_cb)
-KORV_MENU_STAND_IN(scanforservers)
-KORV_MENU_STAND_IN(selectserver)
-KORV_MENU_STAND_IN(enter_cr_mission)
-KORV_MENU_STAND_IN(enter_loadmp_cb)
-KORV_MENU_STAND_IN(create_cb)
-KORV_MENU_STAND_IN(enter_create)
-KORV_MENU_STAND_IN(PlayersCount)
-KORV_MENU_STAND_IN(cb_OpenLoad)
-KORV_MENU_STAND_IN(cb_OpenSave)
-KORV_MENU_STAND_IN(cb_LoadGame)
-KORV_MENU_STAND_IN(cb_SaveGame)
-KORV_MENU_STAND_IN(cb_ForcedSave)
-KORV_MENU_STAND_IN(MPGameSpeed_cb)
-KORV_MENU_STAND_IN(MPUnitLimit_cb)
-#undef KORV_MENU_STAND_IN
 
 int credits_cb(GuiWidget*, GuiWidget* const*) {
   theCreditsReturnState = theGameState;

@@ -6,8 +6,7 @@ class GuiWidget;
 // Registers the 66 callbacks of the main menu in their order.
 void RegisterMainMenuCallbacks();
 
-// STUB: the save, load and multiplayer menus ("Save, load and multiplayer menus: ...") give these
-// their work; until then each only logs that its page is not there yet.
+// The multiplayer pages (MultiplayerMenus.cpp).
 int savedmp_sel_cb(GuiWidget* w, GuiWidget* const* args);
 int leave_loadmp_cb(GuiWidget* w, GuiWidget* const* args);
 int leave_netmenu(GuiWidget* w, GuiWidget* const* args);
@@ -21,11 +20,13 @@ int enter_loadmp_cb(GuiWidget* w, GuiWidget* const* args);
 int create_cb(GuiWidget* w, GuiWidget* const* args);
 int enter_create(GuiWidget* w, GuiWidget* const* args);
 int PlayersCount(GuiWidget* w, GuiWidget* const* args);
+// The load and save pages (SlotMenus.cpp).
 int cb_OpenLoad(GuiWidget* w, GuiWidget* const* args);
 int cb_OpenSave(GuiWidget* w, GuiWidget* const* args);
 int cb_LoadGame(GuiWidget* w, GuiWidget* const* args);
 int cb_SaveGame(GuiWidget* w, GuiWidget* const* args);
 int cb_ForcedSave(GuiWidget* w, GuiWidget* const* args);
+// The multiplayer options (MultiplayerMenus.cpp).
 int MPGameSpeed_cb(GuiWidget* w, GuiWidget* const* args);
 int MPUnitLimit_cb(GuiWidget* w, GuiWidget* const* args);
 // Remembers the state to return to and starts the credits (game state 12).

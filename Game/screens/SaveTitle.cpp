@@ -21,7 +21,7 @@ std::string FormatSaveTitle(const char* mission, uint32_t playSeconds) {
   return text;
 }
 
-// STUB: the save and load menus own the slot title and replace this.
+// The played seconds are the save's own plus this session's since the mission (re)started.
 int WriteSaveTitle(const char* dir) {
   const MissionLoaderState& ml = theMissionLoader();
   const std::string& key = theMissionRes().title;

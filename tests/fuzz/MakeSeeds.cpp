@@ -717,6 +717,13 @@ void ForScreens() {
   }
   Seed("camera_record", records, 0);
   Seed("camera_record", Bytes(records.begin(), records.end() - 5), 1);
+  // Slot titles as the saves write them, and player names as the multiplayer pages store them.
+  Seed("slot_title", text("Demo mission {g}{q22}{p}00:12"));
+  Seed("slot_title", text("Demo mission [1] {g}{q22}{p}01:01\r\nleft over"));
+  Seed("slot_title", Bytes(300, 'x'));
+  Seed("player_name", Bytes{'T', 'e', 's', 't', 'e', 'r', 0});
+  Seed("player_name", text("12345678abc"));
+  Seed("player_name", Bytes(100, 'n'));
 }
 
 }  // namespace

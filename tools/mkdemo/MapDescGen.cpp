@@ -23,6 +23,7 @@ int GenerateMapDescriptions() {
       {"skirmish.def", "Skirmish", "multi", 3, {"North", "South", "East", "West"}},
       {"eight.def", "Eight Isles", "multi", 3, {"Aran", "Bree", "Cove", "Dun", "Eyre", "Fell", "Gorse", "Holm"}},
       {"empty.def", "Empty Sea", "multi", 1, {}},
+      {"demo.def", "Demo Isles", "demo", 3, {"nORTH reef", "SOUTH BAY", "east point", "West"}},
   };
   if (!pfs::MakeDir("data\\map_desc")) {
     std::fprintf(stderr, "mkdemo: cannot make data\\map_desc\n");
@@ -37,6 +38,13 @@ int GenerateMapDescriptions() {
       return -1;
     }
     ++written;
+  }
+  // A file cut short inside its map set name: the pages leave it out of their lists.
+  const std::vector<uint8_t> whole = MakeMapDescriptionFile("Broken Isles", "demo", 3, {"North", "South"});
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 30);
+  if (!pfs::WriteFileAtomic("data\\map_desc\\broken.def", cut.data(), cut.size())) {
+    std::fprintf(stderr, "mkdemo: cannot write data\\map_desc\\broken.def\n");
+    return -1;
   }
   return written;
 }

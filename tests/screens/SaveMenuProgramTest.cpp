@@ -1,0 +1,151 @@
+// The save, load and multiplayer pages in the program, in-process: a save from the in-game menu
+// into a slot, the load page listing it and loading it back, and the create page of a network game.
+// Pictures go to build/test-output/screens.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/GameState.h"
+#include "core/RunFrame.h"
+#include "net/GameServer.h"
+#include "scenario/BriefingPlayer.h"
+#include "scenario/MissionServices.h"
+#include "support/GameHarness.h"
+
+namespace {
+
+bool InMission(const char* name) {
+  return theGameState == GS_InGame && theMissionLoader().currentMission == name && !BriefingPlayer::IsActive() &&
+         theFrameDriver().firstFrameDone;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Program {
+  testsupport::GameHarness game;
+  int x = 0, y = 0;
+  bool Shows(const char* text) { return game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); }); }
+  bool Press(const char* text) {
+    if (!Shows(text)) return false;
+    game.Click(x, y);
+    game.Passes(2);
+    return true;
+  }
+};
+
+TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Program p;
+  testsupport::GameHarness& game = p.game;
+  std::string why;
+  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(p.Press("Single player"));
+  ASSERT_TRUE(p.Shows("demo"));
+  ASSERT_TRUE(game.PassesUntil(10, [&] {
+    if (theGameState != GS_MainMenu) return true;
+    if (game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
+    return theGameState != GS_MainMenu;
+  }));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
+  game.stepMs = 40;
+  game.Passes(10);
+
+  // Escape opens the in-game menu; its save page lists the slots; the first free one is save0001.
+  ASSERT_TRUE(game.PassesUntil(30, [&] {
+    if (theGameState == GS_InGame) game.Tap(1);
+    return theGameState == GS_MenuWeather;
+  }));
+  ASSERT_TRUE(p.Press("Save"));
+  ASSERT_TRUE(p.Shows("- empty -"));
+  game.Click(p.x, p.y);
+  game.Passes(2);
+  const std::string nameFile = game.root() + "/save/save0001/name";
+  ASSERT_TRUE(game.PassesUntil(20, [&] {
+    if (!ReadHostFile(nameFile).empty()) return true;
+    if (game.FindText("Save", &p.x, &p.y)) game.Click(p.x, p.y);
+    return !ReadHostFile(nameFile).empty();
+  })) << game.Log();
+  const std::string title = ReadHostFile(nameFile);
+  EXPECT_NE(title.find(" {g}{q22}{p}00:0"), std::string::npos) << title;
+  // The page lists the new title at once.
+  EXPECT_TRUE(p.Shows(title.c_str()));
+
+  // Back in the menu, the load page lists it beside the autosave.
+  ASSERT_TRUE(p.Press("Back"));
+  ASSERT_TRUE(p.Press("Load"));
+  ASSERT_TRUE(p.Shows(title.c_str()));
+  EXPECT_TRUE(game.FindText("Autosave", &p.x, &p.y));
+  EXPECT_TRUE(game.FindText("Quick save", &p.x, &p.y));
+  game.Passes(2);
+  game.Picture("load_page.png");
+
+  // Loading the slot brings m1 back from the save.
+  ASSERT_TRUE(p.Shows(title.c_str()));
+  game.Click(p.x, p.y);
+  game.Passes(2);
+  ASSERT_TRUE(p.Press("Load"));
+  ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState != GS_MenuWeather; }));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
+  EXPECT_EQ(game.Close(), 0);
+}
+
+// The create page lists the demo maps (the broken one left out); Create opens a host session, and
+// with no game room to show it the session ends in the main menu with message 10.
+TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateEndsInTheMainMenu) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Program p;
+  testsupport::GameHarness& game = p.game;
+  std::string why;
+  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  {
+    std::ofstream name(game.root() + "/save/config/playername", std::ios::binary);
+    name.write("Tester", 7);
+  }
+  // The map descriptions lie loose beside the archive, as the game reads them.
+  std::filesystem::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", game.root() + "/data/map_desc",
+                        std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(p.Press("Multiplayer"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(p.Shows("Demo Isles"));
+  for (const char* map : {"Eight Isles", "Empty Sea", "m1", "Skirmish"}) EXPECT_TRUE(p.Shows(map)) << map;
+  EXPECT_FALSE(game.FindText("Broken Isles", &p.x, &p.y));
+  game.Passes(2);
+  game.Picture("mp_create.png");
+
+  ASSERT_TRUE(p.Shows("Demo Isles"));
+  game.Click(p.x, p.y);
+  game.Passes(2);
+  ASSERT_TRUE(p.Press("Next"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; }));
+  EXPECT_EQ(theGameState, GS_MainMenu);
+  EXPECT_EQ(theGameServer().NetworkGameActive, 0);
+  EXPECT_EQ(theGameServer().Transport(), nullptr);
+  game.Passes(3);
+  game.Picture("mp_create_ended.png");
+  ASSERT_EQ(game.Close(), 0);
+  // The game was made for the map's four players under the saved name; with no room to show, the
+  // session ended and message 10 answered.
+  const std::string net = ReadHostFile(game.root() + "/logs/net.log");
+  EXPECT_NE(net.find("creating a game of 4 players on \"Demo Isles\" (demo), combat mode 1"), std::string::npos)
+      << net;
+  EXPECT_NE(net.find("WS: no game room in this build"), std::string::npos) << net;
+  EXPECT_NE(game.Log().find("ShowNetMessageBox: 10"), std::string::npos) << game.Log();
+}
+
+}  // namespace
