@@ -21,6 +21,7 @@
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "sound/SoundManager.h"
+#include "units/GroupOrderQueue.h"
 
 namespace {
 // A black frame with the interface over it: the windows, then the cursor and the tooltip, then
@@ -47,9 +48,15 @@ void DrawCutsceneScreen() {
 // STUB: the view's mouse handling keeps the one entity whose help tip is open and closes it here;
 // until it does, help tips belong to their entities and no global one is open.
 void HideObjectHelpWindow() { StubTrace("HideObjectHelpWindow"); }
-// STUB: the view draws the user paths and the marks of their units; until it does there is
-// nothing to redraw (the units' order flag is already cleared).
-void RefreshPathDisplay() { StubTrace("RefreshPathDisplay"); }
+// STUB: the view's user paths ("Selecting and giving orders: ...") replace this least form, which
+// marks the units of the path orders and unmarks none.
+void MarkUnitsInGroupOrders() {
+  GroupOrderQueue& q = theLocalGroupOrders();
+  for (int i = 0; i < q.GetCount(); ++i)
+    if (GroupOrder* o = q.GetAt(static_cast<uint16_t>(i)))
+      for (int u = 0; u < o->GetUnitCount(); ++u)
+        if (Entity* e = o->GetUnit(u)) e->props.flags |= kEntityFlagInGroupOrder;
+}
 void DrawStatisticsScreen() {
   StubTrace("DrawStatisticsScreen");
   PresentEmptyFrame();
@@ -82,4 +89,5 @@ void DeleteClosedGameMenu() {
   theMainMenu = nullptr;
 }
 
-void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }
+// STUB: the view's user paths ("Selecting and giving orders: ...") replace this least form.
+void UpdateUserPathHover(const Vec3&, const Vec3&) { StubTrace("UpdateUserPathHover"); }

@@ -142,7 +142,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
-                  "UserPathStep",
+                  "UpdateUserPathHover",
                   "SetupFog",
                   "PlaceEntityEmitters 00000000",
                   // MoveParticlesWithEmitters, UpdateParticles and the frame run here; they leave
