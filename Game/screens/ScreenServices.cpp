@@ -21,7 +21,6 @@
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "sound/SoundManager.h"
-#include "units/GroupOrderQueue.h"
 
 namespace {
 // A black frame with the interface over it: the windows, then the cursor and the tooltip, then
@@ -48,15 +47,6 @@ void DrawCutsceneScreen() {
 // STUB: the view's mouse handling keeps the one entity whose help tip is open and closes it here;
 // until it does, help tips belong to their entities and no global one is open.
 void HideObjectHelpWindow() { StubTrace("HideObjectHelpWindow"); }
-// STUB: the view's user paths ("Selecting and giving orders: ...") replace this least form, which
-// marks the units of the path orders and unmarks none.
-void MarkUnitsInGroupOrders() {
-  GroupOrderQueue& q = theLocalGroupOrders();
-  for (int i = 0; i < q.GetCount(); ++i)
-    if (GroupOrder* o = q.GetAt(static_cast<uint16_t>(i)))
-      for (int u = 0; u < o->GetUnitCount(); ++u)
-        if (Entity* e = o->GetUnit(u)) e->props.flags |= kEntityFlagInGroupOrder;
-}
 void DrawStatisticsScreen() {
   StubTrace("DrawStatisticsScreen");
   PresentEmptyFrame();
@@ -89,5 +79,3 @@ void DeleteClosedGameMenu() {
   theMainMenu = nullptr;
 }
 
-// STUB: the view's user paths ("Selecting and giving orders: ...") replace this least form.
-void UpdateUserPathHover(const Vec3&, const Vec3&) { StubTrace("UpdateUserPathHover"); }

@@ -28,7 +28,8 @@ void ApplySkin(const char* name);
 std::string StoredSkinDirectory();
 // Closes the game's object help window when one is open.
 void HideObjectHelpWindow();
-// Marks the local player's units that follow a user path (their labels show it).
+// Marks the local player's units that follow a user path (their labels show it) and unmarks the
+// others.
 void MarkUnitsInGroupOrders();
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
@@ -102,8 +103,6 @@ void UpdateScreenEdgeLists();
 // over it.
 float EdgeListRange2();
 void SetUnitIconDistance(float distance);
-// The path tool's hover step of the frame, along the cursor ray from the camera.
-void UpdateUserPathHover(const Vec3& rayOrigin, const Vec3& rayDir);
 // The in-game menu: the game pauses (single play), the HUD hides and the main menu opens over the
 // mission (state 1); closing it returns to the mission as it was.
 void OpenInGameMenu();
