@@ -1,6 +1,7 @@
 #include "screens/UserPathTool.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ai/TAIUnitList.h"
 #include "core/RunFrame.h"
@@ -239,11 +240,15 @@ void UpdateUserPathHover(const Vec3& rayOrigin, const Vec3& rayDir) {
     return;
   }
 
-  // Points first; where spheres overlap the later point wins.
+  // Points first; where spheres overlap the later point wins. The heights are kept for the
+  // segments: the terrain lookups are most of the step's time.
+  static std::vector<float> heights;
+  heights.clear();
   for (UserPath* path : paths) {
     if (!path) continue;
     for (UserPathPoint* p : path->points) {
       const Vec3 centre{p->x, GroundHeight(p->x, p->z), p->z};
+      heights.push_back(centre.y);
       float t = 0.0f;
       if (crRaySphereHit(&centre, 0.5f * p->size, &rayOrigin, &rayDir, &t)) {
         tool.hoverPoint = p;
@@ -255,13 +260,17 @@ void UpdateUserPathHover(const Vec3& rayOrigin, const Vec3& rayDir) {
 
   // Then the segments near the ground point; the first one wins.
   const Vec3& ground = pick.CursorGround;
+  const float* height = heights.data();
   for (UserPath* path : paths) {
-    if (!path || path->points.size() < 2) continue;
+    if (!path) continue;
+    const float* pathHeights = height;
+    height += path->points.size();
+    if (path->points.size() < 2) continue;
     const UserPathPoint* first = path->points[0];
-    Vec3 a{first->x, GroundHeight(first->x, first->z), first->z};
+    Vec3 a{first->x, pathHeights[0], first->z};
     for (size_t i = 1; i < path->points.size(); ++i) {
       const UserPathPoint* next = path->points[i];
-      const Vec3 b{next->x, GroundHeight(next->x, next->z), next->z};
+      const Vec3 b{next->x, pathHeights[i], next->z};
       Vec3 q, d;
       const float t = ClosestPointOnSegment(a, b, ground, q);
       if (t >= 0.0f && t <= 1.0f && d.Subtract(&q, &ground)->Length() < kSegmentPickDistance) {
