@@ -148,8 +148,14 @@ int AssignUserPath(TAIUnitList* units, UserPath* path, bool reverse, GroupOrder*
     AddMessage(kReports[std::clamp(result, 0, 2)]);
   }
 
+  // Out of the queue while its units leave the other path orders, so that they stay in this one.
+  if (pathOrders) pathOrders->Remove(order);
   RemoveUnitsFromPathGroups(order);
-  if (pathOrders && pathOrders->IndexOf(order) < 0) pathOrders->Push(order);
+  if (pathOrders) pathOrders->Push(order);
+  if (!created) {
+    Erase(path->groups, order);
+    Erase(path->return_groups, order);
+  }
   (reverse ? path->return_groups : path->groups).push_back(order);
   if (kind == kPathPointLoad && end->building_id != -1)
     order->SetTargetPoint(GROUP_ORDER_LOAD_LEG, 0, 0, end->building_id);

@@ -175,6 +175,16 @@ TEST_F(PathTool, AssigningGoesOnFromTheNearestPointAndReportsTheResult) {
   // An empty list sends nothing.
   AssignUserPath(new TAIUnitList(TAIUnitList::kWithValues), path, false, nullptr, nullptr, true);
   EXPECT_EQ(path->groups.size(), 1u);
+  // A given order goes with its own units, in reverse now: it keeps them and is listed once.
+  GroupOrder* order = path->groups[0];
+  order->AddUnit(Unit(X(10)));
+  AssignUserPath(nullptr, path, true, order, nullptr, false);
+  EXPECT_TRUE(path->groups.empty());
+  ASSERT_EQ(path->return_groups.size(), 1u);
+  EXPECT_EQ(path->return_groups[0], order);
+  EXPECT_EQ(order->GetUnitCount(), 2);
+  EXPECT_EQ(order->waypoints, Waypoints({0}));
+  EXPECT_EQ(std::count(theLocalGroupOrders().items, theLocalGroupOrders().items + theLocalGroupOrders().count, order), 1);
 }
 
 TEST_F(PathTool, TheEndPointGivesTheLastLegItsLoadOrUnload) {
