@@ -39,8 +39,9 @@ bool IsPathHubType(int type);
 bool IsPathHub(const Entity* entity);
 // A point on a hub covers 1.5 x the larger ground extent of the building.
 float PathHubRadius(const Entity* hub);
-// Button 0 is left, 1 right; true when the tool took the event. Left releases draw, finish, drag and
-// assign; Shift turns a release in the idle tool into drawing.
+// Button 0 is left, 1 right; true when the tool took the event. Left releases add points, end a drag
+// and send the selection along a path, a right release ends the path being drawn; Shift turns a
+// release in the idle tool into drawing.
 bool HandleUserPathClick(int button, bool down);
 // Once per in-game frame: the path and point under the cursor ray, or the dragged point following
 // the cursor.
