@@ -424,7 +424,7 @@ void SendAlongUserPath(T* b, Entity* unit) {
       auto* list = new TAIUnitList(TAIUnitList::kWithValues);
       list->AddWithValue(unit, 1);
       theGameServer().SendEntityOut(b, unit->props.id);
-      AssignUserPath(list, path, j != 0 ? 1 : 0);
+      AssignUserPath(list, path, j != 0, nullptr, nullptr, true);
     }
   }
   theHud().refreshRequest = true;

@@ -285,7 +285,7 @@ void CursorRay() {
   } else {
     pick.CursorGroundValid = false;
   }
-  UserPathStep(view.cameraX, view.cameraAbsHeight, view.cameraZ);
+  UpdateUserPathHover(view.CameraPoint(), pick.rayDir);
 }
 
 void MovePreview() {

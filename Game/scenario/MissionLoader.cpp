@@ -121,14 +121,6 @@ void DropDeadCreators(PlayerRecord& rec) {
   }
 }
 
-void MarkUnitsInGroupOrders() {
-  GroupOrderQueue& q = theLocalGroupOrders();
-  for (int i = 0; i < q.GetCount(); ++i)
-    if (GroupOrder* o = q.GetAt(static_cast<uint16_t>(i)))
-      for (int u = 0; u < o->GetUnitCount(); ++u)
-        if (Entity* e = o->GetUnit(u)) e->props.flags |= kEntityFlagInGroupOrder;
-}
-
 void LoadHudTextures() {
   for (const char* name : {"unitbar", "buildbar"}) crTGet("data\\layout", name, CR_TGROUP_PERMANENT);
   for (const char* name : {"selection", "userpath0", "userpath1", "userpath2", "turnpoint", "air_place"})

@@ -58,7 +58,7 @@ void RemoveUnitFromPathGroups(Entity* unit, int entering) {
   const bool keptPending = RemoveFromQueue(theAutoMoveOrders(), unit, entering);
   const bool keptLocal = RemoveFromQueue(theLocalGroupOrders(), unit, entering);
   if (!keptPending && !keptLocal) unit->props.flags &= ~kEntityFlagInGroupOrder;
-  RefreshPathDisplay();
+  MarkUnitsInGroupOrders();
 }
 
 void RemoveUnitsFromPathGroups(GroupOrder* order) {

@@ -56,7 +56,8 @@ void AssignGroups(const DefItem* line, const std::vector<std::vector<Entity*>>& 
     if (index >= table.size() || table[index].empty()) continue;
     auto* list = new TAIUnitList(TAIUnitList::kWithValues);
     for (Entity* e : table[index]) list->AddWithValue(e, 1);
-    AssignUserPath(list, path, reverse);
+    // Restoring a save tells the player nothing new.
+    AssignUserPath(list, path, reverse != 0, nullptr, nullptr, false);
   }
 }
 

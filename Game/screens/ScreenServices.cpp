@@ -47,9 +47,6 @@ void DrawCutsceneScreen() {
 // STUB: the view's mouse handling keeps the one entity whose help tip is open and closes it here;
 // until it does, help tips belong to their entities and no global one is open.
 void HideObjectHelpWindow() { StubTrace("HideObjectHelpWindow"); }
-// STUB: the view draws the user paths and the marks of their units; until it does there is
-// nothing to redraw (the units' order flag is already cleared).
-void RefreshPathDisplay() { StubTrace("RefreshPathDisplay"); }
 void DrawStatisticsScreen() {
   StubTrace("DrawStatisticsScreen");
   PresentEmptyFrame();
@@ -82,4 +79,3 @@ void DeleteClosedGameMenu() {
   theMainMenu = nullptr;
 }
 
-void UserPathStep(float, float, float) { StubTrace("UserPathStep"); }

@@ -28,8 +28,9 @@ void ApplySkin(const char* name);
 std::string StoredSkinDirectory();
 // Closes the game's object help window when one is open.
 void HideObjectHelpWindow();
-// Redraws the user paths' display after units left their orders.
-void RefreshPathDisplay();
+// Marks the local player's units that follow a user path (their labels show it) and unmarks the
+// others.
+void MarkUnitsInGroupOrders();
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
 void DrawLoadingMissionScreen();
@@ -106,7 +107,6 @@ void UpdateScreenEdgeLists();
 // over it.
 float EdgeListRange2();
 void SetUnitIconDistance(float distance);
-void UserPathStep(float camX, float camY, float camZ);
 // The in-game menu: the game pauses (single play), the HUD hides and the main menu opens over the
 // mission (state 1); closing it returns to the mission as it was.
 void OpenInGameMenu();

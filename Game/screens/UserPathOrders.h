@@ -1,15 +1,19 @@
 #pragma once
 // Group orders along the user paths.
+#include "services/Vec3.h"
+
+class GroupOrder;
 class TAIUnitList;
 struct UserPath;
 
-// STUB: the view's user paths (subsystems 8 and 9) replace this least form. Makes a group order
-// of the units (taken over) along the path from the point nearest to their centre, forward or in
-// reverse, plans it, reports "pw_fullpath", "pw_partpath" or "pw_nopath", gives the last leg its
-// load or unload target and queues it into the user-path queue and the path's order list.
-// Returns the planning result 0, 1 or 2.
-int AssignUserPath(TAIUnitList* units, UserPath* path, int reverse);
-// STUB: the view's path input code (subsystem 9) replaces this least form. Gives the units of
-// every order along the path (forwards, then back) a new order from where they now stand; the
-// old orders leave the path and the user-path queue.
+// Sends units along the path from the point nearest to start (else to their mean position): forward
+// to the last point, or in reverse to the first, as a group order queued into the path orders and
+// the path's order list. The units are those of order when one is given, else those of the list,
+// which the call takes over (an empty one is deleted and nothing happens). With showMessages the
+// player reads how much of the path the units can follow. Returns the planning result 0 (no way),
+// 1 (part of the path) or 2 (the whole path).
+int AssignUserPath(TAIUnitList* units, UserPath* path, bool reverse, GroupOrder* order, const Vec3* start,
+                   bool showMessages);
+// After the path changed: the units of every order along it start again from where they stand,
+// forward orders first.
 void StartUserPathOrders(UserPath* path);

@@ -2,7 +2,9 @@
 // The path tool of the game view: its mode, the path being drawn, what is under the cursor and
 // what was clicked. The finished paths are theUserPaths() (scenario/UserPaths.h).
 #include "render/CrFrame.h"
+#include "services/Vec3.h"
 
+class Entity;
 struct UserPath;
 struct UserPathPoint;
 class GroupOrderQueue;
@@ -31,6 +33,19 @@ struct UserPathTool {
   TextureSlot texPathPoint = -1, texFreePathPoint = -1, texPathDash = -1, texReturnMark = -1;
 };
 UserPathTool& theUserPathTool();
-// STUB: the view's user paths ("Selecting and giving orders: ...") replace this least form, which
-// consumes no click. Button 0 is left, 1 right; true when the tool took the event.
+
+// The buildings a path may start or end on: the big airport and the harbour.
+bool IsPathHubType(int type);
+bool IsPathHub(const Entity* entity);
+// A point on a hub covers 1.5 x the larger ground extent of the building.
+float PathHubRadius(const Entity* hub);
+// Button 0 is left, 1 right; true when the tool took the event. Left releases add points, end a drag
+// and send the selection along a path, a right release ends the path being drawn; Shift turns a
+// release in the idle tool into drawing.
 bool HandleUserPathClick(int button, bool down);
+// Once per in-game frame: the path and point under the cursor ray, or the dragged point following
+// the cursor.
+void UpdateUserPathHover(const Vec3& rayOrigin, const Vec3& rayDir);
+// q = a + t (b - a), nearest to p on the line through a and b; returns t. Two ends at one place
+// give t = -1 and q = a, which no test for 0 <= t <= 1 takes for a hit.
+float ClosestPointOnSegment(const Vec3& a, const Vec3& b, const Vec3& p, Vec3& q);

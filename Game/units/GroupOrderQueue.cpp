@@ -96,7 +96,8 @@ bool GiveWayOn(GroupOrder* order, UserPath* path, bool reverse) {
     delete list;
     return false;
   }
-  AssignUserPath(list, path, reverse ? 1 : 0);
+  // The way back is the queue's own doing: no message for the player.
+  AssignUserPath(list, path, reverse, nullptr, nullptr, false);
   return true;
 }
 

@@ -142,7 +142,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
-                  "UserPathStep",
                   "SetupFog",
                   "PlaceEntityEmitters 00000000",
                   // MoveParticlesWithEmitters, UpdateParticles and the frame run here; they leave

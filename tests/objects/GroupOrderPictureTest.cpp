@@ -191,7 +191,7 @@ TEST_F(GroupOrdersOnIsle, ATransporterLoadsAtTheFactoryAndUnloadsAtThePoint) {
   auto capture = std::make_unique<LogCapture>();
   auto* units = new TAIUnitList(TAIUnitList::kWithValues);
   units->AddWithValue(crux, 1);
-  ASSERT_GT(AssignUserPath(units, &path, 0), 0);
+  ASSERT_GT(AssignUserPath(units, &path, false, nullptr, nullptr, true), 0);
   ASSERT_EQ(path.groups.size(), 1u);
   EXPECT_EQ(path.groups[0]->type, GROUP_ORDER_LOAD_LEG);
 

@@ -616,13 +616,16 @@ TEST_F(GroupQueue, UserPathsGiveTheWayBackAndKeepTheUnits) {
   ASSERT_EQ(there.return_groups.size(), 1u);
   GroupOrder* back = there.return_groups[0];
   EXPECT_EQ(theLocalGroupOrders().GetAt(0), back);
-  // Back from the point nearest to the unit, in reverse: the path's points 2, 1, 0.
-  EXPECT_EQ(back->waypoints, (std::vector<int32_t>{3, g + 20, g, g + 10, g, g, g}));
-  // The other path did not hold the order: the re-issued order keeps its unit.
+  // Back from the point nearest to the unit (2), in reverse: the points before it, 1 and 0.
+  EXPECT_EQ(back->waypoints, (std::vector<int32_t>{2, g + 10, g, g, g}));
+  // The other path did not hold the order: the re-issued order keeps its unit, which leaves the
+  // view's pending order for it.
   EXPECT_EQ(back->GetUnitCount(), 1);
-  EXPECT_TRUE(pending->IsActiveMember(u));
+  EXPECT_FALSE(pending->IsActiveMember(u));
+  EXPECT_TRUE(pending->IsActiveMember(elsewhere));
 
   // A path without a return point: the units leave every group order.
+  pending->AddUnit(u);
   UserPath oneWay;
   oneWay.points = {point(0, 0), point(bx, 0)};
   theUserPaths().paths = {&oneWay};
