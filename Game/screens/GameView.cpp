@@ -188,7 +188,7 @@ void OrderSelectionAttack(uint32_t targetId) {
   QueueSelectionOrder(order);
 }
 
-void OrderSelectionGetIn(Entity* target) {
+void OrderSelectionBoard(Entity* target) {
   if (!target) return;
   GroupOrder* order = MakeSelectionOrder();
   if (!order) return;

@@ -178,7 +178,7 @@ void FinishSelectionBox();
 int OrderSelectionMove(int x, int y);
 void OrderSelectionAttack(uint32_t targetId);
 // Also plays voice list 0 of the first selected unit.
-void OrderSelectionGetIn(Entity* target);
+void OrderSelectionBoard(Entity* target);
 // STUB: the view's orders ("Selecting and giving orders: ...") replace this least form: a left
 // release with something selected attacks another player's entity under the cursor or moves the
 // selection to the ground point.

@@ -434,7 +434,7 @@ void UnitBase::PopupCommandCallback(GuiActionPopup* popup, SidebarPage* page, in
       theHud().refreshRequest = true;
     }
   } else if (kind == 0 && target) {
-    if (index == 0) OrderSelectionGetIn(target);
+    if (index == 0) OrderSelectionBoard(target);
     if (index == 1) OrderSelectionAttack(target->props.id);
   }
   unit->BindPlayerWorkBuffers();
