@@ -95,16 +95,4 @@ void LeastClickPath(int button, int down) {
   ResolveLeftClick(false);
 }
 
-void ResolveLeftClick(bool) {
-  if (!theViewInput().SelectedEntity) return;
-  const PickResults& pick = thePickResults();
-  Entity* hover = pick.HoverEntity;
-  const int local = thePlayerTable().local_player;
-  if (hover && hover->props.owner != local && hover->props.owner != kNeutralPlayer && hover->tmpl) {
-    OrderSelectionAttack(hover->props.id);
-    return;
-  }
-  if (pick.CursorGroundValid)
-    OrderSelectionMove(static_cast<int>(pick.CursorGround.x), static_cast<int>(pick.CursorGround.z));
-}
 void HandleGameDoubleClick(int button) { StubTrace("HandleGameDoubleClick %d", button); }

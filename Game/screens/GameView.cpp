@@ -145,58 +145,6 @@ CameraGlide& theCameraGlide() {
 }
 
 
-namespace {
-
-// A group order of the selected units; null when no unit is selected.
-GroupOrder* MakeSelectionOrder() {
-  auto* list = new TAIUnitList(TAIUnitList::kWithValues);
-  for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected)
-    if (e->IsUnit()) list->AddWithValue(e, 1);
-  if (list->Count() == 0) {
-    delete list;
-    return nullptr;
-  }
-  return new GroupOrder(list, 0);
-}
-
-// The units leave their old orders; the frame driver steps the pending queue.
-void QueueSelectionOrder(GroupOrder* order) {
-  RemoveUnitsFromPathGroups(order);
-  theAutoMoveOrders().Push(order);
-  theFrameRequests().autoMove = true;
-}
-
-}  // namespace
-
-int OrderSelectionMove(int x, int y) {
-  GroupOrder* order = MakeSelectionOrder();
-  if (!order) return 0;
-  const int32_t waypoints[3] = {1, WorldToGrid(x), WorldToGrid(y)};
-  const int result = order->SetWaypoints(waypoints, false, -1);
-  if (result == 0) {
-    delete order;
-    return 0;
-  }
-  QueueSelectionOrder(order);
-  return result;
-}
-
-void OrderSelectionAttack(uint32_t targetId) {
-  GroupOrder* order = MakeSelectionOrder();
-  if (!order) return;
-  order->SetTargetObject(GROUP_ORDER_ATTACK, static_cast<int>(targetId));
-  QueueSelectionOrder(order);
-}
-
-void OrderSelectionGetIn(Entity* target) {
-  if (!target) return;
-  GroupOrder* order = MakeSelectionOrder();
-  if (!order) return;
-  order->SetTargetObject(GROUP_ORDER_BOARD, static_cast<int>(target->props.id));
-  QueueSelectionOrder(order);
-  theEngineServices().PlayUnitSound(0, theViewInput().SelectedEntity);
-}
-
 bool GameView::IsButtonHeld(int button, float seconds) const {
   if (button < 0 || button > 15 || !buttonStates[button]) return false;
   return theFrameClock().realTime - buttonPressTimes[button] >= seconds;

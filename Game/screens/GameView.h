@@ -9,6 +9,7 @@
 #include "screens/GameKeys.h"
 #include "screens/UserPathTool.h"
 #include "screens/ViewInput.h"
+#include "screens/ViewOrders.h"
 
 class Entity;
 
@@ -172,17 +173,6 @@ void SteerCamera(float dt);
 // Ends the selection box: selects what it holds.
 void FinishSelectionBox();
 
-// The view's group orders for the selected units, pushed into the pending queue with the auto-move
-// request set. A move to a world point in formation: the planning result, 0 (nothing queued) when
-// there is no route.
-int OrderSelectionMove(int x, int y);
-void OrderSelectionAttack(uint32_t targetId);
-// Also plays voice list 0 of the first selected unit.
-void OrderSelectionGetIn(Entity* target);
-// STUB: the view's orders ("Selecting and giving orders: ...") replace this least form: a left
-// release with something selected attacks another player's entity under the cursor or moves the
-// selection to the ground point.
-void ResolveLeftClick(bool directionChosen);
 
 // The terrain under a camera at (x, z): the centre height weighed twice against the four heights
 // 50 units away, never below the centre.

@@ -237,7 +237,7 @@ void UnitBase::ExecuteTargetAction(Entity* target) {
   const int a = GetTargetAction(target);
   if (a == ACT_ATTACK && target) {
     if (SeveralSelected()) {
-      OrderSelectionAttack(target->props.id);
+      OrderSelectionAttack(target);
     } else if (props.energy >= props.energy_per_attack && props.ap >= props.ap_per_attack) {
       const bool active = IsActive(this);
       if (theGameView().IsCtrlHeld())
@@ -434,8 +434,8 @@ void UnitBase::PopupCommandCallback(GuiActionPopup* popup, SidebarPage* page, in
       theHud().refreshRequest = true;
     }
   } else if (kind == 0 && target) {
-    if (index == 0) OrderSelectionGetIn(target);
-    if (index == 1) OrderSelectionAttack(target->props.id);
+    if (index == 0) OrderSelectionBoard(target);
+    if (index == 1) OrderSelectionAttack(target);
   }
   unit->BindPlayerWorkBuffers();
 }

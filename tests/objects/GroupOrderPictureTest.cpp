@@ -131,7 +131,8 @@ TEST_F(GroupOrdersOnIsle, TanksAndInfantryMoveInFormationOverTwoTurns) {
   for (int turn = 0; turn < 2; ++turn) {
     NewTurn(group);
     Select(group);
-    ASSERT_GT(OrderSelectionMove(IsleX(78 + 26 * turn), y0 + 48), 0) << "turn " << turn;
+    const float point[3] = {float(IsleX(78 + 26 * turn)), 0.0f, float(y0 + 48)};
+    ASSERT_GT(OrderSelectionMove(point, false), 0) << "turn " << turn;
     EXPECT_TRUE(theFrameRequests().autoMove);
     Run(theAutoMoveOrders(), 120.0f);
     EXPECT_EQ(theAutoMoveOrders().GetCount(), 0) << "turn " << turn;

@@ -107,6 +107,38 @@ bool WriteEffectModel(ModelWriter& w, const std::string& state) {
   return !w.failed && WriteFootprint(w, 8, 8, int(r), false);
 }
 
+// The move marker: four flat bars round the target point that close in on it and fade to
+// nothing in 20 frames (0.8 s); the effect class then removes it.
+bool WriteMoveMarkerModel(ModelWriter& w, const std::string& state) {
+  constexpr int kFrames = 20;
+  SaveTexture(w, "mark.tga", 24, [](int x, int y) { return (x + y) % 8 < 4 ? 0xFF60FF60u : 0xFF30C030u; });
+  DynamicMesh m;
+  m.set_material(Material(0xFF40E040u, 0xFF208020u, "mark.tga"));
+  Box(m, {4, -1.5f, 0}, {10, 1.5f, 0.6f});
+  Box(m, {-10, -1.5f, 0}, {-4, 1.5f, 0.6f});
+  Box(m, {-1.5f, 4, 0}, {1.5f, 10, 0.6f});
+  Box(m, {-1.5f, -10, 0}, {1.5f, -4, 0.6f});
+  SaveMesh(w, m, "mark");
+  SaveEmpty(w, "effect");
+  SaveEmpty(w, "Target");
+  ConstAnim* a = ConstAnim::create(kFrames);
+  Matrix4 id;
+  id.SetIdentity();
+  const int root = Node(a, "effect", ANIM_NODE_EMPTY, id, -1);
+  a->set_root(root);
+  const int mark = Node(a, "mark", ANIM_NODE_MESH, id, root);
+  Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, 1), root);
+  for (int f = 0; f < kFrames; ++f) {
+    const float t = float(f) / float(kFrames - 1);
+    Matrix4 fm;
+    fm.Scaling(1.4f - 1.2f * t, 1.4f - 1.2f * t, 1.0f);
+    fm.m[14] = 0.5f;
+    a->set_node_matrix(mark, f, &fm);
+  }
+  SaveAnim(w, a, (state + ".ani").c_str());
+  return !w.failed && WriteFootprint(w, 8, 8, 1, false);
+}
+
 // Scrap names end in the size digit (1 the largest), an underscore and the variant digit.
 bool ScrapSize(const std::string& state, int* length, int* width, int* height, int* variant) {
   const bool building = state.rfind("bscrap", 0) == 0;
@@ -182,7 +214,10 @@ bool WriteEffectTemplate(ModelWriter& w, const char* cls, const std::string& sta
     return false;
   }
   const bool haveModel = pfs::Exists((w.dir + "\\" + state + ".ani").c_str());
-  if (StrCmpNoCase(cls, "Explosion") == 0) return haveModel || WriteEffectModel(w, state);
+  if (StrCmpNoCase(cls, "Explosion") == 0) {
+    if (haveModel) return true;
+    return state == "move_target" ? WriteMoveMarkerModel(w, state) : WriteEffectModel(w, state);
+  }
   int L, W, H, variant;
   if (!ScrapSize(state, &L, &W, &H, &variant)) {
     std::fprintf(stderr, "mkdemo: %s: scrap model names are [b]scrapS_V (S, V 1-3), not %s\n", w.dir.c_str(),
