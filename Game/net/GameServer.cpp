@@ -233,14 +233,14 @@ std::vector<uint8_t> CreationRecord(const EntityCreateParams& r, int typeId, uin
   PutNetU16(p + 12, static_cast<uint16_t>(r.height));
   PutNetU16(p + 14, static_cast<uint16_t>(r.construction_state));
   p[16] = r.direction;
-  PutNetU32(p + 20, static_cast<uint32_t>(r.carrier_id));
-  PutNetU16(p + 24, r.tube_connection);
+  PutNetU32(p + 20, static_cast<uint32_t>(r.carrier));
+  PutNetU16(p + 24, r.tube_connection_word);
   PutNetU32(p + 28, static_cast<uint32_t>(r.tube_link));
-  p[32] = r.creator_count;
+  p[32] = r.creator_argument;
   // What a Klaywor carries.
-  PutNetU16(p + 34, r.inside_type);
+  PutNetU16(p + 34, r.carried_building_type);
   PutNetU32(p + 36, static_cast<uint32_t>(r.owner));
-  PutNetU32(p + 40, static_cast<uint32_t>(r.upgrade_level));
+  PutNetU32(p + 40, static_cast<uint32_t>(r.extra_value));
   p[44] = r.scrap_variant;
   if (!request) {
     PutNetU32(p + 48, id);
@@ -259,13 +259,13 @@ bool ParseCreationRecord(const uint8_t* p, int length, EntityCreateParams* r, ui
   r->height = static_cast<int16_t>(GetNetU16(p + 12));
   r->construction_state = static_cast<int16_t>(GetNetU16(p + 14));
   r->direction = p[16];
-  r->carrier_id = static_cast<int32_t>(GetNetU32(p + 20));
-  r->tube_connection = GetNetU16(p + 24);
+  r->carrier = static_cast<int32_t>(GetNetU32(p + 20));
+  r->tube_connection_word = GetNetU16(p + 24);
   r->tube_link = static_cast<int32_t>(GetNetU32(p + 28));
-  r->creator_count = p[32];
-  r->inside_type = GetNetU16(p + 34);
+  r->creator_argument = p[32];
+  r->carried_building_type = GetNetU16(p + 34);
   r->owner = static_cast<int32_t>(GetNetU32(p + 36));
-  r->upgrade_level = static_cast<int32_t>(GetNetU32(p + 40));
+  r->extra_value = static_cast<int32_t>(GetNetU32(p + 40));
   r->scrap_variant = p[44];
   if (length >= 68) {
     *id = GetNetU32(p + 48);
@@ -322,7 +322,7 @@ int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) 
     Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
     return 0;
   }
-  r.carrier_id = -1;
+  r.carrier = -1;
   r.construction_state = -1;
   r.tube_link = -1;
   CreateEntity(r);
@@ -337,31 +337,31 @@ Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
   e->SetScrapResources(r.scrap_resources);
-  e->props.upgrade = r.upgrade_level;
-  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
+  e->props.upgrade = r.extra_value;
+  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.carried_building_type);
   InitUnit(e);
   // A building placed by its player starts as a construction site.
   if (r.construction_state >= 0 && e->IsBuilding()) {
     static_cast<BuildingBase*>(e)->StartConstruction();
     // The creators the placing player chose are asked for on every machine.
-    if (r.creator_count > 0)
+    if (r.creator_argument > 0)
       if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(r.owner)))
-        hq->AskForCreator(static_cast<int>(e->props.id), r.creator_count);
+        hq->AskForCreator(static_cast<int>(e->props.id), r.creator_argument);
   }
   // The owner's tubes net takes its tube centre; tube centres go out in one batch per call of
   // the tubes net (SetLastTubeSegmentFlag).
   if (e->TypeId() == kTypeTubeCenterId) {
     ++queued_tube_creations;
-    if (TubesNet* net = PlayerTubesNet(r.owner)) net->RegisterTubeEntity(e, r.tube_connection, r.tube_link);
+    if (TubesNet* net = PlayerTubesNet(r.owner)) net->RegisterTubeEntity(e, r.tube_connection_word, r.tube_link);
   }
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();
   // A product for a transport building or carrier goes in at once on every machine; the maker
   // checked the room. One the carrier cannot take stands at its position.
-  if (r.carrier_id != -1 && !e->GoInside(r.carrier_id, false))
+  if (r.carrier != -1 && !e->GoInside(r.carrier, false))
     LogNet("\nGameServer::CreateEntity: %08x cannot enter %08x, left outside", e->props.id,
-           static_cast<unsigned>(r.carrier_id));
+           static_cast<unsigned>(r.carrier));
   return e;
 }
 

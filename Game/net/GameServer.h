@@ -18,24 +18,24 @@ class Entity;
 struct GroupFireQueue;
 struct UnitPath;
 
-// What CreateEntity makes, in the order of the creation message.
+// What CreateEntity makes. The creation message carries every field but the class name, which
+// goes as the template's type id.
 struct EntityCreateParams {
-  std::string class_name;       // the template; the message carries its type id
-  int x = 0, y = 0;             // world position
-  int height = -1;              // -1: on the ground
-  int construction_state = -1;  // -1: complete
-  uint8_t direction = 0;        // facing 0..7; bit 1 is also the rotation flag of a placed footprint
-  int carrier_id = -1;          // the entity to enter after creation, -1 none
-  uint16_t tube_connection = 0;  // tube centres: their connection word
-  int tube_link = -1;            // tube centres: the net code
-  uint8_t creator_count = 0;     // creator units the economy HQ sends to a placed building
-  uint16_t carried_building_type = 0;  // the type id a Klaywor carries
-  int owner = 0;
-  int upgrade_level = 0;  // the extra value kept in the entity's properties
-  uint8_t scrap_variant = 255;  // 255: from the class name
-  uint32_t entity_id = 0;
   int scrap_resources[4] = {};  // water, energy, steel, high steel
-  uint16_t inside_type = 79;
+  std::string class_name;       // the template
+  int owner = 0;
+  int x = 0, y = 0;              // world position
+  int height = -1;               // -1: on the ground (16 bits on the wire)
+  uint8_t direction = 0;         // facing 0..7; bit 1 is also the rotation flag of a placed footprint
+  int construction_state = -1;   // -1: complete
+  int carrier = -1;              // the entity to enter after creation, -1 none
+  uint16_t tube_connection_word = 0;  // tube centres: their connection word
+  int tube_link = -1;                 // tube centres: the net code
+  uint8_t creator_argument = 0;       // creator units the economy HQ sends to a placed building
+  uint16_t carried_building_type = 0;  // the type id a Klaywor carries; 0 its default load
+  int extra_value = 0;                 // kept in the entity's properties (its upgrade level)
+  uint16_t default_word = 79;
+  uint8_t scrap_variant = 255;  // scrap objects: 255 from the class name
   uint8_t last_byte = 255;
 };
 

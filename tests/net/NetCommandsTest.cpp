@@ -333,7 +333,7 @@ TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
   r.x = 1500;
   r.y = 900;
   r.direction = 3;
-  r.upgrade_level = 2;
+  r.extra_value = 2;
   r.scrap_resources[1] = 17;
   Entity* made = gs().CreateEntity(r);
   ASSERT_NE(made, nullptr);
