@@ -543,6 +543,11 @@ class GameServer : public CNetDriver {
   int OnChangeCarrier(const uint8_t* m, int length, int sender);
   // -1 names this machine's own player.
   int OwnOrGiven(int player) const { return player == -1 ? GetID() : player; }
+  // Creates and sends (server) or asks for (client) the player's queued tube centres.
+  void SendTubeBatch(int player);
+  // This machine asks for the player's tube centres and sends its tubes' changes: its own player,
+  // and on the server the computer players.
+  bool SteersTubesOf(int player) const;
   // A human player's building must fit its place on the server.
   bool FitsPlace(const EntityCreateParams& record, const UnitTemplate* t);
   // The creation on this machine, with the id (kNoEntityId: the owner's next).

@@ -55,9 +55,12 @@ int GameServer::ScrapVariantOfName(const char* name) {
 // ---- Tube centres ----
 
 void GameServer::QueueTubeCenter(const EntityCreateParams& r) {
-  const int player = IsServer() ? r.owner : GetID();
-  if (!ValidPlayer(player)) return;
-  tubeQueues[player].push_back({r.x, r.y, r.height, r.tube_connection_word, r.tube_link, 0});
+  if (!ValidPlayer(r.owner)) return;
+  tubeQueues[r.owner].push_back({r.x, r.y, r.height, r.tube_connection_word, r.tube_link, 0});
+}
+
+bool GameServer::SteersTubesOf(int player) const {
+  return player == GetID() || (IsServer() && IsComputerPlayer(player));
 }
 
 Entity* GameServer::CreateTubeCenter(TubeRecord& r, int player) {
@@ -131,6 +134,19 @@ void GameServer::SetLastTubeSegmentFlag(int player) {
     queued_tube_creations = 0;
     return;
   }
+  // Another player's tubes made again here (its tube change, passed on to every peer) are asked
+  // for by that player's own machine; this one sends nothing for them.
+  if (!SteersTubesOf(player)) {
+    if (!tubeQueues[player].empty())
+      Log("\nGS: %d tube centres of player %d left to its own machine", static_cast<int>(tubeQueues[player].size()),
+          player);
+    tubeQueues[player].clear();
+    return;
+  }
+  SendTubeBatch(player);
+}
+
+void GameServer::SendTubeBatch(int player) {
   std::vector<TubeRecord> queue;
   queue.swap(tubeQueues[player]);
   if (queue.empty()) return;
@@ -180,7 +196,7 @@ int GameServer::OnTubeRequest(const uint8_t* m, int, int sender) {
   const uint32_t batch = GetNetU32(m + 4);
   if ((batch & 0xFFFFu) == 1) tubeQueues[sender].clear();
   ReadTubeRecords(m, &tubeQueues[sender]);
-  if ((batch & 0xFFFFu) == batch >> 16) SetLastTubeSegmentFlag(sender);
+  if ((batch & 0xFFFFu) == batch >> 16) SendTubeBatch(sender);
   return 0;
 }
 
@@ -222,6 +238,8 @@ void GameServer::SetLastCHParamFlag(int player) {
   StubTrace("GameServer::SetLastCHParamFlag %d %zu", player, list.size());
   if (recordTubeBatches) recordTubeBatches->push_back({player, -1, list});
   if (!NetworkGameActive || !missionRunning || directTubes) return;
+  // Only the machine that steers the player sends its changes (see SetLastTubeSegmentFlag).
+  if (!SteersTubesOf(player)) return;
   Log("\n\n\nSetLastCHParamFlag PlayerID == %d, GetID() == %d\n\n", player, GetID());
   if (list.empty()) return;
   const int count = BatchCount(list.size(), kMaxParamListRecords);

@@ -463,6 +463,14 @@ TEST_F(NetTubes, ARouteGoesOutInNumberedBatchesAndEveryPeerMakesTheServersIds) {
     EXPECT_EQ(gs().CreateEntity(r), nullptr);
   }
   EXPECT_TRUE(sent.empty());
+  // Another player's tubes made again here (its tube change) are left to its own machine.
+  EntityCreateParams theirs;
+  theirs.class_name = "TubeCenter";
+  theirs.owner = 2;
+  EXPECT_EQ(gs().CreateEntity(theirs), nullptr);
+  gs().SetLastTubeSegmentFlag(2);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(gs().tube_request_pending);
   gs().SetLastTubeSegmentFlag(-1);
   EXPECT_TRUE(gs().tube_request_pending);
   const auto requests = Sent(KVMSG_TubeRequest);
@@ -595,22 +603,26 @@ TEST_F(NetTubes, ParameterBatchesKeepTheWholeWordAndReachEveryPeer) {
   EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xABCDu);
 
   // A client's batch goes to the server, which applies it and passes it to the others; a batch
-  // for another player's tubes is refused.
+  // that names another player is refused. A client sends no batch for another player's tubes
+  // (their own machine does).
   Session(2, false);
-  gs().ChangeTubeParamsDWORD(tubeId, 7, 0x1234u, 0);
   sent.clear();
+  gs().ChangeTubeParamsDWORD(tubeId, 7, 0x1234u, 0);
   gs().SetLastCHParamFlag(0);
+  EXPECT_TRUE(sent.empty());
+  gs().ChangeTubeParamsDWORD(tubeId, 7, 0x1234u, -1);
+  gs().SetLastCHParamFlag(-1);
   const auto own = Sent(KVMSG_ParamList);
   ASSERT_EQ(own.size(), 1u);
   EXPECT_EQ(own[0].destination, CNetDriver::kToServer);
+  EXPECT_EQ(own[0].bytes[4], 2);
   Session(0, true);
   sent.clear();
-  Dispatch(own[0].bytes, 2);
+  Bytes other = own[0].bytes;
+  other[4] = 1;
+  Dispatch(other, 2);
   EXPECT_TRUE(Sent(KVMSG_ParamList).empty());
-  EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xABCDu);
-  Bytes mine = own[0].bytes;
-  mine[4] = 2;
-  Dispatch(mine, 2);
+  Dispatch(own[0].bytes, 2);
   const auto forwarded = Sent(KVMSG_ParamList);
   ASSERT_EQ(forwarded.size(), 1u);  // player 1, the only other connected human
   EXPECT_EQ(forwarded[0].destination, 1);
