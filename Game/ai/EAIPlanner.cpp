@@ -356,8 +356,8 @@ bool EAIPlanner::CreateBuilding(int item, bool create, int creators, uint8_t* pl
   r.height = 0;
   r.direction = static_cast<uint8_t>(orientation);
   r.construction_state = 0;
-  r.carrier_id = -1;
-  r.creator_count = static_cast<uint8_t>(std::clamp(creators, 0, 255));
+  r.carrier = -1;
+  r.creator_argument = static_cast<uint8_t>(std::clamp(creators, 0, 255));
   ++buildingOrders;
   theGameServer().CreateEntity(r);
   if (placedFlag) *placedFlag = 1;
@@ -383,8 +383,8 @@ void EAIPlanner::CreateBuildingAt(int tileX, int tileY, int item, bool create, i
   r.height = theGrid ? static_cast<int>(theGrid->sample_height(r.x, r.y)) : 0;
   r.direction = 0;
   r.construction_state = 0;
-  r.carrier_id = -1;
-  r.creator_count = static_cast<uint8_t>(std::clamp(creators, 0, 255));
+  r.carrier = -1;
+  r.creator_argument = static_cast<uint8_t>(std::clamp(creators, 0, 255));
   ++buildingOrders;
   theGameServer().CreateEntity(r);
 }

@@ -38,7 +38,6 @@ namespace {
 constexpr int kCmdGoOut = 0x200006C, kCmdSendAlongPath = 0x20000C5;
 constexpr int kActionTab = 0x2000008, kCargoTab = 0x200000C, kUnitTab = 0x2000078;
 // The network parameters: repair, recharge, upgrade.
-constexpr int kAirportParams[3] = {15, 16, 17}, kHarbourParams[3] = {18, 19, 20};
 constexpr int kMaxUpgradeLevel = 3;
 // The target actions of the root's table.
 constexpr int kActionRecharge = 9, kActionRepair = 10, kActionUpgrade = 11, kActionSelect = 12;
@@ -118,9 +117,20 @@ void MarkPanel(const Entity* e) {
   if (PanelIsOf(e)) theHud().refreshRequest = true;
 }
 
-void SendParam(BuildingBase* b, int param, int unitId) {
+// Service kinds of a service order: repair, recharge, upgrade.
+constexpr int kServiceRepair = 11, kServiceRecharge = 12, kServiceUpgrade = 13;
+
+// The steering machine tells the peers what the service gave; they give the same amount.
+void AnnounceService(BuildingBase* b, int kind, int unitId, int amount) {
   GameServer& server = theGameServer();
-  if (server.NetworkGameActive && b->ControlledHere()) server.ChangeEntityParam(b->props.id, param, unitId);
+  if (server.NetworkGameActive && b->ControlledHere())
+    server.SendServiceOrder(b->props.id, static_cast<uint32_t>(unitId), std::max(amount, 0), kind);
+}
+
+// On a peer that received the service, the amount given there bounds it here.
+int ReceivedBound(const BuildingBase* b, int amount, int computed) {
+  return theGameServer().NetworkGameActive && !b->ControlledHere() && amount >= 0 ? std::min(amount, computed)
+                                                                                    : computed;
 }
 
 template <class T>
@@ -163,11 +173,6 @@ void ClearExtraButton(GuiSidebar* panel, int n) {
 
 template <class T>
 constexpr bool kIsHarbour = std::is_same_v<T, BHarbor>;
-
-template <class T>
-const int* ParamsOf() {
-  return kIsHarbour<T> ? kHarbourParams : kAirportParams;
-}
 
 // The units the service tick serves: aircraft in the airport, ships (by movement) in the harbour.
 template <class T>
@@ -253,7 +258,6 @@ void ServiceTick(T* b, float now) {
 
 template <class T>
 void RechargeUnit(T* b, int targetId, int amount) {
-  SendParam(b, ParamsOf<T>()[1], targetId);
   Entity* u = FindUnit(targetId);
   if (!u) return;
   PlayerRecord* rec = OwnerOf(b);
@@ -262,12 +266,12 @@ void RechargeUnit(T* b, int targetId, int amount) {
     u->props.energy += amount;
     rec->resources[RES_ENERGY] -= static_cast<float>(amount);
   }
+  AnnounceService(b, kServiceRecharge, targetId, amount);
   b->UpdateLowWarnings();
 }
 
 template <class T>
 void RepairUnit(T* b, int targetId, int amount) {
-  SendParam(b, ParamsOf<T>()[0], targetId);
   Entity* u = FindUnit(targetId);
   if (!u) return;
   PlayerRecord* rec = OwnerOf(b);
@@ -277,26 +281,28 @@ void RepairUnit(T* b, int targetId, int amount) {
     u->props.health += amount;
     rec->resources[RES_ENERGY] -= static_cast<float>(amount * cost);
   }
+  AnnounceService(b, kServiceRepair, targetId, amount);
   b->UpdateLowWarnings();
 }
 
-// levels: what the stock (or the pad's allowance) pays for.
-void UpgradeBy(Entity* u, int affordable, int reached, PlayerRecord* rec) {
+// levels: what the stock (or the pad's allowance) pays for; the levels given.
+int UpgradeBy(Entity* u, int affordable, int reached, PlayerRecord* rec) {
   const int levels = std::min(affordable, reached - u->props.upgrade);
-  if (levels <= 0 || !rec) return;
+  if (levels <= 0 || !rec) return 0;
   rec->resources[RES_ENERGY] -= kUpgradeEnergyPerLevel * static_cast<float>(levels);
   u->props.upgrade = std::min(u->props.upgrade + levels, kMaxUpgradeLevel);
   EventManager::OnUnitUpgraded(u);
+  return levels;
 }
 
 template <class T>
-void UpgradeUnit(T* b, int targetId) {
-  SendParam(b, ParamsOf<T>()[2], targetId);
+void UpgradeUnit(T* b, int targetId, int amount) {
   Entity* u = FindUnit(targetId);
   if (!u) return;
   PlayerRecord* rec = OwnerOf(b);
   const int affordable = TruncToInt(static_cast<float>(EnergyStock(rec)) / kUpgradeEnergyPerLevel);
-  UpgradeBy(u, affordable, ReachedLevel(b, u), rec);
+  const int levels = UpgradeBy(u, ReceivedBound(b, amount, affordable), ReachedLevel(b, u), rec);
+  AnnounceService(b, kServiceUpgrade, targetId, levels);
 }
 
 template <class T>
@@ -567,8 +573,8 @@ void BServiceHub<T>::Repair(int targetId, int amount) {
 }
 
 template <class T>
-void BServiceHub<T>::Upgrade(int targetId, int) {
-  UpgradeUnit(static_cast<T*>(this), targetId);
+void BServiceHub<T>::Upgrade(int targetId, int amount) {
+  UpgradeUnit(static_cast<T*>(this), targetId, amount);
 }
 
 template <class T>
@@ -692,42 +698,43 @@ bool BSmallAirport::CanUpgrade(Entity* target) { return ListHas(service_list.get
 
 // The pad pays from the owner's energy and from its own allowance for the turn; the amount asked
 // for is not used.
-void BSmallAirport::Recharge(int targetId, int) {
-  SendParam(this, kAirportParams[1], targetId);
+void BSmallAirport::Recharge(int targetId, int given) {
   Entity* u = FindUnit(targetId);
   PlayerRecord* rec = OwnerOf(this);
   if (!u || !rec) return;
   const float energy = rec->resources[RES_ENERGY];
-  const int amount = std::min(u->props.energy_max - u->props.energy,
-                              TruncToInt(std::min(energy / 2.0f, props.service_energy)));
+  const int amount = ReceivedBound(this, given, std::min(u->props.energy_max - u->props.energy,
+                                                         TruncToInt(std::min(energy / 2.0f, props.service_energy))));
+  AnnounceService(this, kServiceRecharge, targetId, amount);
   if (amount <= 0) return;
   u->props.energy += amount;
   rec->resources[RES_ENERGY] -= static_cast<float>(amount);
   props.service_energy -= static_cast<float>(amount);
 }
 
-void BSmallAirport::Repair(int targetId, int) {
-  SendParam(this, kAirportParams[0], targetId);
+void BSmallAirport::Repair(int targetId, int given) {
   Entity* u = FindUnit(targetId);
   PlayerRecord* rec = OwnerOf(this);
   if (!u || !rec) return;
   const int cost = RepairCost();
   const float budget = std::min(rec->resources[RES_ENERGY], props.service_energy);
-  const int amount = std::min(u->props.health_max - u->props.health,
-                              TruncToInt(budget / static_cast<float>(cost) / 2.0f));
+  const int amount = ReceivedBound(this, given, std::min(u->props.health_max - u->props.health,
+                                                         TruncToInt(budget / static_cast<float>(cost) / 2.0f)));
+  AnnounceService(this, kServiceRepair, targetId, amount);
   if (amount <= 0) return;
   u->props.health += amount;
   rec->resources[RES_ENERGY] -= static_cast<float>(amount * cost);
   props.service_energy -= static_cast<float>(amount * cost);
 }
 
-void BSmallAirport::Upgrade(int targetId, int) {
-  SendParam(this, kAirportParams[2], targetId);
+void BSmallAirport::Upgrade(int targetId, int given) {
   Entity* u = FindUnit(targetId);
   PlayerRecord* rec = OwnerOf(this);
   if (!u || !rec) return;
   const float budget = std::min(rec->resources[RES_ENERGY], props.service_energy);
-  UpgradeBy(u, TruncToInt(budget / kUpgradeEnergyPerLevel), ReachedLevel(this, u), rec);
+  const int levels =
+      UpgradeBy(u, ReceivedBound(this, given, TruncToInt(budget / kUpgradeEnergyPerLevel)), ReachedLevel(this, u), rec);
+  AnnounceService(this, kServiceUpgrade, targetId, levels);
 }
 
 void BSmallAirport::BuildActionPanel() {

@@ -671,9 +671,9 @@ void BHQEconomyMode::PlaceBuilding() {
   r.y = j.centreZ;
   r.direction = ps.rotation;
   r.construction_state = 0;
-  r.creator_count = static_cast<uint8_t>(CreatorsToSend());
+  r.creator_argument = static_cast<uint8_t>(CreatorsToSend());
   const ItemsNet* net = OwnersNet(props.owner);
-  r.upgrade_level = net ? net->GetUpgradeLevel(ps.tmpl) : 0;
+  r.extra_value = net ? net->GetUpgradeLevel(ps.tmpl) : 0;
   ps.kind = 0;
   pending_command = 0;
   theGameServer().CreateEntity(r);

@@ -151,7 +151,7 @@ void BShipyard::Launch() {
   request.x = static_cast<int>(x);
   request.y = static_cast<int>(z);
   request.direction = static_cast<uint8_t>((p.direction + 6) % 8);
-  request.upgrade_level = GetProductUpgradeLevel(ship);
+  request.extra_value = GetProductUpgradeLevel(ship);
   theGameServer().CreateEntity(request);
   if (PlayerRecord* rec = thePlayerTable().get(p.owner)) {
     rec->unit_limit_count = -1;

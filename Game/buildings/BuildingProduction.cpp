@@ -214,7 +214,7 @@ bool BuildingBase::PlaceProduct(const UnitTemplate* item, float f, float now) {
   request.class_name = structures ? kKlayworTemplate : item->name;
   if (structures) request.carried_building_type = static_cast<uint16_t>(GetTemplateTypeByName(item->name.c_str()));
   request.owner = p.owner;
-  request.upgrade_level = GetProductUpgradeLevel(item);
+  request.extra_value = GetProductUpgradeLevel(item);
   const UnitTemplate* placed = structures ? GetUnitTemplate(kKlayworTemplate, false) : item;
   bool create = true;
 
@@ -231,7 +231,7 @@ bool BuildingBase::PlaceProduct(const UnitTemplate* item, float f, float now) {
     }
     request.x = target->props.x;
     request.y = target->props.y;
-    request.carrier_id = static_cast<int>(target->props.id);
+    request.carrier = static_cast<int>(target->props.id);
     request.direction = 0;
   } else {
     if (spawn_delay > 0.0f) {
@@ -258,7 +258,7 @@ bool BuildingBase::PlaceProduct(const UnitTemplate* item, float f, float now) {
       request.x = static_cast<int>(place.x);
       request.y = static_cast<int>(place.z);
       request.direction = static_cast<uint8_t>(direction);
-      request.carrier_id = -1;
+      request.carrier = -1;
     }
   }
 

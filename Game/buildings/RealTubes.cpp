@@ -192,7 +192,7 @@ int32_t TubesNet::CreateRealTubes(PlayerRecord* owner, int update_existing) {
     c.y = wy;
     c.height = height;
     c.direction = 0;
-    c.tube_connection = static_cast<uint16_t>(WordWithSide(r->word, side));
+    c.tube_connection_word = static_cast<uint16_t>(WordWithSide(r->word, side));
     c.tube_link = r->group_number == hq_group_index ? r->group_number + 1 : -(r->group_number + 1);
     server.CreateEntity(c);
     ++requested;

@@ -13,6 +13,7 @@
 #include "core/ObjectFactory.h"
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
+#include "core/PlacementMap.h"
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
 #include "net/NetDatagram.h"
@@ -21,6 +22,8 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "terrain/Grid.h"
+#include "units/UnitProjection.h"
 #include "units/AttackInterface.h"
 #include "units/UnitPath.h"
 #include "services/CLogManager.h"
@@ -54,8 +57,13 @@ Entity* GameServer::FindEntityById(uint32_t id) {
     for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
       if (it->id == id) return it->entity->props.is_dead == 0.0f ? it->entity : nullptr;
   }
-  // STUB: entities that did not come through CreateUnit (the session's copies of subsystem 11,
-  // hand-made ones) are found in their owner's list until every creation registers its id.
+  // STUB: entities made without CreateUnit (the hand-made entities of the unit, building and AI
+  // tests) are found in their owner's list until those register their ids too; then this goes.
+  return FindUnitById(id);
+}
+
+Entity* GameServer::FindUnitById(uint32_t id) {
+  if (id == 0 || id == kNoEntityId) return nullptr;
   PlayerRecord* rec = thePlayerTable().get(PlayerOfEntityId(id));
   for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
     if (e->props.id == id && e->props.is_dead == 0.0f) return e;
@@ -107,28 +115,6 @@ std::vector<int> GameServer::AllianceMembers(int alliance) {
   for (int p = 0; p < players.count; ++p)
     if (players.records[p].control != PLAYER_PASSIVE && players.records[p].alliance == alliance) members.push_back(p);
   return members;
-}
-
-// STUB: game commands across the network send KVMSG_GoInside and KVMSG_SendEntOut to the peers,
-// and a client asks the server instead of acting; until then the server and a single-player game
-// act at once and a client does nothing.
-bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
-  StubTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
-  if (!unit || IsNetworkClient()) return false;
-  return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
-}
-
-int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
-  StubTrace("GameServer::SendEntityOut %08x %08x", carrier ? carrier->props.id : 0, unitId);
-  if (!carrier || IsNetworkClient()) return 0;
-  if (!NetworkGameActive) return carrier->SendEntityOut(static_cast<int>(unitId), nullptr, nullptr, nullptr) ? 1 : 0;
-  // The server chooses the place; the clients would take it from the message.
-  Vec3 place = {0, 0, 0};
-  int direction = 0, turnMask = 0;
-  if (!carrier->SendEntityOut(static_cast<int>(unitId), &place, &direction, &turnMask)) return 0;
-  LogNet("\nGS: SendEntityOut : ent_ID = %d, dir = %d, dir_pos = %d, tmp_V3.x = %d", static_cast<int>(unitId),
-         direction, turnMask, TruncToInt(place.x));
-  return 1;
 }
 
 namespace {
@@ -221,6 +207,8 @@ uint32_t GameServer::NewEntityId(int player) { return TakeEntityId(player, kNoEn
 
 namespace {
 
+constexpr int kTypeScrapObject = 46;
+
 // KVMSG_CreateEntity (68 bytes) or, without the id and the scrap resources, KVMSG_CreateEntityRequest
 // (48 bytes).
 std::vector<uint8_t> CreationRecord(const EntityCreateParams& r, int typeId, uint32_t id, bool request) {
@@ -233,14 +221,14 @@ std::vector<uint8_t> CreationRecord(const EntityCreateParams& r, int typeId, uin
   PutNetU16(p + 12, static_cast<uint16_t>(r.height));
   PutNetU16(p + 14, static_cast<uint16_t>(r.construction_state));
   p[16] = r.direction;
-  PutNetU32(p + 20, static_cast<uint32_t>(r.carrier_id));
-  PutNetU16(p + 24, r.tube_connection);
+  PutNetU32(p + 20, static_cast<uint32_t>(r.carrier));
+  PutNetU16(p + 24, r.tube_connection_word);
   PutNetU32(p + 28, static_cast<uint32_t>(r.tube_link));
-  p[32] = r.creator_count;
+  p[32] = r.creator_argument;
   // What a Klaywor carries.
-  PutNetU16(p + 34, r.inside_type);
+  PutNetU16(p + 34, r.carried_building_type);
   PutNetU32(p + 36, static_cast<uint32_t>(r.owner));
-  PutNetU32(p + 40, static_cast<uint32_t>(r.upgrade_level));
+  PutNetU32(p + 40, static_cast<uint32_t>(r.extra_value));
   p[44] = r.scrap_variant;
   if (!request) {
     PutNetU32(p + 48, id);
@@ -251,21 +239,26 @@ std::vector<uint8_t> CreationRecord(const EntityCreateParams& r, int typeId, uin
 
 // The record's values; the class name comes from the type id.
 bool ParseCreationRecord(const uint8_t* p, int length, EntityCreateParams* r, uint32_t* id) {
-  const UnitTemplate* t = FindUnitTemplateByType(GetNetU16(p + 2));
+  const int typeId = GetNetU16(p + 2);
+  const UnitTemplate* t = FindUnitTemplateByType(typeId);
   if (!t) return false;
   r->class_name = t->name;
+  // A scrap object's look is its variant's template.
+  if (typeId == kTypeScrapObject)
+    if (const std::string name = GameServer::ScrapNameOfVariant(p[44]); !name.empty() && GetUnitTemplate(name.c_str(), false))
+      r->class_name = name;
   r->x = static_cast<int32_t>(GetNetU32(p + 4));
   r->y = static_cast<int32_t>(GetNetU32(p + 8));
   r->height = static_cast<int16_t>(GetNetU16(p + 12));
   r->construction_state = static_cast<int16_t>(GetNetU16(p + 14));
   r->direction = p[16];
-  r->carrier_id = static_cast<int32_t>(GetNetU32(p + 20));
-  r->tube_connection = GetNetU16(p + 24);
+  r->carrier = static_cast<int32_t>(GetNetU32(p + 20));
+  r->tube_connection_word = GetNetU16(p + 24);
   r->tube_link = static_cast<int32_t>(GetNetU32(p + 28));
-  r->creator_count = p[32];
-  r->inside_type = GetNetU16(p + 34);
+  r->creator_argument = p[32];
+  r->carried_building_type = GetNetU16(p + 34);
   r->owner = static_cast<int32_t>(GetNetU32(p + 36));
-  r->upgrade_level = static_cast<int32_t>(GetNetU32(p + 40));
+  r->extra_value = static_cast<int32_t>(GetNetU32(p + 40));
   r->scrap_variant = p[44];
   if (length >= 68) {
     *id = GetNetU32(p + 48);
@@ -278,18 +271,33 @@ bool ParseCreationRecord(const uint8_t* p, int length, EntityCreateParams* r, ui
 
 // Single play and mission loading create at once; in a running network game the server creates with
 // the owner's next id and sends the record, a client only asks the server.
-Entity* GameServer::CreateEntity(const EntityCreateParams& r) {
-  StubTrace("GameServer::CreateEntity %s %d", r.class_name.c_str(), r.owner);
-  if (recordCreations) recordCreations->push_back(r);
+Entity* GameServer::CreateEntity(const EntityCreateParams& given) {
+  StubTrace("GameServer::CreateEntity %s %d", given.class_name.c_str(), given.owner);
+  if (recordCreations) recordCreations->push_back(given);
   if (savePhase != 0 && notDispatching) return nullptr;
-  if (!NetworkGameActive || !missionRunning) return CreateHere(r, kNoEntityId);
+  if (!NetworkGameActive || !missionRunning) return CreateHere(given, kNoEntityId);
+  // Tube centres go in the player's next tube batch (mission loading makes them at once).
+  if (given.class_name == "TubeCenter" && !directTubes) {
+    QueueTubeCenter(given);
+    return nullptr;
+  }
+  EntityCreateParams r = given;
   const int typeId = GetTemplateTypeByName(r.class_name.c_str());
-  if (!FindUnitTemplateByType(typeId)) return nullptr;
+  const UnitTemplate* t = FindUnitTemplateByType(typeId);
+  if (!t) return nullptr;
+  if (typeId == kTypeScrapObject) {
+    // A client's request names the scrap object by its variant.
+    if (IsServer() && !notDispatching)
+      if (const std::string name = ScrapNameOfVariant(r.scrap_variant); !name.empty() && GetUnitTemplate(name.c_str(), false))
+        r.class_name = name;
+    if (r.scrap_variant == 255) r.scrap_variant = static_cast<uint8_t>(ScrapVariantOfName(r.class_name.c_str()));
+  }
   if (!IsServer()) {
     const std::vector<uint8_t> m = CreationRecord(r, typeId, 0, true);
     SendMessage(m.data(), static_cast<int>(m.size()), kToServer);
     return nullptr;
   }
+  if (!FitsPlace(r, t)) return nullptr;
   const uint32_t id = NewEntityId(r.owner);
   if (id == kNoEntityId) return nullptr;
   Entity* e = CreateHere(r, id);
@@ -308,6 +316,11 @@ int GameServer::OnCreateEntity(const uint8_t* m, int length, int sender) {
     Log("\nGS: Creation of %x for player %d: the id is not the owner's; ignored", id, r.owner);
     return 0;
   }
+  // Made with another id, this entity would no longer be the one the others name.
+  if (FindEntityById(id)) {
+    Log("\nGS: Creation of %x: the id stands already; ignored", id);
+    return 0;
+  }
   CreateHere(r, id);
   return 0;
 }
@@ -322,7 +335,7 @@ int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) 
     Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
     return 0;
   }
-  r.carrier_id = -1;
+  r.carrier = -1;
   r.construction_state = -1;
   r.tube_link = -1;
   CreateEntity(r);
@@ -337,32 +350,54 @@ Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {
   e->SetPosition(r.x, r.y, height, true, false);
   e->SetDirection(r.direction, true);
   e->SetScrapResources(r.scrap_resources);
-  e->props.upgrade = r.upgrade_level;
-  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.inside_type);
+  e->props.upgrade = r.extra_value;
+  if (auto* klaywor = dynamic_cast<UnitKlaywor*>(e)) klaywor->SetEntityInside(r.carried_building_type);
   InitUnit(e);
   // A building placed by its player starts as a construction site.
   if (r.construction_state >= 0 && e->IsBuilding()) {
     static_cast<BuildingBase*>(e)->StartConstruction();
     // The creators the placing player chose are asked for on every machine.
-    if (r.creator_count > 0)
+    if (r.creator_argument > 0)
       if (auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(r.owner)))
-        hq->AskForCreator(static_cast<int>(e->props.id), r.creator_count);
+        hq->AskForCreator(static_cast<int>(e->props.id), r.creator_argument);
   }
   // The owner's tubes net takes its tube centre; tube centres go out in one batch per call of
   // the tubes net (SetLastTubeSegmentFlag).
   if (e->TypeId() == kTypeTubeCenterId) {
     ++queued_tube_creations;
-    if (TubesNet* net = PlayerTubesNet(r.owner)) net->RegisterTubeEntity(e, r.tube_connection, r.tube_link);
+    if (TubesNet* net = PlayerTubesNet(r.owner)) net->RegisterTubeEntity(e, r.tube_connection_word, r.tube_link);
   }
   // A tower set up by a builder rises with its construction animation.
   if (r.construction_state >= 0 && IsTowerUnitType(e))
     if (auto* tower = dynamic_cast<TowerUnit*>(e)) tower->StartBuildAnimation();
   // A product for a transport building or carrier goes in at once on every machine; the maker
   // checked the room. One the carrier cannot take stands at its position.
-  if (r.carrier_id != -1 && !e->GoInside(r.carrier_id, false))
+  if (r.carrier != -1 && !e->GoInside(r.carrier, false))
     LogNet("\nGameServer::CreateEntity: %08x cannot enter %08x, left outside", e->props.id,
-           static_cast<unsigned>(r.carrier_id));
+           static_cast<unsigned>(r.carrier));
+  LogGeneral("\nCreate: %s, ID: %x, Position(%d, %d)\n", r.class_name.c_str(), e->props.id, r.x, r.y);
   return e;
+}
+
+bool GameServer::FitsPlace(const EntityCreateParams& r, const UnitTemplate* t) {
+  if (!t || t->kind != TEMPLATE_BUILDING || IsComputerPlayer(r.owner) || !theGrid) return true;
+  // What a Klaywor unfolds stands where the Klaywor stood.
+  if (t->type_id == 68 || t->type_id == 69 || t->type_id == 71 || t->type_id == 79) return true;
+  const UnitProjection* footprint = t->projection.get();
+  int w = footprint ? footprint->width : 0, d = footprint ? footprint->depth : 0;
+  if (r.direction & 2) std::swap(w, d);
+  const int nx = (w + 15) / 16, nz = (d + 15) / 16;
+  if (nx <= 0 || nz <= 0) return true;
+  unsigned gx = 0, gy = 0;
+  theGrid->world_to_grid(r.x - (((w + 15) & ~15) - w) / 2 - w / 2, r.y - (((d + 15) & ~15) - d) / 2 - d / 2, &gx, &gy);
+  gx &= ~1u;
+  gy &= ~1u;
+  std::vector<uint8_t> map(static_cast<size_t>(nx) * static_cast<size_t>(nz), 0);
+  BuildPlacementMap(map.data(), r.owner, static_cast<int>(gx), static_cast<int>(gy), nx, nz,
+                    BHQEconomyMode::BuildPlaceKindOfType(t->type_id), r.direction, (t->flags & 8u) != 0, 2, nullptr);
+  if (std::find(map.begin(), map.end(), 0) == map.end()) return true;
+  Log("\nGS: %s of player %d does not fit its place at %d, %d; not created", r.class_name.c_str(), r.owner, r.x, r.y);
+  return false;
 }
 
 void GameServer::DestroyEntity(uint32_t id) {

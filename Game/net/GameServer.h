@@ -14,28 +14,29 @@
 #include "units/UnitPath.h"
 
 class Bullet;
+struct UnitTemplate;
 class Entity;
 struct GroupFireQueue;
 struct UnitPath;
 
-// What CreateEntity makes, in the order of the creation message.
+// What CreateEntity makes. The creation message carries every field but the class name, which
+// goes as the template's type id.
 struct EntityCreateParams {
-  std::string class_name;       // the template; the message carries its type id
-  int x = 0, y = 0;             // world position
-  int height = -1;              // -1: on the ground
-  int construction_state = -1;  // -1: complete
-  uint8_t direction = 0;        // facing 0..7; bit 1 is also the rotation flag of a placed footprint
-  int carrier_id = -1;          // the entity to enter after creation, -1 none
-  uint16_t tube_connection = 0;  // tube centres: their connection word
-  int tube_link = -1;            // tube centres: the net code
-  uint8_t creator_count = 0;     // creator units the economy HQ sends to a placed building
-  uint16_t carried_building_type = 0;  // the type id a Klaywor carries
-  int owner = 0;
-  int upgrade_level = 0;  // the extra value kept in the entity's properties
-  uint8_t scrap_variant = 255;  // 255: from the class name
-  uint32_t entity_id = 0;
   int scrap_resources[4] = {};  // water, energy, steel, high steel
-  uint16_t inside_type = 79;
+  std::string class_name;       // the template
+  int owner = 0;
+  int x = 0, y = 0;              // world position
+  int height = -1;               // -1: on the ground (16 bits on the wire)
+  uint8_t direction = 0;         // facing 0..7; bit 1 is also the rotation flag of a placed footprint
+  int construction_state = -1;   // -1: complete
+  int carrier = -1;              // the entity to enter after creation, -1 none
+  uint16_t tube_connection_word = 0;  // tube centres: their connection word
+  int tube_link = -1;                 // tube centres: the net code
+  uint8_t creator_argument = 0;       // creator units the economy HQ sends to a placed building
+  uint16_t carried_building_type = 0;  // the type id a Klaywor carries; 0 its default load
+  int extra_value = 0;                 // kept in the entity's properties (its upgrade level)
+  uint16_t default_word = 79;
+  uint8_t scrap_variant = 255;  // scrap objects: 255 from the class name
   uint8_t last_byte = 255;
 };
 
@@ -148,6 +149,8 @@ class GameServer : public CNetDriver {
   void DistributeWeather(int fromIndex2);
   // The living entity with that id; null for -1, 0 or an unknown id.
   Entity* FindEntityById(uint32_t id);
+  // The same answer from the owner's entity list.
+  Entity* FindUnitById(uint32_t id);
   // The id registry: 13 x 256 buckets by owner and low byte, newest entry first. Ids above
   // 0xCFFFFFFF (no player) are not entered; Unregister drops the newest entry of the id.
   void RegisterEntityId(uint32_t id, Entity* e);
@@ -236,9 +239,8 @@ class GameServer : public CNetDriver {
   // operations at once (checkSpace: Entity::GoInside's check of the carrier's room).
   bool GoInside(Entity* unit, uint32_t carrierId, int checkSpace);
   int SendEntityOut(Entity* carrier, uint32_t unitId);
-  // STUB: game commands across the network send a carrier change to every machine (a client
-  // asks the server); until they do single play moves the unit at once and a network game moves nothing.
-  // The unit leaves oldCarrier (null: it stands in the world) for newCarrier; true when it moved.
+  // The unit leaves oldCarrier (null: it stands in the world) for newCarrier; true when it moved
+  // (a client: when it asked the server).
   bool ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarrier);
   // A parameter change of an entity for every machine (Entity::ApplyNetCommand); outside a network
   // game it applies at once, as ChangeEntityString (Entity::ApplyNetName) and ChangeEntityData
@@ -294,16 +296,32 @@ class GameServer : public CNetDriver {
     uint32_t value;
     int player;
   };
+  // Applied at once outside a network game; queued for the player's batch (-1 the own) in one.
   void ChangeTubeParamsDWORD(uint32_t id, int parameter, uint32_t value, int player);
   // Sends the queued tube-centre creations (server) or the tube request (client, which then waits
-  // with tube_request_pending set).
+  // with tube_request_pending set); player -1 is the own.
   void SetLastTubeSegmentFlag(int player);
-  // Sends the queued parameter changes.
+  // Sends the player's queued parameter changes (-1 the own).
   void SetLastCHParamFlag(int player);
+  // A tube centre asked for in a running network game waits for the player's batch.
+  void QueueTubeCenter(const EntityCreateParams& record);
+  // A tube centre of a batch: record.id 0 takes the player's next id (and stores it), else the
+  // server's id is taken as it is. Null when it could not be made.
+  struct TubeRecord {
+    int x, y, height;
+    uint32_t word;
+    int link;
+    uint32_t id;
+  };
+  Entity* CreateTubeCenter(TubeRecord& record, int player);
+  static constexpr int kPlayerRecords = 13;
   // A client's tube request waits for the server; never set in single play.
   bool tube_request_pending = false;
-  std::vector<TubeParamChange> queued_tube_params;
   int queued_tube_creations = 0;
+  std::vector<TubeRecord> tubeQueues[kPlayerRecords];
+  std::vector<TubeRecord> incomingTubes[kPlayerRecords];
+  std::vector<TubeParamChange> queuedParams[kPlayerRecords];
+  std::vector<TubeParamChange> incomingParams[kPlayerRecords];
   // Tests: every batch sent is appended here while it is set.
   struct TubeBatch {
     int player;
@@ -311,6 +329,10 @@ class GameServer : public CNetDriver {
     std::vector<TubeParamChange> params;  // a parameter batch's changes
   };
   std::vector<TubeBatch>* recordTubeBatches = nullptr;
+  // The class names of scrap objects by variant 1-18 ("scrap1_1" .. "bscrap3_3"; empty outside),
+  // and back (255 for a name that is none of them).
+  static std::string ScrapNameOfVariant(int variant);
+  static int ScrapVariantOfName(const char* name);
 
   // Opens a network session: a and b go to CNetDriver::Create (reset only, server). Non-zero when
   // a transport was made; lobbySession marks the session as started by the lobby plug-in.
@@ -513,6 +535,21 @@ class GameServer : public CNetDriver {
   int OnCreateEntity(const uint8_t* m, int length, int sender);
   int OnServiceOrder(const uint8_t* m, int length, int sender);
   int OnCreateEntityRequest(const uint8_t* m, int length, int sender);
+  int OnTubeRequest(const uint8_t* m, int length, int sender);
+  int OnCreateNewTube(const uint8_t* m, int length, int sender);
+  int OnParamList(const uint8_t* m, int length, int sender);
+  int OnSendEntOut(const uint8_t* m, int length, int sender);
+  int OnGoInside(const uint8_t* m, int length, int sender);
+  int OnChangeCarrier(const uint8_t* m, int length, int sender);
+  // -1 names this machine's own player.
+  int OwnOrGiven(int player) const { return player == -1 ? GetID() : player; }
+  // Creates and sends (server) or asks for (client) the player's queued tube centres.
+  void SendTubeBatch(int player);
+  // This machine asks for the player's tube centres and sends its tubes' changes: its own player,
+  // and on the server the computer players.
+  bool SteersTubesOf(int player) const;
+  // A human player's building must fit its place on the server.
+  bool FitsPlace(const EntityCreateParams& record, const UnitTemplate* t);
   // The creation on this machine, with the id (kNoEntityId: the owner's next).
   Entity* CreateHere(const EntityCreateParams& record, uint32_t id);
   int OnAttack(const uint8_t* m, int length, int sender);

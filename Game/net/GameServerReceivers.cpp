@@ -84,6 +84,18 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnAttackRequest(m, length, sender);
     case KVMSG_RejectAttack:
       return OnRejectAttack(m, length, sender);
+    case KVMSG_SendEntOut:
+      return OnSendEntOut(m, length, sender);
+    case KVMSG_TubeRequest:
+      return OnTubeRequest(m, length, sender);
+    case KVMSG_CreateNewTube:
+      return OnCreateNewTube(m, length, sender);
+    case KVMSG_ParamList:
+      return OnParamList(m, length, sender);
+    case KVMSG_GoInside:
+      return OnGoInside(m, length, sender);
+    case KVMSG_ChangeCarrier:
+      return OnChangeCarrier(m, length, sender);
     default:
       return OnLaterMessage(m, length, sender);
   }

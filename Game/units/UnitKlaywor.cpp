@@ -62,9 +62,9 @@ Entity* UnitKlaywor::CreateEntityInside() {
   r.y = props.y;
   r.height = -1;
   r.direction = props.direction;
-  r.upgrade_level = props.upgrade;
-  r.carrier_id = -1;
-  r.inside_type = kDefaultInsideType;
+  r.extra_value = props.upgrade;
+  r.carrier = -1;
+  r.default_word = kDefaultInsideType;
   r.last_byte = 255;
   Entity* building = theGameServer().CreateEntity(r);
   if (building && !props.event_name.empty()) building->props.SetEventName(props.event_name.c_str());

@@ -262,9 +262,9 @@ void UnitRocket::Hit() {
   record.height = TruncToInt(hit_point.y);
   record.y = TruncToInt(hit_point.z);
   record.direction = 0;
-  record.carrier_id = -1;
-  record.upgrade_level = 0;
-  record.inside_type = 79;
+  record.carrier = -1;
+  record.extra_value = 0;
+  record.default_word = 79;
   record.last_byte = 255;
   // Without the effect (a client, a missing template) the rocket ends all the same.
   server.CreateEntity(record);

@@ -288,7 +288,7 @@ TEST_F(EAIPlannerTest, ARelayPostIsOrderedOnItsTile) {
   EXPECT_EQ(r.y, 4200 * 16 - kGridWorldHalf + 8);
   EXPECT_EQ(r.direction, 0);
   EXPECT_EQ(r.construction_state, 0);
-  EXPECT_EQ(r.creator_count, 1);
+  EXPECT_EQ(r.creator_argument, 1);
   EXPECT_TRUE(eai->itemsNet.IsDone(T[66], ItemsNet::kBuilding));
   // A footprint of 48 x 32: the centre of its tiles.
   T[66]->footprint.length = 48, T[66]->footprint.width = 32;

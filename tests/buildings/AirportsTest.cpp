@@ -191,50 +191,59 @@ TEST_F(Airports, UpgradesGoUpToTheReachedLevelAsTheStockPays) {
   EXPECT_FLOAT_EQ(Rec().resources[RES_ENERGY], 930.0f);
 }
 
-// In a network game the building that is steered here tells the peers which unit it served; a
-// peer runs the service with no amount, so it transfers nothing (health, energy and the stock can
-// differ between machines until the messages carry the amounts). In single play nothing is sent.
-TEST_F(Airports, ServicesAnnounceTheUnitToPeersWhoTransferNothing) {
-  struct Case {
+// In a network game the building that is steered here tells the peers what each service gave, and
+// a peer's copy of the building gives the same amount, never more. In single play nothing is sent.
+TEST_F(Airports, ServicesAnnounceTheirAmountsAndPeersGiveTheSame) {
+  const struct {
     const char* what;
     int type;
-    int params[3];  // repair, recharge, upgrade
-  };
-  const Case cases[] = {{"big airport", 64, {15, 16, 17}}, {"harbour", 65, {18, 19, 20}}};
-  for (const Case& c : cases) {
+  } cases[] = {{"big airport", 64}, {"harbour", 65}};
+  GameServer& server = theGameServer();
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    StubTraceClear();
     Rec().resources[RES_ENERGY] = 1000.0f;
     BuildingBase* b = c.type == 64 ? static_cast<BuildingBase*>(Building<BBigAirport>(64))
                                    : static_cast<BuildingBase*>(Building<BHarbor>(65));
     Entity* u = Inside(b, Unit(UNIT_AIR, MOVE_AIR, 0, 40, 40));
     const int id = static_cast<int>(Id(u));
+    std::vector<GameServer::ServiceOrderRecord> orders;
+    server.recordServiceOrders = &orders;
     b->Repair(id, 5);
     b->Recharge(id, 5);
-    EXPECT_TRUE(Trace("GameServer::ChangeEntityParam").empty());
+    EXPECT_TRUE(orders.empty());
     EXPECT_EQ(u->props.health, 45);
     EXPECT_EQ(u->props.energy, 45);
 
-    theGameServer().NetworkGameActive = true;
+    server.NetworkGameActive = true;
     b->is_local = 1;
+    const int upgrade = u->props.upgrade;
     b->Repair(id, 5);
     b->Recharge(id, 5);
     b->Upgrade(id, -1);
-    char expected[3][64];
-    for (int k = 0; k < 3; ++k)
-      snprintf(expected[k], sizeof expected[k], "GameServer::ChangeEntityParam %08x %d %d", Id(b), c.params[k], id);
-    EXPECT_EQ(Trace("GameServer::ChangeEntityParam"),
-              (std::vector<std::string>{expected[0], expected[1], expected[2]}));
+    ASSERT_EQ(orders.size(), 3u);
+    const int kinds[3] = {11, 12, 13};
+    const int amounts[3] = {5, 5, u->props.upgrade - upgrade};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(orders[k].unit, Id(b));
+      EXPECT_EQ(orders[k].target, Id(u));
+      EXPECT_EQ(orders[k].kind, kinds[k]);
+      EXPECT_EQ(orders[k].amount, amounts[k]);
+    }
 
-    // The peer's copy of the building receives the parameters.
+    // The peer's copy receives the orders with their amounts and announces nothing itself.
     b->is_local = 0;
     const float stock = Rec().resources[RES_ENERGY];
     const int health = u->props.health, energy = u->props.energy;
-    for (int k = 0; k < 2; ++k) b->ApplyNetCommand(c.params[k], id);
-    EXPECT_EQ(u->props.health, health);
-    EXPECT_EQ(u->props.energy, energy);
-    EXPECT_FLOAT_EQ(Rec().resources[RES_ENERGY], stock);
-    theGameServer().NetworkGameActive = false;
+    b->Repair(id, 3);
+    b->Recharge(id, 2);
+    EXPECT_EQ(u->props.health, health + 3);
+    EXPECT_EQ(u->props.energy, energy + 2);
+    EXPECT_LT(Rec().resources[RES_ENERGY], stock);
+    b->Repair(id, 0);
+    EXPECT_EQ(u->props.health, health + 3);
+    EXPECT_EQ(orders.size(), 3u);
+    server.NetworkGameActive = false;
+    server.recordServiceOrders = nullptr;
   }
 }
 

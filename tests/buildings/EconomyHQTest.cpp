@@ -586,8 +586,8 @@ TEST_F(Placement, ACleanClickCreatesTheBuildingAtTheCentreOfItsTiles) {
   EXPECT_EQ(r.y, int(z0) + 20 + 4);
   EXPECT_EQ(r.class_name, "factory");
   EXPECT_EQ(r.direction, 2);
-  EXPECT_EQ(r.creator_count, 255);
-  EXPECT_EQ(r.upgrade_level, 0);
+  EXPECT_EQ(r.creator_argument, 255);
+  EXPECT_EQ(r.extra_value, 0);
   EXPECT_EQ(r.construction_state, 0);
   EXPECT_EQ(hq->pending_command, 0);
   EXPECT_EQ(thePlacementState().kind, 0);

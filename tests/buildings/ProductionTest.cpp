@@ -122,7 +122,7 @@ TEST_F(Production, AQueueEntryOfThreeMakesThreeItemsAndClearsTheValuesAfterEach)
   const EntityCreateParams& r = requests.back();
   EXPECT_EQ(r.class_name, item->name);
   EXPECT_EQ(r.owner, 0);
-  EXPECT_EQ(r.carrier_id, -1);
+  EXPECT_EQ(r.carrier, -1);
   // Three times the item's cost left the local player's stocks.
   EXPECT_FLOAT_EQ(Stocks(0)[RES_STEEL], 40000.0f - 900.0f);
 }
@@ -150,7 +150,7 @@ TEST_F(Production, ACreatorAlwaysLeavesByTheSpawnPoint) {
   factory->ProductionStep(3.0f);
   factory->ProductionStep(3.1f);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].carrier_id, -1);
+  EXPECT_EQ(requests[0].carrier, -1);
   // From the node's place, 16 units along x of the building.
   EXPECT_NEAR(requests[0].x, 416, 16);
 }

@@ -101,7 +101,7 @@ class RealTubes : public EntityWorld {
   std::set<std::tuple<int, int, int, int>> Created() const {
     std::set<std::tuple<int, int, int, int>> out;
     for (const EntityCreateParams& c : creations_) {
-      out.insert({(c.x + kGridWorldHalf) >> 4, (c.y + kGridWorldHalf) >> 4, c.tube_connection, c.tube_link});
+      out.insert({(c.x + kGridWorldHalf) >> 4, (c.y + kGridWorldHalf) >> 4, c.tube_connection_word, c.tube_link});
     }
     return out;
   }

@@ -671,7 +671,7 @@ void FromGameMessages() {
   for (int type = 0; type <= 38; ++type) {
     Bytes m = testsupport::SampleGameMessage(type);
     // The world's first entity, where the record starts with an entity id.
-    if (m.size() >= 8 && type != 1 && type != 30) PutNetU32(&m[4], 1);
+    if (m.size() >= 8 && type != 1 && type != 28 && type != 29 && type != 30) PutNetU32(&m[4], 1);
     const uint8_t sid[4] = {uint8_t(type * 8 + 1), 0, 0, 0};
     m.insert(m.end(), sid, sid + 4);
     Seed("game_message", m, 1);
@@ -683,6 +683,41 @@ void FromGameMessages() {
     if (type == 2 || type == 3 || type == 5 || type == 11 || type == 12 || type == 36 || type == 37) Seed("game_message", m, 16 | 1);
     if (type == 2 || type == 6 || type == 13 || type == 14) Seed("game_message", m, 16 | 8 | 2);
   }
+  // Carriers, tubes and parameter lists in a running mission, the entities named by their numbers
+  // in the harness's world (2 a tank inside carrier 4, 5 a tube centre of player 1).
+  auto withSid = [](Bytes m, uint8_t sid) {
+    m.insert(m.end(), {sid, 0, 0, 0});
+    return m;
+  };
+  Bytes out = testsupport::SampleGameMessage(19);
+  PutNetU32(&out[4], 2);
+  PutNetU32(&out[8], 4);
+  Seed("game_message", withSid(out, 0x61), 16 | 1);
+  Seed("game_message", withSid(out, 0x62), 16 | 8 | 2);
+  Bytes enter = testsupport::SampleGameMessage(34);
+  PutNetU32(&enter[4], 1);
+  PutNetU32(&enter[8], 4);
+  Seed("game_message", withSid(enter, 0x63), 16 | 1);
+  Seed("game_message", withSid(enter, 0x64), 16 | 8 | 1);
+  Bytes change = testsupport::SampleGameMessage(35);
+  PutNetU32(&change[4], 2);
+  PutNetU32(&change[8], 3);
+  PutNetU32(&change[12], 4);
+  Seed("game_message", withSid(change, 0x65), 16 | 1);
+  Seed("game_message", withSid(change, 0x66), 16 | 8 | 2);
+  Bytes request = testsupport::SampleGameMessage(28);
+  request[10] = 2;
+  Seed("game_message", withSid(request, 0x67), 16 | 8 | 2);
+  Bytes created = testsupport::SampleGameMessage(29);
+  PutNetU32(&created[12 + 20], 0x10000009u);
+  Seed("game_message", withSid(created, 0x68), 16 | 1);
+  Bytes params = testsupport::SampleGameMessage(30);
+  PutNetU32(&params[12], 5);
+  PutNetU32(&params[16], 7);
+  PutNetU32(&params[20], 0xF00Fu);
+  Seed("game_message", withSid(params, 0x69), 16 | 1);
+  params[4] = 2;
+  Seed("game_message", withSid(params, 0x6A), 16 | 8 | 2);
   // What the receivers must refuse: a scenario name leaving the game's folders, a weather record
   // past the table, a statistics record of player 8.
   const uint8_t sid[4] = {0x77, 0, 0, 0};

@@ -3,7 +3,9 @@
 // templates, an eight-player table) with no network. Nothing may crash or read outside the message.
 // Input: a selector byte (bits 0-2: the sender's game id; bit 3: received on the server; bit 4: in a
 // running network mission, whose server is player 1 on a client), then the
-// message and its 4-byte SafeID. A u32 1-3 at +4 names the world's entity of that number.
+// message and its 4-byte SafeID. A u32 1-5 at +4 names the world's entity of that number (1 a buggy,
+// 2 a tank inside 4, 3 a factory, 4 a carrier, 5 a tube centre); so do +8 and +12 of the carrier
+// messages (19, 34, 35) and the entity of every record of a parameter list (30).
 #include <deque>
 #include <vector>
 
@@ -29,6 +31,8 @@ void MakeTemplates() {
   testsupport::AddListedTemplate(store, "buggy", TEMPLATE_UNIT, 5, UNIT_LIGHT_GROUND).state_points = 100;
   testsupport::AddListedTemplate(store, "demo_tank", TEMPLATE_UNIT, 26, UNIT_HEAVY_GROUND).state_points = 300;
   testsupport::AddListedTemplate(store, "demo_factory", TEMPLATE_BUILDING, 51, 0).state_points = 1500;
+  testsupport::AddListedTemplate(store, "demo_carrier", TEMPLATE_UNIT, 27, UNIT_HEAVY_GROUND).cargo[0] = 60;
+  testsupport::AddListedTemplate(store, "TubeCenter", TEMPLATE_BUILDING, 72, 0).state_points = 100;
 }
 
 Entity* Make(const char* name, int owner, int x) {
@@ -64,11 +68,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (m.size() <= 4) return 0;
   m.resize(m.size() - 4);
   testsupport::ResetPlayers();
-  Entity* world[3] = {Make("buggy", 1, 1000), Make("demo_tank", 2, 1400), Make("demo_factory", 3, 3000)};
-  if (m.size() >= 8) {
-    const uint32_t k = GetNetU32(&m[4]);
-    if (k >= 1 && k <= 3 && world[k - 1]) PutNetU32(&m[4], world[k - 1]->props.id);
+  Entity* world[5] = {Make("buggy", 1, 1000), Make("demo_tank", 2, 1400), Make("demo_factory", 3, 3000),
+                      Make("demo_carrier", 2, 1600), Make("TubeCenter", 1, 1800)};
+  if (world[1] && world[3]) world[1]->GoInside(static_cast<int>(world[3]->props.id), false);
+  auto name = [&](size_t at) {
+    if (m.size() < at + 4) return;
+    const uint32_t k = GetNetU32(&m[at]);
+    if (k >= 1 && k <= 5 && world[k - 1]) PutNetU32(&m[at], world[k - 1]->props.id);
+  };
+  if (m[0] != 28 && m[0] != 29 && m[0] != 30) name(4);
+  if (m[0] == 19 || m[0] == 34 || m[0] == 35) {
+    name(8);
+    name(12);
   }
+  if (m[0] == 30)
+    for (size_t at = 12; at + 12 <= m.size(); at += 12) name(at);
   server.SetServer(selector & 8);
   // Bit 4: inside a running network mission (the loads of types 0 and 7 stay out: they would load
   // a mission and wait for peers that do not exist).

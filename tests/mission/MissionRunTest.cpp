@@ -411,7 +411,7 @@ TEST(MissionRun, TheHeadquartersEarnsAndItsCreatorsBuildAPlacedFactory) {
     }
     theGameServer().recordCreations = nullptr;
     ASSERT_EQ(created.size(), 1u) << story;
-    EXPECT_EQ(created[0].creator_count, 2);
+    EXPECT_EQ(created[0].creator_argument, 2);
     BuildingBase* factory = nullptr;
     for (Entity* e = owner.first_entity; e; e = e->next)
       if (e != model && e->tmpl == model->tmpl) factory = dynamic_cast<BuildingBase*>(e);

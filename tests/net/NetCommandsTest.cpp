@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "buildings/BTubeCenter.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -333,7 +334,7 @@ TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
   r.x = 1500;
   r.y = 900;
   r.direction = 3;
-  r.upgrade_level = 2;
+  r.extra_value = 2;
   r.scrap_resources[1] = 17;
   Entity* made = gs().CreateEntity(r);
   ASSERT_NE(made, nullptr);
@@ -404,6 +405,322 @@ TEST_F(NetCommands, AServiceGoesToThePeersWithItsAmount) {
   Dispatch(other, 0);
   other[4] = 0x77;
   Dispatch(other, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetCommands, ScrapNamesAndVariantsMapBothWays) {
+  const struct {
+    int variant;
+    const char* name;
+  } names[] = {{1, "scrap1_1"}, {9, "scrap3_3"}, {10, "bscrap1_1"}, {15, "bscrap2_3"}, {18, "bscrap3_3"}};
+  for (const auto& c : names) {
+    EXPECT_EQ(GameServer::ScrapNameOfVariant(c.variant), c.name);
+    EXPECT_EQ(GameServer::ScrapVariantOfName(c.name), c.variant) << c.name;
+  }
+  for (int v = 1; v <= 18; ++v)
+    EXPECT_EQ(GameServer::ScrapVariantOfName(GameServer::ScrapNameOfVariant(v).c_str()), v);
+  EXPECT_EQ(GameServer::ScrapNameOfVariant(0), "");
+  EXPECT_EQ(GameServer::ScrapNameOfVariant(19), "");
+  // Another prefix, a digit outside 1-3, a missing underscore or a longer name: no variant.
+  for (const char* other : {"wreck1_1", "scrap4_1", "scrap1_0", "bscrapx_2", "scrap11", "scrap1_1a", "scrap", ""})
+    EXPECT_EQ(GameServer::ScrapVariantOfName(other), 255) << other;
+  EXPECT_EQ(GameServer::ScrapVariantOfName(nullptr), 255);
+}
+
+struct NetTubes : NetCommands {
+  void SetUp() override {
+    NetCommands::SetUp();
+    testsupport::AddListedTemplate(templates, "TubeCenter", TEMPLATE_BUILDING, kTypeTubeCenterId, 0);
+  }
+  static uint32_t Batch(const Bytes& m) { return GetNetU32(m.data() + 4); }
+  static int Records(const Bytes& m) { return GetNetU16(m.data() + 8); }
+  static void ExpectValid(const Bytes& m) {
+    const char* why = "";
+    EXPECT_EQ(CheckGameMessage(m.data(), static_cast<int>(m.size()), &why), GameMessageCheck::Ok) << why;
+  }
+  std::vector<Entity*> TubeCentres(int owner) const {
+    std::vector<Entity*> out;
+    for (Entity* e = thePlayerTable().records[owner].first_entity; e; e = e->next)
+      if (e->TypeId() == kTypeTubeCenterId) out.push_back(e);
+    return out;
+  }
+};
+
+// A client's route of 120 pieces: two requests, three answers, and the same ids on every peer.
+TEST_F(NetTubes, ARouteGoesOutInNumberedBatchesAndEveryPeerMakesTheServersIds) {
+  Session(1, false);
+  for (int i = 0; i < 120; ++i) {
+    EntityCreateParams r;
+    r.class_name = "TubeCenter";
+    r.owner = 1;
+    r.x = 1000 + 16 * i;
+    r.y = 2000;
+    r.tube_connection_word = 0x0111;
+    r.tube_link = 2;
+    EXPECT_EQ(gs().CreateEntity(r), nullptr);
+  }
+  EXPECT_TRUE(sent.empty());
+  // Another player's tubes made again here (its tube change) are left to its own machine.
+  EntityCreateParams theirs;
+  theirs.class_name = "TubeCenter";
+  theirs.owner = 2;
+  EXPECT_EQ(gs().CreateEntity(theirs), nullptr);
+  gs().SetLastTubeSegmentFlag(2);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(gs().tube_request_pending);
+  gs().SetLastTubeSegmentFlag(-1);
+  EXPECT_TRUE(gs().tube_request_pending);
+  const auto requests = Sent(KVMSG_TubeRequest);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(Records(requests[0].bytes), 63);
+  EXPECT_EQ(Records(requests[1].bytes), 57);
+  for (uint32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(requests[k].destination, CNetDriver::kToServer);
+    EXPECT_EQ(Batch(requests[k].bytes), 2u << 16 | (k + 1));
+    ExpectValid(requests[k].bytes);
+  }
+
+  // The server makes them after the last request and answers everybody.
+  TearDown();
+  SetUp();
+  Session(0, true);
+  for (const auto& m : requests) Dispatch(m.bytes, 1);
+  const auto answers = Sent(KVMSG_CreateNewTube);
+  ASSERT_EQ(answers.size(), 3u);
+  const int counts[3] = {53, 53, 14};
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(answers[k].destination, CNetDriver::kToOthers);
+    EXPECT_EQ(Batch(answers[k].bytes), 3u << 16 | (k + 1));
+    EXPECT_EQ(Records(answers[k].bytes), counts[k]);
+    ExpectValid(answers[k].bytes);
+  }
+  std::vector<uint32_t> serverIds;
+  for (const auto& a : answers)
+    for (int i = 0; i < Records(a.bytes); ++i) serverIds.push_back(GetNetU32(a.bytes.data() + 12 + 24 * i + 20));
+  ASSERT_EQ(serverIds.size(), 120u);
+  for (uint32_t id : serverIds) {
+    Entity* e = gs().FindEntityById(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->props.owner, 1);
+  }
+  // Another player's request for player 1 is refused.
+  sent.clear();
+  Dispatch(requests[0].bytes, 2);
+  Dispatch(requests[1].bytes, 2);
+  EXPECT_TRUE(Sent(KVMSG_CreateNewTube).empty());
+
+  // A peer on which one creation fails (its id stands there already) still makes every other
+  // tube centre under the server's id; the requester stops waiting after the last batch.
+  TearDown();
+  SetUp();
+  Session(1, false);
+  gs().tube_request_pending = true;
+  Entity* squatter = Tank(1, 500, 500);
+  ASSERT_NE(squatter, nullptr);
+  gs().UnregisterEntityId(squatter->props.id);
+  squatter->props.id = serverIds[5];
+  gs().RegisterEntityId(serverIds[5], squatter);
+  Dispatch(answers[0].bytes, 2);  // not from the server
+  EXPECT_TRUE(TubeCentres(1).empty());
+  for (uint32_t k = 0; k < 2; ++k) Dispatch(answers[k].bytes, 0);
+  EXPECT_TRUE(TubeCentres(1).empty());  // the series is not complete yet
+  EXPECT_TRUE(gs().tube_request_pending);
+  Dispatch(answers[2].bytes, 0);
+  EXPECT_FALSE(gs().tube_request_pending);
+  EXPECT_EQ(TubeCentres(1).size(), 119u);
+  for (size_t i = 0; i < serverIds.size(); ++i) {
+    if (i == 5) continue;
+    Entity* e = gs().FindEntityById(serverIds[i]);
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_EQ(e->TypeId(), kTypeTubeCenterId);
+    EXPECT_EQ(e->props.x, 1000 + 16 * static_cast<int>(i));
+  }
+}
+
+// A request that the server cannot make at all is still answered, so the client stops waiting.
+TEST_F(NetTubes, ARequestThatMakesNothingIsAnsweredWithAnEmptyBatch) {
+  Session(0, true);
+  theTemplateLists().Clear();
+  templates.clear();
+  Bytes request(12 + 20, 0);
+  request[0] = KVMSG_TubeRequest;
+  PutNetU32(request.data() + 4, 1u << 16 | 1u);
+  PutNetU16(request.data() + 8, 1);
+  request[10] = 1;
+  Dispatch(request, 1);
+  const auto answers = Sent(KVMSG_CreateNewTube);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(Batch(answers[0].bytes), 1u << 16 | 1u);
+  EXPECT_EQ(Records(answers[0].bytes), 0);
+  ExpectValid(answers[0].bytes);
+}
+
+TEST_F(NetTubes, ParameterBatchesKeepTheWholeWordAndReachEveryPeer) {
+  // Single play applies at once.
+  EntityCreateParams r;
+  r.class_name = "TubeCenter";
+  r.owner = 0;
+  r.x = 800;
+  r.y = 800;
+  auto* tube = dynamic_cast<BTubeCenter*>(gs().CreateEntity(r));
+  ASSERT_NE(tube, nullptr);
+  gs().ChangeTubeParamsDWORD(tube->props.id, 7, 0xF00Fu, 0);
+  EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xF00Fu);
+  gs().SetLastCHParamFlag(0);
+  EXPECT_TRUE(sent.empty());
+  const uint32_t tubeId = tube->props.id;
+
+  // The server sends 250 changes as 106 + 106 + 38, numbered 1-3 of 3.
+  Session(0, true);
+  for (int i = 0; i < 249; ++i) gs().ChangeTubeParamsDWORD(0x00000100u + static_cast<uint32_t>(i), 7, 1, -1);
+  gs().ChangeTubeParamsDWORD(tubeId, 7, 0xABCDu, -1);
+  gs().SetLastCHParamFlag(-1);
+  const auto batches = Sent(KVMSG_ParamList);
+  ASSERT_EQ(batches.size(), 3u);
+  const int counts[3] = {106, 106, 38};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const Bytes& m = batches[k].bytes;
+    EXPECT_EQ(batches[k].destination, CNetDriver::kToOthers);
+    EXPECT_EQ(GetNetU16(m.data() + 2), counts[k]);
+    EXPECT_EQ(GetNetU32(m.data() + 8), 3u << 16 | (k + 1));
+    ExpectValid(m);
+  }
+  EXPECT_EQ(GetNetU32(batches[2].bytes.data() + 12 + 12 * 37 + 8), 0xABCDu);
+
+  // A client applies them once the series is complete, and only from the server.
+  Session(1, false);
+  Dispatch(batches[0].bytes, 2);
+  Dispatch(batches[1].bytes, 2);
+  Dispatch(batches[2].bytes, 2);
+  EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xF00Fu);
+  Dispatch(batches[0].bytes, 0);
+  Dispatch(batches[1].bytes, 0);
+  EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xF00Fu);
+  Dispatch(batches[2].bytes, 0);
+  EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xABCDu);
+
+  // A client's batch goes to the server, which applies it and passes it to the others; a batch
+  // that names another player is refused. A client sends no batch for another player's tubes
+  // (their own machine does).
+  Session(2, false);
+  sent.clear();
+  gs().ChangeTubeParamsDWORD(tubeId, 7, 0x1234u, 0);
+  gs().SetLastCHParamFlag(0);
+  EXPECT_TRUE(sent.empty());
+  gs().ChangeTubeParamsDWORD(tubeId, 7, 0x1234u, -1);
+  gs().SetLastCHParamFlag(-1);
+  const auto own = Sent(KVMSG_ParamList);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].destination, CNetDriver::kToServer);
+  EXPECT_EQ(own[0].bytes[4], 2);
+  Session(0, true);
+  sent.clear();
+  Bytes other = own[0].bytes;
+  other[4] = 1;
+  Dispatch(other, 2);
+  EXPECT_TRUE(Sent(KVMSG_ParamList).empty());
+  Dispatch(own[0].bytes, 2);
+  const auto forwarded = Sent(KVMSG_ParamList);
+  ASSERT_EQ(forwarded.size(), 1u);  // player 1, the only other connected human
+  EXPECT_EQ(forwarded[0].destination, 1);
+  EXPECT_EQ(tube->GetConnections() & 0xFFFFu, 0xABCDu);  // player 2's batch names player 0's tube: left alone
+}
+
+struct NetCarriers : NetCommands {
+  void SetUp() override {
+    NetCommands::SetUp();
+    templates.front().cargo[1] = 20;
+  }
+  Entity* Carrier(int owner, int x, int room) {
+    Entity* e = Tank(owner, x, 1000);
+    e->props.cargo_capacity = room;
+    e->props.cargo_free = room;
+    return e;
+  }
+  static bool In(const Entity* carrier, const Entity* unit) {
+    return carrier->props.IsInside(static_cast<int>(unit->props.id));
+  }
+};
+
+TEST_F(NetCarriers, TheServerLoadsForTheOwnerAndTellsEveryPeer) {
+  Session(0, true);
+  Entity* carrier = Carrier(1, 1000, 40);
+  Entity* other = Carrier(1, 1200, 40);
+  Entity* unit = Tank(1, 1100, 1000);
+  const Bytes enter = Short(KVMSG_GoInside, unit->props.id, carrier->props.id);
+  Dispatch(enter, 2);  // not its owner
+  EXPECT_FALSE(In(carrier, unit));
+  EXPECT_TRUE(Sent(KVMSG_GoInside).empty());
+  Dispatch(enter, 1);
+  EXPECT_TRUE(In(carrier, unit));
+  ASSERT_EQ(Sent(KVMSG_GoInside).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_GoInside)[0].bytes, enter);
+  EXPECT_EQ(Sent(KVMSG_GoInside)[0].destination, CNetDriver::kToOthers);
+
+  // A carrier change moves the unit and is sent; the same change again is neither.
+  Bytes change(16, 0);
+  change[0] = KVMSG_ChangeCarrier;
+  PutNetU32(change.data() + 4, unit->props.id);
+  PutNetU32(change.data() + 8, other->props.id);
+  PutNetU32(change.data() + 12, carrier->props.id);
+  Dispatch(change, 3);  // a computer player's unit is steered only by the server itself
+  EXPECT_TRUE(In(carrier, unit));
+  Dispatch(change, 1);
+  EXPECT_TRUE(In(other, unit));
+  EXPECT_FALSE(In(carrier, unit));
+  ASSERT_EQ(Sent(KVMSG_ChangeCarrier).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_ChangeCarrier)[0].bytes, change);
+  Dispatch(change, 1);
+  EXPECT_EQ(Sent(KVMSG_ChangeCarrier).size(), 1u);
+  // A full carrier takes nothing.
+  Entity* full = Carrier(1, 1300, 10);
+  PutNetU32(change.data() + 8, full->props.id);
+  PutNetU32(change.data() + 12, other->props.id);
+  Dispatch(change, 1);
+  EXPECT_TRUE(In(other, unit));
+  EXPECT_EQ(Sent(KVMSG_ChangeCarrier).size(), 1u);
+}
+
+TEST_F(NetCarriers, AClientAsksAndCarriesOutOnlyTheServersAnswer) {
+  Session(1, false);
+  Entity* carrier = Carrier(1, 1000, 40);
+  Entity* other = Carrier(1, 1200, 40);
+  Entity* unit = Tank(1, 1100, 1000);
+  EXPECT_TRUE(gs().GoInside(unit, carrier->props.id, 1));
+  EXPECT_FALSE(In(carrier, unit));
+  ASSERT_EQ(Sent(KVMSG_GoInside).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_GoInside)[0].destination, CNetDriver::kToServer);
+  // No carrier, or no room in it: nothing is asked.
+  EXPECT_FALSE(gs().GoInside(unit, kNoEntityId, 1));
+  Entity* full = Carrier(1, 1300, 10);
+  EXPECT_FALSE(gs().GoInside(unit, full->props.id, 1));
+  EXPECT_EQ(Sent(KVMSG_GoInside).size(), 1u);
+
+  const Bytes enter = Short(KVMSG_GoInside, unit->props.id, carrier->props.id);
+  Dispatch(enter, 2);
+  EXPECT_FALSE(In(carrier, unit));
+  Dispatch(enter, 0);
+  EXPECT_TRUE(In(carrier, unit));
+
+  EXPECT_TRUE(gs().ChangeCarrier(unit, other, carrier));
+  EXPECT_TRUE(In(carrier, unit));
+  ASSERT_EQ(Sent(KVMSG_ChangeCarrier).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_ChangeCarrier)[0].destination, CNetDriver::kToServer);
+  Dispatch(Sent(KVMSG_ChangeCarrier)[0].bytes, 0);
+  EXPECT_TRUE(In(other, unit));
+  EXPECT_FALSE(In(carrier, unit));
+
+  EXPECT_EQ(gs().SendEntityOut(other, unit->props.id), 1);
+  const auto out = Sent(KVMSG_SendEntOut);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].destination, CNetDriver::kToServer);
+  ASSERT_EQ(out[0].bytes.size(), 32u);
+  EXPECT_EQ(GetNetU32(out[0].bytes.data() + 4), unit->props.id);
+  EXPECT_EQ(GetNetU32(out[0].bytes.data() + 8), other->props.id);
+  EXPECT_TRUE(In(other, unit));
 }
 
 }  // namespace

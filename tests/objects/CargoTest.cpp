@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "net/GameMessages.h"
+#include "net/GameServer.h"
 #include "objects/EntityWorldFixture.h"
 #include "platform/app/App.h"
 #include "render/ConstAnim.h"
@@ -288,8 +290,16 @@ TEST_F(Cargo, NetworkServerReportsThePlaceAndAClientTakesIt) {
   EXPECT_EQ(unit->props.direction, 3);
   EXPECT_EQ(unit->props.turn_mask, 6);
   // A client's own requests go to the server and change nothing here.
-  EXPECT_FALSE(server.GoInside(unit, carrier->props.id, 1));
-  EXPECT_EQ(server.SendEntityOut(carrier, unit->props.id), 0);
+  std::vector<GameServer::NetMessage> sent;
+  server.recordMessages = &sent;
+  EXPECT_TRUE(server.GoInside(unit, carrier->props.id, 1));
+  EXPECT_EQ(server.SendEntityOut(carrier, unit->props.id), 1);
+  server.recordMessages = nullptr;
+  EXPECT_FALSE(carrier->props.IsInside(static_cast<int>(unit->props.id)));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].bytes[0], KVMSG_GoInside);
+  EXPECT_EQ(sent[1].bytes[0], KVMSG_SendEntOut);
+  for (const GameServer::NetMessage& m : sent) EXPECT_EQ(m.destination, CNetDriver::kToServer);
 }
 
 TEST_F(Cargo, ExitCandidatesInOrderAMissingNodeStandsForTheDrawingPosition) {

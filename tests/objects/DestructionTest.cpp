@@ -226,8 +226,8 @@ TEST_F(Destruction, ScrapAmountsBySelfDestructOrByTheEnemy) {
     EXPECT_EQ(r.x, 1000);
     EXPECT_EQ(r.y, 2000);
     EXPECT_EQ(r.height, 30);
-    EXPECT_EQ(r.carrier_id, -1);
-    EXPECT_EQ(r.inside_type, 79);
+    EXPECT_EQ(r.carrier, -1);
+    EXPECT_EQ(r.default_word, 79);
     EXPECT_EQ(r.last_byte, 255);
     // The pile holds what the record gave it.
     Entity* pile = thePlayerTable().records[11].first_entity;

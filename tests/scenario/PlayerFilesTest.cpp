@@ -234,7 +234,7 @@ TEST_F(PlayerFiles, CreateEntityRegistersTubeCentres) {
   r.owner = 0;
   r.x = 1000;
   r.y = 2000;
-  r.tube_connection = 0x0105;
+  r.tube_connection_word = 0x0105;
   r.tube_link = 7;
   // Without a tubes net of the owner the tube centre is only made.
   ASSERT_EQ(PlayerTubesNet(0), nullptr);

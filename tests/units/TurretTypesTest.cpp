@@ -400,7 +400,7 @@ TEST_F(KlayworTest, TransformingMakesTheBuildingWhichRemovesTheKlaywor) {
   EXPECT_EQ(Trace("EventManager::OnObjectDeselected").size(), 1u);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].class_name, "erpmilitary");
-  EXPECT_EQ(records[0].upgrade_level, 2);
+  EXPECT_EQ(records[0].extra_value, 2);
   EXPECT_EQ(records[0].direction, 3);
   Entity* building = nullptr;
   for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
