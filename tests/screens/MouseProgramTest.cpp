@@ -80,6 +80,14 @@ std::vector<Drawn> DrawnUnits(bool own, const char* namePart) {
   return out;
 }
 
+// The markers of where units were sent (they remove themselves after a while).
+int MoveMarkers() {
+  int n = 0;
+  for (Entity* e = thePlayerTable().records[kNeutralPlayer].first_entity; e; e = e->next)
+    n += e->tmpl && e->tmpl->name == "move_target";
+  return n;
+}
+
 std::vector<Entity*> Chain() {
   std::vector<Entity*> out;
   for (Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected) out.push_back(e);
@@ -190,7 +198,9 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   }
   ASSERT_TRUE(found) << "no ground in an own unit's range on the screen";
   const int startX = tank.e->props.x, startY = tank.e->props.y;
+  const int markers = MoveMarkers();
   game.Click(gx, gy);
+  EXPECT_EQ(MoveMarkers(), markers + 1) << "no move marker where the unit was sent";
   EXPECT_TRUE(game.PassesUntil(200, [&] { return tank.e->props.x != startX || tank.e->props.y != startY; }))
       << "the tank did not move";
   game.Passes(60);
