@@ -355,6 +355,5 @@ void BuildTubeLine() {
 
 void CancelTubeLine() {
   TubesNet* net = LocalTubesNet();
-  if (!net || !net->drawing || !thePickResults().CursorGroundValid) return;
-  DropTubePlan(net);
+  if (net && net->drawing) DropTubePlan(net);
 }

@@ -19,7 +19,9 @@ void OrderSelectionBoard(Entity* transporter);
 void OrderSelectionAttack(Entity* target);
 // The marker that shows where units were sent; it removes itself. Null when it cannot be made.
 Entity* CreateMoveMarker(int x, int z);
-// Tube drawing: the plan's end follows the cursor; a left press lays the line, a right press drops it.
+// Tube drawing, while a building's connect-tubes command has started a plan: the plan's end
+// follows the cursor's tile (mouse moves), a left press on the ground lays the line, and a right
+// press on the ground or a new selection drops the plan (CancelTubeLine tests no cursor).
 void UpdateTubeLine();
 void BuildTubeLine();
 void CancelTubeLine();
