@@ -153,11 +153,11 @@ TEST_F(GameProgram, RunsFramesAndEndsOnSigterm) {
   for (const char* failure : {"Weapon: ", "Syntax error", "Lexical error", "Failed", "failed"})
     EXPECT_EQ(log.find(failure), std::string::npos) << failure << "\n" << log;
   // Start-up prepares every demo template and the exit deletes each one.
-  EXPECT_NE(log.find("Prepare: 28 buildings, 70 units, 27 objects, 9 editor helpers, 2 technologies\n"),
+  EXPECT_NE(log.find("Prepare: 28 buildings, 70 units, 28 objects, 9 editor helpers, 2 technologies\n"),
             std::string::npos)
       << log;
   EXPECT_LT(log.find("Prepare: done\n"), log.find("Deleting UnitTemplate "));
-  EXPECT_EQ(CountOf(log, "Deleting UnitTemplate "), 136);
+  EXPECT_EQ(CountOf(log, "Deleting UnitTemplate "), 137);
   for (const char* name : {"tubecenter", "orca", "explo_pipe", "spawn", "radar"})
     EXPECT_EQ(CountOf(log, std::string("Deleting UnitTemplate ") + name + "\n"), 1) << name;
   EXPECT_NE(ReadText(root_ / "logs" / "net.log").find("\nCommandline: "), std::string::npos);

@@ -77,9 +77,9 @@ struct DemoTemplates : ::testing::Test {
 TEST_F(DemoTemplates, EveryTemplateLoadsWithModelAndFootprint) {
   for (const char* f : kFailures) EXPECT_EQ(log.Count(f), 0) << f << "\n" << log.Text();
   // 45 units (the mine among them), the builder drone, 6 projectiles, 18 scrap piles, 27 buildings, the drone
-  // headquarters, 5 scenery objects, the interception marker, a technology object, 20 effect
-  // objects, 9 editor helpers and 2 technologies.
-  ASSERT_EQ(all.size(), 136u);
+  // headquarters, 5 scenery objects, the interception marker, a technology object, 21 effect
+  // objects (the move marker among them), 9 editor helpers and 2 technologies.
+  ASSERT_EQ(all.size(), 137u);
 
   std::ofstream out(testsupport::TestOutputDir("objects") + "/templates.txt");
   static const char* const kUnitClasses[] = {"LightGround", "HeavyGround", "Air", "Water", "DeepWater", "Static"};

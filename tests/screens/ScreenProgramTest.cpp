@@ -207,10 +207,17 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   game.MouseTo(x, y);
   game.Passes(2);
   ASSERT_FALSE(theGuiManager().IsMouseOverWindow()) << x << "," << y;
+  // Alone out of its reach the tank would only be pointed at the scout: with a second own unit in
+  // the selection the click queues the group's attack.
+  Entity* second = nullptr;
+  for (Entity* e = thePlayerTable().records[thePlayerTable().local_player].first_entity; e && !second; e = e->next)
+    if (e != tank && e->IsUnit() && e->IsSelectable()) second = e;
+  ASSERT_NE(second, nullptr) << "no second own unit";
+  tank->next_selected = second;
   const int before = theAutoMoveOrders().GetCount();
   theFrameRequests().autoMove = false;
   game.Click(x, y);
-  EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > before) << "no attack queued";
+  EXPECT_TRUE(theFrameRequests().autoMove && theAutoMoveOrders().GetCount() > before) << "no attack queued";
   // A right click deselects.
   game.Click(W / 2, H / 2, 1);
   EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
