@@ -24,6 +24,7 @@
 #include "gui/UserPathPanel.h"
 #include "objects/Entity.h"
 #include "buildings/BuildingBase.h"
+#include "platform/app/App.h"
 #include "net/GameServer.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/EndOfGame.h"
@@ -198,8 +199,9 @@ void RightButton(bool down) {
   }
   if (GuiWindowDragging()) return;
   if (in.cameraDragActive) {
-    // The cursor comes back where the drag began.
+    // The cursor comes back where the drag began, the system's pointer too.
     theGuiManager().SetMousePos(in.dragAnchor[0], in.dragAnchor[1]);
+    papp::WarpMouse(in.dragAnchor[0], in.dragAnchor[1]);
     view.mouseX = in.dragAnchor[0];
     view.mouseY = in.dragAnchor[1];
     if (!view.buttonStates[0]) {
