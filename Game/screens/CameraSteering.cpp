@@ -4,15 +4,23 @@
 #include <cmath>
 
 #include "core/CoreRenderer.h"
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiManager.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
+#include "scenario/BriefingPlayer.h"
+#include "scenario/EventActions.h"
 #include "scenario/EventManager.h"
 #include "scenario/GameOptions.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/CameraFXClass.h"
 #include "screens/GameView.h"
+#include "services/Plane.h"
+#include "terrain/Grid.h"
 
 namespace {
 constexpr float kTwoPi = 6.2831853f;
@@ -316,6 +324,123 @@ void SteerCamera(float dt) {
     CameraAngleToEntity(sel, nullptr, nullptr);
 }
 
-// STUB: the view's mouse selection ("Selecting and giving orders: ...") selects what the box
-// holds; nothing arms the box before it.
-void FinishSelectionBox() {}
+namespace {
+// A unit the box may take: the local player's, selectable, not inside a carrier.
+bool BoxTakes(const Entity* e) {
+  return e->tmpl && e->tmpl->kind == TEMPLATE_UNIT && e->IsSelectable() && e->props.transp_id == -1;
+}
+
+// Puts the entity in front of the chain; with add an entity already in it stays where it is.
+void PutInChain(Entity* e, bool add) {
+  ViewInput& in = theViewInput();
+  if (add)
+    for (const Entity* c = in.SelectedEntity; c; c = c->next_selected)
+      if (c == e) return;
+  e->next_selected = in.SelectedEntity;
+  in.SelectedEntity = e;
+}
+
+Entity* LocalEntities() {
+  PlayerTable& players = thePlayerTable();
+  PlayerRecord* rec = players.get(players.local_player);
+  return rec ? rec->first_entity : nullptr;
+}
+
+// The four planes through p[0..3] and their neighbours, all facing inside (towards the centre).
+void FacePlanesInside(Plane planes[4], const Vec3& centre) {
+  for (int i = 0; i < 4; ++i)
+    if (planes[i].Distance(&centre) < 0.0f)
+      planes[i].Set(-planes[i].nx, -planes[i].ny, -planes[i].nz, -planes[i].d);
+}
+
+// Mode 0: planes through the camera and the screen rectangle's corners on the view plane.
+void ScreenBoxPlanes(const Vec3& a, const Vec3& b, Plane planes[4]) {
+  const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+  const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+  Vec3 corner, xSpan, ySpan;
+  theCoreRenderer().GetViewPlane(&corner, &xSpan, &ySpan);
+  // The view plane's v grows up the screen.
+  auto onPlane = [&](float u, float v) {
+    Vec3 p, du, dv;
+    p.Add(&corner, du.Scale(&xSpan, u))->AddAssign(dv.Scale(&ySpan, 1.0f - v));
+    return p;
+  };
+  const Vec3 eye = theGameView().CameraPoint();
+  const Vec3 c[4] = {onPlane(left, top), onPlane(right, top), onPlane(right, bottom), onPlane(left, bottom)};
+  for (int i = 0; i < 4; ++i) planes[i].FromPoints(&eye, &c[i], &c[(i + 1) % 4]);
+  // The ray through the rectangle's middle, well in front of the camera.
+  Vec3 mid = onPlane((left + right) * 0.5f, (top + bottom) * 0.5f), dir, far;
+  dir.Subtract(&mid, &eye);
+  far.Add(&eye, dir.Scale(&dir, 100.0f));
+  FacePlanesInside(planes, far);
+}
+
+// Mode 2: a ground rectangle between the corners, along the camera's right and forward axes.
+void GroundBoxPlanes(const Vec3& a, const Vec3& b, Plane planes[4]) {
+  float fwd[2], right[2];
+  GroundAxes(theGameView().yaw, fwd, right);
+  const float ra = a.x * right[0] + a.z * right[1], rb = b.x * right[0] + b.z * right[1];
+  const float fa = a.x * fwd[0] + a.z * fwd[1], fb = b.x * fwd[0] + b.z * fwd[1];
+  planes[0].Set(right[0], 0.0f, right[1], -std::min(ra, rb));
+  planes[1].Set(-right[0], 0.0f, -right[1], std::max(ra, rb));
+  planes[2].Set(fwd[0], 0.0f, fwd[1], -std::min(fa, fb));
+  planes[3].Set(-fwd[0], 0.0f, -fwd[1], std::max(fa, fb));
+}
+}  // namespace
+
+void BeginSelectionBox(int button, int down) {
+  if (button != 0 || !down || theGameState != GS_InGame || theMapEditorActive) return;
+  if (theGameState == GS_NetworkSave || BriefingPlayer::IsActive() || CameraFXClass::IsActive() ||
+      theGameStateStruct().paused || !theInputLocks().MouseInputAllowed(kMouseBitLeft))
+    return;
+  ViewInput& in = theViewInput();
+  in.boxPending = false;
+  // A press in the shown move range is a move, not a box.
+  if (theGrid && theGrid->range_overlay_on() && (theGrid->marker_flags & kGridMarkerShown) == kGridMarkerShown) return;
+  if (theGameOptions().unitSelectionMode == 0) {
+    float x = 0.0f, y = 0.0f;
+    theGuiManager().GetMousePosNormalized(&x, &y);
+    in.boxStart = in.boxCurrent = Vec3{x, y, 0.0f};
+  } else {
+    if (!thePickResults().CursorGroundValid) return;
+    in.boxStart = in.boxCurrent = thePickResults().CursorGround;
+  }
+  in.boxPending = true;
+}
+
+void SelectUnitsInPlanes(const Plane planes[4], bool add) {
+  for (Entity* e = LocalEntities(); e; e = e->next) {
+    if (!BoxTakes(e)) continue;
+    const Vec3 p{static_cast<float>(e->props.x), static_cast<float>(e->props.height), static_cast<float>(e->props.y)};
+    bool inside = true;
+    for (int i = 0; i < 4 && inside; ++i) inside = planes[i].IsInFront(&p);
+    if (inside) PutInChain(e, add);
+  }
+}
+
+void FinishSelectionBox() {
+  ViewInput& in = theViewInput();
+  if (theGrid) theGrid->hide_range_overlay();
+  const bool add = theGameView().IsCtrlHeld();
+  if (!add) ClearSelectionChain();
+  const int mode = theGameOptions().unitSelectionMode;
+  if (mode == 1) {
+    const float rx = in.boxCurrent.x - in.boxStart.x, rz = in.boxCurrent.z - in.boxStart.z;
+    const float radius2 = rx * rx + rz * rz;
+    for (Entity* e = LocalEntities(); e; e = e->next) {
+      if (!BoxTakes(e)) continue;
+      const float dx = static_cast<float>(e->props.x) - in.boxStart.x, dz = static_cast<float>(e->props.y) - in.boxStart.z;
+      if (dx * dx + dz * dz < radius2) PutInChain(e, add);
+    }
+  } else {
+    Plane planes[4];
+    if (mode == 0) ScreenBoxPlanes(in.boxStart, in.boxCurrent, planes);
+    else GroundBoxPlanes(in.boxStart, in.boxCurrent, planes);
+    SelectUnitsInPlanes(planes, add);
+  }
+  Entity* head = in.SelectedEntity;
+  // One unit is a selection like a click on it, whatever Ctrl says.
+  if (head && !head->next_selected) SelectEntity(false, head, false);
+  // An empty box leaves nothing selected, with the panel and the unit camera gone.
+  else if (!head && !add) DeselectEntity();
+}

@@ -1,8 +1,11 @@
 #pragma once
-// Keyboard and mouse input of the game view, as the main window's handlers pass it on.
+// Keyboard and mouse input of the game view, as the main window's handlers pass it on. Every mouse
+// handler offers the event to the interface first; buttons are 0 left, 1 right, 2 middle.
 void HandleGameKey(int code, int down);
+// x, y: the client position; dx, dy: the change since the last move.
 void HandleGameMouseMove(int x, int y, int dx, int dy);
-void HandleGameMouseWheel(float notches);
+// delta: wheel notches (one notch is 1.0 or -1.0).
+void HandleGameMouseWheel(float delta);
 void HandleGameMouseButton(int button, int down);
 void HandleGameDoubleClick(int button);
 void LogTypedChar(int ch);
@@ -17,5 +20,3 @@ void ResetCargoView();
 void ToggleObjectPanel();
 // The statistics screen's page, 0 or 1 (Space switches).
 extern int StatisticsPage;
-// The least click path of the game view (state 2): select, move, attack, deselect.
-void LeastClickPath(int button, int down);

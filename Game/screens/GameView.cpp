@@ -11,14 +11,21 @@
 #include "platform/app/App.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiServices.h"
+#include "gui/GuiSidebar.h"
 #include "objects/Entity.h"
 #include "render/MapEnvironment.h"
+#include "scenario/EndOfGame.h"
 #include "scenario/EventManager.h"
+#include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/CameraFXClass.h"
 #include "screens/GameInput.h"
+#include "screens/PlacementState.h"
+#include "services/GameRandom.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
+#include "units/UnitBase.h"
 
 bool ShortRangePlanning = false;
 
@@ -55,16 +62,123 @@ bool AiFastForward = false;
 bool ShowUnitLabels = false;
 bool ShowAllUserPaths = false;
 
-void SelectEntity(bool centerCamera, Entity* entity) {
-  if (!entity) entity = thePickResults().HoverEntity;
-  StubTrace("SelectEntity %d %08x", centerCamera ? 1 : 0, entity ? entity->props.id : 0);
-  ClearSelectionChain();
+namespace {
+constexpr int kTypeIonstar = 20, kTypeTessera = 25, kTypePluton = 29, kTypeRune = 32, kTypeSkull = 34;
+// The rose keeps its chosen part less 8 in bits 13-17; part 16 is none.
+constexpr uint32_t kRoseChosenNone = 8u << 13;
+
+// An active zoom view widens again.
+void EndShiftLook() {
+  int& zoom = theCameraController().ZoomState;
+  if (zoom == 1 || zoom == 2) zoom = 5;
+}
+
+// The move range of the only selected unit, planned with the shared work buffers.
+void ShowMoveRange(UnitBase* unit) {
+  if (unit->props.transp_id != -1) {
+    if (theGrid) theGrid->hide_range_overlay();
+    unit->ScanAttackTargetsHere();
+    return;
+  }
+  ShortRangePlanning = unit->IsWaterUnit();
+  unit->BindSharedWorkBuffers();
+  unit->ComputeMoveRange();
+  if (theGrid) theGrid->place_range_overlay(unit);
+  unit->DrawMoveRange(theGrid ? theGrid->range_texture : -1);
+  unit->FindTransporters();
+  unit->BindPlayerWorkBuffers();
+  ShortRangePlanning = false;
+  unit->ScanAttackTargetsHere();
+}
+
+bool InChain(const Entity* entity) {
+  for (const Entity* e = theViewInput().SelectedEntity; e; e = e->next_selected)
+    if (e == entity) return true;
+  return false;
+}
+
+// Takes the entity out of the chain; the head moves on when it was the head.
+void UnlinkFromChain(Entity* entity) {
+  Entity** link = &theViewInput().SelectedEntity;
+  while (*link && *link != entity) link = &(*link)->next_selected;
+  if (!*link) return;
+  *link = entity->next_selected;
+  entity->next_selected = nullptr;
+}
+}  // namespace
+
+int SelectionReplyVoice(const Entity* entity, int roll) {
+  const EntityProps& p = entity->props;
+  if (p.energy_max > 0 && static_cast<float>(p.energy) / static_cast<float>(p.energy_max) < 0.2f && roll < 40) return 5;
+  const float health = p.health_max > 0 ? static_cast<float>(p.health) / static_cast<float>(p.health_max) : 1.0f;
+  if (health < 0.2f) return 12;
+  if (health < 0.6f) return 11;
+  return 10;
+}
+
+void SelectEntity(bool centerCamera, Entity* entity, bool chainEdit) {
+  ViewInput& in = theViewInput();
+  CameraControllerState& cc = theCameraController();
+  const GameOptions& options = theGameOptions();
+  // 1.
+  in.groupSelectionFlag = false;
   ResetCargoView();
-  if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) return;
-  theViewInput().SelectedEntity = entity;
+  if (!entity) entity = thePickResults().TargetEntity;
+  if (!entity || !entity->IsSelectable() || entity->props.owner != thePlayerTable().local_player) {
+    DeselectEntity();
+    return;
+  }
+  // 2.
+  EventManager::OnObjectSelected(entity);
+  if (theGrid) theGrid->rose_flags = (theGrid->rose_flags & ~(31u << 13)) | kRoseChosenNone;
+  CancelTubeLine();
+  // The old selection's command popup is hidden, not destroyed: this may run from a click of that
+  // very popup, which goes on after its callback returns. The next popup replaces it.
+  if (in.SelectedEntity && theHud().actionPopup) theHud().actionPopup->Show(false);
+  if (chainEdit && theGameView().IsCtrlHeld()) {
+    // 3. Ctrl toggles the entity in the chain.
+    if (InChain(entity)) {
+      UnlinkFromChain(entity);
+    } else {
+      entity->next_selected = in.SelectedEntity;
+      in.SelectedEntity = entity;
+    }
+  } else {
+    // 4.
+    ClearSelectionChain();
+    in.SelectedEntity = entity;
+    if (!cc.UnitCameraOn && options.stratcam) ToggleUnitCamera();
+    // 5. A single selection shows what it can reach.
+    if (theUserPathTool().pathMode == kPathModeOff) {
+      auto* unit = entity->IsUnit() ? static_cast<UnitBase*>(entity) : nullptr;
+      if (unit && !(unit->props.flags & kEntityFlagUnitIsActive) && IsAllianceOnTurn(unit->props.owner))
+        ShowMoveRange(unit);
+      else if (theGrid)
+        theGrid->hide_range_overlay();
+    }
+  }
+  // 6.
+  if (centerCamera || cc.UnitCameraOn) {
+    if (cc.UnitCameraOn && !cc.unitCameraReturn.valid) {
+      const GameView& view = theGameView();
+      cc.unitCameraReturn = CameraReturn{true, view.cameraX, view.GetCameraHeight(), view.cameraZ, view.yaw, view.pitch};
+    }
+    CenterCameraOnUnit(entity, entity->IsUnit() && cc.UnitCameraOn ? 1 : 0);
+  }
+  // 7. The reply voice.
+  const int type = entity->TypeId();
+  if (entity->IsUnit() && type != kTypeIonstar && type != kTypeTessera && type != kTypePluton && type != kTypeRune &&
+      type != kTypeSkull) {
+    const int roll = korv::rand() % 100;
+    theEngineServices().PlayUnitSound(SelectionReplyVoice(entity, roll), entity);
+  } else if (entity->tmpl) {
+    const TemplateSounds& list = entity->tmpl->sound_selection;
+    theEngineServices().PlayRandomSound(list.refs, static_cast<unsigned>(list.count), entity);
+  }
+  // 8. A selected unit gives up its pending actions and its user-path orders.
   entity->BuildActionPanel();
   entity->ClearActions();
-  EventManager::OnObjectSelected(entity);
+  RemoveUnitFromPathGroups(entity);
 }
 
 void ClearSelectionChain() {
@@ -77,16 +191,18 @@ void ClearSelectionChain() {
 }
 
 void DeselectEntity() {
-  Entity* head = theViewInput().SelectedEntity;
-  StubTrace("DeselectEntity %08x", head ? head->props.id : 0);
-  if (head) EventManager::OnObjectDeselected(head);
+  ViewInput& in = theViewInput();
+  in.groupSelectionFlag = false;
+  if (Entity* head = in.SelectedEntity) {
+    EventManager::OnObjectDeselected(head);
+    head->pending_command = 0;
+  }
+  thePlacementState().kind = 0;
   ClearSelectionChain();
   if (theGrid) theGrid->hide_range_overlay();
+  EndShiftLook();
   GuiSidebar::CloseObjectPanel(nullptr);
-  if (theCameraController().UnitCameraOn) ToggleUnitCamera();
-  // An active zoom view widens again.
-  int& zoom = theCameraController().ZoomState;
-  if (zoom == 1 || zoom == 2) zoom = 5;
+  if (theCameraController().UnitCameraOn && theGameOptions().stratcam) ToggleUnitCamera();
 }
 
 void GameView::SaveCameraState(CameraState* state) const {

@@ -132,15 +132,19 @@ float ApproachAngle(float a, float b, float f);
 // searches then use a budget of 25 cells instead of 45 and the place searches cells 23 to 76.
 extern bool ShortRangePlanning;
 
-// STUB: the view's selection of the screens subsystem replaces this least form: no camera,
-// range display, voices or chain editing. Selects the entity, or the one under the cursor when
-// null; an entity that is not selectable or not the local player's empties the selection.
-void SelectEntity(bool centerCamera, Entity* entity);
+// Selects the entity, or TargetEntity when null; with Ctrl the entity is taken out of the chain or
+// put in front of it. Anything not selectable or not the local player's deselects. A single
+// selection shows its move range; the camera centres when asked or while the unit camera is on.
+// Without chainEdit Ctrl is not looked at (the box's single unit).
+void SelectEntity(bool centerCamera, Entity* entity, bool chainEdit = true);
 // Unlinks every selected entity and empties the selection, telling no one.
 void ClearSelectionChain();
-// STUB: the view's deselection: tells the events, empties the selection, clears the grid's range
-// overlay, closes the object panel and stops the unit camera.
+// Tells the events, cancels a placement, empties the selection, hides the grid's range display,
+// closes the object panel and leaves the unit camera.
 void DeselectEntity();
+// The unit voice kind a selection answers with: a random roll 0..99 chooses the low-energy reply
+// (below 40), else the health decides.
+int SelectionReplyVoice(const Entity* entity, int roll);
 // The unit camera's switch: on, it centres on the selection and keeps the camera for the way
 // back; off, it glides back to the kept height and pitch.
 void ToggleUnitCamera();
@@ -170,8 +174,15 @@ float CloseUpDuration(const Vec3& a, const Vec3& b);
 Quat QuatFromPitchYaw(float pitch, float yaw);
 // The camera steering of the controller's frame step (after the zoom view).
 void SteerCamera(float dt);
-// Ends the selection box: selects what it holds.
+// The selection box: a left press arms it (boxPending), the camera controller turns a held drag
+// into boxActive and on release calls FinishSelectionBox, which selects the local player's units
+// inside it (with Ctrl added to the selection).
+void BeginSelectionBox(int button, int down);
 void FinishSelectionBox();
+struct Plane;
+// Adds the local player's selectable units outside carriers that lie inside all four planes to the
+// chain; with add, units already in it are skipped.
+void SelectUnitsInPlanes(const Plane planes[4], bool add);
 
 
 // The terrain under a camera at (x, z): the centre height weighed twice against the four heights

@@ -44,9 +44,11 @@ void DrawCutsceneScreen() {
   StubTrace("DrawCutsceneScreen");
   if (!UpdateVideo()) theScriptRunning() = true;
 }
-// STUB: the view's mouse handling keeps the one entity whose help tip is open and closes it here;
-// until it does, help tips belong to their entities and no global one is open.
-void HideObjectHelpWindow() { StubTrace("HideObjectHelpWindow"); }
+void HideObjectHelpWindow() {
+  ViewInput& in = theViewInput();
+  if (Entity* e = in.helpTipEntity) e->HideHelpTip();
+  in.helpTipEntity = nullptr;
+}
 void DrawStatisticsScreen() {
   StubTrace("DrawStatisticsScreen");
   PresentEmptyFrame();

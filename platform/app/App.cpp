@@ -294,6 +294,10 @@ void CaptureMouse(bool capture) {
   if (S().initialised && !S().headless) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
+void WarpMouse(int x, int y) {
+  if (S().initialised && !S().headless && S().main && S().main->sdl) SDL_WarpMouseInWindow(S().main->sdl, x, y);
+}
+
 bool GetDesktopSize(int* width, int* height) {
   SDL_DisplayMode mode;
   if (!S().initialised || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;

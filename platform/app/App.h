@@ -67,6 +67,9 @@ uint64_t GetTicks();
 using TickSource = uint64_t (*)();
 void SetTickSource(TickSource source);
 void CaptureMouse(bool capture);
+// Puts the system's mouse pointer at a client position of the main window (the pointer's motion
+// message follows); nothing without a window.
+void WarpMouse(int x, int y);
 // False (and nothing written) when the video system is not started.
 bool GetDesktopSize(int* width, int* height);
 

@@ -3,6 +3,7 @@
 #include "CoreTestSupport.h"
 #include "core/CGameApp.h"
 #include "core/COutputWindow.h"
+#include "gui/GuiManager.h"
 #include "platform/app/App.h"
 #include "screens/GameView.h"
 #include "support/LogCapture.h"
@@ -23,6 +24,29 @@ class OutputWindowTest : public CoreTest {
  protected:
   COutputWindow window;
 };
+
+// A window over the whole screen that takes every button and wheel event it is offered.
+struct Recorder : GuiWidget {
+  Recorder() : GuiWidget(GuiRect{0, 0, 4000, 4000}) {}
+  int OnMouseButton(int button, int down, int, int) override {
+    buttons.push_back(button * 10 + down);
+    return 1;
+  }
+  int OnMouseWheel(float delta) override {
+    wheel.push_back(delta);
+    return 1;
+  }
+  std::vector<int> buttons;
+  std::vector<float> wheel;
+};
+
+Recorder* AddRecorder() {
+  auto* r = new Recorder();
+  theGuiManager().AddWindow(r);
+  r->Show(true);
+  theGuiManager().SetMousePos(10, 10);
+  return r;
+}
 
 // The keys reach the game's handler, which keeps the key-state table: each delivered press and
 // release shows there; typed characters show in its log line.
@@ -69,25 +93,42 @@ TEST_F(OutputWindowTest, AltSpecialCases) {
 }
 
 TEST_F(OutputWindowTest, WheelNotches) {
+  Recorder* recorder = AddRecorder();
   for (int delta : {120, -240, 240, -120}) {
     papp::Message m;
     m.type = papp::MsgType::MouseWheel;
     m.wheelDelta = delta;
     window.Dispatch(m);
   }
-  EXPECT_EQ(Trace(), (Lines{"HandleGameMouseWheel 1.0", "HandleGameMouseWheel -2.0", "HandleGameMouseWheel 2.0",
-                            "HandleGameMouseWheel -1.0"}));
+  EXPECT_EQ(recorder->wheel, (std::vector<float>{1.0f, -2.0f, 2.0f, -1.0f}));
+  theGuiManager().RemoveAllWindows();
 }
 
 TEST_F(OutputWindowTest, MouseClampedInWindowAndButtons) {
   theLastCursor() = LastCursor();
+  // Where each move reaches the game (the view's mouse) and the last position it is measured from.
+  Lines seen;
+  auto note = [&] {
+    const GameView& v = theGameView();
+    seen.push_back(std::to_string(v.mouseX) + " " + std::to_string(v.mouseY) + " last " +
+                   std::to_string(theLastCursor().x) + " " + std::to_string(theLastCursor().y));
+  };
   renderer.windowed = true;
   window.OnMouseMove(700, 500);  // beyond the right and bottom edge of 640 x 480
+  note();
   window.OnMouseMove(-5, 10);
+  note();
   window.OnNcMouseMove(3, 3);  // ignored in a window
+  note();
   renderer.windowed = false;
   window.OnMouseMove(700, 500);  // full screen: not clamped
+  note();
   window.OnNcMouseMove(3, 4);
+  note();
+  EXPECT_EQ(seen, (Lines{"639 479 last 639 479", "0 10 last 0 10", "0 10 last 0 10", "700 500 last 700 500",
+                         "3 4 last 3 4"}));
+  // The buttons and the double click reach the interface (which the game offers them to first).
+  Recorder* recorder = AddRecorder();
   papp::Message b;
   b.type = papp::MsgType::DoubleClick;
   b.button = 2;
@@ -97,9 +138,8 @@ TEST_F(OutputWindowTest, MouseClampedInWindowAndButtons) {
   window.Dispatch(b);
   b.type = papp::MsgType::ButtonUp;
   window.Dispatch(b);
-  EXPECT_EQ(Trace(), (Lines{"HandleGameMouseMove 639 479 639 479", "HandleGameMouseMove 0 10 -639 -469",
-                            "HandleGameMouseMove 700 500 700 490", "HandleGameMouseMove 3 4 -697 -496",
-                            "HandleGameDoubleClick 2", "HandleGameMouseButton 1 1", "HandleGameMouseButton 1 0"}));
+  EXPECT_EQ(recorder->buttons, (std::vector<int>{21, 11, 10}));
+  theGuiManager().RemoveAllWindows();
 }
 
 TEST_F(OutputWindowTest, ActivationReleasesModifiers) {

@@ -29,6 +29,7 @@
 #include "render/StartupFonts.h"
 #include "scenario/EventActions.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/GameOptions.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/TextDatabase.h"
@@ -87,7 +88,11 @@ TEST_P(HudWindowsPicture, TheWholeHudOverM1) {
   for (Entity* e : units)
     if (e->tmpl->name.find("tank") != std::string::npos) tank = e;
   ASSERT_NE(tank, nullptr) << "m1 has no tank";
+  // The camera stays where the test puts it: no unit camera comes on with the selection.
+  const int stratcam = theGameOptions().stratcam;
+  theGameOptions().stratcam = 0;
   SelectEntity(false, tank);
+  theGameOptions().stratcam = stratcam;
   GameView& view = theGameView();
   view.yaw = 3.14159265f;  // looking south, away from the isle: its units are all behind
   view.SetCameraPosition(float(tank->props.x) - 600.0f, float(tank->props.y) - 600.0f, 300.0f);

@@ -201,27 +201,30 @@ TEST_F(EntityActions, ASelectClickSelectsUnderTheCursorAndRefreshesTheUnitPanel)
   Entity& unit = *Make(0, tank);
   Entity& other = *Make(0, tank);
   other.SetSelectable(true);
-  thePickResults().HoverEntity = &other;
+  other.props.flags |= kEntityFlagUnitIsActive;  // busy: no move range is planned
+  thePickResults().HoverEntity = thePickResults().TargetEntity = &other;
   GuiUnitSidebar panel(0, GuiRect{0, 0, 0, 0}, &unit);
   panel.Show(true);
   theHud().objectPanel = &panel;
+  // The camera centres on the new selection after a single click only when cam_center is 0.
+  theGameOptions().stratcam = 0;
   for (int camCenter : {0, 1}) {
     theGameOptions().cam_center = camCenter;
-    StubTraceClear();
+    theCameraGlide() = CameraGlide();
+    theViewInput().SelectedEntity = nullptr;
     unit.ExecuteTargetAction(&other);
-    char line[64];
-    std::snprintf(line, sizeof line, "SelectEntity %d %08x", camCenter == 0 ? 1 : 0, other.props.id);
-    EXPECT_EQ(Trace("SelectEntity"), Lines{line});
+    EXPECT_EQ(theViewInput().SelectedEntity, &other);
+    EXPECT_EQ(theCameraGlide().on, camCenter == 0);
   }
-  EXPECT_EQ(theViewInput().SelectedEntity, &other);
   EXPECT_FALSE(panel.IsShown());
   // Not a select click: nothing is selected, the panel still refreshes.
   panel.Show(true);
-  StubTraceClear();
+  ClearSelectionChain();
   unit.ExecuteTargetAction(nullptr);
-  EXPECT_TRUE(Trace("SelectEntity").empty());
+  EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
   EXPECT_FALSE(panel.IsShown());
-  thePickResults().HoverEntity = nullptr;
+  thePickResults().HoverEntity = thePickResults().TargetEntity = nullptr;
+  theCameraGlide() = CameraGlide();
 }
 
 TEST_F(EntityActions, TheSmallAirportOffersTheServicesItCanGive) {

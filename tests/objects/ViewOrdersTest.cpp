@@ -131,7 +131,7 @@ TEST_F(ViewOrders, LeftClickResolution) {
       {"no selection: the click selects the own tank under the cursor",
        [&] {
          ProbeTank* own = Tank(0, x, y);
-         thePickResults().HoverEntity = own;
+         thePickResults().HoverEntity = thePickResults().TargetEntity = own;
          ResolveLeftClick(false);
          EXPECT_EQ(theViewInput().SelectedEntity, own);
        }},

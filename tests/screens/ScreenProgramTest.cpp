@@ -21,6 +21,7 @@
 #include "gui/MessageLines.h"
 #include "objects/Entity.h"
 #include "scenario/BriefingPlayer.h"
+#include "scenario/GameOptions.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
@@ -70,6 +71,14 @@ bool ClickTextUntil(testsupport::GameHarness& game, const char* text, F done) {
     if (game.PassesUntil(100, done)) return true;
   }
   return false;
+}
+
+// The markers of where units were sent (they remove themselves after a while).
+int MoveMarkers() {
+  int n = 0;
+  for (Entity* e = thePlayerTable().records[kNeutralPlayer].first_entity; e; e = e->next)
+    n += e->tmpl && e->tmpl->name == "move_target";
+  return n;
 }
 
 Entity* DrawnUnit(bool own) {
@@ -153,36 +162,45 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   EXPECT_NE(notices.find("Your base"), std::string::npos) << notices;
 
   // The click path: an own unit (the tank when it can move; in m1 it stands inside the base) is
-  // selected by a click on its box; its panel opens and its move range shows.
+  // selected by a click on its box; its panel is built and its move range shows.
   Entity* tank = nullptr;
   int startX = 0, startY = 0;
+  // The selection centres the camera but switches no unit camera on, which would fly it close.
+  theGameOptions().stratcam = 0;
   for (Entity* candidate : DrawnUnits(true)) {
     if (!testsupport::GameHarness::EntityBox(candidate, &x, &y)) continue;
+    DeselectEntity();  // with a selection the click would be an order for it
     game.Click(x, y);
     game.Passes(4);
     if (theViewInput().SelectedEntity != candidate) continue;
+    // The camera glides to centre the new selection: its box is taken again where it ends.
+    game.PassesUntil(60, [] { return !theCameraGlide().on; });
+    if (!testsupport::GameHarness::EntityBox(candidate, &x, &y)) continue;
     if (!tank) {
-      EXPECT_NE(theHud().objectPanel, nullptr);
-      EXPECT_TRUE(theHud().objectPanel && theHud().objectPanel->IsShown());
+      ASSERT_NE(theHud().objectPanel, nullptr);
+      EXPECT_EQ(theHud().objectPanel->owner, candidate);
       ASSERT_NE(theGrid, nullptr);
       EXPECT_TRUE(theGrid->range_overlay_on());
       game.Picture("selected.png");
     }
-    // A click on open ground near it (over no entity and no window) queues one group order when
-    // the ground lies in its range.
+    // A click on open ground near it (over no entity and no window) orders a move, which leaves
+    // its marker there: along a path inside the range, else as a group order.
     startX = candidate->props.x;
     startY = candidate->props.y;
-    for (int r = 30; r <= 210 && !tank; r += 30)
-      for (int a = 0; a < 12 && !tank; ++a) {
-        const int gx = x + int(float(r) * std::cos(0.5236f * float(a)));
-        const int gy = y + int(float(r) * std::sin(0.5236f * float(a)));
+    // A single unit moves within its range: the points the grid marks as reachable are clicked.
+    for (int r = 10; r <= 150 && !tank; r += 10)
+      for (int a = 0; a < 16 && !tank; ++a) {
+        const int gx = x + int(float(r) * std::cos(0.3927f * float(a)));
+        const int gy = y + int(float(r) * std::sin(0.3927f * float(a)));
         if (gx < 8 || gy < 8 || gx >= W - 8 || gy >= H - 40) continue;
         game.MouseTo(gx, gy);
         game.Passes(1);
-        if (!thePickResults().CursorGroundValid || thePickResults().HoverEntity || theGuiManager().IsMouseOverWindow())
+        if (!thePickResults().CursorGroundValid || thePickResults().HoverEntity || theGuiManager().IsMouseOverWindow() ||
+            (theGrid->marker_flags & kGridMarkerShown) != kGridMarkerShown)
           continue;
+        const int markers = MoveMarkers();
         game.Click(gx, gy);
-        if (!theFrameRequests().autoMove && theAutoMoveOrders().GetCount() == 0) continue;
+        if (MoveMarkers() == markers && !theFrameRequests().autoMove && theAutoMoveOrders().GetCount() == 0) continue;
         // Queued: a few seconds of frames later it stands elsewhere (a point it cannot reach ends the
         // order without a step; the search goes on).
         if (game.PassesUntil(150, [&] { return candidate->props.x != startX || candidate->props.y != startY; }))
@@ -218,8 +236,16 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
   theFrameRequests().autoMove = false;
   game.Click(x, y);
   EXPECT_TRUE(theFrameRequests().autoMove && theAutoMoveOrders().GetCount() > before) << "no attack queued";
-  // A right click deselects.
-  game.Click(W / 2, H / 2, 1);
+  // A right click over nothing deselects (over a unit it shows that unit's panel).
+  int rx = W / 2, ry = H / 2;
+  for (int i = 0; i < 12; ++i) {
+    game.MouseTo(rx, ry);
+    game.Passes(1);
+    if (!thePickResults().HoverEntity && !theGuiManager().IsMouseOverWindow()) break;
+    rx = W / 2 + (i % 4 - 2) * 90;
+    ry = H / 4 + (i / 4) * 90;
+  }
+  game.Click(rx, ry, 1);
   EXPECT_EQ(theViewInput().SelectedEntity, nullptr);
 
   EXPECT_EQ(game.Close(), 0);
