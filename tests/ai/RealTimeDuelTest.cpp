@@ -47,6 +47,14 @@ int CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The summed health of the given units that still stand.
+int HealthOf(const std::vector<uint32_t>& ids) {
+  int sum = 0;
+  for (uint32_t id : ids)
+    if (Entity* e = theGameServer().FindEntityById(id)) sum += e->props.health;
+  return sum;
+}
+
 int LivingUnits(int player) {
   int n = 0;
   for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
@@ -69,6 +77,43 @@ std::string GroupsByStatus(int player) {
   return out;
 }
 
+// Where each entity of the two players stands and how sound it is.
+struct Snapshot {
+  struct At {
+    int x, y, health, owner;
+    bool unit;
+  };
+  std::map<uint32_t, At> entities;
+  static Snapshot Take() {
+    Snapshot s;
+    for (int p : {0, 1})
+      for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
+        s.entities[e->props.id] = {e->props.x, e->props.y, e->props.health, p, e->IsUnit()};
+    return s;
+  }
+};
+
+// What one turn did: units of each player that moved, and health lost by each player's entities
+// (the lost ones count with their whole health).
+struct TurnDeeds {
+  int moved[2] = {0, 0};
+  int damage[2] = {0, 0};
+};
+
+TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
+  TurnDeeds d;
+  for (const auto& [id, a] : before.entities) {
+    const auto it = after.entities.find(id);
+    if (it == after.entities.end()) {
+      d.damage[a.owner] += a.health;
+      continue;
+    }
+    if (a.unit && (it->second.x != a.x || it->second.y != a.y)) ++d.moved[a.owner];
+    if (it->second.health < a.health) d.damage[a.owner] += a.health - it->second.health;
+  }
+  return d;
+}
+
 void Picture(const std::string& path) {
   testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
   view.DrawTerrain();
@@ -84,6 +129,8 @@ struct TurnRecorder {
   std::string dir;
   std::string text;
   std::vector<int> stackAtEnd;
+  std::vector<TurnDeeds> deeds;
+  std::vector<bool> humanTurn;
 
   ::testing::AssertionResult PlayTurn(int number, bool endHumanTurn) {
     GameStateStruct& gs = theGameStateStruct();
@@ -95,6 +142,7 @@ struct TurnRecorder {
     const int units[2] = {LivingUnits(0), LivingUnits(1)};
     const std::string groups = GroupsByStatus(0) + " |" + GroupsByStatus(1);
     const int begun = mission.turnsBegun;
+    const Snapshot before = Snapshot::Take();
     bool human = false;
     for (int p = 0; p < thePlayerTable().count; ++p)
       if (thePlayerTable().records[p].control == PLAYER_HUMAN && thePlayerTable().records[p].alliance == alliance) human = true;
@@ -112,15 +160,19 @@ struct TurnRecorder {
     ::testing::AssertionResult r = mission.Run(limits);
     if (!r) return r << " (turn " << number << ")";
     const int after[2] = {LivingUnits(0), LivingUnits(1)};
+    const TurnDeeds d = Compare(before, Snapshot::Take());
+    deeds.push_back(d);
+    humanTurn.push_back(human);
     int stack = 0;
     for (int p = 0; p < thePlayerTable().count; ++p)
       if (AIT* ai = thePlayerTable().records[p].tactical_ai; ai && thePlayerTable().records[p].alliance == alliance)
         stack += ai->stateStack->Count();
     stackAtEnd.push_back(stack);
-    text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, groups%s\n",
+    text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, moved p0 %d "
+                   "p1 %d, damage taken p0 %d p1 %d, groups%s\n",
                    number, alliance, human ? " (human)" : "", static_cast<double>(mission.time - start),
                    mission.frames - frames, BulletList::serial_counter - shots, units[0], after[0], units[1], after[1],
-                   groups.c_str());
+                   d.moved[0], d.moved[1], d.damage[0], d.damage[1], groups.c_str());
     return r;
   }
 };
@@ -152,9 +204,21 @@ TEST(RealTimeDuel, TenTurnsOfTheDuelEachEndedByItsComputerPlayer) {
   {
     testsupport::DemoMission duel(options, &log);
     ASSERT_TRUE(duel.started);
+    // The worn group west of player 0's headquarters, which its Ant serves.
+    std::vector<uint32_t> worn;
+    for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
+      if (e->IsUnit() && e->props.health < e->props.health_max) worn.push_back(e->props.id);
+    ASSERT_EQ(worn.size(), 3u);
+    const int wornHealth = HealthOf(worn);
     TurnRecorder turns(duel, out);
-    for (int t = 1; t <= 10; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+    std::string health;
+    for (int t = 1; t <= 10; ++t) {
+      ASSERT_TRUE(turns.PlayTurn(t, false));
+      health += Format(" %d", HealthOf(worn));
+    }
+    turns.text += Format("health of player 0's worn group: %d, after each turn%s\n", wornHealth, health.c_str());
     std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
+    EXPECT_GT(HealthOf(worn), wornHealth) << "the Ant repaired nothing";
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
     view.DrawTerrain();
     view.DrawEntities();
@@ -172,7 +236,8 @@ TEST(RealTimeDuel, TenTurnsOfTheDuelEachEndedByItsComputerPlayer) {
   // orders and their waits.
   for (const char* line : {"\n\t\t\tWSGroupStartExecution :", "Group fight defence execution ( ", "RTFindRangeStart ( ",
                            "WSUnitChooseDefendFightActionExecution ( working unit : ", "\n attacks_count ",
-                           "WaitEndActionExecution ( ", "GroupEndExecution [ return to war level ]"})
+                           "WaitEndActionExecution ( ", "GroupEndExecution [ return to war level ]",
+                           " damaged group", "WSUnitRepairOtherGroup3Execution ( ant )", "Unit ant is repairing "})
     EXPECT_GT(CountOf(tai, line), 0) << line;
   EXPECT_TRUE(std::filesystem::exists(out + "/turn_01.png"));
   EXPECT_TRUE(std::filesystem::exists(out + "/turn_10.png"));
@@ -195,6 +260,12 @@ TEST(RealTimeDuel, M1WithItsComputerOpponent) {
     view.DrawEntities();
     ASSERT_FALSE(m1.SaveRun("m1", view, turns.text).empty());
     EXPECT_EQ(CountOf(turns.text, "(human)"), 2) << turns.text;
+    // In each of its turns the computer opponent's units hit the human's side (they stand within
+    // reach of its buildings, so turns.txt shows them firing from where they are).
+    for (size_t t = 0; t < turns.deeds.size(); ++t)
+      if (!turns.humanTurn[t]) {
+        EXPECT_GT(turns.deeds[t].damage[0], 0) << "turn " << t + 1;
+      }
   }
   // The computer's two turns ended by its own EndTurn.
   const std::string tai = ReadText(out + "/tai.log");
