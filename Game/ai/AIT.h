@@ -324,6 +324,8 @@ class AIT {
   TAIGroup* ChooseAttackerGroup(int isle, TAIGroup* enemy);
   void JoiningCommands(int isle);
   void ExploreCommands(int isle);
+  // The headquarters BUILDING groups build around: the first flagged as the main one, else the last.
+  Entity* BuildingHeadquarters(int isle);
   void BuildingCommands(int isle);
   void RepairCommands(int isle, TAIGroupList& repairers, TAIGroupList& damaged);
   void ConvoyCommands(int isle);
