@@ -200,6 +200,20 @@ TEST_F(GrowingConvoy, ConvoyUnloadingMarkersAndBuildings) {
   EXPECT_EQ(log.Count("\n Convoy is going near to unloading point, set unload phase "), 1);
   EXPECT_NE(convoy->flags & TAIGroup::MOVING, 0u);
   EXPECT_FALSE(convoy->convoyReady);
+  // Arriving at the end of its path far from its point (beside a marker of its own isle), it is
+  // not ready: the next turn's orders send it on. At its point it is.
+  Marker(10, "dc_water", G(100, 60), G(100, 10));
+  ai->OnArrival(convoy);
+  EXPECT_EQ(convoy->flags & TAIGroup::MOVING, 0u);
+  EXPECT_FALSE(convoy->convoyReady);
+  ai->ConvoyCommands(0);
+  EXPECT_EQ(log.Count("\n Convoy is going near to unloading point, set unload phase "), 2);
+  convoy->flags &= ~TAIGroup::MOVING;
+  Place(convoy->FirstUnit(), convoy->targetCellX, convoy->targetCellY);
+  ai->OnArrival(convoy);
+  EXPECT_TRUE(convoy->convoyReady);
+  convoy->convoyReady = false;
+  Place(convoy->FirstUnit(), G(100, 60), G(100, 10));
 
   // Empty: the nearest own harbour (ships) or big airport (aircraft).
   BuildingAt(0, 65, G(100, 50), G(100, 10));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "terrain/GridTypes.h"
 #include "units/PathPointList.h"
 #include "screens/GameView.h"
 #include "support/DemoMission.h"
@@ -82,6 +84,22 @@ std::string GroupsByStatus(int player) {
     for (auto [status, n] : byStatus) out += Format(" %dx%d", n, status);
   }
   return out;
+}
+
+// The world distance from the first unit of the player's loaded convoy to its unloading point;
+// -1 without one.
+double ConvoyDistance(int player) {
+  AIT* ai = thePlayerTable().records[player].tactical_ai;
+  for (int isle = 0; ai && isle < AIT::kIsles; ++isle)
+    for (uint16_t i = 0; i < ai->ownGroups[isle].Count(); ++i) {
+      const TAIGroup* g = ai->ownGroups[isle].Get(i);
+      const Entity* first = g->FirstUnit();
+      if (g->status != TAIGroup::CONVOY || !g->hasCargo || !first || g->targetCellX < 0) continue;
+      const double dx = first->props.x - (g->targetCellX * 8.0 - kGridWorldHalf);
+      const double dy = first->props.y - (g->targetCellY * 8.0 - kGridWorldHalf);
+      return std::sqrt(dx * dx + dy * dy);
+    }
+  return -1;
 }
 
 // Where each entity of the two players stands and how sound it is.
@@ -169,6 +187,7 @@ struct TurnRecorder {
   std::string text;
   std::vector<int> stackAtEnd;
   std::vector<TurnDeeds> deeds;
+  std::vector<double> convoyDistance;  // player 0's loaded convoy to its point, after each turn
   std::vector<bool> humanTurn;
 
   ::testing::AssertionResult PlayTurn(int number, bool endHumanTurn) {
@@ -207,7 +226,9 @@ struct TurnRecorder {
       if (AIT* ai = thePlayerTable().records[p].tactical_ai; ai && thePlayerTable().records[p].alliance == alliance)
         stack += ai->stateStack->Count();
     stackAtEnd.push_back(stack);
+    convoyDistance.push_back(ConvoyDistance(0));
     std::string economy;
+    if (convoyDistance.back() >= 0) economy += Format(" p0 convoy %.0f from its point,", convoyDistance.back());
     for (int p : {0, 1})
       if (const EAIController* eai = thePlayerTable().records[p].economy)
         economy += Format(" p%d phase %d requested %d", p, eai->GetPlannerPhase(), eai->GetRequestedTotal());
@@ -328,6 +349,7 @@ TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
   ClearDir(out);
   std::string log;
   std::vector<uint32_t> startBuildings;
+  std::vector<double> convoy;
   {
     testsupport::DemoMission duel(options, &log);
     ASSERT_TRUE(duel.started);
@@ -350,6 +372,8 @@ TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
     }
     TurnRecorder turns(duel, out);
     for (int t = 1; t <= 20; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+    for (double d : turns.convoyDistance)
+      if (d >= 0) convoy.push_back(d);
     std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
     view.DrawTerrain();
@@ -383,9 +407,13 @@ TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
   EXPECT_EQ(CountOf(log, "has expired !"), 0);
   for (const char* line : {"\n Compatible units : ", "\n All units : ", "\n Good place for Military HQ"})
     EXPECT_GT(CountOf(tai, line), 0) << line;
-  // Player 0's convoy loads its harbour's land group and sets out towards player 1's isle.
+  // Player 0's convoy loads its harbour's land group and sails towards player 1's isle, turn by
+  // turn (its ship covers some 33 world units a turn: it does not get there within these turns).
   EXPECT_GE(CountOf(tai, "\n Loading unit "), 4);
-  EXPECT_GT(CountOf(tai, "\n Convoy is going near to unloading point, set unload phase "), 0);
+  EXPECT_GT(CountOf(tai, "\n Convoy is going near to unloading point, set unload phase "), 1);
+  ASSERT_FALSE(convoy.empty());
+  EXPECT_GT(convoy.front(), 0.0);
+  EXPECT_LT(convoy.back(), convoy.front() - 100.0) << "the convoy did not sail on";
 }
 
 TEST(RealTimeDuel, OneSeedWritesTheSameTaiLog) {
