@@ -33,6 +33,9 @@ struct AttackOrderTable {
   const UnitTemplate* crux = nullptr;
   const UnitTemplate* spider = nullptr;
   const UnitTemplate* alligator = nullptr;
+  // The templates it was built from: a reload of the templates frees them, and the table is
+  // built again.
+  const UnitTemplate* builtFrom[kTypes] = {};
   bool built = false;
 };
 AttackOrderTable& theAttackOrderTable();
