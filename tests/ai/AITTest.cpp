@@ -46,7 +46,7 @@ TEST_F(TacticalAI, TheAttackOrderTableFollowsAReloadOfTheTemplates) {
   AIT::BuildAttackOrderTable();
   EXPECT_EQ(theAttackOrderTable().rows[0][UNIT_HEAVY_GROUND], second);
   theTemplateLists() = saved;
-  theAttackOrderTable().built = false;
+  theAttackOrderTable() = AttackOrderTable();
 }
 
 TEST_F(TacticalAI, ResetAndDestructorFreeGroupsAndUnlinkTheirUnits) {
