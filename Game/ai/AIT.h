@@ -33,6 +33,9 @@ struct AttackOrderTable {
   const UnitTemplate* crux = nullptr;
   const UnitTemplate* spider = nullptr;
   const UnitTemplate* alligator = nullptr;
+  // The templates it was built from: a reload of the templates frees them, and the table is
+  // built again.
+  const UnitTemplate* builtFrom[kTypes] = {};
   bool built = false;
 };
 AttackOrderTable& theAttackOrderTable();
@@ -324,6 +327,8 @@ class AIT {
   TAIGroup* ChooseAttackerGroup(int isle, TAIGroup* enemy);
   void JoiningCommands(int isle);
   void ExploreCommands(int isle);
+  // The headquarters BUILDING groups build around: the first flagged as the main one, else the last.
+  Entity* BuildingHeadquarters(int isle);
   void BuildingCommands(int isle);
   void RepairCommands(int isle, TAIGroupList& repairers, TAIGroupList& damaged);
   void ConvoyCommands(int isle);

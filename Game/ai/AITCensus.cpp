@@ -209,7 +209,9 @@ bool AIT::IsGoodMilitaryHqPlace(const Entity* unit) {
   const GridCluster* c = theGrid->get_cluster(static_cast<unsigned>(gx), static_cast<unsigned>(gy));
   if (!c || !c->has_cells() || c->isle_id == player) return false;
   const GridCell* cell = theGrid->get_cell(static_cast<unsigned>(gx), static_cast<unsigned>(gy));
-  if (!cell || !cell->objects.empty()) return false;
+  // A standing Klaywor is itself one of its cell's static objects.
+  if (!cell || std::any_of(cell->objects.begin(), cell->objects.end(), [unit](const Entity* o) { return o != unit; }))
+    return false;
   LogTai("\n Good place for Military HQ");
   return true;
 }

@@ -546,14 +546,20 @@ void AIT::ExploreCommands(int isle) {
   }
 }
 
-void AIT::BuildingCommands(int isle) {
-  if (isle == player) return;
+Entity* AIT::BuildingHeadquarters(int isle) {
   Entity* hq = nullptr;
+  if (isle < 0 || isle >= kIsles) return hq;
   for (uint16_t i = 0; i < ownBuildings[isle].Count(); ++i) {
     Entity* b = ownBuildings[isle].Get(i)->GetEntity();
     if (!b || (b->TypeId() != kTypeHqEconomy && b->TypeId() != kTypeHqMilitary)) continue;
     if (!hq || !(hq->props.flags & kEntityFlagMainHQ)) hq = b;
   }
+  return hq;
+}
+
+void AIT::BuildingCommands(int isle) {
+  if (isle == player) return;
+  Entity* hq = BuildingHeadquarters(isle);
   if (!hq) return;
   for (TAIGroup* g : Snapshot(ownGroups[isle]))
     if (ownGroups[isle].Contains(g) && g->status == TAIGroup::BUILDING && !(g->flags & TAIGroup::MOVING))

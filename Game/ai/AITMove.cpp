@@ -290,9 +290,16 @@ void AIT::ResolveArrival(TAIGroup* group, std::vector<const TAIGroup*>& resolved
           group->convoyReady = DistanceToFirstUnit(group, e) < static_cast<float>(group->ArrivalRadius());
         }
       } else if (group->hasCargo) {
-        group->UpdateGroupType();
-        Entity* drop = FindDropPoint(0, group, group->GroupType());
-        group->convoyReady = drop && DistanceToFirstUnit(group, drop) < static_cast<float>(group->ArrivalRadius());
+        // Ready only near its own unloading point: a marker of another isle (the home isle's own)
+        // would hold a convoy ready far from its point, where it neither sails on nor unloads.
+        const Entity* first = group->FirstUnit();
+        if (first && group->targetCellX >= 0 && group->targetCellY >= 0) {
+          const int64_t dx = first->props.x - (int64_t{group->targetCellX} * 8 - kGridWorldHalf);
+          const int64_t dy = first->props.y - (int64_t{group->targetCellY} * 8 - kGridWorldHalf);
+          group->convoyReady = dx * dx + dy * dy < group->ArrivalRadius();
+        } else {
+          group->convoyReady = false;
+        }
       }
       return;
     }

@@ -247,7 +247,10 @@ void AIT::StepFreeUnits() {
     e = rec ? rec->first_entity : nullptr;
   }
   for (; e; e = e->next) {
-    if (!IsUnit(e) || e->GetAttacksLeft() == 0 || Dying(e)) continue;
+    // Grouped units fight in their groups' sequences; this pass is for the others. Asking every
+    // unit again here cost a turn-mask pass per unit and turn.
+    if (!IsUnit(e) || (player < kEntityPlayers && e->props.ai_groups[player]) || e->GetAttacksLeft() == 0 || Dying(e))
+      continue;
     currentUnit = e;
     currentUnitId = e->props.id;
     auto* u = dynamic_cast<UnitBase*>(e);

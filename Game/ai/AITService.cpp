@@ -281,16 +281,16 @@ void AIT::StepRepairService() {
   auto serviceTarget = [&](uint16_t i, int flagBit) -> Entity* {
     Entity* t = served.Open(i) ? list.Get(i) : nullptr;
     if (!t || !u->IsServiceTarget(t)) return nullptr;
-    return flagBit < 0 || (t->GetServiceFlags() & flagBit) ? t : nullptr;
+    return flagBit < 0 || (u->GetServiceFlags(t) & flagBit) ? t : nullptr;
   };
   auto recharge = [&](uint16_t i, Entity* t) {
     const int32_t value = list.GetValue(i);
-    const int amount = t->GetServiceFlags() & 2 ? static_cast<int>(0.7f * static_cast<float>(value)) : value;
+    const int amount = u->GetServiceFlags(t) & 2 ? static_cast<int>(0.7f * static_cast<float>(value)) : value;
     take(i, u->ServiceRecharge(t, amount), false);
   };
   auto repair = [&](uint16_t i, Entity* t) {
     const int32_t value = list.GetValue(i);
-    const int amount = t->GetServiceFlags() & 1 ? static_cast<int>(0.3f * static_cast<float>(value)) : value;
+    const int amount = u->GetServiceFlags(t) & 1 ? static_cast<int>(0.3f * static_cast<float>(value)) : value;
     take(i, u->ServiceRepair(t, amount), true);
   };
   auto served79 = [&](int pushed) {
@@ -353,7 +353,7 @@ void AIT::StepRepairService() {
       for (uint16_t i = 0; i < list.Count(); ++i) {
         Entity* t = serviceTarget(i, -1);
         if (!t) continue;
-        const int flags = t->GetServiceFlags();
+        const int flags = u->GetServiceFlags(t);
         bool any = false;
         if ((flags & 4) && list.GetValue(i) >= u->GetUpgradeEnergyCost()) {
           u->ServiceUpgrade(t, list.GetValue(i));

@@ -108,13 +108,14 @@ AttackOrderTable& theAttackOrderTable() { return TheTable(); }
 
 void AIT::BuildAttackOrderTable() {
   AttackOrderTable& table = TheTable();
-  if (table.built) return;
   const UnitTemplate* byType[AttackOrderTable::kTypes] = {};
   for (int type = 0; type < AttackOrderTable::kTypes; ++type) {
     const UnitTemplate* t = FindUnitTemplateByType(type);
     byType[type] = t && t->kind == TEMPLATE_UNIT ? t : nullptr;
   }
+  if (table.built && std::equal(byType, byType + AttackOrderTable::kTypes, table.builtFrom)) return;
   table.Build(byType);
+  std::copy(byType, byType + AttackOrderTable::kTypes, table.builtFrom);
   table.crux = FindUnitTemplateByType(kTypeCrux);
   table.spider = FindUnitTemplateByType(kTypeSpider);
   table.alligator = FindUnitTemplateByType(kTypeAlligator);

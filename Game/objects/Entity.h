@@ -324,7 +324,8 @@ class Entity {
   virtual bool CanTakeScrapFrom(Entity* scrap);
   virtual bool IsServiceUnit();
   virtual int GetServiceRange() const;
-  virtual int GetServiceFlags();
+  // What this service entity can do for the target (bit 0 recharge, 1 repair, 2 upgrade).
+  virtual int GetServiceFlags(Entity* target) const;
   virtual int GetRepairAPCost();
   virtual int GetRechargeAPCost();
   virtual int GetServiceMinAP();

@@ -322,7 +322,7 @@ void Entity::Repair(int, int) {}
 void Entity::Upgrade(int, int) {}
 bool Entity::HasDeepRadar() { return false; }
 int Entity::GetServiceRange() const { return 0; }
-int Entity::GetServiceFlags() { return 0; }
+int Entity::GetServiceFlags(Entity*) const { return 0; }
 int Entity::GetRepairAPCost() { return 0; }
 int Entity::GetRechargeAPCost() { return 0; }
 int Entity::GetServiceMinAP() { return 0; }

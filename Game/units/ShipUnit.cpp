@@ -364,9 +364,11 @@ void ShipUnit::ComputeExits(int x, int y, const UnitTemplate* t, int) {
     }
 }
 
-// A ship needs no fill start: its fill keeps no state.
+// A ship needs no fill start: its fill keeps no state. The search takes the ship's own movement
+// type: with the small-water row a ship on Water tiles (every harbour's berth) could never move.
 int ShipUnit::RTFindRangeStart() {
-  return StartRangeSearchState(*this, MOVE_SMALL_WATER) ? kRtStateFillTerrain : kRangeRtDone;
+  const int moveType = tmpl && tmpl->move_type == MOVE_WATER ? MOVE_WATER : MOVE_SMALL_WATER;
+  return StartRangeSearchState(*this, moveType) ? kRtStateFillTerrain : kRangeRtDone;
 }
 
 int ShipUnit::RTFindRangeFillTerrain() {

@@ -48,9 +48,8 @@ class UnitAnt : public TurretVehicle {
   int GetRechargeAPCost() override { return kServiceAP; }
   int GetServiceMinAP() override { return kUpgradeCost; }
   int GetUpgradeEnergyCost() override { return kUpgradeCost; }
-  using TurretVehicle::GetServiceFlags;
   // The flags of the entity's entry in the service list, 0 when not listed.
-  int GetServiceFlags(Entity* target) const;
+  int GetServiceFlags(Entity* target) const override;
   // The AI's services with an energy budget; each returns the energy used.
   int ServiceRepair(Entity* target, int energy) override;
   int ServiceRecharge(Entity* target, int energy) override;

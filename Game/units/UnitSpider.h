@@ -45,8 +45,7 @@ class UnitSpider : public ShipUnit {
   int GetRechargeAPCost() override { return kServiceAP; }
   int GetServiceMinAP() override { return kUpgradeCost; }
   int GetUpgradeEnergyCost() override { return kUpgradeCost; }
-  using ShipUnit::GetServiceFlags;
-  int GetServiceFlags(Entity* target) const;
+  int GetServiceFlags(Entity* target) const override;
   int ServiceRepair(Entity* target, int energy) override;
   int ServiceRecharge(Entity* target, int energy) override;
   int ServiceUpgrade(Entity* target, int energy) override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIT.h"
+#include "scenario/UnitTemplate.h"
 #include "objects/EntityWorldFixture.h"
 
 namespace {
@@ -26,6 +27,26 @@ TEST_F(TacticalAI, StartsIdleWithTheNeutralIsleOnly) {
   EXPECT_EQ(ai.maxAttackGroupSize, 15);
   // Every player record has one.
   for (int p = 0; p < thePlayerTable().count; ++p) EXPECT_NE(thePlayerTable().records[p].tactical_ai, nullptr);
+}
+
+TEST_F(TacticalAI, TheAttackOrderTableFollowsAReloadOfTheTemplates) {
+  TemplateLists saved = theTemplateLists();
+  theTemplateLists().Clear();
+  auto load = [&] {
+    UnitTemplate* t = Template(5, TEMPLATE_UNIT);
+    t->attack_strength[UNIT_HEAVY_GROUND] = 10;
+    theTemplateLists().heads[0] = t;
+    return t;
+  };
+  const UnitTemplate* first = load();
+  AIT::BuildAttackOrderTable();
+  EXPECT_EQ(theAttackOrderTable().rows[0][UNIT_HEAVY_GROUND], first);
+  // The templates are loaded again (the old ones freed): the table takes the new ones.
+  const UnitTemplate* second = load();
+  AIT::BuildAttackOrderTable();
+  EXPECT_EQ(theAttackOrderTable().rows[0][UNIT_HEAVY_GROUND], second);
+  theTemplateLists() = saved;
+  theAttackOrderTable() = AttackOrderTable();
 }
 
 TEST_F(TacticalAI, ResetAndDestructorFreeGroupsAndUnlinkTheirUnits) {

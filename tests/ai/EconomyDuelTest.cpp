@@ -36,6 +36,7 @@
 namespace {
 
 using C = EAIController;
+constexpr int kTypeHQMilitary = 68;
 
 std::vector<BuildingBase*> Buildings(int player) {
   std::vector<BuildingBase*> out;
@@ -111,9 +112,11 @@ bool Overlap(const BuildingBase* a, const BuildingBase* b) {
          b->area_y0 < a->area_y0 + a->area_h;
 }
 
+// What the economy placed: not tubes, and not the military headquarters that player 0's Klaywor
+// unfolds on the rock where it stands.
 bool Placeable(const BuildingBase* b) {
   const int type = b->TypeId();
-  return type != C::kTypeRailwayTube && type != C::kTypeTubeCentre;
+  return type != C::kTypeRailwayTube && type != C::kTypeTubeCentre && type != kTypeHQMilitary;
 }
 
 std::string Summary(int player, const std::set<uint32_t>& initial, int requested, const UnitTemplate* unit,

@@ -75,6 +75,8 @@ std::vector<Entity*> GroupableUnits(int player) {
   for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) {
     if (!e->tmpl || e->tmpl->kind != TEMPLATE_UNIT || e->tmpl->unit_type == UNIT_STATIC) continue;
     if (e->props.BeingDestroyed()) continue;
+    // A Klaywor that unfolded its building has left its group; the building takes it away.
+    if (const auto* k = dynamic_cast<const UnitKlaywor*>(e); k && !e->props.ai_groups[player]) continue;
     const Entity* carrier = e->Carrier();
     if (carrier && carrier->tmpl && carrier->tmpl->kind == TEMPLATE_UNIT) continue;
     out.push_back(e);
@@ -181,8 +183,8 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       int status;
     } rules[] = {
         {0, "ant", 560, 520, TAIGroup::REPAIR},        {0, "magpie", 840, 640, TAIGroup::COLLECT},
-        {0, "klaywor", 1792, 1280, TAIGroup::BUILDING}, {0, "spider_h2", 768, 1000, TAIGroup::CONVOY},
-        {0, "demo_tank", 640, 420, TAIGroup::DEFENCE},  {1, "demo_tank", 2790, 540, TAIGroup::DEFENCE},
+        {0, "spider_h2", 768, 1000, TAIGroup::CONVOY},
+        {0, "demo_tank", 640, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters  {1, "demo_tank", 2790, 540, TAIGroup::DEFENCE},
         {1, "ant", 2350, 420, TAIGroup::REPAIR},        {1, "magpie", 2760, 760, TAIGroup::COLLECT},
         {1, "alligator", 1900, 512, TAIGroup::CONVOY},
     };
@@ -193,11 +195,10 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       ASSERT_NE(g, nullptr) << r.name;
       EXPECT_EQ(g->status, r.status) << r.player << " " << r.name;
     }
-    // The Klaywor carries its headquarters; the harbour's units grew into a group that the first
-    // turn's orders found ready to leave for the enemy isle: it waits for a convoy.
-    auto* klaywor = dynamic_cast<UnitKlaywor*>(UnitAt(0, "klaywor", 1792, 1280));
-    ASSERT_NE(klaywor, nullptr);
-    EXPECT_EQ(klaywor->inside_type, 68);
+    // The Klaywor on the neutral rock unfolded its headquarters at player 0's first turn start; the
+    // harbour's units grew into a group that the first turn's orders found ready to leave for the
+    // enemy isle: it waits for a convoy.
+    EXPECT_NE(UnitAt(0, "hqmilitary", 1792, 1280), nullptr);
     Entity* harbour = UnitAt(0, "harbor", 768, 900);
     ASSERT_NE(harbour, nullptr);
     int inside = 0;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "AiScene.h"
+#include "scenario/UnitTemplate.h"
 #include "services/GameRandom.h"
 #include "services/LogCapture.h"
 #include "terrain/GridCell.h"
@@ -107,6 +108,40 @@ TEST_F(GrowingConvoy, Readiness) {
   flak->props.attack[UNIT_AIR] = 24;
   EXPECT_TRUE(air->GrowingGroupReady());  // 20 / 25 = 0.8
   grid->get_cell(G(110, 16), G(100, 16))->remove_static_object(flak);
+
+  // An enemy Tessera in the target isle's building list threatens with its template's reach and
+  // strength against aircraft.
+  UnitTemplate* tessera = UnitType(25, UNIT_STATIC, 10);
+  tessera->attack_range[1] = 100;
+  tessera->attack_strength[UNIT_AIR] = 30;
+  theTemplateLists().Push(0, tessera);
+  Entity* tower = Unit(1, 25, G(110, 22), G(100, 20), UNIT_STATIC, 10);
+  ai->enemyBuildings[1].AddBuilding(tower, nullptr);
+  EXPECT_FALSE(air->GrowingGroupReady());  // 20 / 31
+  Place(tower, G(110, 60), G(100, 20));  // out of its reach of the target
+  EXPECT_TRUE(air->GrowingGroupReady());
+  ai->enemyBuildings[1].Clear();
+  theTemplateLists().heads[0] = tessera->next;
+}
+
+TEST_F(GrowingConvoy, WaterReadinessAsWritten) {
+  // Ships need a service unit, and a water target of the enemy.
+  TAIGroup* fleet = Own({Ship(G(100, 50), G(100, 50)), Ship(G(100, 51), G(100, 50))}, TAIGroup::GROWING);
+  ASSERT_EQ(fleet->GroupType(), TAIGroup::TYPE_WATER);
+  EXPECT_FALSE(fleet->GrowingGroupReady());
+  fleet->AddUnit(Unit(0, 36, G(100, 52), G(100, 50), UNIT_WATER, 6));
+  EXPECT_FALSE(fleet->GrowingGroupReady());  // no target
+  Entity* harbour = BuildingAt(1, 65, G(110, 30), G(100, 30));
+  EXPECT_EQ(ai->FindWaterTarget(fleet->units->Get(fleet->units->Count() - 1)), harbour);
+  EXPECT_TRUE(fleet->GrowingGroupReady());  // 20 / 1
+  // A listed enemy unit counts when its reach falls short of the target, as the rule is written.
+  Entity* guard = Unit(1, 20, G(110, 31), G(100, 30));
+  guard->props.attack[UNIT_WATER] = 30;
+  ai->enemyBuildings[1].AddBuilding(guard, nullptr);
+  EXPECT_FALSE(fleet->GrowingGroupReady());  // 20 / 31
+  guard->props.range_max = 1000;
+  EXPECT_TRUE(fleet->GrowingGroupReady());  // its reach covers the target: not counted
+  ai->enemyBuildings[1].Clear();
 }
 
 TEST_F(GrowingConvoy, GrowingGroupsGoToWarOrHelpAtHome) {
@@ -165,6 +200,20 @@ TEST_F(GrowingConvoy, ConvoyUnloadingMarkersAndBuildings) {
   EXPECT_EQ(log.Count("\n Convoy is going near to unloading point, set unload phase "), 1);
   EXPECT_NE(convoy->flags & TAIGroup::MOVING, 0u);
   EXPECT_FALSE(convoy->convoyReady);
+  // Arriving at the end of its path far from its point (beside a marker of its own isle), it is
+  // not ready: the next turn's orders send it on. At its point it is.
+  Marker(10, "dc_water", G(100, 60), G(100, 10));
+  ai->OnArrival(convoy);
+  EXPECT_EQ(convoy->flags & TAIGroup::MOVING, 0u);
+  EXPECT_FALSE(convoy->convoyReady);
+  ai->ConvoyCommands(0);
+  EXPECT_EQ(log.Count("\n Convoy is going near to unloading point, set unload phase "), 2);
+  convoy->flags &= ~TAIGroup::MOVING;
+  Place(convoy->FirstUnit(), convoy->targetCellX, convoy->targetCellY);
+  ai->OnArrival(convoy);
+  EXPECT_TRUE(convoy->convoyReady);
+  convoy->convoyReady = false;
+  Place(convoy->FirstUnit(), G(100, 60), G(100, 10));
 
   // Empty: the nearest own harbour (ships) or big airport (aircraft).
   BuildingAt(0, 65, G(100, 50), G(100, 10));

@@ -5,6 +5,8 @@
 // picture of the map at each turn start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +17,18 @@
 #include <vector>
 
 #include "ai/AIT.h"
+#include "ai/EAIController.h"
+#include "buildings/TubesNet.h"
+#include "objects/Headings.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
+#include "ai/TAIGroup.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "terrain/GridTypes.h"
+#include "units/PathPointList.h"
 #include "screens/GameView.h"
 #include "support/DemoMission.h"
 #include "support/TestSupport.h"
@@ -33,6 +41,7 @@ using testsupport::Format;
 // A turn lasts at most this many frames of a tenth of a second (the duel's turns end after the
 // minimal time once the AI's walk is over).
 constexpr int kTurnFrameBound = 3000;
+constexpr int kTypeTessera = 25, kTypeKlaywor = 21, kTypeHQMilitary = 68;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,6 +54,14 @@ int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
+}
+
+// The summed health of the given units that still stand.
+int HealthOf(const std::vector<uint32_t>& ids) {
+  int sum = 0;
+  for (uint32_t id : ids)
+    if (Entity* e = theGameServer().FindEntityById(id)) sum += e->props.health;
+  return sum;
 }
 
 int LivingUnits(int player) {
@@ -69,10 +86,95 @@ std::string GroupsByStatus(int player) {
   return out;
 }
 
+// The world distance from the first unit of the player's loaded convoy to its unloading point;
+// -1 without one.
+double ConvoyDistance(int player) {
+  AIT* ai = thePlayerTable().records[player].tactical_ai;
+  for (int isle = 0; ai && isle < AIT::kIsles; ++isle)
+    for (uint16_t i = 0; i < ai->ownGroups[isle].Count(); ++i) {
+      const TAIGroup* g = ai->ownGroups[isle].Get(i);
+      const Entity* first = g->FirstUnit();
+      if (g->status != TAIGroup::CONVOY || !g->hasCargo || !first || g->targetCellX < 0) continue;
+      const double dx = first->props.x - (g->targetCellX * 8.0 - kGridWorldHalf);
+      const double dy = first->props.y - (g->targetCellY * 8.0 - kGridWorldHalf);
+      return std::sqrt(dx * dx + dy * dy);
+    }
+  return -1;
+}
+
+// Where each entity of the two players stands and how sound it is.
+struct Snapshot {
+  struct At {
+    int x, y, health, owner;
+    bool unit;
+  };
+  std::map<uint32_t, At> entities;
+  static Snapshot Take() {
+    Snapshot s;
+    for (int p : {0, 1})
+      for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
+        if (e->IsUnit() || (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING))
+          s.entities[e->props.id] = {e->props.x, e->props.y, e->props.health, p, e->IsUnit()};
+    return s;
+  }
+};
+
+// What one turn did: units of each player that moved, and health lost by each player's entities
+// (the lost ones count with their whole health).
+struct TurnDeeds {
+  int moved[2] = {0, 0};
+  int damage[2] = {0, 0};
+  int newUnits[2] = {0, 0}, newBuildings[2] = {0, 0};
+};
+
+TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
+  TurnDeeds d;
+  for (const auto& [id, a] : before.entities) {
+    const auto it = after.entities.find(id);
+    if (it == after.entities.end()) {
+      d.damage[a.owner] += a.health;
+      continue;
+    }
+    if (a.unit && (it->second.x != a.x || it->second.y != a.y)) ++d.moved[a.owner];
+    if (it->second.health < a.health) d.damage[a.owner] += a.health - it->second.health;
+  }
+  for (const auto& [id, a] : after.entities)
+    if (!before.entities.count(id)) ++(a.unit ? d.newUnits : d.newBuildings)[a.owner];
+  return d;
+}
+
+// A colour per group status (FREE ... INTER_ISLE).
+uint32_t StatusColour(int status) {
+  static const uint32_t kColours[20] = {0xffffffff, 0xffc0c0c0, 0xff0000ff, 0xff000080, 0xff00ffff, 0xff00c0c0,
+                                        0xff008080, 0xff8080ff, 0xff8080c0, 0xff80ffff, 0xffffff00, 0xffff0000,
+                                        0xff000000, 0xffff8000, 0xffff00ff, 0xff00ff00, 0xff808000, 0xffffc000,
+                                        0xff804000, 0xff800080};
+  return status >= 0 && status < 20 ? kColours[status] : 0xff404040;
+}
+
+// The map with the buildings and units in their owners' colours, each computer player's units
+// marked by their group's status, and the convoys' routes.
 void Picture(const std::string& path) {
   testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
   view.DrawTerrain();
   view.DrawEntities();
+  for (int p : {0, 1}) {
+    AIT* ai = thePlayerTable().records[p].tactical_ai;
+    if (!ai) continue;
+    for (int isle = 0; isle < AIT::kIsles; ++isle)
+      for (uint16_t i = 0; i < ai->ownGroups[isle].Count(); ++i) {
+        const TAIGroup* g = ai->ownGroups[isle].Get(i);
+        for (uint16_t k = 0; k < g->units->Count(); ++k)
+          if (const Entity* e = g->units->Get(k)) {
+            int x, y;
+            EntityTile(e, &x, &y);
+            view.MarkTile(x, y, StatusColour(g->status), 0);
+          }
+        if (g->status == TAIGroup::CONVOY && g->path)
+          for (int k = 0; k < g->path->count; ++k)
+            if (const PathPoint* q = g->path->GetPoint(k)) view.MarkTile(q->x / 2, q->y / 2, 0xffffc000, 0);
+      }
+  }
   view.Write(path);
 }
 
@@ -84,6 +186,9 @@ struct TurnRecorder {
   std::string dir;
   std::string text;
   std::vector<int> stackAtEnd;
+  std::vector<TurnDeeds> deeds;
+  std::vector<double> convoyDistance;  // player 0's loaded convoy to its point, after each turn
+  std::vector<bool> humanTurn;
 
   ::testing::AssertionResult PlayTurn(int number, bool endHumanTurn) {
     GameStateStruct& gs = theGameStateStruct();
@@ -95,6 +200,7 @@ struct TurnRecorder {
     const int units[2] = {LivingUnits(0), LivingUnits(1)};
     const std::string groups = GroupsByStatus(0) + " |" + GroupsByStatus(1);
     const int begun = mission.turnsBegun;
+    const Snapshot before = Snapshot::Take();
     bool human = false;
     for (int p = 0; p < thePlayerTable().count; ++p)
       if (thePlayerTable().records[p].control == PLAYER_HUMAN && thePlayerTable().records[p].alliance == alliance) human = true;
@@ -112,15 +218,26 @@ struct TurnRecorder {
     ::testing::AssertionResult r = mission.Run(limits);
     if (!r) return r << " (turn " << number << ")";
     const int after[2] = {LivingUnits(0), LivingUnits(1)};
+    const TurnDeeds d = Compare(before, Snapshot::Take());
+    deeds.push_back(d);
+    humanTurn.push_back(human);
     int stack = 0;
     for (int p = 0; p < thePlayerTable().count; ++p)
       if (AIT* ai = thePlayerTable().records[p].tactical_ai; ai && thePlayerTable().records[p].alliance == alliance)
         stack += ai->stateStack->Count();
     stackAtEnd.push_back(stack);
-    text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, groups%s\n",
+    convoyDistance.push_back(ConvoyDistance(0));
+    std::string economy;
+    if (convoyDistance.back() >= 0) economy += Format(" p0 convoy %.0f from its point,", convoyDistance.back());
+    for (int p : {0, 1})
+      if (const EAIController* eai = thePlayerTable().records[p].economy)
+        economy += Format(" p%d phase %d requested %d", p, eai->GetPlannerPhase(), eai->GetRequestedTotal());
+    text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, moved p0 %d "
+                   "p1 %d, damage taken p0 %d p1 %d, made units p0 %d p1 %d, buildings placed p0 %d p1 %d,%s, groups%s\n",
                    number, alliance, human ? " (human)" : "", static_cast<double>(mission.time - start),
                    mission.frames - frames, BulletList::serial_counter - shots, units[0], after[0], units[1], after[1],
-                   groups.c_str());
+                   d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnits[1], d.newBuildings[0],
+                   d.newBuildings[1], economy.c_str(), groups.c_str());
     return r;
   }
 };
@@ -152,9 +269,21 @@ TEST(RealTimeDuel, TenTurnsOfTheDuelEachEndedByItsComputerPlayer) {
   {
     testsupport::DemoMission duel(options, &log);
     ASSERT_TRUE(duel.started);
+    // The worn group west of player 0's headquarters, which its Ant serves.
+    std::vector<uint32_t> worn;
+    for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
+      if (e->IsUnit() && e->props.health < e->props.health_max) worn.push_back(e->props.id);
+    ASSERT_EQ(worn.size(), 3u);
+    const int wornHealth = HealthOf(worn);
     TurnRecorder turns(duel, out);
-    for (int t = 1; t <= 10; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+    std::string health;
+    for (int t = 1; t <= 10; ++t) {
+      ASSERT_TRUE(turns.PlayTurn(t, false));
+      health += Format(" %d", HealthOf(worn));
+    }
+    turns.text += Format("health of player 0's worn group: %d, after each turn%s\n", wornHealth, health.c_str());
     std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
+    EXPECT_GT(HealthOf(worn), wornHealth) << "the Ant repaired nothing";
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
     view.DrawTerrain();
     view.DrawEntities();
@@ -172,7 +301,8 @@ TEST(RealTimeDuel, TenTurnsOfTheDuelEachEndedByItsComputerPlayer) {
   // orders and their waits.
   for (const char* line : {"\n\t\t\tWSGroupStartExecution :", "Group fight defence execution ( ", "RTFindRangeStart ( ",
                            "WSUnitChooseDefendFightActionExecution ( working unit : ", "\n attacks_count ",
-                           "WaitEndActionExecution ( ", "GroupEndExecution [ return to war level ]"})
+                           "WaitEndActionExecution ( ", "GroupEndExecution [ return to war level ]",
+                           " damaged group", "WSUnitRepairOtherGroup3Execution ( ant )", "Unit ant is repairing "})
     EXPECT_GT(CountOf(tai, line), 0) << line;
   EXPECT_TRUE(std::filesystem::exists(out + "/turn_01.png"));
   EXPECT_TRUE(std::filesystem::exists(out + "/turn_10.png"));
@@ -195,11 +325,95 @@ TEST(RealTimeDuel, M1WithItsComputerOpponent) {
     view.DrawEntities();
     ASSERT_FALSE(m1.SaveRun("m1", view, turns.text).empty());
     EXPECT_EQ(CountOf(turns.text, "(human)"), 2) << turns.text;
+    // In each of its turns the computer opponent's units hit the human's side (they stand within
+    // reach of its buildings, so turns.txt shows them firing from where they are).
+    for (size_t t = 0; t < turns.deeds.size(); ++t)
+      if (!turns.humanTurn[t]) {
+        EXPECT_GT(turns.deeds[t].damage[0], 0) << "turn " << t + 1;
+      }
   }
   // The computer's two turns ended by its own EndTurn.
   const std::string tai = ReadText(out + "/tai.log");
   EXPECT_EQ(CountOf(tai, "\n  END OF TAI REAL TIME WORKING \n"), 2);
   EXPECT_EQ(CountOf(log, "has expired !"), 0);
+}
+
+// The whole duel: both computer players with their economies, twenty turns.
+TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::DemoMissionOptions options;
+  options.mission = "ai_duel";
+  options.constants = {{"EAI_IsActive", 1}};
+  const std::string out = testsupport::TestOutputDir("ai/duel");
+  ClearDir(out);
+  std::string log;
+  std::vector<uint32_t> startBuildings;
+  std::vector<double> convoy;
+  {
+    testsupport::DemoMission duel(options, &log);
+    ASSERT_TRUE(duel.started);
+    // Every own unit of each computer player sits in exactly one of its groups.
+    for (int p : {0, 1}) {
+      AIT* ai = thePlayerTable().records[p].tactical_ai;
+      ASSERT_NE(ai, nullptr);
+      for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next) {
+        // Towers are kept in the isles' tower lists; the Klaywor on the rock has left its group to
+        // unfold at player 0's first turn start.
+        if (e->IsUnit() && e->TypeId() != kTypeTessera && e->TypeId() != kTypeKlaywor) {
+          int in = 0;
+          for (int isle = 0; isle < AIT::kIsles; ++isle)
+            for (uint16_t i = 0; i < ai->ownGroups[isle].Count(); ++i) in += ai->ownGroups[isle].Get(i)->units->Contains(e);
+          EXPECT_EQ(in, 1) << "player " << p << " " << e->tmpl->name;
+        } else if (!e->IsUnit()) {
+          startBuildings.push_back(e->props.id);
+        }
+      }
+    }
+    TurnRecorder turns(duel, out);
+    for (int t = 1; t <= 20; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+    for (double d : turns.convoyDistance)
+      if (d >= 0) convoy.push_back(d);
+    std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
+    testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
+    view.DrawTerrain();
+    view.DrawEntities();
+    ASSERT_FALSE(duel.SaveRun("duel", view, turns.text).empty());
+    for (int s : turns.stackAtEnd) EXPECT_EQ(s, 0);
+    // The economy makes units once the tactical AI asks for them.
+    int made = 0;
+    for (const TurnDeeds& d : turns.deeds) made += d.newUnits[0] + d.newUnits[1];
+    EXPECT_GT(made, 0);
+    // Every building the economies placed stands on its player's own isle.
+    int placed = 0;
+    for (int p : {0, 1})
+      for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
+        if (!e->IsUnit() && e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING &&
+            std::find(startBuildings.begin(), startBuildings.end(), e->props.id) == startBuildings.end()) {
+          ++placed;
+          if (e->TypeId() != kTypeHQMilitary) {
+            EXPECT_EQ(GetEntityIsle(e), p) << e->tmpl->name;
+          }
+        }
+    EXPECT_GT(placed, 0) << "the economies placed nothing";
+    // The Klaywor on the neutral rock deployed its military headquarters there.
+    bool hqOnRock = false;
+    for (Entity* e = thePlayerTable().records[0].first_entity; e; e = e->next)
+      hqOnRock = hqOnRock || (e->TypeId() == kTypeHQMilitary && GetEntityIsle(e) == AIT::kNeutralIsle);
+    EXPECT_TRUE(hqOnRock);
+  }
+  const std::string tai = ReadText(out + "/tai.log");
+  EXPECT_GE(CountOf(tai, "\n  END OF TAI REAL TIME WORKING \n"), 20);
+  EXPECT_EQ(CountOf(log, "has expired !"), 0);
+  for (const char* line : {"\n Compatible units : ", "\n All units : ", "\n Good place for Military HQ"})
+    EXPECT_GT(CountOf(tai, line), 0) << line;
+  // Player 0's convoy loads its harbour's land group and sails towards player 1's isle, turn by
+  // turn (its ship covers some 33 world units a turn: it does not get there within these turns).
+  EXPECT_GE(CountOf(tai, "\n Loading unit "), 4);
+  EXPECT_GT(CountOf(tai, "\n Convoy is going near to unloading point, set unload phase "), 1);
+  ASSERT_FALSE(convoy.empty());
+  EXPECT_GT(convoy.front(), 0.0);
+  EXPECT_LT(convoy.back(), convoy.front() - 100.0) << "the convoy did not sail on";
 }
 
 TEST(RealTimeDuel, OneSeedWritesTheSameTaiLog) {

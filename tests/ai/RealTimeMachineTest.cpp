@@ -154,6 +154,11 @@ TEST_F(RealTimeMachine, TheFreeUnitPassAsksOneUnitUntilItsAttacksAreSpent) {
   shooter->fallback = 80;
   ScriptedUnit* idle = MakeScripted(0, 5, kCorner + 3, kCorner);  // no attacks: passed
   (void)idle;
+  // A grouped unit fights in its group's sequence: the pass leaves it alone.
+  ScriptedUnit* grouped = MakeScripted(0, 5, kCorner + 6, kCorner);
+  grouped->target = shooter->target;
+  grouped->attacks = 2;
+  OwnGroup({grouped}, TAIGroup::FREE);
   ai->state = 2;
   ai->isleCursor = AIT::kIsles;
   ai->RealTimeStep();
@@ -165,6 +170,7 @@ TEST_F(RealTimeMachine, TheFreeUnitPassAsksOneUnitUntilItsAttacksAreSpent) {
   EXPECT_EQ(ai->state, 4);
   EXPECT_EQ(ai->currentUnitId, 0xFFFFFFFFu);
   EXPECT_EQ(ai->stateStack->Count(), 0);
+  EXPECT_TRUE(grouped->calls.empty());
 }
 
 TEST_F(RealTimeMachine, UnitStatesWithTheirUnitGone) {

@@ -67,7 +67,7 @@ class Scripted : public Base {
   bool IsServiceTarget(Entity*) override { return true; }
   bool IsServiceUnit() override { return serviceUnit; }
   int GetServiceRange() const override { return 30; }
-  int GetServiceFlags() override { return serviceFlags; }
+  int GetServiceFlags(Entity*) const override { return serviceFlags; }
   int GetRepairAPCost() override { return 10; }
   int GetRechargeAPCost() override { return 10; }
   int GetServiceMinAP() override { return 10; }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "AiScene.h"
 #include "buildings/BTubeCenter.h"
 #include "services/GameRandom.h"
 #include "services/LogCapture.h"
+#include "objects/EntityFlags.h"
 #include "terrain/GridTypes.h"
 
 namespace {
@@ -132,8 +135,28 @@ TEST_F(TurnOrders, FightingGroupsAreDrawnForHelpOrSetToDefence) {
   }
 }
 
+TEST_F(TurnOrders, AnIdleConvoyIsOfferedAsARepairerAndAMovingOneIsNot) {
+  for (bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "moving" : "idle");
+    Entity* worn = Fighter(0, 0, 300);
+    worn->props.health = 20;
+    TAIGroup* damaged = Own({worn}, TAIGroup::DAMAGED);
+    damaged->savedStatus = TAIGroup::PATROL;
+    TAIGroup* convoy = Own({Fighter(0, 0, 150)}, TAIGroup::CONVOY);
+    if (moving) convoy->flags |= TAIGroup::MOVING;
+    ai->NewGroupCommand(0);
+    EXPECT_EQ(convoy->status, moving ? TAIGroup::CONVOY : TAIGroup::REPAIR);
+    EXPECT_EQ(convoy->targetGroup, moving ? nullptr : damaged);
+    if (!moving) {
+      EXPECT_EQ(convoy->savedStatus, TAIGroup::CONVOY);
+    }
+    ai->DeleteGroup(convoy);
+    ai->DeleteGroup(damaged);
+  }
+}
+
 TEST_F(TurnOrders, FindHelpCases) {
-  enum Setup { NONE, HELPER, STRONG, TOWER, HQ_FAR, HQ_UNREACHABLE };
+  enum Setup { NONE, HELPER, STRONG, TOWER, HQ_FAR, HQ_NEAR, HQ_UNREACHABLE };
   struct Case {
     const char* name;
     uint8_t saved;
@@ -157,6 +180,8 @@ TEST_F(TurnOrders, FindHelpCases) {
        TAIGroup::ENEMY_NO_OPPONENT, false},
       {"headquarters out of reach", TAIGroup::FREE, HQ_UNREACHABLE, true, TAIGroup::FIGHT, TAIGroup::KAMIKAZE_DEFENCE,
        TAIGroup::ENEMY_IN_CONTACT, true},
+      {"headquarters at 3600, not above", TAIGroup::FREE, HQ_NEAR, false, TAIGroup::FIGHT,
+       TAIGroup::KAMIKAZE_DEFENCE, TAIGroup::ENEMY_HAS_OPPONENT, true},
       {"last stand", TAIGroup::FREE, NONE, false, TAIGroup::FIGHT, TAIGroup::KAMIKAZE_DEFENCE,
        TAIGroup::ENEMY_HAS_OPPONENT, true},
   };
@@ -181,6 +206,8 @@ TEST_F(TurnOrders, FindHelpCases) {
       building = Building(0, 20, 0, 150);
     } else if (c.setup == HQ_FAR) {
       building = Building(0, 62, 0, 150);  // 22500 away
+    } else if (c.setup == HQ_NEAR) {
+      building = Building(0, 62, 0, 60);
     } else if (c.setup == HQ_UNREACHABLE) {
       building = Building(0, 68, 0, 150);
       building->props.x = kX0 + 4000;  // off the land: no path
@@ -402,6 +429,33 @@ TEST_F(TurnOrders, BuildingGroupsStayIdleOnTheHomeIsle) {
   ai->BuildingCommands(0);
   EXPECT_NE(g->targetCellX, -7);  // asked for a build square (none: -1)
   ai->SetPlayer(0);
+}
+
+TEST_F(TurnOrders, BuildingGroupsBuildAroundTheFirstMainHeadquartersElseTheLast) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, bool>> hqs;  // type, main flag
+    int chosen;                             // index, -1 none
+  } cases[] = {
+      {"none", {}, -1},
+      {"a tower only", {{20, false}}, -1},
+      {"one", {{68, false}}, 0},
+      {"two without the flag: the last", {{62, false}, {68, false}, {20, false}}, 1},
+      {"the first flagged", {{62, true}, {68, false}}, 0},
+      {"the second flagged", {{62, false}, {68, true}, {62, false}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Entity*> made;
+    for (auto [type, main] : c.hqs) {
+      Entity* b = Building(0, type, 100 + 40 * static_cast<int>(made.size()), 0);
+      if (main) b->props.flags |= kEntityFlagMainHQ;
+      ai->ownBuildings[1].AddBuilding(b, nullptr);
+      made.push_back(b);
+    }
+    EXPECT_EQ(ai->BuildingHeadquarters(1), c.chosen < 0 ? nullptr : made[static_cast<size_t>(c.chosen)]);
+    ai->ownBuildings[1].Clear();
+  }
 }
 
 TEST_F(TurnOrders, RepairOrders) {
