@@ -1,8 +1,10 @@
 // The session events of the game message layer: players joining and leaving, the server lost and
 // replaced, the connection made or refused; the repair after a server change; the transport's
 // notices as HUD lines.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -153,7 +155,16 @@ void GameServer::OnConnected() {
     if (IsServer()) syncExpected = GetConnectedCount();
     SessionPhase = 2;
   }
+  // The own requests the old server took with it; a client keeps the move requests it sends again.
+  std::vector<ClientMoveRequest> resentMoves;
+  if (!fresh) {
+    FindLostRequests();
+    for (ClientMoveRequest& r : clientRequests)
+      if (std::find(lostMoveUnits_.begin(), lostMoveUnits_.end(), r.unit) != lostMoveUnits_.end())
+        resentMoves.push_back(std::move(r));
+  }
   FreeClientRequests();
+  if (!IsServer()) clientRequests = std::move(resentMoves);
   if (IsServer()) {
     FreePendingRequests();
     AllocMovingUnitLists();
@@ -227,7 +238,9 @@ void GameServer::SendAllSavedMsg() {
     NetMsgStack::Entry& e = received.At((received.Cursor() + k) % NetMsgStack::kSize);
     if (!received.Live(e, now) || e.length < 5) continue;
     e.data[1] = 1;
-    if (ResentType(e.data[0], kReceivedTypes, 5) && (e.destination == kToOthers || IsPlayerConnected(e.destination))) {
+    // The old server's broadcasts too: some peers may have missed them when it went.
+    if (ResentType(e.data[0], kReceivedTypes, 5) &&
+        (e.destination == kToOthers || IsPlayerConnected(e.destination) || e.destination == PreviousServerGameId())) {
       Send(e.data.data(), e.length, kToOthers);
       Log("\nResend received message with SafeID == %d", int(e.safeId));
     }
@@ -260,8 +273,56 @@ void GameServer::ProcessMessagesForServer() {
     if (e.data[0] == KVMSG_EndTurn && theGameStateStruct().TurnAlliance() == ownAlliance && ownTurnEnded)
       EndOwnTurnOnServer();
   }
+  // This machine's requests that died with the old server: carried out here now, as any request
+  // is, and sent on with their SafeIDs, so that a peer that had them already drops them.
+  SetAppendSafeID(true);
+  for (int k = 0; k < kIndexTable && lostSafeIds[k] != -1; ++k) {
+    const NetMsgStack::Entry* e = nullptr;
+    if (FindSentMessage(static_cast<uint32_t>(lostSafeIds[k]), &e) < 0 || !e || e->length < 5) continue;
+    const std::vector<uint8_t> m(e->data.begin(), e->data.begin() + (e->length - 4));
+    Log("\nGS: Carry out lost request type %d with SafeID == %d", m[0], lostSafeIds[k]);
+    notDispatching = 0;
+    requestSafeId = lostSafeIds[k];
+    requestSentTo_ = 0;
+    DispatchMessage(m.data(), static_cast<int>(m.size()), GetID());
+    requestSafeId = -1;
+    notDispatching = 1;
+    // A request that has to wait (an attacker still shooting) is dropped: the game went on.
+    if (HasHeldMessage()) DropHeldMessage();
+  }
+  for (int& id : lostSafeIds) id = -1;
   SetPresetSafeID(-1);
   SetAppendSafeID(true);
+}
+
+void GameServer::FindLostRequests() {
+  static const int kTypes[] = {KVMSG_Move, KVMSG_CreateEntityRequest, KVMSG_AttackRequest, KVMSG_SendEntOut,
+                               KVMSG_GoInside, KVMSG_ChangeCarrier};
+  for (int& id : lostSafeIds) id = -1;
+  lostMoveUnits_.clear();
+  const int oldServer = PreviousServerGameId();
+  if (oldServer < 0 || oldServer == GetID()) return;
+  const uint32_t now = Now();
+  NetMsgStack& sent = SentStack();
+  NetMsgStack& received = RecvStack();
+  int lost = 0;
+  for (int k = 0; k < NetMsgStack::kSize; ++k) {
+    const NetMsgStack::Entry& e = sent.At((sent.Cursor() + k) % NetMsgStack::kSize);
+    if (!sent.Live(e, now) || e.length < 5 || e.destination != oldServer || !ResentType(e.data[0], kTypes, 6)) continue;
+    // The server's answer carries the request's SafeID: a request whose answer came was handled.
+    if (received.Find(e.safeId, now) >= 0) continue;
+    Log("\nGS: Request type %d with SafeID == %d was lost with the server", e.data[0], int(e.safeId));
+    if (e.data[0] == KVMSG_Move && e.length >= 12) lostMoveUnits_.push_back(GetNetU32(e.data.data() + 4));
+    if (IsServer()) {
+      if (lost < kIndexTable) lostSafeIds[lost++] = int(e.safeId);
+      continue;
+    }
+    SetAppendSafeID(false);
+    NetMsgStack::Entry copy = e;
+    copy.data[1] = 1;
+    Send(copy.data.data(), copy.length, kToServer);
+    SetAppendSafeID(true);
+  }
 }
 
 void GameServer::OnSessionNotice(int notice, int slot) {

@@ -84,6 +84,13 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnAttackRequest(m, length, sender);
     case KVMSG_RejectAttack:
       return OnRejectAttack(m, length, sender);
+    case KVMSG_SaveBegin:
+    case KVMSG_SaveDone:
+    case KVMSG_SaveNow:
+    case KVMSG_SaveChecksum:
+    case KVMSG_SaveRequest:
+    case KVMSG_SaveCancel:
+      return OnSaveMessage(m, length, sender);
     default:
       return OnLaterMessage(m, length, sender);
   }

@@ -46,6 +46,8 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   StubTrace("GameServer::OpenSession %d", lobbySession);
   breakTurnRequested = 0;
   saveEndTurnPending = 0;
+  savePhase = 0;
+  saveInProgress = 0;
   ResetSafeID();
   if (NetworkGameActive) EndSession();
   DestroyTransport();

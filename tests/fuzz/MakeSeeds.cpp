@@ -672,6 +672,9 @@ void FromGameMessages() {
     // Orders: the server's answers and shots to a client, the clients' requests to the server.
     if (type == 2 || type == 3 || type == 5 || type == 11 || type == 12 || type == 36 || type == 37) Seed("game_message", m, 16 | 1);
     if (type == 2 || type == 6 || type == 13 || type == 14) Seed("game_message", m, 16 | 8 | 2);
+    // The network save: the server's steps to a client, a client's request, checksum and cancel.
+    if (type == 23 || type == 24 || type == 25 || type == 38) Seed("game_message", m, 16 | 1);
+    if (type == 26 || type == 27 || type == 38) Seed("game_message", m, 16 | 8 | 2);
   }
   // What the receivers must refuse: a scenario name leaving the game's folders, a weather record
   // past the table, a statistics record of player 8.

@@ -11,6 +11,10 @@
 // turn at once for everybody. At every turn start it writes "turn alliance hash" to
 // DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
 // keeps playing until the test ends it with SIGTERM.
+// With --peers 4 a third client (game id 3) takes the computer player's place. With --save-turn K
+// the peer asks for a network save a little after turn K starts and again two turns later (as the
+// save key does); with --save-fails 1 its first save cannot be written. Every peer's program
+// directory is DIR/peer<N>, where its save lands.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,7 @@
 #include "platform/net/NetStack.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
+#include "platform/fs/Fs.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -68,6 +74,9 @@ struct Options {
   int lateLoad = 0;
   int picture = 0;
   int moveTurn = -1;
+  int peers = 3;
+  int saveTurn = -1;
+  int saveFails = 0;
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
@@ -158,9 +167,12 @@ int main(int argc, char** argv) {
                                       {"--voice", &o.voice},
                                       {"--mic-fails", &o.micFails},
                                       {"--move-turn", &o.moveTurn},
+                                      {"--peers", &o.peers},
+                                      {"--save-turn", &o.saveTurn},
+                                      {"--save-fails", &o.saveFails},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
-  if (!known || o.out.empty() || o.id < 0 || o.id > 2 || !std::getenv("KORVANE_NET_ADDRESS")) {
+  if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
     return 2;
   }
@@ -168,6 +180,11 @@ int main(int argc, char** argv) {
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   turnFile = std::fopen((o.out + "/" + name + "_turns.txt").c_str(), "w");
   if (!logFile || !turnFile) return 2;
+  // A program directory of its own: the peers' saves do not meet.
+  const std::string programDir = o.out + "/" + name;
+  std::error_code madeDir;
+  std::filesystem::create_directories(programDir, madeDir);
+  pfs::SetProgramDir(programDir);
   theNetSession().log = [](const char* text) {
     std::fputs(text, logFile);
     std::fflush(logFile);
@@ -250,7 +267,7 @@ int main(int argc, char** argv) {
   room.slots[0] = {0, 0, 0};
   room.slots[1] = {1, 1, 1};
   room.slots[2] = {2, 0, 2};
-  room.slots[3] = {100, 1, 3};
+  room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
   gs.lobbyTurnMinutes = 1;
@@ -266,6 +283,16 @@ int main(int argc, char** argv) {
   };
   int turn = 0;
   uint64_t turnStart = 0;
+  bool saving = false;
+  int savedTurn = -1;
+  if (o.saveFails) {
+    gs.failNetSave = [&o] {
+      if (o.saveFails <= 0) return false;
+      --o.saveFails;
+      Say("this save fails (forced)");
+      return true;
+    };
+  }
   bool pressed = false, broke = false;
   // --move-turn K: the peer's first unit goes 10 cells east on turn K or K + 1, whichever is its
   // alliance's, and that turn is ended only once the move is over here.
@@ -318,14 +345,14 @@ int main(int argc, char** argv) {
       _exit(1);
     }
     if (hosting && !sessionStarted) {
-      if (!allConnectedAt && gs.GetConnectedCount() == 2) allConnectedAt = now;
+      if (!allConnectedAt && gs.GetConnectedCount() == o.peers - 1) allConnectedAt = now;
       if (allConnectedAt && now - allConnectedAt > 250) {
         sessionStarted = true;
         Say("starting the session");
-        gs.StartSession(3);
+        gs.StartSession(o.peers);
       }
     }
-    if (theGameState == GS_InGame && gs.missionRunning) {
+    if ((theGameState == GS_InGame || theGameState == GS_NetworkSave) && gs.missionRunning) {
       if (!runningSaid) {
         runningSaid = true;
         std::string tables;
@@ -365,6 +392,22 @@ int main(int argc, char** argv) {
       SetClockOverride(time, time);
       RunFrame();
       recording.ClearCalls();
+      // The save: asked for on its turns; each end, written or not, is told.
+      if (gs.savePhase != 0 || theGameState == GS_NetworkSave) saving = true;
+      if (saving && gs.savePhase == 0 && theGameState != GS_NetworkSave) {
+        saving = false;
+        Say("save over in turn " + std::to_string(turn));
+      }
+      if (theGameState != GS_InGame) {
+        peerargs::Sleep(3);
+        continue;
+      }
+      if (o.saveTurn > 0 && (turn == o.saveTurn || turn == o.saveTurn + 2) && savedTurn != turn && now - turnStart > 400) {
+        savedTurn = turn;
+        Say("asking for a network save in turn " + std::to_string(turn));
+        theGameState = GS_NetworkSave;
+        gs.RequestNetSave();
+      }
       const int alliance = theGameStateStruct().TurnAlliance();
       const PlayerRecord* own = thePlayerTable().get(thePlayerTable().local_player);
       const bool ours = own && own->alliance == alliance;
