@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/GameState.h"
+#include "net/NetSaveInfo.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "gui/GuiServices.h"
@@ -66,7 +67,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
     created = Create(a, b);
   }
   if (Transport()) {
-    SetSessionTag(8);
+    SetSessionTag(kNetSessionTag);
     NetworkGameActive = 1;
     SetShiftFlag(true);
     for (SessionPlayer& p : sessionPlayers) p = SessionPlayer();

@@ -455,6 +455,16 @@ void FromWriters() {
   Seed("map_description", MakeMapDescriptionFile("Twin Isles", "demo", 3, {"nORTH cape", "S\xC9" "D \x80"}));
   Seed("map_description", MakeMapDescriptionFile(std::string(127, 'm'), "set", 2,
                                                  {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
+
+  // Saved network games: a length byte, the control file, then net_save (a host's and a client's).
+  for (const auto& [control, save] : {std::pair<std::string, std::string>{"-1234\n",
+           "8\n1\n4\nCombat\nComputer\n3\n1\nAnna\n0\n1\nBert\nCora\n300\n2\n1\n-17\n99\n"},
+       {"7\r\n", "8\r\n0\r\n2\r\nNormal\r\nBert\r\n1\r\n0\r\nAnna\r\n-1\r\n0\r\n2\r\n"}}) {
+    Bytes b{uint8_t(control.size())};
+    b.insert(b.end(), control.begin(), control.end());
+    b.insert(b.end(), save.begin(), save.end());
+    Seed("net_save_info", b);
+  }
 }
 
 // The channel programs' readers: profile files as the tests write them, and received frames and
