@@ -612,7 +612,8 @@ class GameServer : public CNetDriver {
   };
   uint32_t requestSentTo_ = 0;  // destinations that got the request's SafeID, by bit (31: all)
   int receivedSafeId_ = -1;     // of the last message ReceiveMessage returned
-  std::vector<uint32_t> lostMoveUnits_;  // units of the own move requests lost with the old server
+  std::vector<uint32_t> lostMoveUnits_;
+  int saveWaitState_ = -1;  // what the save's start waits for, as last logged  // units of the own move requests lost with the old server
   Held held_;
   struct LocalConnectionBuffer {
     static constexpr int kSlots = 4;

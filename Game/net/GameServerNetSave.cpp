@@ -13,6 +13,7 @@
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "net/NetDatagram.h"
+#include "net/NetSaveInfo.h"
 #include "objects/Bullet.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
@@ -25,16 +26,8 @@ namespace {
 
 constexpr const char* kWork = "save\\work";
 constexpr const char* kNetworkDir = "save\\network";
-constexpr int kSessionTag = 8;
 // The transport's time unit while the machines write, and in play.
 constexpr int kSavingTimeUnit = 1500, kPlayTimeUnit = 1000;
-
-// STUB: the save checksum of the multiplayer game room (MakeCheckSum, over save\work when work is
-// set, else over the network save's folder) replaces this; until then every folder sums to 0.
-uint32_t SaveCheckSum(const char* saveName, int work) {
-  StubTrace("MakeCheckSum %s %d", saveName ? saveName : "", work);
-  return 0;
-}
 
 // A name from another machine stays on its own line of "net_save".
 std::string OneLine(const char* text) {
@@ -103,6 +96,7 @@ void GameServer::BeginNetSave() {
   saveStartTick = Now();
   saveChecksumCount = 0;
   saveChecksumFrom = 0;
+  saveWaitState_ = -1;
   KeepTurnTimerSeconds();
 }
 
@@ -121,8 +115,13 @@ void GameServer::NetSaveStep() {
     const int unacked = Server() && Server()->HasPendingData() ? 1 : 0;
     int bullets = 0;
     for (const BulletList::Node* n = theBulletList().Head(); n; n = n->next) ++bullets;
-    Log("\nsynchrolist.ListSize() = %d, pServer->DataInNackList() = %d , att_interface.bullet_list.bullets = %d", moves,
-        unacked, bullets);
+    // Once per change, not once per frame.
+    const int state = moves * 65536 + bullets * 2 + unacked;
+    if (state != saveWaitState_) {
+      saveWaitState_ = state;
+      Log("\nsynchrolist.ListSize() = %d, pServer->DataInNackList() = %d , att_interface.bullet_list.bullets = %d", moves,
+          unacked, bullets);
+    }
     if (moves == 0 && bullets == 0 && (!unacked || now - saveStartTick > kSaveAckWait)) {
       Log("\n GS:  START NET SAVE !!!");
       SendShort(*this, KVMSG_SaveNow, kToOthers);
@@ -156,7 +155,7 @@ void GameServer::SaveNetGame() {
     rc = SaveGame(dir.c_str(), false, true);
   // The save pumps the network while it copies: a cancel that came meanwhile has ended it.
   if (savePhase != 3) {
-    Log("\nGS: Network save cancelled while it was written");
+    Log("\nGS: Network save: cancelled while it was written");
     return;
   }
   if (rc != 0) {
@@ -184,7 +183,7 @@ void GameServer::SaveNetGame() {
     }
     return;
   }
-  const uint32_t sum = SaveCheckSum(missionName, 1);
+  const uint32_t sum = MakeCheckSum(missionName, true);
   uint8_t m[8] = {KVMSG_SaveChecksum, 0, 0, 0};
   PutNetU32(m + 4, sum);
   SendMessage(m, sizeof m, kToServer);
@@ -246,7 +245,7 @@ int GameServer::WriteControlFile() {
   }
   if (rc == 0) {
     char line[24];
-    const int n = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(SaveCheckSum(missionName, 0)));
+    const int n = std::snprintf(line, sizeof line, "%d\n", static_cast<int>(MakeCheckSum(missionName, false)));
     const std::string control = dir + "\\control";
     if (WriteBufferToFile(control.c_str(), line, static_cast<size_t>(n)) != 0) rc = -7;
   }
@@ -284,7 +283,7 @@ int GameServer::WriteNetSave(const char* dir) {
   for (int p = 0; p < kGameIds; ++p)
     if (p != own && !IsComputerPlayer(p) && IsPlayerConnected(p)) others.push_back(OneLine(GetPlayerName(p)));
   std::string text;
-  Append(&text, "%d\n", Transport() ? Transport()->SessionTag() : kSessionTag);
+  Append(&text, "%d\n", Transport() ? Transport()->SessionTag() : kNetSessionTag);
   Append(&text, "%d\n", IsServer() ? 1 : 0);
   // The reader takes this many minus the computers and itself as the other players' names.
   Append(&text, "%d\n", static_cast<int>(computers.size() + 1 + others.size()));

@@ -264,8 +264,9 @@ int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
   // The load messages come once; a start in progress goes on.
   if (startingMission_ || missionRunning) return 0;
   ClearScenarioState();
-  // STUB: game commands across the network resume a saved network game here (LoadGame of
-  // "save\network\%s"); until then every load starts the session's mission.
+  // STUB: joining a network game (the game room or the lobby, which read and publish the resumed
+  // save's NetSaveInfo) resumes a saved network game here (LoadGame of "save\network\%s"); until
+  // then every load starts the session's mission.
   StartMission(nullptr, nullptr, nullptr);
   return 0;
 }

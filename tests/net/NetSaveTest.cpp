@@ -13,6 +13,7 @@
 #include "gui/MessageLines.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
+#include "net/NetSaveInfo.h"
 #include "objects/Bullet.h"
 #include "platform/fs/Fs.h"
 #include "platform/net/NetStack.h"
@@ -118,7 +119,19 @@ TEST_F(NetSave, TheServerWaitsForRestThenCollectsEveryChecksumOnce) {
   EXPECT_EQ(theGameState, GS_InGame);
   EXPECT_EQ(File("save/network/skirmish/net_save"),
             "8\n1\n4\nNormal\nComputer\n3\n1\nplayer0\n0\n0\nplayer1\nplayer2\n-1\n0\n0\n4660\n-7\n");
-  EXPECT_EQ(File("save/network/skirmish/control"), "0\n");
+  EXPECT_EQ(File("save/network/skirmish/control"), std::to_string(int(MakeCheckSum("skirmish", false))) + "\n");
+  // What resuming reads back.
+  NetSaveInfo info;
+  ASSERT_EQ(ReadNetSaveInfo("save\\network\\skirmish\\net_save", "save\\network\\skirmish\\control", &info), 1);
+  EXPECT_EQ(info.serverFlag, 1);
+  EXPECT_EQ(info.computerCount, 1);
+  EXPECT_EQ(info.ownName, "player0");
+  EXPECT_EQ(info.otherCount, 2);
+  EXPECT_EQ(info.otherNames[1], "player2");
+  ASSERT_EQ(info.clientChecksumCount, 2);
+  EXPECT_EQ(info.clientChecksums[0], 4660);
+  EXPECT_EQ(info.clientChecksums[1], -7);
+  EXPECT_EQ(info.controlChecksum, int32_t(MakeCheckSum("skirmish", false)));
   EXPECT_FALSE(pfs::Exists("save\\network\\skirmish.new"));
 }
 
@@ -137,7 +150,11 @@ TEST_F(NetSave, AClientFollowsOnlyTheServerAndWritesItsFolder) {
   EXPECT_EQ(gs().savePhase, 0);
   EXPECT_EQ(theGameState, GS_InGame);
   EXPECT_EQ(File("save/network/skirmish/net_save"), "8\n0\n3\nNormal\nComputer\n3\n1\nplayer1\n1\n1\nplayer0\n-1\n0\n0\n");
-  EXPECT_EQ(File("save/network/skirmish/control"), "0\n");
+  // The checksum sent is the folder's: the server's list will match this machine's "control".
+  int32_t sum = 0;
+  std::memcpy(&sum, Sent(KVMSG_SaveChecksum)[0].bytes.data() + 4, 4);
+  EXPECT_EQ(File("save/network/skirmish/control"), std::to_string(sum) + "\n");
+  EXPECT_EQ(uint32_t(sum), MakeCheckSum("skirmish", false));
 }
 
 TEST_F(NetSave, AFailureACancelOrATimeoutEndsTheSaveUnsavedEverywhere) {

@@ -12,7 +12,7 @@
 // DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
 // keeps playing until the test ends it with SIGTERM.
 // With --peers 4 a third client (game id 3) takes the computer player's place. With --save-turn K
-// the peer asks for a network save a little after turn K starts and again two turns later (as the
+// the peer asks for a network save a little after turn K starts and again three turns later (as the
 // save key does); with --save-fails 1 its first save cannot be written. Every peer's program
 // directory is DIR/peer<N>, where its save lands.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
     ++turn;
     const std::string hash = testsupport::StateHashText(turn);
     // What the first and last hashes are made of, for a look when they differ.
-    if (turn == 1 || turn == o.turns) {
+    if (turn == 1 || turn == o.turns || o.peers == 4) {
       std::string text;
       testsupport::StateHashWithText(turn, &text);
       if (FILE* f = std::fopen((o.out + "/" + name + "_state" + std::to_string(turn) + ".txt").c_str(), "w")) {
@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
         peerargs::Sleep(3);
         continue;
       }
-      if (o.saveTurn > 0 && (turn == o.saveTurn || turn == o.saveTurn + 2) && savedTurn != turn && now - turnStart > 400) {
+      if (o.saveTurn > 0 && (turn == o.saveTurn || turn == o.saveTurn + 3) && savedTurn != turn && now - turnStart > 50) {
         savedTurn = turn;
         Say("asking for a network save in turn " + std::to_string(turn));
         theGameState = GS_NetworkSave;
