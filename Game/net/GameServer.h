@@ -450,6 +450,13 @@ class GameServer : public CNetDriver {
   // A message to destination that carries the dispatched request's SafeID, at most once per
   // destination; otherwise, and outside a request, an ordinary send.
   int SendForRequest(const uint8_t* message, int length, int destination);
+  static constexpr size_t kOwnRequests = 1000;
+  static constexpr uint32_t kOwnRequestLife = 120000;  // ms
+  void ForgetOwnRequests() {
+    ownRequests_.clear();
+    lostRequests_.clear();
+    lostMoveUnits_.clear();
+  }
   // After a server change: the own requests the old server took with it. The new server lists
   // them for ProcessMessagesForServer; a client sends them again with their SafeIDs.
   void FindLostRequests();
@@ -567,6 +574,8 @@ class GameServer : public CNetDriver {
   bool MaySteer(const Entity* unit, int sender);
   void StartMoveHere(Entity* unit, UnitPath* path, int enterId);
   void MoveFailed(int owner);
+  // The server answered the move request of the unit: it no longer waits.
+  void RequestAnswered(uint32_t unit);
   uint32_t TraceTick() const;
   void OnConnected();
   void FinishLoadingWait();
@@ -612,7 +621,18 @@ class GameServer : public CNetDriver {
   };
   uint32_t requestSentTo_ = 0;  // destinations that got the request's SafeID, by bit (31: all)
   int receivedSafeId_ = -1;     // of the last message ReceiveMessage returned
+  void AnswerCame(int safeId);
   std::vector<uint32_t> lostMoveUnits_;
+  // This machine's requests to the server whose SafeID has not come back yet, with their bytes
+  // (SafeID included): the sent ring forgets them long before a lost server is noticed.
+  struct OwnRequest {
+    int safeId;
+    int server;
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<OwnRequest> ownRequests_;
+  std::vector<std::vector<uint8_t>> lostRequests_;  // the server's own, for ProcessMessagesForServer
   int saveWaitState_ = -1;  // what the save's start waits for, as last logged  // units of the own move requests lost with the old server
   Held held_;
   struct LocalConnectionBuffer {

@@ -484,7 +484,18 @@ void GameServer::OnPlayerGone(int player) {
   }
 }
 
-void GameServer::FreeClientRequests() { clientRequests.clear(); }
+void GameServer::FreeClientRequests() {
+  // A request sent again to a new server waits for its answer, which moves the unit on the
+  // others already.
+  std::erase_if(clientRequests, [this](const ClientMoveRequest& r) {
+    return std::find(lostMoveUnits_.begin(), lostMoveUnits_.end(), r.unit) == lostMoveUnits_.end();
+  });
+}
+
+void GameServer::RequestAnswered(uint32_t unit) {
+  std::erase_if(clientRequests, [unit](const ClientMoveRequest& r) { return r.unit == unit; });
+  std::erase(lostMoveUnits_, unit);
+}
 void GameServer::FreePendingRequests() { pendingMoves.clear(); }
 void GameServer::AllocMovingUnitLists() {
   for (std::vector<uint32_t>& list : movingUnits) list.clear();
@@ -517,7 +528,7 @@ int GameServer::OnMove(const uint8_t* m, int length, int sender) {
   }
   if (sender != ServerGameId()) return 0;
   // A move of this machine's own that a new server passed on from the old one answers its request.
-  std::erase_if(clientRequests, [id](const ClientMoveRequest& r) { return r.unit == id; });
+  RequestAnswered(id);
   StartMoveHere(unit, path.get(), enterId);
   return 0;
 }
@@ -526,7 +537,7 @@ int GameServer::OnMoveRejected(const uint8_t* m, int, int sender) {
   if (IsServer() || sender != ServerGameId()) return 0;
   const uint32_t id = U32(m + 4);
   MoveFailed(PlayerOfEntityId(id));
-  std::erase_if(clientRequests, [id](const ClientMoveRequest& r) { return r.unit == id; });
+  RequestAnswered(id);
   return 0;
 }
 
@@ -549,7 +560,7 @@ int GameServer::OnModifiedPath(const uint8_t* m, int length, int sender) {
       StartMoveHere(unit, request->path.get(), request->enterId);
     }
   }
-  if (request != clientRequests.end()) clientRequests.erase(request);
+  RequestAnswered(id);
   return 0;
 }
 

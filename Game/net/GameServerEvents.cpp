@@ -156,15 +156,8 @@ void GameServer::OnConnected() {
     SessionPhase = 2;
   }
   // The own requests the old server took with it; a client keeps the move requests it sends again.
-  std::vector<ClientMoveRequest> resentMoves;
-  if (!fresh) {
-    FindLostRequests();
-    for (ClientMoveRequest& r : clientRequests)
-      if (std::find(lostMoveUnits_.begin(), lostMoveUnits_.end(), r.unit) != lostMoveUnits_.end())
-        resentMoves.push_back(std::move(r));
-  }
+  if (!fresh) FindLostRequests();
   FreeClientRequests();
-  if (!IsServer()) clientRequests = std::move(resentMoves);
   if (IsServer()) {
     FreePendingRequests();
     AllocMovingUnitLists();
@@ -276,53 +269,57 @@ void GameServer::ProcessMessagesForServer() {
   // This machine's requests that died with the old server: carried out here now, as any request
   // is, and sent on with their SafeIDs, so that a peer that had them already drops them.
   SetAppendSafeID(true);
-  for (int k = 0; k < kIndexTable && lostSafeIds[k] != -1; ++k) {
-    const NetMsgStack::Entry* e = nullptr;
-    if (FindSentMessage(static_cast<uint32_t>(lostSafeIds[k]), &e) < 0 || !e || e->length < 5) continue;
-    const std::vector<uint8_t> m(e->data.begin(), e->data.begin() + (e->length - 4));
+  for (size_t k = 0; k < lostRequests_.size() && k < size_t(kIndexTable) && lostSafeIds[k] != -1; ++k) {
+    const std::vector<uint8_t>& m = lostRequests_[k];
     Log("\nGS: Carry out lost request type %d with SafeID == %d", m[0], lostSafeIds[k]);
     notDispatching = 0;
     requestSafeId = lostSafeIds[k];
     requestSentTo_ = 0;
-    DispatchMessage(m.data(), static_cast<int>(m.size()), GetID());
+    DispatchMessage(m.data(), static_cast<int>(m.size()) - 4, GetID());
     requestSafeId = -1;
     notDispatching = 1;
     // A request that has to wait (an attacker still shooting) is dropped: the game went on.
     if (HasHeldMessage()) DropHeldMessage();
   }
+  lostRequests_.clear();
   for (int& id : lostSafeIds) id = -1;
   SetPresetSafeID(-1);
   SetAppendSafeID(true);
 }
 
 void GameServer::FindLostRequests() {
-  static const int kTypes[] = {KVMSG_Move, KVMSG_CreateEntityRequest, KVMSG_AttackRequest, KVMSG_SendEntOut,
-                               KVMSG_GoInside, KVMSG_ChangeCarrier};
   for (int& id : lostSafeIds) id = -1;
   lostMoveUnits_.clear();
+  // The server carries its own out at once.
+  if (IsServer()) clientRequests.clear();
+  lostRequests_.clear();
   const int oldServer = PreviousServerGameId();
   if (oldServer < 0 || oldServer == GetID()) return;
-  const uint32_t now = Now();
-  NetMsgStack& sent = SentStack();
-  NetMsgStack& received = RecvStack();
   int lost = 0;
-  for (int k = 0; k < NetMsgStack::kSize; ++k) {
-    const NetMsgStack::Entry& e = sent.At((sent.Cursor() + k) % NetMsgStack::kSize);
-    if (!sent.Live(e, now) || e.length < 5 || e.destination != oldServer || !ResentType(e.data[0], kTypes, 6)) continue;
-    // The server's answer carries the request's SafeID: a request whose answer came was handled.
-    if (received.Find(e.safeId, now) >= 0) continue;
-    Log("\nGS: Request type %d with SafeID == %d was lost with the server", e.data[0], int(e.safeId));
-    if (e.data[0] == KVMSG_Move && e.length >= 12) lostMoveUnits_.push_back(GetNetU32(e.data.data() + 4));
-    if (IsServer()) {
-      if (lost < kIndexTable) lostSafeIds[lost++] = int(e.safeId);
+  std::vector<OwnRequest> kept;
+  for (OwnRequest& r : ownRequests_) {
+    if (r.server != oldServer || r.bytes.size() < 9) {
+      kept.push_back(std::move(r));
       continue;
     }
+    const uint8_t type = r.bytes[0];
+    Log("\nGS: Request type %d with SafeID == %d was lost with the server", type, r.safeId);
+    if (IsServer()) {
+      if (lost < kIndexTable) lostSafeIds[lost++] = r.safeId;
+      lostRequests_.push_back(std::move(r.bytes));
+      continue;
+    }
+    // To the new server with its SafeID: a server that had it already drops it. It waits there
+    // for its answer as before.
+    if (type == KVMSG_Move) lostMoveUnits_.push_back(GetNetU32(r.bytes.data() + 4));
+    r.bytes[1] = 1;
     SetAppendSafeID(false);
-    NetMsgStack::Entry copy = e;
-    copy.data[1] = 1;
-    Send(copy.data.data(), copy.length, kToServer);
+    Send(r.bytes.data(), static_cast<int>(r.bytes.size()), kToServer);
     SetAppendSafeID(true);
+    r.server = ServerGameId();
+    kept.push_back(std::move(r));
   }
+  ownRequests_ = std::move(kept);
 }
 
 void GameServer::OnSessionNotice(int notice, int slot) {

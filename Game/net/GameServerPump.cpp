@@ -125,7 +125,17 @@ int GameServer::SendMessage(const uint8_t* message, int length, int destination)
   if (!message || length < 1) return -1;
   if (recordMessages) recordMessages->push_back({destination, std::vector<uint8_t>(message, message + length)});
   LocalConnectionBuffer& lc = localConnection_;
-  if (lc.sender == -1) return Send(message, length, destination);
+  if (lc.sender == -1) {
+    const int result = Send(message, length, destination);
+    // A request is kept until its SafeID comes back in the server's answer.
+    if (result >= 0 && destination == kToServer && !IsServer() && AppendSafeID() && IsRequestType(message[0])) {
+      const NetMsgStack::Entry& e = SentStack().At((SentStack().Cursor() + NetMsgStack::kSize - 1) % NetMsgStack::kSize);
+      const uint32_t now = Now();
+      std::erase_if(ownRequests_, [now](const OwnRequest& r) { return now - r.tick > kOwnRequestLife; });
+      if (ownRequests_.size() < kOwnRequests) ownRequests_.push_back({int(e.safeId), e.destination, now, e.data});
+    }
+    return result;
+  }
   if (length > LocalConnectionBuffer::kSlotBytes) {
     Log("\nGS: Local connection: message type %d of %d bytes does not fit; not sent", message[0], length);
     return -1;
@@ -155,7 +165,7 @@ int GameServer::ReceiveMessage(uint8_t* buffer, int* sender) {
   receivedSafeId_ = -1;
   if (lc.empty || !lc.slots) {
     const int length = Receive(buffer, sender);
-    if (length >= 0) receivedSafeId_ = LastReceivedSafeID();
+    if (length >= 0) AnswerCame(LastReceivedSafeID());
     return length;
   }
   for (int i = 0; i < LocalConnectionBuffer::kSlots; ++i) {
@@ -174,8 +184,14 @@ int GameServer::ReceiveMessage(uint8_t* buffer, int* sender) {
   lc.empty = true;
   lc.next = 0;
   const int length = Receive(buffer, sender);
-  if (length >= 0) receivedSafeId_ = LastReceivedSafeID();
+  if (length >= 0) AnswerCame(LastReceivedSafeID());
   return length;
+}
+
+void GameServer::AnswerCame(int safeId) {
+  receivedSafeId_ = safeId;
+  if (!ownRequests_.empty())
+    std::erase_if(ownRequests_, [safeId](const OwnRequest& r) { return r.safeId == safeId; });
 }
 
 int GameServer::SendForRequest(const uint8_t* message, int length, int destination) {

@@ -80,6 +80,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   }
   loadingDoneSent = eaiInitDoneSent = 0;
   ownDefeated = 0;
+  ForgetOwnRequests();
   FreeClientRequests();
   attackRejected = 0;
   tube_request_pending = false;
@@ -105,6 +106,7 @@ void GameServer::EndSession() {
     if (VoiceChatInitialised()) VoiceChat::StopRecording();
   }
   RemoveVoiceChatBar();
+  ForgetOwnRequests();
   FreeClientRequests();
   held_ = Held();
   FreeMoveTraces();

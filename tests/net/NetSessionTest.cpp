@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,7 +110,9 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   // Every peer moves a unit on turn 3 or 4; client 1 asks for a save on turn 3 while they move
   // and again on turn 6; client 2 cannot write the first one.
   run.perPeer[1] = {"--save-turn", "3"};
-  run.perPeer[2] = {"--save-fails", "1"};
+  run.perPeer[2] = {"--save-fails", "1", "--second-move", "1"};
+  // Later client 2 moves its unit back; the host dies the moment that request reaches it.
+  run.perPeer[0] = {"--die-on-move", "1"};
   ASSERT_TRUE(run.StartAll({"--turns", "7", "--move-turn", "3", "--picture", "1"}));
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: turn 8 ", 90000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
@@ -119,12 +122,24 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   const std::string later = "PEER: turn " + std::to_string(run.Turns(0).size() + 3) + " ";
   for (int id = 0; id < 3; ++id)
     ASSERT_TRUE(run.WaitFor(id, later, 40000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
-  // Then the host dies; client 1, the first to join, takes over, and the two play on.
+  // Then the host dies with client 2's move request; client 1, the first to join, takes over, and
+  // the request is carried out after all.
+  kill(run.procs[0].pid, SIGUSR1);
+  kill(run.procs[2].pid, SIGUSR1);
+  ASSERT_TRUE(run.WaitFor(0, "PEER: dying with the move request of player 2", 60000)) << Tail(ReadText(run.LogOf(0)));
+  pproc::Wait(&run.procs[0], 5000);
   const size_t hostTurns = run.Turns(0).size();
-  run.Kill(0);
   const std::string afterHost = "PEER: turn " + std::to_string(hostTurns + 3) + " ";
   for (int id = 1; id < 3; ++id)
     ASSERT_TRUE(run.WaitFor(id, afterHost, 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  const std::string client2 = ReadText(run.LogOf(2));
+  const size_t second = client2.find("PEER: ordering a second move of unit 536870916 from ");
+  ASSERT_NE(second, std::string::npos) << Tail(client2);
+  EXPECT_NE(client2.find("\nGS: Request type 2 with SafeID == ", second), std::string::npos) << Tail(client2);
+  // The request was carried out once on each survivor: the unit went back where it came from.
+  EXPECT_EQ(Count(client2.substr(second), "\nMove: Unit 20000004 moves !"), 1) << Tail(client2);
+  const std::string client1 = ReadText(run.LogOf(1));
+  EXPECT_EQ(Count(client1.substr(client1.find("\nNDRV: New server listening!")), "\nMove: Unit 20000004 moves !"), 1);
   for (int id = 1; id < 3; ++id) kill(run.procs[size_t(id)].pid, SIGTERM);
   for (int id = 1; id < 3; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
 
@@ -144,6 +159,14 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
     ASSERT_FALSE(a.empty()) << "turn " << turn;
     EXPECT_EQ(a, b) << "turn " << turn;
   }
+  const auto unitLine = [&run](int id, size_t turn) {
+    for (const std::string& l : ReadLines(run.dir + Name(id) + "_state" + std::to_string(turn) + ".txt"))
+      if (l.rfind("entity 20000004 ", 0) == 0) return l;
+    return std::string("none");
+  };
+  const size_t last = std::min(run.Turns(1).size(), run.Turns(2).size());
+  EXPECT_EQ(unitLine(1, last), unitLine(1, 1));
+  EXPECT_EQ(unitLine(2, last), unitLine(1, 1));
   ExpectSameTurns(survivor, run.Turns(3), 8, Name(3));
   std::vector<std::string> checksums;
   for (int id = 0; id < kPeers; ++id) {

@@ -13,7 +13,10 @@
 // keeps playing until the test ends it with SIGTERM.
 // With --peers 4 a third client (game id 3) takes the computer player's place. With --save-turn K
 // the peer asks for a network save a little after turn K starts and again three turns later (as the
-// save key does); with --save-fails 1 its first save cannot be written. Every peer's program
+// save key does); with --save-fails 1 its first save cannot be written. Once the test sends
+// SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
+// --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
+// before it is handled. Every peer's program
 // directory is DIR/peer<N>, where its save lands.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
@@ -64,6 +67,8 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 void OnTerm(int) { stopRequested = 1; }
+volatile sig_atomic_t armed = 0;
+void OnUsr1(int) { armed = 1; }
 
 struct Options {
   int id = 0;
@@ -77,6 +82,8 @@ struct Options {
   int peers = 3;
   int saveTurn = -1;
   int saveFails = 0;
+  int secondMove = -1;
+  int dieOnMove = -1;
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
@@ -170,6 +177,8 @@ int main(int argc, char** argv) {
                                       {"--peers", &o.peers},
                                       {"--save-turn", &o.saveTurn},
                                       {"--save-fails", &o.saveFails},
+                                      {"--second-move", &o.secondMove},
+                                      {"--die-on-move", &o.dieOnMove},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
@@ -200,6 +209,7 @@ int main(int argc, char** argv) {
   theNetSession().stack.SetClock([] { return static_cast<uint32_t>(RealMs()); });
   papp::SetTickSource(FastTicks);
   signal(SIGTERM, OnTerm);
+  signal(SIGUSR1, OnUsr1);
 
   // The game on the demo data, on a recording device.
   if (!testsupport::MountDemoArchive()) {
@@ -297,6 +307,7 @@ int main(int argc, char** argv) {
   // --move-turn K: the peer's first unit goes 10 cells east on turn K or K + 1, whichever is its
   // alliance's, and that turn is ended only once the move is over here.
   UnitBase* mover = nullptr;
+  bool secondOrdered = false;
   int orderedTurn = -1;
   uint64_t movedAt = 0;
   gs.onTurnStart = [&](int alliance) {
@@ -319,13 +330,18 @@ int main(int argc, char** argv) {
     pressed = false;
     broke = false;
   };
-  if (o.lateLoad > 0) {
-    // A slow machine: the first message of the load waits.
-    gs.onDispatch = [&](const uint8_t* m, int, int) {
+  if (o.lateLoad > 0 || o.dieOnMove > 0) {
+    gs.onDispatch = [&](const uint8_t* m, int, int sender) {
+      // A slow machine: the first message of the load waits.
       if (m[0] == 7 && o.lateLoad > 0) {
         Say("loading late");
         peerargs::Sleep(o.lateLoad);
         o.lateLoad = 0;
+      }
+      // The request has reached this host, and nobody else will ever hear of it from here.
+      if (m[0] == 2 && o.dieOnMove > 0 && armed && sender != gs.GetID()) {
+        Say("dying with the move request of player " + std::to_string(sender));
+        raise(SIGKILL);
       }
     };
   }
@@ -437,6 +453,26 @@ int main(int argc, char** argv) {
           movedAt = now;
           orderedTurn = turn;
         }
+      } else if (ours && o.secondMove > 0 && armed && mover && !secondOrdered && now - turnStart > 20) {
+        secondOrdered = true;
+        auto* path = new UnitPath;
+        path->SetKindAt(0, UnitPath::kTurn);
+        path->SetDirAt(0, 4);
+        path->SetKindAt(1, UnitPath::kMove);
+        path->SetDirAt(1, 4);
+        path->SetCountAt(1, 10);
+        path->steps[2] = path->steps[1];
+        path->SetKindAt(2, UnitPath::kEnd);
+        path->SetMoveCount(1);
+        path->StoreAPAt(0, static_cast<uint32_t>(mover->props.ap));
+        path->StoreEnergyAt(0, static_cast<uint32_t>(mover->props.energy));
+        path->SetFinalAP(static_cast<uint32_t>(mover->props.ap));
+        path->SetFinalEnergy(static_cast<uint32_t>(mover->props.energy));
+        Say("ordering a second move of unit " + std::to_string(mover->props.id) + " from " +
+            std::to_string(mover->props.x) + "," + std::to_string(mover->props.y));
+        gs.OrderMove(mover, path, -1);
+        movedAt = now;
+        orderedTurn = turn;
       } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
                  (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
                                          gs.clientRequests.empty()))) {
