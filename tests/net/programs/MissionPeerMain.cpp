@@ -11,13 +11,13 @@
 // turn at once for everybody. At every turn start it writes "turn alliance hash" to
 // DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
 // keeps playing until the test ends it with SIGTERM.
-// With --peers 4 a third client (game id 3) takes the computer player's place. With --save-turn K
+// With --peers 4 a third client (game id 3) takes the computer player's place and every peer has a
+// program directory of its own, DIR/peer<N>, with a state text at every turn. With --save-turn K
 // the peer asks for a network save a little after turn K starts and again three turns later (as the
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
 // --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
-// before it is handled. Every peer's program
-// directory is DIR/peer<N>, where its save lands.
+// before it is handled.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
@@ -189,11 +189,15 @@ int main(int argc, char** argv) {
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   turnFile = std::fopen((o.out + "/" + name + "_turns.txt").c_str(), "w");
   if (!logFile || !turnFile) return 2;
-  // A program directory of its own: the peers' saves do not meet.
-  const std::string programDir = o.out + "/" + name;
-  std::error_code madeDir;
-  std::filesystem::create_directories(programDir, madeDir);
-  pfs::SetProgramDir(programDir);
+  // Four peers save: each gets a program directory of its own, so that their saves do not meet.
+  // (The others keep sharing DIR: with directories of their own a client's weather table starts
+  // one record ahead of the host's, which the weather start has still to settle.)
+  if (o.peers == 4) {
+    const std::string programDir = o.out + "/" + name;
+    std::error_code madeDir;
+    std::filesystem::create_directories(programDir, madeDir);
+    pfs::SetProgramDir(programDir);
+  }
   theNetSession().log = [](const char* text) {
     std::fputs(text, logFile);
     std::fflush(logFile);
