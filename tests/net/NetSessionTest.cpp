@@ -147,12 +147,15 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   const std::vector<std::string> survivor = run.Turns(1);
   std::vector<std::string> upToTheHost = run.Turns(2);
   ASSERT_GE(upToTheHost.size(), hostTurns + 3);
-  upToTheHost.resize(hostTurns);
-  ExpectSameTurns(survivor, upToTheHost, hostTurns, Name(2));
-  ExpectSameTurns(survivor, run.Turns(0), hostTurns, Name(0));
-  // After the takeover the survivors' entities agree at every turn start. (Their weather tables
+  // The host's last turn may have started on it alone, before the survivors took over.
+  upToTheHost.resize(hostTurns - 1);
+  std::vector<std::string> hostTable = run.Turns(0);
+  hostTable.resize(hostTurns - 1);
+  ExpectSameTurns(survivor, upToTheHost, hostTurns - 1, Name(2));
+  ExpectSameTurns(survivor, hostTable, hostTurns - 1, Name(0));
+  // From the takeover on the survivors' entities agree at every turn start. (Their weather tables
   // do not: the new server's reconnection repair of the weather records is not in step yet.)
-  for (size_t turn = hostTurns + 1; turn <= hostTurns + 3; ++turn) {
+  for (size_t turn = hostTurns; turn <= hostTurns + 3; ++turn) {
     std::vector<std::string> a = ReadLines(run.dir + Name(1) + "_state" + std::to_string(turn) + ".txt");
     std::vector<std::string> b = ReadLines(run.dir + Name(2) + "_state" + std::to_string(turn) + ".txt");
     std::erase_if(a, [](const std::string& l) { return l.rfind("weather", 0) == 0; });
