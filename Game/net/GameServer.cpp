@@ -303,7 +303,7 @@ Entity* GameServer::CreateEntity(const EntityCreateParams& given) {
   Entity* e = CreateHere(r, id);
   if (!e) return nullptr;
   const std::vector<uint8_t> m = CreationRecord(r, typeId, e->props.id, false);
-  SendMessage(m.data(), static_cast<int>(m.size()), kToOthers);
+  SendForRequest(m.data(), static_cast<int>(m.size()), kToOthers);
   return e;
 }
 

@@ -121,8 +121,8 @@ class GameServer : public CNetDriver {
   // The local connection with the first computer player when this server is alone.
   void ConnectComputerPlayerLocally();
 
-  // STUB: game commands across the network (the network save) write the session's control file
-  // into a network save's directory; until then nothing is written. 0, or a negative code.
+  // "net_save" of a network save into dir (SaveGame's network variant calls it). 0, or a negative
+  // code.
   int WriteNetSave(const char* dir);
   // Loads and starts a mission: single play with the names given (saveDir: a saved game's folder,
   // or null), or a network game's with null names (the session's), in step with every peer. 0 once
@@ -463,7 +463,25 @@ class GameServer : public CNetDriver {
   int lobbyConnect = 0;  // a lobby connection is being made
   int attackRejected = 0;
   int savePlayerCount = 0;  // the players a network save is written for
+  // Server: the SafeIDs of this machine's requests to the old server that never came back in a
+  // broadcast (-1 ended); ProcessMessagesForServer carries them out after all.
   int lostSafeIds[1000];
+  // The SafeID of the request being dispatched (server, request types only), -1 none: the
+  // broadcast it causes carries it, so a repeated request is known as handled.
+  int requestSafeId = -1;
+  // A message to destination that carries the dispatched request's SafeID, at most once per
+  // destination; otherwise, and outside a request, an ordinary send.
+  int SendForRequest(const uint8_t* message, int length, int destination);
+  static constexpr size_t kOwnRequests = 1000;
+  static constexpr uint32_t kOwnRequestLife = 120000;  // ms
+  void ForgetOwnRequests() {
+    ownRequests_.clear();
+    lostRequests_.clear();
+    lostMoveUnits_.clear();
+  }
+  // After a server change: the own requests the old server took with it. The new server lists
+  // them for ProcessMessagesForServer; a client sends them again with their SafeIDs.
+  void FindLostRequests();
   char scenarioName[260] = {};
   char missionName[260] = {};
   SimpleLogFile logFile;
@@ -475,12 +493,41 @@ class GameServer : public CNetDriver {
   // Network game: players 0-7 present; otherwise ListActivePlayers.
   std::vector<int> ListSessionPlayers();
 
-  // ---- Network saves ----
-  // STUB: game commands across the network bring the network save (every peer writes at the same
-  // moment); until then the request writes nothing and the game goes back to state 2 at once.
+  // ---- Network saves (GameServerNetSave.cpp) ----
+  // Every machine writes "save\network\<mission>" at the same moment, when no move waits for its
+  // ends and no bullet flies. The server leads: a client asks it, then follows its messages.
   void RequestNetSave();
-  // STUB: the same: a cancelled save also returns to state 2.
+  // Server: KVMSG_SaveBegin to all; every machine stops in game state 13 and keeps its turn time.
+  void BeginNetSave();
+  // The save into save\work (with "net_save"); the server counts itself, a client sends its checksum.
+  void SaveNetGame();
+  // Server: every checksum is in, KVMSG_SaveDone to all, play goes on.
+  void EndNetSave();
+  // The save's folder from save\work, "net_save" completed (server) and "control". 0, or negative.
+  int WriteControlFile();
+  // The in-game key, or a client's KVMSG_SaveCancel at the server.
   void CancelNetSave();
+  // The save ends unsaved on this machine (a server tells every client): the box says so.
+  void CloseNetSaveDialog();
+  // The folder of the session's network save, "save\network\<mission>"; empty when the mission
+  // name is no plain name.
+  std::string NetSaveDir() const;
+  uint8_t saveInProgress = 0;
+  uint32_t saveStartTick = 0;  // the save's start, for the wait for acknowledgements
+  uint32_t saveNowTick = 0;    // the server's start of writing, for the wait for checksums
+  int saveChecksumCount = 0;
+  uint32_t saveChecksumFrom = 0;  // the players whose checksum is in, by bit
+  int32_t clientChecksums[8] = {};
+  // The end of turn asked for while the save ran, performed when it ends.
+  int saveEndTurnKind = 1, saveEndTurnPlayer = -1;
+  // A server that has not got every checksum within this time (ms) cancels the save; so does a
+  // client whose request the server never answers.
+  static constexpr uint32_t kSaveTimeout = 120000;
+  static constexpr uint32_t kSaveAckWait = 10000;
+  // The start check of PeriodicUpdate: a client's timeout, the server's start and its timeout.
+  void NetSaveStep();
+  // Tests: an injected failure of this machine's save.
+  std::function<bool()> failNetSave;
   // A computer player of the network game (in the session's computer player list).
   bool IsComputerPlayer(int player) const;
   // On the server: a player that is not a computer player.
@@ -558,11 +605,14 @@ class GameServer : public CNetDriver {
   int OnEndMove(const uint8_t* m, int length, int sender);
   int OnAttackRequest(const uint8_t* m, int length, int sender);
   int OnRejectAttack(const uint8_t* m, int length, int sender);
+  int OnSaveMessage(const uint8_t* m, int length, int sender);
   // A request about a unit is carried out only for its owner (a computer player's only from
   // the server itself).
   bool MaySteer(const Entity* unit, int sender);
   void StartMoveHere(Entity* unit, UnitPath* path, int enterId);
   void MoveFailed(int owner);
+  // The server answered the move request of the unit: it no longer waits.
+  void RequestAnswered(uint32_t unit);
   uint32_t TraceTick() const;
   void OnConnected();
   void FinishLoadingWait();
@@ -570,7 +620,6 @@ class GameServer : public CNetDriver {
   void CloseRoom(int messageBox);
 
   // The session's stand-ins (GameServerStandIns.cpp).
-  void CloseNetSaveDialog();
   void FreeClientRequests();
   void FreePendingRequests();
   void AllocMovingUnitLists();
@@ -605,7 +654,23 @@ class GameServer : public CNetDriver {
     bool held = false;
     std::vector<uint8_t> bytes;
     int sender = -1;
+    int safeId = -1;
   };
+  uint32_t requestSentTo_ = 0;  // destinations that got the request's SafeID, by bit (31: all)
+  int receivedSafeId_ = -1;     // of the last message ReceiveMessage returned
+  void AnswerCame(int safeId);
+  std::vector<uint32_t> lostMoveUnits_;
+  // This machine's requests to the server whose SafeID has not come back yet, with their bytes
+  // (SafeID included): the sent ring forgets them long before a lost server is noticed.
+  struct OwnRequest {
+    int safeId;
+    int server;
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<OwnRequest> ownRequests_;
+  std::vector<std::vector<uint8_t>> lostRequests_;  // the server's own, for ProcessMessagesForServer
+  int saveWaitState_ = -1;  // what the save's start waits for, as last logged  // units of the own move requests lost with the old server
   Held held_;
   struct LocalConnectionBuffer {
     static constexpr int kSlots = 4;

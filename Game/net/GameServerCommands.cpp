@@ -390,19 +390,19 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
       if (!path || HasMoveTrace(id) || !ClipPath(unit, path, &cut)) {
         TAICommandState::SetCommand(owner, kCommandMoveFailed);
         const std::vector<uint8_t> m = ShortMessage(KVMSG_MoveRejected, id, 0);
-        SendMessage(m.data(), static_cast<int>(m.size()), owner);
+        SendForRequest(m.data(), static_cast<int>(m.size()), owner);
         return;
       }
       const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
       for (int p = 0; p < kGameIds; ++p)
         if (p != owner && p != GetID() && IsPlayerConnected(p))
-          SendMessage(move.data(), static_cast<int>(move.size()), p);
+          SendForRequest(move.data(), static_cast<int>(move.size()), p);
       std::vector<uint8_t> answer = ShortMessage(KVMSG_ModifiedPath, id, 0);
       if (cut) {
         answer[8] = 1;
         answer.insert(answer.end(), move.begin(), move.end());
       }
-      SendMessage(answer.data(), static_cast<int>(answer.size()), owner);
+      SendForRequest(answer.data(), static_cast<int>(answer.size()), owner);
     } else {
       if (HasMoveTrace(id)) return;
       if (!path) {
@@ -411,7 +411,7 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
       }
       if (!ClipPath(unit, path, nullptr)) return MoveFailed(owner);
       const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
-      SendMessage(move.data(), static_cast<int>(move.size()), kToOthers);
+      SendForRequest(move.data(), static_cast<int>(move.size()), kToOthers);
     }
     StartMoveHere(unit, path.get(), enterId);
     pendingMoves.erase(std::remove_if(pendingMoves.begin(), pendingMoves.end(),
@@ -484,7 +484,18 @@ void GameServer::OnPlayerGone(int player) {
   }
 }
 
-void GameServer::FreeClientRequests() { clientRequests.clear(); }
+void GameServer::FreeClientRequests() {
+  // A request sent again to a new server waits for its answer, which moves the unit on the
+  // others already.
+  std::erase_if(clientRequests, [this](const ClientMoveRequest& r) {
+    return std::find(lostMoveUnits_.begin(), lostMoveUnits_.end(), r.unit) == lostMoveUnits_.end();
+  });
+}
+
+void GameServer::RequestAnswered(uint32_t unit) {
+  std::erase_if(clientRequests, [unit](const ClientMoveRequest& r) { return r.unit == unit; });
+  std::erase(lostMoveUnits_, unit);
+}
 void GameServer::FreePendingRequests() { pendingMoves.clear(); }
 void GameServer::AllocMovingUnitLists() {
   for (std::vector<uint32_t>& list : movingUnits) list.clear();
@@ -509,13 +520,15 @@ int GameServer::OnMove(const uint8_t* m, int length, int sender) {
   if (IsServer()) {
     if (!MaySteer(unit, sender)) {
       const std::vector<uint8_t> no = ShortMessage(KVMSG_MoveRejected, id, 0);
-      SendMessage(no.data(), static_cast<int>(no.size()), sender);
+      SendForRequest(no.data(), static_cast<int>(no.size()), sender);
       return 0;
     }
     OrderMove(unit, path.release(), enterId);
     return 0;
   }
   if (sender != ServerGameId()) return 0;
+  // A move of this machine's own that a new server passed on from the old one answers its request.
+  RequestAnswered(id);
   StartMoveHere(unit, path.get(), enterId);
   return 0;
 }
@@ -524,7 +537,7 @@ int GameServer::OnMoveRejected(const uint8_t* m, int, int sender) {
   if (IsServer() || sender != ServerGameId()) return 0;
   const uint32_t id = U32(m + 4);
   MoveFailed(PlayerOfEntityId(id));
-  std::erase_if(clientRequests, [id](const ClientMoveRequest& r) { return r.unit == id; });
+  RequestAnswered(id);
   return 0;
 }
 
@@ -547,7 +560,7 @@ int GameServer::OnModifiedPath(const uint8_t* m, int length, int sender) {
       StartMoveHere(unit, request->path.get(), request->enterId);
     }
   }
-  if (request != clientRequests.end()) clientRequests.erase(request);
+  RequestAnswered(id);
   return 0;
 }
 
@@ -635,7 +648,7 @@ int GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* qu
     const std::vector<uint8_t> record = bullet->WriteRecord();
     m.insert(m.end(), record.begin(), record.end());
     if (preset != -1) SetPresetSafeID(preset);
-    SendMessage(m.data(), static_cast<int>(m.size()), kToOthers);
+    SendForRequest(m.data(), static_cast<int>(m.size()), kToOthers);
     return 1;
   }
   if (busy) return 0;
@@ -696,7 +709,7 @@ int GameServer::OnAttackRequest(const uint8_t* m, int length, int sender) {
   Entity* attacker = FindEntityById(attackerId);
   if (attacker && !MaySteer(attacker, sender)) {
     const std::vector<uint8_t> no = ShortMessage(KVMSG_RejectAttack, attackerId, targetId);
-    SendMessage(no.data(), static_cast<int>(no.size()), sender);
+    SendForRequest(no.data(), static_cast<int>(no.size()), sender);
     return 0;
   }
   if (ApplyAttack(attackerId, targetId, nullptr, nullptr) == 0) {
@@ -706,7 +719,7 @@ int GameServer::OnAttackRequest(const uint8_t* m, int length, int sender) {
   }
   if (attackRejected) {
     const std::vector<uint8_t> no = ShortMessage(KVMSG_RejectAttack, attackerId, targetId);
-    SendMessage(no.data(), static_cast<int>(no.size()), sender);
+    SendForRequest(no.data(), static_cast<int>(no.size()), sender);
     Log("\nSend reject attack where attacker = %x and target = %x", attackerId, targetId);
     attackRejected = 0;
   }

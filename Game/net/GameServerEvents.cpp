@@ -1,8 +1,10 @@
 // The session events of the game message layer: players joining and leaving, the server lost and
 // replaced, the connection made or refused; the repair after a server change; the transport's
 // notices as HUD lines.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -153,6 +155,8 @@ void GameServer::OnConnected() {
     if (IsServer()) syncExpected = GetConnectedCount();
     SessionPhase = 2;
   }
+  // The own requests the old server took with it; a client keeps the move requests it sends again.
+  if (!fresh) FindLostRequests();
   FreeClientRequests();
   if (IsServer()) {
     FreePendingRequests();
@@ -227,7 +231,9 @@ void GameServer::SendAllSavedMsg() {
     NetMsgStack::Entry& e = received.At((received.Cursor() + k) % NetMsgStack::kSize);
     if (!received.Live(e, now) || e.length < 5) continue;
     e.data[1] = 1;
-    if (ResentType(e.data[0], kReceivedTypes, 5) && (e.destination == kToOthers || IsPlayerConnected(e.destination))) {
+    // The old server's broadcasts too: some peers may have missed them when it went.
+    if (ResentType(e.data[0], kReceivedTypes, 5) &&
+        (e.destination == kToOthers || IsPlayerConnected(e.destination) || e.destination == PreviousServerGameId())) {
       Send(e.data.data(), e.length, kToOthers);
       Log("\nResend received message with SafeID == %d", int(e.safeId));
     }
@@ -260,8 +266,60 @@ void GameServer::ProcessMessagesForServer() {
     if (e.data[0] == KVMSG_EndTurn && theGameStateStruct().TurnAlliance() == ownAlliance && ownTurnEnded)
       EndOwnTurnOnServer();
   }
+  // This machine's requests that died with the old server: carried out here now, as any request
+  // is, and sent on with their SafeIDs, so that a peer that had them already drops them.
+  SetAppendSafeID(true);
+  for (size_t k = 0; k < lostRequests_.size() && k < size_t(kIndexTable) && lostSafeIds[k] != -1; ++k) {
+    const std::vector<uint8_t>& m = lostRequests_[k];
+    Log("\nGS: Carry out lost request type %d with SafeID == %d", m[0], lostSafeIds[k]);
+    notDispatching = 0;
+    requestSafeId = lostSafeIds[k];
+    requestSentTo_ = 0;
+    DispatchMessage(m.data(), static_cast<int>(m.size()) - 4, GetID());
+    requestSafeId = -1;
+    notDispatching = 1;
+    // A request that has to wait (an attacker still shooting) is dropped: the game went on.
+    if (HasHeldMessage()) DropHeldMessage();
+  }
+  lostRequests_.clear();
+  for (int& id : lostSafeIds) id = -1;
   SetPresetSafeID(-1);
   SetAppendSafeID(true);
+}
+
+void GameServer::FindLostRequests() {
+  for (int& id : lostSafeIds) id = -1;
+  lostMoveUnits_.clear();
+  // The server carries its own out at once.
+  if (IsServer()) clientRequests.clear();
+  lostRequests_.clear();
+  const int oldServer = PreviousServerGameId();
+  if (oldServer < 0 || oldServer == GetID()) return;
+  int lost = 0;
+  std::vector<OwnRequest> kept;
+  for (OwnRequest& r : ownRequests_) {
+    if (r.server != oldServer || r.bytes.size() < 9) {
+      kept.push_back(std::move(r));
+      continue;
+    }
+    const uint8_t type = r.bytes[0];
+    Log("\nGS: Request type %d with SafeID == %d was lost with the server", type, r.safeId);
+    if (IsServer()) {
+      if (lost < kIndexTable) lostSafeIds[lost++] = r.safeId;
+      lostRequests_.push_back(std::move(r.bytes));
+      continue;
+    }
+    // To the new server with its SafeID: a server that had it already drops it. It waits there
+    // for its answer as before.
+    if (type == KVMSG_Move) lostMoveUnits_.push_back(GetNetU32(r.bytes.data() + 4));
+    r.bytes[1] = 1;
+    SetAppendSafeID(false);
+    Send(r.bytes.data(), static_cast<int>(r.bytes.size()), kToServer);
+    SetAppendSafeID(true);
+    r.server = ServerGameId();
+    kept.push_back(std::move(r));
+  }
+  ownRequests_ = std::move(kept);
 }
 
 void GameServer::OnSessionNotice(int notice, int slot) {

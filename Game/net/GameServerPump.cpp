@@ -8,6 +8,16 @@
 #include "net/GameServer.h"
 #include "services/CLogManager.h"
 
+namespace {
+
+// The requests a client sends the server; the server's answer carries their SafeIDs.
+bool IsRequestType(int type) {
+  return type == KVMSG_Move || type == KVMSG_CreateEntityRequest || type == KVMSG_AttackRequest ||
+         type == KVMSG_SendEntOut || type == KVMSG_GoInside || type == KVMSG_ChangeCarrier;
+}
+
+}  // namespace
+
 GameServer::GameServer(NetSession& session) : CNetDriver(session) {
   // The log manager outlives this object: its lines may still be written while the session ends.
   theLogManager();
@@ -88,6 +98,7 @@ int GameServer::PumpOnce() {
       length = static_cast<int>(held_.bytes.size());
       std::memcpy(buffer, held_.bytes.data(), held_.bytes.size());
       sender = held_.sender;
+      receivedSafeId_ = held_.safeId;
       held_.held = false;
       held_.bytes.clear();
     } else {
@@ -100,7 +111,10 @@ int GameServer::PumpOnce() {
     }
     if (length < 0) return 0;
     notDispatching = 0;
+    requestSafeId = IsServer() && IsRequestType(buffer[0]) ? receivedSafeId_ : -1;
+    requestSentTo_ = 0;
     const int result = DispatchMessage(buffer, length, sender);
+    requestSafeId = -1;
     notDispatching = 1;
     if (result == 1) return 1;
     if (held_.held) return 0;
@@ -111,7 +125,17 @@ int GameServer::SendMessage(const uint8_t* message, int length, int destination)
   if (!message || length < 1) return -1;
   if (recordMessages) recordMessages->push_back({destination, std::vector<uint8_t>(message, message + length)});
   LocalConnectionBuffer& lc = localConnection_;
-  if (lc.sender == -1) return Send(message, length, destination);
+  if (lc.sender == -1) {
+    const int result = Send(message, length, destination);
+    // A request is kept until its SafeID comes back in the server's answer.
+    if (result >= 0 && destination == kToServer && !IsServer() && AppendSafeID() && IsRequestType(message[0])) {
+      const NetMsgStack::Entry& e = SentStack().At((SentStack().Cursor() + NetMsgStack::kSize - 1) % NetMsgStack::kSize);
+      const uint32_t now = Now();
+      std::erase_if(ownRequests_, [now](const OwnRequest& r) { return now - r.tick > kOwnRequestLife; });
+      if (ownRequests_.size() < kOwnRequests) ownRequests_.push_back({int(e.safeId), e.destination, now, e.data});
+    }
+    return result;
+  }
   if (length > LocalConnectionBuffer::kSlotBytes) {
     Log("\nGS: Local connection: message type %d of %d bytes does not fit; not sent", message[0], length);
     return -1;
@@ -138,7 +162,12 @@ int GameServer::SendMessage(const uint8_t* message, int length, int destination)
 
 int GameServer::ReceiveMessage(uint8_t* buffer, int* sender) {
   LocalConnectionBuffer& lc = localConnection_;
-  if (lc.empty || !lc.slots) return Receive(buffer, sender);
+  receivedSafeId_ = -1;
+  if (lc.empty || !lc.slots) {
+    const int length = Receive(buffer, sender);
+    if (length >= 0) AnswerCame(LastReceivedSafeID());
+    return length;
+  }
   for (int i = 0; i < LocalConnectionBuffer::kSlots; ++i) {
     LocalConnectionBuffer::Slot& slot = lc.slots[static_cast<size_t>(i)];
     if (!slot.full) continue;
@@ -154,11 +183,32 @@ int GameServer::ReceiveMessage(uint8_t* buffer, int* sender) {
   }
   lc.empty = true;
   lc.next = 0;
-  return Receive(buffer, sender);
+  const int length = Receive(buffer, sender);
+  if (length >= 0) AnswerCame(LastReceivedSafeID());
+  return length;
+}
+
+void GameServer::AnswerCame(int safeId) {
+  receivedSafeId_ = safeId;
+  if (!ownRequests_.empty())
+    std::erase_if(ownRequests_, [safeId](const OwnRequest& r) { return r.safeId == safeId; });
+}
+
+int GameServer::SendForRequest(const uint8_t* message, int length, int destination) {
+  const uint32_t bit = destination == kToOthers ? 0x80000000u : destination >= 0 && destination < 31 ? 1u << destination : 0;
+  // No destination gets two messages with one SafeID: it would drop the second as a repeat.
+  const bool used = destination == kToOthers ? requestSentTo_ != 0 : (requestSentTo_ & (bit | 0x80000000u)) != 0;
+  if (requestSafeId == -1 || notDispatching || !bit || used) return SendMessage(message, length, destination);
+  requestSentTo_ |= bit;
+  SetPresetSafeID(requestSafeId);
+  const int result = SendMessage(message, length, destination);
+  SetPresetSafeID(-1);
+  return result;
 }
 
 void GameServer::HoldMessage(const uint8_t* message, int length, int sender) {
   held_.held = true;
   held_.bytes.assign(message, message + length);
   held_.sender = sender;
+  held_.safeId = receivedSafeId_;
 }

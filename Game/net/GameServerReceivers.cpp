@@ -96,6 +96,13 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
       return OnGoInside(m, length, sender);
     case KVMSG_ChangeCarrier:
       return OnChangeCarrier(m, length, sender);
+    case KVMSG_SaveBegin:
+    case KVMSG_SaveDone:
+    case KVMSG_SaveNow:
+    case KVMSG_SaveChecksum:
+    case KVMSG_SaveRequest:
+    case KVMSG_SaveCancel:
+      return OnSaveMessage(m, length, sender);
     default:
       return OnLaterMessage(m, length, sender);
   }

@@ -47,6 +47,8 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   StubTrace("GameServer::OpenSession %d", lobbySession);
   breakTurnRequested = 0;
   saveEndTurnPending = 0;
+  savePhase = 0;
+  saveInProgress = 0;
   ResetSafeID();
   if (NetworkGameActive) EndSession();
   DestroyTransport();
@@ -78,6 +80,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   }
   loadingDoneSent = eaiInitDoneSent = 0;
   ownDefeated = 0;
+  ForgetOwnRequests();
   FreeClientRequests();
   attackRejected = 0;
   tube_request_pending = false;
@@ -103,6 +106,7 @@ void GameServer::EndSession() {
     if (VoiceChatInitialised()) VoiceChat::StopRecording();
   }
   RemoveVoiceChatBar();
+  ForgetOwnRequests();
   FreeClientRequests();
   held_ = Held();
   FreeMoveTraces();
@@ -262,8 +266,9 @@ int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
   // The load messages come once; a start in progress goes on.
   if (startingMission_ || missionRunning) return 0;
   ClearScenarioState();
-  // STUB: game commands across the network resume a saved network game here (LoadGame of
-  // "save\network\%s"); until then every load starts the session's mission.
+  // STUB: joining a network game (the game room or the lobby, which read and publish the resumed
+  // save's NetSaveInfo) resumes a saved network game here (LoadGame of "save\network\%s"); until
+  // then every load starts the session's mission.
   StartMission(nullptr, nullptr, nullptr);
   return 0;
 }

@@ -7,15 +7,6 @@
 #include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
 
-// STUB: game commands across the network (the network save) write its control file here.
-int GameServer::WriteNetSave(const char* dir) {
-  StubTrace("GameServer::WriteNetSave %s", dir ? dir : "");
-  return 0;
-}
-
-// STUB: game commands across the network bring the network save and its dialog.
-void GameServer::CloseNetSaveDialog() {}
-
 // STUB: joining a network game (the lobby link) takes the server's own address.
 void GameServer::OnServerAddress(uint32_t) {}
 

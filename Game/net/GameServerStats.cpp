@@ -225,7 +225,7 @@ void GameServer::PeriodicUpdate() {
     lastStatisticsTime = now;
     SendStatistics();
   }
-  // STUB: game commands across the network start a requested network save here.
+  NetSaveStep();
   for (int p = 0; p < kGameIds && missionRunning; ++p) {
     if (defeatTime[p] == kNoDefeat || defeatTime[p] > now) continue;
     sessionPlayers[p].lost = 1;
@@ -313,13 +313,4 @@ void GameServer::RebuildPlayerTubes(int player, const void* data, int length) {
     ApplyPlayerTubeChange(player);
 }
 
-void GameServer::RequestNetSave() {
-  StubTrace("GameServer::RequestNetSave");
-  if (theGameState == GS_NetworkSave) theGameState = GS_InGame;
-}
-
-void GameServer::CancelNetSave() {
-  StubTrace("GameServer::CancelNetSave");
-  if (theGameState == GS_NetworkSave) theGameState = GS_InGame;
-}
 

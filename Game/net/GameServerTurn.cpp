@@ -143,6 +143,8 @@ void GameServer::EndTurn(int kind, int player) {
   }
   if (network && savePhase != 0 && notDispatching) {
     saveEndTurnPending = 1;
+    saveEndTurnKind = kind;
+    saveEndTurnPlayer = player;
     return;
   }
   const int current = theGameStateStruct().TurnAlliance();

@@ -718,3 +718,28 @@ void LogTypedChar(int ch) {
   if (ch == 27) return;
   theGuiManager().OnChar(ch);
 }
+
+void KeepTurnTimerSeconds() {
+  GuiTurnTimer* timer = Timer();
+  SavedTurnSeconds = timer ? timer->GetRemainingSeconds() : 0;
+}
+
+void RestartKeptTurnTimer() {
+  if (GuiTurnTimer* timer = Timer()) timer->Start(SavedTurnSeconds);
+}
+
+void CloseNetSaveWindow() {
+  GuiManager& gui = theGuiManager();
+  if (netSaveWaitBox && gui.HasWindow(netSaveWaitBox)) gui.RemoveWindow(netSaveWaitBox, 1);
+  netSaveWaitBox = nullptr;
+}
+
+void ShowNetSaveCancelled() {
+  GuiManager& gui = theGuiManager();
+  const int w = ScreenW(), h = ScreenH();
+  auto* box = new GuiMessageBox(GuiRect{2 * w / 7, 2 * h / 7, 5 * w / 7, 5 * h / 7},
+                                theTextDatabase().GetText("ni_savecancel"));
+  box->Show(true);
+  gui.AddWindow(box);
+  gui.BringToFront(box);
+}

@@ -107,6 +107,13 @@ void UpdateScreenEdgeLists();
 // over it.
 float EdgeListRange2();
 void SetUnitIconDistance(float distance);
+// The network save on the screen: the turn timer stands still while every machine writes (its
+// seconds are kept at the start and run on at the end), the wait box of the save key goes, and a
+// cancelled save says so in a box of its own.
+void KeepTurnTimerSeconds();
+void RestartKeptTurnTimer();
+void CloseNetSaveWindow();
+void ShowNetSaveCancelled();
 // The in-game menu: the game pauses (single play), the HUD hides and the main menu opens over the
 // mission (state 1); closing it returns to the mission as it was.
 void OpenInGameMenu();

@@ -682,6 +682,9 @@ void FromGameMessages() {
     // Orders: the server's answers and shots to a client, the clients' requests to the server.
     if (type == 2 || type == 3 || type == 5 || type == 11 || type == 12 || type == 36 || type == 37) Seed("game_message", m, 16 | 1);
     if (type == 2 || type == 6 || type == 13 || type == 14) Seed("game_message", m, 16 | 8 | 2);
+    // The network save: the server's steps to a client, a client's request, checksum and cancel.
+    if (type == 23 || type == 24 || type == 25 || type == 38) Seed("game_message", m, 16 | 1);
+    if (type == 26 || type == 27 || type == 38) Seed("game_message", m, 16 | 8 | 2);
   }
   // Carriers, tubes and parameter lists in a running mission, the entities named by their numbers
   // in the harness's world (2 a tank inside carrier 4, 5 a tube centre of player 1).

@@ -11,7 +11,9 @@
 
 #include "FuzzSupport.h"
 #include "buildings/BuildingClasses.h"
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
+#include "gui/GuiManager.h"
 #include "net/GameServer.h"
 #include "net/NetDatagram.h"
 #include "objects/Entity.h"
@@ -92,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   roster.serverId = selector & 8 ? 0 : 1;
   if (network) server.BuildTurnManager();
   server.DispatchMessage(m.data(), int(m.size()), selector & 7);
+  // A save the message began or cancelled ends with the input (its boxes too).
+  server.savePhase = 0;
+  server.saveInProgress = 0;
+  server.saveChecksumFrom = 0;
+  theGameState = GS_MainMenu;
+  theGuiManager().RemoveAllWindows();
   server.NetworkGameActive = 0;
   server.missionRunning = 0;
   server.turnManager.reset();

@@ -11,6 +11,13 @@
 // turn at once for everybody. At every turn start it writes "turn alliance hash" to
 // DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
 // keeps playing until the test ends it with SIGTERM.
+// With --peers 4 a third client (game id 3) takes the computer player's place and every peer has a
+// program directory of its own, DIR/peer<N>, with a state text at every turn. With --save-turn K
+// the peer asks for a network save a little after turn K starts and again three turns later (as the
+// save key does); with --save-fails 1 its first save cannot be written. Once the test sends
+// SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
+// --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
+// before it is handled.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
@@ -23,6 +30,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +46,7 @@
 #include "platform/net/NetStack.h"
 #include "platform/d3d7/GlSystem.h"
 #include "platform/d3d7/RecordingSystem.h"
+#include "platform/fs/Fs.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
@@ -58,6 +67,8 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 void OnTerm(int) { stopRequested = 1; }
+volatile sig_atomic_t armed = 0;
+void OnUsr1(int) { armed = 1; }
 
 struct Options {
   int id = 0;
@@ -68,6 +79,11 @@ struct Options {
   int lateLoad = 0;
   int picture = 0;
   int moveTurn = -1;
+  int peers = 3;
+  int saveTurn = -1;
+  int saveFails = 0;
+  int secondMove = -1;
+  int dieOnMove = -1;
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
@@ -158,9 +174,14 @@ int main(int argc, char** argv) {
                                       {"--voice", &o.voice},
                                       {"--mic-fails", &o.micFails},
                                       {"--move-turn", &o.moveTurn},
+                                      {"--peers", &o.peers},
+                                      {"--save-turn", &o.saveTurn},
+                                      {"--save-fails", &o.saveFails},
+                                      {"--second-move", &o.secondMove},
+                                      {"--die-on-move", &o.dieOnMove},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
-  if (!known || o.out.empty() || o.id < 0 || o.id > 2 || !std::getenv("KORVANE_NET_ADDRESS")) {
+  if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
     return 2;
   }
@@ -168,6 +189,15 @@ int main(int argc, char** argv) {
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   turnFile = std::fopen((o.out + "/" + name + "_turns.txt").c_str(), "w");
   if (!logFile || !turnFile) return 2;
+  // Four peers save: each gets a program directory of its own, so that their saves do not meet.
+  // (The others keep sharing DIR: with directories of their own a client's weather table starts
+  // one record ahead of the host's, which the weather start has still to settle.)
+  if (o.peers == 4) {
+    const std::string programDir = o.out + "/" + name;
+    std::error_code madeDir;
+    std::filesystem::create_directories(programDir, madeDir);
+    pfs::SetProgramDir(programDir);
+  }
   theNetSession().log = [](const char* text) {
     std::fputs(text, logFile);
     std::fflush(logFile);
@@ -183,6 +213,7 @@ int main(int argc, char** argv) {
   theNetSession().stack.SetClock([] { return static_cast<uint32_t>(RealMs()); });
   papp::SetTickSource(FastTicks);
   signal(SIGTERM, OnTerm);
+  signal(SIGUSR1, OnUsr1);
 
   // The game on the demo data, on a recording device.
   if (!testsupport::MountDemoArchive()) {
@@ -250,7 +281,7 @@ int main(int argc, char** argv) {
   room.slots[0] = {0, 0, 0};
   room.slots[1] = {1, 1, 1};
   room.slots[2] = {2, 0, 2};
-  room.slots[3] = {100, 1, 3};
+  room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
   gs.lobbyTurnMinutes = 1;
@@ -266,17 +297,28 @@ int main(int argc, char** argv) {
   };
   int turn = 0;
   uint64_t turnStart = 0;
+  bool saving = false;
+  int savedTurn = -1;
+  if (o.saveFails) {
+    gs.failNetSave = [&o] {
+      if (o.saveFails <= 0) return false;
+      --o.saveFails;
+      Say("this save fails (forced)");
+      return true;
+    };
+  }
   bool pressed = false, broke = false;
   // --move-turn K: the peer's first unit goes 10 cells east on turn K or K + 1, whichever is its
   // alliance's, and that turn is ended only once the move is over here.
   UnitBase* mover = nullptr;
+  bool secondOrdered = false;
   int orderedTurn = -1;
   uint64_t movedAt = 0;
   gs.onTurnStart = [&](int alliance) {
     ++turn;
     const std::string hash = testsupport::StateHashText(turn);
     // What the first and last hashes are made of, for a look when they differ.
-    if (turn == 1 || turn == o.turns) {
+    if (turn == 1 || turn == o.turns || o.peers == 4) {
       std::string text;
       testsupport::StateHashWithText(turn, &text);
       if (FILE* f = std::fopen((o.out + "/" + name + "_state" + std::to_string(turn) + ".txt").c_str(), "w")) {
@@ -292,13 +334,18 @@ int main(int argc, char** argv) {
     pressed = false;
     broke = false;
   };
-  if (o.lateLoad > 0) {
-    // A slow machine: the first message of the load waits.
-    gs.onDispatch = [&](const uint8_t* m, int, int) {
+  if (o.lateLoad > 0 || o.dieOnMove > 0) {
+    gs.onDispatch = [&](const uint8_t* m, int, int sender) {
+      // A slow machine: the first message of the load waits.
       if (m[0] == 7 && o.lateLoad > 0) {
         Say("loading late");
         peerargs::Sleep(o.lateLoad);
         o.lateLoad = 0;
+      }
+      // The request has reached this host, and nobody else will ever hear of it from here.
+      if (m[0] == 2 && o.dieOnMove > 0 && armed && sender != gs.GetID()) {
+        Say("dying with the move request of player " + std::to_string(sender));
+        raise(SIGKILL);
       }
     };
   }
@@ -318,14 +365,14 @@ int main(int argc, char** argv) {
       _exit(1);
     }
     if (hosting && !sessionStarted) {
-      if (!allConnectedAt && gs.GetConnectedCount() == 2) allConnectedAt = now;
+      if (!allConnectedAt && gs.GetConnectedCount() == o.peers - 1) allConnectedAt = now;
       if (allConnectedAt && now - allConnectedAt > 250) {
         sessionStarted = true;
         Say("starting the session");
-        gs.StartSession(3);
+        gs.StartSession(o.peers);
       }
     }
-    if (theGameState == GS_InGame && gs.missionRunning) {
+    if ((theGameState == GS_InGame || theGameState == GS_NetworkSave) && gs.missionRunning) {
       if (!runningSaid) {
         runningSaid = true;
         std::string tables;
@@ -365,6 +412,22 @@ int main(int argc, char** argv) {
       SetClockOverride(time, time);
       RunFrame();
       recording.ClearCalls();
+      // The save: asked for on its turns; each end, written or not, is told.
+      if (gs.savePhase != 0 || theGameState == GS_NetworkSave) saving = true;
+      if (saving && gs.savePhase == 0 && theGameState != GS_NetworkSave) {
+        saving = false;
+        Say("save over in turn " + std::to_string(turn));
+      }
+      if (theGameState != GS_InGame) {
+        peerargs::Sleep(3);
+        continue;
+      }
+      if (o.saveTurn > 0 && (turn == o.saveTurn || turn == o.saveTurn + 3) && savedTurn != turn && now - turnStart > 50) {
+        savedTurn = turn;
+        Say("asking for a network save in turn " + std::to_string(turn));
+        theGameState = GS_NetworkSave;
+        gs.RequestNetSave();
+      }
       const int alliance = theGameStateStruct().TurnAlliance();
       const PlayerRecord* own = thePlayerTable().get(thePlayerTable().local_player);
       const bool ours = own && own->alliance == alliance;
@@ -394,6 +457,26 @@ int main(int argc, char** argv) {
           movedAt = now;
           orderedTurn = turn;
         }
+      } else if (ours && o.secondMove > 0 && armed && mover && !secondOrdered && now - turnStart > 20) {
+        secondOrdered = true;
+        auto* path = new UnitPath;
+        path->SetKindAt(0, UnitPath::kTurn);
+        path->SetDirAt(0, 4);
+        path->SetKindAt(1, UnitPath::kMove);
+        path->SetDirAt(1, 4);
+        path->SetCountAt(1, 10);
+        path->steps[2] = path->steps[1];
+        path->SetKindAt(2, UnitPath::kEnd);
+        path->SetMoveCount(1);
+        path->StoreAPAt(0, static_cast<uint32_t>(mover->props.ap));
+        path->StoreEnergyAt(0, static_cast<uint32_t>(mover->props.energy));
+        path->SetFinalAP(static_cast<uint32_t>(mover->props.ap));
+        path->SetFinalEnergy(static_cast<uint32_t>(mover->props.energy));
+        Say("ordering a second move of unit " + std::to_string(mover->props.id) + " from " +
+            std::to_string(mover->props.x) + "," + std::to_string(mover->props.y));
+        gs.OrderMove(mover, path, -1);
+        movedAt = now;
+        orderedTurn = turn;
       } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
                  (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
                                          gs.clientRequests.empty()))) {

@@ -1,0 +1,220 @@
+// A network game of four game processes (net_mission_peer), a host and three clients on
+// "skirmish", each on its own loopback address, with data datagrams dropped, repeated and
+// reordered in every process throughout. Units move through the server on crossing turns, and a
+// client asks for a network save while they move: the first save fails on another client and is
+// cancelled on every machine, the second is written by every machine at the same moment. Then a
+// client is killed in the middle of a turn and the others play on in step. Logs, turn tables,
+// pictures and each peer's saved folder: build/test-output/net/session/. Last the host is killed:
+// the first client takes over and the two left play on in step.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "NetTestPeer.h"
+#include "platform/process/Process.h"
+#include "support/ProcessWait.h"
+
+namespace {
+namespace netsession {
+
+constexpr int kPeers = 4;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
+std::string Name(int id) { return "peer" + std::to_string(id); }
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct Session {
+  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/session/";
+  int firstHost = 170;
+  std::vector<pproc::Process> procs;
+  std::vector<std::string> perPeer[kPeers];
+
+  ~Session() {
+    for (pproc::Process& p : procs)
+      if (p.pid > 0) testsupport::WaitOrKill(&p, 0);
+  }
+  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
+  std::vector<std::string> Turns(int id) const { return ReadLines(dir + Name(id) + "_turns.txt"); }
+  bool Start(int id, const std::vector<std::string>& extra) {
+    setenv("KORVANE_NET_ADDRESS", pnet::IpText(nettest::BlockIp(firstHost + id)).c_str(), 1);
+    const std::string rules = "seed=" + std::to_string(31 + id) + ";drop kind=3 p=8;dup kind=3 p=8;reorder kind=3 p=8";
+    setenv("KORVANE_NET_FAULTS", rules.c_str(), 1);
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "170", "--peers", "4"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), perPeer[id].begin(), perPeer[id].end());
+    if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(firstHost))});
+    pproc::Process p;
+    const bool started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &p);
+    unsetenv("KORVANE_NET_ADDRESS");
+    unsetenv("KORVANE_NET_FAULTS");
+    procs.push_back(p);
+    return started;
+  }
+  bool WaitFor(int id, const std::string& text, int ms) {
+    return testsupport::WaitForTextWhileRunning(procs[size_t(id)], LogOf(id), text, ms);
+  }
+  ::testing::AssertionResult StartAll(const std::vector<std::string>& extra) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    if (!Start(0, extra) || !WaitFor(0, "PEER: listening", 30000))
+      return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
+    for (int id = 1; id < kPeers; ++id) {
+      if (!Start(id, extra) || !WaitFor(id, "PEER: connecting", 30000))
+        return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(LogOf(id)));
+      usleep(300000);
+    }
+    return ::testing::AssertionSuccess();
+  }
+  void Kill(int id) {
+    kill(procs[size_t(id)].pid, SIGKILL);
+    pproc::Wait(&procs[size_t(id)], 5000);
+    std::ofstream(LogOf(id), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
+  }
+};
+
+void ExpectSameTurns(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t turns,
+                     const std::string& what) {
+  ASSERT_GE(a.size(), turns) << what;
+  ASSERT_GE(b.size(), turns) << what;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) EXPECT_EQ(a[i], b[i]) << what << " line " << i + 1;
+}
+
+TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost) {
+  Session run;
+  // Every peer moves a unit on turn 3 or 4; client 1 asks for a save on turn 3 while they move
+  // and again on turn 6; client 2 cannot write the first one.
+  run.perPeer[1] = {"--save-turn", "3"};
+  run.perPeer[2] = {"--save-fails", "1", "--second-move", "1"};
+  // Later client 2 moves its unit back; the host dies the moment that request reaches it.
+  run.perPeer[0] = {"--die-on-move", "1"};
+  ASSERT_TRUE(run.StartAll({"--turns", "7", "--move-turn", "3", "--picture", "1"}));
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 90000) && run.WaitFor(id, "PEER: turn 8 ", 30000))
+        << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  // Client 3 dies in the middle of its alliance's turn 8; the others go on without it.
+  run.Kill(3);
+  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 3 has gone", 40000)) << Tail(ReadText(run.LogOf(0)));
+  const std::string later = "PEER: turn " + std::to_string(run.Turns(0).size() + 3) + " ";
+  for (int id = 0; id < 3; ++id)
+    ASSERT_TRUE(run.WaitFor(id, later, 40000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  // Then the host dies with client 2's move request; client 1, the first to join, takes over, and
+  // the request is carried out after all.
+  kill(run.procs[0].pid, SIGUSR1);
+  kill(run.procs[2].pid, SIGUSR1);
+  ASSERT_TRUE(run.WaitFor(0, "PEER: dying with the move request of player 2", 60000)) << Tail(ReadText(run.LogOf(0)));
+  pproc::Wait(&run.procs[0], 5000);
+  const size_t hostTurns = run.Turns(0).size();
+  const std::string afterHost = "PEER: turn " + std::to_string(hostTurns + 3) + " ";
+  for (int id = 1; id < 3; ++id)
+    ASSERT_TRUE(run.WaitFor(id, afterHost, 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  const std::string client2 = ReadText(run.LogOf(2));
+  const size_t second = client2.find("PEER: ordering a second move of unit 536870916 from ");
+  ASSERT_NE(second, std::string::npos) << Tail(client2);
+  EXPECT_NE(client2.find("\nGS: Request type 2 with SafeID == ", second), std::string::npos) << Tail(client2);
+  // The request was carried out once on each survivor: the unit went back where it came from.
+  EXPECT_EQ(Count(client2.substr(second), "\nMove: Unit 20000004 moves !"), 1) << Tail(client2);
+  const std::string client1 = ReadText(run.LogOf(1));
+  EXPECT_EQ(Count(client1.substr(client1.find("\nNDRV: New server listening!")), "\nMove: Unit 20000004 moves !"), 1);
+  for (int id = 1; id < 3; ++id) kill(run.procs[size_t(id)].pid, SIGTERM);
+  for (int id = 1; id < 3; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
+
+  const std::vector<std::string> survivor = run.Turns(1);
+  std::vector<std::string> upToTheHost = run.Turns(2);
+  ASSERT_GE(upToTheHost.size(), hostTurns + 3);
+  // The host's last turn may have started on it alone, before the survivors took over.
+  upToTheHost.resize(hostTurns - 1);
+  std::vector<std::string> hostTable = run.Turns(0);
+  hostTable.resize(hostTurns - 1);
+  ExpectSameTurns(survivor, upToTheHost, hostTurns - 1, Name(2));
+  ExpectSameTurns(survivor, hostTable, hostTurns - 1, Name(0));
+  // From the takeover on the survivors' entities agree at every turn start. (Their weather tables
+  // do not: the new server's reconnection repair of the weather records is not in step yet.)
+  for (size_t turn = hostTurns; turn <= hostTurns + 3; ++turn) {
+    std::vector<std::string> a = ReadLines(run.dir + Name(1) + "_state" + std::to_string(turn) + ".txt");
+    std::vector<std::string> b = ReadLines(run.dir + Name(2) + "_state" + std::to_string(turn) + ".txt");
+    std::erase_if(a, [](const std::string& l) { return l.rfind("weather", 0) == 0; });
+    std::erase_if(b, [](const std::string& l) { return l.rfind("weather", 0) == 0; });
+    ASSERT_FALSE(a.empty()) << "turn " << turn;
+    EXPECT_EQ(a, b) << "turn " << turn;
+  }
+  const auto unitLine = [&run](int id, size_t turn) {
+    for (const std::string& l : ReadLines(run.dir + Name(id) + "_state" + std::to_string(turn) + ".txt"))
+      if (l.rfind("entity 20000004 ", 0) == 0) return l;
+    return std::string("none");
+  };
+  const size_t last = std::min(run.Turns(1).size(), run.Turns(2).size());
+  EXPECT_EQ(unitLine(1, last), unitLine(1, 1));
+  EXPECT_EQ(unitLine(2, last), unitLine(1, 1));
+  ExpectSameTurns(survivor, run.Turns(3), 8, Name(3));
+  std::vector<std::string> checksums;
+  for (int id = 0; id < kPeers; ++id) {
+    SCOPED_TRACE(Name(id));
+    const std::string log = ReadText(run.LogOf(id));
+    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("PEER: picture written"), std::string::npos);
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(run.dir + Name(id) + ".png", ec), 10000u);
+    // Both saves ended here: the first unsaved, the second written.
+    EXPECT_EQ(Count(log, "PEER: save over in turn "), 2) << Tail(log);
+    EXPECT_EQ(Count(log, "\nGS: Network save cancelled"), 1) << Tail(log);
+    EXPECT_EQ(Count(log, "\nGS: Network save written into save\\network\\skirmish"), 1) << Tail(log);
+    const std::string saved = run.dir + Name(id) + "/save/network/skirmish/";
+    const std::vector<std::string> netSave = ReadLines(saved + "net_save");
+    ASSERT_GE(netSave.size(), 12u);
+    EXPECT_EQ(netSave[0], "8");
+    EXPECT_EQ(netSave[1], id == 0 ? "1" : "0");
+    EXPECT_EQ(netSave[2], "4");
+    EXPECT_EQ(netSave[3], "Normal");
+    EXPECT_EQ(netSave[4], Name(id));
+    EXPECT_EQ(netSave[5], std::to_string(id));
+    EXPECT_EQ(netSave[6], std::to_string(id & 1));
+    EXPECT_EQ(netSave[10], "60");
+    const std::vector<std::string> control = ReadLines(saved + "control");
+    ASSERT_EQ(control.size(), 1u);
+    if (id == 0) {
+      // The host's lists every client's checksum behind its own lines.
+      ASSERT_EQ(netSave.size(), 16u);
+      checksums.assign(netSave.begin() + 13, netSave.end());
+      EXPECT_NE(log.find("\n GS:  START NET SAVE !!!"), std::string::npos);
+      // The save waited for the moves that ran when it was asked for.
+      const size_t begun = log.find("\nGS: Send KVMSG_SaveBegin");
+      ASSERT_NE(begun, std::string::npos);
+      EXPECT_NE(log.find("synchrolist.ListSize() = 1", begun), std::string::npos) << Tail(log);
+    } else {
+      EXPECT_EQ(netSave.size(), 13u);
+      ASSERT_EQ(checksums.size(), 3u);
+      EXPECT_EQ(control[0], checksums[size_t(id - 1)]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(saved + "units_to_move"));
+  }
+  EXPECT_NE(ReadText(run.LogOf(2)).find("PEER: this save fails (forced)"), std::string::npos);
+}
+
+}  // namespace netsession
+}  // namespace
