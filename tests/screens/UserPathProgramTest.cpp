@@ -22,6 +22,7 @@
 #include "scenario/MissionLoader.h"
 #include "scenario/UnitTemplate.h"
 #include "scenario/UserPaths.h"
+#include "scenario/GameOptions.h"
 #include "screens/GameView.h"
 #include "screens/UserPathTool.h"
 #include "services/TextDatabase.h"
@@ -34,17 +35,24 @@ namespace {
 constexpr int kKeyV = 47, kKeyShift = 42;
 
 // The local player's tank drawn last frame, or else any own unit drawn.
+// The tank on the open sand south-west of the base that stands furthest west of its row (m1 puts it
+// at 704, 272): the tanks inside the base and the row's others have no room for a path around them.
 Entity* DrawnOwnTank() {
   PlayerTable& players = thePlayerTable();
   Entity* any = nullptr;
+  Entity* tank = nullptr;
+  auto away = [](const Entity* e) {
+    const float dx = e->props.x - 704.0f, dz = e->props.y - 272.0f;
+    return dx * dx + dz * dz;
+  };
   for (Entity* e = players.records[players.local_player].first_entity; e; e = e->next) {
     int x, y;
     if (!e->IsUnit() || !e->tmpl || e->tmpl->kind != TEMPLATE_UNIT || !testsupport::GameHarness::EntityBox(e, &x, &y))
       continue;
-    if (e->tmpl->name.find("tank") != std::string::npos) return e;
+    if (e->tmpl->name.find("tank") != std::string::npos && (!tank || away(e) < away(tank))) tank = e;
     if (!any) any = e;
   }
-  return any;
+  return tank ? tank : any;
 }
 
 // Open dry ground under the mouse: no entity, no window, no water.
@@ -92,6 +100,10 @@ TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
   })) << "state " << int(theGameState) << "\n"
       << game.Log();
   game.stepMs = 40;
+  // The camera stays where the player leaves it: selecting the tank neither centres it nor turns
+  // the unit camera on, so the path stays where it was drawn on the screen.
+  theGameOptions().stratcam = 0;
+  theGameOptions().cam_center = 1;
   game.MouseTo(W / 2, H / 2);
   game.Passes(10);
 
@@ -157,19 +169,26 @@ TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
   // The unit panel opened at the mouse may lie over the path: it goes aside for the click.
   if (theHud().objectPanel) theHud().objectPanel->Show(false);
   bool onPath = false;
-  for (int i = 3; i <= 7 && !onPath; ++i) {
-    const int px = points[0].first + (points[1].first - points[0].first) * i / 10;
-    const int py = points[0].second + (points[1].second - points[0].second) * i / 10;
+  std::string misses;
+  for (int k = 0; k < 20 && !onPath; ++k) {
+    // Along the first segment, then the second, away from their points.
+    const int seg = k / 10, i = 1 + k % 10 * 8 / 10;
+    const int px = points[seg].first + (points[seg + 1].first - points[seg].first) * i / 10;
+    const int py = points[seg].second + (points[seg + 1].second - points[seg].second) * i / 10;
     game.MouseTo(px, py);
     game.Passes(1);
     if (tool.hoverPath != path || tool.hoverPoint || thePickResults().HoverEntity ||
-        theGuiManager().IsMouseOverWindow())
+        theGuiManager().IsMouseOverWindow()) {
+      misses += testsupport::Format(" (%d,%d): path %d point %d entity %d window %d;", px, py, tool.hoverPath == path,
+                                    tool.hoverPoint != nullptr, thePickResults().HoverEntity != nullptr,
+                                    theGuiManager().IsMouseOverWindow());
       continue;
+    }
     onPath = true;
     theMessageLines().Clear();
     game.Click(px, py);
   }
-  ASSERT_TRUE(onPath) << "the path's first segment is not under the mouse anywhere between its points";
+  ASSERT_TRUE(onPath) << "the path is not under the mouse anywhere between its points:" << misses;
   const std::string full = theTextDatabase().GetText("pw_fullpath");
   const std::vector<std::string> lines = theMessageLines().Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), full), lines.end()) << (lines.empty() ? "" : lines.back());
