@@ -577,7 +577,7 @@ class GameServer : public CNetDriver {
   int OnDestroyEntity(const uint8_t* m, int length, int sender);
   int OnPlayerCommand(const uint8_t* m, int length, int sender);
   int OnVoiceRoute(const uint8_t* m, int length, int sender);
-  int OnLaterMessage(const uint8_t* m, int length, int sender);
+  int OnUnknownMessage(const uint8_t* m, int length, int sender);
   int OnMove(const uint8_t* m, int length, int sender);
   int OnCreateEntity(const uint8_t* m, int length, int sender);
   int OnServiceOrder(const uint8_t* m, int length, int sender);

@@ -10,6 +10,7 @@
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
+#include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
@@ -55,9 +56,9 @@ std::vector<uint8_t> ShortMessage(uint8_t type, uint32_t a, uint32_t b) {
 int HalfLength(const Entity* e) { return e->tmpl ? e->tmpl->footprint.length / 2 : 0; }
 int HalfWidth(const Entity* e) { return e->tmpl ? e->tmpl->footprint.width / 2 : 0; }
 
-// STUB: the HUD of the mission redraws its order buttons when a move of the local player fails;
-// until the HUD offers the request, nothing is redrawn.
-void RequestHudRefresh() {}
+// The object panel of the selection is rebuilt on the next frame: its order buttons show the move
+// that did not happen.
+void RequestHudRefresh() { theHud().refreshRequest = true; }
 
 }  // namespace
 

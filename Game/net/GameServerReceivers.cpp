@@ -104,7 +104,7 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
     case KVMSG_SaveCancel:
       return OnSaveMessage(m, length, sender);
     default:
-      return OnLaterMessage(m, length, sender);
+      return OnUnknownMessage(m, length, sender);
   }
 }
 

@@ -20,9 +20,8 @@ int GameServer::GameRoomMessage(const uint8_t*, int, int) { return 0; }
 bool GameServer::LobbyLinkActive() const { return theLobbyLink().IsActive(); }
 void GameServer::PollLobbyLink() {}
 
-// STUB: game commands across the network bring these receivers; until then the message is
-// logged and dropped.
-int GameServer::OnLaterMessage(const uint8_t* m, int length, int sender) {
-  Log("\nGS: %s (%d bytes) from player %d: no receiver yet; dropped", GameMessageName(m[0]), length, sender);
+// A type this game does not know (a peer of another version): logged and dropped.
+int GameServer::OnUnknownMessage(const uint8_t* m, int length, int sender) {
+  Log("\nGS: %s (%d bytes) from player %d: unknown type; dropped", GameMessageName(m[0]), length, sender);
   return 0;
 }

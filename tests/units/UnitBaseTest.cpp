@@ -3,6 +3,8 @@
 // buffers.
 #include <gtest/gtest.h>
 
+#include "gui/GuiServices.h"
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -138,8 +140,16 @@ TEST_F(UnitBaseTest, AMoveWithoutPathIsRetried28TimesThenKept) {
   EXPECT_TRUE(u.started.empty());
   // The server never got a path, so it has nothing to report.
   EXPECT_EQ(log.Count("Path not found"), 0);
-  theGameServer().OrderMove(&u, nullptr, -1);
-  EXPECT_EQ(log.Count("\nPath not found\n"), 1);
+  // A failed move of the local player's unit redraws the panel's order buttons; another's does not.
+  const int local = thePlayerTable().local_player;
+  for (const bool own : {false, true}) {
+    thePlayerTable().local_player = own ? u.props.owner : u.props.owner + 1;
+    theHud().refreshRequest = false;
+    theGameServer().OrderMove(&u, nullptr, -1);
+    EXPECT_EQ(theHud().refreshRequest, own);
+  }
+  thePlayerTable().local_player = local;
+  EXPECT_EQ(log.Count("\nPath not found\n"), 2);
 }
 
 TEST_F(UnitBaseTest, AnAttackEntryNeedsTheAttackCostsAndIsDroppedEitherWay) {
