@@ -93,11 +93,11 @@ bool HeldBack(const Entity* e) {
 
 void RestartAndPlace(Entity* e, float gameTime, bool holdBackBuildings) {
   EntityProps& p = e->props;
-  if (!p.emitters.empty()) {
+  if (!p.node_effects.empty()) {
     bool held = holdBackBuildings && HeldBack(e);
     if ((p.flags & kEntityFlagAnimLooped) && !held && (p.flags & (kEntityFlagRestartOnLoop | kEntityFlagRestartOnLoopB))) {
       p.flags &= ~kEntityFlagAnimLooped;
-      StopEntityEmitters(e);
+      StopEntityEmitters(e, false);
       StartEntityEmitters(e, gameTime);
     }
   }

@@ -112,7 +112,7 @@ int OnEntityDeleted(Entity* e) {
   if (pick.lastHovered == e) pick.lastHovered = nullptr;
   if (pick.HoverEntity == e) pick.HoverEntity = nullptr;
   if (pick.TargetEntity == e) pick.TargetEntity = nullptr;
-  StopEntityEmitters(e);
+  StopEntityEmitters(e, true);
   UnlinkFromSelection(e);
   if (GuiQuickIconBar* bar = theHud().quickIconBar) bar->Refresh();
   if (theGrid) theGrid->remove_object(e);

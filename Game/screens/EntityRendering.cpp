@@ -1,6 +1,5 @@
 #include "screens/EntityRendering.h"
 
-#include "core/StubTrace.h"
 #include "objects/Entity.h"
 #include "render/ObjectMeshRenderer.h"
 
@@ -18,8 +17,3 @@ void DestroyEntityRenderer(Entity* e) {
   delete e->renderer;
   e->renderer = nullptr;
 }
-
-// STUB: the emitter handling of the in-game view replaces these.
-void StartEntityEmitters(Entity* e, float) { StubTrace("StartEntityEmitters %08x", e ? e->props.id : 0); }
-void StopEntityEmitters(Entity* e) { StubTrace("StopEntityEmitters %08x", e ? e->props.id : 0); }
-void PlaceEntityEmitters(Entity* e) { StubTrace("PlaceEntityEmitters %08x", e ? e->props.id : 0); }

@@ -24,6 +24,8 @@
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
 #include "support/TemplateFixture.h"
+#include "support/NodeModel.h"
+#include "screens/EntityRendering.h"
 
 namespace {
 
@@ -297,20 +299,32 @@ class EmitterPass : public CoreTest {
     building.type_id = 57;
   }
   void TearDown() override {
+    DestroyAllParticleEmitters();
     theGrid = nullptr;
     grid.reset();
     CoreTest::TearDown();
   }
-  // A static object with running emitters in the world cell (cx, cy).
+  // A static object with a running node emitter in the world cell (cx, cy).
   void Place(Entity* e, int cx, int cy) {
     e->tmpl = &building;
     e->props.x = cx * 64 + 32 - 65536;
     e->props.y = cy * 64 + 32 - 65536;
-    e->props.emitters = {7};
+    e->props.anim_position = {float(e->props.x), 5.0f, float(e->props.y)};
+    e->props.mesh = model.anim.get();
+    e->props.node_effects.assign(size_t(model.anim->node_count()), -1);
+    StartEntityEmitters(e, 0.0f);
+    ASSERT_TRUE(model.Running(e, "_smoke01"));
     ASSERT_EQ(grid->add_object(e), 0);
   }
+  static void Unplace(Entity* e) {
+    theGrid->remove_object(e);
+    StopEntityEmitters(e, true);
+    e->props.mesh = nullptr;
+  }
+  static ParticleEmitter* Smoke(const Entity* e) { return FindParticleEmitter(e->props.node_effects.back()); }
   std::unique_ptr<Grid> grid;
   UnitTemplate building;
+  testsupport::NamedNodeModel model{{}, {"_smoke01"}};
 };
 
 TEST_F(EmitterPass, SquareAtTheWorldEdges) {
@@ -320,17 +334,19 @@ TEST_F(EmitterPass, SquareAtTheWorldEdges) {
   Place(&low, 0, 0);
   Place(&high, 2047, 2047);
   theGameView().PlaceCamera({-65530.0f, 465.0f, -65530.0f});
-  StubTraceClear();
   UpdateEntityEmitters();
-  // The pass ends with MoveParticlesWithEmitters, which is real and leaves no trace.
-  EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000001"}));
   EXPECT_TRUE(low.props.flags & kEntityFlagEmittersPlaced);
+  EXPECT_TRUE(Smoke(&low)->positioned);
+  EXPECT_FALSE(Smoke(&high)->positioned);
+  // The emitter node stands 1 above the model's origin (model files are z-up).
+  EXPECT_FLOAT_EQ(Smoke(&low)->position.y, 6.0f);
+  EXPECT_FLOAT_EQ(Smoke(&low)->position.x, low.props.anim_position.x);
   theGameView().PlaceCamera({65530.0f, 465.0f, 65530.0f});
-  StubTraceClear();
   UpdateEntityEmitters();
-  EXPECT_EQ(Trace({"PlaceEntityEmitters"}), (Lines{"PlaceEntityEmitters 00000002"}));
-  grid->remove_object(&low);
-  grid->remove_object(&high);
+  EXPECT_TRUE(Smoke(&high)->positioned);
+  EXPECT_FLOAT_EQ(Smoke(&high)->position.z, high.props.anim_position.z);
+  Unplace(&low);
+  Unplace(&high);
 }
 
 TEST_F(EmitterPass, LoopedAnimationRestartsUnlessHeldBack) {
@@ -338,20 +354,24 @@ TEST_F(EmitterPass, LoopedAnimationRestartsUnlessHeldBack) {
   b.props.id = 3;
   Place(&b, 1, 1);
   theGameView().PlaceCamera({-65536.0f + 96.0f, 465.0f, -65536.0f + 96.0f});
-  b.props.flags |= kEntityFlagAnimLooped | kEntityFlagRestartOnLoopB;
+  b.props.flags |= kEntityFlagAnimLooped | kEntityFlagRestartOnLoop;
   b.state = AwaitingCreator;
+  const int first = b.props.node_effects.back();
   // A building that is not working (state 4 and switched on) keeps its emitters running.
   UpdateEntityEmitters();
-  EXPECT_TRUE(Trace({"StopEntityEmitters"}).empty());
+  EXPECT_EQ(b.props.node_effects.back(), first);
   EXPECT_TRUE(b.props.flags & kEntityFlagAnimLooped);
   b.state = 4;
   b.props.work_state = 1;
-  StubTraceClear();
   UpdateEntityEmitters();
-  EXPECT_EQ(Trace({"StopEntityEmitters", "StartEntityEmitters", "PlaceEntityEmitters"}),
-            (Lines{"StopEntityEmitters 00000003", "StartEntityEmitters 00000003", "PlaceEntityEmitters 00000003"}));
+  // Stopped, started anew and placed in the same pass.
+  ASSERT_NE(FindParticleEmitter(first), nullptr);
+  EXPECT_TRUE(FindParticleEmitter(first)->stopped());  // its particles fade out on their own
+  ASSERT_TRUE(model.Running(&b, "_smoke01"));
+  EXPECT_NE(b.props.node_effects.back(), first);
+  EXPECT_TRUE(Smoke(&b)->positioned);
   EXPECT_FALSE(b.props.flags & kEntityFlagAnimLooped);
-  grid->remove_object(&b);
+  Unplace(&b);
 }
 
 }  // namespace

@@ -143,9 +143,8 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "SetupCamera",
                   "Entity::Update 00000000",
                   "SetupFog",
-                  "PlaceEntityEmitters 00000000",
-                  // MoveParticlesWithEmitters, UpdateParticles and the frame run here; they leave
-                  // no stub trace.
+                  // The emitter placement, MoveParticlesWithEmitters, UpdateParticles and the frame
+                  // run here; they leave no stub trace.
                   };
   EXPECT_EQ(Trace(), expect);
   EXPECT_EQ(renderer.clearValue, 0xFFFFFFFFu);

@@ -27,6 +27,7 @@
 #include "render/cr.h"
 #include "scenario/UnitTemplate.h"
 #include "services/FileLibrary.h"
+#include "screens/EntityRendering.h"
 #include "services/GameRandom.h"
 #include "support/PngWriter.h"
 #include "support/DemoDevice.h"
@@ -43,7 +44,6 @@ constexpr int kW = 640, kH = 400;
 struct SceneObject {
   Entity entity;
   ObjectMeshRenderer renderer;
-  std::vector<int> emitters;  // per node, -1 none
 };
 
 // The ground under the view as flat-shaded cells: sand, grass and rock by height, sea below 40.
@@ -86,18 +86,6 @@ void DrawTerrain(const Grid& grid) {
 
 std::vector<uint32_t> ReadBack() {
   return testsupport::ReadBackBuffer(kW, kH);
-}
-
-// Places every running emitter of an object at its node, the work of the frame's placement.
-void PlaceEmitters(SceneObject& o) {
-  const ConstAnim* anim = o.entity.props.mesh;
-  for (int i = 0; i < anim->node_count(); ++i) {
-    if (o.emitters[size_t(i)] < 0) continue;
-    Vec3 at;
-    anim->node_position(&at, &o.entity.props.orientation, i, 0, nullptr);
-    const Vec3& e = o.entity.props.anim_position;
-    MoveParticleEmitter(o.emitters[size_t(i)], at.x + e.x, at.y + e.y, at.z + e.z);
-  }
 }
 
 std::vector<uint32_t> DrawScene(const Grid& grid, std::vector<std::unique_ptr<SceneObject>>& objects, bool particles) {
@@ -176,15 +164,14 @@ TEST(ObjectScenePicture, VehiclesWithSmokeAndFireOnTheDemoIsle) {
     e.props.orientation.FromAxisAngle(&yAxis, p.turn);
     e.props.cell_x0 = int(p.x - 48 + 65536) / 64, e.props.cell_x1 = int(p.x + 48 + 65536) / 64;
     e.props.cell_y0 = int(p.z - 48 + 65536) / 64, e.props.cell_y1 = int(p.z + 48 + 65536) / 64;
-    o->emitters.assign(size_t(p.anim->node_count()), -1);
-    for (int i = 0; i < p.anim->node_count(); ++i)
-      if (const EmitterNodeRecord* rec = p.anim->node_emitter(i)) o->emitters[size_t(i)] = CreateNodeEmitter(0.0f, rec);
+    e.props.node_effects.assign(size_t(p.anim->node_count()), -1);
+    StartEntityEmitters(&e, 0.0f);
     objects.push_back(std::move(o));
   }
-  ASSERT_GE(objects[0]->emitters[size_t(tank->find_node("smoke_exhaust"))], 1);
+  ASSERT_GE(objects[0]->entity.props.node_effects[size_t(tank->find_node("smoke_exhaust"))], 1);
   // Three seconds of effects; then the objects bind their renderers, lit with the flames' lights.
   for (int k = 0; k <= 30; ++k) {
-    for (auto& o : objects) PlaceEmitters(*o);
+    for (auto& o : objects) PlaceEntityEmitters(&o->entity);
     MoveParticlesWithEmitters();
     UpdateParticles(float(k) * 0.1f);
   }

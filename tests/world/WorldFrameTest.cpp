@@ -26,6 +26,7 @@
 #include "render/ObjectMeshRenderer.h"
 #include "render/Particle.h"
 #include "render/ParticleEmitter.h"
+#include "screens/EntityRendering.h"
 #include "render/TransparentObject.h"
 #include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
@@ -56,7 +57,6 @@ constexpr int kW = 480, kH = 360;
 struct SceneObject {
   Entity entity;
   ObjectMeshRenderer renderer;
-  std::vector<int> emitters;  // per node, -1 none
 };
 
 struct Scene {
@@ -71,21 +71,8 @@ struct Scene {
 uint32_t At(const std::vector<uint32_t>& px, int x, int y) { return px[size_t(y) * kW + size_t(x)] & 0xFFFFFFu; }
 int Sum(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
 
-// Emitters follow their nodes; the entity emitter placement does not place them yet.
-void PlaceEmitters(SceneObject& o) {
-  const ConstAnim* anim = o.entity.props.mesh;
-  for (int i = 0; i < anim->node_count(); ++i) {
-    if (o.emitters[size_t(i)] < 0) continue;
-    Vec3 at;
-    anim->node_position(&at, &o.entity.props.orientation, i, 0, nullptr);
-    const Vec3& e = o.entity.props.anim_position;
-    MoveParticleEmitter(o.emitters[size_t(i)], at.x + e.x, at.y + e.y, at.z + e.z);
-  }
-}
-
 // The frame's updates after the entities: visible set, sky, entity emitters, particles.
 void UpdateWorld(Scene& s, float time) {
-  for (auto& o : s.objects) PlaceEmitters(*o);
   s.grid->update_visible_set();
   s.grid->update_sky();
   UpdateEntityEmitters();
@@ -132,7 +119,6 @@ std::vector<uint32_t> DrawWorld(Scene& s, float time, bool rain, int* sunX, int*
   // Two seconds of effects up to the picture's moment, then the frame's updates.
   for (int k = 20; k > 0; --k) {
     clk.gameTime = time - 0.1f * float(k);
-    for (auto& o : s.objects) PlaceEmitters(*o);
     UpdateEntityEmitters();
     UpdateParticles(clk.gameTime);
   }
@@ -306,9 +292,8 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
       en.props.SetGridMode(GRID_MODE_MOVING);
       en.props.seen_mask = en.props.radar_mask = en.props.deep_radar_mask = en.props.heard_mask = 0xFFFFFFFFu;
       EXPECT_EQ(s.grid->add_object(&en), 0);
-      o->emitters.assign(size_t(p.anim->node_count()), -1);
-      for (int i = 0; i < p.anim->node_count(); ++i)
-        if (const EmitterNodeRecord* rec = p.anim->node_emitter(i)) o->emitters[size_t(i)] = CreateNodeEmitter(0.0f, rec);
+      en.props.node_effects.assign(size_t(p.anim->node_count()), -1);
+      StartEntityEmitters(&en, 0.0f);
       o->renderer.bind(&en);
       s.objects.push_back(std::move(o));
     }
