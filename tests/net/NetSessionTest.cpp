@@ -202,10 +202,15 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
       ASSERT_EQ(netSave.size(), 16u);
       checksums.assign(netSave.begin() + 13, netSave.end());
       EXPECT_NE(log.find("\n GS:  START NET SAVE !!!"), std::string::npos);
-      // The save waited for the moves that ran when it was asked for.
+      // The save waited for the moves that ran when it was asked for (whether one still ran then
+      // depends on the machine's pace): the last wait line before the save says none is left.
       const size_t begun = log.find("\nGS: Send KVMSG_SaveBegin");
       ASSERT_NE(begun, std::string::npos);
-      EXPECT_NE(log.find("synchrolist.ListSize() = 1", begun), std::string::npos) << Tail(log);
+      const size_t started = log.find("\n GS:  START NET SAVE !!!", begun);
+      ASSERT_NE(started, std::string::npos);
+      const size_t lastWait = log.rfind("synchrolist.ListSize() = ", started);
+      ASSERT_TRUE(lastWait != std::string::npos && lastWait > begun) << Tail(log);
+      EXPECT_EQ(log.compare(lastWait, 26, "synchrolist.ListSize() = 0"), 0) << Tail(log);
     } else {
       EXPECT_EQ(netSave.size(), 13u);
       ASSERT_EQ(checksums.size(), 3u);
