@@ -5,7 +5,7 @@
 
 #include "AiScene.h"
 #include "ai/AITSettings.h"
-#include "ai/ComputerPlayers.h"
+#include "screens/ComputerPlayers.h"
 #include "scenario/GameStateStruct.h"
 #include "screens/GameView.h"
 #include "services/LogCapture.h"
