@@ -12,7 +12,7 @@
 
 #include "BenchDemoDuel.h"
 #include "ai/AIT.h"
-#include "ai/ComputerPlayers.h"
+#include "screens/ComputerPlayers.h"
 #include "ai/EAIController.h"
 #include "core/EntityUpdate.h"
 #include "core/PlayerTable.h"

@@ -10,7 +10,7 @@
 
 #include "BenchDemoDuel.h"
 #include "ai/AIT.h"
-#include "ai/ComputerPlayers.h"
+#include "screens/ComputerPlayers.h"
 #include "core/EntityUpdate.h"
 #include "core/RunFrame.h"
 #include "core/PlayerTable.h"

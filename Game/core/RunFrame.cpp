@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ComputerPlayers.h"
+#include "screens/ComputerPlayers.h"
 #include "core/CGameApp.h"
 #include "core/CoreRenderer.h"
 #include "core/EntityUpdate.h"

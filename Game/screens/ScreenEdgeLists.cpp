@@ -3,17 +3,19 @@
 #include <algorithm>
 
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiEdgeList.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
+#include "gui/GuiTextPopup.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "render/CrTransform.h"
 #include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/ScreenServices.h"
+#include "screens/SmallRoutines.h"
+#include "screens/ViewInput.h"
 #include "services/Plane.h"
 
 namespace {
@@ -28,10 +30,7 @@ void SetUnitIconDistance(float distance) {
   theGameOptions().unitIconDistance2 = distance * distance;
 }
 
-// STUB: the edge-list step of the in-game view, without the help-tip window; the screens subsystem
-// replaces it.
 void UpdateScreenEdgeLists() {
-  StubTrace("UpdateScreenEdgeLists");
   if (theMapEditorActive) return;
   HudWindows& hud = theHud();
   GuiManager& gui = theGuiManager();
@@ -45,8 +44,9 @@ void UpdateScreenEdgeLists() {
   crGetViewPlane(&corner, &span1, &span2);
   crGetCameraAxes(&up, &right, &forward);
   const float cx = corner.x + span1.x / 2 - span2.x / 2, cz = corner.z + span1.z / 2 - span2.z / 2;
-  Plane planes[6];
-  crBuildFrustum(planes);
+  // The top and bottom planes of the last camera update, the ones that decided what is on screen.
+  const Plane& topPlane = Frustum[4];
+  const Plane& bottomPlane = Frustum[5];
 
   PlayerTable& players = thePlayerTable();
   const PlayerRecord* local = players.get(players.local_player);
@@ -67,10 +67,10 @@ void UpdateScreenEdgeLists() {
     const Vec3 p{static_cast<float>(e->props.x), static_cast<float>(e->props.height), static_cast<float>(e->props.y)};
     GuiEdgeList* list = nullptr;
     int value = depth;
-    if (-planes[5].NormalizedDistance(&p) > size) {
+    if (-bottomPlane.NormalizedDistance(&p) > size) {
       list = hud.edgeLists[GuiEdgeList::kBottom];
       value = across;
-    } else if (-planes[4].NormalizedDistance(&p) > size) {
+    } else if (-topPlane.NormalizedDistance(&p) > size) {
       list = hud.edgeLists[GuiEdgeList::kTop];
       value = across;
     } else {
@@ -82,7 +82,10 @@ void UpdateScreenEdgeLists() {
                                           GuiEdgeList::kTop};
   for (int edge : kLayoutOrder)
     if (hud.edgeLists[edge]) hud.edgeLists[edge]->Layout();
-  GuiWidget* front[] = {hud.objectPanel, hud.quickIconBar, hud.notifyBar};
+  // The icons lie behind the HUD windows, the help windows and the popups.
+  const Entity* tipOwner = theViewInput().helpTipEntity;
+  GuiWidget* front[] = {hud.objectPanel, hud.quickIconBar, hud.notifyBar, KeyHelpPopup(),
+                        tipOwner ? tipOwner->help_tip : nullptr};
   for (GuiWidget* w : front)
     if (w && gui.HasWindow(w)) gui.BringToFront(w);
   gui.BringPopupsToFront();

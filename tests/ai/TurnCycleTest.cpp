@@ -5,8 +5,8 @@
 
 #include "AiScene.h"
 #include "ai/AITSettings.h"
-#include "ai/ComputerPlayers.h"
 #include "scenario/GameStateStruct.h"
+#include "screens/ComputerPlayers.h"
 #include "screens/GameView.h"
 #include "services/LogCapture.h"
 
@@ -202,6 +202,44 @@ TEST_F(TurnCycle, ComputerPlayersStepOnlyInTheirAlliancesTurn) {
   TickComputerPlayers();
   EXPECT_EQ(enemyAi->realTimeSteps, other + 10);
   for (AIT* a : {ai, enemyAi}) a->running = false;
+}
+
+// Players 0 (alliance 0) and 1 (alliance 1); only the turn word's low 16 bits name the alliance.
+TEST_F(TurnCycle, TheStepGoesToRunningComputerPlayersOfTheTurnsAlliance) {
+  PlayerTable& players = thePlayerTable();
+  struct Case {
+    const char* what;
+    uint32_t turnWord;
+    int control1;
+    int32_t state1;
+    int ticks;  // 10 in fast forward
+    uint32_t steps0, steps1;
+  } cases[] = {
+      {"alliance 1, fast forward", 0x00000001, PLAYER_COMPUTER, 4, 10, 0, 10},
+      {"alliance 1, once", 0x00000001, PLAYER_COMPUTER, 4, 1, 0, 1},
+      {"high bits ignored: alliance 1", 0x00070001, PLAYER_COMPUTER, 4, 1, 0, 1},
+      {"high bits ignored: alliance 0", 0x00010000, PLAYER_COMPUTER, 4, 10, 10, 0},
+      {"a human player of the turn", 0x00000001, PLAYER_HUMAN, 4, 10, 0, 0},
+      {"a machine at rest", 0x00000001, PLAYER_COMPUTER, 0, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    players.records[0].control = PLAYER_COMPUTER;
+    players.records[1].control = c.control1;
+    for (AIT* a : {ai, enemyAi}) {
+      a->running = true;
+      a->state = 4;
+      a->realTimeStart = GetGameClock();
+    }
+    enemyAi->state = c.state1;
+    theGameStateStruct().turnWord = c.turnWord;
+    const uint32_t before0 = ai->realTimeSteps, before1 = enemyAi->realTimeSteps;
+    for (int i = 0; i < c.ticks; ++i) TickComputerPlayers();
+    EXPECT_EQ(ai->realTimeSteps - before0, c.steps0);
+    EXPECT_EQ(enemyAi->realTimeSteps - before1, c.steps1);
+  }
+  for (AIT* a : {ai, enemyAi}) a->running = false;
+  players.records[1].control = PLAYER_COMPUTER;
 }
 
 TEST_F(TurnCycle, SinglePlayTurnsPassBetweenTheAlliances) {

@@ -139,7 +139,6 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "UpdateSpawnPoints",
                   "GameServer::WeatherStep",
                   "GameServer::FindEntityById 00000000",
-                  "UpdateScreenEdgeLists",
                   "SetupCamera",
                   "Entity::Update 00000000",
                   "SetupFog",

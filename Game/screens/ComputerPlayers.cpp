@@ -1,4 +1,6 @@
-#include "ai/ComputerPlayers.h"
+// The computer players' step of the in-game frame: each computer player of the alliance that has
+// the turn takes one step of its tactical AI's real-time machine.
+#include "screens/ComputerPlayers.h"
 
 #include "ai/AIT.h"
 #include "core/PlayerTable.h"
