@@ -13,7 +13,3 @@ int credits_cb(GuiWidget*, GuiWidget* const*) {
 }
 
 void StartCredits() { StubTrace("StartCredits"); }
-bool StartExitSlideshow() {
-  StubTrace("StartExitSlideshow");
-  return false;
-}
