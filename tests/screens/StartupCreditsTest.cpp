@@ -139,6 +139,16 @@ TEST_F(StartupScreens, CreditsFrameMidScroll) {
   EXPECT_GT(WhiteIn(150, 300), 50);
   EXPECT_FALSE(CreditsFinished());
   EXPECT_EQ(theGameState, GS_Credits);
+  // Entering again scrolls the text from the bottom edge again.
+  StartCredits();
+  DrawCreditsScreen();
+  Shown("credits_restart");
+  EXPECT_EQ(WhiteIn(0, kH), 0);
+  FakeTicks() += 2000;
+  DrawCreditsScreen();
+  px = testsupport::ReadBackBuffer(kW, kH);
+  EXPECT_GT(WhiteIn(kH - 96, kH), 20);
+  EXPECT_EQ(WhiteIn(0, kH - 96 - 6), 0);
 }
 
 // A missing credits file, or one over 1 MiB, sends Escape down and up: the credits end at once.
