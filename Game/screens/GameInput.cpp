@@ -34,6 +34,7 @@
 #include "scenario/GameStateStruct.h"
 #include "scenario/SaveGame.h"
 #include "screens/CameraFXClass.h"
+#include "screens/ExitSlideshow.h"
 #include "screens/GameView.h"
 #include "screens/MenuCallbacks.h"
 #include "screens/PlacementState.h"
@@ -386,9 +387,7 @@ void HandleGameMouseButton(int button, int down) {
   const int state = theGameState;
   // 1. The exit slideshow.
   if (state == GS_Unused11) {
-    // STUB: the exit slideshow ("The mission from start to end: ...") shows its next picture here
-    // (ShowNextSlide); until it does, a press ends the program.
-    if (down) view.quit = true;
+    if (down && !ShowNextSlide()) view.quit = true;
     return;
   }
   // 2. A release leaves the credits.

@@ -44,6 +44,7 @@
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/CameraFXClass.h"
+#include "screens/ExitSlideshow.h"
 #include "screens/GameInput.h"
 #include "screens/GameView.h"
 #include "screens/MainMenu.h"
@@ -614,9 +615,7 @@ void HandleGameKey(int code, int down) {
   const int state = theGameState;
   // 1-4. The states whose keys are not the game's.
   if (state == GS_Unused11) {
-    // STUB: the exit slideshow ("The mission from start to end: ...") shows its next picture here;
-    // until it does, a press ends the program.
-    if (down) view.quit = true;
+    if (down && !ShowNextSlide()) view.quit = true;
     return;
   }
   if (state == GS_Credits && !down) {

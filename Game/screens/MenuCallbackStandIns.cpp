@@ -1,6 +1,5 @@
 // The credits and the slideshow, which the menu starts.
 #include "core/GameState.h"
-#include "core/StubTrace.h"
 #include "screens/MenuCallbacks.h"
 
 int theCreditsReturnState = 0;
@@ -12,8 +11,3 @@ int credits_cb(GuiWidget*, GuiWidget* const*) {
   return 0;
 }
 
-void StartCredits() { StubTrace("StartCredits"); }
-bool StartExitSlideshow() {
-  StubTrace("StartExitSlideshow");
-  return false;
-}

@@ -32,10 +32,9 @@ int MPUnitLimit_cb(GuiWidget* w, GuiWidget* const* args);
 // Remembers the state to return to and starts the credits (game state 12).
 int credits_cb(GuiWidget* w, GuiWidget* const* args);
 
-// STUB: the credits screen ("The mission from start to end: ...") takes its start flag and start
-// time here; until then it only remembers the state to return to.
+// Makes the next credits frame prepare the text, the music and the scroll (StartupCredits.cpp).
 void StartCredits();
-// STUB: the exit slideshow ("The mission from start to end: ...") shows its pictures here and tells
-// whether one was shown; until then none is, and the caller ends the program.
+// Starts the exit slideshow (ExitSlideshow.cpp); false when it has no picture and the caller ends
+// the program.
 bool StartExitSlideshow();
 extern int theCreditsReturnState;

@@ -35,10 +35,8 @@ void PresentEmptyFrame() {
 }
 }  // namespace
 
-// STUB: the start-up logos, the precaching screen and the other full-screen states come with their
-// own screens; until then they trace and draw an empty frame.
-void LoadStartupLogos() { StubTrace("LoadStartupLogos"); }
-void ShowPrecachingScreen(float progress) { StubTrace("ShowPrecachingScreen %.4f", static_cast<double>(progress)); }
+// STUB: the other full-screen states come with their own screens; until then they trace and draw
+// an empty frame.
 
 void DrawCutsceneScreen() {
   StubTrace("DrawCutsceneScreen");
@@ -67,10 +65,6 @@ void DrawWaitingForPlayersScreen() {
 }
 void DrawLobbyConnectScreen() {
   StubTrace("DrawLobbyConnectScreen");
-  PresentEmptyFrame();
-}
-void DrawCreditsScreen() {
-  StubTrace("DrawCreditsScreen");
   PresentEmptyFrame();
 }
 void DeleteClosedGameMenu() {

@@ -291,6 +291,31 @@ int JpegGetDibSize(const void* data, uint32_t size, uint32_t* headerSize, uint32
   return 1;
 }
 
+int JpegGetPictureSize(const void* data, uint32_t size, uint32_t* width, uint32_t* height) {
+  JpegSession session;
+  JpegSession* const s = &session;
+  if (!JpegAllocate(s, size)) return Fail("JpegGetPictureSize", kErrOutOfMemory);
+  if (setjmp(s->err->jump)) {
+    const int code = s->client->errorCode;
+    JpegDiscard(s);
+    return Fail("JpegGetPictureSize", code);
+  }
+  s->cinfo.client_data = s->client;
+  s->cinfo.err = jpeg_std_error(&s->err->pub);
+  s->err->pub.error_exit = ErrorExit;
+  s->err->pub.output_message = OutputMessage;
+  jpeg_create_decompress(&s->cinfo);
+  s->created = true;
+  SetMemorySource(&s->cinfo, data);
+  jpeg_read_header(&s->cinfo, TRUE);
+  const uint32_t w = s->cinfo.image_width, h = s->cinfo.image_height;
+  JpegDiscard(s);
+  if (width) *width = w;
+  if (height) *height = h;
+  LastError() = 0;
+  return 1;
+}
+
 int JpegDecodeToDib(const void* data, uint32_t size, BITMAPINFO* info, void* pixels) {
   if (!info || !pixels) return Fail("JpegDecodeToDib", JERR_BUFFER_SIZE);
   JpegSession session;

@@ -35,6 +35,9 @@ static_assert(sizeof(BITMAPINFO) == 1064);
 // 1 and the sizes: header = 40 + 4 x 256 for 8-bit output, 40 for 24-bit; total = stride x height +
 // header. 0 on error (also when the total does not fit 32 bits).
 int JpegGetDibSize(const void* data, uint32_t size, uint32_t* headerSize, uint32_t* totalSize);
+// 1 and the picture's width and height from the header alone, before anything is sized for the
+// decode (callers cap them first); 0 on error.
+int JpegGetPictureSize(const void* data, uint32_t size, uint32_t* width, uint32_t* height);
 // 1 when the picture was decoded into the header (and palette) and the pixel rows, which the
 // caller sized with JpegGetDibSize; 0 on error.
 int JpegDecodeToDib(const void* data, uint32_t size, BITMAPINFO* info, void* pixels);

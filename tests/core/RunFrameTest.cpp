@@ -89,7 +89,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_LoadingMission, {"DrawLoadingMissionScreen"}},
       {GS_WaitingForPlayers, {"DrawWaitingForPlayersScreen"}},
       {GS_Unused11, {}},
-      {GS_Credits, {"DrawCreditsScreen"}},
+      {GS_Credits, {}},  // the credits frame cannot begin here either
       {14, {}},
       // The economy tick, the particle steps and the frame (which cannot begin here) leave no stub
       // trace.

@@ -87,6 +87,7 @@ const Rule kRules[] = {
     {"game_constants", R"(data\\game\\GameConstants\.def)", -1, 1},
     {"text_file", R"(data\\texts\\.*\.eng)", -1, 4},
     {"code_page", R"(data\\texts\\.*\.eng)", -1, 4},
+    {"credits", R"(data\\texts\\credits\.[eg])", -1, 2},
     {"tga", R"(data\\(objects\\marker\\marker|units\\nashorn\\proj|textures\\lensflare\\glow)\.tga)", -1, 4},
     {"textures", R"(data\\(objects\\marker\\marker|textures\\lensflare\\glow)\.tga)", -1, 4},
     {"font", R"(data\\layout\\fonts\\normal\.inf)", 0, 1},

@@ -182,43 +182,57 @@ TEST(JpegDib, DamagedCopiesFailCleanly) {
   EXPECT_GT(failed, 0);
 }
 
-// The demo's slideshow pictures as a person sees them, from the run directory's loose files.
+// The demo's slideshow pictures as a person sees them, from the run directory's loose files: three
+// sizes, the third greyscale, and a fourth file that is not a JPEG.
 TEST(JpegDib, DemoSlideshowPicturesAsPng) {
   const std::filesystem::path dir = std::filesystem::path(KORV_RUN_DIR) / "data" / "slideshow";
   if (!std::filesystem::exists(dir / "01.jpg")) GTEST_SKIP() << "no demo data (make data)";
   std::filesystem::create_directories(std::string(KORV_TEST_OUTPUT_DIR) + "/slideshow");
-  for (const char* name : {"01", "02"}) {
-    SCOPED_TRACE(name);
-    std::vector<uint8_t> jpeg;
-    {
-      FILE* f = std::fopen((dir / (std::string(name) + ".jpg")).c_str(), "rb");
-      ASSERT_TRUE(f);
-      uint8_t buf[65536];
-      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) jpeg.insert(jpeg.end(), buf, buf + n);
-      std::fclose(f);
-    }
+  auto load = [&](const std::string& name) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen((dir / (name + ".jpg")).c_str(), "rb");
+    EXPECT_TRUE(f) << name;
+    if (!f) return bytes;
+    uint8_t buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    return bytes;
+  };
+  // A known pixel of each: the sun, the emblem's bar, the tower.
+  struct Row {
+    const char* name;
+    int width, height, bits, x, y, r, g, b;
+  } rows[] = {{"01", 640, 480, 24, 440, 200, 255, 220, 120},
+              {"02", 1024, 768, 24, 512, 384, 200, 30, 30},
+              {"03", 320, 240, 8, 160, 120, 40, 40, 40}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::vector<uint8_t> jpeg = load(r.name);
     Dib dib;
     ASSERT_TRUE(Decode(jpeg, &dib));
     const BITMAPINFOHEADER& h = dib.info.bmiHeader;
-    ASSERT_EQ(h.biWidth, 640);
-    ASSERT_EQ(h.biHeight, 480);
-    ASSERT_EQ(h.biBitCount, 24);
-    const size_t stride = 640 * 3;
-    std::vector<uint32_t> argb(640 * 480);
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
-        const uint8_t* p = &dib.pixels[size_t(479 - y) * stride + size_t(x) * 3];
-        argb[size_t(y) * 640 + x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    ASSERT_EQ(h.biWidth, r.width);
+    ASSERT_EQ(h.biHeight, r.height);
+    ASSERT_EQ(h.biBitCount, r.bits);
+    const int bytes = r.bits / 8;
+    const size_t stride = (size_t(r.width) * bytes + 3) & ~size_t(3);
+    std::vector<uint32_t> argb(size_t(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const uint8_t* p = &dib.pixels[size_t(r.height - 1 - y) * stride + size_t(x) * bytes];
+        const uint32_t c = bytes == 1 ? uint32_t(dib.info.bmiColors[p[0]].rgbRed) * 0x010101u
+                                      : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        argb[size_t(y) * r.width + x] = 0xFF000000u | c;
       }
-    // The sun of the first picture, the emblem's bar of the second.
-    const uint32_t known = argb[name[1] == '1' ? 200 * 640 + 440 : 240 * 640 + 320];
-    const int want[2][3] = {{255, 220, 120}, {200, 30, 30}};
-    const int* w = want[name[1] == '1' ? 0 : 1];
-    EXPECT_TRUE(Near(int(known >> 16 & 0xFF), w[0]) && Near(int(known >> 8 & 0xFF), w[1]) && Near(int(known & 0xFF), w[2]))
+    const uint32_t known = argb[size_t(r.y) * r.width + r.x];
+    EXPECT_TRUE(Near(int(known >> 16 & 0xFF), r.r) && Near(int(known >> 8 & 0xFF), r.g) && Near(int(known & 0xFF), r.b))
         << std::hex << known;
-    ASSERT_TRUE(testsupport::WritePng(std::string(KORV_TEST_OUTPUT_DIR) + "/slideshow/" + name + ".png", 640, 480,
-                                      argb.data()));
+    ASSERT_TRUE(testsupport::WritePng(std::string(KORV_TEST_OUTPUT_DIR) + "/slideshow/" + r.name + ".png",
+                                      uint32_t(r.width), uint32_t(r.height), argb.data()));
   }
+  const std::vector<uint8_t> notes = load("04");
+  EXPECT_FALSE(notes.empty());
+  EXPECT_EQ(JpegGetDibSize(notes.data(), uint32_t(notes.size()), nullptr, nullptr), 0);
 }
 
 }  // namespace

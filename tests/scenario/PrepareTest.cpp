@@ -1,6 +1,7 @@
 // The start-up data preparation on small generated program directories, and its release.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "scenario/ScenarioList.h"
 #include "scenario/StartupData.h"
 #include "scenario/UnitTemplate.h"
+#include "screens/StartupCredits.h"
 #include "services/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -152,11 +154,16 @@ TEST_F(PrepareData, AnimationPreloadWalksSubDirectoriesOnly) {
   dir.WriteFile("data/buildings/a/deep/y.ANI", "broken");
   dir.WriteFile("data/buildings/b/z.ani", "broken");
   dir.WriteFile("data/buildings/b/readme.txt", "");
-  StubTraceEnable(true);
-  ASSERT_EQ(Prepare(), 0);
-  std::vector<std::string> progress;
-  for (const std::string& line : StubTraceLog())
-    if (line.rfind("ShowPrecachingScreen ", 0) == 0) progress.push_back(line.substr(21));
+  static std::vector<std::string> progress;
+  progress.clear();
+  SetPrecachingObserver([](float p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4f", double(p));
+    progress.push_back(text);
+  });
+  const int prepared = Prepare();
+  SetPrecachingObserver(nullptr);
+  ASSERT_EQ(prepared, 0);
   EXPECT_EQ(progress, (std::vector<std::string>{"0.1000", "0.1500", "0.2000", "0.3000", "0.6500", "0.7667", "0.8833",
                                                 "1.0000"}));
   EXPECT_EQ(PreloadAnimations("data\\units", 0.3f, 0.35f), 0);

@@ -1,11 +1,18 @@
 #pragma once
-// The exit slideshow's pictures, data\slideshow\01.jpg and 02.jpg: 640 x 480 JPEG files drawn
-// here and written with libjpeg-turbo. The slideshow reads them from the disk, so `make data` copies
-// the folder beside the archive.
+// The exit slideshow's pictures, data\slideshow\01.jpg to 03.jpg: JPEG files of different sizes
+// (the third greyscale) drawn here and written with libjpeg-turbo, and 04.jpg, which is not a
+// JPEG. The slideshow reads them from the disk, so `make data` copies the folder beside the archive.
 #include <cstdint>
 #include <vector>
 
-// Picture 0 or 1 as 640 x 480 RGB rows, top-down.
+struct SlidePictureSize {
+  int width, height;
+  bool grey;
+};
+extern const SlidePictureSize kSlidePictures[3];
+
+// Picture 0, 1 or 2 as RGB rows, top-down, at its size in kSlidePictures (grey ones have equal
+// channels).
 std::vector<uint8_t> SlideshowPicture(int index);
 // The number of files written, -1 on failure.
 int GenerateSlideshow();
