@@ -49,26 +49,6 @@ void HideObjectHelpWindow() {
   if (Entity* e = in.helpTipEntity) e->HideHelpTip();
   in.helpTipEntity = nullptr;
 }
-void DrawStatisticsScreen() {
-  StubTrace("DrawStatisticsScreen");
-  PresentEmptyFrame();
-}
-void DrawConnectingScreen() {
-  StubTrace("DrawConnectingScreen");
-  PresentEmptyFrame();
-}
-void DrawLoadingMissionScreen() {
-  StubTrace("DrawLoadingMissionScreen");
-  PresentEmptyFrame();
-}
-void DrawWaitingForPlayersScreen() {
-  StubTrace("DrawWaitingForPlayersScreen");
-  PresentEmptyFrame();
-}
-void DrawLobbyConnectScreen() {
-  StubTrace("DrawLobbyConnectScreen");
-  PresentEmptyFrame();
-}
 void DrawCreditsScreen() {
   StubTrace("DrawCreditsScreen");
   PresentEmptyFrame();

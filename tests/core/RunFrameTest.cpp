@@ -84,10 +84,11 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_MainMenu, {}},  // the menu's frame leaves no stub trace
       {GS_MenuWeather, {"GameServer::WeatherStep"}},  // then the sound listener, which leaves no trace
       {GS_Cutscene, {"DrawCutsceneScreen"}},
-      {GS_Statistics, {"DrawStatisticsScreen"}},
-      {GS_Connecting, {"DrawConnectingScreen"}},
-      {GS_LoadingMission, {"DrawLoadingMissionScreen"}},
-      {GS_WaitingForPlayers, {"DrawWaitingForPlayersScreen"}},
+      // The waiting screens and the statistics draw frames that leave no trace.
+      {GS_Statistics, {}},
+      {GS_Connecting, {}},
+      {GS_LoadingMission, {}},
+      {GS_WaitingForPlayers, {}},
       {GS_Unused11, {}},
       {GS_Credits, {"DrawCreditsScreen"}},
       {14, {}},
@@ -682,6 +683,12 @@ TEST_F(RunFrameTest, MissionStartRequest) {
   ml.mission = "m1";
   ml.saveName = "save0001";
   theScriptStack().depth = 7;
+  // A frame pumped from inside a loader leaves the request for the next idle pass.
+  theFramePumpActive = true;
+  RunFrame();
+  EXPECT_EQ(Count("GameServer::StartMission demo m1 save0001"), 0);
+  EXPECT_TRUE(ml.startRequested);
+  theFramePumpActive = false;
   RunFrame();
   EXPECT_EQ(Count("GameServer::StartMission demo m1 save0001"), 1);
   EXPECT_FALSE(ml.startRequested);
