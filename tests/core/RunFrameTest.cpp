@@ -128,6 +128,8 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   theBulletList().Add(shot);
   // The user-path queue steps last: an order without a type finishes at its first step.
   theLocalGroupOrders().Push(new GroupOrder(nullptr, 1));
+  // The grid's loading progress pumped a frame of its own; only this frame's steps count.
+  StubTraceClear();
   RunFrame();
   EXPECT_EQ(theBulletList().Head(), nullptr);
   EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
