@@ -492,7 +492,9 @@ void RunFrame() {
   FrameRequests& req = theFrameRequests();
 
   theGameServer().PumpNetwork();
-  if (!ml.pendingScenario.empty()) {
+  // A frame pumped from inside a loader starts nothing new: the requests wait for the next idle
+  // pass.
+  if (!ml.pendingScenario.empty() && !theFramePumpActive) {
     const std::string name = std::move(ml.pendingScenario);
     ml.pendingScenario.clear();
     if (SelectScenario(name.c_str(), true) == 0) {
@@ -500,7 +502,7 @@ void RunFrame() {
       theMainMenuOpen = 0;
     }
   }
-  if (ml.startRequested) {
+  if (ml.startRequested && !theFramePumpActive) {
     theScriptStack().depth = 0;
     ml.startRequested = false;
     theGameServer().StartMission(ml.scenario.c_str(), ml.mission.c_str(),

@@ -48,6 +48,7 @@
 #include "screens/GameView.h"
 #include "screens/LoadingScreen.h"
 #include "screens/ScreenServices.h"
+#include "screens/StatisticsScreen.h"
 #include "services/CLogManager.h"
 #include "services/GameRandom.h"
 #include "sound/SoundManager.h"
@@ -507,6 +508,7 @@ void EndMissionSession(bool showStatistics) {
   theUserPaths().DeleteAll();
   if (showStatistics) {
     theGameState = GS_Statistics;
+    RestartStatisticsScene();
     theGuiManager().RemoveAllWindows();
   }
   theScriptRunning() = false;

@@ -41,6 +41,7 @@
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "screens/GameFrame.h"
+#include "screens/LoadingScreen.h"
 #include "screens/CameraFXClass.h"
 #include "screens/SmallRoutines.h"
 #include "services/TextDatabase.h"
@@ -650,7 +651,9 @@ int RenderGameFrame() {
   // 20.
   Tooltips();
   crEnd2D();
-  // 21. STUB: the mission-end panels come with the mission-end screens.
+  // 21.
+  if (theGameState == GS_MissionLost) DrawMissionLostPanel();
+  else if (theGameState == GS_MissionWon) DrawMissionWonPanel();
   // 22.
   DrawBriefingStep();
   // 23-27.

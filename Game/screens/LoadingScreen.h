@@ -1,14 +1,30 @@
 #pragma once
-// STUB: the loading screen and the menu setting the grid reads; the screens subsystem replaces
-// them with the real screen and options.
-#include <string>
+// The loading progress that long loaders drive from inside their work, the screens of the waiting
+// states (loading, waiting for players, connecting, handing over to the channel) and the two
+// mission-end panels.
+#include <cstdint>
 
 #include "screens/ScreenServices.h"  // DrawLoadingScreen, SetLoadingProgress
 
-// The loading bar: a fraction 0..1 and the text key of its caption (empty: none).
+// The loading bar: a fraction (0..1 as the loaders use it) and the text key of its caption.
 struct LoadingProgress {
   float value = 0.0f;
-  std::string caption;
+  char caption[256] = {};
+  uint64_t lastRedraw = 0;  // ms of the tick count
+  int animationFrame = 0;
 };
 LoadingProgress& theLoadingProgress();
 void AddLoadingProgress(float delta);
+// As above; a null caption keeps the last.
+void AddLoadingProgress(float delta, const char* captionKey);
+
+// The tick count and the application step of a redraw; tests replace them (null: the real ones).
+using LoadingTickFn = uint64_t (*)();
+using LoadingStepFn = void (*)();
+void SetLoadingHooks(LoadingTickFn tick, LoadingStepFn step);
+
+// The tint of a mission-end panel t game seconds after the mission ended: from white it settles
+// on the base colour (red when lost, green when accomplished) over 4 seconds.
+uint32_t MissionEndTint(bool lost, float t);
+void DrawMissionLostPanel();
+void DrawMissionWonPanel();

@@ -22,22 +22,6 @@
 #include "services/CLogManager.h"
 #include "sound/SoundManager.h"
 
-namespace {
-// A black frame with the interface over it: the windows, then the cursor and the tooltip, then
-// the message lines.
-void PresentEmptyFrame() {
-  if (crBeginFrame() != 0) return;
-  GuiManager& gui = theGuiManager();
-  gui.Draw();
-  gui.DrawCursor(theFrameClock().realDelta);
-  DrawMessageLines(theFrameClock().gameTime);
-  crEndFrame(true);
-}
-}  // namespace
-
-// STUB: the other full-screen states come with their own screens; until then they trace and draw
-// an empty frame.
-
 void DrawCutsceneScreen() {
   StubTrace("DrawCutsceneScreen");
   if (!UpdateVideo()) theScriptRunning() = true;
@@ -46,26 +30,6 @@ void HideObjectHelpWindow() {
   ViewInput& in = theViewInput();
   if (Entity* e = in.helpTipEntity) e->HideHelpTip();
   in.helpTipEntity = nullptr;
-}
-void DrawStatisticsScreen() {
-  StubTrace("DrawStatisticsScreen");
-  PresentEmptyFrame();
-}
-void DrawConnectingScreen() {
-  StubTrace("DrawConnectingScreen");
-  PresentEmptyFrame();
-}
-void DrawLoadingMissionScreen() {
-  StubTrace("DrawLoadingMissionScreen");
-  PresentEmptyFrame();
-}
-void DrawWaitingForPlayersScreen() {
-  StubTrace("DrawWaitingForPlayersScreen");
-  PresentEmptyFrame();
-}
-void DrawLobbyConnectScreen() {
-  StubTrace("DrawLobbyConnectScreen");
-  PresentEmptyFrame();
 }
 void DeleteClosedGameMenu() {
   if (!theMainMenu || theMainMenuOpen) return;

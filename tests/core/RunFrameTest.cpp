@@ -84,10 +84,11 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_MainMenu, {}},  // the menu's frame leaves no stub trace
       {GS_MenuWeather, {"GameServer::WeatherStep"}},  // then the sound listener, which leaves no trace
       {GS_Cutscene, {"DrawCutsceneScreen"}},
-      {GS_Statistics, {"DrawStatisticsScreen"}},
-      {GS_Connecting, {"DrawConnectingScreen"}},
-      {GS_LoadingMission, {"DrawLoadingMissionScreen"}},
-      {GS_WaitingForPlayers, {"DrawWaitingForPlayersScreen"}},
+      // The waiting screens and the statistics draw frames that leave no trace.
+      {GS_Statistics, {}},
+      {GS_Connecting, {}},
+      {GS_LoadingMission, {}},
+      {GS_WaitingForPlayers, {}},
       {GS_Unused11, {}},
       {GS_Credits, {}},  // the credits frame cannot begin here either
       {14, {}},
@@ -127,6 +128,8 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   theBulletList().Add(shot);
   // The user-path queue steps last: an order without a type finishes at its first step.
   theLocalGroupOrders().Push(new GroupOrder(nullptr, 1));
+  // The grid's loading progress pumped a frame of its own; only this frame's steps count.
+  StubTraceClear();
   RunFrame();
   EXPECT_EQ(theBulletList().Head(), nullptr);
   EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
@@ -680,6 +683,12 @@ TEST_F(RunFrameTest, MissionStartRequest) {
   ml.mission = "m1";
   ml.saveName = "save0001";
   theScriptStack().depth = 7;
+  // A frame pumped from inside a loader leaves the request for the next idle pass.
+  theFramePumpActive = true;
+  RunFrame();
+  EXPECT_EQ(Count("GameServer::StartMission demo m1 save0001"), 0);
+  EXPECT_TRUE(ml.startRequested);
+  theFramePumpActive = false;
   RunFrame();
   EXPECT_EQ(Count("GameServer::StartMission demo m1 save0001"), 1);
   EXPECT_FALSE(ml.startRequested);
