@@ -154,8 +154,9 @@ void DrawLoadingScreen() {
   const ConstAnim* back = theLayouts().loadingBackScene;
   ++p.animationFrame;
   if (back && p.animationFrame >= back->frame_count()) p.animationFrame = 0;
+  // Before the display is up (start-up, tools and tests building a grid) there is no frame to run.
   if (theStep) theStep();
-  else theApp().PumpMessagesAndRunFrame();
+  else if (theD3DReady) theApp().PumpMessagesAndRunFrame();
 }
 
 void SetLoadingProgress(float value, const char* captionKey) {
