@@ -1,6 +1,6 @@
 // The hot paths of the network commands: the id lookup every received message makes (against a
-// hash map of the same ids), the path clip against 200 live move traces (against tracing the same
-// path without the conflict test), and the wire form of a 200-step move.
+// hash map of the same ids and the walk of the owner's list), the path clip against 200 live move
+// traces (against tracing the same path without the conflict test), and the wire form of a 200-step move.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -88,21 +88,27 @@ std::unique_ptr<UnitPath> Path(int steps, int cells) {
   return p;
 }
 
-void BM_FindEntityById(benchmark::State& state) {
+void LookUp(benchmark::State& state, bool registry) {
   World w;
   std::vector<uint32_t> ids;
   for (int i = 0; i < 10000; ++i) ids.push_back(w.Unit(i % 8, 100 + i % 400, 100 + i / 400)->props.id);
   GameServer& gs = theGameServer();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(gs.FindEntityById(ids[i]));
+    benchmark::DoNotOptimize(registry ? gs.FindEntityById(ids[i]) : gs.FindUnitById(ids[i]));
     i = (i + 7919) % ids.size();
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_FindEntityById(benchmark::State& state) { LookUp(state, true); }
 BENCHMARK(BM_FindEntityById);
 
-// The peer: a hash map of the same 10,000 ids.
+// A peer: the same answer from the owner's list.
+void BM_FindUnitById(benchmark::State& state) { LookUp(state, false); }
+BENCHMARK(BM_FindUnitById);
+
+// Another peer: a hash map of the same 10,000 ids.
 void BM_HashMapLookup(benchmark::State& state) {
   World w;
   std::unordered_map<uint32_t, Entity*> map;

@@ -22,6 +22,7 @@
 #include "NetTestPeer.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
+#include "PeerLogs.h"
 
 namespace {
 // Unity batches put this file beside the other tests of the folder.
@@ -29,21 +30,10 @@ namespace netmission {
 
 constexpr int kPeers = 3;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
-
-std::string Name(int id) { return "peer" + std::to_string(id); }
+using peerlogs::Name;
+using peerlogs::ReadLines;
+using peerlogs::ReadText;
+using peerlogs::Tail;
 
 struct Processes {
   std::vector<pproc::Process> list;

@@ -20,26 +20,17 @@
 #include "NetTestPeer.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
+#include "PeerLogs.h"
 
 namespace {
 namespace netsession {
 
 constexpr int kPeers = 4;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
-std::string Name(int id) { return "peer" + std::to_string(id); }
+using peerlogs::Name;
+using peerlogs::ReadLines;
+using peerlogs::ReadText;
+using peerlogs::Tail;
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -1,0 +1,27 @@
+#pragma once
+// What the tests of several peer processes read back: a peer's files and the end of its log.
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace peerlogs {
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The last 3000 characters: enough of a log to see why a check failed.
+inline std::string Tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
+
+inline std::string Name(int id) { return "peer" + std::to_string(id); }
+
+}  // namespace peerlogs
