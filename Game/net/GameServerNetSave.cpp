@@ -19,7 +19,6 @@
 #include "scenario/GameOptions.h"
 #include "scenario/SaveDirs.h"
 #include "scenario/SaveGame.h"
-#include "screens/SaveTitle.h"
 #include "screens/ScreenServices.h"
 
 namespace {

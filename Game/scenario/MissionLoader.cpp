@@ -48,7 +48,6 @@
 #include "screens/GameView.h"
 #include "screens/LoadingScreen.h"
 #include "screens/ScreenServices.h"
-#include "screens/StatisticsScreen.h"
 #include "services/CLogManager.h"
 #include "services/GameRandom.h"
 #include "sound/SoundManager.h"

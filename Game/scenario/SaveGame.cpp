@@ -21,7 +21,6 @@
 #include "scenario/SaveFiles.h"
 #include "scenario/SaveGameIni.h"
 #include "scenario/UserPaths.h"
-#include "screens/SaveTitle.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"

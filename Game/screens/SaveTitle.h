@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "screens/ScreenServices.h"  // WriteSaveTitle
+
 // "%s {g}{q22}{p}%02d:%02d", from one day of play on "%s [%d] {g}{q22}{p}%02d:%02d".
 std::string FormatSaveTitle(const char* mission, uint32_t playSeconds);
-// Writes <dir>\name: 0, or -1 (logged).
-int WriteSaveTitle(const char* dir);

@@ -11,6 +11,7 @@
 #include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
 #include "net/GameServer.h"
+#include "screens/ScreenServices.h"
 #include "render/ConstAnim.h"
 #include "render/Cr2D.h"
 #include "render/CrFont.h"

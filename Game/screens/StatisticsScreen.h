@@ -1,9 +1,7 @@
 #pragma once
 // The end-of-game statistics screen (state 4): the statistics scene with the title, three tables
-// of the eight player slots and a footer.
+// of the eight player slots and a footer. RestartStatisticsScene is in ScreenServices.h.
 
-// The next frame starts the statistics scene from its first frame.
-void RestartStatisticsScene();
 // One framed table in the current font: a header with the caption (none when caption is null,
 // then the quad covers the rows alone), then rowCount rows of the texts.
 void DrawStatTable(int x, int y, int width, int rowHeight, int headerHeight, int rowCount, const char* caption,

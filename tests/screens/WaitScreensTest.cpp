@@ -15,6 +15,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/LayoutResources.h"
 #include "screens/LoadingScreen.h"
+#include "screens/ScreenServices.h"
 #include "screens/StatisticsScreen.h"
 #include "services/TextDatabase.h"
 
