@@ -178,7 +178,7 @@ bool ShowNextSlide() {
 }
 
 bool StartExitSlideshow() {
-  theGameState = GS_Unused11;
+  theGameState = GS_ExitSlideshow;
   PresentCleared(0);
   return ShowNextSlide();
 }

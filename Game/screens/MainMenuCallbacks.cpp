@@ -123,7 +123,7 @@ int final_exit(GuiWidget*, GuiWidget* const*) {
   theSoundManager().FadeOutMusic(2.0f);
   theSoundManager().ScaleEnvironmentVolume(100);
   ForgetMainMenu();
-  theGameState = GS_Unused11;
+  theGameState = GS_ExitSlideshow;
   if (crBeginFrame() == 0) crEndFrame(true);
   if (!StartExitSlideshow()) theGameView().quit = true;
   return 0;

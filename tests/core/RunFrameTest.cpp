@@ -89,7 +89,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Connecting, {}},
       {GS_LoadingMission, {}},
       {GS_WaitingForPlayers, {}},
-      {GS_Unused11, {}},
+      {GS_ExitSlideshow, {}},
       {GS_Credits, {}},  // the credits frame cannot begin here either
       {14, {}},
       // The economy tick, the particle steps and the frame (which cannot begin here) leave no stub

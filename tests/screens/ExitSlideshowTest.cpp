@@ -90,7 +90,7 @@ class ExitSlideshow : public ::testing::Test {
 TEST_F(ExitSlideshow, NoPictureEndsAfterTheBlackFrame) {
   dir_.WriteFile("data/slideshow/readme.txt", std::string("not a picture"));
   EXPECT_FALSE(StartExitSlideshow());
-  EXPECT_EQ(theGameState, GS_Unused11);
+  EXPECT_EQ(theGameState, GS_ExitSlideshow);
   ExpectShown(0, 0);
   // Without a folder at all, too.
   ResetExitSlideshow();
