@@ -13,6 +13,7 @@
 #include "platform/jpeg/JpegDib.h"
 #include "render/CrDevice.h"
 #include "render/CrFrame.h"
+#include "screens/GameView.h"
 #include "services/CLogManager.h"
 
 using namespace d3d7;
@@ -180,7 +181,9 @@ bool ShowNextSlide() {
 bool StartExitSlideshow() {
   theGameState = GS_ExitSlideshow;
   PresentCleared(0);
-  return ShowNextSlide();
+  if (ShowNextSlide()) return true;
+  theGameView().quit = true;
+  return false;
 }
 
 void ResetExitSlideshow() {
