@@ -24,6 +24,7 @@
 #include "installer/DesktopEntry.h"
 #include "installer/Payload.h"
 #include "lobbyplugin/LobbySetupMessages.h"
+#include "net/FileTransfer.h"
 #include "platform/hwgc/Protocol.h"
 #include "platform/audio/VoiceCodec.h"
 #include "platform/ini/Profile.h"
@@ -834,6 +835,40 @@ void FromVoiceCodec() {
   }
 }
 
+// The logo transfer's messages as peers send them, in the harness's records (control byte with the
+// sender, u16 length, message): a host taking slot 1 and asked for logos, a client (own id 2)
+// taking slot 1 from the host and asked for its own.
+void ForFileTransfer() {
+  auto record = [](Bytes* seed, int control, const uint8_t* m, int n) {
+    seed->push_back(uint8_t(control));
+    seed->push_back(uint8_t(n));
+    seed->push_back(uint8_t(n >> 8));
+    seed->insert(seed->end(), m, m + n);
+  };
+  uint8_t m[FileChunkRecord::kHeader + FileChunkRecord::kMaxData];
+  Bytes data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5);
+  for (int side = 0; side < 2; ++side) {
+    const int from = side == 0 ? 1 : 0;
+    Bytes seed;
+    for (int part : {1000, 1000}) record(&seed, from, m, WriteFileChunk(m, 1, 0x101, data.data(), part));
+    WriteFileAck(m, side == 0 ? 0 : 2, 7);
+    record(&seed, side == 0 ? 3 : 0, m, FileAckRecord::kSize);
+    record(&seed, 0x80 | 7 << 3, m, 0);  // frames go by
+    record(&seed, 0x80 | 1 << 3 | 1, m, 0);  // player 1 leaves
+    Seed("file_transfer", seed, side == 0 ? 1 : 2);
+  }
+  // A chunk past the expected size, and an acknowledgement for a slot outside the players.
+  Bytes bad;
+  record(&bad, 2, m, WriteFileChunk(m, 2, 0x102, data.data(), 1000));
+  record(&bad, 2, m, WriteFileChunk(m, 2, 0x102, data.data(), 1000));
+  record(&bad, 2, m, WriteFileChunk(m, 2, 0x102, data.data(), 1000));
+  WriteFileAck(m, 0, 1);
+  m[4] = 9;
+  record(&bad, 4, m, FileAckRecord::kSize);
+  Seed("file_transfer", bad, 1);
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT\n");
@@ -852,6 +887,7 @@ int main(int argc, char** argv) {
   ForUpdates(argv[2]);
   FromNetSession();
   FromVoiceCodec();
+  ForFileTransfer();
   FromGameMessages();
   ForInstaller();
   ForScreens();
