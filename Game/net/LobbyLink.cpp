@@ -80,7 +80,11 @@ void PutLE32(uint8_t* p, uint32_t v) {
 
 LobbyLink::LobbyLink() = default;
 
-LobbyLink::~LobbyLink() { CloseSocket(); }
+// The program's link outlives the game's stack (both end with the program): its socket goes with
+// the process. A link on a stack of its own closes its socket.
+LobbyLink::~LobbyLink() {
+  if (socket_ >= 0 && stack_) stack_->Close(socket_);
+}
 
 pnet::Stack& LobbyLink::Stack() const { return stack_ ? *stack_ : pnet::DefaultStack(); }
 
