@@ -479,6 +479,16 @@ TEST_F(LobbySession, AClientGivesUpAfterTenAttempts) {
   }
   EXPECT_FALSE(gs.LobbyConnectStep());
   EXPECT_NE(log.find("\nLOBBY: Trying connect to " + pnet::IpText(OtherIp(0)) + "!"), std::string::npos) << log;
+
+  // The pump then ends the lobby connection with message 6, and the session with it.
+  ASSERT_EQ(gs.lobbyConnect, 1);
+  gs.PumpNetwork();
+  EXPECT_NE(log.find("\nLOBBY: Unable connect to server!"), std::string::npos) << log;
+  EXPECT_TRUE(Traced("ShowNetMessageBox 6"));
+  EXPECT_EQ(gs.lobbyConnect, 0);
+  EXPECT_EQ(gs.NetworkGameActive, 0);
+  EXPECT_EQ(gs.Transport(), nullptr);
+  EXPECT_FALSE(link.IsActive());
 }
 
 TEST_F(LobbySession, AResumedClientTakesTheSaveAndProbesForItsHost) {
