@@ -35,7 +35,7 @@ void GameServer::CloseRoom(int messageBox) {
   ShowNetMessageBox(messageBox);
   ShowMainMenu();
   DestroyTransport();
-  theLobbyLink().Deactivate();
+  Lobby().CloseSocket();
   NetworkGameActive = 0;
 }
 

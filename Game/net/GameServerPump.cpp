@@ -81,7 +81,7 @@ int GameServer::PumpOnce() {
   NetPollOut out;
   out.name = leftName;
   const int event = Update(&out);
-  const int handled = OnSessionEvent(event, out);
+  const int handled = lobbyConnect ? LobbyConnectEvent(event) : OnSessionEvent(event, out);
   if (handled >= 0) return handled;
   if (!NetworkGameActive) {
     notDispatching = 1;

@@ -4,21 +4,13 @@
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
-#include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
-
-// STUB: joining a network game (the lobby link) takes the server's own address.
-void GameServer::OnServerAddress(uint32_t) {}
 
 // STUB: joining a network game brings the game room, its frame step and its messages; until then
 // there is no room.
 bool GameServer::GameRoomExists() const { return false; }
 void GameServer::RunGameRoom() {}
 int GameServer::GameRoomMessage(const uint8_t*, int, int) { return 0; }
-
-// STUB: joining a network game polls the lobby link.
-bool GameServer::LobbyLinkActive() const { return theLobbyLink().IsActive(); }
-void GameServer::PollLobbyLink() {}
 
 // A type this game does not know (a peer of another version): logged and dropped.
 int GameServer::OnUnknownMessage(const uint8_t* m, int length, int sender) {

@@ -23,6 +23,7 @@
 #include "editor/MapEditor.h"
 #include "installer/DesktopEntry.h"
 #include "installer/Payload.h"
+#include "lobbyplugin/LobbyNetGameIni.h"
 #include "lobbyplugin/LobbySetupMessages.h"
 #include "net/FileTransfer.h"
 #include "platform/hwgc/Protocol.h"
@@ -869,6 +870,45 @@ void ForFileTransfer() {
   Seed("file_transfer", bad, 1);
 }
 
+// The lobby link: netgame.ini as the plug-in's writer makes it for a host, a guest and a resumed
+// game (as the lobby link's tests read them), and the lobby's notifications from the lobby and from
+// a stranger, whole and cut short.
+void ForLobbyLink() {
+  for (int own : {0, 2, 1}) {
+    lobby::NetGameIniInput in;
+    lobby::LobbyRoomSettings& s = in.settings;
+    s.gameName = "Evening";
+    s.mapName = "Skirmish";
+    s.mapSetName = own == 1 ? "Saved Game" : "multi";
+    s.savedGame = own == 1 ? "friday" : "";
+    s.combatMode = own == 2 ? 1 : 0;
+    s.techLevel = own;
+    s.maxPlayers = 4;
+    s.turnTime = own * 5;
+    s.gameSpeed = 2;
+    s.unitLimit = 80;
+    for (int i = 0; i < 3; ++i)
+      in.players.push_back({"player" + std::to_string(i), 1000 + i, "127.0.77." + std::to_string(i == own ? 2 : 10 + i),
+                            i % 2, i});
+    in.localUserId = 1000 + own;
+    in.host = own == 0;
+    std::string text;
+    if (!lobby::FormatNetGameIni(in, &text)) continue;
+    if (own == 2) text += "ParameterCount=3\r\nParameter=4,-2,7\r\n";
+    Seed("netgame_ini", Bytes(text.begin(), text.end()));
+  }
+  for (int selector : {1, 0}) {
+    Bytes probe(24, 0);
+    probe[0] = 2;
+    probe[2] = 3;
+    Seed("lobby_datagram", probe, selector);
+    probe[0] = 0;
+    probe[2] = 7;
+    Seed("lobby_datagram", probe, selector);
+    Seed("lobby_datagram", Bytes(probe.begin(), probe.begin() + 23), selector);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT\n");
@@ -892,6 +932,7 @@ int main(int argc, char** argv) {
   ForInstaller();
   ForScreens();
   ForPicturesAndClips();
+  ForLobbyLink();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

@@ -21,7 +21,8 @@
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
-// microphone cannot be opened.
+// microphone cannot be opened. With --lobby a.b.c.d:port the lobby link reports to that endpoint
+// (the mission's status once it is set up, the session's end when the test ends the peer).
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
+#include "net/LobbyLink.h"
 #include "objects/ObjectClasses.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioCapture.h"
@@ -88,6 +90,7 @@ struct Options {
   int voice = -1;
   int micFails = 0;
   std::string out;
+  std::string lobby;  // "a.b.c.d:port": the lobby's notification endpoint, as "-IP" gives it
 };
 
 // The microphone: a steady tone.
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
                                       {"--second-move", &o.secondMove},
                                       {"--die-on-move", &o.dieOnMove},
                                       {"--out", nullptr, &o.out},
+                                      {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
@@ -271,6 +275,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   gs.SetTimeout(250);
+  if (!o.lobby.empty()) {
+    // As a lobby launch has it: the link reports the set-up mission and the session's end.
+    LobbyLink& link = theLobbyLink();
+    link.ownLobbyId = 500 + o.id;
+    if (!link.SetServerAddress(o.lobby.c_str()) || !link.OpenSocket()) {
+      Say("failed: no lobby link");
+      return 1;
+    }
+    link.Activate();
+    Say("lobby link to " + o.lobby);
+  }
   if (hosting ? !gs.StartListening() : !gs.ConnectToIp(o.server)) {
     Say(hosting ? "failed: cannot listen" : "failed: cannot connect");
     return 1;
@@ -357,6 +372,7 @@ int main(int argc, char** argv) {
     const uint64_t now = RealMs();
     if (stopRequested) {
       if (o.voice >= 0) WriteWav(o.out + "/listener" + std::to_string(o.id) + ".wav", heard, kRate);
+      if (!o.lobby.empty()) gs.EndSession();
       Say(doneSaid ? "ended: ok" : "ended before it was done");
       std::exit(doneSaid ? 0 : 1);
     }
