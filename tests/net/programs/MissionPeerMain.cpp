@@ -141,7 +141,8 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int rate
   put16(16);
   std::fwrite("data", 1, 4, f);
   put32(bytes);
-  std::fwrite(pcm.data(), 2, pcm.size(), f);
+  // A silent recording has no samples; an empty vector's data() may be null.
+  if (!pcm.empty()) std::fwrite(pcm.data(), 2, pcm.size(), f);
   std::fclose(f);
   std::rename(tmp.c_str(), path.c_str());
 }
