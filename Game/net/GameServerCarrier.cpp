@@ -30,7 +30,8 @@ void MoveBetweenCarriers(Entity* unit, Entity* newCarrier, Entity* oldCarrier) {
 bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
   StubTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
   if (!unit) return false;
-  if (!NetworkGameActive) return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
+  // The mission's load puts the carried units inside alike on every machine: nothing to ask.
+  if (!NetworkGameActive || !missionRunning) return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
   uint8_t m[12] = {KVMSG_GoInside, 0};
   PutNetU32(m + 4, unit->props.id);
   PutNetU32(m + 8, carrierId);

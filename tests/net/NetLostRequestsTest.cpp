@@ -156,6 +156,7 @@ TEST_F(NetLostRequests, AnAnsweredRequestIsLetGoAndALostOneIsCarriedOutOnceByThe
   ASSERT_EQ(s.ServerGameId(), 0);
   ASSERT_NE(own, peer);
   ASSERT_EQ(s.Client()->ServCrOrder(), 1);
+  s.missionRunning = 1;
   PlayerTable& players = thePlayerTable();
   players.local_player = own;
   for (int p = 0; p < 3; ++p) players.records[p].control = PLAYER_HUMAN;
