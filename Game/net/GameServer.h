@@ -416,6 +416,7 @@ class GameServer : public CNetDriver {
   struct NetMessage {
     int destination;  // a game id, 1000 or 200
     std::vector<uint8_t> bytes;
+    int safeId = -1;  // the SafeID it was given to carry, -1 a new one
   };
   // Tests: every message sent is appended here while it is set (in single play the sends that a
   // network game would make).
@@ -483,6 +484,8 @@ class GameServer : public CNetDriver {
   int SendForRequest(const uint8_t* message, int length, int destination);
   static constexpr size_t kOwnRequests = 1000;
   static constexpr uint32_t kOwnRequestLife = 120000;  // ms
+  // The own requests still waiting for the server's answer.
+  size_t OwnRequestCount() const { return ownRequests_.size(); }
   void ForgetOwnRequests() {
     ownRequests_.clear();
     lostRequests_.clear();

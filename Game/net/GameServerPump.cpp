@@ -123,7 +123,7 @@ int GameServer::PumpOnce() {
 
 int GameServer::SendMessage(const uint8_t* message, int length, int destination) {
   if (!message || length < 1) return -1;
-  if (recordMessages) recordMessages->push_back({destination, std::vector<uint8_t>(message, message + length)});
+  if (recordMessages) recordMessages->push_back({destination, std::vector<uint8_t>(message, message + length), PresetSafeID()});
   LocalConnectionBuffer& lc = localConnection_;
   if (lc.sender == -1) {
     const int result = Send(message, length, destination);

@@ -18,6 +18,8 @@
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
 // --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
 // before it is handled.
+// With --orders 1 every peer plays the order script of MissionOrders.h on its own turns and says
+// what it has seen of everybody's orders.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "MissionOrders.h"
 #include "PeerArgs.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
@@ -89,6 +92,7 @@ struct Options {
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
+  int orders = 0;
   std::string out;
   std::string lobby;  // "a.b.c.d:port": the lobby's notification endpoint, as "-IP" gives it
 };
@@ -183,6 +187,7 @@ int main(int argc, char** argv) {
                                       {"--save-fails", &o.saveFails},
                                       {"--second-move", &o.secondMove},
                                       {"--die-on-move", &o.dieOnMove},
+                                      {"--orders", &o.orders},
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
@@ -300,7 +305,8 @@ int main(int argc, char** argv) {
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
-  gs.lobbyTurnMinutes = 1;
+  // The order script's turns end when their orders are over, not by the clock.
+  gs.lobbyTurnMinutes = o.orders ? 10 : 1;
   if (hosting) {
     std::strcpy(gs.scenarioName, "multi");
     std::strcpy(gs.missionName, "skirmish");
@@ -334,7 +340,7 @@ int main(int argc, char** argv) {
     ++turn;
     const std::string hash = testsupport::StateHashText(turn);
     // What the first and last hashes are made of, for a look when they differ.
-    if (turn == 1 || turn == o.turns || o.peers == 4) {
+    if (turn == 1 || turn == o.turns || o.peers == 4 || o.orders) {
       std::string text;
       testsupport::StateHashWithText(turn, &text);
       if (FILE* f = std::fopen((o.out + "/" + name + "_state" + std::to_string(turn) + ".txt").c_str(), "w")) {
@@ -366,6 +372,7 @@ int main(int argc, char** argv) {
     };
   }
 
+  orders::Script script([](const std::string& text) { Say(text); });
   const uint64_t start = RealMs();
   bool sessionStarted = false, runningSaid = false, doneSaid = false;
   uint64_t allConnectedAt = 0;
@@ -400,6 +407,7 @@ int main(int argc, char** argv) {
         }
         Say("mission running as player " + std::to_string(gs.GetID()) + ", game state " + std::to_string(theGameState) +
             ", alliances" + tables);
+        if (o.orders) script.Start();
       }
       if (o.voice >= 0) {
         if (!voiceSince) voiceSince = now;
@@ -448,6 +456,10 @@ int main(int argc, char** argv) {
       const int alliance = theGameStateStruct().TurnAlliance();
       const PlayerRecord* own = thePlayerTable().get(thePlayerTable().local_player);
       const bool ours = own && own->alliance == alliance;
+      if (o.orders) {
+        script.Observe(gs);
+        if (ours) script.Frame(gs, gs.GetID(), turn, now - turnStart);
+      }
       if (hosting && turn == o.breakTurn && !broke && now - turnStart > 50) {
         broke = true;
         Say("breaking turn " + std::to_string(turn));
@@ -495,6 +507,7 @@ int main(int argc, char** argv) {
         movedAt = now;
         orderedTurn = turn;
       } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
+                 (!o.orders || script.MayEndTurn(gs, gs.GetID(), turn, now - turnStart)) &&
                  (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
                                          gs.clientRequests.empty()))) {
         if (turn == orderedTurn)
