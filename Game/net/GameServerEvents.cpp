@@ -158,6 +158,12 @@ void GameServer::OnConnected() {
     if (IsServer()) syncExpected = GetConnectedCount();
     SessionPhase = 2;
   }
+  // The old server's player went with it: nobody waits for its ends of turn and moves any more
+  // (every survivor, so that a later server change starts from the same players).
+  const int oldServer = PreviousServerGameId();
+  if (!fresh && oldServer >= 0 && oldServer < kGameIds && oldServer != GetID() && !IsPlayerConnected(oldServer) &&
+      sessionPlayers[oldServer].present)
+    OnPlayerGone(oldServer);
   // The own requests the old server took with it; a client keeps the move requests it sends again.
   if (!fresh) FindLostRequests();
   FreeClientRequests();

@@ -135,6 +135,23 @@ TEST_F(NetTurns, ServerEndsTheTurnWhenEveryoneHasAndOnTimeOrBreak) {
   EXPECT_EQ(SentOfType(KVMSG_EndTurn), 2);
 }
 
+// The old server's player went with it: the new server's turns do not wait for its ends.
+TEST_F(NetTurns, AfterAServerChangeTheOldServersPlayerHasNoTurnsLeft) {
+  // Players 0 (the old server) and 2 in alliance 0, player 1 (the new server) in alliance 1.
+  Session({0, 1, 0}, 1, true);
+  roster.connected[0] = false;
+  roster.previousServerId = 0;
+  theGameStateStruct().turnWord = 0;
+  gs().SetShiftFlag(false);
+  NetPollOut out;
+  gs().OnSessionEvent(NDRV_ESTABLISHED, out);
+  EXPECT_TRUE(Logged("\nGS: Player 0 has gone")) << log;
+  ASSERT_TRUE(gs().turnManager);
+  EXPECT_EQ(gs().turnManager->Count(0), 1);
+  Dispatch({KVMSG_EndTurn, 0, 0}, 2);
+  EXPECT_EQ(Turn(), 1);
+}
+
 TEST_F(NetTurns, AClientAsksTheServerAndFollowsIt) {
   Session({0, 0, 1}, 1, false);
   theGameStateStruct().turnWord = 0;
