@@ -17,7 +17,7 @@
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
 // --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
-// before it is handled.
+// before it is handled. --turn-minutes M sets the turn limit (default 1: two seconds of real time).
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
@@ -84,6 +84,7 @@ struct Options {
   int saveFails = 0;
   int secondMove = -1;
   int dieOnMove = -1;
+  int turnMinutes = 1;
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
                                       {"--save-fails", &o.saveFails},
                                       {"--second-move", &o.secondMove},
                                       {"--die-on-move", &o.dieOnMove},
+                                      {"--turn-minutes", &o.turnMinutes},
                                       {"--out", nullptr, &o.out},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
@@ -284,7 +286,7 @@ int main(int argc, char** argv) {
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
-  gs.lobbyTurnMinutes = 1;
+  gs.lobbyTurnMinutes = o.turnMinutes;
   if (hosting) {
     std::strcpy(gs.scenarioName, "multi");
     std::strcpy(gs.missionName, "skirmish");
