@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 #include "NetTestPeer.h"
 #include "platform/process/Process.h"
+#include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "PeerLogs.h"
 
@@ -241,6 +243,40 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
     EXPECT_FALSE(std::filesystem::exists(saved + "units_to_move"));
   }
   EXPECT_NE(ReadText(run.LogOf(2)).find("PEER: this save fails (forced)"), std::string::npos);
+  // Every peer drew the isle after its last turn from the same camera: the middle of each picture
+  // (the isle's buildings and units) is mostly like the host's. Light and clouds follow each
+  // machine's own clock, so a pixel counts as alike within a margin.
+  std::vector<uint32_t> first;
+  for (int id = 0; id < kPeers; ++id) {
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(testsupport::ReadPng(run.dir + Name(id) + ".png", &w, &h, &px)) << Name(id);
+    ASSERT_EQ(w, 480u);
+    ASSERT_EQ(h, 360u);
+    if (id == 0) {
+      // The isle, not the sky or the sea: sand and grass are warmer than blue.
+      int land = 0;
+      for (uint32_t y = 110; y < 300; ++y)
+        for (uint32_t x = 60; x < 420; ++x) {
+          const uint32_t c = px[y * w + x];
+          land += int((c >> 16) & 0xFF) > int(c & 0xFF) + 10 ? 1 : 0;
+        }
+      std::printf("%s: %d pixels of land in the middle\n", Name(id).c_str(), land);
+      EXPECT_GT(land, 360 * 190 / 5);
+      first = px;
+      continue;
+    }
+    int alike = 0, all = 0;
+    for (uint32_t y = 110; y < 300; ++y)
+      for (uint32_t x = 60; x < 420; ++x, ++all) {
+        const uint32_t a = first[y * w + x], b = px[y * w + x];
+        int most = 0;
+        for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        alike += most <= 48 ? 1 : 0;
+      }
+    std::printf("%s: %d of %d pixels in the middle alike to the host's\n", Name(id).c_str(), alike, all);
+    EXPECT_GT(alike, all * 3 / 4) << Name(id);
+  }
 }
 
 }  // namespace netsession

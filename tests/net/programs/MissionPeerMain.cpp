@@ -491,13 +491,13 @@ int main(int argc, char** argv) {
       if (!doneSaid && turn >= o.turns) {
         doneSaid = true;
         if (o.picture) {
-          // Every peer looks at the isle from the same place.
+          // Every peer looks at the whole isle from the same place, south of it and above. A camera
+          // motion still running would carry the camera off it first.
           GameView& view = theGameView();
-          view.cameraX = 768.0f;
-          view.cameraZ = 100.0f;
-          view.SetCameraHeight(260.0f);
+          view.StopCameraMotion();
+          view.PlaceCamera(Vec3{750.0f, 540.0f, 32.0f});
           view.yaw = 0.0f;
-          view.pitch = 0.6f;
+          view.pitch = 0.8f;
           RunFrame();
           const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
           testsupport::WritePng(o.out + "/" + name + ".png", kW, kH, px.data());
