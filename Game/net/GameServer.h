@@ -646,6 +646,9 @@ class GameServer : public CNetDriver {
   bool GameRoomExists() const;
   void RunGameRoom();
   int GameRoomMessage(const uint8_t* message, int length, int sender);
+  // The pump's room checks: leave or kicked (true: the pump ends), or the start.
+  bool CheckGameRoom();
+  void LeaveFromRoom(bool wasKicked);
   bool LobbyLinkActive() const;
   void PollLobbyLink();
   void EndOwnTurnOnServer();

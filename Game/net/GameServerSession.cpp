@@ -9,6 +9,8 @@
 #include "core/StubTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
+#include "net/GameRoom.h"
+#include "scenario/SaveGame.h"
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
@@ -26,6 +28,18 @@ constexpr uint32_t kNoDefeat = 0xFFFFFFFFu;
 // then every player keeps the default logo.
 void CopyPlayerLogo(int slot, int player, bool haveLogo) {
   StubTrace("CopyPlayerLogo %d %d %d", slot, player, haveLogo ? 1 : 0);
+}
+
+// A resumed game loads its save in place of the mission: true when one was resumed.
+bool LoadResumedSave() {
+  std::unique_ptr<NetSaveInfo>& save = theResumedNetSave();
+  if (!save) return false;
+  const std::string name = save->saveName;
+  save.reset();
+  const std::string dir = "save\\network\\" + name;
+  if (!IsPlainSaveName(name) || LoadGame(dir.c_str()) != 0)
+    LogNet("\nGS: the saved game \"%s\" cannot be loaded", name.c_str());
+  return true;
 }
 
 }  // namespace
@@ -194,6 +208,7 @@ void GameServer::SendLoadMission() {
   const uint8_t m[4] = {KVMSG_LoadMission, 0, 0, 0};
   SendMessage(m, sizeof m, kToOthers);
   ClearScenarioState();
+  if (LoadResumedSave()) return;
   StartMission(nullptr, nullptr, nullptr);
 }
 
@@ -266,9 +281,7 @@ int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
   // The load messages come once; a start in progress goes on.
   if (startingMission_ || missionRunning) return 0;
   ClearScenarioState();
-  // STUB: joining a network game (the game room or the lobby, which read and publish the resumed
-  // save's NetSaveInfo) resumes a saved network game here (LoadGame of "save\network\%s"); until
-  // then every load starts the session's mission.
+  if (LoadResumedSave()) return 0;
   StartMission(nullptr, nullptr, nullptr);
   return 0;
 }

@@ -10,12 +10,6 @@
 // STUB: joining a network game (the lobby link) takes the server's own address.
 void GameServer::OnServerAddress(uint32_t) {}
 
-// STUB: joining a network game brings the game room, its frame step and its messages; until then
-// there is no room.
-bool GameServer::GameRoomExists() const { return false; }
-void GameServer::RunGameRoom() {}
-int GameServer::GameRoomMessage(const uint8_t*, int, int) { return 0; }
-
 // STUB: joining a network game polls the lobby link.
 bool GameServer::LobbyLinkActive() const { return theLobbyLink().IsActive(); }
 void GameServer::PollLobbyLink() {}
