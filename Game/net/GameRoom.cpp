@@ -9,6 +9,7 @@
 #include "net/MapDescription.h"
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
+#include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
@@ -65,6 +66,45 @@ std::unique_ptr<NetSaveInfo>& theResumedNetSave() {
   return info;
 }
 
+std::string& theOwnLogoFile() {
+  static std::string file;
+  return file;
+}
+
+// STUB: the file transfer's name cleaning (FileTransfer.h) replaces this copy once it lands.
+std::string PlainLogoName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool dots = c == '.' && ((i + 1 < name.size() && name[i + 1] == '.') || (i > 0 && name[i - 1] == '.'));
+    out += c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || dots ? '_' : static_cast<char>(c);
+  }
+  return out.empty() ? "_" : out;
+}
+
+bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own) {
+  std::string source = "data\\logos\\" + IslandPicture(player);
+  if (hasCustomLogo && !theGameServer().IsLobbySession()) {
+    if (own && !theOwnLogoFile().empty() && IsPlainFileName(theOwnLogoFile().data(), theOwnLogoFile().size()))
+      source = "data\\logos\\" + theOwnLogoFile();
+    else if (!own)
+      source = "data\\logos\\logocache\\" + PlainLogoName(name ? name : "") + "_KV4.tga";
+  }
+  // STUB: a lobby game copies the player's named logo of the logo cache (the lobby link's list).
+  const std::string target = "data\\temp\\" + IslandPicture(player);
+  std::vector<uint8_t> bytes;
+  if (!pfs::ReadFile(source.c_str(), &bytes)) {
+    LogNet("\nCopyPlayerLogo: cannot read %s", source.c_str());
+    return false;
+  }
+  pfs::MakeDir("data\\temp");
+  if (!pfs::WriteFileAtomic(target.c_str(), bytes.data(), bytes.size())) {
+    LogNet("\nCopyPlayerLogo: cannot write %s", target.c_str());
+    return false;
+  }
+  return true;
+}
+
 GameRoom* theGameRoom() { return Room().get(); }
 
 GameRoom* CreateGameRoom(int expectedPlayers) {
@@ -116,7 +156,8 @@ void GameRoom::RegisterHostPlayer() {
 
 bool GameRoom::IsHost() const { return theGameServer().IsServer(); }
 
-int GameRoom::OwnId() const { return theGameServer().GetID(); }
+// The transport reports the host's own player as id 0, a client's as its slot + 1.
+int GameRoom::OwnId() const { return IsHost() ? 0 : theGameServer().GetID(); }
 
 int GameRoom::Send(const uint8_t* message, int length, int destination) {
   return theGameServer().SendMessage(message, length, destination);
@@ -541,6 +582,7 @@ void GameRoom::ChooseComputerIsland(int row, int island) {
 void GameRoom::ChooseLogo(const char* file) {
   if (!file || !*file || ownRow < 0) return;
   ownLogoFile = file;
+  theOwnLogoFile() = file;
   rows[ownRow].logoDir = "data\\logos";
   rows[ownRow].logoFile = file;
   const int own = OwnId();
@@ -657,6 +699,15 @@ void GameRoom::ApplySettings(const uint8_t* m, int length) {
 void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
   if (!m || length < 2) return;
   const int type = m[0];
+  // What only the host may say: the roster, the settings, the start and the computers.
+  // In the room the host is player 0 on every peer.
+  const bool fromHost = sender == 0;
+  const bool hostOnly = type == WSMSG_PLAYER_LEFT || type == WSMSG_SETTINGS || type == WSMSG_START ||
+                        type == WSMSG_PLAYER_STATE || type == WSMSG_CHNG_PLAYER || type == WSMSG_NEW_PLAYER;
+  if (hostOnly && (IsHost() || !fromHost)) {
+    Drop("host's message from another player", length, sender);
+    return;
+  }
   switch (type) {
     case WSMSG_PLAYER_LEFT: {
       if (length < kRoomPlayerLeftSize) {
@@ -680,6 +731,11 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
     case WSMSG_CHNG_ALLIANCE: {
       if (length < kRoomAllianceSize || m[2] > 1) {
         Drop("WSMSG_CHNG_ALLIANCE malformed", length, sender);
+        return;
+      }
+      // A client speaks for itself only.
+      if (!fromHost && m[3] != sender) {
+        Drop("WSMSG_CHNG_ALLIANCE for another player", length, sender);
         return;
       }
       if (startPressed) return;
@@ -719,7 +775,6 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
         Drop("WSMSG_SETTINGS malformed", length, sender);
         return;
       }
-      if (IsHost()) return;
       ApplySettings(m, length);
       return;
     case WSMSG_REMOVE_PLAYER: {
@@ -747,7 +802,6 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
         Drop("WSMSG_START too short", length, sender);
         return;
       }
-      if (IsHost()) return;
       std::memcpy(theRoomStartRecord().bytes, m, kStartRecordSize);
       {
         const uint8_t ready[kRoomReadySize] = {WSMSG_READY, 0};
@@ -761,7 +815,6 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
         Drop("WSMSG_PLAYER_STATE malformed", length, sender);
         return;
       }
-      if (IsHost()) return;
       const int row = FindRow(static_cast<int>(id));
       if (m[8]) {
         if (row < 0) {
@@ -793,7 +846,6 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
         Drop("WSMSG_NEW_PLAYER malformed", length, sender);
         return;
       }
-      if (IsHost()) return;
       const std::string name(reinterpret_cast<const char*>(m + kRoomNewPlayerHeader), m[3]);
       NetPlayerNameRecord record{};
       const std::string plain = name.c_str();

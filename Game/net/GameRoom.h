@@ -190,6 +190,16 @@ void DeleteGameRoom();
 // wider (one long word) is cut into pieces narrower than width - 12. measure gives a text's width.
 std::vector<std::string> WrapChatText(const std::string& text, int width, int (*measure)(const std::string&));
 
+// A remote player's name as a plain file name: separators, "..", ':' and control characters
+// become '_', so a name never leaves the logo cache. Empty names become "_".
+std::string PlainLogoName(const std::string& name);
+// Copies a player's logo for the mission to "data\temp\player<player>.tga": the default of the
+// player, the own chosen file of "data\logos" (own), or another player's "<name>_KV4.tga" of the
+// logo cache. False (logged) when the source cannot be read or the copy cannot be written.
+bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own);
+// The own chosen logo of "data\logos" (empty: none), kept for the mission start.
+std::string& theOwnLogoFile();
+
 // The message box of the room and the menus by number (1-17).
 const char* NetMessageText(int index);
 

@@ -424,6 +424,7 @@ class GameServer : public CNetDriver {
     RoomSlot slots[kGameIds];
     int ownSlot = 0;
     uint8_t haveLogo[kGameIds] = {};
+    std::string names[kGameIds];  // the players' names in the room
   };
   RoomStart roomStart;
   uint8_t logoFlags[kGameIds] = {};  // by player after ApplyRoomSlots

@@ -64,6 +64,8 @@ bool GameServer::CheckGameRoom() {
     start.slots[i] = {record.Id(i), record.Alliance(i), record.Island(i)};
     if (record.Id(i) != 255 && record.Id(i) == own) start.ownSlot = i;
     if (record.Id(i) < kGameIds) start.haveLogo[i] = theRoomLogoFlags()[record.Id(i)];
+    const int row = record.Id(i) == 255 ? -1 : room->FindRow(record.Id(i));
+    if (row >= 0) start.names[i] = room->rows[row].name;
   }
   Log("\nGS: the room starts with %d players", players);
   SetPlayerCount(players);

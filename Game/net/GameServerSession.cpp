@@ -24,12 +24,6 @@ namespace {
 
 constexpr uint32_t kNoDefeat = 0xFFFFFFFFu;
 
-// STUB: joining a network game copies the room's logo of the slot to "data\temp\player%d"; until
-// then every player keeps the default logo.
-void CopyPlayerLogo(int slot, int player, bool haveLogo) {
-  StubTrace("CopyPlayerLogo %d %d %d", slot, player, haveLogo ? 1 : 0);
-}
-
 // A resumed game loads its save in place of the mission: true when one was resumed.
 bool LoadResumedSave() {
   std::unique_ptr<NetSaveInfo>& save = theResumedNetSave();
@@ -160,7 +154,7 @@ void GameServer::ApplyRoomSlots() {
     const bool human = slot.netId != 255 && slot.netId <= 99 && slot.playerId < kGameIds;
     if (human) {
       Log("\ncopy logo to player %d, HaveLogo[ws_id] = %d", slot.playerId, room.haveLogo[s]);
-      CopyPlayerLogo(s, slot.playerId, room.haveLogo[s] != 0);
+      CopyPlayerLogo(room.names[s].c_str(), slot.playerId, room.haveLogo[s] != 0, s == room.ownSlot);
     }
   }
   for (int p = 0; p < kGameIds; ++p) {
@@ -168,7 +162,7 @@ void GameServer::ApplyRoomSlots() {
     for (const RoomSlot& slot : room.slots) human = human || (slot.netId <= 99 && slot.playerId == p);
     if (!human) {
       Log("\ncopy default logo to player %d", p);
-      CopyPlayerLogo(-1, p, false);
+      CopyPlayerLogo("", p, false, false);
     }
   }
 }

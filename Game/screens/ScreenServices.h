@@ -136,3 +136,8 @@ void RedrawGameRoomWindow(GameRoom* room);
 // The chat's width in pixels and a text's width in its font (font 3, scale 1).
 int GameRoomChatWidth();
 int GameRoomTextWidth(const std::string& text);
+// The menu background behind an open room page: the room's boxes.
+bool GameRoomPageOpen();
+void DrawGameRoomBoxes();
+// A logo picture as a mission texture, loaded into video memory at once; -1 when it cannot be.
+int LoadLogoTexture(const char* directory, const char* file);

@@ -285,6 +285,7 @@ TEST_F(Room, MalformedMessagesAreDropped) {
   struct Case {
     const char* name;
     std::vector<uint8_t> message;
+    int sender = 0;
   };
   std::vector<uint8_t> chatTooLong = {WSMSG_CHAT, 0, 50, 0, 'h', 'i'};
   std::vector<uint8_t> settingsName = {WSMSG_SETTINGS, 0, 30, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'S'};
@@ -303,12 +304,15 @@ TEST_F(Room, MalformedMessagesAreDropped) {
       {"logo offer cut short", {WSMSG_LOGO_OFFER, 0, 1}},
       {"computer id 7", U32(WSMSG_PLAYER_STATE, 7, {1})},
       {"start cut short", {WSMSG_START, 0, 0, 1}},
+      {"a client's alliance for another player", {WSMSG_CHNG_ALLIANCE, 0, 1, 0}, 2},
+      {"a computer from a client", U32(WSMSG_PLAYER_STATE, 100, {1}), 2},
+      {"a player left from a client", U32(WSMSG_PLAYER_LEFT, 1), 2},
   };
   Client(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     capture.text.clear();
-    Receive(c.message, 0);
+    Receive(c.message, c.sender);
     EXPECT_NE(capture.text.find("\nWS: "), std::string::npos);
     EXPECT_NE(capture.text.find("dropped"), std::string::npos) << capture.text;
   }
