@@ -464,3 +464,62 @@ TEST_F(Room, AClientTakesTheSettingsAndTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pump's side: the transport's player callback reaches the room, a kicked client leaves with
+// message 9, and a start hands the record's players to the session and closes the room.
+TEST_F(Room, ThePumpLeavesOrStartsWithTheRoom) {
+  GameServer& gs = theGameServer();
+  InstallPlayerChangeHandler();
+  roster.ownId = 2;
+  roster.serverId = 0;
+  gs.SetServer(false);
+  CreateGameRoom(0);
+  NetPlayerNameRecord me{};
+  me.name = "Me";
+  me.id = 2;
+  gs.Session().callbacks.CB_PlayerName(me);
+  ASSERT_GE(theGameRoom()->FindRow(2), 0);
+  EXPECT_EQ(theGameRoom()->ownRow, theGameRoom()->FindRow(2));
+
+  gs.NetworkGameActive = 1;
+  EXPECT_EQ(gs.PumpNetwork(), 0);
+  ASSERT_NE(theGameRoom(), nullptr);
+  theGameRoom()->HandleMessage(U32(WSMSG_PLAYER_LEFT, 2).data(), kRoomPlayerLeftSize, 0);
+  EXPECT_EQ(gs.PumpNetwork(), 0);
+  EXPECT_EQ(theGameRoom(), nullptr);
+  EXPECT_EQ(gs.NetworkGameActive, 0);
+  EXPECT_NE(capture.text.find("ShowNetMessageBox: 9\n"), std::string::npos);
+
+  // A client that received the start: the record's rows become the session's slots.
+  gs.NetworkGameActive = 1;
+  CreateGameRoom(0);
+  gs.Session().callbacks.CB_PlayerName(me);
+  std::vector<uint8_t> start(kStartRecordSize, 255);
+  start[0] = WSMSG_START;
+  start[1] = 0;
+  const uint8_t ids[3] = {0, 2, 100}, alliances[3] = {0, 1, 1}, isles[3] = {3, 1, 0};
+  for (int i = 0; i < 3; ++i) {
+    start[2 + i] = ids[i];
+    start[10 + i] = alliances[i];
+    start[18 + i] = isles[i];
+  }
+  theRoomLogoFlags()[2] = 1;
+  theGameRoom()->HandleMessage(start.data(), kStartRecordSize, 0);
+  EXPECT_EQ(gs.PumpNetwork(), 0);
+  EXPECT_EQ(theGameRoom(), nullptr);
+  EXPECT_EQ(gs.NetworkGameActive, 1);
+  EXPECT_EQ(gs.roomStart.ownSlot, 1);
+  EXPECT_EQ(gs.roomStart.slots[1].netId, 2);
+  EXPECT_EQ(gs.roomStart.slots[1].alliance, 1);
+  EXPECT_EQ(gs.roomStart.slots[1].playerId, 1);
+  EXPECT_EQ(gs.roomStart.slots[2].netId, 100);
+  EXPECT_EQ(gs.roomStart.slots[3].netId, 255);
+  EXPECT_EQ(gs.roomStart.haveLogo[1], 1);
+  EXPECT_EQ(gs.roomStart.names[1], "Me");
+  gs.NetworkGameActive = 0;
+  gs.Session().callbacks.CB_PlayerName = nullptr;
+}
+
+}  // namespace
