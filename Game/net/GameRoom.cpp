@@ -1,9 +1,19 @@
 #include "net/GameRoom.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "core/GameState.h"
 #include "net/GameServer.h"
+#include "net/MapDescription.h"
+#include "net/NetSaveInfo.h"
+#include "net/NetSession.h"
+#include "platform/fs/Fs.h"
+#include "scenario/GameOptions.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/TextDatabase.h"
 
 namespace {
 
@@ -12,31 +22,913 @@ std::unique_ptr<GameRoom>& Room() {
   return room;
 }
 
+constexpr uint32_t kOwnChatColour = 0x0CDDFF;
+constexpr uint32_t kChatColour = 0xFFFFFF;
+constexpr int kChatTextMax = 99;  // the chat buffers hold 100 bytes
+
+bool Drop(const char* what, int length, int sender) {
+  LogNet("\nWS: %s (%d bytes) from player %d; dropped", what, length, sender);
+  return false;
+}
+
+const char* Text(const char* key) { return theTextDatabase().GetText(key); }
+
+std::string IslandPicture(int island) {
+  char file[32];
+  std::snprintf(file, sizeof file, "player%d.tga", island);
+  return file;
+}
+
 }  // namespace
+
+void RoomStartRecord::Reset() {
+  std::memset(bytes, 255, sizeof bytes);
+  bytes[0] = WSMSG_START;
+  bytes[1] = 0;
+}
+
+RoomStartRecord& theRoomStartRecord() {
+  static RoomStartRecord record = [] {
+    RoomStartRecord r;
+    r.Reset();
+    return r;
+  }();
+  return record;
+}
+
+uint8_t* theRoomLogoFlags() {
+  static uint8_t flags[8] = {};
+  return flags;
+}
+
+std::unique_ptr<NetSaveInfo>& theResumedNetSave() {
+  static std::unique_ptr<NetSaveInfo> info;
+  return info;
+}
+
+std::string& theOwnLogoFile() {
+  static std::string file;
+  return file;
+}
+
+// STUB: the file transfer's name cleaning (FileTransfer.h) replaces this copy once it lands.
+std::string PlainLogoName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool dots = c == '.' && ((i + 1 < name.size() && name[i + 1] == '.') || (i > 0 && name[i - 1] == '.'));
+    out += c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || dots ? '_' : static_cast<char>(c);
+  }
+  return out.empty() ? "_" : out;
+}
+
+bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own) {
+  std::string source = "data\\logos\\" + IslandPicture(player);
+  if (hasCustomLogo && !theGameServer().IsLobbySession()) {
+    if (own && !theOwnLogoFile().empty() && IsPlainFileName(theOwnLogoFile().data(), theOwnLogoFile().size()))
+      source = "data\\logos\\" + theOwnLogoFile();
+    else if (!own)
+      source = "data\\logos\\logocache\\" + PlainLogoName(name ? name : "") + "_KV4.tga";
+  }
+  // STUB: a lobby game copies the player's named logo of the logo cache (the lobby link's list).
+  const std::string target = "data\\temp\\" + IslandPicture(player);
+  std::vector<uint8_t> bytes;
+  if (!pfs::ReadFile(source.c_str(), &bytes)) {
+    LogNet("\nCopyPlayerLogo: cannot read %s", source.c_str());
+    return false;
+  }
+  pfs::MakeDir("data\\temp");
+  if (!pfs::WriteFileAtomic(target.c_str(), bytes.data(), bytes.size())) {
+    LogNet("\nCopyPlayerLogo: cannot write %s", target.c_str());
+    return false;
+  }
+  return true;
+}
 
 GameRoom* theGameRoom() { return Room().get(); }
 
 GameRoom* CreateGameRoom(int expectedPlayers) {
+  Room().reset();
   Room() = std::make_unique<GameRoom>(expectedPlayers);
   return Room().get();
 }
 
 void DeleteGameRoom() { Room().reset(); }
 
-// STUB: joining a network game shows the room's window here and runs it from the network pump;
-// until then no room can be shown, and the session that was opened for it is closed again.
-void GameRoom::Open() {
-  opened = true;
-  LogNet("\nWS: no game room in this build; the session ends (expected players %d, alliance %d%s)", expectedPlayers,
-         ownAlliance, resumed ? ", resumed" : "");
-  GameServer& server = theGameServer();
-  server.EndSession();
-  server.DestroyTransport();
-  server.NetworkGameActive = 0;
-  theGameState = GS_MainMenu;
-  ShowMainMenu();
-  ShowNetMessageBox(10);
+// ---- Creation ----
+
+GameRoom::GameRoom(int expected) : expectedPlayers(expected) {
+  const GameServer& server = theGameServer();
+  const bool host = server.IsServer();
+  maxPlayers = host && theMapDescription().playerCount > 0 ? theMapDescription().playerCount : 8;
+  for (int p = 1; p < kPositions; ++p) slotTypes[p] = host && p < expectedPlayers ? kAwaiting : kNotUsed;
+  slotTypes[0] = kHuman;
+  for (int i = 0; i < 8; ++i) theRoomLogoFlags()[i] = 0;
 }
 
-// STUB: joining a network game adds the host's own row here.
-void GameRoom::RegisterHostPlayer() { hostRegistered = true; }
+GameRoom::~GameRoom() {
+  if (opened) CloseGameRoomWindow(this);
+}
+
+void GameRoom::Open() {
+  opened = true;
+  const NetSaveInfo* save = theResumedNetSave().get();
+  if (resumed && save) {
+    GameServer& server = theGameServer();
+    if (!FindMapDescription(server.missionName, &theMapDescription()))
+      LogNet("\nWS: the saved game's map \"%s\" has no description", server.missionName);
+    server.lobbyTurnMinutes = save->turnTime;
+    server.techLevel = save->techLevel;
+    server.combatMode = save->combatMode;
+    theGameOptions().mpGameSpeed = save->gameSpeed;
+    if (IsHost() && theMapDescription().playerCount > 0) maxPlayers = theMapDescription().playerCount;
+  }
+  OpenGameRoomWindow(this);
+  Redraw();
+}
+
+void GameRoom::RegisterHostPlayer() {
+  hostRegistered = true;
+  theGameServer().RegisterHostPlayer();
+}
+
+// ---- Helpers ----
+
+bool GameRoom::IsHost() const { return theGameServer().IsServer(); }
+
+// The transport reports the host's own player as id 0, a client's as its slot + 1.
+int GameRoom::OwnId() const { return IsHost() ? 0 : theGameServer().GetID(); }
+
+int GameRoom::Send(const uint8_t* message, int length, int destination) {
+  return theGameServer().SendMessage(message, length, destination);
+}
+
+void GameRoom::Redraw() {
+  if (opened) RedrawGameRoomWindow(this);
+}
+
+// STUB: the file transfer of the custom logos (FileTransfer) answers these; until it is wired in,
+// no transfer runs and the file messages are dropped.
+bool GameRoom::TransferRunning() const { return false; }
+void GameRoom::DropTransfersOf(int) {}
+void GameRoom::HandleFileMessage(const uint8_t* message, int length, int sender) {
+  LogNet("\nWS: file message %d (%d bytes) from player %d; no file transfer", message[0], length, sender);
+}
+
+int GameRoom::FindRow(int id) const {
+  for (int r = 0; r < kRows; ++r)
+    if (rows[r].valid && rows[r].id == id) return r;
+  return -1;
+}
+
+int GameRoom::OccupiedRows() const {
+  int n = 0;
+  for (const Row& row : rows) n += row.valid && !row.left ? 1 : 0;
+  return n;
+}
+
+int GameRoom::HumanRows() const {
+  int n = 0;
+  for (const Row& row : rows) n += row.valid && !row.computer ? 1 : 0;
+  return n;
+}
+
+int GameRoom::FreePosition() const {
+  const int wanted = IsHost() ? kAwaiting : kNotUsed;
+  for (int p = 1; p < kPositions; ++p)
+    if (slotTypes[p] == wanted) return p;
+  return -1;
+}
+
+void GameRoom::RefuseWhenFull() {
+  if (!IsHost()) return;
+  bool awaiting = false;
+  for (int p = 1; p < kPositions; ++p) awaiting = awaiting || slotTypes[p] == kAwaiting;
+  theGameServer().SetRefuseConnections(!awaiting);
+}
+
+void GameRoom::SetDefaultLogo(int row) {
+  Row& r = rows[row];
+  r.logoDir = "data\\logos";
+  r.logoFile = IslandPicture(r.island);
+}
+
+void GameRoom::SetRowIsland(int row, int island) {
+  Row& r = rows[row];
+  r.island = island;
+  const bool custom = r.id >= 0 && r.id < 8 && theRoomLogoFlags()[r.id];
+  if (!custom) SetDefaultLogo(row);
+}
+
+// ---- Rows ----
+
+void GameRoom::OnPlayerName(const NetPlayerNameRecord& record) {
+  const int id = record.id;
+  if (record.remove) {
+    const int row = FindRow(id);
+    if (row >= 0) RemoveRow(row);
+    KickPlayer(id);
+    return;
+  }
+  const char* name = record.name ? record.name : "";
+  if (FindRow(id) >= 0) {
+    LogNet("\nWS: player %d has a row already", id);
+    return;
+  }
+  const int row = AddRow(name, id);
+  if (row < 0 || !IsHost()) return;
+  // The host introduces the new player and the others to each other.
+  for (int r = 0; r < kRows; ++r) {
+    const Row& other = rows[r];
+    if (r == row || !other.valid || other.computer) continue;
+    if (other.id != OwnId()) AnnounceNewPlayer(row, other.id);
+    if (id != OwnId()) {
+      AnnounceNewPlayer(r, id);
+      LogNet("\nWS: Send to %d: Set alliance == %d to %s", id, other.alliance, other.name.c_str());
+    }
+  }
+  if (id != OwnId() && !theGameServer().IsLobbySession()) {
+    for (int p = 0; p < 8; ++p) {
+      if (!theRoomLogoFlags()[p] || p == id) continue;
+      uint8_t m[kRoomLogoOfferSize] = {WSMSG_LOGO_OFFER, 0, static_cast<uint8_t>(p)};
+      // STUB: the file transfer gives the logo's size; until then the offer carries its checksum alone.
+      m[8] = logoChecksum[p];
+      Send(m, sizeof m, id);
+    }
+  }
+  if (id != OwnId() && ownRow >= 0) {
+    const uint8_t m[kRoomAllianceSize] = {WSMSG_CHNG_ALLIANCE, 0, static_cast<uint8_t>(rows[ownRow].alliance),
+                                          static_cast<uint8_t>(OwnId())};
+    Send(m, sizeof m, id);
+    LogNet("\nWS: Send change alliance to = %d , alliance == %d", id, rows[ownRow].alliance);
+  }
+}
+
+void GameRoom::AnnounceNewPlayer(int row, int to) {
+  const Row& r = rows[row];
+  const size_t n = std::min<size_t>(r.name.size(), 255);
+  uint8_t m[kRoomNewPlayerHeader + 255] = {WSMSG_NEW_PLAYER, 0, static_cast<uint8_t>(r.id), static_cast<uint8_t>(n)};
+  m[8] = static_cast<uint8_t>(r.alliance);
+  m[9] = static_cast<uint8_t>(r.island);
+  std::memcpy(m + kRoomNewPlayerHeader, r.name.data(), n);
+  Send(m, kRoomNewPlayerHeader + static_cast<int>(n), to);
+}
+
+int GameRoom::AddRow(const char* name, int id, int position) {
+  if (FindRow(id) >= 0) {
+    LogNet("\nWS: player %d has a row already", id);
+    return FindRow(id);
+  }
+  if (id != 0 && position < 0) {
+    position = FreePosition();
+    if (position < 0) {
+      LogNet("\nWS: no free place for player %d (%s); dropped", id, name);
+      theGameServer().DropPlayer(id);
+      return -1;
+    }
+  }
+  if (position < 0) position = 0;
+  int row = -1;
+  for (int r = 0; r < kRows && row < 0; ++r)
+    if (!rows[r].valid) row = r;
+  if (row < 0) {
+    LogNet("\nWS: every row is taken; player %d (%s) dropped", id, name);
+    theGameServer().DropPlayer(id);
+    return -1;
+  }
+  if (id != 0) slotTypes[position] = id >= kFirstComputerId ? kComputer : kHuman;
+  Row& r = rows[row];
+  r = Row();
+  r.valid = true;
+  r.name = name ? name : "";
+  r.id = id;
+  r.position = position;
+  r.computer = id >= kFirstComputerId;
+  r.logoDir = "data\\logos";
+  r.logoFile = "player0.tga";
+  // STUB: a lobby game shows the player's custom logo of "data\logos\logocache" whose name begins
+  // with the player's name (the lobby link's logo list).
+
+  const bool own = !r.computer && id == OwnId();
+  if (own) {
+    ownRow = row;
+    r.alliance = ownAlliance;
+    // STUB: a lobby game takes the lobby's island here and announces it (the lobby link's values).
+    const NetSaveInfo* save = theResumedNetSave().get();
+    if (IsHost() && resumed && save) {
+      ResumeComputerRows();
+      ownIsland = save->ownId;
+      SetRowIsland(row, ownIsland);
+      SendOwnIsland();
+    }
+    if (resumed) islandsLocked = true;
+  } else if (!r.computer && ownRow >= 0) {
+    if (IsHost()) {
+      SendSettings(id);
+      SendComputerRows(id);
+    } else {
+      const uint8_t m[kRoomAllianceSize] = {WSMSG_CHNG_ALLIANCE, 0, static_cast<uint8_t>(rows[ownRow].alliance),
+                                            static_cast<uint8_t>(OwnId())};
+      Send(m, sizeof m, id);
+    }
+  }
+  RefuseWhenFull();
+  Redraw();
+  return row;
+}
+
+void GameRoom::ResumeComputerRows() {
+  const NetSaveInfo* save = theResumedNetSave().get();
+  if (!save) return;
+  for (int i = 0; i < save->computerCount && i < NetSaveInfo::kMaxPlayers; ++i) {
+    int position = -1;
+    for (int p = 1; p < kPositions && position < 0; ++p)
+      if (slotTypes[p] == kAwaiting || slotTypes[p] == kNotUsed) position = p;
+    if (position < 0) break;
+    SetSlotType(position, kComputer);
+    const int row = FindRow(nextComputerId - 1);
+    if (row < 0) continue;
+    SetRowIsland(row, save->computers[i].id);
+    SendChangePlayer(row, CNetDriver::kToOthers);
+    if (save->computers[i].alliance == 1) ToggleAlliance(row);
+  }
+}
+
+void GameRoom::RemoveRow(int index) {
+  if (index < 0 || index >= kRows || !rows[index].valid) return;
+  Row& r = rows[index];
+  const int id = r.id;
+  const int position = r.position;
+  const bool computer = r.computer;
+  r = Row();
+  if (index == ownRow) ownRow = -1;
+  if (startPressed && IsHost()) {
+    // The start waits for this player's answer no more; the host starts again by hand.
+    if (const int result = CanStart()) ShowNetMessageBox(result);
+  }
+  if (position > 0) slotTypes[position] = IsHost() ? (computer ? kNotUsed : kAwaiting) : kNotUsed;
+  startPressed = 0;
+  startAcks = 1;
+  if (id >= 0 && id < 8) {
+    theRoomLogoFlags()[id] = 0;
+    DropTransfersOf(id);
+  }
+  if (IsHost()) theGameServer().SetRefuseConnections(false);
+  RefuseWhenFull();
+  Redraw();
+}
+
+int GameRoom::KickPlayer(int id) {
+  GameServer& server = theGameServer();
+  if (IsHost()) {
+    uint8_t m[kRoomPlayerLeftSize] = {WSMSG_PLAYER_LEFT, 0};
+    PutNetU32(m + 4, static_cast<uint32_t>(id));
+    Send(m, sizeof m, CNetDriver::kToOthers);
+    server.DropPlayer(id);
+    return 1;
+  }
+  if (id == OwnId()) return 0;
+  server.DropPlayer(id);
+  return 1;
+}
+
+int GameRoom::CanStart() {
+  if (TransferRunning()) return 11;
+  for (int p = 1; p < kPositions; ++p)
+    if (slotTypes[p] == kAwaiting) return 3;
+  bool inZero = false, inOne = false;
+  for (const Row& r : rows) {
+    if (!r.valid) continue;
+    inZero = inZero || r.alliance == 0;
+    inOne = inOne || r.alliance == 1;
+  }
+  if (!inZero) return 1;
+  if (!inOne) return 2;
+  bool same = false;
+  for (int a = 0; a < kRows; ++a) {
+    if (!rows[a].valid) continue;
+    LogNet("\n WS check: Player %d has island %d alliance == %d", rows[a].id, rows[a].island, rows[a].alliance);
+    for (int b = a + 1; b < kRows; ++b)
+      if (rows[b].valid && rows[b].island == rows[a].island) same = true;
+  }
+  return same ? 4 : 0;
+}
+
+// ---- Controls ----
+
+int GameRoom::AddComputerRow(int position) {
+  const int id = nextComputerId++;
+  const int row = AddRow(Text("lm_computer"), id, position);
+  if (row >= 0) SetDefaultLogo(row);
+  return row;
+}
+
+void GameRoom::SetSlotType(int position, int type) {
+  if (startPressed || !IsHost() || position < 1 || position >= kPositions) return;
+  if (type < kAwaiting || type > kNotUsed) return;
+  const int old = slotTypes[position];
+  if (old == kHuman || old == type) return;
+  if (old == kComputer) {
+    for (int r = 0; r < kRows; ++r)
+      if (rows[r].valid && rows[r].computer && rows[r].position == position) {
+        const int id = rows[r].id;
+        rows[r] = Row();
+        SendPlayerState(id, false);
+      }
+  }
+  slotTypes[position] = type;
+  if (type == kComputer) {
+    const int row = AddComputerRow(position);
+    if (row >= 0) SendPlayerState(rows[row].id, true);
+  }
+  RefuseWhenFull();
+  Redraw();
+}
+
+void GameRoom::SendPlayerState(int id, bool present) {
+  uint8_t m[kRoomPlayerStateSize] = {WSMSG_PLAYER_STATE, 0};
+  PutNetU32(m + 4, static_cast<uint32_t>(id));
+  m[8] = present ? 1 : 0;
+  Send(m, sizeof m, CNetDriver::kToOthers);
+}
+
+void GameRoom::SendChangePlayer(int row, int to) {
+  const Row& r = rows[row];
+  uint8_t m[kRoomChangePlayerSize] = {WSMSG_CHNG_PLAYER, 0, static_cast<uint8_t>(r.alliance),
+                                      static_cast<uint8_t>(r.island)};
+  PutNetU32(m + 4, static_cast<uint32_t>(r.id));
+  Send(m, sizeof m, to);
+}
+
+void GameRoom::SendComputerRows(int to) {
+  for (int r = 0; r < kRows; ++r) {
+    if (!rows[r].valid || !rows[r].computer) continue;
+    uint8_t m[kRoomPlayerStateSize] = {WSMSG_PLAYER_STATE, 0};
+    PutNetU32(m + 4, static_cast<uint32_t>(rows[r].id));
+    m[8] = 1;
+    Send(m, sizeof m, to);
+    SendChangePlayer(r, to);
+  }
+}
+
+void GameRoom::SendSettings(int to) {
+  const GameServer& server = theGameServer();
+  const std::string& map = theMapDescription().mapName.empty() ? std::string(server.missionName)
+                                                                : theMapDescription().mapName;
+  const size_t n = std::min<size_t>(map.size(), 255);
+  uint8_t m[kRoomSettingsHeader + 255] = {WSMSG_SETTINGS, 0, static_cast<uint8_t>(n),
+                                          static_cast<uint8_t>(server.combatMode)};
+  PutNetU32(m + 4, static_cast<uint32_t>(server.lobbyTurnMinutes));
+  m[8] = static_cast<uint8_t>(server.techLevel);
+  m[9] = static_cast<uint8_t>(theGameOptions().mpGameSpeed);
+  m[10] = resumed ? 1 : 0;
+  PutNetU32(m + 12, static_cast<uint32_t>(theGameOptions().MPUnitLimit));
+  std::memcpy(m + kRoomSettingsHeader, map.data(), n);
+  Send(m, kRoomSettingsHeader + static_cast<int>(n), to);
+}
+
+void GameRoom::SendOwnIsland() {
+  const uint8_t m[kRoomIslandSize] = {WSMSG_CHNG_ISLAND, 0, static_cast<uint8_t>(ownIsland)};
+  Send(m, sizeof m, CNetDriver::kToOthers);
+}
+
+void GameRoom::KickRow(int row) {
+  if (startPressed || !IsHost() || row < 0 || row >= kRows) return;
+  const Row& r = rows[row];
+  if (!r.valid || r.computer || row == ownRow) return;
+  const int id = r.id;
+  RemoveRow(row);
+  KickPlayer(id);
+}
+
+void GameRoom::BuildStartRecord(RoomStartRecord* out) const {
+  out->Reset();
+  int i = 0;
+  for (const Row& r : rows) {
+    if (!r.valid || r.left || i >= 8) continue;
+    out->bytes[2 + i] = static_cast<uint8_t>(r.id);
+    out->bytes[10 + i] = static_cast<uint8_t>(r.alliance);
+    out->bytes[18 + i] = static_cast<uint8_t>(r.island);
+    ++i;
+  }
+}
+
+void GameRoom::PressStart() {
+  if (startPressed || !IsHost()) return;
+  if (const int result = CanStart()) {
+    ShowNetMessageBox(result);
+    return;
+  }
+  theGameServer().SetRefuseConnections(true);
+  BuildStartRecord(&theRoomStartRecord());
+  bool others = false;
+  for (int r = 0; r < kRows; ++r) others = others || (rows[r].valid && !rows[r].computer && r != ownRow);
+  startPressed = 1;
+  if (others) {
+    Send(theRoomStartRecord().bytes, kStartRecordSize, CNetDriver::kToOthers);
+  } else {
+    startNow = 1;
+  }
+}
+
+void GameRoom::PressBack() {
+  if (IsHost()) {
+    for (int r = 0; r < kRows; ++r)
+      if (rows[r].valid && !rows[r].computer && r != ownRow) KickPlayer(rows[r].id);
+  } else {
+    uint8_t m[kRoomRemoveSize] = {WSMSG_REMOVE_PLAYER, 0};
+    PutNetU32(m + 4, static_cast<uint32_t>(OwnId()));
+    Send(m, sizeof m, CNetDriver::kToServer);
+  }
+  leaveRequested = 1;
+}
+
+void GameRoom::ToggleAlliance(int row) {
+  if (startPressed || row < 0 || row >= kRows || !rows[row].valid) return;
+  Row& r = rows[row];
+  if (row == ownRow) {
+    ownAlliance = ownAlliance ? 0 : 1;
+    r.alliance = ownAlliance;
+    const uint8_t m[kRoomAllianceSize] = {WSMSG_CHNG_ALLIANCE, 0, static_cast<uint8_t>(ownAlliance),
+                                          static_cast<uint8_t>(OwnId())};
+    Send(m, sizeof m, CNetDriver::kToOthers);
+  } else if (IsHost() && r.computer) {
+    r.alliance = r.alliance ? 0 : 1;
+    SendChangePlayer(row, CNetDriver::kToOthers);
+  } else {
+    return;
+  }
+  Redraw();
+}
+
+void GameRoom::ChooseIsland(int island) {
+  if (startPressed || islandsLocked || ownRow < 0 || island < 0 || island >= maxPlayers) return;
+  ownIsland = island;
+  SetRowIsland(ownRow, island);
+  SendOwnIsland();
+  Redraw();
+}
+
+void GameRoom::ChooseComputerIsland(int row, int island) {
+  if (startPressed || !IsHost() || row < 0 || row >= kRows || !rows[row].computer || island < 0 ||
+      island >= maxPlayers)
+    return;
+  rows[row].island = island;
+  SetDefaultLogo(row);
+  SendChangePlayer(row, CNetDriver::kToOthers);
+  Redraw();
+}
+
+void GameRoom::ChooseLogo(const char* file) {
+  if (!file || !*file || ownRow < 0) return;
+  ownLogoFile = file;
+  theOwnLogoFile() = file;
+  rows[ownRow].logoDir = "data\\logos";
+  rows[ownRow].logoFile = file;
+  const int own = OwnId();
+  if (own >= 0 && own < 8) theRoomLogoFlags()[own] = 1;
+  // STUB: the file transfer loads the logo as the own file and offers it (WSMSG_LOGO_OFFER with
+  // its size and checksum); until then the choice stays on this machine.
+  Redraw();
+}
+
+// ---- Chat ----
+
+void GameRoom::SendChat(const char* text) {
+  if (!text || !*text) return;
+  const bool host = IsHost();
+  if (!host && !theGameServer().IsConnected()) return;
+  const size_t n = std::min<size_t>(std::strlen(text), kChatTextMax);
+  uint8_t m[kRoomChatHeader + kChatTextMax] = {WSMSG_CHAT, 0};
+  PutNetU16(m + 2, static_cast<uint16_t>(n));
+  std::memcpy(m + kRoomChatHeader, text, n);
+  Send(m, kRoomChatHeader + static_cast<int>(n), CNetDriver::kToOthers);
+  ShowChatLine(std::string(text, n).c_str(), host ? 0 : OwnId());
+}
+
+void GameRoom::ShowChatLine(const char* text, int sender) {
+  std::string line;
+  if (sender == -1) {
+    line = text;
+  } else {
+    const int row = FindRow(sender);
+    line = "[" + (row >= 0 ? rows[row].name : std::string()) + "] " + text;
+  }
+  LogGeneral("Chat: Whole -> %s\n", line.c_str());
+  const uint32_t colour = sender != -1 && sender == OwnId() ? kOwnChatColour : kChatColour;
+  for (const std::string& piece : WrapChatText(line, GameRoomChatWidth(), &GameRoomTextWidth)) {
+    chat.push_back({piece, colour});
+    if (chat.size() > kChatLines) chat.erase(chat.begin());
+  }
+  Redraw();
+}
+
+std::vector<std::string> WrapChatText(const std::string& text, int width, int (*measure)(const std::string&)) {
+  // Words with their separators at the end.
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    word += c;
+    if (c == ' ' || c == ',' || c == ';' || c == ':') {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& w : words) {
+    if (!line.empty() && measure(line + w) > width - 4) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += w;
+  }
+  if (!line.empty()) lines.push_back(line);
+  // A line still too wide is cut character by character.
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    if (measure(l) <= width - 4) {
+      out.push_back(l);
+      continue;
+    }
+    std::string piece;
+    for (char c : l) {
+      if (!piece.empty() && measure(piece + c) >= width - 12) {
+        out.push_back(piece);
+        piece.clear();
+      }
+      piece += c;
+    }
+    if (!piece.empty()) out.push_back(piece);
+  }
+  return out;
+}
+
+// ---- Messages ----
+
+void GameRoom::ApplySettings(const uint8_t* m, int length) {
+  GameServer& server = theGameServer();
+  const int n = m[2];
+  server.combatMode = m[3];
+  server.lobbyTurnMinutes = static_cast<int32_t>(GetNetU32(m + 4));
+  server.techLevel = m[8];
+  theGameOptions().mpGameSpeed = m[9];
+  theGameOptions().MPUnitLimit = static_cast<int32_t>(GetNetU32(m + 12));
+  const std::string map(reinterpret_cast<const char*>(m + kRoomSettingsHeader), static_cast<size_t>(n));
+  (void)length;
+  if (!FindMapDescription(map.c_str(), &theMapDescription())) {
+    LogNet("\nWS: no description of the map \"%s\"", map.c_str());
+    theMapDescription().Clear();
+    theMapDescription().mapName = map;
+  }
+  maxPlayers = theMapDescription().playerCount > 0 ? theMapDescription().playerCount : 8;
+  const NetSaveInfo* save = theResumedNetSave().get();
+  if (resumed && save && ownRow >= 0) {
+    islandsLocked = false;
+    ownIsland = save->ownId;
+    SetRowIsland(ownRow, ownIsland);
+    SendOwnIsland();
+    islandsLocked = true;
+    if (save->ownAlliance == 1 && rows[ownRow].alliance != 1 && !server.IsLobbySession()) ToggleAlliance(ownRow);
+  }
+  // STUB: a lobby game sets the own island to the lobby's island id here and announces it.
+  Redraw();
+}
+
+void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
+  if (!m || length < 2) return;
+  const int type = m[0];
+  // What only the host may say: the roster, the settings, the start and the computers.
+  // In the room the host is player 0 on every peer.
+  const bool fromHost = sender == 0;
+  const bool hostOnly = type == WSMSG_PLAYER_LEFT || type == WSMSG_SETTINGS || type == WSMSG_START ||
+                        type == WSMSG_PLAYER_STATE || type == WSMSG_CHNG_PLAYER || type == WSMSG_NEW_PLAYER;
+  if (hostOnly && (IsHost() || !fromHost)) {
+    Drop("host's message from another player", length, sender);
+    return;
+  }
+  switch (type) {
+    case WSMSG_PLAYER_LEFT: {
+      if (length < kRoomPlayerLeftSize) {
+        Drop("WSMSG_PLAYER_LEFT too short", length, sender);
+        return;
+      }
+      const uint32_t id = GetNetU32(m + 4);
+      if (id >= 8) {
+        Drop("WSMSG_PLAYER_LEFT of no player", length, sender);
+        return;
+      }
+      KickPlayer(static_cast<int>(id));
+      if (static_cast<int>(id) == OwnId()) {
+        leaveRequested = 1;
+        kicked = 1;
+      } else {
+        RemoveRow(FindRow(static_cast<int>(id)));
+      }
+      return;
+    }
+    case WSMSG_CHNG_ALLIANCE: {
+      if (length < kRoomAllianceSize || m[2] > 1) {
+        Drop("WSMSG_CHNG_ALLIANCE malformed", length, sender);
+        return;
+      }
+      // A client speaks for itself only.
+      if (!fromHost && m[3] != sender) {
+        Drop("WSMSG_CHNG_ALLIANCE for another player", length, sender);
+        return;
+      }
+      if (startPressed) return;
+      LogNet("\nWS: Receive WSMSG_CHNG_ALLIANCE from == %d , alliance = %d", m[3], m[2]);
+      const int row = FindRow(m[3]);
+      if (row < 0) return;
+      rows[row].alliance = m[2];
+      Redraw();
+      return;
+    }
+    case WSMSG_CHNG_ISLAND: {
+      if (length < kRoomIslandSize || m[2] >= maxPlayers) {
+        Drop("WSMSG_CHNG_ISLAND malformed", length, sender);
+        return;
+      }
+      if (startPressed) return;
+      const int row = FindRow(sender);
+      if (row < 0) return;
+      SetRowIsland(row, m[2]);
+      LogNet("\nNNN Change island for player == %d", sender);
+      Redraw();
+      return;
+    }
+    case WSMSG_CHAT: {
+      if (length < kRoomChatHeader || GetNetU16(m + 2) > length - kRoomChatHeader) {
+        Drop("WSMSG_CHAT longer than its message", length, sender);
+        return;
+      }
+      const size_t n = std::min<size_t>(GetNetU16(m + 2), kChatTextMax);
+      std::string text(reinterpret_cast<const char*>(m + kRoomChatHeader), n);
+      text = text.c_str();  // up to a zero inside
+      ShowChatLine(text.c_str(), sender);
+      return;
+    }
+    case WSMSG_SETTINGS:
+      if (length < kRoomSettingsHeader || m[2] > length - kRoomSettingsHeader) {
+        Drop("WSMSG_SETTINGS malformed", length, sender);
+        return;
+      }
+      ApplySettings(m, length);
+      return;
+    case WSMSG_REMOVE_PLAYER: {
+      if (length < kRoomRemoveSize) {
+        Drop("WSMSG_REMOVE_PLAYER too short", length, sender);
+        return;
+      }
+      const uint32_t id = GetNetU32(m + 4);
+      // A client takes only itself out.
+      if (!IsHost() || id >= 8 || static_cast<int>(id) != sender) {
+        Drop("WSMSG_REMOVE_PLAYER of another player", length, sender);
+        return;
+      }
+      const int row = FindRow(static_cast<int>(id));
+      KickPlayer(static_cast<int>(id));
+      RemoveRow(row);
+      return;
+    }
+    case WSMSG_READY:
+      if (!IsHost() || !startPressed) return;
+      if (++startAcks == HumanRows()) startNow = 1;
+      return;
+    case WSMSG_START:
+      if (length < kStartRecordSize) {
+        Drop("WSMSG_START too short", length, sender);
+        return;
+      }
+      std::memcpy(theRoomStartRecord().bytes, m, kStartRecordSize);
+      {
+        const uint8_t ready[kRoomReadySize] = {WSMSG_READY, 0};
+        Send(ready, sizeof ready, CNetDriver::kToServer);
+      }
+      startReceived = 1;
+      return;
+    case WSMSG_PLAYER_STATE: {
+      const uint32_t id = length >= kRoomPlayerStateSize ? GetNetU32(m + 4) : 0;
+      if (length < kRoomPlayerStateSize || id < kFirstComputerId || id > 254) {
+        Drop("WSMSG_PLAYER_STATE malformed", length, sender);
+        return;
+      }
+      const int row = FindRow(static_cast<int>(id));
+      if (m[8]) {
+        if (row < 0) {
+          const int added = AddRow(Text("lm_computer"), static_cast<int>(id));
+          if (added >= 0) SetDefaultLogo(added);
+        }
+      } else if (row >= 0) {
+        RemoveRow(row);
+      }
+      Redraw();
+      return;
+    }
+    case WSMSG_CHNG_PLAYER: {
+      if (length < kRoomChangePlayerSize || m[2] > 1 || m[3] >= maxPlayers) {
+        Drop("WSMSG_CHNG_PLAYER malformed", length, sender);
+        return;
+      }
+      const int row = FindRow(static_cast<int>(GetNetU32(m + 4)));
+      if (row < 0) return;
+      rows[row].alliance = m[2];
+      rows[row].island = m[3];
+      SetDefaultLogo(row);
+      Redraw();
+      return;
+    }
+    case WSMSG_NEW_PLAYER: {
+      if (length < kRoomNewPlayerHeader || m[2] >= 8 || m[3] > length - kRoomNewPlayerHeader || m[8] > 1 ||
+          m[9] >= 8) {
+        Drop("WSMSG_NEW_PLAYER malformed", length, sender);
+        return;
+      }
+      const std::string name(reinterpret_cast<const char*>(m + kRoomNewPlayerHeader), m[3]);
+      NetPlayerNameRecord record{};
+      const std::string plain = name.c_str();
+      record.name = plain.c_str();
+      record.id = m[2];
+      OnPlayerName(record);
+      const int row = FindRow(m[2]);
+      if (row < 0) return;
+      rows[row].alliance = m[8];
+      rows[row].island = m[9];
+      LogNet("\nWS: Set alliance == %d to %s", m[8], rows[row].name.c_str());
+      // STUB: a known custom logo of the player (the logo cache) shows here in place of the island's.
+      SetDefaultLogo(row);
+      Redraw();
+      return;
+    }
+    case WSMSG_LOGO_OFFER:
+      if (length < kRoomLogoOfferSize || m[2] >= 8) {
+        Drop("WSMSG_LOGO_OFFER malformed", length, sender);
+        return;
+      }
+      // STUB: the file transfer fetches the logo (cache, WSMSG_FILE_ACK, queue); until then the
+      // offer only marks the player's custom logo.
+      logoChecksum[m[2]] = m[8];
+      theRoomLogoFlags()[m[2]] = 1;
+      return;
+    case WSMSG_FILE_ACK:
+    case WSMSG_FILE_CHUNK:
+      HandleFileMessage(m, length, sender);
+      return;
+    default:
+      return;
+  }
+}
+
+void GameRoom::Step() {
+  // STUB: the file transfer's frame step (FileTransfer::Step) runs here once it is wired in.
+}
+
+// ---- Message boxes and the join check ----
+
+const char* NetMessageText(int index) {
+  static const char* const keys[] = {nullptr,
+                                     "lm_NoInAll0",
+                                     "lm_NoInAll1",
+                                     "lm_SomeAwaiting",
+                                     "lm_SameIsland",
+                                     nullptr,
+                                     "lm_UnableReach",
+                                     "lm_ConRef",
+                                     "lm_ConLostWS",
+                                     "lm_Kicked",
+                                     "lm_UnableInit",
+                                     "lm_dwnldinprogress",
+                                     "lm_badversion",
+                                     "lm_nosavefound",
+                                     "lm_savebadversion",
+                                     "lb_badname",
+                                     "lm_savefilecorupt",
+                                     "lm_savebadver"};
+  if (index == 5) return "Computer not allowed in multiplayer yet";
+  if (index < 1 || index > 17) return "";
+  return theTextDatabase().GetText(keys[index]);
+}
+
+int CheckSaveVersion(uint32_t a, uint32_t b, uint32_t c, const char* name) {
+  const NetSaveInfo* save = theResumedNetSave().get();
+  LogNet("\nCheckSaveVersion:");
+  LogNet("\n\tTest1: resume flag %u, saved game %s", c, save ? "resumed" : "none");
+  if (!c) return save ? 0 : 1;
+  if (!save) return 0;
+  const std::string joiner = name ? name : "";
+  for (int i = 0; i < save->otherCount && i < NetSaveInfo::kMaxPlayers; ++i) {
+    LogNet("\n\tTest2: name %s against %s", joiner.c_str(), save->otherNames[i].c_str());
+    if (save->otherNames[i] != joiner) continue;
+    const uint32_t stored = i < save->clientChecksumCount ? static_cast<uint32_t>(save->clientChecksums[i]) : 0;
+    LogNet("\n\tTest3: checksum %x against %x", a, stored);
+    if (i >= save->clientChecksumCount || a != stored) return 0;
+    const uint32_t hash = XorChecksum8(save->saveName.data(), save->saveName.size());
+    LogNet("\n\tTest4: save name hash %x against %x", b, hash);
+    if ((b & 0xFF) != hash) return 0;
+    LogNet("\n\tTest5: accepted");
+    return 1;
+  }
+  return 0;
+}

@@ -410,11 +410,3 @@ void GameServer::DestroyEntityLocal(uint32_t id) {
   if (Entity* e = FindEntityById(id)) e->StartDestruction(-1.0f);
 }
 
-// STUB: joining a network game brings the game room, its player-change handler and its message
-// boxes.
-void InstallPlayerChangeHandler() { StubTrace("InstallPlayerChangeHandler"); }
-
-void ShowNetMessageBox(int index) {
-  StubTrace("ShowNetMessageBox %d", index);
-  LogGeneral("ShowNetMessageBox: %d\n", index);
-}

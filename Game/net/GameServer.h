@@ -434,6 +434,7 @@ class GameServer : public CNetDriver {
     RoomSlot slots[kGameIds];
     int ownSlot = 0;
     uint8_t haveLogo[kGameIds] = {};
+    std::string names[kGameIds];  // the players' names in the room
   };
   RoomStart roomStart;
   uint8_t logoFlags[kGameIds] = {};  // by player after ApplyRoomSlots
@@ -657,6 +658,9 @@ class GameServer : public CNetDriver {
   bool GameRoomExists() const;
   void RunGameRoom();
   int GameRoomMessage(const uint8_t* message, int length, int sender);
+  // The pump's room checks: leave or kicked (true: the pump ends), or the start.
+  bool CheckGameRoom();
+  void LeaveFromRoom(bool wasKicked);
   bool LobbyLinkActive() const;
   void PollLobbyLink();
   // The lobby branch of OpenSession: 0 no transport, 1 made, 2 a resumed save refused (shown).

@@ -10,6 +10,7 @@
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
+#include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
@@ -32,6 +33,7 @@ bool ResentType(int type, const int* types, int n) {
 }  // namespace
 
 void GameServer::CloseRoom(int messageBox) {
+  DeleteGameRoom();
   ShowNetMessageBox(messageBox);
   ShowMainMenu();
   DestroyTransport();

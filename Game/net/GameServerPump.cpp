@@ -5,6 +5,7 @@
 #include "core/GameState.h"
 #include "core/StubTrace.h"
 #include "net/GameMessages.h"
+#include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "services/CLogManager.h"
 
@@ -28,6 +29,7 @@ GameServer::GameServer(NetSession& session) : CNetDriver(session) {
   cb.CB_Event = [this](const NetEventRecord& r) { OnSessionNotice(r.code, r.slot); };
   cb.CB_PlayerState = [this](const NetPlayerStateRecord& r) { OnPlayerDropped(r.slot, r.flag); };
   cb.CB_Dummy = [this](const NetDummyRecord& r) { OnServerAddress(r.address); };
+  cb.CB_JoinCheck = CheckSaveVersion;
 }
 
 GameServer::~GameServer() {
@@ -35,6 +37,7 @@ GameServer::~GameServer() {
   cb.CB_Event = nullptr;
   cb.CB_PlayerState = nullptr;
   cb.CB_Dummy = nullptr;
+  cb.CB_JoinCheck = nullptr;
 }
 
 int GameServer::PumpNetwork() {
@@ -87,6 +90,7 @@ int GameServer::PumpOnce() {
     notDispatching = 1;
     return 0;
   }
+  if (CheckGameRoom()) return 0;
   PeriodicUpdate();
 
   uint8_t buffer[kMessageBuffer];

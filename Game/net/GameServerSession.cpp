@@ -9,6 +9,8 @@
 #include "core/StubTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
+#include "net/GameRoom.h"
+#include "scenario/SaveGame.h"
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
@@ -22,10 +24,16 @@ namespace {
 
 constexpr uint32_t kNoDefeat = 0xFFFFFFFFu;
 
-// STUB: joining a network game copies the room's logo of the slot to "data\temp\player%d"; until
-// then every player keeps the default logo.
-void CopyPlayerLogo(int slot, int player, bool haveLogo) {
-  StubTrace("CopyPlayerLogo %d %d %d", slot, player, haveLogo ? 1 : 0);
+// A resumed game loads its save in place of the mission: true when one was resumed.
+bool LoadResumedSave() {
+  std::unique_ptr<NetSaveInfo>& save = theResumedNetSave();
+  if (!save) return false;
+  const std::string name = save->saveName;
+  save.reset();
+  const std::string dir = "save\\network\\" + name;
+  if (!IsPlainSaveName(name) || LoadGame(dir.c_str()) != 0)
+    LogNet("\nGS: the saved game \"%s\" cannot be loaded", name.c_str());
+  return true;
 }
 
 }  // namespace
@@ -145,7 +153,7 @@ void GameServer::ApplyRoomSlots() {
     const bool human = slot.netId != 255 && slot.netId <= 99 && slot.playerId < kGameIds;
     if (human) {
       Log("\ncopy logo to player %d, HaveLogo[ws_id] = %d", slot.playerId, room.haveLogo[s]);
-      CopyPlayerLogo(s, slot.playerId, room.haveLogo[s] != 0);
+      CopyPlayerLogo(room.names[s].c_str(), slot.playerId, room.haveLogo[s] != 0, s == room.ownSlot);
     }
   }
   for (int p = 0; p < kGameIds; ++p) {
@@ -153,7 +161,7 @@ void GameServer::ApplyRoomSlots() {
     for (const RoomSlot& slot : room.slots) human = human || (slot.netId <= 99 && slot.playerId == p);
     if (!human) {
       Log("\ncopy default logo to player %d", p);
-      CopyPlayerLogo(-1, p, false);
+      CopyPlayerLogo("", p, false, false);
     }
   }
 }
@@ -193,6 +201,7 @@ void GameServer::SendLoadMission() {
   const uint8_t m[4] = {KVMSG_LoadMission, 0, 0, 0};
   SendMessage(m, sizeof m, kToOthers);
   ClearScenarioState();
+  if (LoadResumedSave()) return;
   StartMission(nullptr, nullptr, nullptr);
 }
 
@@ -265,9 +274,7 @@ int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
   // The load messages come once; a start in progress goes on.
   if (startingMission_ || missionRunning) return 0;
   ClearScenarioState();
-  // STUB: joining a network game (the game room or the lobby, which read and publish the resumed
-  // save's NetSaveInfo) resumes a saved network game here (LoadGame of "save\network\%s"); until
-  // then every load starts the session's mission.
+  if (LoadResumedSave()) return 0;
   StartMission(nullptr, nullptr, nullptr);
   return 0;
 }

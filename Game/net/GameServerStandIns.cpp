@@ -1,16 +1,7 @@
-// What the pump and the session events call of the network mission start, the game commands,
-// the game room and the voice chat, none of which is built yet: each is the least that keeps the
-// session running, and logs what it leaves out.
-#include "core/StubTrace.h"
+// Messages of types this game does not know.
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "scenario/GameStateStruct.h"
-
-// STUB: joining a network game brings the game room, its frame step and its messages; until then
-// there is no room.
-bool GameServer::GameRoomExists() const { return false; }
-void GameServer::RunGameRoom() {}
-int GameServer::GameRoomMessage(const uint8_t*, int, int) { return 0; }
 
 // A type this game does not know (a peer of another version): logged and dropped.
 int GameServer::OnUnknownMessage(const uint8_t* m, int length, int sender) {

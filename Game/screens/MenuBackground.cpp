@@ -236,8 +236,8 @@ void DrawMenuBackground() {
     const MenuRect r = MenuLegalRect(w, h, GuiTextureWidth(l.legalTexture), GuiTextureHeight(l.legalTexture));
     GuiDrawQuad(r.left, r.top, r.right, r.bottom, l.legalTexture, 0xFFFFFFFFu);
   }
-  // STUB: the game room page and the server browser's boxes and message lines come with the
-  // multiplayer menus.
+  DrawGameRoomBoxes();
+  // STUB: the server browser's boxes come with the multiplayer menus' browser page.
   crEnd2D();
   gui.Draw();
   gui.DrawCursor(clk.realDelta);

@@ -159,7 +159,7 @@ std::string MultiplayerLink::HostName() { return pnet::HostName(); }
 void SetMultiplayerLink(MultiplayerLink* link) { theLink = link; }
 MultiplayerLink& theMultiplayerLink() { return theLink ? *theLink : ProgramLink(); }
 
-MultiplayerMenuState::MultiplayerMenuState() = default;
+MultiplayerMenuState::MultiplayerMenuState() : saveInfo(theResumedNetSave()) {}
 MultiplayerMenuState::~MultiplayerMenuState() = default;
 MultiplayerMenuState& theMultiplayerMenus() {
   static MultiplayerMenuState state;

@@ -48,7 +48,8 @@ struct MultiplayerMenuState {
   int netMenu = 0;         // a session was opened from these pages
   int netBackground = 0;   // the menu background shows the server browser
   std::vector<uint32_t> serverAddresses;  // of the last scan, in list order (network byte order)
-  std::unique_ptr<NetSaveInfo> saveInfo;  // the saved game being resumed, or null
+  // The saved game being resumed, or null: the room's program-wide pointer.
+  std::unique_ptr<NetSaveInfo>& saveInfo;
   MultiplayerMenuState();
   ~MultiplayerMenuState();
 };

@@ -126,3 +126,18 @@ void DeleteClosedGameMenu();
 int WriteSaveTitle(const char* dir);
 // The next frame starts the statistics scene from its first frame.
 void RestartStatisticsScene();
+
+// The game room's window (GameRoomWindow.cpp); the room in net/ calls these.
+class GameRoom;
+void OpenGameRoomWindow(GameRoom* room);
+void CloseGameRoomWindow(GameRoom* room);
+// The rows, lists and chat lines show the room's state again.
+void RedrawGameRoomWindow(GameRoom* room);
+// The chat's width in pixels and a text's width in its font (font 3, scale 1).
+int GameRoomChatWidth();
+int GameRoomTextWidth(const std::string& text);
+// The menu background behind an open room page: the room's boxes.
+bool GameRoomPageOpen();
+void DrawGameRoomBoxes();
+// A logo picture as a mission texture, loaded into video memory at once; -1 when it cannot be.
+int LoadLogoTexture(const char* directory, const char* file);

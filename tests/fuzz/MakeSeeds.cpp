@@ -668,6 +668,47 @@ void FromNetSession() {
   for (int i = 0; i < 5; ++i) pair.Step();
 }
 
+// One valid room message of each type 100-113, to a client from the host and to the host from a
+// client (selector: bit 0 host, bits 1-3 the sender).
+void FromRoomMessages() {
+  auto u32 = [](Bytes m, uint32_t v, Bytes tail) {
+    m.resize(4, 0);
+    for (int i = 0; i < 4; ++i) m.push_back(uint8_t(v >> (8 * i)));
+    m.insert(m.end(), tail.begin(), tail.end());
+    return m;
+  };
+  const std::string map = "Skirmish", name = "Newcomer";
+  Bytes settings = {104, 0, uint8_t(map.size()), 1, 5, 0, 0, 0, 1, 2, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  settings.insert(settings.end(), map.begin(), map.end());
+  Bytes newPlayer = {110, 0, 5, uint8_t(name.size()), 0, 0, 0, 0, 1, 2, 0, 0};
+  newPlayer.insert(newPlayer.end(), name.begin(), name.end());
+  Bytes start(26, 255);
+  start[0] = 107;
+  start[1] = 0;
+  for (int i = 0; i < 8; ++i) {
+    start[2 + i] = uint8_t(i);
+    start[10 + i] = uint8_t(i & 1);
+    start[18 + i] = uint8_t(i);
+  }
+  const int toClient = 0;      // from the host (id 0)
+  const int toHost = 1 | 4;    // from player 2
+  Seed("room_message", u32({100, 0}, 2, {}), toClient);
+  Seed("room_message", Bytes{101, 0, 1, 2}, toClient);
+  Seed("room_message", Bytes{102, 0, 6}, toHost);
+  Seed("room_message", Bytes{103, 0, 9, 0, 'h', 'e', 'l', 'l', 'o', ',', 'a', 'l', 'l'}, toHost);
+  Seed("room_message", settings, toClient);
+  Seed("room_message", u32({105, 0}, 2, {}), toHost);
+  Seed("room_message", Bytes{106, 0}, toHost | 16);
+  Seed("room_message", start, toClient);
+  Seed("room_message", u32({108, 0}, 100, {1}), toClient);
+  Seed("room_message", u32({109, 0, 1, 3}, 4, {}), toClient);
+  Seed("room_message", newPlayer, toClient);
+  Seed("room_message", Bytes{111, 0, 2, 0, 0xC4, 0x09, 0, 0, 0x5A}, toHost);
+  Seed("room_message", u32({112, 0}, 2, {7, 0, 0, 0}), toHost);
+  Bytes chunk = {113, 0, 4, 0, 2, 0, 0, 0, 7, 0, 0, 0, 'T', 'G', 'A', 0};
+  Seed("room_message", chunk, toClient);
+}
+
 // A valid game message of every type 0-38 with a SafeID behind it, from player 1 to a client, and
 // the same to the server.
 void FromGameMessages() {
@@ -929,6 +970,7 @@ int main(int argc, char** argv) {
   FromVoiceCodec();
   ForFileTransfer();
   FromGameMessages();
+  FromRoomMessages();
   ForInstaller();
   ForScreens();
   ForPicturesAndClips();

@@ -84,6 +84,13 @@ TEST_F(NetSaveFiles, BrokenSavesAreRefusedWithALogLine) {
       {"nine players", "8\n0\n9\nNormal\n", "1\n"},
       {"more computers than players",
        "8\n1\n2\nNormal\nComputer\n1\n0\nComputer\n2\n0\nAnna\n0\n0\n0\n0\n0\n", "1\n"},
+      {"nine computer entries",
+       "8\n1\n8\nNormal\n" + [] {
+         std::string s;
+         for (int i = 0; i < 9; ++i) s += "Computer\n" + std::to_string(i) + "\n0\n";
+         return s;
+       }() + "Anna\n0\n0\n0\n0\n0\n",
+       "1\n"},
       {"a name of 300 characters", "8\n0\n1\nNormal\n" + std::string(300, 'n') + "\n0\n0\n0\n0\n0\n", "1\n"},
       {"no control file", good, ""},
       {"an empty control file", good, "\n"},

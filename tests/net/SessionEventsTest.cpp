@@ -128,7 +128,7 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
        -1,
        [](SessionEvents& t, GameServer& gs) {
          EXPECT_EQ(gs.NetworkGameActive, 0);
-         EXPECT_TRUE(t.Traced("ShowNetMessageBox 8"));
+         EXPECT_NE(t.capture.text.find("ShowNetMessageBox: 8\n"), std::string::npos) << t.capture.text;
          EXPECT_TRUE(theMainMenuOpen || t.capture.text.find("main menu:") != std::string::npos) << t.capture.text;
        }},
       {"the server left in the game", NDRV_SERVER_LEFT,

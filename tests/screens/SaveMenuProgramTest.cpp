@@ -11,6 +11,7 @@
 
 #include "core/GameState.h"
 #include "core/RunFrame.h"
+#include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
@@ -102,9 +103,9 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   EXPECT_EQ(game.Close(), 0);
 }
 
-// The create page lists the demo maps (the broken one left out); Create opens a host session, and
-// with no game room to show it the session ends in the main menu with message 10.
-TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateEndsInTheMainMenu) {
+// The create page lists the demo maps (the broken one left out); Create opens a host session and
+// its game room with the host's row, and the room's Back ends the session in the main menu.
+TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
@@ -132,20 +133,26 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateEndsInTheMainMenu) {
   game.Passes(2);
   ASSERT_TRUE(p.Press("Next"));
   ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return theGameRoom() && theGameRoom()->FindRow(0) >= 0; })) << game.Log();
+  const int own = theGameRoom()->FindRow(0);
+  EXPECT_EQ(theGameRoom()->rows[own].name, "Tester");
+  EXPECT_EQ(theGameRoom()->ownRow, own);
+  EXPECT_EQ(theGameServer().NetworkGameActive, 1);
+  game.Passes(3);
+  game.Picture("mp_room.png");
+  // The room's Back button: 860-990 x 688-728 of the room's 1024 x 768 grid.
+  game.Click(925 * 800 / 1024, 708 * 600 / 768);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; }));
+  EXPECT_EQ(theGameRoom(), nullptr);
   EXPECT_EQ(theGameState, GS_MainMenu);
   EXPECT_EQ(theGameServer().NetworkGameActive, 0);
-  EXPECT_EQ(theGameServer().Transport(), nullptr);
   game.Passes(3);
   game.Picture("mp_create_ended.png");
   ASSERT_EQ(game.Close(), 0);
-  // The game was made for the map's four players under the saved name; with no room to show, the
-  // session ended and message 10 answered.
+  // The game was made for the map's four players under the saved name.
   const std::string net = ReadHostFile(game.root() + "/logs/net.log");
   EXPECT_NE(net.find("creating a game of 4 players on \"Demo Isles\" (demo), combat mode 1"), std::string::npos)
       << net;
-  EXPECT_NE(net.find("WS: no game room in this build"), std::string::npos) << net;
-  EXPECT_NE(game.Log().find("ShowNetMessageBox: 10"), std::string::npos) << game.Log();
 }
 
 }  // namespace

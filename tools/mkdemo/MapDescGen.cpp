@@ -1,9 +1,11 @@
 #include "MapDescGen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "TgaWriter.h"
 #include "editor/EditorSaveDialog.h"
 #include "platform/fs/Fs.h"
 
@@ -20,7 +22,7 @@ int GenerateMapDescriptions() {
   // count.
   const Map maps[] = {
       {"m1.def", "m1", "demo", 1, {"demo"}},
-      {"skirmish.def", "Skirmish", "multi", 3, {"North", "South", "East", "West"}},
+      {"skirmish.def", "Skirmish", "multi", 3, {"North cape", "South", "East bay", "West hill"}},
       {"eight.def", "Eight Isles", "multi", 3, {"Aran", "Bree", "Cove", "Dun", "Eyre", "Fell", "Gorse", "Holm"}},
       {"empty.def", "Empty Sea", "multi", 1, {}},
       {"demo.def", "Demo Isles", "demo", 3, {"nORTH reef", "SOUTH BAY", "east point", "West"}},
@@ -46,5 +48,16 @@ int GenerateMapDescriptions() {
     std::fprintf(stderr, "mkdemo: cannot write data\\map_desc\\broken.def\n");
     return -1;
   }
-  return written;
+  // The game room's alliance flags: the first alliance's on the left half, the second's on the
+  // right, each a pennant on a pole.
+  if (!pfs::MakeDir("data\\layout") ||
+      !mkdemo::WriteTga("data\\layout\\flags.tga", 64, 32, 32, [](int x, int y) -> uint32_t {
+        const int fx = x % 32;
+        if (fx >= 3 && fx <= 4 && y >= 2 && y <= 29) return 0xFFC0C0C0u;  // the pole
+        const bool cloth = fx > 4 && fx < 5 + (26 - 2 * std::abs(y - 10)) && y >= 2 && y <= 18;
+        if (!cloth) return 0x00000000u;
+        return x < 32 ? 0xFF2060E0u : 0xFFE03020u;
+      }))
+    return -1;
+  return written + 1;
 }

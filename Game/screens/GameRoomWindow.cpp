@@ -1,0 +1,385 @@
+// The game room's window: the rows, the host's controls, the logo list and the chat over the
+// room's state (net/GameRoom), and the room's message boxes. The window draws its rows itself and
+// answers clicks by the places it drew them at, laid out on a 1024 x 768 grid scaled to the screen.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gui/GuiButton.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiMessageBox.h"
+#include "gui/GuiServices.h"
+#include "gui/GuiTextInput.h"
+#include "net/GameRoom.h"
+#include "net/GameServer.h"
+#include "net/MapDescription.h"
+#include "platform/fs/Fs.h"
+#include "render/Cr2D.h"
+#include "render/CrFont.h"
+#include "render/CrTexture.h"
+#include "render/CrTextureCache.h"
+#include "screens/ScreenServices.h"
+#include "services/CLogManager.h"
+#include "services/TextDatabase.h"
+
+namespace {
+
+// The room's boxes on the 1024 x 768 grid: the rows, the settings, the logo list, the chat and
+// the buttons. The menu background draws them behind the window.
+constexpr GuiRect kRowsBox{40, 60, 700, 420};
+constexpr GuiRect kSettingsBox{720, 60, 990, 420};
+constexpr GuiRect kLogoBox{40, 430, 700, 520};
+constexpr GuiRect kChatBox{40, 530, 700, 728};
+constexpr GuiRect kInputBox{40, 734, 700, 758};
+constexpr GuiRect kStartButton{720, 688, 850, 728};
+constexpr GuiRect kBackButton{860, 688, 990, 728};
+constexpr int kRowTop = 100, kRowHeight = 40;
+constexpr int kLogosShown = 4;
+
+const char* Text(const char* key) { return theTextDatabase().GetText(key); }
+
+GuiMessageBox*& NetBox() {
+  static GuiMessageBox* box = nullptr;
+  return box;
+}
+
+int ScreenW() {
+  int w = 0, h = 0;
+  GuiManager::ScreenSize(&w, &h);
+  return w > 0 ? w : 1024;
+}
+int ScreenH() {
+  int w = 0, h = 0;
+  GuiManager::ScreenSize(&w, &h);
+  return h > 0 ? h : 768;
+}
+GuiRect Scaled(const GuiRect& r) {
+  const int w = ScreenW(), h = ScreenH();
+  return {r.left * w / 1024, r.top * h / 768, r.right * w / 1024, r.bottom * h / 768};
+}
+bool Inside(const GuiRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+class GameRoomView;
+GameRoomView*& TheView() {
+  static GameRoomView* view = nullptr;
+  return view;
+}
+
+class GameRoomView : public GuiWidget {
+ public:
+  explicit GameRoomView(GameRoom* room) : GuiWidget(GuiRect{0, 0, ScreenW(), ScreenH()}), room_(room) {
+    flags_ = crTGet("data\\layout", "flags", 1);
+    for (const std::string& file : pfs::Enumerate("data\\logos\\*.tga", false)) {
+      logoFiles_.push_back(file);
+      logoTextures_.push_back(LoadLogoTexture("data\\logos", file.c_str()));
+    }
+    input_ = new GuiTextInput(Scaled(kInputBox));
+    input_->SetCallback(&GameRoomView::OnChatEnter, this);
+    AddChild(input_);
+    if (theGameServer().IsServer()) {
+      auto* start = new GuiTextButton(Scaled(kStartButton), Text("lm_play"), 3);
+      start->SetClickCallback(
+          [](GuiWidget*, void* data) {
+            static_cast<GameRoomView*>(data)->room_->PressStart();
+            return 1;
+          },
+          this);
+      AddChild(start);
+    }
+    auto* back = new GuiTextButton(Scaled(kBackButton), Text("lm_back"), 3);
+    back->SetClickCallback(
+        [](GuiWidget*, void* data) {
+          static_cast<GameRoomView*>(data)->room_->PressBack();
+          return 1;
+        },
+        this);
+    AddChild(back);
+  }
+
+  // Row rectangles of screen position p on the grid.
+  static GuiRect NameRect(int p) { return {50, kRowTop + p * kRowHeight, 250, kRowTop + p * kRowHeight + 32}; }
+  static GuiRect FlagRect(int p) { return {260, kRowTop + p * kRowHeight, 304, kRowTop + p * kRowHeight + 32}; }
+  static GuiRect IslandRect(int p) { return {320, kRowTop + p * kRowHeight, 480, kRowTop + p * kRowHeight + 32}; }
+  static GuiRect LogoRect(int p) { return {490, kRowTop + p * kRowHeight, 526, kRowTop + p * kRowHeight + 36}; }
+  static GuiRect KickRect(int p) { return {570, kRowTop + p * kRowHeight, 650, kRowTop + p * kRowHeight + 32}; }
+  static GuiRect ListLogoRect(int i) { return {100 + i * 80, 442, 164 + i * 80, 506}; }
+  static GuiRect LeftArrow() { return {50, 458, 86, 490}; }
+  static GuiRect RightArrow() { return {430, 458, 466, 490}; }
+
+  int Draw(const GuiPoint*) override {
+    if (!IsShown()) return 0;
+    const bool host = theGameServer().IsServer();
+    crTBind(-1, 0);
+    SetFont(3);
+    const int headY = Scaled(GuiRect{0, 72, 0, 72}).top;
+    Print(Scaled(NameRect(0)).left, headY, Text("lm_players"), 0xFFFFFFFFu);
+    Print(Scaled(FlagRect(0)).left, headY, Text("lm_alliance"), 0xFFFFFFFFu);
+    Print(Scaled(IslandRect(0)).left + 40 * ScreenW() / 1024, headY, Text("lm_island"), 0xFFFFFFFFu);
+    for (int p = 0; p < GameRoom::kPositions; ++p) {
+      const int row = RowAt(p);
+      if (row < 0) {
+        if (p == 0) continue;
+        const int type = room_->slotTypes[p];
+        const char* key = type == GameRoom::kAwaiting ? "lm_awaiting" : type == GameRoom::kComputer ? "lm_computer"
+                                                                                                    : "lm_NotUsed";
+        if (!host && type == GameRoom::kNotUsed) continue;
+        const GuiRect r = Scaled(NameRect(p));
+        if (host) Box(r, 0x80203020u, 0xFF00A000u);
+        Print(r.left + 4, r.top + 8, Text(key), 0xFFA0A0A0u);
+        continue;
+      }
+      const GameRoom::Row& rw = room_->rows[row];
+      const GuiRect name = Scaled(NameRect(p));
+      if (host && p > 0 && rw.computer) Box(name, 0x80203020u, 0xFF00A000u);
+      Print(name.left + 4, name.top + 8, HudLiteralText(rw.name.c_str()).c_str(),
+            row == room_->ownRow ? 0xFF0CDDFFu : 0xFFFFFFFFu);
+      const GuiRect flag = Scaled(FlagRect(p));
+      crTBind(flags_, 0);
+      DrawGuiQuad(float(flag.left), float(flag.top), float(flag.right), float(flag.bottom), 0xFFFFFFFFu,
+                  rw.alliance ? 0.5f : 0.0f, 0.0f, rw.alliance ? 1.0f : 0.5f, 1.0f);
+      crTBind(-1, 0);
+      const GuiRect island = Scaled(IslandRect(p));
+      const bool mayChoose = (row == room_->ownRow && !room_->islandsLocked) || (host && rw.computer);
+      if (mayChoose) Box(island, 0x80203020u, 0xFF00A000u);
+      const char* isle = theMapDescription().IslandName(rw.island);
+      Print(island.left + 4, island.top + 8, isle ? HudLiteralText(isle).c_str() : Text("lm_TextNoIsle"),
+            0xFFFFFFFFu);
+      const GuiRect logo = Scaled(LogoRect(p));
+      const int texture = Logo(rw.logoDir + "\\" + rw.logoFile, rw.logoDir, rw.logoFile);
+      if (texture >= 0) {
+        crTBind(texture, 0);
+        DrawGuiQuad(float(logo.left), float(logo.top), float(logo.right), float(logo.bottom), 0xFFFFFFFFu);
+        crTBind(-1, 0);
+      }
+      if (host && !rw.computer && row != room_->ownRow) {
+        const GuiRect kick = Scaled(KickRect(p));
+        Box(kick, 0x88008800u, 0xFF00BB00u);
+        Print(kick.left + 6, kick.top + 8, Text("lm_kick"), 0xFFFFFFFFu);
+      }
+    }
+    DrawSettings();
+    DrawLogoList();
+    DrawChat();
+    const GuiPoint origin{0, 0};
+    for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&origin);
+    return 0;
+  }
+
+  int OnMouseButton(int button, int down, int x, int y) override {
+    if (button != 0 || !down) return GuiWidget::OnMouseButton(button, down, x, y);
+    // Back on the grid.
+    const int gx = x * 1024 / ScreenW(), gy = y * 768 / ScreenH();
+    GameRoom* room = room_;
+    const bool host = theGameServer().IsServer();
+    if (Inside(LeftArrow(), gx, gy) && logoOffset_ > 0) {
+      --logoOffset_;
+      return 1;
+    }
+    if (Inside(RightArrow(), gx, gy) && logoOffset_ + kLogosShown < int(logoFiles_.size())) {
+      ++logoOffset_;
+      return 1;
+    }
+    for (int i = 0; i < kLogosShown; ++i)
+      if (Inside(ListLogoRect(i), gx, gy) && logoOffset_ + i < int(logoFiles_.size())) {
+        room->ChooseLogo(logoFiles_[size_t(logoOffset_ + i)].c_str());
+        return 1;
+      }
+    for (int p = 0; p < GameRoom::kPositions; ++p) {
+      const int row = RowAt(p);
+      if (row < 0) {
+        if (host && p > 0 && Inside(NameRect(p), gx, gy)) room->SetSlotType(p, NextSlotType(room->slotTypes[p]));
+        continue;
+      }
+      const GameRoom::Row& rw = room->rows[row];
+      if (Inside(FlagRect(p), gx, gy)) {
+        room->ToggleAlliance(row);
+        return 1;
+      }
+      if (Inside(IslandRect(p), gx, gy)) {
+        const int next = (rw.island + 1) % std::max(1, room->maxPlayers);
+        if (row == room->ownRow)
+          room->ChooseIsland(next);
+        else if (host && rw.computer)
+          room->ChooseComputerIsland(row, next);
+        return 1;
+      }
+      if (host && Inside(KickRect(p), gx, gy)) {
+        room->KickRow(row);
+        return 1;
+      }
+      if (host && rw.computer && Inside(NameRect(p), gx, gy)) {
+        room->SetSlotType(p, NextSlotType(GameRoom::kComputer));
+        return 1;
+      }
+    }
+    return 1;
+  }
+
+  GameRoom* room_;
+
+ private:
+  static int NextSlotType(int type) { return type == GameRoom::kAwaiting ? GameRoom::kComputer
+                                             : type == GameRoom::kComputer ? GameRoom::kNotUsed
+                                                                           : GameRoom::kAwaiting; }
+  int RowAt(int position) const {
+    for (int r = 0; r < GameRoom::kRows; ++r)
+      if (room_->rows[r].valid && room_->rows[r].position == position) return r;
+    return -1;
+  }
+  // The rows' pictures, loaded once each (-1 stays: a missing file is not asked for every frame).
+  int Logo(const std::string& key, const std::string& dir, const std::string& file) {
+    for (const auto& [k, t] : rowLogos_)
+      if (k == key) return t;
+    rowLogos_.push_back({key, LoadLogoTexture(dir.c_str(), file.c_str())});
+    return rowLogos_.back().second;
+  }
+  static void SetFont(int slot) {
+    crFontSelect(slot);
+    crFontSetScale(1.0f, 1.0f, 0.0f);
+  }
+  static void Print(int x, int y, const char* text, uint32_t argb) {
+    crFontSetColor(argb);
+    crFontPrint(x, y, text, -1);
+  }
+  static void Box(const GuiRect& r, uint32_t fill, uint32_t outline) {
+    crTBind(-1, 0);
+    crFillRect(float(r.left) - 0.5f, float(r.right) - 0.5f, float(r.top) - 0.5f, float(r.bottom) - 0.5f, fill);
+    crDrawRectOutline(float(r.left) - 0.5f, float(r.right) - 0.5f, float(r.top) - 0.5f, float(r.bottom) - 0.5f,
+                      outline, -1.0f);
+  }
+  static void Button(const GuiRect& r, const char* text) {
+    Box(r, 0x88008800u, 0xFF00BB00u);
+    SetFont(3);
+    const int tw = GuiTextWidth(text);
+    Print(r.left + (r.right - r.left - tw) / 2, r.top + (r.bottom - r.top) / 2 - 6, text, 0xFFFFFFFFu);
+  }
+  void DrawSettings() const {
+    const GameServer& server = theGameServer();
+    const GuiRect box = Scaled(kSettingsBox);
+    int y = box.top + 10;
+    const int step = 22 * ScreenH() / 768;
+    auto line = [&](const char* key, const std::string& value) {
+      Print(box.left + 8, y, Text(key), 0xFFA0A0A0u);
+      Print(box.left + 8 + (box.right - box.left) / 2, y, value.c_str(), 0xFFFFFFFFu);
+      y += step;
+    };
+    const MapDescription& map = theMapDescription();
+    line("lm_mission", HudLiteralText(map.mapName.empty() ? server.missionName : map.mapName.c_str()));
+    line("lm_numberplayers", std::to_string(room_->maxPlayers));
+    line("lm_gamemode", Text(server.combatMode == 2 ? "mode_combat" : "mode_normal"));
+    line("lm_turntimegener", Text(server.lobbyTurnMinutes > 0 ? "lm_ttlimityes" : "lm_ttlimitno"));
+    if (server.lobbyTurnMinutes > 0) line("lm_turntime", std::to_string(server.lobbyTurnMinutes));
+    line("lm_techlevel", Text(server.techLevel == 2 ? "lm_tllevel2" : server.techLevel == 1 ? "lm_tllevel1"
+                                                                                           : "lm_tlbasic"));
+  }
+  void DrawLogoList() const {
+    for (int i = 0; i < kLogosShown; ++i) {
+      const size_t k = size_t(logoOffset_ + i);
+      if (k >= logoFiles_.size() || logoTextures_[k] < 0) continue;
+      const GuiRect r = Scaled(ListLogoRect(i));
+      crTBind(logoTextures_[k], 0);
+      DrawGuiQuad(float(r.left), float(r.top), float(r.right), float(r.bottom), 0xFFFFFFFFu);
+    }
+    crTBind(-1, 0);
+    // An arrow only where the list can move that way.
+    if (logoOffset_ > 0) Button(Scaled(LeftArrow()), "<");
+    if (logoOffset_ + kLogosShown < int(logoFiles_.size())) Button(Scaled(RightArrow()), ">");
+  }
+  void DrawChat() const {
+    SetFont(3);
+    const GuiRect box = Scaled(kChatBox);
+    const int lineHeight = std::max(12, GuiTextHeight("Ag"));
+    int y = box.top + 4;
+    for (const GameRoom::ChatLine& line : room_->chat) {
+      Print(box.left + 6, y, HudLiteralText(line.text.c_str()).c_str(), 0xFF000000u | line.colour);
+      y += lineHeight;
+    }
+  }
+  static int OnChatEnter(GuiWidget*, void* data) {
+    auto* view = static_cast<GameRoomView*>(data);
+    if (view->input_->IsActive()) return 0;  // still typing
+    const std::string text = view->input_->Text();
+    view->input_->SetText("");
+    if (!text.empty()) view->room_->SendChat(text.c_str());
+    return 0;
+  }
+
+  TextureSlot flags_ = -1;
+  std::vector<std::string> logoFiles_;
+  std::vector<TextureSlot> logoTextures_;
+  int logoOffset_ = 0;
+  std::vector<std::pair<std::string, TextureSlot>> rowLogos_;
+  GuiTextInput* input_ = nullptr;
+};
+
+}  // namespace
+
+void OpenGameRoomWindow(GameRoom* room) {
+  GuiManager& gui = theGuiManager();
+  if (GameRoomView* old = TheView(); old && gui.HasWindow(old)) gui.RemoveWindow(old, 1);
+  auto* view = new GameRoomView(room);
+  TheView() = view;
+  view->Show(true);
+  gui.AddWindow(view);
+  gui.BringToFront(view);
+}
+
+void CloseGameRoomWindow(GameRoom* room) {
+  GameRoomView* view = TheView();
+  if (!view || view->room_ != room) return;
+  GuiManager& gui = theGuiManager();
+  if (gui.HasWindow(view)) gui.RemoveWindow(view, 1);
+  TheView() = nullptr;
+}
+
+void RedrawGameRoomWindow(GameRoom*) {
+  // The window draws the room's state every frame.
+}
+
+bool GameRoomPageOpen() { return TheView() != nullptr && theGuiManager().HasWindow(TheView()); }
+
+void DrawGameRoomBoxes() {
+  if (!GameRoomPageOpen()) return;
+  crTBind(-1, 0);
+  for (const GuiRect& box : {kRowsBox, kSettingsBox, kLogoBox, kChatBox}) {
+    const GuiRect r = Scaled(box);
+    crFillRect(float(r.left), float(r.right), float(r.top), float(r.bottom), 0x80000000u);
+    crDrawRectOutline(float(r.left), float(r.right), float(r.top), float(r.bottom), 0xFF00FF00u, -1.0f);
+  }
+}
+
+int GameRoomChatWidth() { return Scaled(kChatBox).right - Scaled(kChatBox).left; }
+
+int GameRoomTextWidth(const std::string& text) {
+  const int previous = crFontSelected();
+  crFontSelect(3);
+  crFontSetScale(1.0f, 1.0f, 0.0f);
+  const int width = static_cast<int>(crFontTextWidth(text.c_str()));
+  if (previous >= 0) crFontSelect(previous);
+  // Without the font (no display) every character counts 8 pixels.
+  return width > 0 || text.empty() ? width : static_cast<int>(text.size()) * 8;
+}
+
+void ShowNetMessageBox(int index) {
+  LogGeneral("ShowNetMessageBox: %d\n", index);
+  GuiManager& gui = theGuiManager();
+  GuiMessageBox*& box = NetBox();
+  if (box && gui.HasWindow(box)) gui.RemoveWindow(box, 1);
+  box = nullptr;
+  const int w = ScreenW(), h = ScreenH();
+  char text[512];
+  std::snprintf(text, sizeof text, "%s %s ", "", NetMessageText(index));
+  box = new GuiMessageBox(GuiRect{2 * w / 7, 2 * h / 7, 5 * w / 7, 5 * h / 7}, text);
+  box->Show(true);
+  gui.AddWindow(box);
+  gui.BringToFront(box);
+}
+
+int LoadLogoTexture(const char* directory, const char* file) {
+  const int previous = crTPreload;
+  crTPreload = 1;
+  const int slot = crTGet(directory, file, 1);
+  crTPreload = previous;
+  return slot;
+}

@@ -1,0 +1,59 @@
+// Room messages: one message of types 100-113 from a chosen sender into a live game room of eight
+// rows (a host with seven clients, or a client among them), with no network. Nothing may crash,
+// read outside the message, or leave a row, slot type or island outside its table.
+// Input: a selector byte (bit 0: the room is the host's; bits 1-3: the sender's game id; bit 4: the
+// start was pressed), then the message.
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "net/GameRoom.h"
+#include "net/GameServer.h"
+#include "net/MapDescription.h"
+#include "net/NetSession.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ProgramDir();
+  if (size < 2 || size > 2048) return 0;
+  static CNetDriver::Roster roster;
+  static std::vector<GameServer::NetMessage> sent;
+  GameServer& gs = theGameServer();
+  gs.roster = &roster;
+  gs.recordMessages = &sent;
+  gs.Session().roomPhase = true;
+  sent.clear();
+  fuzz::Input in{data, size};
+  const uint8_t selector = in.Byte();
+  const bool host = selector & 1;
+  const int sender = (selector >> 1) & 7;
+  MapDescription& map = theMapDescription();
+  map.Clear();
+  map.mapName = "Skirmish";
+  map.playerCount = 8;
+  for (std::string& isle : map.islandNames) isle = "isle";
+  roster.ownId = host ? 0 : 3;
+  roster.serverId = 0;
+  gs.SetServer(host);
+  GameRoom* room = CreateGameRoom(host ? 8 : 0);
+  for (int id = 0; id < 8; ++id) {
+    NetPlayerNameRecord r{};
+    r.name = "player";
+    r.id = id;
+    room->OnPlayerName(r);
+  }
+  for (int id = 0; id < 8; ++id) room->rows[room->FindRow(id)].island = id;
+  if (selector & 16) room->startPressed = 1;
+  const std::vector<uint8_t> m = in.Rest();
+  room->HandleMessage(m.data(), static_cast<int>(m.size()), sender);
+  for (const GameRoom::Row& row : room->rows) {
+    if (!row.valid) continue;
+    if (row.alliance < 0 || row.alliance > 1 || row.island < 0 || row.island >= 8) std::abort();
+    if (row.position < 0 || row.position >= GameRoom::kPositions) std::abort();
+  }
+  for (int p = 0; p < GameRoom::kPositions; ++p)
+    if (room->slotTypes[p] < 0 || room->slotTypes[p] > GameRoom::kHuman) std::abort();
+  if (room->chat.size() > size_t(GameRoom::kChatLines)) std::abort();
+  DeleteGameRoom();
+  return 0;
+}
