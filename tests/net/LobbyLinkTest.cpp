@@ -383,6 +383,7 @@ struct LobbySession : ::testing::Test {
   testsupport::TempProgramDir dir;
   LobbyLink link;
   std::string log;
+  testsupport::LogCapture capture;
   uint32_t clock = 100000;
   GameServer& gs = theGameServer();
 
@@ -412,10 +413,8 @@ struct LobbySession : ::testing::Test {
     const std::string text = Written(in);
     ASSERT_TRUE(link.ReadParameterText(text.data(), text.size()));
   }
-  bool Traced(const std::string& call) const {
-    for (const std::string& line : StubTraceLog())
-      if (line == call) return true;
-    return false;
+  bool BoxShown(int index) const {
+    return capture.text.find("ShowNetMessageBox: " + std::to_string(index) + "\n") != std::string::npos;
   }
   // A saved network game "save\network\<name>" whose control file holds the folder's sum (plus
   // `off`).
@@ -484,7 +483,7 @@ TEST_F(LobbySession, AClientGivesUpAfterTenAttempts) {
   ASSERT_EQ(gs.lobbyConnect, 1);
   gs.PumpNetwork();
   EXPECT_NE(log.find("\nLOBBY: Unable connect to server!"), std::string::npos) << log;
-  EXPECT_TRUE(Traced("ShowNetMessageBox 6"));
+  EXPECT_TRUE(BoxShown(6));
   EXPECT_EQ(gs.lobbyConnect, 0);
   EXPECT_EQ(gs.NetworkGameActive, 0);
   EXPECT_EQ(gs.Transport(), nullptr);
@@ -548,7 +547,7 @@ TEST_P(LobbyResumeRefused, ShowsWhyAndOpensNoSession) {
   GetParam().prepare(*this);
   Read(Resumed(1));
   EXPECT_EQ(gs.OpenSession(0, 1, 1), 1);
-  EXPECT_TRUE(Traced("ShowNetMessageBox " + std::to_string(GetParam().box)));
+  EXPECT_TRUE(BoxShown(GetParam().box));
   EXPECT_EQ(gs.Transport(), nullptr);
   EXPECT_EQ(gs.NetworkGameActive, 0);
   EXPECT_EQ(gs.lobbyConnect, 0);
