@@ -4,9 +4,8 @@
 // unloads, enters and carrier changes, two shots at once by one attacker, a tube route and a
 // parameter batch, services by the service unit, the airport and the Titan, a tower from its
 // builder, a unit destroyed by its owner, and a move of another player's unit, which the server
-// refuses. Every peer must see each result, and
-// the state hashes must agree at every turn start. Logs and turn tables:
-// build/test-output/net/orders/.
+// refuses. Every peer must see each result, and the state hashes must agree at every turn start.
+// Logs and turn tables: build/test-output/net/orders/.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -106,8 +105,7 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
       << Tail(logs[0]);
   EXPECT_GT(std::stoi(found[2]), std::stoi(found[1]));
   for (int id = 1; id < kPeers; ++id) EXPECT_EQ(Count(logs[id], found[0]), 1) << Name(id);
-  // Nobody asked the server to create for another player, at the mission's start or later (the
-  // wreck of the destroyed unit included).
+  // Nobody asked the server to create for another player, at the mission's start or later.
   EXPECT_EQ(Count(logs[0], "GS: Creation request of player"), 0) << Tail(logs[0]);
   // The second shot waited on the server until the first was over.
   EXPECT_GT(Count(logs[0], "Previous attack on progres"), 0);
