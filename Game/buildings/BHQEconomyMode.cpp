@@ -231,6 +231,12 @@ void BHQEconomyMode::CreateCreator() {
   theGameServer().CreateEntity(r);
 }
 
+void BHQEconomyMode::MakeInitialCreators() {
+  if (!free_creators.empty() || !working_creators.empty() || initial_creators_made) return;
+  for (int i = 0; i < kInitialCreators; ++i) CreateCreator();
+  initial_creators_made = 1;
+}
+
 void BHQEconomyMode::PruneFreeCreators() { std::erase_if(free_creators, [](int id) { return !IsLivingCreator(id); }); }
 
 void BHQEconomyMode::OpenGate() { gate_state = kGateOpening; }
@@ -341,10 +347,7 @@ int BHQEconomyMode::Update(float now) {
     SetBeams(false);
     return BuildingBase::Update(now);
   }
-  if (free_creators.empty() && working_creators.empty() && !initial_creators_made) {
-    for (int i = 0; i < kInitialCreators; ++i) CreateCreator();
-    initial_creators_made = 1;
-  }
+  MakeInitialCreators();
   const PlayerRecord* rec = thePlayerTable().get(props.owner);
   const bool beams =
       !(props.owner == thePlayerTable().local_player && rec && rec->resources[RES_ENERGY] < 1.0f);

@@ -77,6 +77,9 @@ class BHQEconomyMode : public BuildingBase {
   // Drones out at work whose work building or flight target is the building.
   int CountCreatorsFor(const Entity* building) const;
   void CreateCreator();
+  // The first drones, once. A network game makes them while the mission loads, alike on every
+  // machine; otherwise the first update does.
+  void MakeInitialCreators();
   void OpenGate();
   Vec3 GetCreatorExitPoint() const;
   Vec3 GetCreatorPadPoint() const;

@@ -205,6 +205,7 @@ uint32_t GameServer::NewEntityId(int player) { return TakeEntityId(player, kNoEn
 namespace {
 
 constexpr int kTypeScrapObject = 46;
+constexpr int kScrapOwner = 11;  // the owner of every wreck
 
 // KVMSG_CreateEntity (68 bytes) or, without the id and the scrap resources, KVMSG_CreateEntityRequest
 // (48 bytes).
@@ -327,8 +328,10 @@ int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) 
   EntityCreateParams r;
   uint32_t id = 0;
   if (!ParseCreationRecord(m, length, &r, &id)) return 0;
-  // A client creates for itself only.
-  if (r.owner != sender) {
+  // A client creates for itself only, and the wrecks of its own entities, which the scrap owner
+  // holds (the steering machine makes a wreck for everybody).
+  const bool wreck = r.owner == kScrapOwner && GetTemplateTypeByName(r.class_name.c_str()) == kTypeScrapObject;
+  if (r.owner != sender && !wreck) {
     Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
     return 0;
   }

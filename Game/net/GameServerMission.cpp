@@ -3,6 +3,7 @@
 
 #include "ai/AIT.h"
 #include "ai/EAIController.h"
+#include "buildings/BHQEconomyMode.h"
 #include "buildings/ItemsNet.h"
 #include "buildings/TubesNet.h"
 #include "core/GameState.h"
@@ -116,6 +117,15 @@ void FinishMissionStart(const char* saveDir, bool network) {
     PlaceStartCamera(saveDir);
   }
   SetGameClockSpeed(1.0f);
+}
+
+// The headquarters' first drones, made while the mission loads: every machine makes the same ones
+// with the same ids, and nobody asks the server for them (a client may not create for others).
+void MakeInitialCreators() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next)
+      if (auto* hq = dynamic_cast<BHQEconomyMode*>(e); hq && !e->props.BeingDestroyed()) hq->MakeInitialCreators();
 }
 
 void CreatePlannedTubes() {
@@ -232,6 +242,12 @@ int GameServer::StartNetworkMission(const char* saveDir) {
     else
       rec.control = PLAYER_PASSIVE;
   }
+  // The entities were made under the file's controls: which of them this machine steers (and so
+  // announces their services, shots and wrecks) follows the session's.
+  for (int p = 0; p < kGameIds && p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next)
+      e->is_local = p == players.local_player || (players.records[p].control == PLAYER_COMPUTER && IsServer());
+  MakeInitialCreators();
   directTubes = 0;
   SetLoadingProgress(1.0f, "i_ld_synchro");
 

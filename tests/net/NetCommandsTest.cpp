@@ -380,6 +380,39 @@ TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
   EXPECT_EQ(GetNetU32(Sent(KVMSG_CreateEntity)[0].bytes.data() + 48) >> 28, 1u);
 }
 
+// The machine that steers a destroyed entity asks for its wreck, which the scrap owner (11) holds:
+// the server makes it; anything else for the scrap owner is refused.
+TEST_F(NetCommands, AClientsWreckIsMadeForTheScrapOwnerAndNothingElse) {
+  testsupport::AddListedTemplate(templates, "scrap1_1", TEMPLATE_UNIT, 46, UNIT_HEAVY_GROUND);
+  Session(1, false);
+  EntityCreateParams r;
+  r.class_name = "scrap1_1";
+  r.owner = 11;
+  r.x = 1500;
+  r.y = 900;
+  EXPECT_EQ(gs().CreateEntity(r), nullptr);
+  r.class_name = "tank";
+  EXPECT_EQ(gs().CreateEntity(r), nullptr);
+  const auto requests = Sent(KVMSG_CreateEntityRequest);
+  ASSERT_EQ(requests.size(), 2u);
+  const Bytes wreck = requests[0].bytes, tank = requests[1].bytes;
+
+  TearDown();
+  SetUp();
+  testsupport::AddListedTemplate(templates, "scrap1_1", TEMPLATE_UNIT, 46, UNIT_HEAVY_GROUND);
+  Session(0, true);
+  Dispatch(tank, 1);
+  EXPECT_TRUE(Sent(KVMSG_CreateEntity).empty());
+  EXPECT_NE(log.find("Creation request of player 1 for player 11 refused"), std::string::npos) << log;
+  Dispatch(wreck, 1);
+  const auto made = Sent(KVMSG_CreateEntity);
+  ASSERT_EQ(made.size(), 1u);
+  const uint32_t id = GetNetU32(made[0].bytes.data() + 48);
+  EXPECT_EQ(id >> 28, 11u);
+  ASSERT_NE(gs().FindEntityById(id), nullptr);
+  EXPECT_EQ(gs().FindEntityById(id)->tmpl->name, "scrap1_1");
+}
+
 }  // namespace
 
 namespace {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,13 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
       EXPECT_NE(log.find("\nTurn time for alliance 1 has expired !\n"), std::string::npos);
       EXPECT_NE(log.find("PEER: breaking turn 5"), std::string::npos);
       EXPECT_NE(log.find("\n\nGenerated new weather ! Time = "), std::string::npos);
+      // The mission start made everything alike on every machine: no client asked for another
+      // player's entities.
+      EXPECT_EQ(log.find("\nGS: Creation request of player"), std::string::npos) << Tail(log);
     } else {
+      // Nothing of the mission's start waits for the server's answer.
+      EXPECT_TRUE(std::regex_search(log, std::regex("PEER: turn 2 of alliance 1 hash \\S+ weather records [0-9]+ requests 0\n")))
+          << Tail(log);
       EXPECT_NE(log.find("\nGS: Receive KVMSG_StartMission at "), std::string::npos);
       EXPECT_NE(log.find("\nGS: Receive KVMSG_ShowMission at "), std::string::npos);
       // The first table, then at least one advance of the host's.

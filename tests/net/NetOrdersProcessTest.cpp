@@ -2,10 +2,10 @@
 // host and two clients on "skirmish", each on its own loopback address, with data datagrams
 // dropped, repeated and reordered in every process throughout. Over six turns the peers order
 // unloads, enters and carrier changes, two shots at once by one attacker, a tube route and a
-// parameter batch, services by the service unit and the airport, a tower from its builder, and a
-// move of another player's unit, which the server refuses. Every peer must see each result, and
-// the state hashes must agree at every turn start. Logs and turn tables:
-// build/test-output/net/orders/.
+// parameter batch, services by the service unit, the airport and the Titan, a tower from its
+// builder, a unit destroyed by its owner, and a move of another player's unit, which the server
+// refuses. Every peer must see each result, and the state hashes must agree at every turn start.
+// Logs and turn tables: build/test-output/net/orders/.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -91,7 +91,7 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
   const std::string tank = found[1], orion = found[2], buggy = found[3];
 
   const char* const kinds[] = {"unload", "carrier change", "enter", "tube route", "parameter batch",
-                               "repair by the service unit", "service by the airport", "tower"};
+                               "repair by the service unit", "service by the airport", "tower", "destruction"};
   for (int id = 0; id < kPeers; ++id) {
     for (const char* kind : kinds)
       EXPECT_EQ(Count(logs[id], std::string("PEER: seen ") + kind + "\n"), 1) << Name(id) << " " << kind;
@@ -100,6 +100,13 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
     EXPECT_EQ(Count(logs[id], "Attack: Unit " + orion + " attacked unit " + tank + " "), 2) << Name(id);
     EXPECT_EQ(Count(logs[id], "Attack: Unit " + tank + " attacked unit " + orion + " "), 2) << Name(id);
   }
+  // The Titan's repair came with its amount: the same health on every peer.
+  ASSERT_TRUE(std::regex_search(logs[0], found, std::regex("PEER: seen service by the titan: health ([0-9]+) -> ([0-9]+)\n")))
+      << Tail(logs[0]);
+  EXPECT_GT(std::stoi(found[2]), std::stoi(found[1]));
+  for (int id = 1; id < kPeers; ++id) EXPECT_EQ(Count(logs[id], found[0]), 1) << Name(id);
+  // Nobody asked the server to create for another player, at the mission's start or later.
+  EXPECT_EQ(Count(logs[0], "GS: Creation request of player"), 0) << Tail(logs[0]);
   // The second shot waited on the server until the first was over.
   EXPECT_GT(Count(logs[0], "Previous attack on progres"), 0);
   // Player 1 asked to move player 2's buggy: the host refused, and player 1 heard of it.

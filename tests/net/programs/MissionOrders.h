@@ -10,8 +10,9 @@
 //   turn 2  player 1: the Xodom unloads a soldier; the other soldier changes into the Dogster;
 //                     the tank fires twice at once at the Orion; a move of player 2's buggy
 //                     (refused by the server).
-//   turn 3  player 2: the Klaywor builds its gun tower.
-//   turn 4  player 1: the unloaded soldier enters the Xodom again.
+//   turn 3  player 2: the Klaywor builds its gun tower; the Titan repairs the damaged Dogster
+//                     beside it by a given amount.
+//   turn 4  player 1: the unloaded soldier enters the Xodom again; player 1 destroys its buggy.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "buildings/BTubeCenter.h"
 #include "scenario/UnitTemplate.h"
 #include "units/ServiceUnits.h"
+#include "units/ShipTypes.h"
 #include "units/UnitAnt.h"
 #include "units/UnitBase.h"
 #include "units/UnitKlaywor.h"
@@ -84,15 +86,19 @@ class Script {
     Entity* damaged = Find(0, "dogster");
     Entity* fighter = Find(0, "eid");
     Entity* airport = Find(0, "bigairport");
+    Entity* titan = dynamic_cast<UnitTitan*>(Find(2, "titan"));
+    Entity* wreck = Find(2, "dogster");
+    Entity* doomed = Find(1, "buggy");
     tubes0_ = Count(2, "tubecenter");
     repairFrom_ = damaged ? damaged->props.health : 0;
     fighterFrom_ = fighter ? fighter->props.health : 0;
+    wreckFrom_ = wreck ? wreck->props.health : 0;
     std::string missing;
     const std::pair<const char*, const void*> named[] = {
         {"xodom", xodom},   {"soldier A", soldierA}, {"soldier B", soldierB}, {"carrier", carrier},
         {"tank", tank},     {"orion", orion},        {"buggy", buggy},       {"klaywor", klaywor},
         {"tube", tube},     {"ant", ant},            {"damaged", damaged},    {"fighter", fighter},
-        {"airport", airport}};
+        {"airport", airport}, {"titan", titan},     {"wreck", wreck},        {"doomed", doomed}};
     for (const auto& [what, e] : named)
       if (!e) missing += std::string(" ") + what;
     say_(missing.empty() ? "orders: every entity found" : "orders: missing" + missing);
@@ -100,7 +106,7 @@ class Script {
     if (!ready_) return;
     // Some of them die or leave the world on the way: they are looked up by id every time.
     const Entity* all[] = {xodom, soldierA, soldierB, carrier, tank,    orion,
-                           buggy, klaywor,  tube,     ant,     damaged, fighter, airport};
+                           buggy, klaywor,  tube,     ant,     damaged, fighter, airport, titan, wreck, doomed};
     for (int i = 0; i < kCount; ++i) id_[i] = all[i]->props.id;
     say_("orders: soldier A " + Hex(soldierA) + ", soldier B " + Hex(soldierB) + ", xodom " + Hex(xodom) +
          ", carrier " + Hex(carrier) + ", tank " + Hex(tank) + ", orion " + Hex(orion) + ", buggy " +
@@ -133,7 +139,7 @@ class Script {
   bool MayEndTurn(const GameServer& gs, int player, int turn, uint64_t sinceTurnStart) const {
     if (!ready_) return true;
     const int steps = player == 2 && turn == 1 ? 3 : player == 0 && turn == 1 ? 2 : player == 1 && turn == 2 ? 4
-                    : player == 2 && turn == 3 ? 1 : player == 1 && turn == 4 ? 1 : 0;
+                    : player == 2 && turn == 3 ? 2 : player == 1 && turn == 4 ? 2 : 0;
     if (steps == 0) return true;
     if (turn_ != turn || step_ < steps) return false;
     // (Requests the server refused are never answered: only this turn's count.)
@@ -159,10 +165,20 @@ class Script {
     Seen("repair by the service unit", E(kDamaged) && E(kDamaged)->props.health > repairFrom_);
     Seen("service by the airport", E(kFighter) && E(kFighter)->props.health > fighterFrom_);
     Seen("tower", Count(2, "rune") > 0);
+    // The Titan's amount, the same on every peer.
+    if (E(kWreck) && E(kWreck)->props.health != wreckFrom_ && seen_.insert("titan").second)
+      say_("seen service by the titan: health " + std::to_string(wreckFrom_) + " -> " +
+           std::to_string(E(kWreck)->props.health));
+    // A dying unit is no longer found by its id.
+    Seen("destruction", !E(kDoomed));
   }
 
  private:
-  enum { kXodom, kSoldierA, kSoldierB, kCarrier, kTank, kOrion, kBuggy, kKlaywor, kTube, kAnt, kDamaged, kFighter, kAirport, kCount };
+  enum {
+    kXodom, kSoldierA, kSoldierB, kCarrier, kTank, kOrion, kBuggy, kKlaywor, kTube, kAnt, kDamaged, kFighter, kAirport,
+    kTitan, kWreck, kDoomed, kCount
+  };
+  static constexpr int kTitanRepair = 30;
   // A bullet flies or an explosion (object type 76, the effects player's) still burns here.
   static bool InFlight() {
     if (theBulletList().Head()) return true;
@@ -265,16 +281,30 @@ class Script {
     ++step_;
   }
   void Player2Turn3() {
-    if (step_ != 0) return;
-    Entity* builder = E(kKlaywor);
-    say_(builder ? "order: the tower of " + Hex(builder) : "order: no klaywor left");
-    if (auto* k = dynamic_cast<UnitKlaywor*>(builder)) k->OnCommand(UnitKlaywor::kCommandTransform);
+    if (step_ == 0) {
+      Entity* builder = E(kKlaywor);
+      say_(builder ? "order: the tower of " + Hex(builder) : "order: no klaywor left");
+      if (auto* k = dynamic_cast<UnitKlaywor*>(builder)) k->OnCommand(UnitKlaywor::kCommandTransform);
+    } else if (step_ == 1) {
+      // The Titan repairs, and tells the others how much (SendServiceOrder).
+      say_("order: repair of " + Hex(E(kWreck)) + " by the titan " + Hex(E(kTitan)));
+      if (Entity* titan = E(kTitan)) titan->Repair(static_cast<int>(id_[kWreck]), kTitanRepair);
+    } else {
+      return;
+    }
     ++step_;
   }
   void Player1Turn4(GameServer& gs) {
-    if (step_ != 0) return;
-    say_("order: enter of " + Hex(E(kSoldierA)));
-    if (E(kSoldierA)) gs.GoInside(E(kSoldierA), id_[kXodom], 1);
+    if (step_ == 0) {
+      say_("order: enter of " + Hex(E(kSoldierA)));
+      if (E(kSoldierA)) gs.GoInside(E(kSoldierA), id_[kXodom], 1);
+    } else if (step_ == 1) {
+      // Its owner destroys it: every peer takes it out, and its wreck is made for everybody.
+      say_("order: destruction of " + Hex(E(kDoomed)));
+      if (E(kDoomed)) gs.DestroyEntity(id_[kDoomed]);
+    } else {
+      return;
+    }
     ++step_;
   }
 
@@ -284,7 +314,7 @@ class Script {
   uint64_t lastOrder_ = 0, lastBusy_ = 0;
   size_t requestsBefore_ = 0;
   uint32_t id_[kCount] = {};
-  int tubes0_ = 0, repairFrom_ = 0, fighterFrom_ = 0;
+  int tubes0_ = 0, repairFrom_ = 0, fighterFrom_ = 0, wreckFrom_ = 0;
   std::set<std::string> seen_;
 };
 

@@ -353,7 +353,8 @@ int main(int argc, char** argv) {
     std::fprintf(turnFile, "%d %d %s\n", turn, alliance, hash.c_str());
     std::fflush(turnFile);
     Say("turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance) + " hash " + hash +
-        " weather records " + std::to_string(theGameStateStruct().key_count));
+        " weather records " + std::to_string(theGameStateStruct().key_count) + " requests " +
+        std::to_string(gs.OwnRequestCount()));
     turnStart = RealMs();
     pressed = false;
     broke = false;
