@@ -19,6 +19,7 @@
 #include "screens/GameView.h"
 #include "screens/LayoutResources.h"
 #include "screens/MainMenu.h"
+#include "screens/MultiplayerMenus.h"
 #include "screens/ScreenServices.h"
 
 using namespace d3d7;
@@ -193,6 +194,16 @@ MenuRect ScalePageBox(const MenuRect& r, int w, int h) {
 
 void RestartMenuBackground() { theMenuRestart = true; }
 
+void DrawServerBrowserBoxes(int w, int h) {
+  crTBind(-1, 0);
+  for (int i = 0; i < 6; ++i) {
+    const MenuRect r = ScalePageBox(kServerBrowserBoxes[i], w, h);
+    const auto left = float(r.left), right = float(r.right), top = float(r.top), bottom = float(r.bottom);
+    crFillRect(left, right, top, bottom, i == 0 ? 0x80000000u : 0x88008800u);
+    crDrawRectOutline(left, right, top, bottom, i == 0 ? 0xFF00FF00u : 0xFF00BB00u, -1.0f);
+  }
+}
+
 void DrawMenuBackground() {
   FrameClock& clk = theFrameClock();
   if (theMenuRestart) {
@@ -237,7 +248,7 @@ void DrawMenuBackground() {
     GuiDrawQuad(r.left, r.top, r.right, r.bottom, l.legalTexture, 0xFFFFFFFFu);
   }
   DrawGameRoomBoxes();
-  // STUB: the server browser's boxes come with the multiplayer menus' browser page.
+  if (theMultiplayerMenus().netBackground) DrawServerBrowserBoxes(w, h);
   crEnd2D();
   gui.Draw();
   gui.DrawCursor(clk.realDelta);

@@ -27,3 +27,8 @@ MenuRect MenuLogoRect(int screenW, int screenH);
 MenuRect MenuLegalRect(int screenW, int screenH, int textureW, int textureH);
 // A box of the 1024 x 768 page tables on the screen.
 MenuRect ScalePageBox(const MenuRect& box, int screenW, int screenH);
+// The server browser page's frame, then its five buttons, in the 1024 x 768 space.
+constexpr MenuRect kServerBrowserBoxes[6] = {{403, 71, 831, 652},  {403, 668, 608, 698}, {180, 668, 385, 698},
+                                             {626, 668, 831, 698}, {180, 107, 385, 137}, {180, 622, 385, 652}};
+// Draws them while the menus' connect page shows the servers.
+void DrawServerBrowserBoxes(int screenW, int screenH);
