@@ -1,4 +1,4 @@
-// A saved network game's "net_save" and "control" files: any bytes give a record or 0, never more
+// A saved network game's "net_save", "control" and "name" files: any bytes give a record or 0, never more
 // than 8 computers, names or sums, and the folder's checksum never reads outside its files.
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t restSize = size ? size - 1 : 0;
   fuzz::WriteFile("save/network/fz/net_save", rest + cut, restSize - cut);
   fuzz::WriteFile("save/network/fz/control", rest, cut);
+  // The save's title file, which the checksum leaves out like the control file.
+  fuzz::WriteFile("save/network/fz/name", rest, cut);
   NetSaveInfo info;
   info.saveName = "fz";
   const int r = ReadNetSaveInfo("save\\network\\fz\\net_save", "save\\network\\fz\\control", &info);

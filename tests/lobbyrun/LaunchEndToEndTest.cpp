@@ -37,14 +37,14 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
                           "list 21011\n"
                           "shot " + out + "/new-game-dialog.png\n"
                           "end ok\n"
-                          "wait-line room players: alice Blue North\n"
+                          "wait-line room players: alice Blue North cape\n"
                           "text 21011\n"
                           "command 21002\n"  // alone: disabled
-                          "wait-line room players: alice Blue North | bob Red North\n"
+                          "wait-line room players: alice Blue North cape | bob Red North cape\n"
                           "select 21010 1\n"  // bob's row: the host may kick him
                           "wait-line room kick: enabled\n"
                           "select 21008 1\n"
-                          "wait-line room players: alice Blue South | bob Red North\n"
+                          "wait-line room players: alice Blue South | bob Red North cape\n"
                           "text 21011\n"
                           "text 21009\n"
                           "shot " + out + "/room-view.png\n"
@@ -60,9 +60,9 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
                            "list 1033\n"
                            "select 1033 0\n"
                            "command 32780\n"
-                           "wait-line room players: alice Blue North | bob Blue North\n"
+                           "wait-line room players: alice Blue North cape | bob Blue North cape\n"
                            "select 21001 1\n"
-                           "wait-line room players: alice Blue South | bob Red North\n"
+                           "wait-line room players: alice Blue South | bob Red North cape\n"
                            "wait-line game ended\n"
                            "sleep 500\n"
                            "quit\n"));
@@ -84,7 +84,7 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
   input.settings.mapName = "Skirmish";
   input.settings.mapSetName = "multi";
   input.settings.maxPlayers = 4;
-  input.settings.islandNames = {"North", "South", "East", "West"};
+  input.settings.islandNames = {"North cape", "South", "East bay", "West hill"};
   input.players = {{"alice", 1001, "127.0.0.2", 0, 1}, {"bob", 1002, "127.0.0.3", 1, 0}};
   std::string hostIni, guestIni;
   input.localUserId = 1001;

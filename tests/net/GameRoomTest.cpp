@@ -15,6 +15,7 @@
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
 #include "scenario/GameOptions.h"
+#include "services/TextDatabase.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -534,6 +535,19 @@ TEST_F(Room, ThePumpLeavesOrStartsWithTheRoom) {
   EXPECT_EQ(gs.roomStart.names[1], "Me");
   gs.NetworkGameActive = 0;
   gs.Session().callbacks.CB_PlayerName = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoomMessageBoxes, TextsByNumber) {
+  EXPECT_STREQ(NetMessageText(5), "Computer not allowed in multiplayer yet");
+  EXPECT_STREQ(NetMessageText(0), "");
+  EXPECT_STREQ(NetMessageText(18), "");
+  const char* keys[] = {"lm_NoInAll0", "lm_Kicked", "lb_badname", "lm_savebadver"};
+  const int numbers[] = {1, 9, 15, 17};
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(NetMessageText(numbers[i]), theTextDatabase().GetText(keys[i])) << keys[i];
 }
 
 }  // namespace

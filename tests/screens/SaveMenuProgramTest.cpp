@@ -84,8 +84,7 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   EXPECT_TRUE(p.Shows(title.c_str()));
 
   // Back in the menu, the load page lists it beside the autosave.
-  // The room's Back button: 860-990 x 688-728 of the room's 1024 x 768 grid.
-  game.Click(925 * 800 / 1024, 708 * 600 / 768);
+  ASSERT_TRUE(p.Press("Back"));
   ASSERT_TRUE(p.Press("Load"));
   ASSERT_TRUE(p.Shows(title.c_str()));
   EXPECT_TRUE(game.FindText("Autosave", &p.x, &p.y));
