@@ -7,6 +7,7 @@
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "objects/EntityFlags.h"
+#include "net/GameServer.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "units/GroupOrder.h"
@@ -29,6 +30,7 @@ void BM_GroupOrderFormationStep(benchmark::State& state) {
   tank.tmpl = &type;
   tank.props.id = MakeEntityId(0, 1);
   AddToPlayerList(&tank, 0);
+  theGameServer().RegisterEntityId(tank.props.id, &tank);
   const int x0 = kDemoIsleX * 512 - 65536 + 448, y0 = kDemoIsleY * 512 - 65536 + 512;
   tank.SetPosition(x0, y0, 0, false, false);
   tank.BindSharedWorkBuffers();

@@ -7,6 +7,7 @@
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "render/ConstAnim.h"
+#include "net/GameServer.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 #include "services/Matrix4.h"
@@ -54,6 +55,7 @@ void ServiceStartWorstArm(benchmark::State& state) {
   for (Entity* e : {static_cast<Entity*>(ant), static_cast<Entity*>(tank)}) {
     AddToPlayerList(e, 0);
     e->props.id = TakeEntityId(0, kNoEntityId);
+    theGameServer().RegisterEntityId(e->props.id, e);
   }
   ant->SetPosition(300, 300, 0, true, false);
   theEngineServices().SetEntityModel(ant, model.get());

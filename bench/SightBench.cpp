@@ -9,6 +9,7 @@
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
 #include "scenario/GameStateStruct.h"
+#include "net/GameServer.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
 
@@ -44,6 +45,7 @@ struct Armies {
       const int player = i % 2;
       AddToPlayerList(e.get(), player);
       e->props.id = TakeEntityId(player, kNoEntityId);
+      theGameServer().RegisterEntityId(e->props.id, e.get());
       e->props.x = static_cast<int>(points.x[i % 1024]);
       e->props.y = static_cast<int>(points.z[i % 1024]);
       e->props.height = static_cast<int>(grid->ground_height_at(points.x[i % 1024], points.z[i % 1024]));

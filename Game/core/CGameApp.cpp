@@ -331,7 +331,8 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     ShowMainMenu();
     ShowNetMessageBox(10);
   }
-  if (theGameServer().IsLobbySession()) {  // 35
+  // A lobby connection under way keeps the menu hidden; one that failed (a refused resume) shows it.
+  if (theGameServer().IsLobbySession() && theGameServer().lobbyConnect) {  // 35
     InitMainMenu();
     theGameState = GS_MainMenu;
     uint32_t two = 2;

@@ -15,7 +15,7 @@ enum GameState {
   GS_MissionWon = 8,
   GS_MissionLost = 9,
   GS_LobbyHandover = 10,
-  GS_Unused11 = 11,
+  GS_ExitSlideshow = 11,
   GS_Credits = 12,
   GS_NetworkSave = 13,
 };

@@ -172,8 +172,9 @@ void WorldFrame(int state) {
   UpdateParticles(clk.gameTime);
   RenderGameFrame();
 
-  if ((state == GS_MissionWon || state == GS_MissionLost) && theFrameRequests().leaveMission) {
-    theFrameRequests().leaveMission = false;
+  // A click or Escape on the end panel.
+  if ((state == GS_MissionWon || state == GS_MissionLost) && theViewInput().endScreenContinue) {
+    theViewInput().endScreenContinue = false;
     MissionEndHandOver(state);
   }
 }

@@ -40,7 +40,6 @@ struct AttackCameraRequest {
 // Requests that other parts of the game set and the driver consumes.
 struct FrameRequests {
   bool lobbyHandover = false;
-  bool leaveMission = false;  // a key or click on the end screen
   AttackCameraRequest attackCamera;
   bool oneMinuteWarning = false;  // armed at each turn start
   bool autoMove = false;

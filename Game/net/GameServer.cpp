@@ -52,14 +52,11 @@ int IdBucket(uint32_t id) { return static_cast<int>((id >> 28) << 8 | (id & 0xFF
 Entity* GameServer::FindEntityById(uint32_t id) {
   StubTrace("GameServer::FindEntityById %08x", id);
   if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
-  if (id <= 0xCFFFFFFFu) {
-    const std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
-    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
-      if (it->id == id) return it->entity->props.is_dead == 0.0f ? it->entity : nullptr;
-  }
-  // STUB: entities made without CreateUnit (the hand-made entities of the unit, building and AI
-  // tests) are found in their owner's list until those register their ids too; then this goes.
-  return FindUnitById(id);
+  if (id > 0xCFFFFFFFu) return nullptr;
+  const std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
+  for (auto it = bucket.rbegin(); it != bucket.rend(); ++it)
+    if (it->id == id) return it->entity->props.is_dead == 0.0f ? it->entity : nullptr;
+  return nullptr;
 }
 
 Entity* GameServer::FindUnitById(uint32_t id) {

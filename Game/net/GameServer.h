@@ -14,6 +14,7 @@
 #include "units/UnitPath.h"
 
 class Bullet;
+class LobbyLink;
 struct UnitTemplate;
 class Entity;
 struct GroupFireQueue;
@@ -337,6 +338,14 @@ class GameServer : public CNetDriver {
   // Opens a network session: a and b go to CNetDriver::Create (reset only, server). Non-zero when
   // a transport was made; lobbySession marks the session as started by the lobby plug-in.
   int OpenSession(int a, int b, int lobbySession);
+  // The lobby link of this session: tests give a server one of its own; null: the program's.
+  LobbyLink* lobbyLink = nullptr;
+  LobbyLink& Lobby() const;
+  // One step of a lobby-launched session's connection: the host listens and opens the room, a
+  // client (after finding a resumed game's host by probes) connects. False when it gave up.
+  bool LobbyConnectStep();
+  // A probe was answered (CB_Dummy): the resumed game's host is there (host byte order).
+  void OnServerAddress(uint32_t address);
 
   // The entity's loss defeats its owner (a deleted economy headquarters).
   void OnPlayerLost(Entity* e);
@@ -407,6 +416,7 @@ class GameServer : public CNetDriver {
   struct NetMessage {
     int destination;  // a game id, 1000 or 200
     std::vector<uint8_t> bytes;
+    int safeId = -1;  // the SafeID it was given to carry, -1 a new one
   };
   // Tests: every message sent is appended here while it is set (in single play the sends that a
   // network game would make).
@@ -475,6 +485,8 @@ class GameServer : public CNetDriver {
   int SendForRequest(const uint8_t* message, int length, int destination);
   static constexpr size_t kOwnRequests = 1000;
   static constexpr uint32_t kOwnRequestLife = 120000;  // ms
+  // The own requests still waiting for the server's answer.
+  size_t OwnRequestCount() const { return ownRequests_.size(); }
   void ForgetOwnRequests() {
     ownRequests_.clear();
     lostRequests_.clear();
@@ -638,7 +650,6 @@ class GameServer : public CNetDriver {
   int StartNetworkMission(const char* saveDir);
   void WaitForSynchronisation();
   void DefeatOwner(int owner);
-  void OnServerAddress(uint32_t address);
   void RunVoiceChat();
   void OpenVoiceChannels();
   bool VoiceChatInitialised() const;
@@ -652,6 +663,12 @@ class GameServer : public CNetDriver {
   void LeaveFromRoom(bool wasKicked);
   bool LobbyLinkActive() const;
   void PollLobbyLink();
+  // The lobby branch of OpenSession: 0 no transport, 1 made, 2 a resumed save refused (shown).
+  int OpenLobbySession();
+  void RefuseLobbyResume(int messageBox);
+  // The pump's handling of a session event while a lobby connection is made: -1 to go on.
+  int LobbyConnectEvent(int event);
+  void EndLobbyConnection(int messageBox);
   void EndOwnTurnOnServer();
 
   struct Held {

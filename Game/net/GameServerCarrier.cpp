@@ -30,13 +30,16 @@ void MoveBetweenCarriers(Entity* unit, Entity* newCarrier, Entity* oldCarrier) {
 bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
   StubTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
   if (!unit) return false;
-  if (!NetworkGameActive) return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
+  // The mission's load puts the carried units inside alike on every machine: nothing to ask.
+  if (!NetworkGameActive || !missionRunning) return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
   uint8_t m[12] = {KVMSG_GoInside, 0};
   PutNetU32(m + 4, unit->props.id);
   PutNetU32(m + 8, carrierId);
   if (IsServer()) {
     if (!unit->GoInside(static_cast<int>(carrierId), checkSpace != 0)) return false;
-    SendMessage(m, sizeof m, kToOthers);
+    // The answer to a client's request carries its SafeID: after a server change the client knows
+    // whether the old server handled it.
+    SendForRequest(m, sizeof m, kToOthers);
     Log("\nSend GoInside enity: %d, targetID = %d", static_cast<int>(unit->props.id), static_cast<int>(carrierId));
     return true;
   }
@@ -75,7 +78,7 @@ int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
   PutNetF32(m + 20, place.z);
   PutNetU32(m + 24, static_cast<uint32_t>(direction));
   PutNetU32(m + 28, static_cast<uint32_t>(slot));
-  SendMessage(m, sizeof m, kToOthers);
+  SendForRequest(m, sizeof m, kToOthers);
   return 1;
 }
 
@@ -104,7 +107,7 @@ bool GameServer::ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarr
     PutNetU32(m + 4, unit->props.id);
     PutNetU32(m + 8, newCarrier->props.id);
     PutNetU32(m + 12, oldCarrier->props.id);
-    SendMessage(m, sizeof m, kToOthers);
+    SendForRequest(m, sizeof m, kToOthers);
   }
   return true;
 }

@@ -37,7 +37,7 @@ void GameServer::CloseRoom(int messageBox) {
   ShowNetMessageBox(messageBox);
   ShowMainMenu();
   DestroyTransport();
-  theLobbyLink().Deactivate();
+  Lobby().CloseSocket();
   NetworkGameActive = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "editor/MapEditor.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
+#include "net/LobbyLink.h"
 #include "objects/Entity.h"
 #include "objects/SightManager.h"
 #include "scenario/BriefingPlayer.h"
@@ -285,7 +286,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
   if (IsServer()) BindComputerPlayers(saveDir != nullptr);
 
   // The second barrier: every AI set up.
-  // STUB: joining a network game reports the status to the lobby here (LobbyLink::SendStatus).
+  if (LobbyLinkActive()) Lobby().SendStatus();
   loadingBarrier = 2;
   if (IsServer()) {
     syncFrom |= 1u << (GetID() & 7);

@@ -84,7 +84,7 @@ int GameServer::PumpOnce() {
   NetPollOut out;
   out.name = leftName;
   const int event = Update(&out);
-  const int handled = OnSessionEvent(event, out);
+  const int handled = lobbyConnect ? LobbyConnectEvent(event) : OnSessionEvent(event, out);
   if (handled >= 0) return handled;
   if (!NetworkGameActive) {
     notDispatching = 1;
@@ -127,7 +127,7 @@ int GameServer::PumpOnce() {
 
 int GameServer::SendMessage(const uint8_t* message, int length, int destination) {
   if (!message || length < 1) return -1;
-  if (recordMessages) recordMessages->push_back({destination, std::vector<uint8_t>(message, message + length)});
+  if (recordMessages) recordMessages->push_back({destination, std::vector<uint8_t>(message, message + length), PresetSafeID()});
   LocalConnectionBuffer& lc = localConnection_;
   if (lc.sender == -1) {
     const int result = Send(message, length, destination);

@@ -67,10 +67,9 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   lobbySession_ = lobbySession != 0;
   int created = 0;
   if (lobbySession) {
-    // STUB: joining a network game connects through the lobby (its parameters, a resumed save);
-    // until then a lobby launch opens no session.
-    LogNet("\nGameServer::OpenSession: no lobby connection in this build");
-    lobbyConnect = 0;
+    created = OpenLobbySession();
+    // A resumed save that cannot be continued has said why; no session.
+    if (created == 2) return 1;
   } else {
     created = Create(a, b);
   }
@@ -100,8 +99,8 @@ void GameServer::EndSession() {
   if (NetworkGameActive) {
     SendStatistics();
     if (LobbyLinkActive()) {
-      // STUB: joining a network game tells the lobby the game ended (LobbyLink::SendGameEnd).
-      theLobbyLink().Deactivate();
+      Lobby().SendGameEnd();
+      Lobby().CloseSocket();
     }
     SendSessionClose();
     turnManager.reset();

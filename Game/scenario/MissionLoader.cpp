@@ -474,7 +474,7 @@ void MissionEnd(int state) {
   GameView& view = theGameView();
   float ground = theGrid ? theGrid->height_at(view.cameraX, view.cameraZ) : 0.0f;
   ml.endCameraHeight = view.cameraAbsHeight - ground;
-  ml.endScreenDone = false;
+  theViewInput().endScreenContinue = false;  // only a press after the end leaves the panel
 
   theSoundManager().FadeOutMusic(1.0f);
   theSoundManager().PlayEffect(state == GS_MissionWon ? "mission_accomplished.wav" : "mission_failed.wav", 0, nullptr,

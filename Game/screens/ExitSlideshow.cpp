@@ -13,6 +13,7 @@
 #include "platform/jpeg/JpegDib.h"
 #include "render/CrDevice.h"
 #include "render/CrFrame.h"
+#include "screens/GameView.h"
 #include "services/CLogManager.h"
 
 using namespace d3d7;
@@ -178,9 +179,11 @@ bool ShowNextSlide() {
 }
 
 bool StartExitSlideshow() {
-  theGameState = GS_Unused11;
+  theGameState = GS_ExitSlideshow;
   PresentCleared(0);
-  return ShowNextSlide();
+  if (ShowNextSlide()) return true;
+  theGameView().quit = true;
+  return false;
 }
 
 void ResetExitSlideshow() {

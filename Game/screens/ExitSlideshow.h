@@ -3,8 +3,8 @@
 // whole screen, each key press or click the next; the program ends after the last.
 #include <cstdint>
 
-// Sets state 11, presents a black frame and shows the first picture; false when there is none (the
-// caller ends the program). Declared for the menu in MenuCallbacks.h as well.
+// Sets state 11, presents a black frame and shows the first picture; when there is none, raises the
+// game view's quit flag and returns false. Declared for the menu in MenuCallbacks.h as well.
 bool StartExitSlideshow();
 // The next picture; false when the folder has no further one (the buffers are freed then).
 bool ShowNextSlide();

@@ -386,7 +386,7 @@ void HandleGameMouseButton(int button, int down) {
   GuiManager& gui = theGuiManager();
   const int state = theGameState;
   // 1. The exit slideshow.
-  if (state == GS_Unused11) {
+  if (state == GS_ExitSlideshow) {
     if (down && !ShowNextSlide()) view.quit = true;
     return;
   }

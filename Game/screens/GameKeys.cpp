@@ -614,7 +614,7 @@ void HandleGameKey(int code, int down) {
   GameView& view = theGameView();
   const int state = theGameState;
   // 1-4. The states whose keys are not the game's.
-  if (state == GS_Unused11) {
+  if (state == GS_ExitSlideshow) {
     if (down && !ShowNextSlide()) view.quit = true;
     return;
   }

@@ -127,6 +127,9 @@ void DrawMissionEndPanel(bool lost) {
   const float l = float(x - m), r = float(x + tw + m), top = float(y - m), bottom = float(y + th + m);
   crFillRect(l, r, top, bottom, lost ? 0xE0480000u : 0xE0004800u);
   crDrawRectOutline(l, r, top, bottom, lost ? 0xFFC04444u : 0xFF44C044u, -1.0f);
+  // The glyphs' coverage is in the font texture's alpha: the box's diffuse-only alpha would draw
+  // each of them as a solid block.
+  crSetAlphaOp(top::Modulate, ta::Texture, ta::Diffuse, 0);
   crFontSetShadow(0xFF000000u, 1, 1);
   crFontSetColor(lost ? 0xFFFF4444u : 0xFF44FF44u);
   crFontPrintShadow(x, y, text, -1);

@@ -15,7 +15,6 @@
 #include "gui/GuiSlider.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
-#include "render/CrFrame.h"
 #include "scenario/EndOfGame.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
@@ -123,8 +122,7 @@ int final_exit(GuiWidget*, GuiWidget* const*) {
   theSoundManager().FadeOutMusic(2.0f);
   theSoundManager().ScaleEnvironmentVolume(100);
   ForgetMainMenu();
-  theGameState = GS_Unused11;
-  if (crBeginFrame() == 0) crEndFrame(true);
+  // The slideshow sets state 11 and presents the one empty frame itself.
   if (!StartExitSlideshow()) theGameView().quit = true;
   return 0;
 }

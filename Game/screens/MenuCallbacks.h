@@ -34,7 +34,7 @@ int credits_cb(GuiWidget* w, GuiWidget* const* args);
 
 // Makes the next credits frame prepare the text, the music and the scroll (StartupCredits.cpp).
 void StartCredits();
-// Starts the exit slideshow (ExitSlideshow.cpp); false when it has no picture and the caller ends
-// the program.
+// Starts the exit slideshow (ExitSlideshow.cpp); false, with the quit flag raised, when it has no
+// picture.
 bool StartExitSlideshow();
 extern int theCreditsReturnState;

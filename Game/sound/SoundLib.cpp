@@ -55,8 +55,12 @@ SoundLib::TestOptions& SoundLib::Testing() {
   return options;
 }
 
-// The file library is built first: a stream still open at exit closes its file there.
-SoundLib::SoundLib() { theFileLibrary(); }
+// The file library is built first: a stream still open at exit closes its file there. So is the
+// game server: the shutdown at exit ends the voice chat under the server's voice lock.
+SoundLib::SoundLib() {
+  theFileLibrary();
+  theGameServer();
+}
 
 SoundLib::~SoundLib() { Shutdown(); }
 

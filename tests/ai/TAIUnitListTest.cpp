@@ -7,13 +7,14 @@
 #include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "services/LogCapture.h"
+#include "support/EntityLists.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 constexpr int kPlayer = 2;
 
-// Entities of one player, linked into its list so that the id lookup finds them.
+// Entities of one player, linked into its list and registered so that the id lookup finds them.
 class UnitListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -27,6 +28,7 @@ class UnitListTest : public testing::Test {
     }
     for (size_t i = 0; i + 1 < units.size(); ++i) units[i]->next = units[i + 1].get();
     thePlayerTable().records[kPlayer].first_entity = units[0].get();
+    for (const auto& e : units) testsupport::RegisterEntity(e.get());
   }
   void TearDown() override { thePlayerTable().records[kPlayer].first_entity = nullptr; }
   Entity* U(int i) { return units[i].get(); }

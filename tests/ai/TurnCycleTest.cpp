@@ -123,7 +123,7 @@ TEST_F(TurnCycle, CloseTurnAndTheRealTimeStartAndEnd) {
   Entity* post = BuildingAt(0, 66, kCorner + 5, kCorner + 5);
   ai->ownBuildings[0].AddBuilding(post, &ai->clusters[0][0][0]);
   ai->ownBuildings[0].AddBuilding(BuildingAt(0, 66, kCorner + 9, kCorner + 5), &ai->clusters[0][0][0]);
-  post->props.id = 0x0FFFFFFF;  // its id no longer resolves: the entry goes at turn close
+  theGameServer().UnregisterEntityId(post->props.id);  // its id no longer resolves: the entry goes at turn close
   TAIGroup* g = ai->NewGroup(0);
   g->flags |= TAIGroup::WAS_ATTACKED | TAIGroup::CHOOSED;
   g->nextPathPoint = 3;

@@ -89,7 +89,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
       {GS_Connecting, {}},
       {GS_LoadingMission, {}},
       {GS_WaitingForPlayers, {}},
-      {GS_Unused11, {}},
+      {GS_ExitSlideshow, {}},
       {GS_Credits, {}},  // the credits frame cannot begin here either
       {14, {}},
       // The economy tick, the particle steps and the frame (which cannot begin here) leave no stub
@@ -627,7 +627,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   // Lost, or won outside a campaign: back to the main menu.
   for (int state : {GS_MissionLost, GS_MissionWon}) {
     theGameState = state;
-    theFrameRequests().leaveMission = true;
+    theViewInput().endScreenContinue = true;
     StubTraceClear();
     RunFrame();
     EXPECT_EQ(theGameState, GS_MainMenu);
@@ -653,7 +653,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   dying->next = alive;
   thePlayerTable().records[2].first_entity = dying;
   theGameState = GS_MissionWon;
-  theFrameRequests().leaveMission = true;
+  theViewInput().endScreenContinue = true;
   StubTraceClear();
   RunFrame();
   // The entity under destruction is deleted by the second entity pass, before the save; the

@@ -19,6 +19,7 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "support/EnergySupply.h"
+#include "support/EntityLists.h"
 #include "services/GameConstants.h"
 #include "units/GroupOrderQueue.h"
 #include "units/UnitAnt.h"
@@ -64,6 +65,7 @@ class TurnChange : public CoreTest {
     e->props.id = MakeEntityId(player, static_cast<uint32_t>(owned.size()));
     e->next = thePlayerTable().records[player].first_entity;
     thePlayerTable().records[player].first_entity = e;
+    testsupport::RegisterEntity(e);
     return e;
   }
   void Units(int player, int n) {

@@ -23,7 +23,9 @@
 #include "editor/MapEditor.h"
 #include "installer/DesktopEntry.h"
 #include "installer/Payload.h"
+#include "lobbyplugin/LobbyNetGameIni.h"
 #include "lobbyplugin/LobbySetupMessages.h"
+#include "net/FileTransfer.h"
 #include "platform/hwgc/Protocol.h"
 #include "platform/audio/VoiceCodec.h"
 #include "platform/ini/Profile.h"
@@ -875,6 +877,79 @@ void FromVoiceCodec() {
   }
 }
 
+// The logo transfer's messages as peers send them, in the harness's records (control byte with the
+// sender, u16 length, message): a host taking slot 1 and asked for logos, a client (own id 2)
+// taking slot 1 from the host and asked for its own.
+void ForFileTransfer() {
+  auto record = [](Bytes* seed, int control, const uint8_t* m, int n) {
+    seed->push_back(uint8_t(control));
+    seed->push_back(uint8_t(n));
+    seed->push_back(uint8_t(n >> 8));
+    seed->insert(seed->end(), m, m + n);
+  };
+  uint8_t m[FileChunkRecord::kHeader + FileChunkRecord::kMaxData];
+  Bytes data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5);
+  for (int side = 0; side < 2; ++side) {
+    const int from = side == 0 ? 1 : 0;
+    Bytes seed;
+    for (int part : {1000, 1000}) record(&seed, from, m, WriteFileChunk(m, 1, 0x101, data.data(), part));
+    WriteFileAck(m, side == 0 ? 0 : 2, 7);
+    record(&seed, side == 0 ? 3 : 0, m, FileAckRecord::kSize);
+    record(&seed, 0x80 | 7 << 3, m, 0);  // frames go by
+    record(&seed, 0x80 | 1 << 3 | 1, m, 0);  // player 1 leaves
+    Seed("file_transfer", seed, side == 0 ? 1 : 2);
+  }
+  // A chunk past the expected size, and an acknowledgement for a slot outside the players.
+  Bytes bad;
+  record(&bad, 2, m, WriteFileChunk(m, 2, 0x102, data.data(), 1000));
+  record(&bad, 2, m, WriteFileChunk(m, 2, 0x102, data.data(), 1000));
+  record(&bad, 2, m, WriteFileChunk(m, 2, 0x102, data.data(), 1000));
+  WriteFileAck(m, 0, 1);
+  m[4] = 9;
+  record(&bad, 4, m, FileAckRecord::kSize);
+  Seed("file_transfer", bad, 1);
+}
+
+// The lobby link: netgame.ini as the plug-in's writer makes it for a host, a guest and a resumed
+// game (as the lobby link's tests read them), and the lobby's notifications from the lobby and from
+// a stranger, whole and cut short.
+void ForLobbyLink() {
+  for (int own : {0, 2, 1}) {
+    lobby::NetGameIniInput in;
+    lobby::LobbyRoomSettings& s = in.settings;
+    s.gameName = "Evening";
+    s.mapName = "Skirmish";
+    s.mapSetName = own == 1 ? "Saved Game" : "multi";
+    s.savedGame = own == 1 ? "friday" : "";
+    s.combatMode = own == 2 ? 1 : 0;
+    s.techLevel = own;
+    s.maxPlayers = 4;
+    s.turnTime = own * 5;
+    s.gameSpeed = 2;
+    s.unitLimit = 80;
+    for (int i = 0; i < 3; ++i)
+      in.players.push_back({"player" + std::to_string(i), 1000 + i, "127.0.77." + std::to_string(i == own ? 2 : 10 + i),
+                            i % 2, i});
+    in.localUserId = 1000 + own;
+    in.host = own == 0;
+    std::string text;
+    if (!lobby::FormatNetGameIni(in, &text)) continue;
+    if (own == 2) text += "ParameterCount=3\r\nParameter=4,-2,7\r\n";
+    Seed("netgame_ini", Bytes(text.begin(), text.end()));
+  }
+  for (int selector : {1, 0}) {
+    Bytes probe(24, 0);
+    probe[0] = 2;
+    probe[2] = 3;
+    Seed("lobby_datagram", probe, selector);
+    probe[0] = 0;
+    probe[2] = 7;
+    Seed("lobby_datagram", probe, selector);
+    Seed("lobby_datagram", Bytes(probe.begin(), probe.begin() + 23), selector);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: fuzz_seeds DEMO_ARCHIVE RUN_DIR OUT\n");
@@ -893,11 +968,13 @@ int main(int argc, char** argv) {
   ForUpdates(argv[2]);
   FromNetSession();
   FromVoiceCodec();
+  ForFileTransfer();
   FromGameMessages();
   FromRoomMessages();
   ForInstaller();
   ForScreens();
   ForPicturesAndClips();
+  ForLobbyLink();
   for (const auto& [harness, n] : gCount) std::printf("%-16s %d seeds\n", harness.c_str(), n);
   return 0;
 }

@@ -56,6 +56,20 @@ Files Snapshot(const std::string& hostDir, const std::string& skip = "") {
   return out;
 }
 
+// The entities of the players' lists that are not found by their ids, and how many registry
+// entries belong to no such entity.
+std::pair<int, int> UnregisteredAndStale() {
+  int missing = 0, listed = 0;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) {
+      if (e->props.id > 0xCFFFFFFFu) continue;
+      ++listed;
+      if (e->props.is_dead == 0.0f && theGameServer().FindEntityById(e->props.id) != e) ++missing;
+    }
+  return {missing, theGameServer().RegisteredEntityCount() - listed};
+}
+
 bool Shown(const char* text) {
   const std::vector<std::string> lines = theMessageLines().Lines();
   return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -163,6 +177,8 @@ TEST(SaveGame, ALoadDuringAFightDropsTheShotsInFlight) {
   testsupport::RunFrames(1, &s.m1.time, 0.02f);
   ASSERT_EQ(theGameState, GS_InGame);
   EXPECT_EQ(theBulletList().Head(), nullptr);
+  // The loaded entities are found by their ids, and the ones the load freed are not.
+  EXPECT_EQ(UnregisteredAndStale(), std::make_pair(0, 0));
   testsupport::RunFrames(100, &s.m1.time, 0.05f);  // where the shot would have landed
   EXPECT_EQ(theGameState, GS_InGame);
 }

@@ -723,4 +723,17 @@ TEST_F(NetCarriers, AClientAsksAndCarriesOutOnlyTheServersAnswer) {
   EXPECT_TRUE(In(other, unit));
 }
 
+TEST_F(NetCarriers, TheMissionsLoadPutsCarriedUnitsInsideOnEveryMachineWithoutAsking) {
+  for (const bool server : {true, false}) {
+    Session(1, server);
+    gs().missionRunning = 0;
+    sent.clear();
+    Entity* carrier = Carrier(2, 1000, 40);
+    Entity* unit = Tank(2, 1100, 1000);
+    EXPECT_TRUE(gs().GoInside(unit, carrier->props.id, 0)) << server;
+    EXPECT_TRUE(In(carrier, unit)) << server;
+    EXPECT_TRUE(sent.empty()) << server;
+  }
+}
+
 }  // namespace

@@ -46,6 +46,7 @@ class Cargo : public EntityWorld {
     papp::SetTickSource(nullptr);
     theGameServer().SetServer(false);
     theGameServer().NetworkGameActive = false;
+    theGameServer().missionRunning = 0;
     theMissionLoader().speedUpTime = 0;
     theMessageLines().Clear();
     EntityWorld::TearDown();
@@ -266,6 +267,7 @@ TEST_F(Cargo, UnloadingPutsTheUnitAtTheExitAndBackIntoTheGrid) {
 TEST_F(Cargo, NetworkServerReportsThePlaceAndAClientTakesIt) {
   GameServer& server = theGameServer();
   server.NetworkGameActive = true;
+  server.missionRunning = 1;
   server.SetServer(true);
   Entity* carrier = Carrier();
   Entity* unit = Make(0, UnitType(30));

@@ -20,6 +20,7 @@
 #include "services/DefBlock.h"
 #include "services/DefFileParser.h"
 #include "services/LogCapture.h"
+#include "support/EntityLists.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 
@@ -83,8 +84,7 @@ class EntityWorld : public ::testing::Test {
     auto e = std::make_unique<T>();
     T* raw = e.get();
     raw->tmpl = t;
-    AddToPlayerList(raw, player);
-    raw->props.id = TakeEntityId(player, kNoEntityId);
+    testsupport::AdoptEntity(raw, player);
     owned_.push_back(std::move(e));
     return raw;
   }

@@ -206,6 +206,23 @@ TEST_F(PlayerFiles, IdRegistryAndCarrierList) {
   EXPECT_EQ(server.FindEntityById(carrier->props.id), rider);
   server.UnregisterEntityId(carrier->props.id);
   EXPECT_EQ(server.FindEntityById(carrier->props.id), carrier);
+  EXPECT_EQ(server.FindEntityById(kNoEntityId), nullptr);
+  // A dying entity still exists but is not found.
+  carrier->props.is_dead = 1.0f;
+  EXPECT_EQ(server.FindEntityById(carrier->props.id), nullptr);
+  carrier->props.is_dead = 0.0f;
+  // The id keeps its first owner's bits: a new owner's list does not hold it, the registry does.
+  ASSERT_TRUE(ChangeEntityOwner(carrier, 3));
+  EXPECT_EQ(server.FindEntityById(carrier->props.id), carrier);
+  EXPECT_EQ(server.FindUnitById(carrier->props.id), nullptr);
+  ASSERT_TRUE(ChangeEntityOwner(carrier, 2));
+  // Only registered entities are found, not whatever sits in an owner's list.
+  Entity stray;
+  stray.props.id = MakeEntityId(2, 999);
+  AddToPlayerList(&stray, 2);
+  EXPECT_EQ(server.FindEntityById(stray.props.id), nullptr);
+  EXPECT_EQ(server.FindUnitById(stray.props.id), &stray);
+  RemoveFromPlayerList(&stray);
 
   EXPECT_EQ(RemoveFromCarrierList(rider), -1);
   rider->props.transp_id = static_cast<int>(carrier->props.id);

@@ -15,6 +15,8 @@
 #include "screens/ExitSlideshow.h"
 #include "screens/GameInput.h"
 #include "screens/GameView.h"
+#include "screens/MainMenu.h"
+#include "screens/MenuCallbacks.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
@@ -90,7 +92,8 @@ class ExitSlideshow : public ::testing::Test {
 TEST_F(ExitSlideshow, NoPictureEndsAfterTheBlackFrame) {
   dir_.WriteFile("data/slideshow/readme.txt", std::string("not a picture"));
   EXPECT_FALSE(StartExitSlideshow());
-  EXPECT_EQ(theGameState, GS_Unused11);
+  EXPECT_EQ(theGameState, GS_ExitSlideshow);
+  EXPECT_TRUE(theGameView().quit);
   ExpectShown(0, 0);
   // Without a folder at all, too.
   ResetExitSlideshow();
@@ -166,6 +169,34 @@ TEST_F(ExitSlideshow, FileLargerThanTheCapIsSkippedUnread) {
   EXPECT_TRUE(ShowNextSlide());
   ExpectShown(0x00FF00, 0x00FF00);
   EXPECT_FALSE(ShowNextSlide());
+}
+
+// Exit from the main menu: one black frame, not one of the menu's and one of the slideshow's.
+TEST(ExitSlideshowStart, FinalExitPresentsOneBlackFrameAndEndsWithoutPictures) {
+  RecordingSystem device;
+  ScopedSystem use{&device};
+  testsupport::TempProgramDir dir;  // no data\slideshow at all
+  ASSERT_GE(testsupport::StartDevice(640, 480), 0);
+  if (crBeginFrame() == 0) crEndFrame(true);  // the surfaces' first-frame check
+  ResetExitSlideshow();
+  theGameView().quit = false;
+  theGameState = GS_MainMenu;
+  RegisterMainMenuCallbacks();
+  const MenuCallbackEntry* exit = FindMenuCallback("final_exit");
+  ASSERT_NE(exit, nullptr);
+  device.ClearCalls();
+  exit->function(nullptr, nullptr);
+  EXPECT_EQ(theGameState, GS_ExitSlideshow);
+  EXPECT_TRUE(theGameView().quit);
+  EXPECT_EQ(device.Count("Device::EndScene"), 1u) << device.Dump();
+  const std::vector<const Call*> clears = device.Find("Device::Clear");
+  ASSERT_EQ(clears.size(), 1u);
+  ASSERT_GE(clears[0]->args.size(), 3u);
+  EXPECT_EQ(uint32_t(clears[0]->args[2]), 0u) << "not cleared to black";
+  theGameView().quit = false;
+  theGameState = GS_MainMenu;
+  ResetExitSlideshow();
+  crShutdown();
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(GameKeys, TheKeyStateTableIsNotWrittenOnEndScreensSlidesOrACreditsRelease
     int state, down, code;
     bool written;
   } rows[] = {{GS_InGame, 1, 30, true},       {GS_MainMenu, 1, 30, true},   {GS_MissionWon, 1, 30, false},
-              {GS_MissionLost, 1, 30, false}, {GS_Unused11, 1, 30, false},  {GS_Credits, 1, 30, true},
+              {GS_MissionLost, 1, 30, false}, {GS_ExitSlideshow, 1, 30, false},  {GS_Credits, 1, 30, true},
               {GS_Credits, 0, 30, false},     {GS_Statistics, 0, 30, true}};
   for (const Row& r : rows) {
     theGameState = r.state;

@@ -297,7 +297,7 @@ TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
   // No in-game menu leads out yet: the mission is lost, and its end screen left as its continue
   // does.
   MissionEnd(GS_MissionLost);
-  theFrameRequests().leaveMission = true;
+  theViewInput().endScreenContinue = true;
   ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState == GS_MainMenu; })) << "state " << int(theGameState);
   ASSERT_NE(FileText(workGoals).find(" 1;"), std::string::npos) << "the first game's goals left save\\work";
 

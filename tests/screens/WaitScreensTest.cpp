@@ -2,6 +2,7 @@
 // statistics screen, drawn on headless OpenGL at 800 x 600 under build/test-output/screens/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "net/GameServer.h"
 #include "render/CharCache.h"
 #include "render/ConstAnim.h"
+#include "render/CrFont.h"
 #include "scenario/MissionServices.h"
 #include "screens/LayoutResources.h"
 #include "screens/LoadingScreen.h"
@@ -103,6 +105,15 @@ struct WaitScreens : guitest::GuiPicture {
     px = testsupport::ReadBackBuffer(kW, kH);
     testsupport::WritePng(testsupport::TestOutputDir("screens") + "/" + name + ".png", kW, kH, px.data());
   }
+  // The share of the panel text's rectangle in the text colour: glyphs, not solid blocks.
+  float GlyphShare(const char* key, uint32_t rgb) {
+    crFontSelect(0);
+    crFontSetScale(1.0f, 1.0f, 0.0f);
+    const char* text = theTextDatabase().GetText(key);
+    const int w = int(crFontTextWidth(text)), h = int(crFontTextHeight(text));
+    const GuiRect r{(kW - w) / 2, kH / 4, (kW - w) / 2 + w, kH / 4 + h};
+    return float(CountNear(r, 0, rgb, 40)) / float(std::max(1, w * h));
+  }
   // Whether any pixel of the rectangle differs from black.
   bool Lit(int l, int t, int r, int b) const {
     for (int y = t; y < b; ++y)
@@ -178,6 +189,9 @@ TEST_F(WaitScreens, MissionLostPanelTintsTheFrame) {
     EXPECT_TRUE(Near(At(5, 5), r.corner, 2)) << r.t << " " << std::hex << At(5, 5);
     // The box below the quarter line: dark red fill with its outline.
     EXPECT_TRUE(Near(At(400, 150 - 11 + 4), 0x480000, 24)) << std::hex << At(400, 143);
+    const float glyphs = GlyphShare("i_mislost", 0xFF4444);
+    EXPECT_GT(glyphs, 0.03f) << r.t;
+    EXPECT_LT(glyphs, 0.6f) << r.t;
   }
   theFrameClock().gameTime = 16.0f;
   crSetClearColor(0x00C8C8C8u);  // alpha 0: the target is cleared
@@ -186,6 +200,9 @@ TEST_F(WaitScreens, MissionLostPanelTintsTheFrame) {
   ASSERT_EQ(crEndFrame(false), 0);
   Keep("mission_won_panel");
   EXPECT_TRUE(Near(At(5, 5), 0x00C800, 2)) << std::hex << At(5, 5);
+  const float glyphs = GlyphShare("i_misaccomp", 0x44FF44);
+  EXPECT_GT(glyphs, 0.03f);
+  EXPECT_LT(glyphs, 0.6f);
 }
 
 struct StatisticsScreen : WaitScreens {

@@ -6,6 +6,7 @@
 #include "objects/Entity.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "support/EntityLists.h"
 
 namespace testsupport {
 
@@ -22,8 +23,7 @@ T* CreateOfClass(const char* cls, UnitTemplate* t, int player) {
   }
   for (int& w : t->weapons) w = 0;
   u->tmpl = t;
-  AddToPlayerList(u, player);
-  u->props.id = TakeEntityId(player, kNoEntityId);
+  AdoptEntity(u, player);
   u->SetPosition(300, 300, 0, true, false);
   return u;
 }

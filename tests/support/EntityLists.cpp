@@ -1,7 +1,9 @@
 #include "support/EntityLists.h"
 
 #include "core/PlayerTable.h"
+#include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/UnitCreation.h"
 #include "terrain/Grid.h"
 
 namespace testsupport {
@@ -25,5 +27,21 @@ void DeleteAllEntities() {
     players.records[p].first_entity = nullptr;
   }
 }
+
+void AdoptEntity(Entity* e, int player, uint32_t id) {
+  if (!e) return;
+  AddToPlayerList(e, player);
+  e->props.id = TakeEntityId(player, id);
+  RegisterEntity(e);
+}
+
+void RegisterEntity(Entity* e) {
+  if (!e) return;
+  // A second registration of one entity would leave a stale entry behind when its id changes.
+  theGameServer().ForgetEntity(e);
+  theGameServer().RegisterEntityId(e->props.id, e);
+}
+
+void ClearRegistry() { theGameServer().ClearEntityIds(); }
 
 }  // namespace testsupport

@@ -91,8 +91,7 @@ class AircraftTypesTest : public EntityWorld {
     t->unit_type = unitClass;
     t->move_type = moveType;
     target->tmpl = t;
-    AddToPlayerList(target, 1);
-    target->props.id = TakeEntityId(1, kNoEntityId);
+    testsupport::AdoptEntity(target, 1);
     target->props.anim_position = {400.0f, 0.0f, 300.0f};
     return target;
   }

@@ -311,6 +311,7 @@ TEST_F(Aircraft, FlightLinesRoundTripAndALandedAircraftReloadsOnTheGround) {
   const uint32_t id = plane->props.id;
   plane->RemoveFromGrid();
   RemoveFromPlayerList(plane);
+  theGameServer().UnregisterEntityId(id);
   plane->props.id = 0;
   ASSERT_EQ(LoadObjectsFromText(text.c_str(), text.size(), 0), 0);
   auto* back = dynamic_cast<AircraftUnit*>(theGameServer().FindEntityById(id));

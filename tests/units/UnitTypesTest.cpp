@@ -100,8 +100,7 @@ class UnitTypesTest : public EntityWorld {
   Entity* Target(float x) {
     auto* target = new Entity();
     target->tmpl = Template(5, TEMPLATE_UNIT);
-    AddToPlayerList(target, 1);
-    target->props.id = TakeEntityId(1, kNoEntityId);
+    testsupport::AdoptEntity(target, 1);
     target->props.anim_position = {x, 0.0f, 300.0f};
     return target;
   }

@@ -12,6 +12,7 @@
 #include "scenario/GameOptions.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "scenario/UserPaths.h"
 
@@ -153,7 +154,7 @@ TEST_F(OverlayTest, GroupLinesAndServiceRangesFromTheEntity) {
   ant.props.range_min = 10;
   ant.props.range_max = 30;
   ant.props.sight_half_angle = -1.0f;
-  // Group members resolve by id from their owners' lists; scrap piles get no line.
+  // Group members resolve by their ids; scrap piles get no line.
   Entity member, scrap;
   member.tmpl = &unitType;
   scrap.tmpl = &scrapType;
@@ -163,6 +164,8 @@ TEST_F(OverlayTest, GroupLinesAndServiceRangesFromTheEntity) {
   scrap.props.owner = 11;
   thePlayerTable().records[0].first_entity = &member;
   thePlayerTable().records[11].first_entity = &scrap;
+  testsupport::RegisterEntity(&member);
+  testsupport::RegisterEntity(&scrap);
   ant.props.attackable_list->Add(&member);
   ant.props.attackable_list->Add(&scrap);
   DrawUnitRangeOverlays(&ant);

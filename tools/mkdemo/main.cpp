@@ -29,6 +29,7 @@
 #include "SlideshowGen.h"
 #include "SoundGen.h"
 #include "StartupLogoGen.h"
+#include "PlayerLogoGen.h"
 #include "TemplateModelGen.h"
 #include "TerrainExtrasGen.h"
 #include "ParticleGen.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateSlideshow(); n >= 0) written += n; else return 1;
   if (int n = GenerateStartupLogos(); n >= 0) written += n; else return 1;
   if (int n = GenerateCutscenes(); n >= 0) written += n; else return 1;
+  if (int n = GeneratePlayerLogos(); n >= 0) written += n; else return 1;
   std::printf("mkdemo: %d generated files in %s\n", written, staging.c_str());
   return 0;
 }

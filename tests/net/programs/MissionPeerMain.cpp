@@ -18,10 +18,13 @@
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
 // --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
 // before it is handled.
+// With --orders 1 every peer plays the order script of MissionOrders.h on its own turns and says
+// what it has seen of everybody's orders.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
 // a tone of its own (300 Hz + 200 Hz x N), and once the mission runs it talks to the players of
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
-// microphone cannot be opened.
+// microphone cannot be opened. With --lobby a.b.c.d:port the lobby link reports to that endpoint
+// (the mission's status once it is set up, the session's end when the test ends the peer).
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,12 +37,14 @@
 #include <string>
 #include <vector>
 
+#include "MissionOrders.h"
 #include "PeerArgs.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
+#include "net/LobbyLink.h"
 #include "objects/ObjectClasses.h"
 #include "platform/app/App.h"
 #include "platform/audio/AudioCapture.h"
@@ -87,7 +92,9 @@ struct Options {
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
+  int orders = 0;
   std::string out;
+  std::string lobby;  // "a.b.c.d:port": the lobby's notification endpoint, as "-IP" gives it
 };
 
 // The microphone: a steady tone.
@@ -138,7 +145,8 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int rate
   put16(16);
   std::fwrite("data", 1, 4, f);
   put32(bytes);
-  std::fwrite(pcm.data(), 2, pcm.size(), f);
+  // A silent recording has no samples; an empty vector's data() may be null.
+  if (!pcm.empty()) std::fwrite(pcm.data(), 2, pcm.size(), f);
   std::fclose(f);
   std::rename(tmp.c_str(), path.c_str());
 }
@@ -179,7 +187,9 @@ int main(int argc, char** argv) {
                                       {"--save-fails", &o.saveFails},
                                       {"--second-move", &o.secondMove},
                                       {"--die-on-move", &o.dieOnMove},
+                                      {"--orders", &o.orders},
                                       {"--out", nullptr, &o.out},
+                                      {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
@@ -271,6 +281,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   gs.SetTimeout(250);
+  if (!o.lobby.empty()) {
+    // As a lobby launch has it: the link reports the set-up mission and the session's end.
+    LobbyLink& link = theLobbyLink();
+    link.ownLobbyId = 500 + o.id;
+    if (!link.SetServerAddress(o.lobby.c_str()) || !link.OpenSocket()) {
+      Say("failed: no lobby link");
+      return 1;
+    }
+    link.Activate();
+    Say("lobby link to " + o.lobby);
+  }
   if (hosting ? !gs.StartListening() : !gs.ConnectToIp(o.server)) {
     Say(hosting ? "failed: cannot listen" : "failed: cannot connect");
     return 1;
@@ -284,7 +305,8 @@ int main(int argc, char** argv) {
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
-  gs.lobbyTurnMinutes = 1;
+  // The order script's turns end when their orders are over, not by the clock.
+  gs.lobbyTurnMinutes = o.orders ? 10 : 1;
   if (hosting) {
     std::strcpy(gs.scenarioName, "multi");
     std::strcpy(gs.missionName, "skirmish");
@@ -318,7 +340,7 @@ int main(int argc, char** argv) {
     ++turn;
     const std::string hash = testsupport::StateHashText(turn);
     // What the first and last hashes are made of, for a look when they differ.
-    if (turn == 1 || turn == o.turns || o.peers == 4) {
+    if (turn == 1 || turn == o.turns || o.peers == 4 || o.orders) {
       std::string text;
       testsupport::StateHashWithText(turn, &text);
       if (FILE* f = std::fopen((o.out + "/" + name + "_state" + std::to_string(turn) + ".txt").c_str(), "w")) {
@@ -350,6 +372,7 @@ int main(int argc, char** argv) {
     };
   }
 
+  orders::Script script([](const std::string& text) { Say(text); });
   const uint64_t start = RealMs();
   bool sessionStarted = false, runningSaid = false, doneSaid = false;
   uint64_t allConnectedAt = 0;
@@ -357,6 +380,7 @@ int main(int argc, char** argv) {
     const uint64_t now = RealMs();
     if (stopRequested) {
       if (o.voice >= 0) WriteWav(o.out + "/listener" + std::to_string(o.id) + ".wav", heard, kRate);
+      if (!o.lobby.empty()) gs.EndSession();
       Say(doneSaid ? "ended: ok" : "ended before it was done");
       std::exit(doneSaid ? 0 : 1);
     }
@@ -383,6 +407,7 @@ int main(int argc, char** argv) {
         }
         Say("mission running as player " + std::to_string(gs.GetID()) + ", game state " + std::to_string(theGameState) +
             ", alliances" + tables);
+        if (o.orders) script.Start();
       }
       if (o.voice >= 0) {
         if (!voiceSince) voiceSince = now;
@@ -431,6 +456,10 @@ int main(int argc, char** argv) {
       const int alliance = theGameStateStruct().TurnAlliance();
       const PlayerRecord* own = thePlayerTable().get(thePlayerTable().local_player);
       const bool ours = own && own->alliance == alliance;
+      if (o.orders) {
+        script.Observe(gs);
+        if (ours) script.Frame(gs, gs.GetID(), turn, now - turnStart);
+      }
       if (hosting && turn == o.breakTurn && !broke && now - turnStart > 50) {
         broke = true;
         Say("breaking turn " + std::to_string(turn));
@@ -478,6 +507,7 @@ int main(int argc, char** argv) {
         movedAt = now;
         orderedTurn = turn;
       } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
+                 (!o.orders || script.MayEndTurn(gs, gs.GetID(), turn, now - turnStart)) &&
                  (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
                                          gs.clientRequests.empty()))) {
         if (turn == orderedTurn)

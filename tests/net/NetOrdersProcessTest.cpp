@@ -1,0 +1,120 @@
+// Every kind of order across the network: three game processes (net_mission_peer --orders 1), a
+// host and two clients on "skirmish", each on its own loopback address, with data datagrams
+// dropped, repeated and reordered in every process throughout. Over six turns the peers order
+// unloads, enters and carrier changes, two shots at once by one attacker, a tube route and a
+// parameter batch, services by the service unit and the airport, a tower from its builder, and a
+// move of another player's unit, which the server refuses. Every peer must see each result, and
+// the state hashes must agree at every turn start. Logs and turn tables:
+// build/test-output/net/orders/.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "NetTestPeer.h"
+#include "PeerLogs.h"
+#include "platform/net/NetStack.h"
+#include "platform/process/Process.h"
+#include "support/ProcessWait.h"
+
+namespace {
+
+using peerlogs::Name;
+using peerlogs::ReadLines;
+using peerlogs::ReadText;
+using peerlogs::Tail;
+
+constexpr int kPeers = 3;
+constexpr int kTurns = 6;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct OrdersRun {
+  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/orders/";
+  int firstHost = 190;
+  std::vector<pproc::Process> procs;
+
+  ~OrdersRun() {
+    for (pproc::Process& p : procs)
+      if (p.pid > 0) testsupport::WaitOrKill(&p, 0);
+  }
+  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
+  bool Start(int id) {
+    setenv("KORVANE_NET_ADDRESS", pnet::IpText(nettest::BlockIp(firstHost + id)).c_str(), 1);
+    const std::string rules = "seed=" + std::to_string(41 + id) + ";drop kind=3 p=8;dup kind=3 p=8;reorder kind=3 p=8";
+    setenv("KORVANE_NET_FAULTS", rules.c_str(), 1);
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out",    dir,
+                                     "--limit", "150",            "--turns", std::to_string(kTurns),
+                                     "--orders", "1"};
+    if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(firstHost))});
+    pproc::Process p;
+    const bool started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &p);
+    unsetenv("KORVANE_NET_ADDRESS");
+    unsetenv("KORVANE_NET_FAULTS");
+    procs.push_back(p);
+    return started;
+  }
+  bool WaitFor(int id, const std::string& text, int ms) {
+    return testsupport::WaitForTextWhileRunning(procs[size_t(id)], LogOf(id), text, ms);
+  }
+};
+
+TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStart) {
+  OrdersRun run;
+  std::error_code ec;
+  std::filesystem::remove_all(run.dir, ec);
+  std::filesystem::create_directories(run.dir);
+  ASSERT_TRUE(run.Start(0) && run.WaitFor(0, "PEER: listening", 30000)) << Tail(ReadText(run.LogOf(0)));
+  for (int id = 1; id < kPeers; ++id) {
+    ASSERT_TRUE(run.Start(id) && run.WaitFor(id, "PEER: connecting", 30000)) << Tail(ReadText(run.LogOf(id)));
+    usleep(300000);
+  }
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 120000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
+  for (pproc::Process& p : run.procs) testsupport::WaitOrKill(&p, 10000);
+
+  std::string logs[kPeers];
+  for (int id = 0; id < kPeers; ++id) logs[id] = ReadText(run.LogOf(id));
+  // The ids every peer named alike.
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(logs[0], found, std::regex("tank ([0-9a-f]+), orion ([0-9a-f]+), buggy ([0-9a-f]+)")))
+      << Tail(logs[0]);
+  const std::string tank = found[1], orion = found[2], buggy = found[3];
+
+  const char* const kinds[] = {"unload", "carrier change", "enter", "tube route", "parameter batch",
+                               "repair by the service unit", "service by the airport", "tower"};
+  for (int id = 0; id < kPeers; ++id) {
+    for (const char* kind : kinds)
+      EXPECT_EQ(Count(logs[id], std::string("PEER: seen ") + kind + "\n"), 1) << Name(id) << " " << kind;
+    // Two shots each, the second asked for while the first still flew; no peer applies one
+    // twice or misses one.
+    EXPECT_EQ(Count(logs[id], "Attack: Unit " + orion + " attacked unit " + tank + " "), 2) << Name(id);
+    EXPECT_EQ(Count(logs[id], "Attack: Unit " + tank + " attacked unit " + orion + " "), 2) << Name(id);
+  }
+  // The second shot waited on the server until the first was over.
+  EXPECT_GT(Count(logs[0], "Previous attack on progres"), 0);
+  // Player 1 asked to move player 2's buggy: the host refused, and player 1 heard of it.
+  EXPECT_EQ(Count(logs[0], "GS: Request of player 1 for unit " + buggy + " of player 2 refused"), 1) << Tail(logs[0]);
+  EXPECT_EQ(Count(logs[1], "PEER: seen refusal\n"), 1);
+
+  // The same world on every peer at every turn start.
+  const std::vector<std::string> host = ReadLines(run.dir + Name(0) + "_turns.txt");
+  ASSERT_GE(host.size(), size_t(kTurns));
+  for (int id = 1; id < kPeers; ++id) {
+    const std::vector<std::string> turns = ReadLines(run.dir + Name(id) + "_turns.txt");
+    ASSERT_GE(turns.size(), size_t(kTurns)) << Name(id);
+    for (size_t i = 0; i < std::min(host.size(), turns.size()); ++i)
+      EXPECT_EQ(turns[i], host[i]) << Name(id) << " turn " << i + 1;
+  }
+}
+
+}  // namespace
