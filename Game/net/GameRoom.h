@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/FileTransfer.h"
+
 struct NetPlayerNameRecord;
 struct NetSaveInfo;
 
@@ -26,8 +28,7 @@ enum RoomMessage : uint8_t {
   WSMSG_CHNG_PLAYER = 109,
   WSMSG_NEW_PLAYER = 110,
   WSMSG_LOGO_OFFER = 111,
-  WSMSG_FILE_ACK = 112,
-  WSMSG_FILE_CHUNK = 113,
+  // 112 and 113 are the file transfer's (WSMSG_FILE_ACK, WSMSG_FILE_CHUNK).
 };
 
 // Fixed sizes of the room records (the variable ones: their header).
