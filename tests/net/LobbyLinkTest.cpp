@@ -381,6 +381,7 @@ TEST_F(LobbyNotifications, StatusCarriesTheLobbyIdAndTheEndTheAddress) {
 // with a lobby link of the test's.
 struct LobbySession : ::testing::Test {
   testsupport::TempProgramDir dir;
+  testsupport::LogCapture capture;
   LobbyLink link;
   std::string log;
   uint32_t clock = 100000;
@@ -411,6 +412,10 @@ struct LobbySession : ::testing::Test {
   void Read(const lobby::NetGameIniInput& in) {
     const std::string text = Written(in);
     ASSERT_TRUE(link.ReadParameterText(text.data(), text.size()));
+  }
+  // The room's message box by number, as the general log tells of it.
+  bool Boxed(int index) const {
+    return capture.text.find("ShowNetMessageBox: " + std::to_string(index) + "\n") != std::string::npos;
   }
   bool Traced(const std::string& call) const {
     for (const std::string& line : StubTraceLog())
@@ -484,7 +489,7 @@ TEST_F(LobbySession, AClientGivesUpAfterTenAttempts) {
   ASSERT_EQ(gs.lobbyConnect, 1);
   gs.PumpNetwork();
   EXPECT_NE(log.find("\nLOBBY: Unable connect to server!"), std::string::npos) << log;
-  EXPECT_TRUE(Traced("ShowNetMessageBox 6"));
+  EXPECT_TRUE(Boxed(6)) << capture.text;
   EXPECT_EQ(gs.lobbyConnect, 0);
   EXPECT_EQ(gs.NetworkGameActive, 0);
   EXPECT_EQ(gs.Transport(), nullptr);
@@ -548,7 +553,7 @@ TEST_P(LobbyResumeRefused, ShowsWhyAndOpensNoSession) {
   GetParam().prepare(*this);
   Read(Resumed(1));
   EXPECT_EQ(gs.OpenSession(0, 1, 1), 1);
-  EXPECT_TRUE(Traced("ShowNetMessageBox " + std::to_string(GetParam().box)));
+  EXPECT_TRUE(Boxed(GetParam().box)) << capture.text;
   EXPECT_EQ(gs.Transport(), nullptr);
   EXPECT_EQ(gs.NetworkGameActive, 0);
   EXPECT_EQ(gs.lobbyConnect, 0);

@@ -52,6 +52,22 @@ std::string FlagColours(const std::string& png) {
   return out;
 }
 
+// Pixels near the colour in the rows' logo column (x 490-526, y 100-260 on the grid).
+int LogoPixels(const std::string& png, uint32_t rgb) {
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> px;
+  if (!testsupport::ReadPng(png, &w, &h, &px) || w != 800 || h != 600) return -1;
+  int n = 0;
+  for (int y = 100 * 600 / 768; y < 260 * 600 / 768; ++y)
+    for (int x = 490 * 800 / 1024; x < 526 * 800 / 1024; ++x) {
+      const uint32_t a = px[size_t(y) * w + size_t(x)];
+      bool near = true;
+      for (int shift : {0, 8, 16}) near = near && std::abs(int((a >> shift) & 0xff) - int((rgb >> shift) & 0xff)) <= 30;
+      n += near;
+    }
+  return n;
+}
+
 struct RoomRun {
   std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/";
   int firstHost = 160;
@@ -123,6 +139,9 @@ TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
     EXPECT_EQ(flags[0], 'b') << flags;
     EXPECT_EQ(std::count(flags.begin(), flags.end(), 'b'), 2) << flags;
     EXPECT_EQ(std::count(flags.begin(), flags.end(), 'r'), 2) << flags;
+    // Each row shows its island's logo: islands 0-3 are red, blue, green and yellow.
+    for (uint32_t field : {0xC03030u, 0x3060C0u, 0x30A040u, 0xC0A030u})
+      EXPECT_GT(LogoPixels(run.dir + Name(id) + ".png", field), 50) << std::hex << field;
   }
   // The host sent the start, every client acknowledged it.
   const std::string host = ReadText(run.LogOf(0));
