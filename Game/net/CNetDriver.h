@@ -149,7 +149,7 @@ class CNetDriver {
   void SetShiftFlag(bool on) { shiftGameIds_ = on ? 1 : 0; }
   bool RoomPhase() const { return session_.roomPhase; }
   int ServerGameId() const { return roster ? roster->serverId : serverGameId_; }
-  int PreviousServerGameId() const { return previousServerGameId_; }
+  int PreviousServerGameId() const { return roster ? roster->previousServerId : previousServerGameId_; }
   int SafeIdCounter() const { return safeId_; }
   void ResetSafeID() { safeId_ = -1; }
   void SetPresetSafeID(int id) { presetSafeId_ = id; }
@@ -174,6 +174,7 @@ class CNetDriver {
   struct Roster {
     int ownId = -1;
     int serverId = -1;
+    int previousServerId = -1;
     std::string names[kGameIds];
     bool connected[kGameIds] = {};
   };

@@ -486,10 +486,16 @@ void GameServer::OnPlayerGone(int player) {
 }
 
 void GameServer::FreeClientRequests() {
-  // A request sent again to a new server waits for its answer, which moves the unit on the
-  // others already.
-  std::erase_if(clientRequests, [this](const ClientMoveRequest& r) {
-    return std::find(lostMoveUnits_.begin(), lostMoveUnits_.end(), r.unit) == lostMoveUnits_.end();
+  // A request whose answer is still on its way (sent again to a new server, or held up by lost
+  // datagrams) keeps waiting: the answer moves the unit on the other machines, and this one needs
+  // the path to move it too. Only a request that can no longer be answered goes.
+  const uint32_t now = Now();
+  std::erase_if(clientRequests, [this, now](const ClientMoveRequest& r) {
+    if (std::find(lostMoveUnits_.begin(), lostMoveUnits_.end(), r.unit) != lostMoveUnits_.end()) return false;
+    return std::none_of(ownRequests_.begin(), ownRequests_.end(), [&r, now](const OwnRequest& o) {
+      return o.bytes.size() >= 9 && o.bytes[0] == KVMSG_Move && U32(o.bytes.data() + 4) == r.unit &&
+             now - o.tick <= kOwnRequestLife;
+    });
   });
 }
 

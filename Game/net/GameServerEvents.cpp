@@ -129,10 +129,13 @@ void GameServer::OnConnected() {
     ApplyRoomSlots();
     for (uint8_t& v : hasVoice) v = 0;
   } else if (IsServer()) {
-    DistributeWeather(1);
+    // The whole table from record 0: a new server has run on alone while the others reconnected
+    // (its table moved on, and the records it made then reached nobody), so the clients' first
+    // records are not its own any more.
+    DistributeWeather(0);
   } else {
-    GameStateStruct& gs = theGameStateStruct();
-    if (gs.key_count > 2) gs.key_count = 2;
+    // The new server's table replaces this one whole; its records come in order after this.
+    theGameStateStruct().key_count = 0;
   }
   if (SessionPhase == 3) {
     if (IsServer()) {
@@ -157,6 +160,12 @@ void GameServer::OnConnected() {
     if (IsServer()) syncExpected = GetConnectedCount();
     SessionPhase = 2;
   }
+  // The old server's player went with it: nobody waits for its ends of turn and moves any more
+  // (every survivor, so that a later server change starts from the same players).
+  const int oldServer = PreviousServerGameId();
+  if (!fresh && oldServer >= 0 && oldServer < kGameIds && oldServer != GetID() && !IsPlayerConnected(oldServer) &&
+      sessionPlayers[oldServer].present)
+    OnPlayerGone(oldServer);
   // The own requests the old server took with it; a client keeps the move requests it sends again.
   if (!fresh) FindLostRequests();
   FreeClientRequests();
@@ -229,9 +238,26 @@ void GameServer::SendAllSavedMsg() {
     }
   }
   NetMsgStack& received = RecvStack();
+  // The old server's last end of turn goes out again in its place: a client that missed it would
+  // stay a turn behind, and one that had it has left that turn and passes it over. (Earlier ends
+  // could be taken again where their SafeIDs have left the ring.)
+  int lastEnd = -1;
   for (int k = 0; k < NetMsgStack::kSize; ++k) {
-    NetMsgStack::Entry& e = received.At((received.Cursor() + k) % NetMsgStack::kSize);
+    const int i = (received.Cursor() + k) % NetMsgStack::kSize;
+    const NetMsgStack::Entry& e = received.At(i);
+    if (received.Live(e, now) && e.length >= 5 && e.data[0] == KVMSG_EndTurn && e.destination == PreviousServerGameId())
+      lastEnd = i;
+  }
+  for (int k = 0; k < NetMsgStack::kSize; ++k) {
+    const int i = (received.Cursor() + k) % NetMsgStack::kSize;
+    NetMsgStack::Entry& e = received.At(i);
     if (!received.Live(e, now) || e.length < 5) continue;
+    if (i == lastEnd) {
+      e.data[1] = 1;
+      Send(e.data.data(), e.length, kToOthers);
+      Log("\nResend the old server's last end of turn with SafeID == %d", int(e.safeId));
+      continue;
+    }
     e.data[1] = 1;
     // The old server's broadcasts too: some peers may have missed them when it went.
     if (ResentType(e.data[0], kReceivedTypes, 5) &&

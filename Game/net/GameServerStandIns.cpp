@@ -1,5 +1,4 @@
-// What the pump calls of the game messages that no part of this game handles.
-#include "core/StubTrace.h"
+// Messages of types this game does not know.
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "scenario/GameStateStruct.h"

@@ -229,6 +229,12 @@ int GameServer::OnEndTurn(const uint8_t* m, int, int sender) {
     return 0;
   }
   breakTurnRequested = 0;
+  // The end of a turn this machine has left already: the old server's end reached it before the
+  // server went, and the new server ends that turn again. Taken twice it would hand the turn back.
+  if (m[2] != theGameStateStruct().TurnAlliance()) {
+    Log("\nGS: KVMSG_EndTurn for alliance %d, whose turn is over here; ignored", m[2]);
+    return 0;
+  }
   StartNewTurn(m[2], 0);
   return 0;
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,7 @@
 
 #include "NetTestPeer.h"
 #include "platform/process/Process.h"
+#include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "PeerLogs.h"
 
@@ -39,14 +42,34 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 struct Session {
-  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/session/";
+  // KORVANE_SESSION_DIR lets several copies of the test run side by side (each process picks
+  // loopback addresses of its own already).
+  std::string dir = std::getenv("KORVANE_SESSION_DIR") ? std::string(std::getenv("KORVANE_SESSION_DIR")) + "/"
+                                                       : std::string(KORV_TEST_OUTPUT_DIR) + "/net/session/";
   int firstHost = 170;
   std::vector<pproc::Process> procs;
   std::vector<std::string> perPeer[kPeers];
 
+  // A peer left over at the end (the test failed on the way) says in its log how it stood: still
+  // running, or ended on its own and how.
   ~Session() {
-    for (pproc::Process& p : procs)
-      if (p.pid > 0) testsupport::WaitOrKill(&p, 0);
+    for (size_t id = 0; id < procs.size(); ++id) {
+      pproc::Process& p = procs[id];
+      if (p.pid <= 0) continue;
+      const bool running = pproc::IsRunning(p);
+      if (running) {
+        kill(p.pid, SIGKILL);
+        pproc::Wait(&p, 5000);
+        std::ofstream(LogOf(int(id)), std::ios::app) << "\n--- still running when the test ended: killed ---\n";
+        continue;
+      }
+      const pproc::Ending e = pproc::WaitEnding(&p, 0);
+      std::ofstream(LogOf(int(id)), std::ios::app)
+          << "\n--- had ended by itself: "
+          << (e.how == pproc::Ending::How::Signaled ? "signal " + std::to_string(e.signal)
+                                                     : "status " + std::to_string(e.code))
+          << " ---\n";
+    }
   }
   std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
   std::vector<std::string> Turns(int id) const { return ReadLines(dir + Name(id) + "_turns.txt"); }
@@ -96,10 +119,7 @@ void ExpectSameTurns(const std::vector<std::string>& a, const std::vector<std::s
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) EXPECT_EQ(a[i], b[i]) << what << " line " << i + 1;
 }
 
-// Off until the survivors of a host takeover keep the same unit and building states: now and then
-// (about one run in five while other tests run beside it) their states part after the new server
-// takes over. Run it with --gtest_also_run_disabled_tests.
-TEST(NetSession, DISABLED_FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost) {
+TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost) {
   Session run;
   // Every peer moves a unit on turn 3 or 4; client 1 asks for a save on turn 3 while they move
   // and again on turn 6; client 2 cannot write the first one.
@@ -107,7 +127,9 @@ TEST(NetSession, DISABLED_FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClie
   run.perPeer[2] = {"--save-fails", "1", "--second-move", "1"};
   // Later client 2 moves its unit back; the host dies the moment that request reaches it.
   run.perPeer[0] = {"--die-on-move", "1"};
-  ASSERT_TRUE(run.StartAll({"--turns", "7", "--move-turn", "3", "--picture", "1"}));
+  // Turns end when their players end them: a limit of twenty seconds of real time is not reached
+  // even on a busy machine.
+  ASSERT_TRUE(run.StartAll({"--turns", "7", "--move-turn", "3", "--picture", "1", "--turn-minutes", "10"}));
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 90000) && run.WaitFor(id, "PEER: turn 8 ", 30000))
         << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
@@ -139,23 +161,31 @@ TEST(NetSession, DISABLED_FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClie
   for (int id = 1; id < 3; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
 
   const std::vector<std::string> survivor = run.Turns(1);
-  std::vector<std::string> upToTheHost = run.Turns(2);
+  const std::vector<std::string> other = run.Turns(2);
+  // Up to the turn before the host's last, everybody's whole hash agrees.
+  std::vector<std::string> upToTheHost = other;
   ASSERT_GE(upToTheHost.size(), hostTurns + 3);
-  // The host's last turn may have started on it alone, before the survivors took over.
   upToTheHost.resize(hostTurns - 1);
   std::vector<std::string> hostTable = run.Turns(0);
   hostTable.resize(hostTurns - 1);
   ExpectSameTurns(survivor, upToTheHost, hostTurns - 1, Name(2));
   ExpectSameTurns(survivor, hostTable, hostTurns - 1, Name(0));
-  // From the takeover on the survivors' entities agree at every turn start. (Their weather tables
-  // do not: the new server's reconnection repair of the weather records is not in step yet.)
-  for (size_t turn = hostTurns; turn <= hostTurns + 3; ++turn) {
-    std::vector<std::string> a = ReadLines(run.dir + Name(1) + "_state" + std::to_string(turn) + ".txt");
-    std::vector<std::string> b = ReadLines(run.dir + Name(2) + "_state" + std::to_string(turn) + ".txt");
-    std::erase_if(a, [](const std::string& l) { return l.rfind("weather", 0) == 0; });
-    std::erase_if(b, [](const std::string& l) { return l.rfind("weather", 0) == 0; });
-    ASSERT_FALSE(a.empty()) << "turn " << turn;
-    EXPECT_EQ(a, b) << "turn " << turn;
+  // The host's last turn may have begun on one survivor from the old server and on the other from
+  // the new one, the weather table having moved on in between: there their entities agree. From
+  // the next turn on their whole states agree, weather included.
+  const auto State = [&run](int id, size_t turn) {
+    return ReadLines(run.dir + Name(id) + "_state" + std::to_string(turn) + ".txt");
+  };
+  const auto Entities = [](std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("entity ", 0) != 0; });
+    return lines;
+  };
+  ASSERT_FALSE(Entities(State(1, hostTurns)).empty());
+  EXPECT_EQ(Entities(State(1, hostTurns)), Entities(State(2, hostTurns)));
+  const size_t both = std::min(survivor.size(), other.size());
+  for (size_t turn = hostTurns + 1; turn <= both; ++turn) {
+    EXPECT_EQ(survivor[turn - 1], other[turn - 1]) << "turn " << turn;
+    EXPECT_EQ(State(1, turn), State(2, turn)) << "turn " << turn;
   }
   const auto unitLine = [&run](int id, size_t turn) {
     for (const std::string& l : ReadLines(run.dir + Name(id) + "_state" + std::to_string(turn) + ".txt"))
@@ -188,7 +218,7 @@ TEST(NetSession, DISABLED_FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClie
     EXPECT_EQ(netSave[4], Name(id));
     EXPECT_EQ(netSave[5], std::to_string(id));
     EXPECT_EQ(netSave[6], std::to_string(id & 1));
-    EXPECT_EQ(netSave[10], "60");
+    EXPECT_EQ(netSave[10], "600");
     const std::vector<std::string> control = ReadLines(saved + "control");
     ASSERT_EQ(control.size(), 1u);
     if (id == 0) {
@@ -213,6 +243,40 @@ TEST(NetSession, DISABLED_FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClie
     EXPECT_FALSE(std::filesystem::exists(saved + "units_to_move"));
   }
   EXPECT_NE(ReadText(run.LogOf(2)).find("PEER: this save fails (forced)"), std::string::npos);
+  // Every peer drew the isle after its last turn from the same camera: the middle of each picture
+  // (the isle's buildings and units) is mostly like the host's. Light and clouds follow each
+  // machine's own clock, so a pixel counts as alike within a margin.
+  std::vector<uint32_t> first;
+  for (int id = 0; id < kPeers; ++id) {
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(testsupport::ReadPng(run.dir + Name(id) + ".png", &w, &h, &px)) << Name(id);
+    ASSERT_EQ(w, 480u);
+    ASSERT_EQ(h, 360u);
+    if (id == 0) {
+      // The isle, not the sky or the sea: sand and grass are warmer than blue.
+      int land = 0;
+      for (uint32_t y = 110; y < 300; ++y)
+        for (uint32_t x = 60; x < 420; ++x) {
+          const uint32_t c = px[y * w + x];
+          land += int((c >> 16) & 0xFF) > int(c & 0xFF) + 10 ? 1 : 0;
+        }
+      std::printf("%s: %d pixels of land in the middle\n", Name(id).c_str(), land);
+      EXPECT_GT(land, 360 * 190 / 5);
+      first = px;
+      continue;
+    }
+    int alike = 0, all = 0;
+    for (uint32_t y = 110; y < 300; ++y)
+      for (uint32_t x = 60; x < 420; ++x, ++all) {
+        const uint32_t a = first[y * w + x], b = px[y * w + x];
+        int most = 0;
+        for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        alike += most <= 48 ? 1 : 0;
+      }
+    std::printf("%s: %d of %d pixels in the middle alike to the host's\n", Name(id).c_str(), alike, all);
+    EXPECT_GT(alike, all * 3 / 4) << Name(id);
+  }
 }
 
 }  // namespace netsession

@@ -135,6 +135,23 @@ TEST_F(NetTurns, ServerEndsTheTurnWhenEveryoneHasAndOnTimeOrBreak) {
   EXPECT_EQ(SentOfType(KVMSG_EndTurn), 2);
 }
 
+// The old server's player went with it: the new server's turns do not wait for its ends.
+TEST_F(NetTurns, AfterAServerChangeTheOldServersPlayerHasNoTurnsLeft) {
+  // Players 0 (the old server) and 2 in alliance 0, player 1 (the new server) in alliance 1.
+  Session({0, 1, 0}, 1, true);
+  roster.connected[0] = false;
+  roster.previousServerId = 0;
+  theGameStateStruct().turnWord = 0;
+  gs().SetShiftFlag(false);
+  NetPollOut out;
+  gs().OnSessionEvent(NDRV_ESTABLISHED, out);
+  EXPECT_TRUE(Logged("\nGS: Player 0 has gone")) << log;
+  ASSERT_TRUE(gs().turnManager);
+  EXPECT_EQ(gs().turnManager->Count(0), 1);
+  Dispatch({KVMSG_EndTurn, 0, 0}, 2);
+  EXPECT_EQ(Turn(), 1);
+}
+
 TEST_F(NetTurns, AClientAsksTheServerAndFollowsIt) {
   Session({0, 0, 1}, 1, false);
   theGameStateStruct().turnWord = 0;
@@ -153,9 +170,16 @@ TEST_F(NetTurns, AClientAsksTheServerAndFollowsIt) {
   Dispatch({KVMSG_EndTurn, 0, 0}, 0);
   EXPECT_EQ(Turn(), 1);
   EXPECT_EQ(gs().breakTurnRequested, 0);
+  // After a server change the new server ends again the turn that the old one ended here already:
+  // the turn stays.
+  Dispatch({KVMSG_EndTurn, 0, 0}, 0);
+  EXPECT_EQ(Turn(), 1);
+  EXPECT_TRUE(Logged("KVMSG_EndTurn for alliance 0, whose turn is over here; ignored"));
+  Dispatch({KVMSG_EndTurn, 0, 1}, 0);
+  EXPECT_EQ(Turn(), 0);
   // An alliance byte past 1 never reaches the turn: the check drops it.
   Dispatch({KVMSG_EndTurn, 0, 2}, 0);
-  EXPECT_EQ(Turn(), 1);
+  EXPECT_EQ(Turn(), 0);
   EXPECT_TRUE(Logged("alliance other than 0 or 1"));
 }
 
@@ -361,19 +385,57 @@ TEST_F(NetWeather, AClientMirrorsShiftsReconnectionsAndRefusesAnIndexPastItsTabl
   EXPECT_EQ(w.keys[0].startTime, 30.0f);
   EXPECT_EQ(w.weatherChanged, 1);
   EXPECT_EQ(WeatherSent().size(), 0u);
-  // After a reconnection the client keeps two records and gets 2.. again.
-  w.CreateKeyTable(6);
-  for (int i = 0; i < 6; ++i) w.keys[i] = Key(30.0f * i, i % 4);
-  w.key_count = 6;
+  // After a reconnection the client drops its table and takes the server's whole, from record 0;
+  // the last record of the full table does not shift it.
+  w.CreateKeyTable(4);
+  for (int i = 0; i < 4; ++i) w.keys[i] = Key(30.0f * i, i % 4);
+  w.key_count = 4;
   gs().SetShiftFlag(false);
   NetPollOut out;
   gs().OnSessionEvent(NDRV_ESTABLISHED, out);
-  EXPECT_EQ(w.key_count, 2);
-  Dispatch(Message(Key(200, 2), 2), 0);
-  Dispatch(Message(Key(230, 3), 3), 0);
+  EXPECT_EQ(w.key_count, 0);
+  for (int i = 0; i < 4; ++i) Dispatch(Message(Key(200.0f + 30.0f * i, 2), i), 0);
   EXPECT_EQ(w.key_count, 4);
-  EXPECT_EQ(w.keys[1].startTime, 30.0f);
-  EXPECT_EQ(w.keys[3].startTime, 230.0f);
+  EXPECT_EQ(w.keys[0].startTime, 200.0f);
+  EXPECT_EQ(w.keys[3].startTime, 290.0f);
+}
+
+// A new server plays on alone while the others reconnect: the records it makes meanwhile reach
+// nobody, and its first records are no longer the clients'. Its whole table goes out again.
+TEST_F(NetWeather, AfterAServerChangeEveryClientHasTheNewServersTable) {
+  GameStateStruct& w = theGameStateStruct();
+  Session({0, 1}, 0, true);
+  gs().DistributeWeather(0);
+  const std::vector<Bytes> first = WeatherSent();
+  for (int step = 0; step < 2; ++step) {
+    theFrameClock().gameTime = w.keys[1].startTime + 0.5f;
+    gs().WeatherStep();
+  }
+  sent.clear();
+  gs().SetShiftFlag(false);
+  NetPollOut out;
+  gs().OnSessionEvent(NDRV_ESTABLISHED, out);
+  const std::vector<Bytes> again = WeatherSent();
+  ASSERT_EQ(again.size(), 4u);
+  EXPECT_EQ(again.front()[24], 0);
+  const std::vector<WeatherKey> serverKeys(w.keys.begin(), w.keys.begin() + w.key_count);
+  const std::vector<WeatherKey> serverForecasts(w.forecasts.begin(), w.forecasts.begin() + w.key_count);
+
+  // The client had only the first table when the server changed.
+  gs().SetServer(false);
+  roster.ownId = 1;
+  roster.serverId = 0;
+  w.CreateKeyTable(4);
+  for (const Bytes& m : first) Dispatch(m, 0);
+  gs().SetShiftFlag(false);
+  gs().OnSessionEvent(NDRV_ESTABLISHED, out);
+  for (const Bytes& m : again) Dispatch(m, 0);
+  ASSERT_EQ(w.key_count, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(w.keys[i].startTime, serverKeys[i].startTime) << i;
+    EXPECT_EQ(w.keys[i].type, serverKeys[i].type) << i;
+    EXPECT_EQ(w.forecasts[i].temperature, serverForecasts[i].temperature) << i;
+  }
 }
 
 // ---- The join handshake's names ----

@@ -17,7 +17,7 @@
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
 // --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
-// before it is handled.
+// before it is handled. --turn-minutes M sets the turn limit (default 1: two seconds of real time).
 // With --orders 1 every peer plays the order script of MissionOrders.h on its own turns and says
 // what it has seen of everybody's orders.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
@@ -89,6 +89,7 @@ struct Options {
   int saveFails = 0;
   int secondMove = -1;
   int dieOnMove = -1;
+  int turnMinutes = 1;
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
                                       {"--second-move", &o.secondMove},
                                       {"--die-on-move", &o.dieOnMove},
                                       {"--orders", &o.orders},
+                                      {"--turn-minutes", &o.turnMinutes},
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
@@ -306,7 +308,7 @@ int main(int argc, char** argv) {
   room.ownSlot = o.id;
   gs.combatMode = 1;
   // The order script's turns end when their orders are over, not by the clock.
-  gs.lobbyTurnMinutes = o.orders ? 10 : 1;
+  gs.lobbyTurnMinutes = o.orders ? 10 : o.turnMinutes;
   if (hosting) {
     std::strcpy(gs.scenarioName, "multi");
     std::strcpy(gs.missionName, "skirmish");
@@ -519,13 +521,13 @@ int main(int argc, char** argv) {
       if (!doneSaid && turn >= o.turns) {
         doneSaid = true;
         if (o.picture) {
-          // Every peer looks at the isle from the same place.
+          // Every peer looks at the whole isle from the same place, south of it and above. A camera
+          // motion still running would carry the camera off it first.
           GameView& view = theGameView();
-          view.cameraX = 768.0f;
-          view.cameraZ = 100.0f;
-          view.SetCameraHeight(260.0f);
+          view.StopCameraMotion();
+          view.PlaceCamera(Vec3{750.0f, 540.0f, 32.0f});
           view.yaw = 0.0f;
-          view.pitch = 0.6f;
+          view.pitch = 0.8f;
           RunFrame();
           const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
           testsupport::WritePng(o.out + "/" + name + ".png", kW, kH, px.data());
