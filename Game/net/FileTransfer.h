@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-struct NetCallbacks;
+#include "net/GameRoom.h"  // the room messages, WSMSG_FILE_ACK and WSMSG_FILE_CHUNK among them
 
-constexpr uint8_t WSMSG_FILE_ACK = 112;
-constexpr uint8_t WSMSG_FILE_CHUNK = 113;
+struct NetCallbacks;
 
 // WSMSG_FILE_CHUNK: u8 113, u8 0, u16 data length, u8 file slot, 3 padding, u32 sequence number,
 // then the data.

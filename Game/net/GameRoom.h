@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "net/FileTransfer.h"
-
 struct NetPlayerNameRecord;
 struct NetSaveInfo;
 
@@ -28,7 +26,8 @@ enum RoomMessage : uint8_t {
   WSMSG_CHNG_PLAYER = 109,
   WSMSG_NEW_PLAYER = 110,
   WSMSG_LOGO_OFFER = 111,
-  // 112 and 113 are the file transfer's (WSMSG_FILE_ACK, WSMSG_FILE_CHUNK).
+  WSMSG_FILE_ACK = 112,
+  WSMSG_FILE_CHUNK = 113,
 };
 
 // Fixed sizes of the room records (the variable ones: their header).

@@ -33,7 +33,7 @@ void GameServer::LeaveFromRoom(bool wasKicked) {
   // The host's leave tells the clients; the linger loop closes the transport.
   EndSession();
   if (wasKicked) DestroyTransport();
-  Lobby().CloseSocket();
+  theLobbyLink().CloseSocket();
   NetworkGameActive = 0;
 }
 
