@@ -177,7 +177,8 @@ int CNetDriver::Send(const uint8_t* message, int length, int destination) {
     PutNetU32(copy + n - 4, uint32_t(presetSafeId_));
     out = copy;
   }
-  if (destination == kToServer) destination = serverGameId_;
+  // In the room the host is game id 0; the session's server id comes with the session.
+  if (destination == kToServer) destination = room ? 0 : serverGameId_;
   int net;
   if (destination == kNetEveryone)
     net = kNetEveryone;
@@ -272,8 +273,11 @@ int CNetDriver::NetIdOfGame(int gameId) const {
 int CNetDriver::GetID() const {
   if (roster) return roster->ownId;
   if (isServer_) return isListening_ ? serverGameId_ : -1;
-  if (!isConnected_ || !client_) return -1;
-  if (session_.roomPhase) return client_->OwnSlot() >= 0 ? client_->OwnSlot() + 1 : -1;
+  if (!client_) return -1;
+  // The connection's own player report comes within the poll that connects: the slot is known
+  // from the acknowledgement on, before the connected event.
+  if (session_.roomPhase && client_->OwnSlot() >= 0) return client_->OwnSlot() + 1;
+  if (!isConnected_ || session_.roomPhase) return -1;
   return GameIdOfNet(client_->PreviousId());
 }
 

@@ -21,6 +21,7 @@
 #include "render/CrTextureCache.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/FileLibrary.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -70,10 +71,12 @@ class GameRoomView : public GuiWidget {
  public:
   explicit GameRoomView(GameRoom* room) : GuiWidget(GuiRect{0, 0, ScreenW(), ScreenH()}), room_(room) {
     flags_ = crTGet("data\\layout", "flags", 1);
-    for (const std::string& file : pfs::Enumerate("data\\logos\\*.tga", false)) {
-      logoFiles_.push_back(file);
-      logoTextures_.push_back(LoadLogoTexture("data\\logos", file.c_str()));
-    }
+    // The logos of the archive and of the disk, as every other game file.
+    FileLibrary& library = theFileLibrary();
+    FileFindState* find = nullptr;
+    while (library.FindFiles("data\\logos", "*.tga", &find)) logoFiles_.push_back(FileLibrary::FindName(find));
+    std::sort(logoFiles_.begin(), logoFiles_.end());
+    for (const std::string& file : logoFiles_) logoTextures_.push_back(LoadLogoTexture("data\\logos", file.c_str()));
     input_ = new GuiTextInput(Scaled(kInputBox));
     input_->SetCallback(&GameRoomView::OnChatEnter, this);
     AddChild(input_);
@@ -261,7 +264,9 @@ class GameRoomView : public GuiWidget {
     const int step = 22 * ScreenH() / 768;
     auto line = [&](const char* key, const std::string& value) {
       Print(box.left + 8, y, Text(key), 0xFFA0A0A0u);
-      Print(box.left + 8 + (box.right - box.left) / 2, y, value.c_str(), 0xFFFFFFFFu);
+      // The values line up in the box's second half, after a long label.
+      const int x = std::max(box.left + 8 + (box.right - box.left) / 2, box.left + 16 + GuiTextWidth(Text(key)));
+      Print(x, y, value.c_str(), 0xFFFFFFFFu);
       y += step;
     };
     const MapDescription& map = theMapDescription();

@@ -1,6 +1,6 @@
 // The host's game room with four rows (itself, two clients and a computer), its settings and a
 // few chat lines, drawn on headless OpenGL for a person to look at:
-// build/test-output/net/room/host4.png.
+// build/test-output/net/room/room.png.
 #include <gtest/gtest.h>
 
 #include "gui/GuiPictureFixture.h"
@@ -66,7 +66,7 @@ TEST_F(RoomPicture, AHostWithFourRows) {
   room->HandleMessage(std::vector<uint8_t>{WSMSG_CHAT, 0, 5, 0, 'h', 'e', 'l', 'l', 'o'}.data(), 9, 1);
   room->SendChat("ready when you are");
   ASSERT_TRUE(GameRoomPageOpen());
-  Snapshot("host4");
+  Snapshot("room");
 
   // The rows sit at 100 + 40 p on the 1024 x 768 grid; the flags at x 260-304. The host's flag
   // (alliance 0) is blue, Otto's (alliance 1) red, in their cloth's middle.

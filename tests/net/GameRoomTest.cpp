@@ -14,6 +14,7 @@
 #include "net/MapDescription.h"
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
+#include "scenario/GameOptions.h"
 #include "services/TextDatabase.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
@@ -33,8 +34,16 @@ struct Room : ::testing::Test {
   CNetDriver::Roster roster;
   std::unique_ptr<TestRoom> room;
 
+  // What the settings message changes, given back to the tests that follow.
+  int combatMode = 0, turnMinutes = 0, techLevel = 0, gameSpeed = 0, unitLimit = 0;
+
   void SetUp() override {
     GameServer& gs = theGameServer();
+    combatMode = gs.combatMode;
+    turnMinutes = gs.lobbyTurnMinutes;
+    techLevel = gs.techLevel;
+    gameSpeed = theGameOptions().mpGameSpeed;
+    unitLimit = theGameOptions().MPUnitLimit;
     gs.recordMessages = &sent;
     gs.roster = &roster;
     gs.Session().roomPhase = true;
@@ -52,6 +61,11 @@ struct Room : ::testing::Test {
     gs.recordMessages = nullptr;
     gs.roster = nullptr;
     gs.SetServer(false);
+    gs.combatMode = combatMode;
+    gs.lobbyTurnMinutes = turnMinutes;
+    gs.techLevel = techLevel;
+    theGameOptions().mpGameSpeed = gameSpeed;
+    theGameOptions().MPUnitLimit = unitLimit;
     theMapDescription().Clear();
     theResumedNetSave().reset();
   }

@@ -194,6 +194,24 @@ TEST_F(NetDriver, TheRoomPhaseMapsGameIdsToFixedSlotsAndSendsWithoutAStateCheck)
     }
   }
   for (int i : {1, 2}) EXPECT_EQ(CountMarked(P(i), 5), 0) << i;
+  // "To the server" is the host, game id 0, before any session gave the server an id.
+  ASSERT_GT(SendTo(third, 30, 7, CNetDriver::kToServer), 0);
+  ASSERT_TRUE(RunUntil([&] { return CountMarked(host, 7) == 1; }));
+  for (int i : {1, 2}) EXPECT_EQ(CountMarked(P(i), 7), 0) << i;
+}
+
+TEST_F(NetDriver, AJoiningClientKnowsItsIdWhenItsOwnNameIsReported) {
+  DriverPeer& host = Add();
+  ASSERT_TRUE(host.driver->Create(0, 1) && host.driver->StartListening());
+  DriverPeer& client = Add();
+  std::vector<std::pair<int, int>> reports;  // (reported id, GetID at that moment)
+  client.session->callbacks.CB_PlayerName = [&](const NetPlayerNameRecord& r) {
+    reports.push_back({r.id, client.driver->GetID()});
+  };
+  ASSERT_TRUE(client.driver->Create(0, 0) && client.driver->ConnectToIp(host.ip));
+  ASSERT_TRUE(RunUntil([&] { return client.driver->IsConnected(); }));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0], std::make_pair(1, 1));
 }
 
 TEST_F(NetDriver, AFreshTwoPlayerSessionShiftsTheHostToGameIdZero) {

@@ -20,6 +20,7 @@
 #include "objects/EntityFlags.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionLoader.h"
+#include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "scenario/UserPaths.h"
 #include "scenario/GameOptions.h"

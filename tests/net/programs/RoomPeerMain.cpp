@@ -1,0 +1,286 @@
+// net_room_peer: one game process of the game room on the demo data, on headless OpenGL. The host
+// (game id 0) opens a room of four for "skirmish" of "multi"; clients 1..3 join it. Once a peer's
+// room holds four rows it takes island N (its game id) and alliance N % 2 (a toggle of its flag),
+// and peer 2 says "hello from peer2" in the chat. A peer whose room shows every row so, and that
+// line, draws its room to DIR/peer<N>.png and, on a client, says "peer<N> sees everybody" in the
+// chat. The host presses start once it has heard that from every client; the room closes on every
+// peer and the mission loads. Its network log is DIR/peer<N>.log, with the room's rows as it saw
+// them ("PEER: row ..."). Once the mission runs it keeps running frames until the test ends it with
+// SIGTERM: then it exits with 0. Its program directory is DIR/peer<N>.
+//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]
+// Its address is KORVANE_NET_ADDRESS.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PeerArgs.h"
+#include "buildings/BuildingClasses.h"
+#include "core/GameState.h"
+#include "core/RunFrame.h"
+#include "gui/GuiManager.h"
+#include "net/GameRoom.h"
+#include "net/GameServer.h"
+#include "net/MapDescription.h"
+#include "objects/ObjectClasses.h"
+#include "platform/d3d7/GlSystem.h"
+#include "platform/fs/Fs.h"
+#include "platform/d3d7/RecordingSystem.h"
+#include "platform/net/NetStack.h"
+#include "render/CrFont.h"
+#include "render/CrTexture.h"
+#include "render/cr.h"
+#include "scenario/MissionServices.h"
+#include "screens/GameView.h"
+#include "screens/ScreenServices.h"
+#include "services/GameConstants.h"
+#include "services/GameRandom.h"
+#include "services/TextDatabase.h"
+#include "support/DemoDevice.h"
+#include "support/PngWriter.h"
+#include "units/UnitClasses.h"
+
+namespace {
+
+constexpr int kPeers = 4;
+
+volatile sig_atomic_t stopRequested = 0;
+void OnTerm(int) { stopRequested = 1; }
+
+struct Options {
+  int id = 0;
+  int limit = 120;
+  uint32_t server = 0;
+  std::string out;
+};
+
+FILE* logFile = nullptr;
+
+void Say(const std::string& text) {
+  std::fprintf(logFile, "\nPEER: %s", text.c_str());
+  std::fflush(logFile);
+}
+
+uint64_t RealMs() {
+  using namespace std::chrono;
+  static const steady_clock::time_point start = steady_clock::now();
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+std::string Name(int id) { return "peer" + std::to_string(id); }
+
+// Every row in, each on its player's island and in its alliance, and peer 2's greeting shown.
+bool RoomComplete(const GameRoom& room) {
+  int rows = 0;
+  for (const GameRoom::Row& r : room.rows) {
+    if (!r.valid) continue;
+    ++rows;
+    if (r.id < 0 || r.id >= kPeers || r.island != r.id || r.alliance != r.id % 2) return false;
+  }
+  if (rows != kPeers) return false;
+  for (const GameRoom::ChatLine& line : room.chat)
+    if (line.text == "[peer2] hello from peer2") return true;
+  return false;
+}
+
+int ChatCount(const GameRoom& room, const std::string& text) {
+  int n = 0;
+  for (const GameRoom::ChatLine& line : room.chat) n += line.text == text;
+  return n;
+}
+
+void SayRows(const GameRoom& room) {
+  for (const GameRoom::Row& r : room.rows)
+    if (r.valid)
+      Say("row " + r.name + " id " + std::to_string(r.id) + " position " + std::to_string(r.position) + " island " +
+          std::to_string(r.island) + " alliance " + std::to_string(r.alliance));
+  for (const GameRoom::ChatLine& line : room.chat) Say("chat " + line.text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const bool known = peerargs::Parse(argc, argv,
+                                     {{"--id", &o.id},
+                                      {"--limit", &o.limit},
+                                      {"--out", nullptr, &o.out},
+                                      {"--server", nullptr, nullptr, &o.server}});
+  if (!known || o.out.empty() || o.id < 0 || o.id >= kPeers || !std::getenv("KORVANE_NET_ADDRESS")) {
+    std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d]\n");
+    return 2;
+  }
+  const std::string name = Name(o.id);
+  logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
+  if (!logFile) return 2;
+  theNetSession().log = [](const char* text) {
+    std::fputs(text, logFile);
+    std::fflush(logFile);
+  };
+  theNetSession().stack.SetClock([] { return static_cast<uint32_t>(RealMs()); });
+  signal(SIGTERM, OnTerm);
+
+  // A program directory of its own, with the map descriptions of the demo data beside the archive.
+  {
+    namespace fs = std::filesystem;
+    const std::string programDir = o.out + "/" + name;
+    std::error_code ec;
+    fs::remove_all(programDir, ec);
+    fs::create_directories(programDir + "/data/map_desc", ec);
+    fs::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", programDir + "/data/map_desc",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      Say("failed: cannot copy the map descriptions: " + ec.message());
+      return 1;
+    }
+    pfs::SetProgramDir(programDir);
+  }
+  if (!testsupport::MountDemoArchive()) {
+    Say("failed: no demo archive");
+    return 1;
+  }
+  RegisterObjectClasses();
+  RegisterUnitClasses();
+  RegisterBuildingClasses();
+  constexpr int kW = 800, kH = 600;
+  d3d7::ScopedSystem use(d3d7::GlSystem(d3d7::GlMode::Headless));
+  if (testsupport::StartDevice(kW, kH) < 0 || Prepare() != 0 || LoadLanguageTexts(0) <= 0) {
+    Say("failed: no start-up data");
+    return 1;
+  }
+  crTDepth = 32;
+  for (int slot : {0, 3})
+    if (crFontCreate(slot, "data\\layout\\fonts", slot ? "normal" : "menufont", 5, 256) != 0) {
+      Say("failed: no font");
+      return 1;
+    }
+  // The economic AI plans on the server only, and its orders do not cross the network yet.
+  if (const GameConstantEntry* c = FindGameConstant("EAI_IsActive"); c && c->type == GC_Int)
+    *static_cast<int*>(c->address) = 0;
+  korv::srand(5);
+  float time = 0.0f;
+  SetClockOverride(time, time);
+
+  GameServer& gs = theGameServer();
+  InstallPlayerChangeHandler();  // as the program does at its start
+  const bool hosting = o.server == 0;
+  if (!gs.OpenSession(0, hosting ? 1 : 0, 0)) {
+    Say("failed: no session");
+    return 1;
+  }
+  gs.SetTimeout(250);
+  gs.SetPlayerName(name.c_str());
+  GameRoom* room = nullptr;
+  if (hosting) {
+    // As the create page does: the map's description, the settings, then the room of four.
+    if (!FindMapDescription("Skirmish", &theMapDescription())) {
+      Say("failed: no description of the map");
+      return 1;
+    }
+    std::strcpy(gs.scenarioName, "multi");
+    std::strcpy(gs.missionName, "skirmish");
+    gs.combatMode = 1;
+    gs.lobbyTurnMinutes = 1;
+    gs.ResetIdTable();
+    if (!gs.StartListening()) {
+      Say("failed: cannot listen");
+      return 1;
+    }
+    gs.SetPlayerCount(8);
+    gs.SetPlayerName(name.c_str());
+    room = CreateGameRoom(kPeers);
+    room->Open();
+    room->RegisterHostPlayer();
+    Say("listening");
+  } else {
+    gs.ResetIdTable();
+    if (!gs.ConnectToIp(o.server)) {
+      Say("failed: cannot connect");
+      return 1;
+    }
+    room = CreateGameRoom(0);
+    room->Open();
+    Say("connecting");
+  }
+
+  const uint64_t start = RealMs();
+  uint64_t lastStatus = 0;
+  bool chose = false, greeted = false, pictured = false, started = false, runningSaid = false;
+  for (;;) {
+    const uint64_t now = RealMs();
+    if (stopRequested) {
+      Say(runningSaid ? "ended: ok" : "ended before the mission ran");
+      std::exit(runningSaid ? 0 : 1);
+    }
+    if (now - start > uint64_t(o.limit) * 1000u) {
+      if (GameRoom* r = theGameRoom()) SayRows(*r);
+      Say("failed: time limit");
+      _exit(1);
+    }
+    room = theGameRoom();
+    if (room) {
+      int rows = 0;
+      for (const GameRoom::Row& r : room->rows) rows += r.valid;
+      if (now - lastStatus > 5000) {
+        lastStatus = now;
+        Say("status: " + std::to_string(rows) + " rows, own row " + std::to_string(room->ownRow) + ", " +
+            std::to_string(room->chat.size()) + " chat lines");
+      }
+      if (!chose && rows == kPeers && room->ownRow >= 0) {
+        chose = true;
+        Say("everybody is in: island " + std::to_string(o.id) + ", alliance " + std::to_string(o.id % 2));
+        room->ChooseIsland(o.id);
+        if (o.id % 2) room->ToggleAlliance(room->ownRow);
+      }
+      if (chose && o.id == 2 && !greeted) {
+        greeted = true;
+        room->SendChat("hello from peer2");
+      }
+      if (!pictured && RoomComplete(*room)) {
+        pictured = true;
+        crSetClearColor(0x101820);
+        if (crBeginFrame() == 0) {
+          DrawGameRoomBoxes();
+          theGuiManager().Draw();
+          crEndFrame(false);
+          const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
+          testsupport::WritePng(o.out + "/" + name + ".png", kW, kH, px.data());
+        }
+        SayRows(*room);
+        Say("picture written");
+        if (!hosting) room->SendChat((name + " sees everybody").c_str());
+      }
+      if (hosting && pictured && !started) {
+        bool all = true;
+        for (int id = 1; id < kPeers; ++id) all = all && ChatCount(*room, "[" + Name(id) + "] " + Name(id) + " sees everybody") > 0;
+        if (all) {
+          started = true;
+          Say("pressing start, the room's check gives " + std::to_string(room->CanStart()));
+          room->PressStart();
+        }
+      }
+    }
+    if ((theGameState == GS_InGame) && gs.missionRunning) {
+      if (!runningSaid) {
+        runningSaid = true;
+        Say("mission running as player " + std::to_string(gs.GetID()) + ": " + gs.scenarioName + " " + gs.missionName);
+      }
+      time += 0.25f;
+      SetClockOverride(time, time);
+      RunFrame();
+    } else {
+      gs.PumpNetwork();
+      if (!gs.NetworkGameActive) {
+        Say("failed: the session ended");
+        _exit(1);
+      }
+    }
+    peerargs::Sleep(3);
+  }
+}
