@@ -17,6 +17,8 @@
 #include "scenario/MissionServices.h"
 #include "screens/LayoutResources.h"
 #include "screens/LoadingScreen.h"
+#include "screens/MenuBackground.h"
+#include "screens/MultiplayerMenus.h"
 #include "screens/ScreenServices.h"
 #include "screens/StatisticsScreen.h"
 #include "services/TextDatabase.h"
@@ -169,6 +171,20 @@ TEST_F(WaitScreens, WaitingLobbyAndConnecting) {
   theFakeTick = 64 * 7;
   DrawConnectingScreen();
   Keep("connecting_scene");
+}
+
+TEST_F(WaitScreens, TheMenuBackgroundShowsTheServerBrowserBoxesOnlyWithTheConnectPage) {
+  // Button 1 of the browser page, (403, 668)-(608, 698) of 1024 x 768: its middle and its edge.
+  const int midX = 505 * kW / 1024, midY = 683 * kH / 768, edgeY = 668 * kH / 768;
+  theMultiplayerMenus().netBackground = 1;
+  DrawMenuBackground();
+  Keep("server_browser");
+  theMultiplayerMenus().netBackground = 0;
+  EXPECT_TRUE(Near(At(midX, midY), 0x004800, 16)) << std::hex << At(midX, midY);
+  EXPECT_TRUE(Near(At(midX, edgeY), 0x00BB00, 16)) << std::hex << At(midX, edgeY);
+  DrawMenuBackground();
+  px = testsupport::ReadBackBuffer(kW, kH);
+  EXPECT_TRUE(Near(At(midX, midY), 0, 0)) << std::hex << At(midX, midY);
 }
 
 TEST_F(WaitScreens, MissionLostPanelTintsTheFrame) {
