@@ -36,6 +36,7 @@
 #include "objects/EntityFlags.h"
 #include "objects/ObjectClasses.h"
 #include "PeerArgs.h"
+#include "PeerLog.h"
 #include "platform/app/App.h"
 #include "platform/net/NetAddress.h"
 #include "scenario/EndOfGame.h"
@@ -77,20 +78,12 @@ bool Parse(int argc, char** argv, Options* o) {
 }
 
 // Written through at once: the host ends by SIGKILL.
-FILE* logFile = nullptr;
 FILE* chatFile = nullptr;
-
-void Say(const std::string& text) {
-  std::fprintf(logFile, "\nPEER: %s", text.c_str());
-  std::fflush(logFile);
-}
 
 void Transcript(const std::string& line) {
   std::fprintf(chatFile, "%s\n", line.c_str());
   std::fflush(chatFile);
 }
-
-std::string Name(int id) { return "peer" + std::to_string(id); }
 
 Entity* Buggy(int owner, int x) {
   EntityCreateParams r;

@@ -39,6 +39,7 @@
 
 #include "MissionOrders.h"
 #include "PeerArgs.h"
+#include "PeerLog.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -152,19 +153,8 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& pcm, int rate
   std::rename(tmp.c_str(), path.c_str());
 }
 
-FILE* logFile = nullptr;
 FILE* turnFile = nullptr;
 
-void Say(const std::string& text) {
-  std::fprintf(logFile, "\nPEER: %s", text.c_str());
-  std::fflush(logFile);
-}
-
-uint64_t RealMs() {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
-}
 // The game's clock (the turn timer's) runs 30 times faster than the network's.
 uint64_t FastTicks() { return RealMs() * 30; }
 

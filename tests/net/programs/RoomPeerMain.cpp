@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "PeerArgs.h"
+#include "PeerLog.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/RunFrame.h"
@@ -60,20 +61,6 @@ struct Options {
   std::string out;
 };
 
-FILE* logFile = nullptr;
-
-void Say(const std::string& text) {
-  std::fprintf(logFile, "\nPEER: %s", text.c_str());
-  std::fflush(logFile);
-}
-
-uint64_t RealMs() {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
-}
-
-std::string Name(int id) { return "peer" + std::to_string(id); }
 
 // Every row in, each on its player's island and in its alliance, and peer 2's greeting shown.
 bool RoomComplete(const GameRoom& room) {
