@@ -81,15 +81,7 @@ TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
   if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
-  // Clicks a text until what it should bring about holds: a click while its page comes up can miss.
-  auto clickTextUntil = [&](const char* text, auto done) {
-    for (int i = 0; i < 3; ++i) {
-      if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
-      game.Click(x, y);
-      if (game.PassesUntil(100, done)) return true;
-    }
-    return false;
-  };
+  auto clickTextUntil = [&](const char* text, auto done) { return game.ClickTextUntil(text, done, &x, &y); };
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
   ASSERT_TRUE(clickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }));

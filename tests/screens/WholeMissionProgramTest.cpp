@@ -115,15 +115,7 @@ TEST(WholeMissionProgram, MenuMissionWonStatisticsCreditsAndTheSlideshowToTheEnd
     ~Unhook() { SetLoadingHooks(nullptr, nullptr); }
   } unhook;
   int x = 0, y = 0;
-  // Clicks a text until what it should bring about holds: a click while its page comes up can miss.
-  auto clickTextUntil = [&](const char* text, auto done) {
-    for (int i = 0; i < 3; ++i) {
-      if (!game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); })) return false;
-      game.Click(x, y);
-      if (game.PassesUntil(100, done)) return true;
-    }
-    return false;
-  };
+  auto clickTextUntil = [&](const char* text, auto done) { return game.ClickTextUntil(text, done, &x, &y); };
 
   // The menu, "demo": m1 loads while the loading screen runs frames from inside the loader.
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();

@@ -47,6 +47,17 @@ class GameHarness {
   static void Centre(const GuiWidget* w, int* x, int* y);
   // Where the text shows: a widget's label or tooltip, or a list box's entry; false when nowhere.
   bool FindText(const char* text, int* x, int* y) const;
+  // Clicks the text until what it should bring about holds (a click while its page comes up can
+  // miss), at most three times; the click's place in *x, *y.
+  template <class F>
+  bool ClickTextUntil(const char* text, F done, int* x, int* y) {
+    for (int i = 0; i < 3; ++i) {
+      if (!PassesUntil(100, [&] { return FindText(text, x, y); })) return false;
+      Click(*x, *y);
+      if (PassesUntil(100, done)) return true;
+    }
+    return false;
+  }
   // The middle on the screen of an entity drawn last frame (its pick anchor); false when it was
   // not drawn.
   static bool EntityBox(const Entity* e, int* x, int* y);
