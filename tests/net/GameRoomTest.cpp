@@ -14,6 +14,7 @@
 #include "net/FileTransfer.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
+#include "net/LobbyLink.h"
 #include "net/MapDescription.h"
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
@@ -722,3 +723,18 @@ TEST_F(Peers, OffersOfAnotherPlayerOrOfNoFileAreRefused) {
 }
 
 }  // namespace
+
+TEST(RoomLobbyLogos, APlayersLogoIsTheLobbysFileBeginningWithItsName) {
+  std::vector<std::string>& names = theLobbyLink().logoNames;
+  const std::vector<std::string> kept = names;
+  names = {"anna\\..\\x.tga", "bert_logo.tga", "ANNA_1.tga", "anna.tga"};
+  struct Case {
+    const char* player;
+    const char* logo;
+  } cases[] = {{"Anna", "ANNA_1.tga"}, {"bert", "bert_logo.tga"}, {"Cora", ""}, {"", ""}, {nullptr, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player ? c.player : "null");
+    EXPECT_EQ(LobbyLogoOf(c.player), c.logo);
+  }
+  names = kept;
+}
