@@ -1,11 +1,14 @@
 #include "net/GameRoom.h"
 
 #include <algorithm>
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
 
 #include "core/GameState.h"
+#include "net/FileTransfer.h"
 #include "net/GameServer.h"
+#include "net/LobbyLink.h"
 #include "net/MapDescription.h"
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
@@ -71,26 +74,32 @@ std::string& theOwnLogoFile() {
   return file;
 }
 
-// STUB: the file transfer's name cleaning (FileTransfer.h) replaces this copy once it lands.
-std::string PlainLogoName(const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const bool dots = c == '.' && ((i + 1 < name.size() && name[i + 1] == '.') || (i > 0 && name[i - 1] == '.'));
-    out += c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || dots ? '_' : static_cast<char>(c);
-  }
-  return out.empty() ? "_" : out;
+const NetSaveInfo* RoomResumedSave() {
+  if (const NetSaveInfo* save = theResumedNetSave().get()) return save;
+  return theGameServer().IsLobbySession() ? theLobbyLink().resumeInfo.get() : nullptr;
+}
+
+std::string LobbyLogoOf(const char* name) {
+  const size_t n = name ? std::strlen(name) : 0;
+  if (n == 0) return {};
+  for (const std::string& logo : theLobbyLink().logoNames)
+    if (logo.size() >= n && strncasecmp(logo.c_str(), name, n) == 0 && IsPlainFileName(logo.data(), logo.size()))
+      return logo;
+  return {};
 }
 
 bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own) {
   std::string source = "data\\logos\\" + IslandPicture(player);
-  if (hasCustomLogo && !theGameServer().IsLobbySession()) {
+  if (hasCustomLogo && theGameServer().IsLobbySession()) {
+    const std::string logo = LobbyLogoOf(name);
+    if (!logo.empty()) source = std::string(FileTransfer::kCacheDir) + "\\" + logo;
+  } else if (hasCustomLogo) {
+    const std::string cached = FileTransfer::CachedLogoFileName(name);
     if (own && !theOwnLogoFile().empty() && IsPlainFileName(theOwnLogoFile().data(), theOwnLogoFile().size()))
       source = "data\\logos\\" + theOwnLogoFile();
-    else if (!own)
-      source = "data\\logos\\logocache\\" + PlainLogoName(name ? name : "") + "_KV4.tga";
+    else if (!own && !cached.empty())
+      source = std::string(FileTransfer::kCacheDir) + "\\" + cached;
   }
-  // STUB: a lobby game copies the player's named logo of the logo cache (the lobby link's list).
   const std::string target = "data\\temp\\" + IslandPicture(player);
   std::vector<uint8_t> bytes;
   if (!pfs::ReadFile(source.c_str(), &bytes)) {
@@ -124,6 +133,7 @@ GameRoom::GameRoom(int expected) : expectedPlayers(expected) {
   for (int p = 1; p < kPositions; ++p) slotTypes[p] = host && p < expectedPlayers ? kAwaiting : kNotUsed;
   slotTypes[0] = kHuman;
   for (int i = 0; i < 8; ++i) theRoomLogoFlags()[i] = 0;
+  fileTransfer = std::make_unique<FileTransfer>(FileTransfer::SessionLinks([this](int id) { return RowName(id); }));
 }
 
 GameRoom::~GameRoom() {
@@ -132,7 +142,7 @@ GameRoom::~GameRoom() {
 
 void GameRoom::Open() {
   opened = true;
-  const NetSaveInfo* save = theResumedNetSave().get();
+  const NetSaveInfo* save = RoomResumedSave();
   if (resumed && save) {
     GameServer& server = theGameServer();
     if (!FindMapDescription(server.missionName, &theMapDescription()))
@@ -167,12 +177,64 @@ void GameRoom::Redraw() {
   if (opened) RedrawGameRoomWindow(this);
 }
 
-// STUB: the file transfer of the custom logos (FileTransfer) answers these; until it is wired in,
-// no transfer runs and the file messages are dropped.
-bool GameRoom::TransferRunning() const { return false; }
-void GameRoom::DropTransfersOf(int) {}
+bool GameRoom::TransferRunning() const { return fileTransfer && fileTransfer->Busy(); }
+
+void GameRoom::DropTransfersOf(int id) {
+  if (fileTransfer) fileTransfer->DropPeer(id);
+}
+
 void GameRoom::HandleFileMessage(const uint8_t* message, int length, int sender) {
-  LogNet("\nWS: file message %d (%d bytes) from player %d; no file transfer", message[0], length, sender);
+  if (!fileTransfer) return;
+  if (message[0] == WSMSG_FILE_ACK) {
+    fileTransfer->HandleFileAck(message, length, sender);
+    return;
+  }
+  const int slot = fileTransfer->HandleFileChunk(message, length, sender);
+  if (slot < 0) return;
+  const std::vector<uint8_t>& data = fileTransfer->SlotData(slot);
+  std::string file;
+  if (!fileTransfer->StoreLogo(slot, data.data(), static_cast<int>(data.size()), &file)) return;
+  const int row = FindRow(slot);
+  if (row >= 0) ShowCachedLogo(row);
+  Redraw();
+}
+
+const char* GameRoom::RowName(int id) const {
+  const int row = FindRow(id);
+  return row >= 0 ? rows[row].name.c_str() : nullptr;
+}
+
+void GameRoom::ShowCachedLogo(int row) {
+  const std::string file = FileTransfer::CachedLogoFileName(rows[row].name.c_str());
+  if (file.empty()) return;
+  rows[row].logoDir = FileTransfer::kCacheDir;
+  rows[row].logoFile = file;
+}
+
+// WSMSG_LOGO_OFFER: a player's custom logo, taken from the cache when it holds it, else fetched.
+void GameRoom::TakeLogoOffer(const uint8_t* m, int length, int sender) {
+  const int player = m[2];
+  if (sender != 0 && sender != player) {
+    Drop("WSMSG_LOGO_OFFER for another player", length, sender);
+    return;
+  }
+  if (player == OwnId()) return;
+  const int32_t size = static_cast<int32_t>(GetNetU32(m + 4));
+  const uint8_t checksum = m[8];
+  logoChecksum[player] = checksum;
+  theRoomLogoFlags()[player] = 1;
+  const int row = FindRow(player);
+  if (row >= 0 && FileTransfer::HasCachedLogo(rows[row].name.c_str(), checksum, size)) {
+    ShowCachedLogo(row);
+    if (IsHost() && fileTransfer) {
+      const std::string path = std::string(FileTransfer::kCacheDir) + "\\" + rows[row].logoFile;
+      fileTransfer->LoadSlotFile(player, path.c_str());
+    }
+    Redraw();
+    return;
+  }
+  if (fileTransfer && fileTransfer->RequestFile(player, size) < 0)
+    LogNet("\nWS: The logo of player %d (%d bytes) is not fetched", player, static_cast<int>(size));
 }
 
 int GameRoom::FindRow(int id) const {
@@ -250,8 +312,10 @@ void GameRoom::OnPlayerName(const NetPlayerNameRecord& record) {
   if (id != OwnId() && !theGameServer().IsLobbySession()) {
     for (int p = 0; p < 8; ++p) {
       if (!theRoomLogoFlags()[p] || p == id) continue;
+      const size_t size = p == OwnId() ? fileTransfer->OwnData().size() : size_t(fileTransfer->ExpectedSize(p));
+      if (size == 0) continue;  // nothing here to pass on
       uint8_t m[kRoomLogoOfferSize] = {WSMSG_LOGO_OFFER, 0, static_cast<uint8_t>(p)};
-      // STUB: the file transfer gives the logo's size; until then the offer carries its checksum alone.
+      PutNetU32(m + 4, static_cast<uint32_t>(size));
       m[8] = logoChecksum[p];
       Send(m, sizeof m, id);
     }
@@ -306,15 +370,26 @@ int GameRoom::AddRow(const char* name, int id, int position) {
   r.computer = id >= kFirstComputerId;
   r.logoDir = "data\\logos";
   r.logoFile = "player0.tga";
-  // STUB: a lobby game shows the player's custom logo of "data\logos\logocache" whose name begins
-  // with the player's name (the lobby link's logo list).
+  const bool lobby = theGameServer().IsLobbySession();
+  if (lobby && !r.computer) {
+    const std::string logo = LobbyLogoOf(r.name.c_str());
+    if (!logo.empty()) {
+      r.logoDir = FileTransfer::kCacheDir;
+      r.logoFile = logo;
+      if (id >= 0 && id < 8) theRoomLogoFlags()[id] = 1;
+    }
+  }
 
   const bool own = !r.computer && id == OwnId();
   if (own) {
     ownRow = row;
     r.alliance = ownAlliance;
-    // STUB: a lobby game takes the lobby's island here and announces it (the lobby link's values).
-    const NetSaveInfo* save = theResumedNetSave().get();
+    if (lobby && IsHost() && theLobbyLink().ownIsland >= 0 && theLobbyLink().ownIsland < maxPlayers) {
+      ownIsland = theLobbyLink().ownIsland;
+      SetRowIsland(row, ownIsland);
+      SendOwnIsland();
+    }
+    const NetSaveInfo* save = RoomResumedSave();
     if (IsHost() && resumed && save) {
       ResumeComputerRows();
       ownIsland = save->ownId;
@@ -338,7 +413,7 @@ int GameRoom::AddRow(const char* name, int id, int position) {
 }
 
 void GameRoom::ResumeComputerRows() {
-  const NetSaveInfo* save = theResumedNetSave().get();
+  const NetSaveInfo* save = RoomResumedSave();
   if (!save) return;
   for (int i = 0; i < save->computerCount && i < NetSaveInfo::kMaxPlayers; ++i) {
     int position = -1;
@@ -581,14 +656,23 @@ void GameRoom::ChooseComputerIsland(int row, int island) {
 
 void GameRoom::ChooseLogo(const char* file) {
   if (!file || !*file || ownRow < 0) return;
+  const int own = OwnId();
+  const std::string path = std::string("data\\logos\\") + file;
+  if (own < 0 || own >= 8 || !IsPlainFileName(file, std::strlen(file)) || !fileTransfer ||
+      !fileTransfer->LoadOwnFile(path.c_str())) {
+    LogNet("\nWS: The logo %s cannot be offered", file);
+    return;
+  }
   ownLogoFile = file;
   theOwnLogoFile() = file;
   rows[ownRow].logoDir = "data\\logos";
   rows[ownRow].logoFile = file;
-  const int own = OwnId();
-  if (own >= 0 && own < 8) theRoomLogoFlags()[own] = 1;
-  // STUB: the file transfer loads the logo as the own file and offers it (WSMSG_LOGO_OFFER with
-  // its size and checksum); until then the choice stays on this machine.
+  theRoomLogoFlags()[own] = 1;
+  logoChecksum[own] = fileTransfer->OwnChecksum();
+  uint8_t m[kRoomLogoOfferSize] = {WSMSG_LOGO_OFFER, 0, static_cast<uint8_t>(own)};
+  PutNetU32(m + 4, static_cast<uint32_t>(fileTransfer->OwnData().size()));
+  m[8] = logoChecksum[own];
+  Send(m, sizeof m, CNetDriver::kToOthers);
   Redraw();
 }
 
@@ -683,7 +767,7 @@ void GameRoom::ApplySettings(const uint8_t* m, int length) {
     theMapDescription().mapName = map;
   }
   maxPlayers = theMapDescription().playerCount > 0 ? theMapDescription().playerCount : 8;
-  const NetSaveInfo* save = theResumedNetSave().get();
+  const NetSaveInfo* save = RoomResumedSave();
   if (resumed && save && ownRow >= 0) {
     islandsLocked = false;
     ownIsland = save->ownId;
@@ -692,7 +776,16 @@ void GameRoom::ApplySettings(const uint8_t* m, int length) {
     islandsLocked = true;
     if (save->ownAlliance == 1 && rows[ownRow].alliance != 1 && !server.IsLobbySession()) ToggleAlliance(ownRow);
   }
-  // STUB: a lobby game sets the own island to the lobby's island id here and announces it.
+  const LobbyLink& link = theLobbyLink();
+  if (server.IsLobbySession() && ownRow >= 0) {
+    if (link.ownIsland >= 0 && link.ownIsland < maxPlayers) {
+      const bool locked = islandsLocked;
+      islandsLocked = false;
+      ChooseIsland(link.ownIsland);
+      islandsLocked = locked;
+    }
+    rows[ownRow].alliance = ownAlliance;
+  }
   Redraw();
 }
 
@@ -857,8 +950,10 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
       rows[row].alliance = m[8];
       rows[row].island = m[9];
       LogNet("\nWS: Set alliance == %d to %s", m[8], rows[row].name.c_str());
-      // STUB: a known custom logo of the player (the logo cache) shows here in place of the island's.
-      SetDefaultLogo(row);
+      if (theRoomLogoFlags()[m[2]] && FileTransfer::HasCachedLogo(rows[row].name.c_str(), logoChecksum[m[2]]))
+        ShowCachedLogo(row);
+      else if (!theGameServer().IsLobbySession() || rows[row].logoDir != FileTransfer::kCacheDir)
+        SetDefaultLogo(row);
       Redraw();
       return;
     }
@@ -867,10 +962,7 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
         Drop("WSMSG_LOGO_OFFER malformed", length, sender);
         return;
       }
-      // STUB: the file transfer fetches the logo (cache, WSMSG_FILE_ACK, queue); until then the
-      // offer only marks the player's custom logo.
-      logoChecksum[m[2]] = m[8];
-      theRoomLogoFlags()[m[2]] = 1;
+      TakeLogoOffer(m, length, sender);
       return;
     case WSMSG_FILE_ACK:
     case WSMSG_FILE_CHUNK:
@@ -882,7 +974,7 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
 }
 
 void GameRoom::Step() {
-  // STUB: the file transfer's frame step (FileTransfer::Step) runs here once it is wired in.
+  if (fileTransfer) fileTransfer->Step();
 }
 
 // ---- Message boxes and the join check ----
@@ -912,7 +1004,7 @@ const char* NetMessageText(int index) {
 }
 
 int CheckSaveVersion(uint32_t a, uint32_t b, uint32_t c, const char* name) {
-  const NetSaveInfo* save = theResumedNetSave().get();
+  const NetSaveInfo* save = RoomResumedSave();
   LogNet("\nCheckSaveVersion:");
   LogNet("\n\tTest1: resume flag %u, saved game %s", c, save ? "resumed" : "none");
   if (!c) return save ? 0 : 1;

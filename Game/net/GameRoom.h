@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class FileTransfer;
 struct NetPlayerNameRecord;
 struct NetSaveInfo;
 
@@ -59,6 +60,8 @@ uint8_t* theRoomLogoFlags();
 
 // The saved network game being resumed (null when none); the menus set it.
 std::unique_ptr<NetSaveInfo>& theResumedNetSave();
+// The saved game the room resumes: the menus' one, else a lobby launch's (null when none).
+const NetSaveInfo* RoomResumedSave();
 
 class GameRoom {
  public:
@@ -153,6 +156,10 @@ class GameRoom {
   std::vector<ChatLine> chat;
   uint8_t logoChecksum[8] = {};
   std::string ownLogoFile;  // the own chosen logo of "data\logos"; empty: none
+  // The custom logos' transfer, created with the room (tests give it links of their own).
+  std::unique_ptr<FileTransfer> fileTransfer;
+  // The name on a player's row, null when the player has no row (the transfer's cache names).
+  const char* RowName(int id) const;
 
  protected:
   // The file transfer of the custom logos.
@@ -168,6 +175,8 @@ class GameRoom {
   void RefuseWhenFull();
   void SetRowIsland(int row, int island);
   void SetDefaultLogo(int row);
+  void ShowCachedLogo(int row);
+  void TakeLogoOffer(const uint8_t* m, int length, int sender);
   void AnnounceNewPlayer(int row, int to);
   void SendSettings(int to);
   void SendComputerRows(int to);
@@ -190,9 +199,9 @@ void DeleteGameRoom();
 // wider (one long word) is cut into pieces narrower than width - 12. measure gives a text's width.
 std::vector<std::string> WrapChatText(const std::string& text, int width, int (*measure)(const std::string&));
 
-// A remote player's name as a plain file name: separators, "..", ':' and control characters
-// become '_', so a name never leaves the logo cache. Empty names become "_".
-std::string PlainLogoName(const std::string& name);
+// In a lobby game: the lobby's logo of the cache whose file name begins with the player's name
+// (compared without case); empty when there is none.
+std::string LobbyLogoOf(const char* name);
 // Copies a player's logo for the mission to "data\temp\player<player>.tga": the default of the
 // player, the own chosen file of "data\logos" (own), or another player's "<name>_KV4.tga" of the
 // logo cache. False (logged) when the source cannot be read or the copy cannot be written.

@@ -707,6 +707,12 @@ void FromRoomMessages() {
   Seed("room_message", u32({112, 0}, 2, {7, 0, 0, 0}), toHost);
   Bytes chunk = {113, 0, 4, 0, 2, 0, 0, 0, 7, 0, 0, 0, 'T', 'G', 'A', 0};
   Seed("room_message", chunk, toClient);
+  // The file messages while a logo is being fetched (number 7): a chunk from its owner to the host,
+  // one passed on by the host to a client, a client asking the host for it, and the room stepping.
+  Bytes owned = {113, 0, 4, 0, 2, 0, 0, 0, 7, 0, 0, 0, 'T', 'G', 'A', 0};
+  Seed("room_message", owned, toHost | 32 | 64);
+  Seed("room_message", owned, toClient | 32);
+  Seed("room_message", u32({112, 0}, 2, {7, 0, 0, 0}), toHost | 32 | 64);
 }
 
 // A valid game message of every type 0-38 with a SafeID behind it, from player 1 to a client, and

@@ -2,12 +2,15 @@
 // rows (a host with seven clients, or a client among them), with no network. Nothing may crash,
 // read outside the message, or leave a row, slot type or island outside its table.
 // Input: a selector byte (bit 0: the room is the host's; bits 1-3: the sender's game id; bit 4: the
-// start was pressed), then the message.
+// start was pressed; bit 5: a logo of 3000 bytes is being fetched with number 7, on the host from
+// the sender, on a client player 2's from the host; bit 6: the room then steps three frames), then
+// the message. The file messages (112, 113) reach the room's live file transfer.
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "net/FileTransfer.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "net/MapDescription.h"
@@ -44,8 +47,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int id = 0; id < 8; ++id) room->rows[room->FindRow(id)].island = id;
   if (selector & 16) room->startPressed = 1;
+  FileTransfer& transfer = *room->fileTransfer;
+  const int own = host ? 0 : 3;
+  const int fetched = host ? sender : 2;
+  if ((selector & 32) && fetched != own && transfer.RequestFile(fetched, 3000) == 1)
+    transfer.sequences[own][fetched] = 7;
+  sent.clear();
   const std::vector<uint8_t> m = in.Rest();
   room->HandleMessage(m.data(), static_cast<int>(m.size()), sender);
+  if (selector & 64)
+    for (int frame = 0; frame < 3; ++frame) room->Step();
+  // What the transfer sent parses, and no slot holds more than it expects.
+  for (const GameServer::NetMessage& out : sent) {
+    const int n = static_cast<int>(out.bytes.size());
+    if (out.bytes.empty()) std::abort();
+    FileChunkRecord chunk;
+    FileAckRecord ack;
+    if (out.bytes[0] == WSMSG_FILE_CHUNK && !ParseFileChunk(out.bytes.data(), n, &chunk)) std::abort();
+    if (out.bytes[0] == WSMSG_FILE_ACK && !ParseFileAck(out.bytes.data(), n, &ack)) std::abort();
+  }
+  for (int slot = 0; slot < FileTransfer::kSlots; ++slot) {
+    if (transfer.Received(slot) > transfer.ExpectedSize(slot)) std::abort();
+    if (!transfer.SlotData(slot).empty() && transfer.SlotData(slot).size() != size_t(transfer.ExpectedSize(slot)))
+      std::abort();
+  }
   for (const GameRoom::Row& row : room->rows) {
     if (!row.valid) continue;
     if (row.alliance < 0 || row.alliance > 1 || row.island < 0 || row.island >= 8) std::abort();

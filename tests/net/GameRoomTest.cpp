@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "editor/EditorSaveDialog.h"
+#include "net/FileTransfer.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
+#include "net/LobbyLink.h"
 #include "net/MapDescription.h"
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
@@ -21,12 +25,7 @@
 
 namespace {
 
-// A room whose logo transfer can be said to run.
-struct TestRoom : GameRoom {
-  using GameRoom::GameRoom;
-  bool transfer = false;
-  bool TransferRunning() const override { return transfer; }
-};
+using TestRoom = GameRoom;
 
 struct Room : ::testing::Test {
   testsupport::LogCapture capture;
@@ -121,7 +120,7 @@ TEST_F(Room, CanStartAnswersTheFirstRuleBroken) {
     int result;
   };
   const Case cases[] = {
-      {"a logo transfer runs", [](Room& t) { t.room->transfer = true; }, 11},
+      {"a logo transfer runs", [](Room& t) { t.room->fileTransfer->RequestFile(1, 500); }, 11},
       {"a position awaits a player", [](Room& t) { t.room->SetSlotType(2, GameRoom::kAwaiting); }, 3},
       {"nobody in alliance 0",
        [](Room& t) {
@@ -551,3 +550,205 @@ TEST(RoomMessageBoxes, TextsByNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three rooms in one process, each in turn taking the session's part of its peer (host 0,
+// clients 1 and 2); what one sends is handed by the test to the others' message dispatch.
+struct Peers : Room {
+  testsupport::TempProgramDir dir;
+  uint32_t clock = 70000;
+  std::map<int, std::unique_ptr<GameRoom>> peers;
+  struct Delivery {
+    int from, to;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Delivery> delivered;
+
+  void As(int id) {
+    roster.ownId = id;
+    roster.serverId = 0;
+    theGameServer().SetServer(id == 0);
+  }
+  void Make(int id) {
+    As(id);
+    peers[id] = std::make_unique<GameRoom>(id == 0 ? 3 : 0);
+    GameRoom* r = peers[id].get();
+    FileTransfer::Links l = FileTransfer::SessionLinks([r](int p) { return r->RowName(p); });
+    l.now = [this] { return clock; };
+    l.callbacks = nullptr;
+    r->fileTransfer = std::make_unique<FileTransfer>(l);
+    const char* names[] = {"Hanna", "Anna", "Bert"};
+    for (int p = 0; p < 3; ++p) {
+      NetPlayerNameRecord rec{};
+      rec.name = names[p];
+      rec.id = p;
+      r->OnPlayerName(rec);
+    }
+  }
+  // Runs what a peer does, then hands out everything sent until nothing is left.
+  void Do(int id, const std::function<void(GameRoom&)>& action) {
+    std::deque<std::pair<int, GameServer::NetMessage>> queue;
+    auto collect = [&](int from) {
+      for (auto& m : sent) queue.emplace_back(from, m);
+      sent.clear();
+    };
+    sent.clear();
+    As(id);
+    action(*peers.at(id));
+    collect(id);
+    while (!queue.empty()) {
+      auto [from, m] = queue.front();
+      queue.pop_front();
+      std::vector<int> to;
+      if (m.destination == CNetDriver::kToOthers) {
+        for (auto& [p, unused] : peers)
+          if (p != from) to.push_back(p);
+      } else if (m.destination == CNetDriver::kToServer) {
+        to.push_back(0);
+      } else if (peers.count(m.destination)) {
+        to.push_back(m.destination);
+      }
+      for (int p : to) {
+        delivered.push_back({from, p, m.bytes});
+        As(p);
+        peers.at(p)->HandleMessage(m.bytes.data(), int(m.bytes.size()), from);
+        collect(p);
+      }
+    }
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock += 40;
+      for (auto& [id, r] : peers) Do(id, [](GameRoom& room) { room.Step(); });
+    }
+  }
+  int Chunks(int from, int to) const {
+    int n = 0;
+    for (const Delivery& d : delivered) n += d.from == from && d.to == to && d.bytes[0] == WSMSG_FILE_CHUNK;
+    return n;
+  }
+  void TearDown() override {
+    peers.clear();
+    Room::TearDown();
+  }
+};
+
+std::vector<uint8_t> Logo(int size) {
+  std::vector<uint8_t> b(size_t(size), 0);
+  for (int i = 0; i < size; ++i) b[size_t(i)] = uint8_t(i * 13 + i / 200);
+  return b;
+}
+
+TEST_F(Peers, AChosenLogoReachesTheHostInChunksAndIsPassedOnToTheThirdPeer) {
+  const std::vector<uint8_t> logo = Logo(2500);
+  dir.WriteFile("data/logos/mine.tga", logo);
+  for (int id = 0; id < 3; ++id) Make(id);
+  sent.clear();
+
+  Do(1, [](GameRoom& r) { r.ChooseLogo("mine.tga"); });
+  // The offer carries the size and the checksum, to everybody.
+  const uint8_t checksum = FileTransfer::Checksum8(logo.data(), logo.size());
+  int offers = 0;
+  for (const Delivery& d : delivered) {
+    if (d.bytes[0] != WSMSG_LOGO_OFFER) continue;
+    ++offers;
+    EXPECT_EQ(d.from, 1);
+    EXPECT_EQ(d.bytes[2], 1);
+    EXPECT_EQ(GetNetU32(d.bytes.data() + 4), 2500u);
+    EXPECT_EQ(d.bytes[8], checksum);
+  }
+  EXPECT_EQ(offers, 2);
+  // The host asks Anna, Bert asks the host.
+  ASSERT_EQ(peers[0]->fileTransfer->SendingSlot(1), -1);
+  EXPECT_EQ(peers[1]->fileTransfer->CurrentSendTarget(), 0);
+  EXPECT_EQ(peers[2]->fileTransfer->CurrentReceive(), 1);
+  EXPECT_EQ(peers[0]->fileTransfer->SendingSlot(2), 1);
+  As(0);
+  EXPECT_EQ(peers[0]->CanStart(), 11);
+
+  Frames(60);
+  EXPECT_EQ(Chunks(1, 0), 3);
+  EXPECT_EQ(Chunks(0, 2), 3);
+  EXPECT_EQ(Chunks(0, 1), 0);
+  EXPECT_EQ(dir.ReadFile("data/logos/logocache/Anna_KV4.tga"), std::string(logo.begin(), logo.end()));
+  for (int id : {0, 2}) {
+    SCOPED_TRACE(id);
+    const GameRoom::Row& row = peers[id]->rows[peers[id]->FindRow(1)];
+    EXPECT_EQ(row.logoDir, FileTransfer::kCacheDir);
+    EXPECT_EQ(row.logoFile, "Anna_KV4.tga");
+    EXPECT_FALSE(peers[id]->fileTransfer->Busy());
+    EXPECT_EQ(peers[id]->fileTransfer->SlotData(1), logo);
+  }
+  EXPECT_EQ(peers[1]->rows[peers[1]->ownRow].logoFile, "mine.tga");
+  As(0);
+  EXPECT_NE(peers[0]->CanStart(), 11);
+
+  // A cached logo offered again is taken from the cache: nothing more is asked.
+  const size_t before = delivered.size();
+  Do(1, [](GameRoom& r) { r.ChooseLogo("mine.tga"); });
+  for (size_t i = before; i < delivered.size(); ++i) EXPECT_NE(delivered[i].bytes[0], WSMSG_FILE_ACK);
+  EXPECT_FALSE(peers[0]->fileTransfer->Busy());
+  EXPECT_EQ(peers[0]->fileTransfer->SlotData(1), logo) << "the host holds it to pass on";
+}
+
+TEST_F(Peers, ARowRemovedDuringATransferDropsIt) {
+  dir.WriteFile("data/logos/mine.tga", Logo(4000));
+  for (int id = 0; id < 3; ++id) Make(id);
+  Do(1, [](GameRoom& r) { r.ChooseLogo("mine.tga"); });
+  Frames(8);
+  As(0);
+  ASSERT_TRUE(peers[0]->fileTransfer->Busy());
+  ASSERT_EQ(peers[0]->CanStart(), 11);
+  Do(0, [](GameRoom& r) { r.KickRow(r.FindRow(1)); });
+  EXPECT_TRUE(peers[0]->fileTransfer->SlotData(1).empty());
+  EXPECT_EQ(peers[0]->fileTransfer->SendingSlot(2), -1);
+  EXPECT_FALSE(peers[0]->fileTransfer->Busy());
+  EXPECT_NE(peers[0]->CanStart(), 11);
+  // Bert, told that Anna left, gives up her logo too.
+  ASSERT_LT(peers[2]->FindRow(1), 0);
+  EXPECT_FALSE(peers[2]->fileTransfer->Busy());
+}
+
+TEST_F(Peers, OffersOfAnotherPlayerOrOfNoFileAreRefused) {
+  dir.WriteFile("data/logos/mine.tga", Logo(100));
+  for (int id = 0; id < 3; ++id) Make(id);
+  // Bert speaks for Anna: dropped.
+  Do(2, [](GameRoom&) {
+    const uint8_t m[kRoomLogoOfferSize] = {WSMSG_LOGO_OFFER, 0, 1, 0, 100, 0, 0, 0, 7};
+    theGameServer().SendMessage(m, sizeof m, CNetDriver::kToServer);
+  });
+  EXPECT_FALSE(peers[0]->fileTransfer->Busy());
+  EXPECT_EQ(theRoomLogoFlags()[1], 0);
+  // A size no logo has is not fetched.
+  Do(1, [](GameRoom&) {
+    const uint8_t m[kRoomLogoOfferSize] = {WSMSG_LOGO_OFFER, 0, 1, 0, 0, 0, 0, 0x7F, 7};
+    theGameServer().SendMessage(m, sizeof m, CNetDriver::kToServer);
+  });
+  EXPECT_FALSE(peers[0]->fileTransfer->Busy());
+  // A logo that cannot be read or is no plain name is not offered.
+  const size_t before = delivered.size();
+  Do(1, [](GameRoom& r) {
+    r.ChooseLogo("none.tga");
+    r.ChooseLogo("../mine.tga");
+  });
+  EXPECT_EQ(delivered.size(), before);
+  EXPECT_EQ(peers[1]->rows[peers[1]->ownRow].logoFile, "player0.tga");
+}
+
+}  // namespace
+
+TEST(RoomLobbyLogos, APlayersLogoIsTheLobbysFileBeginningWithItsName) {
+  std::vector<std::string>& names = theLobbyLink().logoNames;
+  const std::vector<std::string> kept = names;
+  names = {"anna\\..\\x.tga", "bert_logo.tga", "ANNA_1.tga", "anna.tga"};
+  struct Case {
+    const char* player;
+    const char* logo;
+  } cases[] = {{"Anna", "ANNA_1.tga"}, {"bert", "bert_logo.tga"}, {"Cora", ""}, {"", ""}, {nullptr, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player ? c.player : "null");
+    EXPECT_EQ(LobbyLogoOf(c.player), c.logo);
+  }
+  names = kept;
+}
