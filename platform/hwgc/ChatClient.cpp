@@ -47,7 +47,8 @@ bool ChatClient::isLoggedIn() const {
 
 Tessera::String ChatClient::userKey() const {
   std::lock_guard<Tessera::Client> hold(const_cast<ChatClient&>(*this));
-  return key_;
+  // The socket closes before the disconnect handler forgets the session: no key once closed.
+  return isOpen() ? key_ : Tessera::String();
 }
 
 Tessera::String ChatClient::userName() const {
