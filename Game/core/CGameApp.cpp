@@ -380,6 +380,9 @@ int CGameApp::Run() {
 }
 
 int CGameApp::ExitInstance() {
+  // A network game still open when the window closes ends as the menus end it: the peers and the
+  // lobby are told, rather than left waiting for a player who is gone.
+  if (theGameServer().NetworkGameActive) theGameServer().EndSession();
   LogGeneral("Ending application\n");
   return 0;
 }

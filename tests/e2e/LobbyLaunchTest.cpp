@@ -1,12 +1,16 @@
 // The game as the lobby plug-in starts it: two programs, each in a program directory of its own with
 // its netgame.ini and its own loopback address, started with "-P netgame.ini -IP <lobby>", next to a
 // fake lobby endpoint of the test. Each reads its file and opens its session on its own: the host
-// listens, the guest connects to the first player's address. Logs and the endpoint's record of
-// datagrams: build/test-output/net/lobby/launch/.
+// listens, the guest connects to the first player's address, both meet in the room, the host's start
+// button takes both into the mission and closing the windows ends the game. Logs and the endpoint's
+// record of datagrams: build/test-output/net/lobby/launch/.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <chrono>
@@ -22,8 +26,15 @@
 #include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "support/OwnDisplay.h"
+#include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
+
+// Xlib's macros (None, Bool, Status) last, after every other header.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace {
 namespace lobbylaunch {
@@ -90,10 +101,123 @@ void StoreDisplaySettings(const fs::path& registry) {
   preg::SetRegistryDir("");
 }
 
-TEST(LobbyLaunch, EachGameReadsItsFileAndConnectsOnItsOwn) {
+// The game's window of process `pid` on the X display (its title and _NET_WM_PID); 0 when there is
+// none yet. The program's other windows (hidden helpers of the same process) have no title.
+Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
+  char* name = nullptr;
+  bool titled = false;
+  if (XFetchName(dpy, under, &name) && name) {
+    titled = std::strstr(name, "Korvane") != nullptr;
+    XFree(name);
+  }
+  const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (titled && pidAtom &&
+      XGetWindowProperty(dpy, under, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) ==
+          Success &&
+      data) {
+    const bool ours = format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+    XFree(data);
+    if (ours) return under;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+// A window may go at any time: its errors must not end the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// A left click through the XTest extension, loaded at run time (only its library is installed).
+struct XTestMouse {
+  using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
+  void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+  FakeButton button = lib ? reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent")) : nullptr;
+  ~XTestMouse() {
+    if (lib) dlclose(lib);
+  }
+  void Click(Display* dpy, Window win, int x, int y) {
+    XRaiseWindow(dpy, win);
+    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+    XWarpPointer(dpy, None, win, 0, 0, 0, 0, x, y);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    button(dpy, 1, True, 0);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    button(dpy, 1, False, 0);
+    XSync(dpy, False);
+  }
+};
+
+// The window's picture as 0xAARRGGBB rows; empty when it is not on screen.
+std::vector<uint32_t> GrabWindow(Display* dpy, Window win, int* width, int* height) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a) || a.map_state != IsViewable) return {};
+  XImage* img = XGetImage(dpy, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!img) return {};
+  std::vector<uint32_t> px(size_t(a.width) * size_t(a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const uint32_t r = uint32_t((p & img->red_mask) * 255 / img->red_mask);
+      const uint32_t g = uint32_t((p & img->green_mask) * 255 / img->green_mask);
+      const uint32_t b = uint32_t((p & img->blue_mask) * 255 / img->blue_mask);
+      px[size_t(y) * size_t(a.width) + size_t(x)] = 0xff000000u | r << 16 | g << 8 | b;
+    }
+  XDestroyImage(img);
+  *width = a.width;
+  *height = a.height;
+  return px;
+}
+
+// Writes the window's picture to `file`.
+void Picture(Display* dpy, Window win, const std::string& file) {
+  XRaiseWindow(dpy, win);
+  XSync(dpy, False);
+  int width = 0, height = 0;
+  const std::vector<uint32_t> shot = GrabWindow(dpy, win, &width, &height);
+  if (!shot.empty()) testsupport::WritePng(file, uint32_t(width), uint32_t(height), shot.data());
+}
+
+void CloseWindow(Display* dpy, Window win) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = win;
+  close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  XSendEvent(dpy, win, False, NoEventMask, &close);
+  XSync(dpy, False);
+}
+
+// The notification's type (the 16 bits after the first two).
+int DatagramType(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 ? bytes[2] | bytes[3] << 8 : -1; }
+
+TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
   const fs::path runDir = fs::path(pproc::ExecutableDir()) / ".." / "run";
   if (!fs::exists(runDir / "korvc") || !fs::exists(runDir / "data" / "system.fs"))
     GTEST_SKIP() << "korvc or the demo data is not built";
+  XTestMouse mouse;
+  if (!mouse.button) GTEST_SKIP() << "no XTest library";
+  // Both windows on a display of the test's own: no other run's window takes the click.
+  testsupport::OwnDisplay own;
+  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
+  const char* oldDisplay = std::getenv("DISPLAY");
+  const std::string keptDisplay = oldDisplay ? oldDisplay : "";
+  setenv("DISPLAY", own.name().c_str(), 1);
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  XSetErrorHandler(&IgnoreXError);
+
   const fs::path out = testsupport::TestOutputDir("net/lobby/launch");
   testsupport::TempProgramDir root;
   const uint32_t ip[2] = {BlockIp(40), BlockIp(41)};
@@ -120,36 +244,80 @@ TEST(LobbyLaunch, EachGameReadsItsFileAndConnectsOnItsOwn) {
       record.push_back({from, std::vector<uint8_t>(buffer, buffer + n)});
     }
   });
+  // True once the endpoint has a datagram of the type from each game; gives up after the time.
+  auto waitForType = [&](int type, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      bool seen[2] = {false, false};
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const auto& [from, bytes] : record)
+          for (int id = 0; id < 2; ++id) seen[id] = seen[id] || (from.ip == ip[id] && DatagramType(bytes) == type);
+      }
+      if (seen[0] && seen[1]) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
 
   pproc::Process procs[2];
   fs::path dirs[2];
   const std::string endpoint = pnet::IpText(lobbyAt.ip) + ":" + std::to_string(lobbyAt.port);
+  setenv("KORVANE_LOG_STDERR", "1", 1);  // the log's lines on stderr as they are written
   for (int id = 0; id < 2; ++id) {
     dirs[id] = fs::path(root.path()) / (id == 0 ? "host" : "guest");
-    fs::create_directories(dirs[id] / "data");
+    fs::create_directories(dirs[id]);
     fs::copy_file(runDir / "korvc", dirs[id] / "korvc");
-    fs::copy_file(runDir / "data" / "system.fs", dirs[id] / "data" / "system.fs");
+    // The archive and what is read beside it (map descriptions among them).
+    fs::copy(runDir / "data", dirs[id] / "data", fs::copy_options::recursive);
     std::ofstream(dirs[id] / "netgame.ini", std::ios::binary) << NetGameIni(id == 0, ip[0], ip[1]);
     StoreDisplaySettings(dirs[id] / "registry");
     setenv("KORVANE_REGISTRY_DIR", (dirs[id] / "registry").c_str(), 1);
     setenv("KORVANE_NET_ADDRESS", pnet::IpText(ip[id]).c_str(), 1);
     setenv("KORVANE_NO_SHELL", "1", 1);
     setenv("KORVANE_NO_DIALOGS", "1", 1);
-    ASSERT_TRUE(pproc::Start((dirs[id] / "korvc").string(), {"-P", "netgame.ini", "-IP", endpoint}, dirs[id].string(),
-                             &procs[id]));
+    ASSERT_TRUE(pproc::Start("/bin/bash", {"-c", "exec ./korvc -P netgame.ini -IP " + endpoint + " 2>stderr.txt"},
+                             dirs[id].string(), &procs[id]));
   }
-  for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_NET_ADDRESS"}) unsetenv(v);
-  bool up = true;
+  for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_NET_ADDRESS", "KORVANE_LOG_STDERR"}) unsetenv(v);
+  const std::string err[2] = {(dirs[0] / "stderr.txt").string(), (dirs[1] / "stderr.txt").string()};
+  const int kWaitMs = testsupport::kStartupTimeoutMs;
+
+  // The room: the host has the guest's row with the guest's alliance (1, from its file).
+  const bool met =
+      testsupport::WaitForTextWhileRunning(procs[0], err[0], "WS: Receive WSMSG_CHNG_ALLIANCE from == 1 , alliance = 1",
+                                           kWaitMs) &&
+      testsupport::WaitForTextWhileRunning(procs[1], err[1], "WS: Receive WSMSG_CHNG_ALLIANCE from == 0", kWaitMs) &&
+      testsupport::WaitForTextWhileRunning(procs[0], err[0], "crBeginFrame: used ", kWaitMs);
+  Window win[2] = {0, 0};
+  for (int tries = 0; met && tries < 100 && !(win[0] && win[1]); ++tries) {
+    for (int id = 0; id < 2; ++id)
+      if (!win[id]) win[id] = FindGameWindow(dpy, DefaultRootWindow(dpy), procs[id].pid);
+    if (!(win[0] && win[1])) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (win[0]) Picture(dpy, win[0], (out / "host_room.png").string());
+  // The host's start button (720, 688 to 850, 728 on the 1024 x 768 grid) on its 640 x 480 window.
+  // A click that went nowhere (the window not yet taking input) is given again.
+  bool started = false;
+  for (int tries = 0; win[0] && tries < 10 && !started && pproc::IsRunning(procs[0]); ++tries) {
+    mouse.Click(dpy, win[0], 785 * 640 / 1024, 708 * 480 / 768);
+    started = testsupport::WaitForTextWhileRunning(procs[0], err[0], "GS: the room starts with 2 players", 5000);
+  }
+  // Both set up the mission and report it to the lobby.
+  const bool running = started && waitForType(600, 4 * kWaitMs);
   for (int id = 0; id < 2; ++id)
-    up = up && testsupport::WaitForPathWhileRunning(procs[id], (dirs[id] / "save" / "save0010").string(),
-                                                    testsupport::kStartupTimeoutMs);
-  // A few seconds of frames: the pump's connection steps.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+    if (win[id]) Picture(dpy, win[id], (out / (id == 0 ? "host_end.png" : "guest_end.png")).string());
+  // Closing the windows ends the game, each program telling the lobby.
+  for (int id = 0; id < 2; ++id)
+    if (win[id]) CloseWindow(dpy, win[id]);
   int codes[2];
-  for (int id = 0; id < 2; ++id) {
-    if (procs[id].pid > 0 && pproc::IsRunning(procs[id])) kill(procs[id].pid, SIGTERM);
-    codes[id] = testsupport::WaitOrKill(&procs[id], testsupport::kEndTimeoutMs);
-  }
+  for (int id = 0; id < 2; ++id) codes[id] = testsupport::WaitOrKill(&procs[id], testsupport::kEndTimeoutMs);
+  const bool ended = running && waitForType(2001, 10000);
+  XCloseDisplay(dpy);
+  if (keptDisplay.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", keptDisplay.c_str(), 1);
   stop = true;
   listener.join();
   lobbyStack.Close(lobbySocket);
@@ -157,25 +325,50 @@ TEST(LobbyLaunch, EachGameReadsItsFileAndConnectsOnItsOwn) {
   std::ofstream lines(out / "lobby_datagrams.txt");
   for (const auto& [from, bytes] : record)
     lines << "from " << pnet::IpText(from.ip) << ":" << from.port << " bytes " << bytes.size() << " type "
-          << (bytes.size() >= 4 ? bytes[2] | bytes[3] << 8 : -1) << "\n";
+          << DatagramType(bytes) << "\n";
   lines.close();
   std::string net[2];
   for (int id = 0; id < 2; ++id) {
     const std::string name = id == 0 ? "host" : "guest";
+    if (fs::exists(dirs[id] / "stderr.txt"))
+      fs::copy_file(dirs[id] / "stderr.txt", out / (name + "_stderr.txt"), fs::copy_options::overwrite_existing);
     for (const char* log : {"net.log", "log.log"})
-      fs::copy_file(dirs[id] / "logs" / log, out / (name + "_" + log), fs::copy_options::overwrite_existing);
+      if (fs::exists(dirs[id] / "logs" / log))
+        fs::copy_file(dirs[id] / "logs" / log, out / (name + "_" + log), fs::copy_options::overwrite_existing);
     net[id] = ReadText(dirs[id] / "logs" / "net.log");
   }
-  ASSERT_TRUE(up) << net[0] << "\n" << net[1];
+  ASSERT_TRUE(met) << net[0] << "\n" << net[1];
   for (int id = 0; id < 2; ++id) {
     SCOPED_TRACE(id == 0 ? "host" : "guest");
+    EXPECT_NE(win[id], 0u) << "no game window on the display";
     EXPECT_EQ(codes[id], 0);
     EXPECT_NE(net[id].find("\nLobby: Number of players = 2"), std::string::npos) << net[id];
     EXPECT_NE(net[id].find("\nLOBBY: MyLobby ID = " + std::to_string(1000 + id)), std::string::npos) << net[id];
   }
   EXPECT_NE(net[0].find("\nLOBBY: Server listening !"), std::string::npos) << net[0];
   EXPECT_NE(net[1].find("\nLOBBY: Trying connect to " + pnet::IpText(ip[0]) + "!"), std::string::npos) << net[1];
-  // Whatever reached the lobby came from the two games, as notifications of 24 bytes.
+  EXPECT_TRUE(started) << "the host's start button did not start the room (see " << out.string() << ")";
+  EXPECT_TRUE(running) << "not both games reported status 600 (see " << out.string() << "/lobby_datagrams.txt)";
+  EXPECT_TRUE(ended) << "not both games reported the end, 2001 (see " << out.string() << "/lobby_datagrams.txt)";
+  // Whatever reached the lobby came from the two games, as notifications of 24 bytes; each game
+  // reported its status once, with its own lobby id, before its end.
+  for (int id = 0; id < 2; ++id) {
+    int status = 0, endAt = -1, statusAt = -1, at = 0;
+    for (const auto& [from, bytes] : record) {
+      ++at;
+      if (from.ip != ip[id] || bytes.size() != 24) continue;
+      if (DatagramType(bytes) == 600) {
+        ++status;
+        statusAt = at;
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + 20, 4);
+        EXPECT_EQ(value, uint32_t(1000 + id));
+      }
+      if (DatagramType(bytes) == 2001) endAt = at;
+    }
+    EXPECT_EQ(status, 1) << "game " << id;
+    EXPECT_LT(statusAt, endAt) << "game " << id;
+  }
   for (const auto& [from, bytes] : record) {
     EXPECT_TRUE(from.ip == ip[0] || from.ip == ip[1]) << pnet::IpText(from.ip);
     EXPECT_EQ(bytes.size(), 24u);
