@@ -31,9 +31,17 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "e2e/GameWindows.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using e2ewin::FindGameWindow;
+using e2ewin::GrabWindow;
+using e2ewin::IgnoreXError;
+using e2ewin::XTestMouse;
+
 
 const char* kSettings = "Software\\Harwick\\Korvane-TVC-VARiza\\Settings";
 
@@ -312,42 +320,6 @@ TEST_F(GameProgram, AFullDiskEndsStartupWithTheFileNamed) {
   EXPECT_FALSE(fs::exists(file));
 }
 
-// The window process `pid` shows on the X display (its _NET_WM_PID), with the game's title; 0
-// when there is none. Other runs of the game may share the display.
-Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
-  char* name = nullptr;
-  if (XFetchName(dpy, under, &name) && name) {
-    const bool titled = std::strstr(name, "Korvane") != nullptr;
-    XFree(name);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, left = 0;
-    unsigned char* data = nullptr;
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
-    bool ours = false;
-    if (titled && pidAtom &&
-        XGetWindowProperty(dpy, under, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) ==
-            Success &&
-        data) {
-      ours = format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-      XFree(data);
-    }
-    if (ours) return under;
-  }
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
-    if (children) XFree(children);
-  }
-  return found;
-}
-
-// A window of another run may go at any time: its errors must not end the test (Xlib's own
-// handler exits the process and leaves the game running).
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
 // Keys through the XTest extension, loaded at run time (only its library is installed).
 struct XTest {
   using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
@@ -441,27 +413,6 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
                      << err.substr(attempt > 4000 ? attempt - 4000 : 0);
 }
 
-// The game window's client area as ARGB pixels, rows top-down; empty when it cannot be read.
-std::vector<uint32_t> GrabWindow(Display* dpy, Window win, int* width, int* height) {
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(dpy, win, &a) || a.map_state != IsViewable) return {};
-  XImage* img = XGetImage(dpy, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-  if (!img) return {};
-  std::vector<uint32_t> px(size_t(a.width) * size_t(a.height));
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const unsigned long p = XGetPixel(img, x, y);
-      const uint32_t r = uint32_t((p & img->red_mask) * 255 / img->red_mask);
-      const uint32_t g = uint32_t((p & img->green_mask) * 255 / img->green_mask);
-      const uint32_t b = uint32_t((p & img->blue_mask) * 255 / img->blue_mask);
-      px[size_t(y) * size_t(a.width) + size_t(x)] = 0xff000000u | r << 16 | g << 8 | b;
-    }
-  XDestroyImage(img);
-  *width = a.width;
-  *height = a.height;
-  return px;
-}
-
 // The demo arrow's fill in either of its two frames (0xffff00ff, 0xffe000e0).
 bool ArrowFill(uint32_t argb) {
   const uint32_t r = argb >> 16 & 0xff, g = argb >> 8 & 0xff, b = argb & 0xff;
@@ -534,31 +485,6 @@ TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
   EXPECT_EQ(height, 480);
   for (const Spot& s : spots) EXPECT_TRUE(s.seen) << "no cursor at " << s.x << ", " << s.y << " (see build/test-output/gui)";
 }
-
-// Mouse clicks through the XTest extension, loaded at run time.
-struct XTestMouse {
-  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-  using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
-  void* lib = dlopen("libXtst.so.6", RTLD_NOW);
-  FakeMotion motion = lib ? reinterpret_cast<FakeMotion>(dlsym(lib, "XTestFakeMotionEvent")) : nullptr;
-  FakeButton button = lib ? reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent")) : nullptr;
-  ~XTestMouse() {
-    if (lib) dlclose(lib);
-  }
-  void Click(Display* dpy, Window win, int x, int y) {
-    XRaiseWindow(dpy, win);
-    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-    XWarpPointer(dpy, None, win, 0, 0, 0, 0, x, y);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    button(dpy, 1, True, 0);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    button(dpy, 1, False, 0);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
-};
 
 // The demo logo's flat middle (mkdemo's kDemoLogoColour 0xE08020) within a filter's tolerance.
 bool LogoColour(uint32_t p) {

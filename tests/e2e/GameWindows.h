@@ -1,0 +1,101 @@
+#pragma once
+// The game's window on an X display, for the tests that run the program: finding it, its picture
+// and clicks through the XTest extension.
+#include <dlfcn.h>
+#include <sys/types.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace e2ewin {
+
+// The window process `pid` shows on the X display (its _NET_WM_PID), with the game's title; 0
+// when there is none. Other runs of the game may share the display.
+inline Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
+  char* name = nullptr;
+  if (XFetchName(dpy, under, &name) && name) {
+    const bool titled = std::strstr(name, "Korvane") != nullptr;
+    XFree(name);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
+    bool ours = false;
+    if (titled && pidAtom &&
+        XGetWindowProperty(dpy, under, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) ==
+            Success &&
+        data) {
+      ours = format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+      XFree(data);
+    }
+    if (ours) return under;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+// A window of another run may go at any time: its errors must not end the test (Xlib's own
+// handler exits the process and leaves the game running).
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The game window's client area as ARGB pixels, rows top-down; empty when it cannot be read.
+inline std::vector<uint32_t> GrabWindow(Display* dpy, Window win, int* width, int* height) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a) || a.map_state != IsViewable) return {};
+  XImage* img = XGetImage(dpy, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!img) return {};
+  std::vector<uint32_t> px(size_t(a.width) * size_t(a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const uint32_t r = uint32_t((p & img->red_mask) * 255 / img->red_mask);
+      const uint32_t g = uint32_t((p & img->green_mask) * 255 / img->green_mask);
+      const uint32_t b = uint32_t((p & img->blue_mask) * 255 / img->blue_mask);
+      px[size_t(y) * size_t(a.width) + size_t(x)] = 0xff000000u | r << 16 | g << 8 | b;
+    }
+  XDestroyImage(img);
+  *width = a.width;
+  *height = a.height;
+  return px;
+}
+
+// Mouse clicks through the XTest extension, loaded at run time.
+struct XTestMouse {
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
+  void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+  FakeMotion motion = lib ? reinterpret_cast<FakeMotion>(dlsym(lib, "XTestFakeMotionEvent")) : nullptr;
+  FakeButton button = lib ? reinterpret_cast<FakeButton>(dlsym(lib, "XTestFakeButtonEvent")) : nullptr;
+  ~XTestMouse() {
+    if (lib) dlclose(lib);
+  }
+  void Click(Display* dpy, Window win, int x, int y) {
+    XRaiseWindow(dpy, win);
+    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+    XWarpPointer(dpy, None, win, 0, 0, 0, 0, x, y);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    button(dpy, 1, True, 0);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    button(dpy, 1, False, 0);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+};
+
+}  // namespace e2ewin
