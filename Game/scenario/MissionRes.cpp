@@ -24,6 +24,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/LoadingScreen.h"
+#include "services/GameConstants.h"
 #include "services/CLogManager.h"
 #include "services/DefFileParser.h"
 #include "services/FileLibrary.h"
@@ -746,7 +747,9 @@ int LoadMissionDefFile(const char* mission_dir) {
   st.techLimitComputer.clear();
   for (int i = 0; i < PlayerTable::kPlayers; ++i)
     if (PlayerRecord* p = thePlayerTable().get(i)) {
-      p->min_turn_time = p->max_turn_time = 0;
+      // A mission without its own turn-time limits plays with the game's.
+      p->min_turn_time = static_cast<unsigned>(std::max(0, MinimumTurnTime));
+      p->max_turn_time = static_cast<unsigned>(std::max(0, MaximumTurnTime));
       p->mission_flags[0] = 0;
       p->average_level_set = p->average_upgrade_set = 0;
       p->average_level = p->average_upgrade = 0;

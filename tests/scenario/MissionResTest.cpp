@@ -160,6 +160,9 @@ TEST_F(MissionRes, MissionDefPlayersFlagsAndLimits) {
   EXPECT_EQ(theGrid->limit_border[3], 20);
   EXPECT_EQ(P(3).min_turn_time, 30u);
   EXPECT_EQ(P(3).max_turn_time, 90u);
+  // A player without its own limits takes the game's (a limit of 0 would end every turn at once).
+  EXPECT_EQ(P(0).min_turn_time, 120u);
+  EXPECT_EQ(P(0).max_turn_time, 600u);
   EXPECT_EQ(P(3).average_level_set, 1);
   EXPECT_EQ(P(3).average_level, 2);
   EXPECT_EQ(theAITSettings().values[2][AITSettings::kMaxUnitCount], 40);
