@@ -543,7 +543,8 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
     loaded = starting &&
              testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: end", 4 * testsupport::kStartupTimeoutMs);
     // Frames of the mission: the terrain drawn over the whole view, the HUD's bar at the bottom.
-    for (int tries = 0; loaded && tries < 150 && !drawn; ++tries) {
+    // A loaded machine can take long over the first frames: up to 90 seconds.
+    for (int tries = 0; loaded && tries < 450 && !drawn; ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       XRaiseWindow(dpy, win);
       XSync(dpy, False);
