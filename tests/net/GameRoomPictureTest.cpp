@@ -3,6 +3,7 @@
 // build/test-output/net/room/room.png.
 #include <gtest/gtest.h>
 
+#include "support/SkirmishRoom.h"
 #include "gui/GuiPictureFixture.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
@@ -26,12 +27,7 @@ struct RoomPicture : guitest::GuiPicture {
     gs.recordMessages = &sent;
     gs.SetServer(true);
     gs.Session().roomPhase = true;
-    MapDescription& map = theMapDescription();
-    map.Clear();
-    map.mapName = "Skirmish";
-    map.setName = "multi";
-    map.playerCount = 4;
-    map.islandNames = {"North cape", "South", "East bay", "West hill", "", "", "", ""};
+    testsupport::DescribeSkirmishMap();
   }
   void TearDown() override {
     DeleteGameRoom();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SkirmishRoom.h"
 #include "editor/EditorSaveDialog.h"
 #include "net/FileTransfer.h"
 #include "net/GameRoom.h"
@@ -46,12 +47,7 @@ struct Room : ::testing::Test {
     gs.recordMessages = &sent;
     gs.roster = &roster;
     gs.Session().roomPhase = true;
-    MapDescription& map = theMapDescription();
-    map.Clear();
-    map.mapName = "Skirmish";
-    map.setName = "multi";
-    map.playerCount = 4;
-    map.islandNames = {"North cape", "South", "East bay", "West hill", "", "", "", ""};
+    testsupport::DescribeSkirmishMap();
     theResumedNetSave().reset();
   }
   void TearDown() override {

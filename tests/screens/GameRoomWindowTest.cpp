@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SkirmishRoom.h"
 #include "gui/GuiMessageBox.h"
 #include "gui/WidgetFixture.h"
 #include "net/GameRoom.h"
@@ -32,12 +33,7 @@ struct RoomWindow : guitest::WidgetFixture {
     gs.recordMessages = &sent;
     gs.roster = &roster;
     gs.Session().roomPhase = true;
-    MapDescription& map = theMapDescription();
-    map.Clear();
-    map.mapName = "Skirmish";
-    map.setName = "multi";
-    map.playerCount = 4;
-    map.islandNames = {"North cape", "South", "East bay", "West hill", "", "", "", ""};
+    testsupport::DescribeSkirmishMap();
     theResumedNetSave().reset();
   }
   void TearDown() override {
