@@ -768,6 +768,8 @@ void GameRoom::ApplySettings(const uint8_t* m, int length) {
   }
   maxPlayers = theMapDescription().playerCount > 0 ? theMapDescription().playerCount : 8;
   const NetSaveInfo* save = RoomResumedSave();
+  // A client learns here that the host resumes a save: the join check let it in with its own.
+  if (m[10] && save) resumed = true;
   if (resumed && save && ownRow >= 0) {
     islandsLocked = false;
     ownIsland = save->ownId;

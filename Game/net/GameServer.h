@@ -140,6 +140,8 @@ class GameServer : public CNetDriver {
   void ForwardPlayerInfos();
   // The server's start of loading: KVMSG_LoadMission to all, then its own mission start.
   void SendLoadMission();
+  // A resumed game whose save cannot be loaded after all: the session ends.
+  void EndResumedSession();
   // After the trees are built: a network game's technology level list, or the mission's limit
   // files in single play.
   void ApplyTechnologyLists();

@@ -1,5 +1,6 @@
 // A network session from opening to closing: the room's slots, the join handshake, and the
 // receivers of the mission start's messages.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "net/LobbyLink.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
+#include "scenario/MissionServices.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
@@ -24,16 +26,29 @@ namespace {
 
 constexpr uint32_t kNoDefeat = 0xFFFFFFFFu;
 
-// A resumed game loads its save in place of the mission: true when one was resumed.
-bool LoadResumedSave() {
+// A resumed game loads its save in place of the session's mission. LoadGame copies it into
+// "save\work" and names its scenario and mission, which become the session's; the network start
+// then loads them as it would the session's mission (the menus' start request would wait for an
+// idle frame, which a peer waiting in the pump never runs, and start a single game). 0 when no
+// save is resumed, 1 when the save is ready in `work`, -1 when it cannot be loaded (logged).
+int PrepareResumedSave(std::string* work) {
   std::unique_ptr<NetSaveInfo>& save = theResumedNetSave();
-  if (!save) return false;
+  if (!save) return 0;
   const std::string name = save->saveName;
   save.reset();
   const std::string dir = "save\\network\\" + name;
-  if (!IsPlainSaveName(name) || LoadGame(dir.c_str()) != 0)
+  if (!IsPlainSaveName(name) || LoadGame(dir.c_str()) != 0) {
     LogNet("\nGS: the saved game \"%s\" cannot be loaded", name.c_str());
-  return true;
+    return -1;
+  }
+  MissionLoaderState& ml = theMissionLoader();
+  ml.startRequested = false;
+  GameServer& server = theGameServer();
+  std::snprintf(server.scenarioName, sizeof server.scenarioName, "%s", ml.scenario.c_str());
+  std::snprintf(server.missionName, sizeof server.missionName, "%s", ml.mission.c_str());
+  *work = ml.saveName;
+  ml.saveName.clear();
+  return 1;
 }
 
 }  // namespace
@@ -198,11 +213,24 @@ void GameServer::ForwardPlayerInfos() {
 }
 
 void GameServer::SendLoadMission() {
+  ClearScenarioState();
+  // A resumed save is copied before the clients hear of the load: the copy pumps the network, and
+  // their loading reports count only once the start waits for them.
+  std::string work;
+  const int resumed = PrepareResumedSave(&work);
+  if (resumed < 0) {
+    EndResumedSession();
+    return;
+  }
   const uint8_t m[4] = {KVMSG_LoadMission, 0, 0, 0};
   SendMessage(m, sizeof m, kToOthers);
-  ClearScenarioState();
-  if (LoadResumedSave()) return;
-  StartMission(nullptr, nullptr, nullptr);
+  StartMission(nullptr, nullptr, resumed ? work.c_str() : nullptr);
+}
+
+void GameServer::EndResumedSession() {
+  Log("\nGS: The saved game cannot be loaded; the session ends");
+  EndSession();
+  theGameState = GS_MainMenu;
 }
 
 int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
@@ -274,8 +302,13 @@ int GameServer::OnLoadMission(const uint8_t*, int, int sender) {
   // The load messages come once; a start in progress goes on.
   if (startingMission_ || missionRunning) return 0;
   ClearScenarioState();
-  if (LoadResumedSave()) return 0;
-  StartMission(nullptr, nullptr, nullptr);
+  std::string work;
+  const int resumed = PrepareResumedSave(&work);
+  if (resumed < 0) {
+    EndResumedSession();
+    return 0;
+  }
+  StartMission(nullptr, nullptr, resumed ? work.c_str() : nullptr);
   return 0;
 }
 

@@ -166,8 +166,11 @@ int GameServer::OnChangeWeather(const uint8_t* m, int, int sender) {
     return 0;
   }
   gs.key_start = theEngineServices().GetGameTime();
-  // The newest record of a full table pushes the oldest out.
-  if (k == gs.key_capacity - 1 && gs.key_count == gs.key_capacity) gs.ShiftKeys();
+  // The newest record of a full table pushes the oldest out. The whole table sent again (a resumed
+  // game's start, whose table came full from the save) ends with the last record it already has.
+  if (k == gs.key_capacity - 1 && gs.key_count == gs.key_capacity &&
+      rec.startTime > gs.keys[static_cast<size_t>(k)].startTime)
+    gs.ShiftKeys();
   if (k >= gs.key_count) gs.key_count = k + 1;
   gs.keys[static_cast<size_t>(k)] = rec;
   // The server drew this key's forecast at the same index, from the same record.

@@ -339,6 +339,9 @@ static void ResumeAsHost(const NetSaveInfo& info) {
   server.techLevel = info.techLevel;
   theGameOptions().mpGameSpeed = info.gameSpeed;
   server.ownAlliance = info.ownAlliance;
+  // The clients learn from these names that the save, not a map, is loaded.
+  CopyName(server.scenarioName, "Saved Game");
+  CopyName(server.missionName, info.saveName);
   StartHosting(info.ownName.c_str());
   LeaveMenuForRoom();
   GameRoom* room = link.CreateGameRoom(info.playerCount);

@@ -473,6 +473,53 @@ TEST_F(Room, AClientTakesTheSettingsAndTheMap) {
   EXPECT_EQ(room->rows[Row(1)].island, 3);
 }
 
+// A resumed game: the host's room brings back the saved computer player on its saved id and
+// alliance and takes its own saved id as island; a client, which learns of the resume from the
+// settings, takes its saved id and alliance. Neither may choose another island.
+TEST_F(Room, AResumedRoomGivesEveryPlayerItsSavedPlace) {
+  auto save = std::make_unique<NetSaveInfo>();
+  save->saveName = "skirmish";
+  save->playerCount = 3;
+  save->computerCount = 1;
+  save->computers[0] = {3, 1};
+  save->ownId = 2;
+  save->ownAlliance = 0;
+  theResumedNetSave() = std::move(save);
+  roster.ownId = roster.serverId = 0;
+  theGameServer().SetServer(true);
+  room = std::make_unique<TestRoom>(3);
+  room->resumed = true;
+  Join("Hanna", 0);
+  EXPECT_EQ(room->rows[Row(0)].island, 2);
+  const int computer = Row(GameRoom::kFirstComputerId);
+  ASSERT_GE(computer, 0);
+  EXPECT_EQ(room->rows[computer].island, 3);
+  EXPECT_EQ(room->rows[computer].alliance, 1);
+  ASSERT_FALSE(SentOfType(WSMSG_CHNG_PLAYER).empty());
+  const std::vector<uint8_t> last = SentOfType(WSMSG_CHNG_PLAYER).back().bytes;
+  EXPECT_EQ(last[2], 1);  // alliance
+  EXPECT_EQ(last[3], 3);  // island: the saved id
+  room->ChooseIsland(1);
+  EXPECT_EQ(room->rows[Row(0)].island, 2);
+
+  theResumedNetSave()->ownId = 1;
+  theResumedNetSave()->ownAlliance = 1;
+  sent.clear();
+  Client(1);
+  ASSERT_FALSE(room->resumed);
+  std::vector<uint8_t> m = {WSMSG_SETTINGS, 0, 8, 1, 5, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  const std::string name = "skirmish";
+  m.insert(m.end(), name.begin(), name.end());
+  Receive(m, 0);
+  EXPECT_TRUE(room->resumed);
+  EXPECT_EQ(room->rows[Row(1)].island, 1);
+  EXPECT_EQ(room->rows[Row(1)].alliance, 1);
+  ASSERT_EQ(SentOfType(WSMSG_CHNG_ISLAND).size(), 1u);
+  EXPECT_EQ(SentOfType(WSMSG_CHNG_ISLAND)[0].bytes[2], 1);
+  room->ChooseIsland(2);
+  EXPECT_EQ(room->rows[Row(1)].island, 1);
+}
+
 }  // namespace
 
 namespace {

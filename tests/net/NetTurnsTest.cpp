@@ -398,6 +398,12 @@ TEST_F(NetWeather, AClientMirrorsShiftsReconnectionsAndRefusesAnIndexPastItsTabl
   EXPECT_EQ(w.key_count, 4);
   EXPECT_EQ(w.keys[0].startTime, 200.0f);
   EXPECT_EQ(w.keys[3].startTime, 290.0f);
+  // A resumed game's table comes full from the save, and the server sends it whole again at the
+  // start: its last record, already there, shifts nothing.
+  for (int i = 0; i < 4; ++i) Dispatch(Message(Key(200.0f + 30.0f * i, 2), i), 0);
+  EXPECT_EQ(w.key_count, 4);
+  EXPECT_EQ(w.keys[0].startTime, 200.0f);
+  EXPECT_EQ(w.keys[3].startTime, 290.0f);
 }
 
 // A new server plays on alone while the others reconnect: the records it makes meanwhile reach

@@ -338,6 +338,9 @@ TEST_F(ResumePage, AHostSaveComesBackAsAResumedRoom) {
   EXPECT_EQ(theGameServer().techLevel, 1);
   EXPECT_EQ(theGameOptions().mpGameSpeed, 2);
   EXPECT_TRUE(link.Called("SetPlayerName Keeper"));
+  // The clients are told to load the save, not a map.
+  EXPECT_STREQ(theGameServer().scenarioName, "Saved Game");
+  EXPECT_STREQ(theGameServer().missionName, "war");
   ASSERT_NE(theMultiplayerMenus().saveInfo, nullptr);
   EXPECT_EQ(theMultiplayerMenus().saveInfo->saveName, "war");
 }

@@ -7,7 +7,9 @@
 // peer and the mission loads. Its network log is DIR/peer<N>.log, with the room's rows as it saw
 // them ("PEER: row ..."). Once the mission runs it keeps running frames until the test ends it with
 // SIGTERM: then it exits with 0. Its program directory is DIR/peer<N>.
-//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]
+//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S] [--resume SAVED --resume-turn T]
+// With --resume the peer resumes a saved game through the menu's pages (RoomResume.h) and takes
+// the island and alliance that the save gives it.
 // Its address is KORVANE_NET_ADDRESS.
 #include <signal.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 
 #include "PeerArgs.h"
 #include "PeerLog.h"
+#include "RoomResume.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/RunFrame.h"
@@ -59,6 +62,8 @@ struct Options {
   int limit = 120;
   uint32_t server = 0;
   std::string out;
+  std::string resume;  // a saved game's folder
+  int resumeTurn = 0;
 };
 
 
@@ -98,6 +103,8 @@ int main(int argc, char** argv) {
                                      {{"--id", &o.id},
                                       {"--limit", &o.limit},
                                       {"--out", nullptr, &o.out},
+                                      {"--resume", nullptr, &o.resume},
+                                      {"--resume-turn", &o.resumeTurn},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.id < 0 || o.id >= kPeers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d]\n");
@@ -164,7 +171,10 @@ int main(int argc, char** argv) {
   gs.SetTimeout(250);
   gs.SetPlayerName(name.c_str());
   GameRoom* room = nullptr;
-  if (hosting) {
+  if (!o.resume.empty()) {
+    room = roomresume::Start(o.out + "/" + name, o.resume, o.server);
+    if (!room) return 3;
+  } else if (hosting) {
     // As the create page does: the map's description, the settings, then the room of four.
     if (!FindMapDescription("Skirmish", &theMapDescription())) {
       Say("failed: no description of the map");
@@ -219,7 +229,9 @@ int main(int argc, char** argv) {
         Say("status: " + std::to_string(rows) + " rows, own row " + std::to_string(room->ownRow) + ", " +
             std::to_string(room->chat.size()) + " chat lines");
       }
-      if (!chose && rows == kPeers && room->ownRow >= 0) {
+      if (!chose && rows == kPeers && room->ownRow >= 0 && !o.resume.empty()) {
+        chose = true;  // the save chose
+      } else if (!chose && rows == kPeers && room->ownRow >= 0) {
         chose = true;
         Say("everybody is in: island " + std::to_string(o.id) + ", alliance " + std::to_string(o.id % 2));
         room->ChooseIsland(o.id);
@@ -257,10 +269,12 @@ int main(int argc, char** argv) {
       if (!runningSaid) {
         runningSaid = true;
         Say("mission running as player " + std::to_string(gs.GetID()) + ": " + gs.scenarioName + " " + gs.missionName);
+        if (!o.resume.empty()) roomresume::SayResumed(o.out, name, o.resumeTurn);
       }
       time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
+      if (!o.resume.empty()) roomresume::Frame(o.out, name, o.resumeTurn);
     } else {
       gs.PumpNetwork();
       if (!gs.NetworkGameActive) {

@@ -1,0 +1,279 @@
+// A saved network game resumed by the players who saved it. Four game processes play "skirmish"
+// (net_mission_peer: a host and three clients, each in a program directory of its own), move
+// units on the first two turns and save together on the third. Then four room peers
+// (net_room_peer --resume) take each one's saved folder back through the menu's pages: the host
+// from its save, the clients joining with the save's credentials. They meet in the room on their
+// saved islands and alliances, the host starts, and every peer goes on at the saved turn with the
+// saved state. A save changed after saving, or of another session tag, is refused with its message.
+// Logs, turn tables, state texts and the room pictures: build/test-output/net/resume/.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NetTestPeer.h"
+#include "PeerLogs.h"
+#include "platform/process/Process.h"
+#include "support/ProcessWait.h"
+
+namespace {
+// Unity batches put this file beside the other tests of the folder.
+namespace netresume {
+
+constexpr int kPeers = 4;
+
+using peerlogs::Name;
+using peerlogs::ReadLines;
+using peerlogs::ReadText;
+using peerlogs::Tail;
+
+struct Peers {
+  std::string dir;
+  int firstHost = 0;
+  const char* program = nullptr;
+  std::vector<pproc::Process> procs;
+  Peers(std::string d, int host, const char* prog) : dir(std::move(d)), firstHost(host), program(prog) {}
+  ~Peers() {
+    for (pproc::Process& p : procs)
+      if (p.pid > 0) {
+        if (pproc::IsRunning(p)) kill(p.pid, SIGTERM);
+        testsupport::WaitOrKill(&p, 10000);
+      }
+  }
+  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
+  std::string Ip(int id) const { return pnet::IpText(nettest::BlockIp(firstHost + id)); }
+  // Peer `id` of this run; clients join the host, peer 0.
+  bool Start(int id, std::vector<std::string> args) {
+    setenv("KORVANE_NET_ADDRESS", Ip(id).c_str(), 1);
+    args.insert(args.begin(), {"--id", std::to_string(id), "--out", dir});
+    if (id != 0) args.insert(args.end(), {"--server", Ip(0)});
+    pproc::Process p;
+    const bool started = pproc::Start(program, args, dir, &p);
+    unsetenv("KORVANE_NET_ADDRESS");
+    procs.push_back(p);
+    return started;
+  }
+  bool WaitFor(size_t i, const std::string& text, int ms) {
+    return testsupport::WaitForTextWhileRunning(procs[i], LogOf(int(i)), text, ms);
+  }
+};
+
+std::string Fresh(const std::string& name) {
+  const std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/resume/" + name + "/";
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The turn whose start came last before the host's save began, from the host's log.
+int SavedTurn(const std::string& hostLog) {
+  const size_t save = hostLog.find("\n GS:  START NET SAVE !!!");
+  if (save == std::string::npos) return -1;
+  const size_t turn = hostLog.rfind("PEER: turn ", save);
+  return turn == std::string::npos ? -1 : std::atoi(hostLog.c_str() + turn + 11);
+}
+
+// "T A H" of turn T in a peer's turn table.
+std::string TurnLine(const std::string& path, int turn) {
+  for (const std::string& l : ReadLines(path))
+    if (l.rfind(std::to_string(turn) + " ", 0) == 0) return l;
+  return "none";
+}
+
+// What a save holds of a state text: the entities but the tube centres (a save leaves them out for
+// the tube nets to make anew), the weather records without their forecasts (drawn again from the
+// records at the start), and the turn's line.
+std::vector<std::string> Saved(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& l) { return l.find(" type 72 ") != std::string::npos; });
+  for (std::string& l : lines)
+    if (l.rfind("weather ", 0) == 0) l = l.substr(0, l.find(" | "));
+  return lines;
+}
+
+// "id island alliance;" of every row a room peer said it saw, by id.
+std::string Rows(const std::string& log) {
+  std::string out;
+  for (int id = 0; id < kPeers; ++id) {
+    const size_t at = log.find("PEER: row " + Name(id) + " id " + std::to_string(id) + " position ");
+    if (at == std::string::npos) continue;
+    std::istringstream row(log.substr(at, log.find('\n', at) - at));
+    std::string word, island, alliance;
+    while (row >> word)
+      if (word == "island") row >> island;
+      else if (word == "alliance") row >> alliance;
+    out += std::to_string(id) + " " + island + " " + alliance + ";";
+  }
+  return out;
+}
+
+// Four mission peers play and save once; the saved folders stay in DIR/peer<N>/save/network.
+::testing::AssertionResult MakeSave(Peers& save, int* savedTurn) {
+  // Units move on turns 1 and 2; client 1 asks for the save on turn 3; turn 5 waits for its limit
+  // (20 s), so that nothing saves again before the test ends the peers.
+  const std::vector<std::string> common = {"--peers", "4", "--turns", "4", "--move-turn", "1", "--turn-minutes", "10",
+                                           "--wait-turn", "5", "--limit", "150"};
+  for (int id = 0; id < kPeers; ++id) {
+    std::vector<std::string> args = common;
+    if (id == 1) args.insert(args.end(), {"--save-turn", "3"});
+    if (!save.Start(id, args) || !save.WaitFor(size_t(id), id ? "PEER: connecting" : "PEER: listening", 60000))
+      return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(save.LogOf(id)));
+    usleep(300000);
+  }
+  for (int id = 0; id < kPeers; ++id)
+    if (!save.WaitFor(size_t(id), "PEER: save over in turn", 120000) || !save.WaitFor(size_t(id), "PEER: turn 5 ", 60000))
+      return ::testing::AssertionFailure() << Name(id) << " did not save:\n" << Tail(ReadText(save.LogOf(id)));
+  for (pproc::Process& p : save.procs) kill(p.pid, SIGTERM);
+  for (int id = 0; id < kPeers; ++id)
+    if (testsupport::WaitOrKill(&save.procs[size_t(id)], 20000) != 0)
+      return ::testing::AssertionFailure() << Name(id) << " did not end well:\n" << Tail(ReadText(save.LogOf(id)));
+  for (int id = 0; id < kPeers; ++id) {
+    const std::string log = ReadText(save.LogOf(id));
+    if (log.find("\nGS: Network save written into save\\network\\skirmish") == std::string::npos)
+      return ::testing::AssertionFailure() << Name(id) << " wrote no save:\n" << Tail(log);
+  }
+  *savedTurn = SavedTurn(ReadText(save.LogOf(0)));
+  if (*savedTurn < 3) return ::testing::AssertionFailure() << "no saved turn:\n" << Tail(ReadText(save.LogOf(0)));
+  return ::testing::AssertionSuccess();
+}
+
+std::string SavedFolder(const Peers& save, int id) { return save.dir + Name(id) + "/save/network/skirmish"; }
+
+TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState) {
+  Peers save{Fresh("save"), 200, KORV_NET_MISSION_PEER};
+  int turn = -1;
+  ASSERT_TRUE(MakeSave(save, &turn));
+
+  Peers resume{Fresh("room"), 210, KORV_NET_ROOM_PEER};
+  // One after the other, so that each client gets its saved game id back.
+  for (int id = 0; id < kPeers; ++id) {
+    ASSERT_TRUE(resume.Start(id, {"--resume", SavedFolder(save, id), "--resume-turn", std::to_string(turn),
+                                  "--limit", "150"}));
+    ASSERT_TRUE(resume.WaitFor(size_t(id), id ? "PEER: connecting" : "PEER: listening", 60000))
+        << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
+    usleep(500000);
+  }
+  // The saved turn's line of the turn table: "T A H".
+  std::istringstream saved(TurnLine(save.dir + Name(0) + "_turns.txt", turn));
+  int savedNumber = -1, alliance = -1;
+  saved >> savedNumber >> alliance;
+  ASSERT_EQ(savedNumber, turn);
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(resume.WaitFor(size_t(id), "PEER: later state written", 120000))
+        << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
+  for (pproc::Process& p : resume.procs) kill(p.pid, SIGTERM);
+  for (int id = 0; id < kPeers; ++id)
+    EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(id)], 20000), 0) << Name(id);
+
+  for (int id = 0; id < kPeers; ++id) {
+    SCOPED_TRACE(Name(id));
+    const std::string log = ReadText(resume.LogOf(id));
+    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+    // The room gave every player its saved island and alliance.
+    for (int row = 0; row < kPeers; ++row)
+      EXPECT_NE(log.find("PEER: row " + Name(row) + " id " + std::to_string(row) + " position "), std::string::npos)
+          << Tail(log);
+    EXPECT_EQ(Rows(log), "0 0 0;1 1 1;2 2 0;3 3 1;") << Tail(log);
+    EXPECT_NE(log.find("PEER: mission running as player " + std::to_string(id) + ": multi skirmish"), std::string::npos)
+        << Tail(log);
+    // At the saved turn, with what the save holds: every entity where it was, the weather records
+    // and the turn's alliance.
+    const std::vector<std::string> before = Saved(ReadLines(save.dir + Name(id) + "_state" + std::to_string(turn) + ".txt"));
+    const std::vector<std::string> after = Saved(ReadLines(resume.dir + Name(id) + "_resumed.txt"));
+    ASSERT_GT(before.size(), 40u);
+    EXPECT_EQ(before, after);
+    EXPECT_NE(log.find("PEER: resumed at turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance)),
+              std::string::npos)
+        << Tail(log);
+    // A while later the peers still agree, weather forecasts and all: the host's records of the
+    // start left every client's table as it was.
+    EXPECT_EQ(ReadLines(resume.dir + Name(id) + "_later.txt"), ReadLines(resume.dir + Name(0) + "_later.txt"));
+  }
+  const std::string host = ReadText(resume.LogOf(0));
+  EXPECT_NE(host.find("PEER: pressing start, the room's check gives 0"), std::string::npos) << Tail(host);
+  // Each client was let in by the join check with its saved credentials.
+  size_t accepted = 0;
+  for (size_t at = host.find("\tTest5: accepted"); at != std::string::npos; at = host.find("\tTest5: accepted", at + 1))
+    ++accepted;
+  EXPECT_EQ(accepted, size_t(kPeers - 1)) << Tail(host);
+}
+
+// A small saved game as the page reads it: "net_save", "control" and one file. The host's (peer 0)
+// lists peer1 as the other player, a client's (peer 1) peer0. The checksum is the XOR of the words
+// of every file but "control" and "name", in name order, a short last word keeping the bytes of
+// the word before it.
+void WriteSmallSave(const std::string& folder, int peer) {
+  std::filesystem::create_directories(folder);
+  const std::string data = "ABCDEFGH";
+  std::ostringstream text;
+  text << "8\n" << (peer ? 0 : 1) << "\n2\nNormal\n" << Name(peer) << "\n" << peer << "\n" << peer << "\n"
+       << Name(1 - peer) << "\n600\n0\n0\n";
+  if (!peer) text << 4242 << "\n";
+  uint32_t sum = 0;
+  uint8_t word[4] = {0, 0, 0, 0};
+  for (const std::string& bytes : {data, text.str()})
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+      for (size_t k = 0; k < 4 && i + k < bytes.size(); ++k) word[k] = static_cast<uint8_t>(bytes[i + k]);
+      sum ^= uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
+    }
+  std::ofstream(folder + "/generic_data", std::ios::binary) << data;
+  std::ofstream(folder + "/net_save", std::ios::binary) << text.str();
+  std::ofstream(folder + "/control") << int32_t(sum) << "\n";
+}
+
+struct Spoiled {
+  const char* name;
+  int peer;  // 0 the host's save, else a client's
+  void (*spoil)(const std::string& folder);
+  int box;  // 0: not refused
+};
+
+class NetResumeRefused : public ::testing::TestWithParam<Spoiled> {};
+
+TEST_P(NetResumeRefused, ShowsWhyAndMakesNoRoom) {
+  const Spoiled& c = GetParam();
+  Peers resume{Fresh(std::string("refused-") + c.name), 230, KORV_NET_ROOM_PEER};
+  const std::string folder = resume.dir + "saved/skirmish";
+  WriteSmallSave(folder, c.peer);
+  c.spoil(folder);
+  ASSERT_TRUE(resume.Start(c.peer, {"--resume", folder, "--resume-turn", "1", "--limit", "60"}));
+  const std::string log = resume.LogOf(c.peer);
+  if (c.box == 0) {
+    // The sound save opens the room: what refuses the others is what was changed.
+    EXPECT_TRUE(testsupport::WaitForTextWhileRunning(resume.procs[0], log, "PEER: listening", 60000))
+        << Tail(ReadText(log));
+    EXPECT_EQ(ReadText(log).find("ShowNetMessageBox"), std::string::npos) << Tail(ReadText(log));
+    return;
+  }
+  EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[0], 60000), 3) << Tail(ReadText(log));
+  EXPECT_NE(ReadText(log).find("ShowNetMessageBox: " + std::to_string(c.box)), std::string::npos) << Tail(ReadText(log));
+  EXPECT_NE(ReadText(log).find("PEER: resume refused"), std::string::npos) << Tail(ReadText(log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NetResumeRefused,
+    ::testing::Values(
+        Spoiled{"Sound", 0, [](const std::string&) {}, 0},
+        // A file of the host's save changed after saving: "lm_savefilecorupt".
+        Spoiled{"ChangedAfterSaving", 0,
+                [](const std::string& folder) { std::ofstream(folder + "/generic_data", std::ios::app) << "IJKL"; }, 16},
+        // A client's save of another session tag: "lm_savebadver".
+        Spoiled{"OtherSessionTag", 1,
+                [](const std::string& folder) {
+                  std::vector<std::string> lines = ReadLines(folder + "/net_save");
+                  lines[0] = "9";
+                  std::ofstream out(folder + "/net_save", std::ios::trunc);
+                  for (const std::string& l : lines) out << l << "\n";
+                },
+                17}),
+    [](const ::testing::TestParamInfo<Spoiled>& i) { return std::string(i.param.name); });
+
+}  // namespace netresume
+}  // namespace
