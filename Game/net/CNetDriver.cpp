@@ -379,6 +379,12 @@ void CNetDriver::DropPlayer(int gameId) {
   if (client_) client_->ClearPlayer(slot);
 }
 
+int CNetDriver::AwaitingAcknowledgement(int gameId) const {
+  const int slot = gameId == 0 ? kNetServerSlot : gameId - 1;
+  if (!server_ || !server_->IsConnected(slot)) return -1;
+  return server_->HasQueuedFor(slot) ? 1 : 0;
+}
+
 uint32_t CNetDriver::GetTime() const {
   if (client_) return client_->GetSessionTime();
   return Now();

@@ -102,6 +102,9 @@ class CNetDriver {
   void GetJoinCredentials(uint32_t* a, uint32_t* b, uint32_t* c) const;
   int SendDummy(uint32_t ip);
   void DropPlayer(int gameId);
+  // Server: 1 while datagrams to the player's connected slot wait for their acknowledgement, 0
+  // when none waits, -1 when the slot is not connected (or this is no server).
+  int AwaitingAcknowledgement(int gameId) const;
   uint32_t GetTime() const;
   void ResetHeardTimes();
   // Server: the slot (1001 any) has a message; client: a message is waiting.

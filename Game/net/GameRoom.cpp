@@ -286,6 +286,8 @@ void GameRoom::SetRowIsland(int row, int island) {
 
 void GameRoom::OnPlayerName(const NetPlayerNameRecord& record) {
   const int id = record.id;
+  // The transport lost the kicked player, or its slot has a new one.
+  if (id > 0 && id < 8 && IsHost()) kickPending[id] = false;
   if (record.remove) {
     const int row = FindRow(id);
     if (row >= 0) RemoveRow(row);
@@ -459,7 +461,12 @@ int GameRoom::KickPlayer(int id) {
     uint8_t m[kRoomPlayerLeftSize] = {WSMSG_PLAYER_LEFT, 0};
     PutNetU32(m + 4, static_cast<uint32_t>(id));
     Send(m, sizeof m, CNetDriver::kToOthers);
-    server.DropPlayer(id);
+    // Dropped at once, the player would lose the message with the slot's resends and hear of
+    // its kick only as a lost connection.
+    if (id > 0 && id < 8 && server.AwaitingAcknowledgement(id) > 0)
+      kickPending[id] = true;
+    else
+      server.DropPlayer(id);
     return 1;
   }
   if (id == OwnId()) return 0;
@@ -595,6 +602,7 @@ void GameRoom::PressStart() {
     return;
   }
   theGameServer().SetRefuseConnections(true);
+  DropKickedPlayers(true);  // the session starts without them
   BuildStartRecord(&theRoomStartRecord());
   bool others = false;
   for (int r = 0; r < kRows; ++r) others = others || (rows[r].valid && !rows[r].computer && r != ownRow);
@@ -801,6 +809,10 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
     Drop("host's message from another player", length, sender);
     return;
   }
+  if (sender > 0 && sender < 8 && kickPending[sender]) {
+    Drop("message from a kicked player", length, sender);
+    return;
+  }
   switch (type) {
     case WSMSG_PLAYER_LEFT: {
       if (length < kRoomPlayerLeftSize) {
@@ -973,7 +985,19 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
   }
 }
 
+void GameRoom::DropKickedPlayers(bool now) {
+  GameServer& server = theGameServer();
+  for (int id = 1; id < 8; ++id) {
+    if (!kickPending[id]) continue;
+    const int waiting = server.AwaitingAcknowledgement(id);
+    if (waiting > 0 && !now) continue;
+    kickPending[id] = false;
+    if (waiting >= 0) server.DropPlayer(id);
+  }
+}
+
 void GameRoom::Step() {
+  if (IsHost()) DropKickedPlayers(false);
   if (fileTransfer) fileTransfer->Step();
 }
 

@@ -2,13 +2,19 @@
 // the demo data), each on its own loopback address: a host and three clients meet in the room,
 // choose their islands and alliances, chat, and the host starts "skirmish" on every peer. Logs and
 // each peer's picture of its room (peer<N>.png): build/test-output/net/room/.
+// The troubled room does the same under faults on every room datagram and logo chunk, with a
+// custom logo, a kicked client and a client killed while its logo is on its way; the two that are
+// left start. Its logs and pictures: build/test-output/net/room/trouble/ (or KORVANE_SESSION_DIR,
+// so that several copies can run side by side).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +77,10 @@ int LogoPixels(const std::string& png, uint32_t rgb) {
 struct RoomRun {
   std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/";
   int firstHost = 160;
+  int limit = 150;
+  std::string faults;              // rules behind each peer's seed; empty: none
+  int seed = 1;                    // of peer 0; peer N has seed + N
+  std::vector<std::string> extra;  // every peer's further options
   std::vector<pproc::Process> procs;
   ~RoomRun() {
     for (pproc::Process& p : procs)
@@ -83,7 +93,9 @@ struct RoomRun {
   bool Start(int id) {
     const std::string address = pnet::IpText(nettest::BlockIp(firstHost + id));
     setenv("KORVANE_NET_ADDRESS", address.c_str(), 1);
-    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "150"};
+    if (!faults.empty()) setenv("KORVANE_NET_FAULTS", ("seed=" + std::to_string(seed + id) + ";" + faults).c_str(), 1);
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(limit)};
+    args.insert(args.end(), extra.begin(), extra.end());
     if (id != 0) {
       args.push_back("--server");
       args.push_back(pnet::IpText(nettest::BlockIp(firstHost)));
@@ -91,12 +103,29 @@ struct RoomRun {
     pproc::Process p;
     const bool started = pproc::Start(KORV_NET_ROOM_PEER, args, dir, &p);
     unsetenv("KORVANE_NET_ADDRESS");
+    unsetenv("KORVANE_NET_FAULTS");
     EXPECT_TRUE(started) << KORV_NET_ROOM_PEER;
     procs.push_back(p);
     return started;
   }
   bool WaitFor(int id, const std::string& text, int ms) {
     return testsupport::WaitForTextWhileRunning(procs[size_t(id)], LogOf(id), text, ms);
+  }
+  // The host, then the clients one after the other, so that client k gets game id k.
+  ::testing::AssertionResult StartAll() {
+    if (!Start(0) || !WaitFor(0, "PEER: listening", 60000))
+      return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
+    for (int id = 1; id < kPeers; ++id) {
+      if (!Start(id) || !WaitFor(id, "PEER: connecting", 60000))
+        return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(LogOf(id)));
+      usleep(500000);
+    }
+    return ::testing::AssertionSuccess();
+  }
+  void Kill(int id) {
+    kill(procs[size_t(id)].pid, SIGKILL);
+    pproc::Wait(&procs[size_t(id)], 5000);
+    std::ofstream(LogOf(id), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
   }
 };
 
@@ -109,14 +138,7 @@ TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
     fs::remove(run.LogOf(id), ec);
     fs::remove(run.dir + Name(id) + ".png", ec);
   }
-  ASSERT_TRUE(run.Start(0));
-  ASSERT_TRUE(run.WaitFor(0, "PEER: listening", 60000)) << Tail(ReadText(run.LogOf(0)));
-  // One after the other, so that client k gets game id k.
-  for (int id = 1; id < kPeers; ++id) {
-    ASSERT_TRUE(run.Start(id));
-    ASSERT_TRUE(run.WaitFor(id, "PEER: connecting", 60000)) << Tail(ReadText(run.LogOf(id)));
-    usleep(500000);
-  }
+  ASSERT_TRUE(run.StartAll());
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: mission running as player " + std::to_string(id), 120000))
         << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
@@ -147,6 +169,102 @@ TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
   const std::string host = ReadText(run.LogOf(0));
   EXPECT_NE(host.find("PEER: pressing start, the room's check gives 0"), std::string::npos) << Tail(host);
   EXPECT_NE(host.find("the room starts with 4 players"), std::string::npos) << Tail(host);
+}
+
+// The two numbers of a "... N of M ..." line that starts with the text; false when there is none.
+bool NumbersAfter(const std::string& log, const std::string& text, long* n, long* m) {
+  const size_t at = log.find(text);
+  return at != std::string::npos && std::sscanf(log.c_str() + at + text.size(), "%ld of %ld", n, m) == 2;
+}
+
+// Under faults on every room datagram and logo chunk (dropped, doubled, reordered): the four meet
+// and peer1's custom logo reaches everybody; the host kicks peer3; peer2 offers a logo of about 200
+// chunks and is killed while it is arriving. Everybody left loses both rows, and the transfer of
+// peer2's logo with them; the host and peer1 start "skirmish".
+TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTheOthersToStart) {
+  RoomRun run;
+  const char* own = std::getenv("KORVANE_SESSION_DIR");
+  run.dir = own ? std::string(own) + "/" : std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/trouble/";
+  run.firstHost = 164;
+  run.limit = 400;
+  // Other faults on every run; the seeds are in the test's output.
+  run.seed = int(getpid() % 10000) * 10;
+  run.faults = "drop kind=16 p=20;dup kind=16 p=10;reorder kind=16 p=20";
+  std::printf("fault rules: seed=%d (+ peer) %s\n", run.seed, run.faults.c_str());
+  constexpr int kLogo = 1, kKicked = 3, kKilled = 2;
+  run.extra = {"--logo-peer", std::to_string(kLogo), "--logo", "trident.tga", "--kick", std::to_string(kKicked),
+               "--killed", std::to_string(kKilled)};
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::remove_all(run.dir, ec);
+  fs::create_directories(run.dir);
+  const std::vector<int> survivors = {0, kLogo};
+  ASSERT_TRUE(run.StartAll());
+
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: picture written", 240000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  ASSERT_TRUE(run.WaitFor(kKicked, "PEER: out of the room", 120000)) << Tail(ReadText(run.LogOf(kKicked)));
+  for (int id : {0, kLogo, kKilled})
+    ASSERT_TRUE(run.WaitFor(id, "PEER: row peer3 gone", 120000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  // The kill lands while the logo is on its way: the host has passed some of it on to peer1 already.
+  ASSERT_TRUE(run.WaitFor(kKilled, "PEER: my logo is on its way", 120000)) << Tail(ReadText(run.LogOf(kKilled)));
+  for (int id : survivors)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: the logo of peer2 is arriving", 120000)) << Name(id) << ":\n"
+                                                                                  << Tail(ReadText(run.LogOf(id)));
+  run.Kill(kKilled);
+  for (int id : survivors)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: mission running as player " + std::to_string(id), 240000))
+        << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  for (int id : survivors) kill(run.procs[size_t(id)].pid, SIGTERM);
+  for (int id : survivors) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
+  EXPECT_EQ(testsupport::WaitOrKill(&run.procs[kKicked], 10000), 0);
+
+  // The meeting, on every peer: every row on its island and in its alliance, the chat, and peer1's
+  // logo in place of its island's blue one.
+  for (int id = 0; id < kPeers; ++id) {
+    SCOPED_TRACE(Name(id));
+    const std::string log = ReadText(run.LogOf(id));
+    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+    for (int row = 0; row < kPeers; ++row)
+      EXPECT_NE(log.find("PEER: row " + Name(row) + " id " + std::to_string(row) + " "), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("island 3 alliance 1"), std::string::npos);
+    EXPECT_NE(log.find("PEER: chat [peer2] hello from peer2"), std::string::npos) << Tail(log);
+    const std::string png = run.dir + Name(id) + ".png";
+    const std::string flags = FlagColours(png);
+    EXPECT_EQ(flags[0], 'b') << flags;
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'b'), 2) << flags;
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'r'), 2) << flags;
+    EXPECT_GT(LogoPixels(png, 0x7A2E2E), 50) << "trident";
+    EXPECT_LT(LogoPixels(png, 0x3060C0), 10) << "island 1's own logo";
+    for (uint32_t field : {0xC03030u, 0x30A040u, 0xC0A030u}) EXPECT_GT(LogoPixels(png, field), 50) << std::hex << field;
+  }
+  // The kicked client was told so.
+  EXPECT_NE(ReadText(run.LogOf(kKicked)).find("GS: Kicked..."), std::string::npos) << Tail(ReadText(run.LogOf(kKicked)));
+  // The survivors: both rows gone, the killed one's half-sent logo and its transfer with it, then
+  // the start of the two.
+  for (int id : survivors) {
+    SCOPED_TRACE(Name(id));
+    const std::string log = ReadText(run.LogOf(id));
+    long got = 0, size = 0;
+    ASSERT_TRUE(NumbersAfter(log, "PEER: row peer2 gone with its logo at ", &got, &size)) << Tail(log);
+    EXPECT_GE(got, 1000);
+    EXPECT_LT(got, size);
+    EXPECT_EQ(size, 18 + 256 * 256 * 3);
+    EXPECT_NE(log.find("PEER: transfer idle"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("PEER: chat [peer1] peer1 is ready"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find(": multi skirmish"), std::string::npos) << Tail(log);
+    const std::string png = run.dir + Name(id) + "-start.png";
+    const std::string flags = FlagColours(png);
+    if (id == 0) {
+      EXPECT_EQ(flags, "br??");
+    }
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'b'), 1) << flags;
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'r'), 1) << flags;
+    EXPECT_GT(LogoPixels(png, 0x7A2E2E), 50) << "trident";
+  }
+  const std::string host = ReadText(run.LogOf(0));
+  EXPECT_NE(host.find("PEER: pressing start, the room's check gives 0"), std::string::npos) << Tail(host);
+  EXPECT_NE(host.find("the room starts with 2 players"), std::string::npos) << Tail(host);
 }
 
 }  // namespace netroom
