@@ -11,16 +11,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetTestPeer.h"
 #include "PeerLogs.h"
+#include "net/GameRoom.h"
+#include "net/GameServer.h"
+#include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
+#include "support/SkirmishRoom.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 
@@ -265,6 +273,97 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
   const std::string host = ReadText(run.LogOf(0));
   EXPECT_NE(host.find("PEER: pressing start, the room's check gives 0"), std::string::npos) << Tail(host);
   EXPECT_NE(host.find("the room starts with 2 players"), std::string::npos) << Tail(host);
+}
+
+// In this process: the game's own session hosts a room and a bare client driver joins it. The
+// first copy of the kick to the client is lost on the way.
+struct RoomKick : ::testing::Test {
+  pnet::Stack clientStack;
+  std::unique_ptr<NetSession> clientSession;
+  std::unique_ptr<CNetDriver> client;
+  std::string hostLog;
+
+  void SetUp() override {
+    GameServer& gs = theGameServer();
+    gs.Session().stack.SetLocalIp(nettest::BlockIp(80));
+    gs.Session().stack.SetLoopbackOnly(true);
+    gs.Session().log = [this](const char* text) { hostLog += text; };
+    clientStack.SetLocalIp(nettest::BlockIp(81));
+    clientStack.SetLoopbackOnly(true);
+    clientSession = std::make_unique<NetSession>(clientStack);
+    clientSession->log = [](const char*) {};
+    client = std::make_unique<CNetDriver>(*clientSession);
+    client->SetPlayerName("client");
+    testsupport::DescribeSkirmishMap();
+  }
+  void TearDown() override {
+    DeleteGameRoom();
+    client.reset();
+    GameServer& gs = theGameServer();
+    gs.DestroyTransport();
+    gs.SetServer(false);
+    gs.SetShiftFlag(true);
+    gs.ResetIdTable();
+    gs.Session().roomPhase = true;
+    gs.Session().stack.Faults().Clear();
+    gs.Session().callbacks.CB_PlayerName = nullptr;
+    gs.NetworkGameActive = 0;
+    gs.Session().log = nullptr;
+  }
+  // The client's frame: its events and its messages (type, then the rest).
+  std::vector<std::vector<uint8_t>> clientMessages;
+  void ClientFrame() {
+    NetPollOut out;
+    client->Update(&out);
+    uint8_t buffer[CNetDriver::kMessageBuffer];
+    int sender;
+    for (int n; (n = client->Receive(buffer, &sender)) >= 0;) clientMessages.emplace_back(buffer, buffer + n);
+  }
+  static bool Within(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+};
+
+TEST_F(RoomKick, TheHostKeepsAKickedPlayerUntilTheKickHasReachedIt) {
+  GameServer& gs = theGameServer();
+  ASSERT_EQ(gs.Create(0, 1), 1);
+  ASSERT_EQ(gs.StartListening(), 1);
+  gs.SetTimeout(100);
+  gs.NetworkGameActive = 1;
+  InstallPlayerChangeHandler();
+  GameRoom* room = CreateGameRoom(2);
+  room->RegisterHostPlayer();
+  ASSERT_TRUE(client->Create(0, 0));
+  client->SetTimeout(100);
+  ASSERT_TRUE(client->ConnectToIp(gs.Session().stack.LocalIp()));
+  ASSERT_TRUE(Within([&] {
+    gs.ProcessFrame();
+    ClientFrame();
+    return room->FindRow(1) >= 0 && client->IsConnected();
+  }));
+
+  std::string error;
+  ASSERT_TRUE(gs.Session().stack.Faults().Parse("drop kind=16 limit=1 to=" + pnet::IpText(clientStack.LocalIp()), &error))
+      << error;
+  room->KickRow(room->FindRow(1));
+  EXPECT_EQ(room->FindRow(1), -1);
+  EXPECT_EQ(gs.AwaitingAcknowledgement(1), 1) << "dropped with the kick on its way";
+  auto told = [&] {
+    for (const std::vector<uint8_t>& m : clientMessages)
+      if (m.size() >= 8 && m[0] == WSMSG_PLAYER_LEFT && m[4] == 1) return true;
+    return false;
+  };
+  EXPECT_TRUE(Within([&] {
+    gs.ProcessFrame();
+    ClientFrame();
+    return told() && gs.AwaitingAcknowledgement(1) == -1;
+  })) << "told " << told() << ", awaiting " << gs.AwaitingAcknowledgement(1);
+  EXPECT_NE(hostLog.find("Net: Resend datagram ID == "), std::string::npos) << "no copy was lost";
 }
 
 }  // namespace netroom
