@@ -179,6 +179,12 @@ TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
   EXPECT_NE(host.find("the room starts with 4 players"), std::string::npos) << Tail(host);
 }
 
+// The line that starts with the text, without its end; empty when there is none.
+std::string Line(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+}
+
 // The two numbers of a "... N of M ..." line that starts with the text; false when there is none.
 bool NumbersAfter(const std::string& log, const std::string& text, long* n, long* m) {
   const size_t at = log.find(text);
@@ -258,7 +264,12 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
     EXPECT_GE(got, 1000);
     EXPECT_LT(got, size);
     EXPECT_EQ(size, 18 + 256 * 256 * 3);
-    EXPECT_NE(log.find("PEER: transfer idle"), std::string::npos) << Tail(log);
+    // The transfer went with the row, and nothing else holds the start back: the host still has
+    // the two places to close (3), peer1 nothing (0).
+    const std::string gone = Line(log, "PEER: row peer2 gone with its logo at ");
+    EXPECT_NE(gone.find("; transfer idle"), std::string::npos) << gone;
+    EXPECT_EQ(Line(log, "PEER: transfer idle, "), id == 0 ? "PEER: transfer idle, the room's check gives 3"
+                                                           : "PEER: transfer idle, the room's check gives 0");
     EXPECT_NE(log.find("PEER: chat [peer1] peer1 is ready"), std::string::npos) << Tail(log);
     EXPECT_NE(log.find(": multi skirmish"), std::string::npos) << Tail(log);
     const std::string png = run.dir + Name(id) + "-start.png";
