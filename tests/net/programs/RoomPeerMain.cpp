@@ -159,7 +159,9 @@ int main(int argc, char** argv) {
                                       {"--kick", &o.kick},
                                       {"--killed", &o.killed}});
   if (!known || o.out.empty() || o.id < 0 || o.id >= kPeers || !std::getenv("KORVANE_NET_ADDRESS")) {
-    std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d]\n");
+    std::fprintf(stderr,
+                 "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]\n"
+                 "       [--logo-peer L --logo FILE] [--kick K --killed D]\n");
     return 2;
   }
   const std::string name = Name(o.id);
