@@ -271,6 +271,7 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
     EXPECT_EQ(Line(log, "PEER: transfer idle, "), id == 0 ? "PEER: transfer idle, the room's check gives 3"
                                                            : "PEER: transfer idle, the room's check gives 0");
     EXPECT_NE(log.find("PEER: chat [peer1] peer1 is ready"), std::string::npos) << Tail(log);
+    EXPECT_NE(log.find("the room starts with 2 players"), std::string::npos) << Tail(log);
     EXPECT_NE(log.find(": multi skirmish"), std::string::npos) << Tail(log);
     const std::string png = run.dir + Name(id) + "-start.png";
     const std::string flags = FlagColours(png);
@@ -283,7 +284,6 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
   }
   const std::string host = ReadText(run.LogOf(0));
   EXPECT_NE(host.find("PEER: pressing start, the room's check gives 0"), std::string::npos) << Tail(host);
-  EXPECT_NE(host.find("the room starts with 2 players"), std::string::npos) << Tail(host);
 }
 
 // In this process: the game's own session hosts a room and a bare client driver joins it. The
