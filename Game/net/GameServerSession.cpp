@@ -262,6 +262,12 @@ void GameServer::SendLoadMission() {
 
 int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
   const int player = m[2];
+  // A player speaks for itself only: the server hears each one straight from its machine (copies
+  // of the others' come to the clients from the server).
+  if (IsServer() && !IsComputerPlayer(sender) && player != sender) {
+    Log("\nGS: KVMSG_PlayerInfo of player %d from player %d ignored", player, sender);
+    return 0;
+  }
   // A computer player's message comes through the local connection and changes nobody's entry.
   if (!IsComputerPlayer(sender)) {
     sessionPlayers[player].alliance = m[3];

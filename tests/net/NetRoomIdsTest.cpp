@@ -305,6 +305,12 @@ TEST_F(RoomIdsOnLoopback, EveryMachinePlaysItsIslandsPlayerBeforeAndAfterTheHost
   // The old server's player is gone from the session, nobody else.
   EXPECT_NE(log.find("\nGS: Player 2 has gone"), std::string::npos) << log;
   EXPECT_EQ(s.sessionPlayers[3].present, 1);
+  // A client speaks for its own player only: a report in the old server's name changes nothing.
+  const Bytes claim = {KVMSG_PlayerInfo, 0, 2, 1, 0};
+  ASSERT_GT(other->driver->Send(claim.data(), int(claim.size()), CNetDriver::kToServer), 0);
+  ASSERT_TRUE(RunUntil([&] { return log.find("\nGS: KVMSG_PlayerInfo of player 2 from player 3 ignored") != std::string::npos; }))
+      << log;
+  EXPECT_EQ(s.sessionPlayers[2].present, 0);
   dispatched.clear();
   const Bytes again = {KVMSG_ChatText, 0, 1, 0, 'y'};
   ASSERT_GT(other->driver->Send(again.data(), int(again.size()), CNetDriver::kToServer), 0);
@@ -324,6 +330,109 @@ TEST_F(RoomIdsOnLoopback, AClientRefusesAStartRecordThatCannotBePlayedAndLeaves)
   EXPECT_NE(log.find("\nGS: the room's start record is refused: slot 1: island 6, the map has 4"), std::string::npos)
       << log;
   EXPECT_EQ(host->From(KVMSG_PlayerInfo), std::vector<int>{});
+}
+
+// ---- One game process per peer ----
+
+constexpr int kPeers = 4;
+// Peer N takes island kIslands[N]: nobody plays the player of its network id.
+constexpr const char* kIslands = "2031";
+
+using peerlogs::Name;
+using peerlogs::ReadText;
+using peerlogs::Tail;
+
+// The text after "key" up to the line's end, or "none".
+std::string After(const std::string& log, const std::string& key) {
+  const size_t at = log.find(key);
+  if (at == std::string::npos) return "none";
+  const size_t from = at + key.size();
+  return log.substr(from, log.find('\n', from) - from);
+}
+
+struct Peers {
+  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room_ids/";
+  std::vector<pproc::Process> procs;
+  ~Peers() {
+    for (pproc::Process& p : procs)
+      if (p.pid > 0) {
+        if (pproc::IsRunning(p)) kill(p.pid, SIGTERM);
+        testsupport::WaitOrKill(&p, 5000);
+      }
+  }
+  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
+  bool Start(int id) {
+    setenv("KORVANE_NET_ADDRESS", pnet::IpText(nettest::BlockIp(200 + id)).c_str(), 1);
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "150", "--islands", kIslands};
+    if (id != 0) {
+      args.push_back("--server");
+      args.push_back(pnet::IpText(nettest::BlockIp(200)));
+    }
+    pproc::Process p;
+    const bool started = pproc::Start(KORV_NET_ROOM_PEER, args, dir, &p);
+    unsetenv("KORVANE_NET_ADDRESS");
+    EXPECT_TRUE(started) << KORV_NET_ROOM_PEER;
+    procs.push_back(p);
+    return started;
+  }
+  bool WaitFor(int id, const std::string& text, int ms) {
+    return testsupport::WaitForTextWhileRunning(procs[size_t(id)], LogOf(id), text, ms);
+  }
+};
+
+TEST(RoomIdsProcesses, EveryPeerPlaysTheIslandItChoseInTheRoomAndAllAgree) {
+  Peers run;
+  namespace fs = std::filesystem;
+  fs::create_directories(run.dir);
+  std::error_code ec;
+  for (int id = 0; id < kPeers; ++id) fs::remove(run.LogOf(id), ec);
+  ASSERT_TRUE(run.Start(0));
+  ASSERT_TRUE(run.WaitFor(0, "PEER: listening", 60000)) << Tail(ReadText(run.LogOf(0)));
+  // One after the other, so that client k has network id k.
+  for (int id = 1; id < kPeers; ++id) {
+    ASSERT_TRUE(run.Start(id));
+    ASSERT_TRUE(run.WaitFor(id, "PEER: connecting", 60000)) << Tail(ReadText(run.LogOf(id)));
+    usleep(500000);
+  }
+  // Alliance 0 (peers 0 and 2) moves in turn 1, alliance 1 in turn 2: by turn 3 every move is over.
+  for (int id = 0; id < kPeers; ++id)
+    ASSERT_TRUE(run.WaitFor(id, "PEER: turn 3 player 3 ", 120000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
+  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
+
+  std::vector<std::string> logs;
+  for (int id = 0; id < kPeers; ++id) logs.push_back(ReadText(run.LogOf(id)));
+  for (int id = 0; id < kPeers; ++id) {
+    SCOPED_TRACE(Name(id));
+    const std::string& log = logs[size_t(id)];
+    const std::string own = std::string(1, kIslands[id]);
+    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+    // It plays its island's player and steers that player's entities only.
+    EXPECT_NE(log.find("PEER: mission running as player " + own + ":"), std::string::npos) << Tail(log);
+    EXPECT_EQ(After(log, "PEER: playing player "), own + ", local player " + own + ", steering the entities of players " + own)
+        << Tail(log);
+    // The server's player is the host's island on every peer.
+    EXPECT_NE(log.find("\nGS: room slot 0: network id 0 plays player 2 in alliance 0"), std::string::npos) << Tail(log);
+    // Its move was of its own player's unit.
+    EXPECT_NE(log.find("PEER: ordering a move of unit "), std::string::npos) << Tail(log);
+    EXPECT_NE(After(log, "PEER: ordering a move of unit ").find(" of player " + own + " from "), std::string::npos);
+    EXPECT_NE(log.find("PEER: move over at"), std::string::npos) << Tail(log);
+  }
+  for (int turn = 1; turn <= 3; ++turn) {
+    const std::string key = "PEER: turn " + std::to_string(turn) + " of alliance ";
+    for (int id = 1; id < kPeers; ++id) EXPECT_EQ(After(logs[size_t(id)], key), After(logs[0], key)) << Name(id) << " turn " << turn;
+  }
+  // Every player's first unit stands in turn 3 where the host has it, east of where it began: each
+  // peer's move reached every peer for its own player.
+  for (int player = 0; player < kPeers; ++player) {
+    SCOPED_TRACE("player " + std::to_string(player));
+    const std::string at1 = After(logs[0], "PEER: turn 1 player " + std::to_string(player) + " unit ");
+    const std::string at3 = After(logs[0], "PEER: turn 3 player " + std::to_string(player) + " unit ");
+    ASSERT_NE(at1.find(" at "), std::string::npos) << at1;
+    EXPECT_NE(at1, at3);
+    for (int id = 1; id < kPeers; ++id)
+      EXPECT_EQ(After(logs[size_t(id)], "PEER: turn 3 player " + std::to_string(player) + " unit "), at3) << Name(id);
+  }
 }
 
 }  // namespace roomids

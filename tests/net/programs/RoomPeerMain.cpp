@@ -7,7 +7,9 @@
 // peer and the mission loads. Its network log is DIR/peer<N>.log, with the room's rows as it saw
 // them ("PEER: row ..."). Once the mission runs it keeps running frames until the test ends it with
 // SIGTERM: then it exits with 0. Its program directory is DIR/peer<N>.
-//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]
+//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S] [--islands LIST]
+// With --islands (a digit per peer, "2031": peer 0 on island 2 ...) peer N takes island LIST[N] in
+// place of N and, once the mission runs, plays it as RoomPeerPlay.h says.
 // Its address is KORVANE_NET_ADDRESS.
 #include <signal.h>
 #include <unistd.h>
@@ -17,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PeerArgs.h"
 #include "PeerLog.h"
+#include "RoomPeerPlay.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/RunFrame.h"
@@ -59,7 +63,14 @@ struct Options {
   int limit = 120;
   uint32_t server = 0;
   std::string out;
+  std::string islands;
 };
+
+// The island each peer takes: its id, or its digit of --islands.
+std::string islandList;
+int IslandOf(int id) {
+  return id >= 0 && size_t(id) < islandList.size() ? islandList[size_t(id)] - '0' : id;
+}
 
 
 // Every row in, each on its player's island and in its alliance, and peer 2's greeting shown.
@@ -68,7 +79,7 @@ bool RoomComplete(const GameRoom& room) {
   for (const GameRoom::Row& r : room.rows) {
     if (!r.valid) continue;
     ++rows;
-    if (r.id < 0 || r.id >= kPeers || r.island != r.id || r.alliance != r.id % 2) return false;
+    if (r.id < 0 || r.id >= kPeers || r.island != IslandOf(r.id) || r.alliance != r.id % 2) return false;
   }
   if (rows != kPeers) return false;
   for (const GameRoom::ChatLine& line : room.chat)
@@ -98,11 +109,13 @@ int main(int argc, char** argv) {
                                      {{"--id", &o.id},
                                       {"--limit", &o.limit},
                                       {"--out", nullptr, &o.out},
+                                      {"--islands", nullptr, &o.islands},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.id < 0 || o.id >= kPeers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d]\n");
     return 2;
   }
+  islandList = o.islands;
   const std::string name = Name(o.id);
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   if (!logFile) return 2;
@@ -196,6 +209,8 @@ int main(int argc, char** argv) {
     Say("connecting");
   }
 
+  std::unique_ptr<roomplay::Play> play;
+  if (!o.islands.empty()) play = std::make_unique<roomplay::Play>(gs);
   const uint64_t start = RealMs();
   uint64_t lastStatus = 0;
   bool chose = false, greeted = false, pictured = false, started = false, runningSaid = false;
@@ -221,8 +236,8 @@ int main(int argc, char** argv) {
       }
       if (!chose && rows == kPeers && room->ownRow >= 0) {
         chose = true;
-        Say("everybody is in: island " + std::to_string(o.id) + ", alliance " + std::to_string(o.id % 2));
-        room->ChooseIsland(o.id);
+        Say("everybody is in: island " + std::to_string(IslandOf(o.id)) + ", alliance " + std::to_string(o.id % 2));
+        room->ChooseIsland(IslandOf(o.id));
         if (o.id % 2) room->ToggleAlliance(room->ownRow);
       }
       if (chose && o.id == 2 && !greeted) {
@@ -257,10 +272,12 @@ int main(int argc, char** argv) {
       if (!runningSaid) {
         runningSaid = true;
         Say("mission running as player " + std::to_string(gs.GetID()) + ": " + gs.scenarioName + " " + gs.missionName);
+        if (play) play->Start();
       }
       time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
+      if (play) play->Frame(RealMs());
     } else {
       gs.PumpNetwork();
       if (!gs.NetworkGameActive) {
