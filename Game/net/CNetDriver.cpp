@@ -414,6 +414,31 @@ void CNetDriver::ShiftGameIds() {
   serverGameId_ = 0;
 }
 
+bool CNetDriver::MapGameIds(const int (&playerOf)[kGameIds], int serverPlayer) {
+  int mapped[kGameIds];
+  for (int i = 0; i < kGameIds; ++i) {
+    mapped[i] = -1;
+    const int g = session_.gameIds[i];
+    if (g < 0) continue;
+    const int p = g < kGameIds ? playerOf[g] : -1;
+    if (p < 0 || p >= kGameIds) {
+      Log("\nNDRV: game id %d has no player in the room's start; the ids stay as they are", g);
+      return false;
+    }
+    for (int j = 0; j < i; ++j)
+      if (mapped[j] == p) {
+        Log("\nNDRV: game ids %d and %d would both play player %d; the ids stay as they are", session_.gameIds[j], g, p);
+        return false;
+      }
+    mapped[i] = p;
+  }
+  for (int i = 0; i < kGameIds; ++i)
+    if (session_.gameIds[i] >= 0) session_.gameIds[i] = mapped[i];
+  serverGameId_ = serverPlayer;
+  print();
+  return true;
+}
+
 void CNetDriver::ResetIdTable() { session_.ResetIdTable(); }
 
 void CNetDriver::print() {

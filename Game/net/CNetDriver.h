@@ -135,6 +135,10 @@ class CNetDriver {
   bool IsLeaving() const { return leaving_; }
   void LingerLoop();
   void ShiftGameIds();
+  // The room's start: every used game id g becomes playerOf[g], the player it plays in the
+  // mission, and the server player's game id becomes serverPlayer. False, and nothing changed,
+  // when a used game id has no player (-1, or past 7) or two would share one.
+  bool MapGameIds(const int (&playerOf)[kGameIds], int serverPlayer);
   void ResetIdTable();
   // The session tables into the log.
   void print();

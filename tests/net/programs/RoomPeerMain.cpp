@@ -7,7 +7,7 @@
 // peer and the mission loads. Its network log is DIR/peer<N>.log, with the room's rows as it saw
 // them ("PEER: row ..."). Once the mission runs it keeps running frames until the test ends it with
 // SIGTERM: then it exits with 0. Its program directory is DIR/peer<N>.
-//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]
+//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S] [--islands LIST]
 //                 [--logo-peer L --logo FILE] [--kick K --killed D]
 // Its address is KORVANE_NET_ADDRESS; fault rules come from KORVANE_NET_FAULTS.
 //
@@ -19,6 +19,8 @@
 // test has killed D, how far it had come when D's row went and whether any transfer is left. The
 // survivors then draw their rooms again (peer<N>-start.png), the clients say "peer<N> is ready",
 // and the host marks the free places not used and starts with the survivors.
+// With --islands (a digit per peer, "2031": peer 0 on island 2 ...) peer N takes island LIST[N] in
+// place of N and, once the mission runs, plays it as RoomPeerPlay.h says.
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,11 +29,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PeerArgs.h"
 #include "PeerLog.h"
+#include "RoomPeerPlay.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/RunFrame.h"
@@ -75,7 +79,14 @@ struct Options {
   std::string logo;
   int kick = -1;
   int killed = -1;
+  std::string islands;
 };
+
+// The island each peer takes: its id, or its digit of --islands.
+std::string islandList;
+int IslandOf(int id) {
+  return id >= 0 && size_t(id) < islandList.size() ? islandList[size_t(id)] - '0' : id;
+}
 
 // ---- The troubled room ----
 
@@ -123,7 +134,7 @@ bool RoomComplete(const GameRoom& room, const Options& o) {
   for (const GameRoom::Row& r : room.rows) {
     if (!r.valid) continue;
     ++rows;
-    if (r.id < 0 || r.id >= kPeers || r.island != r.id || r.alliance != r.id % 2) return false;
+    if (r.id < 0 || r.id >= kPeers || r.island != IslandOf(r.id) || r.alliance != r.id % 2) return false;
   }
   if (rows != kPeers) return false;
   for (const GameRoom::ChatLine& line : room.chat)
@@ -153,6 +164,7 @@ int main(int argc, char** argv) {
                                      {{"--id", &o.id},
                                       {"--limit", &o.limit},
                                       {"--out", nullptr, &o.out},
+                                      {"--islands", nullptr, &o.islands},
                                       {"--server", nullptr, nullptr, &o.server},
                                       {"--logo-peer", &o.logoPeer},
                                       {"--logo", nullptr, &o.logo},
@@ -161,9 +173,10 @@ int main(int argc, char** argv) {
   if (!known || o.out.empty() || o.id < 0 || o.id >= kPeers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr,
                  "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]\n"
-                 "       [--logo-peer L --logo FILE] [--kick K --killed D]\n");
+                 "       [--logo-peer L --logo FILE] [--kick K --killed D] [--islands LIST]\n");
     return 2;
   }
+  islandList = o.islands;
   const std::string name = Name(o.id);
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   if (!logFile) return 2;
@@ -264,6 +277,8 @@ int main(int argc, char** argv) {
     Say("connecting");
   }
 
+  std::unique_ptr<roomplay::Play> play;
+  if (!o.islands.empty()) play = std::make_unique<roomplay::Play>(gs);
   const uint64_t start = RealMs();
   uint64_t lastStatus = 0;
   bool chose = false, greeted = false, pictured = false, started = false, runningSaid = false;
@@ -307,8 +322,8 @@ int main(int argc, char** argv) {
       }
       if (!chose && rows == kPeers && room->ownRow >= 0) {
         chose = true;
-        Say("everybody is in: island " + std::to_string(o.id) + ", alliance " + std::to_string(o.id % 2));
-        room->ChooseIsland(o.id);
+        Say("everybody is in: island " + std::to_string(IslandOf(o.id)) + ", alliance " + std::to_string(o.id % 2));
+        room->ChooseIsland(IslandOf(o.id));
         if (o.id % 2) room->ToggleAlliance(room->ownRow);
         if (o.logoPeer == o.id) {
           Say("choosing the logo " + o.logo);
@@ -406,10 +421,12 @@ int main(int argc, char** argv) {
       if (!runningSaid) {
         runningSaid = true;
         Say("mission running as player " + std::to_string(gs.GetID()) + ": " + gs.scenarioName + " " + gs.missionName);
+        if (play) play->Start();
       }
       time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
+      if (play) play->Frame(RealMs());
     } else {
       gs.PumpNetwork();
       if (!gs.NetworkGameActive && o.id == o.kick) {
