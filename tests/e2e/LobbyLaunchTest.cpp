@@ -113,6 +113,8 @@ void StoreDisplaySettings(const fs::path& registry) {
 void Picture(Display* dpy, Window win, const std::string& file) {
   XRaiseWindow(dpy, win);
   XSync(dpy, False);
+  // The game draws the raised window anew on its next frames.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   int width = 0, height = 0;
   const std::vector<uint32_t> shot = GrabWindow(dpy, win, &width, &height);
   if (!shot.empty()) testsupport::WritePng(file, uint32_t(width), uint32_t(height), shot.data());
@@ -226,11 +228,11 @@ TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
     if (!(win[0] && win[1])) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (win[0]) Picture(dpy, win[0], (out / "host_room.png").string());
-  // The host's start button (720, 688 to 850, 728 on the 1024 x 768 grid) on its 640 x 480 window.
+  // The host's start button (611, 617 to 791, 657 on the 1024 x 768 grid) on its 640 x 480 window.
   // A click that went nowhere (the window not yet taking input) is given again.
   bool started = false;
   for (int tries = 0; win[0] && tries < 10 && !started && pproc::IsRunning(procs[0]); ++tries) {
-    mouse.Click(dpy, win[0], 785 * 640 / 1024, 708 * 480 / 768);
+    mouse.Click(dpy, win[0], 701 * 640 / 1024, 637 * 480 / 768);
     started = testsupport::WaitForTextWhileRunning(procs[0], err[0], "GS: the room starts with 2 players", 5000);
   }
   // Both set up the mission and report it to the lobby.
