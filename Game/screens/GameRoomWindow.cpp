@@ -281,7 +281,7 @@ class GameRoomView : public GuiWidget {
     };
     const MapDescription& map = theMapDescription();
     line("lm_mission", HudLiteralText(map.mapName.empty() ? server.missionName : map.mapName.c_str()));
-    line("lm_numberplayers", std::to_string(room_->maxPlayers));
+    line("lm_numberplayers", std::to_string(room_->PlayerCount()));
     line("lm_gamemode", Text(server.combatMode == 2 ? "mode_combat" : "mode_normal"));
     line("lm_turntimegener", Text(server.lobbyTurnMinutes > 0 ? "lm_ttlimityes" : "lm_ttlimitno"));
     if (server.lobbyTurnMinutes > 0) line("lm_turntime", std::to_string(server.lobbyTurnMinutes));
