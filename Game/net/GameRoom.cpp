@@ -16,6 +16,7 @@
 #include "scenario/GameOptions.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/FileLibrary.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -101,8 +102,9 @@ bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own) 
       source = std::string(FileTransfer::kCacheDir) + "\\" + cached;
   }
   const std::string target = "data\\temp\\" + IslandPicture(player);
+  // Through the file library: the default logos live in the archive, the cached ones on disk.
   std::vector<uint8_t> bytes;
-  if (!pfs::ReadFile(source.c_str(), &bytes)) {
+  if (!theFileLibrary().ReadWholeFile(source.c_str(), &bytes)) {
     LogNet("\nCopyPlayerLogo: cannot read %s", source.c_str());
     return false;
   }

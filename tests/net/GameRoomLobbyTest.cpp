@@ -1,6 +1,7 @@
 // The room's settings panel counts the game's players, and the room of a lobby-launched game,
 // opened through the session as the plug-in starts it: the host finds the lobby's map and takes its
 // own island from the file, and the players' logos come from the lobby's list in the logo cache.
+// Last, the logos the room hands the mission.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,8 @@
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
 #include "platform/net/NetStack.h"
+#include "services/FileLibrary.h"
+#include "support/DemoDevice.h"
 #include "support/LogCapture.h"
 #include "support/SkirmishRoom.h"
 #include "support/TestSupport.h"
@@ -201,6 +204,50 @@ TEST_F(RoomPlayers, ALobbyMapWithoutADescriptionLeavesTheRoomOpenWithItsName) {
   EXPECT_EQ(theGameRoom()->maxPlayers, 8);
   EXPECT_NE(capture.text.find("the lobby's map \"Nowhere\" has no description"), std::string::npos) << capture.text;
   EXPECT_EQ(theGameRoom()->PlayerCount(), 2);
+}
+
+// What the mission gets as a player's logo ("data\\temp\\player<N>.tga"): the island's default from
+// the archive, the own chosen logo, another player's from the cache; a logo that never came is
+// logged and copies nothing.
+TEST(MissionLogos, EachPlayersLogoIsCopiedFromWhereTheRoomHasIt) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::LogCapture capture;
+  dir.WriteFile("data/logos/logocache/Otto_KV4.tga", std::string("Otto's logo"));
+  auto archived = [](const char* path) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(theFileLibrary().ReadWholeFile(path, &bytes)) << path;
+    return std::string(bytes.begin(), bytes.end());
+  };
+  struct Case {
+    const char* name;
+    const char* player;
+    int id;
+    bool custom, own;
+    std::string own_file;
+    bool ok;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"the island's default, from the archive", "Hanna", 2, false, false, "", true, archived("data\\logos\\player2.tga")},
+      {"the own chosen logo", "Hanna", 0, true, true, "falcon.tga", true, archived("data\\logos\\falcon.tga")},
+      {"another player's, from the cache", "Otto", 1, true, false, "", true, "Otto's logo"},
+      {"another player's that never came", "Paul", 3, true, false, "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    theOwnLogoFile() = c.own_file;
+    EXPECT_EQ(CopyPlayerLogo(c.player, c.id, c.custom, c.own), c.ok);
+    const std::string copied = dir.ReadFile("data/temp/player" + std::to_string(c.id) + ".tga");
+    EXPECT_EQ(copied, c.bytes);
+    if (c.ok) {
+      EXPECT_FALSE(copied.empty());
+    }
+  }
+  EXPECT_NE(capture.text.find("CopyPlayerLogo: cannot read data\\logos\\logocache\\Paul_KV4.tga"), std::string::npos)
+      << capture.text;
+  theOwnLogoFile().clear();
+  theFileLibrary().UnmountAll();
 }
 
 }  // namespace roomlobby
