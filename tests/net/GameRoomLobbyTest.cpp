@@ -1,7 +1,7 @@
 // The room's settings panel counts the game's players, and the room of a lobby-launched game,
 // opened through the session as the plug-in starts it: the host finds the lobby's map and takes its
 // own island from the file, and the players' logos come from the lobby's list in the logo cache.
-// Last, the logos the room hands the mission.
+// A continued game named by the file. Last, the logos the room hands the mission.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,6 +58,11 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   const size_t end = text.find('\r', at + 1);
   return text.replace(at + 2 + key.size(), end - at - 2 - key.size(), value);
 }
+
+// Saved network games: a client's (Bert, id 1, and Anna) and a host's (Anna, id 0, with a computer
+// player of id 2 in alliance 1, and Bert); turn time 7, tech level 0, game speed 2.
+constexpr const char* kClientSave = "8\n0\n2\nNormal\nBert\n1\n0\nAnna\n7\n0\n2\n";
+constexpr const char* kHostSave = "8\n1\n3\nNormal\nComputer\n2\n1\nAnna\n0\n0\nBert\n7\n0\n2\n77\n";
 
 struct RoomPlayers : ::testing::Test {
   testsupport::TempProgramDir dir;
@@ -122,6 +127,17 @@ struct RoomPlayers : ::testing::Test {
     gs.PumpNetwork();
     ASSERT_NE(theGameRoom(), nullptr);
   }
+  // A saved network game "save\\network\\<name>" whose control file holds the folder's sum.
+  void WriteSave(const std::string& name, const std::string& netSave) {
+    dir.WriteFile("save/network/" + name + "/net_save", netSave);
+    dir.WriteFile("save/network/" + name + "/state.bin", std::string("state of the saved world"));
+    dir.WriteFile("save/network/" + name + "/control", std::to_string(int32_t(MakeCheckSum(name.c_str(), false))) + "\n");
+  }
+  // The file of a continued game: the map set "Saved Game" and the save's name as the mission.
+  static std::string Resumed(std::string file, const char* save) {
+    file = WithValue(file, "MapSet", "Saved Game");
+    return WithValue(file, "GameParamName", save);
+  }
   // The host's settings as a client receives them.
   static void Settings(const std::string& map) {
     std::vector<uint8_t> m = {WSMSG_SETTINGS, 0, uint8_t(map.size()), 1, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -168,6 +184,13 @@ TEST_F(RoomPlayers, ThePanelCountsTheGamesPlayersNotTheMaps) {
        },
        2},
       {"the lobby's guest of 3", [](RoomPlayers& t) { t.LobbyRoom(NetGameIni(2, 3, 2)); }, 3},
+      {"the lobby's guest of 3 resuming a save of 2",
+       [](RoomPlayers& t) {
+         t.WriteSave("friday", kClientSave);
+         t.LobbyRoom(Resumed(NetGameIni(1, 3, 1), "friday"));
+         ASSERT_TRUE(theGameRoom()->resumed);
+       },
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +218,33 @@ TEST_F(RoomPlayers, TheLobbysHostFindsTheMapTakesItsIslandAndItsLogoFromTheCache
   EXPECT_EQ(own.logoDir, FileTransfer::kCacheDir);
   EXPECT_EQ(own.logoFile, "player0_emblem.tga");
   EXPECT_EQ(theRoomLogoFlags()[0], 1);
+}
+
+// The lobby names a saved game: the save, not the lobby, says who hosts, how many play, which
+// computer players come back and where everybody stands.
+TEST_F(RoomPlayers, TheLobbysHostResumesTheSaveTheFileNames) {
+  WriteSave("friday", kHostSave);
+  LobbyRoom(Resumed(NetGameIni(0, 2, 3), "friday"));
+  ASSERT_TRUE(gs.IsServer());
+  GameRoom& room = *theGameRoom();
+  EXPECT_TRUE(room.resumed);
+  EXPECT_EQ(room.expectedPlayers, 3);
+  EXPECT_EQ(room.PlayerCount(), 3);
+  ASSERT_GE(room.ownRow, 0);
+  EXPECT_EQ(room.rows[room.ownRow].name, "Anna");
+  EXPECT_EQ(room.rows[room.ownRow].island, 0) << "the saved own id, not the file's island";
+  EXPECT_TRUE(room.islandsLocked);
+  int computers = 0;
+  for (const GameRoom::Row& r : room.rows)
+    if (r.valid && r.computer) {
+      ++computers;
+      EXPECT_EQ(r.island, 2);
+      EXPECT_EQ(r.alliance, 1);
+    }
+  EXPECT_EQ(computers, 1);
+  // The own island stays where the save has it.
+  room.ChooseIsland(1);
+  EXPECT_EQ(room.rows[room.ownRow].island, 0);
 }
 
 TEST_F(RoomPlayers, ALobbyMapWithoutADescriptionLeavesTheRoomOpenWithItsName) {
