@@ -44,6 +44,12 @@ constexpr GuiRect kBackButton{803, 617, 983, 657};
 constexpr int kHeadY = 92, kRowTop = 114, kRowHeight = 38;
 constexpr int kLogoListTop = 420;
 constexpr int kLogosShown = 4;
+// Eight rows (with their logos) in the rows' box; the buttons in the settings' box; nothing on the
+// legal strip (from 0.92 x 768).
+static_assert(kRowTop + 7 * kRowHeight + 36 <= kRowsBox.bottom);
+static_assert(kStartButton.top > kSettingsBox.top && kBackButton.right < kSettingsBox.right &&
+              kBackButton.bottom < kSettingsBox.bottom);
+static_assert(kInputBox.bottom < kChatBox.bottom && kSettingsBox.bottom < 707);
 
 const char* Text(const char* key) { return theTextDatabase().GetText(key); }
 
