@@ -16,6 +16,7 @@
 #include "scenario/GameOptions.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/FileLibrary.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -101,8 +102,9 @@ bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own) 
       source = std::string(FileTransfer::kCacheDir) + "\\" + cached;
   }
   const std::string target = "data\\temp\\" + IslandPicture(player);
+  // Through the file library: the default logos live in the archive, the cached ones on disk.
   std::vector<uint8_t> bytes;
-  if (!pfs::ReadFile(source.c_str(), &bytes)) {
+  if (!theFileLibrary().ReadWholeFile(source.c_str(), &bytes)) {
     LogNet("\nCopyPlayerLogo: cannot read %s", source.c_str());
     return false;
   }
@@ -152,6 +154,15 @@ void GameRoom::Open() {
     server.combatMode = save->combatMode;
     theGameOptions().mpGameSpeed = save->gameSpeed;
     if (IsHost() && theMapDescription().playerCount > 0) maxPlayers = theMapDescription().playerCount;
+  } else if (IsHost() && theGameServer().IsLobbySession()) {
+    // The lobby names the map; its description gives the islands and the room's size.
+    const char* map = theGameServer().missionName;
+    if (!FindMapDescription(map, &theMapDescription())) {
+      LogNet("\nWS: the lobby's map \"%s\" has no description", map);
+      theMapDescription().Clear();
+      theMapDescription().mapName = map;
+    }
+    if (theMapDescription().playerCount > 0) maxPlayers = theMapDescription().playerCount;
   }
   OpenGameRoomWindow(this);
   Redraw();
@@ -247,6 +258,20 @@ int GameRoom::OccupiedRows() const {
   int n = 0;
   for (const Row& row : rows) n += row.valid && !row.left ? 1 : 0;
   return n;
+}
+
+int GameRoom::PlayerCount() const {
+  int n = 0;
+  if (IsHost()) {
+    for (int p = 0; p < kPositions; ++p) n += p == 0 || slotTypes[p] != kNotUsed ? 1 : 0;
+  } else if (const NetSaveInfo* save = RoomResumedSave()) {
+    n = save->playerCount;
+  } else if (theGameServer().IsLobbySession()) {
+    n = theLobbyLink().numberOfPlayers;
+  }
+  // A client outside those knows only who is in.
+  if (n <= 0) n = OccupiedRows();
+  return std::clamp(n, 1, kRows);
 }
 
 int GameRoom::HumanRows() const {

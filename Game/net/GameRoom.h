@@ -131,6 +131,9 @@ class GameRoom {
   int OccupiedRows() const;
   int FindRow(int id) const;
   int HumanRows() const;
+  // The number of players of the game, for the settings panel: on the host its positions in use;
+  // on a client the resumed save's count, a lobby game's count, else the rows it sees.
+  int PlayerCount() const;
   // The start record of the occupied rows.
   void BuildStartRecord(RoomStartRecord* out) const;
 

@@ -42,8 +42,8 @@ using peerlogs::Name;
 using peerlogs::ReadText;
 using peerlogs::Tail;
 
-// The flags of the four rows in a peer's picture (800 x 600; rows 40 apart from 100 on the room's
-// 1024 x 768 grid, the flag's cloth at x 270-280): 'b' blue (alliance 0), 'r' red, '?' neither.
+// The flags of the four rows in a peer's picture (800 x 600; rows 38 apart from 114 on the room's
+// 1024 x 768 grid, the flag's cloth at x 214-224): 'b' blue (alliance 0), 'r' red, '?' neither.
 std::string FlagColours(const std::string& png) {
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> px;
@@ -56,8 +56,8 @@ std::string FlagColours(const std::string& png) {
   std::string out;
   for (int p = 0; p < kPeers; ++p) {
     int blue = 0, red = 0;
-    for (int y = (104 + 40 * p) * 600 / 768; y < (112 + 40 * p) * 600 / 768; ++y)
-      for (int x = 270 * 800 / 1024; x < 280 * 800 / 1024; ++x) {
+    for (int y = (118 + 38 * p) * 600 / 768; y < (126 + 38 * p) * 600 / 768; ++y)
+      for (int x = 214 * 800 / 1024; x < 224 * 800 / 1024; ++x) {
         blue += near(px[size_t(y) * w + size_t(x)], 0x2060E0);
         red += near(px[size_t(y) * w + size_t(x)], 0xE03020);
       }
@@ -66,14 +66,14 @@ std::string FlagColours(const std::string& png) {
   return out;
 }
 
-// Pixels near the colour in the rows' logo column (x 490-526, y 100-260 on the grid).
+// Pixels near the colour in the rows' logo column (x 420-456, y 114-266 on the grid).
 int LogoPixels(const std::string& png, uint32_t rgb) {
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> px;
   if (!testsupport::ReadPng(png, &w, &h, &px) || w != 800 || h != 600) return -1;
   int n = 0;
-  for (int y = 100 * 600 / 768; y < 260 * 600 / 768; ++y)
-    for (int x = 490 * 800 / 1024; x < 526 * 800 / 1024; ++x) {
+  for (int y = 114 * 600 / 768; y < 266 * 600 / 768; ++y)
+    for (int x = 420 * 800 / 1024; x < 456 * 800 / 1024; ++x) {
       const uint32_t a = px[size_t(y) * w + size_t(x)];
       bool near = true;
       for (int shift : {0, 8, 16}) near = near && std::abs(int((a >> shift) & 0xff) - int((rgb >> shift) & 0xff)) <= 30;
