@@ -379,6 +379,12 @@ void CNetDriver::DropPlayer(int gameId) {
   if (client_) client_->ClearPlayer(slot);
 }
 
+int CNetDriver::AwaitingAcknowledgement(int gameId) const {
+  const int slot = gameId == 0 ? kNetServerSlot : gameId - 1;
+  if (!server_ || !server_->IsConnected(slot)) return -1;
+  return server_->HasQueuedFor(slot) ? 1 : 0;
+}
+
 uint32_t CNetDriver::GetTime() const {
   if (client_) return client_->GetSessionTime();
   return Now();
@@ -406,6 +412,31 @@ void CNetDriver::ShiftGameIds() {
     else if (id >= 0)
       ++id;
   serverGameId_ = 0;
+}
+
+bool CNetDriver::MapGameIds(const int (&playerOf)[kGameIds], int serverPlayer) {
+  int mapped[kGameIds];
+  for (int i = 0; i < kGameIds; ++i) {
+    mapped[i] = -1;
+    const int g = session_.gameIds[i];
+    if (g < 0) continue;
+    const int p = g < kGameIds ? playerOf[g] : -1;
+    if (p < 0 || p >= kGameIds) {
+      Log("\nNDRV: game id %d has no player in the room's start; the ids stay as they are", g);
+      return false;
+    }
+    for (int j = 0; j < i; ++j)
+      if (mapped[j] == p) {
+        Log("\nNDRV: game ids %d and %d would both play player %d; the ids stay as they are", session_.gameIds[j], g, p);
+        return false;
+      }
+    mapped[i] = p;
+  }
+  for (int i = 0; i < kGameIds; ++i)
+    if (session_.gameIds[i] >= 0) session_.gameIds[i] = mapped[i];
+  serverGameId_ = serverPlayer;
+  print();
+  return true;
 }
 
 void CNetDriver::ResetIdTable() { session_.ResetIdTable(); }

@@ -102,6 +102,9 @@ class CNetDriver {
   void GetJoinCredentials(uint32_t* a, uint32_t* b, uint32_t* c) const;
   int SendDummy(uint32_t ip);
   void DropPlayer(int gameId);
+  // Server: 1 while datagrams to the player's connected slot wait for their acknowledgement, 0
+  // when none waits, -1 when the slot is not connected (or this is no server).
+  int AwaitingAcknowledgement(int gameId) const;
   uint32_t GetTime() const;
   void ResetHeardTimes();
   // Server: the slot (1001 any) has a message; client: a message is waiting.
@@ -132,6 +135,10 @@ class CNetDriver {
   bool IsLeaving() const { return leaving_; }
   void LingerLoop();
   void ShiftGameIds();
+  // The room's start: every used game id g becomes playerOf[g], the player it plays in the
+  // mission, and the server player's game id becomes serverPlayer. False, and nothing changed,
+  // when a used game id has no player (-1, or past 7) or two would share one.
+  bool MapGameIds(const int (&playerOf)[kGameIds], int serverPlayer);
   void ResetIdTable();
   // The session tables into the log.
   void print();

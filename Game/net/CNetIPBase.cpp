@@ -55,6 +55,12 @@ bool CNetIPBase::HasPendingData() const {
   return false;
 }
 
+bool CNetIPBase::HasQueuedFor(int destination) const {
+  for (const QueuedDatagram& q : resendQueue_)
+    if (q.header.destination == destination) return true;
+  return false;
+}
+
 int CNetIPBase::SendOnSocket(int socket, const uint8_t* data, NetHeader h, const pnet::Address& to) {
   if (h.length > kNetMaxData || (h.length && !data)) return -1;
   h.tag = tag_;

@@ -91,6 +91,8 @@ class CNetIPBase {
   const NetPingRecord& Ping(int slot) const { return pings_[slot & 7]; }
   // Whether the resend queue still holds a NETMSG_DATA.
   bool HasPendingData() const;
+  // Whether the resend queue still holds a datagram to that destination.
+  bool HasQueuedFor(int destination) const;
   size_t ResendQueueSize() const { return resendQueue_.size(); }
   size_t ReceiveQueueSize() const { return receiveQueue_.size(); }
   NetSession& Session() { return session_; }

@@ -405,6 +405,10 @@ void CNetIPServer::RemovePlayer(int slot) {
   --connectedCount_;
   if (!session_.roomPhase && playerCount_ > 1) --playerCount_;
   barrierMarks_[slot] = 0;
+  // A player who left the room is no participant of the session that the room's start forms.
+  if (session_.roomPhase && idTableAllocated_)
+    for (int& id : idTable_)
+      if (id == slot) id = -1;
   DropQueuedFor(slot);
   receiveQueue_.remove_if([slot](const ReceivedDatagram& r) { return r.header.sender == slot; });
 }

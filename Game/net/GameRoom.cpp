@@ -16,6 +16,7 @@
 #include "scenario/GameOptions.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
+#include "services/FileLibrary.h"
 #include "services/TextDatabase.h"
 
 namespace {
@@ -101,8 +102,9 @@ bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own) 
       source = std::string(FileTransfer::kCacheDir) + "\\" + cached;
   }
   const std::string target = "data\\temp\\" + IslandPicture(player);
+  // Through the file library: the default logos live in the archive, the cached ones on disk.
   std::vector<uint8_t> bytes;
-  if (!pfs::ReadFile(source.c_str(), &bytes)) {
+  if (!theFileLibrary().ReadWholeFile(source.c_str(), &bytes)) {
     LogNet("\nCopyPlayerLogo: cannot read %s", source.c_str());
     return false;
   }
@@ -152,6 +154,15 @@ void GameRoom::Open() {
     server.combatMode = save->combatMode;
     theGameOptions().mpGameSpeed = save->gameSpeed;
     if (IsHost() && theMapDescription().playerCount > 0) maxPlayers = theMapDescription().playerCount;
+  } else if (IsHost() && theGameServer().IsLobbySession()) {
+    // The lobby names the map; its description gives the islands and the room's size.
+    const char* map = theGameServer().missionName;
+    if (!FindMapDescription(map, &theMapDescription())) {
+      LogNet("\nWS: the lobby's map \"%s\" has no description", map);
+      theMapDescription().Clear();
+      theMapDescription().mapName = map;
+    }
+    if (theMapDescription().playerCount > 0) maxPlayers = theMapDescription().playerCount;
   }
   OpenGameRoomWindow(this);
   Redraw();
@@ -249,6 +260,20 @@ int GameRoom::OccupiedRows() const {
   return n;
 }
 
+int GameRoom::PlayerCount() const {
+  int n = 0;
+  if (IsHost()) {
+    for (int p = 0; p < kPositions; ++p) n += p == 0 || slotTypes[p] != kNotUsed ? 1 : 0;
+  } else if (const NetSaveInfo* save = RoomResumedSave()) {
+    n = save->playerCount;
+  } else if (theGameServer().IsLobbySession()) {
+    n = theLobbyLink().numberOfPlayers;
+  }
+  // A client outside those knows only who is in.
+  if (n <= 0) n = OccupiedRows();
+  return std::clamp(n, 1, kRows);
+}
+
 int GameRoom::HumanRows() const {
   int n = 0;
   for (const Row& row : rows) n += row.valid && !row.computer ? 1 : 0;
@@ -286,6 +311,8 @@ void GameRoom::SetRowIsland(int row, int island) {
 
 void GameRoom::OnPlayerName(const NetPlayerNameRecord& record) {
   const int id = record.id;
+  // The transport lost the kicked player, or its slot has a new one.
+  if (id > 0 && id < 8 && IsHost()) kickPending[id] = false;
   if (record.remove) {
     const int row = FindRow(id);
     if (row >= 0) RemoveRow(row);
@@ -459,7 +486,12 @@ int GameRoom::KickPlayer(int id) {
     uint8_t m[kRoomPlayerLeftSize] = {WSMSG_PLAYER_LEFT, 0};
     PutNetU32(m + 4, static_cast<uint32_t>(id));
     Send(m, sizeof m, CNetDriver::kToOthers);
-    server.DropPlayer(id);
+    // Dropped at once, the player would lose the message with the slot's resends and hear of
+    // its kick only as a lost connection.
+    if (id > 0 && id < 8 && server.AwaitingAcknowledgement(id) > 0)
+      kickPending[id] = true;
+    else
+      server.DropPlayer(id);
     return 1;
   }
   if (id == OwnId()) return 0;
@@ -595,6 +627,7 @@ void GameRoom::PressStart() {
     return;
   }
   theGameServer().SetRefuseConnections(true);
+  DropKickedPlayers(true);  // the session starts without them
   BuildStartRecord(&theRoomStartRecord());
   bool others = false;
   for (int r = 0; r < kRows; ++r) others = others || (rows[r].valid && !rows[r].computer && r != ownRow);
@@ -803,6 +836,10 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
     Drop("host's message from another player", length, sender);
     return;
   }
+  if (sender > 0 && sender < 8 && kickPending[sender]) {
+    Drop("message from a kicked player", length, sender);
+    return;
+  }
   switch (type) {
     case WSMSG_PLAYER_LEFT: {
       if (length < kRoomPlayerLeftSize) {
@@ -975,7 +1012,19 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
   }
 }
 
+void GameRoom::DropKickedPlayers(bool now) {
+  GameServer& server = theGameServer();
+  for (int id = 1; id < 8; ++id) {
+    if (!kickPending[id]) continue;
+    const int waiting = server.AwaitingAcknowledgement(id);
+    if (waiting > 0 && !now) continue;
+    kickPending[id] = false;
+    if (waiting >= 0) server.DropPlayer(id);
+  }
+}
+
 void GameRoom::Step() {
+  if (IsHost()) DropKickedPlayers(false);
   if (fileTransfer) fileTransfer->Step();
 }
 

@@ -131,6 +131,9 @@ class GameRoom {
   int OccupiedRows() const;
   int FindRow(int id) const;
   int HumanRows() const;
+  // The number of players of the game, for the settings panel: on the host its positions in use;
+  // on a client the resumed save's count, a lobby game's count, else the rows it sees.
+  int PlayerCount() const;
   // The start record of the occupied rows.
   void BuildStartRecord(RoomStartRecord* out) const;
 
@@ -155,6 +158,10 @@ class GameRoom {
   int slotTypes[kPositions] = {};
   std::vector<ChatLine> chat;
   uint8_t logoChecksum[8] = {};
+  // Host: players kicked whose WSMSG_PLAYER_LEFT may still be on its way. They leave the network
+  // once the transport has nothing more for them unacknowledged, so that the message is resent
+  // until they have it.
+  bool kickPending[8] = {};
   std::string ownLogoFile;  // the own chosen logo of "data\logos"; empty: none
   // The custom logos' transfer, created with the room (tests give it links of their own).
   std::unique_ptr<FileTransfer> fileTransfer;
@@ -187,6 +194,7 @@ class GameRoom {
   void ResumeComputerRows();
   int AddComputerRow(int position);
   int FreePosition() const;
+  void DropKickedPlayers(bool now);
 };
 
 // The one room of the program (null when none); creating one replaces the last.

@@ -425,8 +425,8 @@ class GameServer : public CNetDriver {
   std::vector<NetMessage>* recordMessages = nullptr;
 
   // The program-wide start record the game room fills: per slot a network id or computer code
-  // (255 empty, above 99 a computer), an alliance and a player id; the own slot and the room's
-  // have-logo flags by slot.
+  // (255 empty, above 99 a computer), an alliance and a player id (the slot's island); the own
+  // slot (-1 none) and the room's have-logo flags by slot.
   struct RoomSlot {
     uint8_t netId = 255;
     uint8_t alliance = 0;
@@ -434,14 +434,18 @@ class GameServer : public CNetDriver {
   };
   struct RoomStart {
     RoomSlot slots[kGameIds];
-    int ownSlot = 0;
+    int ownSlot = -1;
     uint8_t haveLogo[kGameIds] = {};
     std::string names[kGameIds];  // the players' names in the room
   };
   RoomStart roomStart;
   uint8_t logoFlags[kGameIds] = {};  // by player after ApplyRoomSlots
-  // The first connection of a session: the room's slots become the session's players.
-  void ApplyRoomSlots();
+  // The first connection of a session: the room's slots become the session's players, and each
+  // player's network id plays the player of its island. False (logged, nothing changed) for a
+  // start record that cannot be played; an empty record keeps the driver's numbering.
+  bool ApplyRoomSlots();
+  // Why the start record cannot be played, or empty; islands: how many players the map has.
+  static std::string RoomStartFault(const RoomStart& room, int islands);
   // Tests: runs in place of the loading screen while a loading barrier waits.
   std::function<void()> onLoadingWait;
   // ---- Session state ----

@@ -126,7 +126,13 @@ void GameServer::OnConnected() {
   const bool fresh = ShiftFlag();
   tube_request_pending = false;
   if (fresh) {
-    ApplyRoomSlots();
+    if (!ApplyRoomSlots()) {
+      // Nobody could tell who plays which player: the session cannot go on.
+      EndSession();
+      CloseRoom(12);
+      theGameState = GS_MainMenu;
+      return;
+    }
     for (uint8_t& v : hasVoice) v = 0;
   } else if (IsServer()) {
     // The whole table from record 0: a new server has run on alone while the others reconnected

@@ -57,7 +57,9 @@ bool GameServer::CheckGameRoom() {
   // The host built the record, a client received it: either way it says who plays where.
   if (room->startNow && IsServer()) room->BuildStartRecord(&theRoomStartRecord());
   const RoomStartRecord& record = theRoomStartRecord();
-  const int own = GetID();
+  // The room's own row says who this player is (the host's driver calls itself 7 until the session
+  // is formed).
+  const int own = room->ownRow >= 0 && room->ownRow < GameRoom::kRows ? room->rows[room->ownRow].id : -1;
   RoomStart& start = roomStart;
   start = RoomStart();
   for (int i = 0; i < kGameIds; ++i) {

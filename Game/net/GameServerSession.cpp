@@ -14,6 +14,7 @@
 #include "scenario/SaveGame.h"
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
+#include "net/MapDescription.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
@@ -146,11 +147,66 @@ void GameServer::SendSessionClose() {
 
 // ---- The room's slots and the join handshake ----
 
-void GameServer::ApplyRoomSlots() {
+std::string GameServer::RoomStartFault(const RoomStart& room, int islands) {
+  char why[120] = "";
+  bool used = false, host = false;
+  bool taken[kGameIds] = {};
+  bool seenNet[256] = {};
+  for (int s = 0; s < kGameIds && !why[0]; ++s) {
+    const RoomSlot& slot = room.slots[s];
+    if (slot.netId == 255) continue;
+    used = true;
+    if (slot.netId >= kGameIds && slot.netId < 100)
+      std::snprintf(why, sizeof why, "slot %d: network id %d is neither a player's nor a computer's", s, slot.netId);
+    else if (seenNet[slot.netId])
+      std::snprintf(why, sizeof why, "slot %d: network id %d comes twice", s, slot.netId);
+    else if (slot.alliance > 1)
+      std::snprintf(why, sizeof why, "slot %d: alliance %d", s, slot.alliance);
+    else if (slot.playerId >= islands)
+      std::snprintf(why, sizeof why, "slot %d: island %d, the map has %d", s, slot.playerId, islands);
+    else if (taken[slot.playerId])
+      std::snprintf(why, sizeof why, "slot %d: island %d is taken twice", s, slot.playerId);
+    seenNet[slot.netId] = true;
+    taken[slot.playerId % kGameIds] = true;
+    host = host || slot.netId == 0;
+  }
+  if (!why[0] && used) {
+    const int own = room.ownSlot;
+    if (!host)
+      std::snprintf(why, sizeof why, "no slot of the host");
+    else if (own < 0 || own >= kGameIds || room.slots[own].netId >= kGameIds)
+      std::snprintf(why, sizeof why, "no slot of this player (own slot %d)", own);
+  }
+  return why;
+}
+
+bool GameServer::ApplyRoomSlots() {
   const RoomStart& room = roomStart;
-  // STUB: joining a network game maps the room's network ids to player ids in the driver's
-  // tables; until then the driver's numbering (the host first, the clients by slot) stands, and
-  // the room gives its players the same ids.
+  const MapDescription& map = theMapDescription();
+  const int islands = map.playerCount > 0 && map.playerCount < kGameIds ? map.playerCount : kGameIds;
+  if (const std::string why = RoomStartFault(room, islands); !why.empty()) {
+    Log("\nGS: the room's start record is refused: %s", why.c_str());
+    return false;
+  }
+  // Every network id plays the player of its slot's island; the host's is the server player's.
+  int playerOf[kGameIds];
+  bool any = false;
+  for (int& p : playerOf) p = -1;
+  for (const RoomSlot& slot : room.slots)
+    if (slot.netId < kGameIds) {
+      playerOf[slot.netId] = slot.playerId;
+      any = true;
+    }
+  if (any) {
+    for (int s = 0; s < kGameIds; ++s)
+      if (room.slots[s].netId < kGameIds)
+        Log("\nGS: room slot %d: network id %d plays player %d in alliance %d", s, room.slots[s].netId,
+            room.slots[s].playerId, room.slots[s].alliance);
+    if (!MapGameIds(playerOf, playerOf[0])) {
+      Log("\nGS: the room's start record is refused: a player of the session has no slot in it");
+      return false;
+    }
+  }
   if (room.ownSlot >= 0 && room.ownSlot < kGameIds) ownAlliance = room.slots[room.ownSlot].alliance;
   for (uint8_t& f : logoFlags) f = 0;
   int computers = 0;
@@ -158,27 +214,25 @@ void GameServer::ApplyRoomSlots() {
   for (SessionPlayer& p : sessionPlayers) p = SessionPlayer();
   for (int s = 0; s < kGameIds; ++s) {
     const RoomSlot& slot = room.slots[s];
-    if (slot.netId == 255 || slot.playerId >= kGameIds || slot.alliance > 1) continue;
+    if (slot.netId == 255) continue;
     logoFlags[slot.playerId] = room.haveLogo[s];
     if (slot.netId > 99 && computers < MAXPLAYERS) computerPlayers[computers++] = slot.playerId;
     sessionPlayers[slot.playerId] = {slot.alliance, 1, 0};
   }
+  bool human[kGameIds] = {};
   for (int s = 0; s < kGameIds; ++s) {
     const RoomSlot& slot = room.slots[s];
-    const bool human = slot.netId != 255 && slot.netId <= 99 && slot.playerId < kGameIds;
-    if (human) {
-      Log("\ncopy logo to player %d, HaveLogo[ws_id] = %d", slot.playerId, room.haveLogo[s]);
-      CopyPlayerLogo(room.names[s].c_str(), slot.playerId, room.haveLogo[s] != 0, s == room.ownSlot);
-    }
+    if (slot.netId >= kGameIds) continue;
+    human[slot.playerId] = true;
+    Log("\ncopy logo to player %d, HaveLogo[ws_id] = %d", slot.playerId, room.haveLogo[s]);
+    CopyPlayerLogo(room.names[s].c_str(), slot.playerId, room.haveLogo[s] != 0, s == room.ownSlot);
   }
   for (int p = 0; p < kGameIds; ++p) {
-    bool human = false;
-    for (const RoomSlot& slot : room.slots) human = human || (slot.netId <= 99 && slot.playerId == p);
-    if (!human) {
-      Log("\ncopy default logo to player %d", p);
-      CopyPlayerLogo("", p, false, false);
-    }
+    if (human[p]) continue;
+    Log("\ncopy default logo to player %d", p);
+    CopyPlayerLogo("", p, false, false);
   }
+  return true;
 }
 
 void GameServer::SendOwnPlayerInfo() {
@@ -235,6 +289,12 @@ void GameServer::EndResumedSession() {
 
 int GameServer::OnPlayerInfo(const uint8_t* m, int length, int sender) {
   const int player = m[2];
+  // A player speaks for itself only: the server hears each one straight from its machine (copies
+  // of the others' come to the clients from the server).
+  if (IsServer() && !IsComputerPlayer(sender) && player != sender) {
+    Log("\nGS: KVMSG_PlayerInfo of player %d from player %d ignored", player, sender);
+    return 0;
+  }
   // A computer player's message comes through the local connection and changes nobody's entry.
   if (!IsComputerPlayer(sender)) {
     sessionPlayers[player].alliance = m[3];

@@ -1,6 +1,7 @@
 // The game room's window: the rows, the host's controls, the logo list and the chat over the
 // room's state (net/GameRoom), and the room's message boxes. The window draws its rows itself and
-// answers clicks by the places it drew them at, laid out on a 1024 x 768 grid scaled to the screen.
+// answers clicks by the places it drew them at, laid out on a 1024 x 768 grid scaled to the screen,
+// inside the page boxes that the menu background draws behind it.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -17,8 +18,11 @@
 #include "platform/fs/Fs.h"
 #include "render/Cr2D.h"
 #include "render/CrFont.h"
+#include "render/CrFrame.h"
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
+#include "render/CrTransform.h"
+#include "screens/MenuBackground.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -26,17 +30,26 @@
 
 namespace {
 
-// The room's boxes on the 1024 x 768 grid: the rows, the settings, the logo list, the chat and
-// the buttons. The menu background draws them behind the window.
-constexpr GuiRect kRowsBox{40, 60, 700, 420};
-constexpr GuiRect kSettingsBox{720, 60, 990, 420};
-constexpr GuiRect kLogoBox{40, 430, 700, 520};
-constexpr GuiRect kChatBox{40, 530, 700, 728};
-constexpr GuiRect kInputBox{40, 734, 700, 758};
-constexpr GuiRect kStartButton{720, 688, 850, 728};
-constexpr GuiRect kBackButton{860, 688, 990, 728};
-constexpr int kRowTop = 100, kRowHeight = 40;
+constexpr GuiRect Grid(const MenuRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The page's boxes on the 1024 x 768 grid (the menu background draws them): the rows; the
+// settings with the logo list and the buttons under them; the chat with its input at the bottom.
+// Everything ends above the legal strip at the foot of the screen (0.92 of its height).
+constexpr GuiRect kRowsBox = Grid(kGameRoomBoxes[0]);
+constexpr GuiRect kSettingsBox = Grid(kGameRoomBoxes[1]);
+constexpr GuiRect kChatBox = Grid(kGameRoomBoxes[2]);
+constexpr GuiRect kInputBox{36, 621, 579, 645};
+constexpr GuiRect kStartButton{611, 617, 791, 657};
+constexpr GuiRect kBackButton{803, 617, 983, 657};
+constexpr int kHeadY = 92, kRowTop = 114, kRowHeight = 38;
+constexpr int kLogoListTop = 420;
 constexpr int kLogosShown = 4;
+// Eight rows (with their logos) in the rows' box; the buttons in the settings' box; nothing on the
+// legal strip (from 0.92 x 768).
+static_assert(kRowTop + 7 * kRowHeight + 36 <= kRowsBox.bottom);
+static_assert(kStartButton.top > kSettingsBox.top && kBackButton.right < kSettingsBox.right &&
+              kBackButton.bottom < kSettingsBox.bottom);
+static_assert(kInputBox.bottom < kChatBox.bottom && kSettingsBox.bottom < 707);
 
 const char* Text(const char* key) { return theTextDatabase().GetText(key); }
 
@@ -101,21 +114,23 @@ class GameRoomView : public GuiWidget {
   }
 
   // Row rectangles of screen position p on the grid.
-  static GuiRect NameRect(int p) { return {50, kRowTop + p * kRowHeight, 250, kRowTop + p * kRowHeight + 32}; }
-  static GuiRect FlagRect(int p) { return {260, kRowTop + p * kRowHeight, 304, kRowTop + p * kRowHeight + 32}; }
-  static GuiRect IslandRect(int p) { return {320, kRowTop + p * kRowHeight, 480, kRowTop + p * kRowHeight + 32}; }
-  static GuiRect LogoRect(int p) { return {490, kRowTop + p * kRowHeight, 526, kRowTop + p * kRowHeight + 36}; }
-  static GuiRect KickRect(int p) { return {570, kRowTop + p * kRowHeight, 650, kRowTop + p * kRowHeight + 32}; }
-  static GuiRect ListLogoRect(int i) { return {100 + i * 80, 442, 164 + i * 80, 506}; }
-  static GuiRect LeftArrow() { return {50, 458, 86, 490}; }
-  static GuiRect RightArrow() { return {430, 458, 466, 490}; }
+  static constexpr int RowTop(int p) { return kRowTop + p * kRowHeight; }
+  static GuiRect NameRect(int p) { return {36, RowTop(p), 196, RowTop(p) + 32}; }
+  static GuiRect FlagRect(int p) { return {204, RowTop(p), 248, RowTop(p) + 32}; }
+  static GuiRect IslandRect(int p) { return {262, RowTop(p), 412, RowTop(p) + 32}; }
+  static GuiRect LogoRect(int p) { return {420, RowTop(p), 456, RowTop(p) + 36}; }
+  static GuiRect KickRect(int p) { return {474, RowTop(p), 578, RowTop(p) + 32}; }
+  // The logo list under the settings.
+  static GuiRect ListLogoRect(int i) { return {649 + i * 72, kLogoListTop, 713 + i * 72, kLogoListTop + 64}; }
+  static GuiRect LeftArrow() { return {609, kLogoListTop + 16, 641, kLogoListTop + 48}; }
+  static GuiRect RightArrow() { return {937, kLogoListTop + 16, 969, kLogoListTop + 48}; }
 
   int Draw(const GuiPoint*) override {
     if (!IsShown()) return 0;
     const bool host = theGameServer().IsServer();
     crTBind(-1, 0);
     SetFont(3);
-    const int headY = Scaled(GuiRect{0, 72, 0, 72}).top;
+    const int headY = Scaled(GuiRect{0, kHeadY, 0, kHeadY}).top;
     Print(Scaled(NameRect(0)).left, headY, Text("lm_players"), 0xFFFFFFFFu);
     Print(Scaled(FlagRect(0)).left, headY, Text("lm_alliance"), 0xFFFFFFFFu);
     Print(Scaled(IslandRect(0)).left + 40 * ScreenW() / 1024, headY, Text("lm_island"), 0xFFFFFFFFu);
@@ -164,6 +179,7 @@ class GameRoomView : public GuiWidget {
     DrawSettings();
     DrawLogoList();
     DrawChat();
+    Box(Scaled(kInputBox), 0x80203020u, 0xFF00A000u);  // where the chat is typed
     const GuiPoint origin{0, 0};
     for (int i = 0; i < GetChildCount(); ++i) GetChild(i)->Draw(&origin);
     return 0;
@@ -271,7 +287,7 @@ class GameRoomView : public GuiWidget {
     };
     const MapDescription& map = theMapDescription();
     line("lm_mission", HudLiteralText(map.mapName.empty() ? server.missionName : map.mapName.c_str()));
-    line("lm_numberplayers", std::to_string(room_->maxPlayers));
+    line("lm_numberplayers", std::to_string(room_->PlayerCount()));
     line("lm_gamemode", Text(server.combatMode == 2 ? "mode_combat" : "mode_normal"));
     line("lm_turntimegener", Text(server.lobbyTurnMinutes > 0 ? "lm_ttlimityes" : "lm_ttlimitno"));
     if (server.lobbyTurnMinutes > 0) line("lm_turntime", std::to_string(server.lobbyTurnMinutes));
@@ -295,8 +311,12 @@ class GameRoomView : public GuiWidget {
     SetFont(3);
     const GuiRect box = Scaled(kChatBox);
     const int lineHeight = std::max(12, GuiTextHeight("Ag"));
+    // The newest lines that fit above the input.
+    const int fit = std::max(1, (Scaled(kInputBox).top - box.top - 6) / lineHeight);
+    const size_t first = room_->chat.size() > size_t(fit) ? room_->chat.size() - size_t(fit) : 0;
     int y = box.top + 4;
-    for (const GameRoom::ChatLine& line : room_->chat) {
+    for (size_t i = first; i < room_->chat.size(); ++i) {
+      const GameRoom::ChatLine& line = room_->chat[i];
       Print(box.left + 6, y, HudLiteralText(line.text.c_str()).c_str(), 0xFF000000u | line.colour);
       y += lineHeight;
     }
@@ -346,12 +366,18 @@ bool GameRoomPageOpen() { return TheView() != nullptr && theGuiManager().HasWind
 
 void DrawGameRoomBoxes() {
   if (!GameRoomPageOpen()) return;
+  const int w = ScreenW(), h = ScreenH();
+  // On screen pixels and blended, also when the caller draws nothing else in 2D.
+  crBegin2D();
+  crSetRenderMode(1);
   crTBind(-1, 0);
-  for (const GuiRect& box : {kRowsBox, kSettingsBox, kLogoBox, kChatBox}) {
-    const GuiRect r = Scaled(box);
-    crFillRect(float(r.left), float(r.right), float(r.top), float(r.bottom), 0x80000000u);
-    crDrawRectOutline(float(r.left), float(r.right), float(r.top), float(r.bottom), 0xFF00FF00u, -1.0f);
+  for (const MenuRect& box : kGameRoomBoxes) {
+    const MenuRect r = ScalePageBox(box, w, h);
+    const auto left = float(r.left), right = float(r.right), top = float(r.top), bottom = float(r.bottom);
+    crFillRect(left, right, top, bottom, 0x80000000u);
+    crDrawRectOutline(left, right, top, bottom, 0xFF00FF00u, -1.0f);
   }
+  crEnd2D();
 }
 
 int GameRoomChatWidth() { return Scaled(kChatBox).right - Scaled(kChatBox).left; }

@@ -27,6 +27,9 @@ MenuRect MenuLogoRect(int screenW, int screenH);
 MenuRect MenuLegalRect(int screenW, int screenH, int textureW, int textureH);
 // A box of the 1024 x 768 page tables on the screen.
 MenuRect ScalePageBox(const MenuRect& box, int screenW, int screenH);
+// The game room page's boxes in the 1024 x 768 space: the rows, the settings (with the logo list
+// and the buttons) and the chat. The room's window places its widgets inside them.
+constexpr MenuRect kGameRoomBoxes[3] = {{28, 85, 587, 427}, {601, 85, 993, 671}, {28, 444, 587, 651}};
 // The server browser page's frame, then its five buttons, in the 1024 x 768 space.
 constexpr MenuRect kServerBrowserBoxes[6] = {{403, 71, 831, 652},  {403, 668, 608, 698}, {180, 668, 385, 698},
                                              {626, 668, 831, 698}, {180, 107, 385, 137}, {180, 622, 385, 652}};

@@ -3,19 +3,23 @@
 // fake lobby endpoint of the test. Each reads its file and opens its session on its own: the host
 // listens, the guest connects to the first player's address, both meet in the room, the host's start
 // button takes both into the mission and closing the windows ends the game. Logs and the endpoint's
-// record of datagrams: build/test-output/net/lobby/launch/.
+// record of datagrams: build/test-output/net/lobby/launch/. With logos named by the files in the
+// logo cache and islands of their own: build/test-output/net/lobby/logos/.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -94,6 +98,14 @@ std::string NetGameIni(bool host, uint32_t hostIp, uint32_t guestIp) {
   return t;
 }
 
+// The file with one key's value replaced (the key added at the end when it has none).
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+  const size_t at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return text + key + "=" + value + "\r\n";
+  const size_t from = at + 2 + key.size();
+  return text.replace(from, text.find('\r', from) - from, value);
+}
+
 const char* kSettings = "Software\\Harwick\\Korvane-TVC-VARiza\\Settings";
 
 void StoreDisplaySettings(const fs::path& registry) {
@@ -109,13 +121,32 @@ void StoreDisplaySettings(const fs::path& registry) {
   preg::SetRegistryDir("");
 }
 
-// Writes the window's picture to `file`.
-void Picture(Display* dpy, Window win, const std::string& file) {
+// A window's picture (ARGB, rows top-down; empty when it cannot be read), also written to `file`.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+  // Pixels of the rectangle within 40 of the colour in each channel.
+  int CountNear(int l, int t, int r, int b, uint32_t rgb) const {
+    int n = 0;
+    for (int y = std::max(0, t); y < std::min(b, height); ++y)
+      for (int x = std::max(0, l); x < std::min(r, width); ++x) {
+        const uint32_t a = px[size_t(y) * size_t(width) + size_t(x)];
+        bool near = true;
+        for (int shift : {0, 8, 16}) near = near && std::abs(int((a >> shift) & 0xff) - int((rgb >> shift) & 0xff)) <= 40;
+        n += near;
+      }
+    return n;
+  }
+};
+Shot Picture(Display* dpy, Window win, const std::string& file) {
   XRaiseWindow(dpy, win);
   XSync(dpy, False);
-  int width = 0, height = 0;
-  const std::vector<uint32_t> shot = GrabWindow(dpy, win, &width, &height);
-  if (!shot.empty()) testsupport::WritePng(file, uint32_t(width), uint32_t(height), shot.data());
+  // The game draws the raised window anew on its next frames.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot shot;
+  shot.px = GrabWindow(dpy, win, &shot.width, &shot.height);
+  if (!shot.px.empty()) testsupport::WritePng(file, uint32_t(shot.width), uint32_t(shot.height), shot.px.data());
+  return shot;
 }
 
 void CloseWindow(Display* dpy, Window win) {
@@ -132,50 +163,149 @@ void CloseWindow(Display* dpy, Window win) {
 // The notification's type (the 16 bits after the first two).
 int DatagramType(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 ? bytes[2] | bytes[3] << 8 : -1; }
 
-TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
-  const fs::path runDir = fs::path(pproc::ExecutableDir()) / ".." / "run";
-  if (!fs::exists(runDir / "korvc") || !fs::exists(runDir / "data" / "system.fs"))
-    GTEST_SKIP() << "korvc or the demo data is not built";
-  XTestMouse mouse;
-  if (!mouse.button) GTEST_SKIP() << "no XTest library";
-  // Both windows on a display of the test's own: no other run's window takes the click.
-  testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  const char* oldDisplay = std::getenv("DISPLAY");
-  const std::string keptDisplay = oldDisplay ? oldDisplay : "";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+// A 32 x 32 picture of one colour with a white frame, as an uncompressed 32-bit TGA.
+std::string LogoTga(uint32_t rgb) {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = 32;
+  t[14] = 32;
+  t[16] = 32;
+  t[17] = 8;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t c = x < 2 || y < 2 || x >= 30 || y >= 30 ? 0xFFFFFFu : rgb;
+      t += char(c & 0xFF);
+      t += char((c >> 8) & 0xFF);
+      t += char((c >> 16) & 0xFF);
+      t += char(0xFF);
+    }
+  return t;
+}
 
-  const fs::path out = testsupport::TestOutputDir("net/lobby/launch");
+// Two games as the plug-in starts them on a display of the test's own, beside a fake lobby
+// endpoint that records what reaches it: the host (0) and the guest (1).
+struct LobbyLaunch : ::testing::Test {
+  const fs::path runDir = fs::path(pproc::ExecutableDir()) / ".." / "run";
+  XTestMouse mouse;
+  std::unique_ptr<testsupport::OwnDisplay> own;
+  std::string keptDisplay;
+  Display* dpy = nullptr;
   testsupport::TempProgramDir root;
   const uint32_t ip[2] = {BlockIp(40), BlockIp(41)};
-
   pnet::Stack lobbyStack;
-  lobbyStack.SetLocalIp(BlockIp(39));
-  const int lobbySocket = lobbyStack.Open(0);
+  int lobbySocket = -1;
   pnet::Address lobbyAt;
-  ASSERT_GE(lobbySocket, 0);
-  ASSERT_TRUE(lobbyStack.BoundAddress(lobbySocket, &lobbyAt));
   std::mutex lock;
   std::vector<std::pair<pnet::Address, std::vector<uint8_t>>> record;
   std::atomic<bool> stop{false};
-  std::thread listener([&] {
-    while (!stop) {
-      uint8_t buffer[256];
-      pnet::Address from;
-      const int n = lobbyStack.RecvFrom(lobbySocket, buffer, sizeof buffer, &from);
-      if (n < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
+  std::thread listener;
+  pproc::Process procs[2];
+  fs::path dirs[2];
+  std::string err[2];
+  Window win[2] = {0, 0};
+
+  void SetUp() override {
+    if (!fs::exists(runDir / "korvc") || !fs::exists(runDir / "data" / "system.fs"))
+      GTEST_SKIP() << "korvc or the demo data is not built";
+    if (!mouse.button) GTEST_SKIP() << "no XTest library";
+    // Both windows on a display of the test's own: no other run's window takes the click.
+    own = std::make_unique<testsupport::OwnDisplay>();
+    ASSERT_TRUE(own->ok()) << "Xvfb did not start";
+    const char* oldDisplay = std::getenv("DISPLAY");
+    keptDisplay = oldDisplay ? oldDisplay : "";
+    setenv("DISPLAY", own->name().c_str(), 1);
+    dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler(&IgnoreXError);
+    lobbyStack.SetLocalIp(BlockIp(39));
+    lobbySocket = lobbyStack.Open(0);
+    ASSERT_GE(lobbySocket, 0);
+    ASSERT_TRUE(lobbyStack.BoundAddress(lobbySocket, &lobbyAt));
+    listener = std::thread([this] {
+      while (!stop) {
+        uint8_t buffer[256];
+        pnet::Address from;
+        const int n = lobbyStack.RecvFrom(lobbySocket, buffer, sizeof buffer, &from);
+        if (n < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        record.push_back({from, std::vector<uint8_t>(buffer, buffer + n)});
       }
-      std::lock_guard<std::mutex> hold(lock);
-      record.push_back({from, std::vector<uint8_t>(buffer, buffer + n)});
+    });
+  }
+  void TearDown() override {
+    for (pproc::Process& p : procs)
+      if (p.pid > 0 && pproc::IsRunning(p)) testsupport::WaitOrKill(&p, 1);
+    if (dpy) XCloseDisplay(dpy);
+    dpy = nullptr;
+    if (own) {
+      if (keptDisplay.empty())
+        unsetenv("DISPLAY");
+      else
+        setenv("DISPLAY", keptDisplay.c_str(), 1);
     }
-  });
+    stop = true;
+    if (listener.joinable()) listener.join();
+    if (lobbySocket >= 0) lobbyStack.Close(lobbySocket);
+  }
+
+  // Starts both games, each in a program folder of its own with its netgame.ini, the demo data and
+  // the files given (relative path, bytes).
+  void Start(const std::string (&ini)[2], const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    const std::string endpoint = pnet::IpText(lobbyAt.ip) + ":" + std::to_string(lobbyAt.port);
+    setenv("KORVANE_LOG_STDERR", "1", 1);  // the log's lines on stderr as they are written
+    for (int id = 0; id < 2; ++id) {
+      dirs[id] = fs::path(root.path()) / (id == 0 ? "host" : "guest");
+      fs::create_directories(dirs[id]);
+      fs::copy_file(runDir / "korvc", dirs[id] / "korvc");
+      // The archive and what is read beside it (map descriptions among them).
+      fs::copy(runDir / "data", dirs[id] / "data", fs::copy_options::recursive);
+      for (const auto& [rel, bytes] : files) {
+        fs::create_directories((dirs[id] / rel).parent_path());
+        std::ofstream(dirs[id] / rel, std::ios::binary) << bytes;
+      }
+      std::ofstream(dirs[id] / "netgame.ini", std::ios::binary) << ini[id];
+      StoreDisplaySettings(dirs[id] / "registry");
+      setenv("KORVANE_REGISTRY_DIR", (dirs[id] / "registry").c_str(), 1);
+      setenv("KORVANE_NET_ADDRESS", pnet::IpText(ip[id]).c_str(), 1);
+      setenv("KORVANE_NO_SHELL", "1", 1);
+      setenv("KORVANE_NO_DIALOGS", "1", 1);
+      ASSERT_TRUE(pproc::Start("/bin/bash", {"-c", "exec ./korvc -P netgame.ini -IP " + endpoint + " 2>stderr.txt"},
+                               dirs[id].string(), &procs[id]));
+      err[id] = (dirs[id] / "stderr.txt").string();
+    }
+    for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_NET_ADDRESS", "KORVANE_LOG_STDERR"}) unsetenv(v);
+  }
+  // Both games in the room, the host with the guest's row: their windows.
+  bool MeetInTheRoom() {
+    const int waitMs = testsupport::kStartupTimeoutMs;
+    const bool met =
+        testsupport::WaitForTextWhileRunning(procs[0], err[0],
+                                             "WS: Receive WSMSG_CHNG_ALLIANCE from == 1 , alliance = 1", waitMs) &&
+        testsupport::WaitForTextWhileRunning(procs[1], err[1], "WS: Receive WSMSG_CHNG_ALLIANCE from == 0", waitMs) &&
+        testsupport::WaitForTextWhileRunning(procs[0], err[0], "crBeginFrame: used ", waitMs);
+    for (int tries = 0; met && tries < 100 && !(win[0] && win[1]); ++tries) {
+      for (int id = 0; id < 2; ++id)
+        if (!win[id]) win[id] = FindGameWindow(dpy, DefaultRootWindow(dpy), procs[id].pid);
+      if (!(win[0] && win[1])) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return met;
+  }
+  // Clicks the host's start button (611, 617 to 791, 657 on the room's 1024 x 768 grid) on its
+  // 640 x 480 window until the room starts; a click that went nowhere (the window not yet taking
+  // input) is given again.
+  bool PressStart() {
+    bool started = false;
+    for (int tries = 0; win[0] && tries < 10 && !started && pproc::IsRunning(procs[0]); ++tries) {
+      mouse.Click(dpy, win[0], 701 * 640 / 1024, 637 * 480 / 768);
+      started = testsupport::WaitForTextWhileRunning(procs[0], err[0], "GS: the room starts with 2 players", 5000);
+    }
+    return started;
+  }
   // True once the endpoint has a datagram of the type from each game; gives up after the time.
-  auto waitForType = [&](int type, int timeoutMs) {
+  bool WaitForType(int type, int timeoutMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       bool seen[2] = {false, false};
@@ -188,69 +318,45 @@ TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-  };
-
-  pproc::Process procs[2];
-  fs::path dirs[2];
-  const std::string endpoint = pnet::IpText(lobbyAt.ip) + ":" + std::to_string(lobbyAt.port);
-  setenv("KORVANE_LOG_STDERR", "1", 1);  // the log's lines on stderr as they are written
-  for (int id = 0; id < 2; ++id) {
-    dirs[id] = fs::path(root.path()) / (id == 0 ? "host" : "guest");
-    fs::create_directories(dirs[id]);
-    fs::copy_file(runDir / "korvc", dirs[id] / "korvc");
-    // The archive and what is read beside it (map descriptions among them).
-    fs::copy(runDir / "data", dirs[id] / "data", fs::copy_options::recursive);
-    std::ofstream(dirs[id] / "netgame.ini", std::ios::binary) << NetGameIni(id == 0, ip[0], ip[1]);
-    StoreDisplaySettings(dirs[id] / "registry");
-    setenv("KORVANE_REGISTRY_DIR", (dirs[id] / "registry").c_str(), 1);
-    setenv("KORVANE_NET_ADDRESS", pnet::IpText(ip[id]).c_str(), 1);
-    setenv("KORVANE_NO_SHELL", "1", 1);
-    setenv("KORVANE_NO_DIALOGS", "1", 1);
-    ASSERT_TRUE(pproc::Start("/bin/bash", {"-c", "exec ./korvc -P netgame.ini -IP " + endpoint + " 2>stderr.txt"},
-                             dirs[id].string(), &procs[id]));
   }
-  for (const char* v : {"KORVANE_REGISTRY_DIR", "KORVANE_NET_ADDRESS", "KORVANE_LOG_STDERR"}) unsetenv(v);
-  const std::string err[2] = {(dirs[0] / "stderr.txt").string(), (dirs[1] / "stderr.txt").string()};
-  const int kWaitMs = testsupport::kStartupTimeoutMs;
-
-  // The room: the host has the guest's row with the guest's alliance (1, from its file).
-  const bool met =
-      testsupport::WaitForTextWhileRunning(procs[0], err[0], "WS: Receive WSMSG_CHNG_ALLIANCE from == 1 , alliance = 1",
-                                           kWaitMs) &&
-      testsupport::WaitForTextWhileRunning(procs[1], err[1], "WS: Receive WSMSG_CHNG_ALLIANCE from == 0", kWaitMs) &&
-      testsupport::WaitForTextWhileRunning(procs[0], err[0], "crBeginFrame: used ", kWaitMs);
-  Window win[2] = {0, 0};
-  for (int tries = 0; met && tries < 100 && !(win[0] && win[1]); ++tries) {
+  // Closes both windows (each game tells the lobby its end) and waits for the programs: their codes.
+  void End(int codes[2]) {
     for (int id = 0; id < 2; ++id)
-      if (!win[id]) win[id] = FindGameWindow(dpy, DefaultRootWindow(dpy), procs[id].pid);
-    if (!(win[0] && win[1])) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (win[id]) CloseWindow(dpy, win[id]);
+    for (int id = 0; id < 2; ++id) codes[id] = testsupport::WaitOrKill(&procs[id], testsupport::kEndTimeoutMs);
   }
-  if (win[0]) Picture(dpy, win[0], (out / "host_room.png").string());
-  // The host's start button (720, 688 to 850, 728 on the 1024 x 768 grid) on its 640 x 480 window.
-  // A click that went nowhere (the window not yet taking input) is given again.
-  bool started = false;
-  for (int tries = 0; win[0] && tries < 10 && !started && pproc::IsRunning(procs[0]); ++tries) {
-    mouse.Click(dpy, win[0], 785 * 640 / 1024, 708 * 480 / 768);
-    started = testsupport::WaitForTextWhileRunning(procs[0], err[0], "GS: the room starts with 2 players", 5000);
+  // Keeps the logs under `out`; the programs' net.log texts.
+  void KeepLogs(const fs::path& out, std::string net[2]) {
+    for (int id = 0; id < 2; ++id) {
+      const std::string name = id == 0 ? "host" : "guest";
+      if (fs::exists(dirs[id] / "stderr.txt"))
+        fs::copy_file(dirs[id] / "stderr.txt", out / (name + "_stderr.txt"), fs::copy_options::overwrite_existing);
+      for (const char* log : {"net.log", "log.log"})
+        if (fs::exists(dirs[id] / "logs" / log))
+          fs::copy_file(dirs[id] / "logs" / log, out / (name + "_" + log), fs::copy_options::overwrite_existing);
+      net[id] = ReadText(dirs[id] / "logs" / "net.log");
+    }
   }
+};
+
+TEST_F(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
+  const fs::path out = testsupport::TestOutputDir("net/lobby/launch");
+  Start({NetGameIni(true, ip[0], ip[1]), NetGameIni(false, ip[0], ip[1])});
+  const bool met = MeetInTheRoom();
+  // The room fills the 640 x 480 window: its start button stands lettered above the legal strip.
+  Shot room;
+  if (win[0]) room = Picture(dpy, win[0], (out / "host_room.png").string());
+  const bool started = PressStart();
   // Both set up the mission and report it to the lobby.
-  const bool running = started && waitForType(600, 4 * kWaitMs);
+  const bool running = started && WaitForType(600, 4 * testsupport::kStartupTimeoutMs);
   for (int id = 0; id < 2; ++id)
     if (win[id]) Picture(dpy, win[id], (out / (id == 0 ? "host_end.png" : "guest_end.png")).string());
   // Closing the windows ends the game, each program telling the lobby.
-  for (int id = 0; id < 2; ++id)
-    if (win[id]) CloseWindow(dpy, win[id]);
   int codes[2];
-  for (int id = 0; id < 2; ++id) codes[id] = testsupport::WaitOrKill(&procs[id], testsupport::kEndTimeoutMs);
-  const bool ended = running && waitForType(2001, 10000);
-  XCloseDisplay(dpy);
-  if (keptDisplay.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", keptDisplay.c_str(), 1);
+  End(codes);
+  const bool ended = running && WaitForType(2001, 10000);
   stop = true;
   listener.join();
-  lobbyStack.Close(lobbySocket);
 
   std::ofstream lines(out / "lobby_datagrams.txt");
   for (const auto& [from, bytes] : record)
@@ -258,15 +364,7 @@ TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
           << DatagramType(bytes) << "\n";
   lines.close();
   std::string net[2];
-  for (int id = 0; id < 2; ++id) {
-    const std::string name = id == 0 ? "host" : "guest";
-    if (fs::exists(dirs[id] / "stderr.txt"))
-      fs::copy_file(dirs[id] / "stderr.txt", out / (name + "_stderr.txt"), fs::copy_options::overwrite_existing);
-    for (const char* log : {"net.log", "log.log"})
-      if (fs::exists(dirs[id] / "logs" / log))
-        fs::copy_file(dirs[id] / "logs" / log, out / (name + "_" + log), fs::copy_options::overwrite_existing);
-    net[id] = ReadText(dirs[id] / "logs" / "net.log");
-  }
+  KeepLogs(out, net);
   ASSERT_TRUE(met) << net[0] << "\n" << net[1];
   for (int id = 0; id < 2; ++id) {
     SCOPED_TRACE(id == 0 ? "host" : "guest");
@@ -277,6 +375,12 @@ TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
   }
   EXPECT_NE(net[0].find("\nLOBBY: Server listening !"), std::string::npos) << net[0];
   EXPECT_NE(net[1].find("\nLOBBY: Trying connect to " + pnet::IpText(ip[0]) + "!"), std::string::npos) << net[1];
+  ASSERT_EQ(room.width, 640);
+  ASSERT_EQ(room.height, 480);
+  const int startL = 611 * 640 / 1024, startT = 617 * 480 / 768, startR = 791 * 640 / 1024, startB = 657 * 480 / 768;
+  EXPECT_EQ(room.CountNear(startL, startT, startR, startB, 0x3060C0), 0) << "the legal strip under the start button";
+  EXPECT_GT(room.CountNear(startL + 2, startT + 2, startR - 2, startB - 2, 0xD0D0D0), 5) << "no text on the start button";
+  EXPECT_GT(room.CountNear(0, 460, 320, 480, 0x3060C0), 500) << "no legal strip at the foot";
   EXPECT_TRUE(started) << "the host's start button did not start the room (see " << out.string() << ")";
   EXPECT_TRUE(running) << "not both games reported status 600 (see " << out.string() << "/lobby_datagrams.txt)";
   EXPECT_TRUE(ended) << "not both games reported the end, 2001 (see " << out.string() << "/lobby_datagrams.txt)";
@@ -303,6 +407,71 @@ TEST(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
     EXPECT_TRUE(from.ip == ip[0] || from.ip == ip[1]) << pnet::IpText(from.ip);
     EXPECT_EQ(bytes.size(), 24u);
   }
+}
+
+// The lobby's own choices reach the room: each player's logo from the lobby's list, found in the
+// logo cache, and each one's island from its file; the mission gets the lobby's logos, and the
+// islands' defaults for the other players.
+TEST_F(LobbyLaunch, TheRoomShowsTheLobbysLogosAndIslandsAndTheMissionGetsTheLogos) {
+  const fs::path out = testsupport::TestOutputDir("net/lobby/logos");
+  const std::string logos[2] = {LogoTga(0xE020E0), LogoTga(0x20E0E0)};  // magenta, cyan
+  std::string ini[2];
+  for (int id = 0; id < 2; ++id) {
+    ini[id] = NetGameIni(id == 0, ip[0], ip[1]);
+    ini[id] = WithValue(ini[id], "Player0", "Anna_emblem.tga");
+    ini[id] = WithValue(ini[id], "Player1", "bert-emblem.tga");
+    ini[id] = WithValue(ini[id], "LocalPlayerIslandID", id == 0 ? "2" : "3");
+  }
+  Start(ini, {{"data/logos/logocache/Anna_emblem.tga", logos[0]}, {"data/logos/logocache/bert-emblem.tga", logos[1]}});
+  const bool met = MeetInTheRoom();
+  // The guest's island reaches the host before the pictures.
+  const bool islands =
+      met && testsupport::WaitForTextWhileRunning(procs[0], err[0], "NNN Change island for player == 1", 30000);
+  Shot shots[2];
+  for (int id = 0; id < 2; ++id)
+    if (win[id]) shots[id] = Picture(dpy, win[id], (out / (id == 0 ? "host_room.png" : "guest_room.png")).string());
+  const bool started = PressStart();
+  const bool running = started && WaitForType(600, 4 * testsupport::kStartupTimeoutMs);
+  // What the mission took for its players' logos, before the programs end. A player's number in
+  // the mission is its island: Anna plays 2, Bert 3, and the others have the islands' defaults.
+  std::string missionLogos[2][4];
+  for (int id = 0; id < 2; ++id)
+    for (int player = 0; player < 4; ++player)
+      missionLogos[id][player] = ReadText(dirs[id] / "data" / "temp" / ("player" + std::to_string(player) + ".tga"));
+  int codes[2];
+  End(codes);
+  std::string net[2];
+  KeepLogs(out, net);
+
+  ASSERT_TRUE(met) << net[0] << "\n" << net[1];
+  EXPECT_TRUE(islands) << net[0];
+  // At its start the host's room lists Anna on "East bay" (2) and Bert on "West hill" (3).
+  EXPECT_NE(net[0].find("\n WS check: Player 0 has island 2 alliance == 0"), std::string::npos) << net[0];
+  EXPECT_NE(net[0].find("\n WS check: Player 1 has island 3 alliance == 1"), std::string::npos) << net[0];
+  // Every room shows both lobby logos in the rows' logo column (x 420-456 of the 1024 grid), Anna's
+  // in the first row, Bert's in the second.
+  for (int id = 0; id < 2; ++id) {
+    SCOPED_TRACE(id == 0 ? "host" : "guest");
+    ASSERT_EQ(shots[id].width, 640);
+    const int l = 420 * 640 / 1024, r = 456 * 640 / 1024;
+    auto row = [](int p) { return (114 + 38 * p) * 480 / 768; };
+    EXPECT_GT(shots[id].CountNear(l, row(0), r, row(0) + 20, 0xE020E0), 100);
+    EXPECT_GT(shots[id].CountNear(l, row(1), r, row(1) + 20, 0x20E0E0), 100);
+    EXPECT_EQ(shots[id].CountNear(l, row(0), r, row(2), 0xC03030), 0) << "a default logo in the rows";
+  }
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(running) << "not both games set up the mission";
+  for (int id = 0; id < 2; ++id) {
+    SCOPED_TRACE(id == 0 ? "host" : "guest");
+    EXPECT_TRUE(missionLogos[id][2] == logos[0]) << "Anna's logo";
+    EXPECT_TRUE(missionLogos[id][3] == logos[1]) << "Bert's logo";
+    for (int player : {0, 1}) {
+      EXPECT_GT(missionLogos[id][player].size(), 18u) << "player " << player << " has no default logo";
+      EXPECT_NE(missionLogos[id][player], logos[0]);
+    }
+    EXPECT_EQ(net[id].find("CopyPlayerLogo: cannot read"), std::string::npos) << net[id];
+  }
+  for (int id = 0; id < 2; ++id) EXPECT_EQ(codes[id], 0);
 }
 
 }  // namespace lobbylaunch

@@ -4,7 +4,8 @@
 // Input: a selector byte (bit 0: the room is the host's; bits 1-3: the sender's game id; bit 4: the
 // start was pressed; bit 5: a logo of 3000 bytes is being fetched with number 7, on the host from
 // the sender, on a client player 2's from the host; bit 6: the room then steps three frames), then
-// the message. The file messages (112, 113) reach the room's live file transfer.
+// the message. The file messages (112, 113) reach the room's live file transfer; a start that a
+// client takes goes on into the session's players.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -79,6 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < GameRoom::kPositions; ++p)
     if (room->slotTypes[p] < 0 || room->slotTypes[p] > GameRoom::kHuman) std::abort();
   if (room->chat.size() > size_t(GameRoom::kChatLines)) std::abort();
+  // A client that took a start: its record becomes the session's players, or is refused whole.
+  if (!host && !m.empty() && m[0] == WSMSG_START && room->startReceived) {
+    const RoomStartRecord& record = theRoomStartRecord();
+    GameServer::RoomStart& start = gs.roomStart;
+    start = GameServer::RoomStart();
+    for (int i = 0; i < 8; ++i) {
+      start.slots[i] = {record.Id(i), record.Alliance(i), record.Island(i)};
+      if (record.Id(i) == own) start.ownSlot = i;
+    }
+    if (gs.ApplyRoomSlots()) {
+      bool taken[8] = {};
+      for (const GameServer::RoomSlot& slot : start.slots) {
+        if (slot.netId == 255) continue;
+        if (slot.playerId >= 8 || slot.alliance > 1 || taken[slot.playerId]) std::abort();
+        taken[slot.playerId] = true;
+      }
+      for (int id : gs.computerPlayers)
+        if (id >= 8) std::abort();
+    }
+    start = GameServer::RoomStart();
+  }
   DeleteGameRoom();
   return 0;
 }

@@ -69,10 +69,10 @@ struct RoomWindow : guitest::WidgetFixture {
     Click(gx * w / 1024, gy * h / 768);
   }
   // The middle of a row's name, flag and the start, back buttons and chat input on the grid.
-  static void ClickName(int position) { ClickGrid(150, 116 + 40 * position); }
-  static void ClickFlag(int position) { ClickGrid(282, 116 + 40 * position); }
-  static void ClickStart() { ClickGrid(785, 708); }
-  static void ClickBack() { ClickGrid(925, 708); }
+  static void ClickName(int position) { ClickGrid(116, 130 + 38 * position); }
+  static void ClickFlag(int position) { ClickGrid(226, 130 + 38 * position); }
+  static void ClickStart() { ClickGrid(701, 637); }
+  static void ClickBack() { ClickGrid(893, 637); }
   // The room's message box in front: its text, closed by its corner as the player does.
   static std::string CloseMessageBox() {
     GuiManager& gui = theGuiManager();
@@ -208,7 +208,7 @@ TEST_F(RoomWindow, ClientsHaveNoStartButtonAndTheirBackButtonLeaves) {
 
 TEST_F(RoomWindow, TheChatInputSendsAndShowsALineOnEnter) {
   Open(true, 0, 2);
-  ClickGrid(300, 746);  // into the input
+  ClickGrid(300, 633);  // into the input
   Type("hello all");
   theGuiManager().OnChar(13);
   auto chat = Sent(WSMSG_CHAT);
@@ -219,7 +219,7 @@ TEST_F(RoomWindow, TheChatInputSendsAndShowsALineOnEnter) {
   EXPECT_EQ(room->chat.back().colour, 0x0CDDFFu);
 
   // An empty line sends nothing.
-  ClickGrid(300, 746);
+  ClickGrid(300, 633);
   theGuiManager().OnChar(13);
   EXPECT_EQ(Sent(WSMSG_CHAT).size(), 1u);
 }

@@ -140,8 +140,8 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   EXPECT_EQ(theGameServer().NetworkGameActive, 1);
   game.Passes(3);
   game.Picture("mp_room.png");
-  // The room's Back button: 860-990 x 688-728 of the room's 1024 x 768 grid.
-  game.Click(925 * 800 / 1024, 708 * 600 / 768);
+  // The room's Back button: 803-983 x 617-657 of the room's 1024 x 768 grid.
+  game.Click(893 * 800 / 1024, 637 * 600 / 768);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; }));
   EXPECT_EQ(theGameRoom(), nullptr);
   EXPECT_EQ(theGameState, GS_MainMenu);

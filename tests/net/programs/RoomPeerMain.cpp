@@ -7,10 +7,22 @@
 // peer and the mission loads. Its network log is DIR/peer<N>.log, with the room's rows as it saw
 // them ("PEER: row ..."). Once the mission runs it keeps running frames until the test ends it with
 // SIGTERM: then it exits with 0. Its program directory is DIR/peer<N>.
-//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S] [--resume SAVED --resume-turn T]
-// With --resume the peer resumes a saved game through the menu's pages (RoomResume.h) and takes
-// the island and alliance that the save gives it.
-// Its address is KORVANE_NET_ADDRESS.
+//   net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S] [--islands LIST]
+//                 [--logo-peer L --logo FILE] [--kick K --killed D]
+// Its address is KORVANE_NET_ADDRESS; fault rules come from KORVANE_NET_FAULTS.
+//
+// The troubled room (every peer is given the same options): peer L chooses the custom logo FILE of
+// "data\logos" once everybody is in, and every peer waits for it on L's row before its picture.
+// Instead of starting, the host kicks peer K once it has heard every client. Peer D, once K's row
+// is gone, offers a logo too big to arrive soon ("banner.tga", written into its program directory
+// at its start) and says when it is on its way; the others say when it is arriving and, once the
+// test has killed D, how far it had come when D's row went and whether any transfer is left. The
+// survivors then draw their rooms again (peer<N>-start.png), the clients say "peer<N> is ready",
+// and the host marks the free places not used and starts with the survivors.
+// With --islands (a digit per peer, "2031": peer 0 on island 2 ...) peer N takes island LIST[N] in
+// place of N and, once the mission runs, plays it as RoomPeerPlay.h says.
+// With --resume SAVED --resume-turn T the peer resumes a saved game through the menu's pages
+// (RoomResume.h) and takes the island and alliance that the save gives it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,16 +31,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PeerArgs.h"
 #include "PeerLog.h"
 #include "RoomResume.h"
+#include "RoomPeerPlay.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/RunFrame.h"
 #include "gui/GuiManager.h"
+#include "net/FileTransfer.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "net/MapDescription.h"
@@ -62,18 +77,69 @@ struct Options {
   int limit = 120;
   uint32_t server = 0;
   std::string out;
+  // The troubled room (-1: none).
+  int logoPeer = -1;
+  std::string logo;
+  int kick = -1;
+  int killed = -1;
+  std::string islands;
   std::string resume;  // a saved game's folder
   int resumeTurn = 0;
 };
 
+// The island each peer takes: its id, or its digit of --islands.
+std::string islandList;
+int IslandOf(int id) {
+  return id >= 0 && size_t(id) < islandList.size() ? islandList[size_t(id)] - '0' : id;
+}
+
+// ---- The troubled room ----
+
+// The big logo of the peer that is killed while sending it: 256 x 256 pixels of 24 bits, about
+// 200 chunks, so it is still on its way long after the first of them arrived.
+constexpr int kBannerSide = 256;
+bool WriteBanner(const std::string& path) {
+  std::vector<uint8_t> tga(18 + size_t(kBannerSide) * kBannerSide * 3);
+  tga[2] = 2;  // uncompressed true colour
+  tga[12] = uint8_t(kBannerSide);
+  tga[13] = uint8_t(kBannerSide >> 8);
+  tga[14] = uint8_t(kBannerSide);
+  tga[15] = uint8_t(kBannerSide >> 8);
+  tga[16] = 24;
+  for (int y = 0; y < kBannerSide; ++y)
+    for (int x = 0; x < kBannerSide; ++x) {
+      uint8_t* p = &tga[18 + (size_t(y) * kBannerSide + size_t(x)) * 3];
+      const bool stripe = (x / 32 + y / 32) % 2 != 0;
+      p[0] = stripe ? 0x20 : 0xE0;  // blue, green, red
+      p[1] = stripe ? 0x20 : 0xC0;
+      p[2] = stripe ? 0x20 : 0x40;
+    }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(tga.data(), 1, tga.size(), f) == tga.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Whether peer L's row shows its custom logo: its chosen file on its own peer, the cached copy of
+// its name on the others.
+bool ShowsCustomLogo(const GameRoom& room, const Options& o) {
+  if (o.logoPeer < 0) return true;
+  const int row = room.FindRow(o.logoPeer);
+  if (row < 0) return false;
+  const GameRoom::Row& r = room.rows[row];
+  if (o.logoPeer == o.id) return r.logoFile == o.logo;
+  return r.logoDir == FileTransfer::kCacheDir && r.logoFile == FileTransfer::CachedLogoFileName(r.name.c_str());
+}
+
 
 // Every row in, each on its player's island and in its alliance, and peer 2's greeting shown.
-bool RoomComplete(const GameRoom& room) {
+bool RoomComplete(const GameRoom& room, const Options& o) {
+  if (!ShowsCustomLogo(room, o)) return false;
   int rows = 0;
   for (const GameRoom::Row& r : room.rows) {
     if (!r.valid) continue;
     ++rows;
-    if (r.id < 0 || r.id >= kPeers || r.island != r.id || r.alliance != r.id % 2) return false;
+    if (r.id < 0 || r.id >= kPeers || r.island != IslandOf(r.id) || r.alliance != r.id % 2) return false;
   }
   if (rows != kPeers) return false;
   for (const GameRoom::ChatLine& line : room.chat)
@@ -103,13 +169,22 @@ int main(int argc, char** argv) {
                                      {{"--id", &o.id},
                                       {"--limit", &o.limit},
                                       {"--out", nullptr, &o.out},
+                                      {"--islands", nullptr, &o.islands},
+                                      {"--server", nullptr, nullptr, &o.server},
+                                      {"--logo-peer", &o.logoPeer},
+                                      {"--logo", nullptr, &o.logo},
+                                      {"--kick", &o.kick},
+                                      {"--killed", &o.killed},
                                       {"--resume", nullptr, &o.resume},
-                                      {"--resume-turn", &o.resumeTurn},
-                                      {"--server", nullptr, nullptr, &o.server}});
+                                      {"--resume-turn", &o.resumeTurn}});
   if (!known || o.out.empty() || o.id < 0 || o.id >= kPeers || !std::getenv("KORVANE_NET_ADDRESS")) {
-    std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d]\n");
+    std::fprintf(stderr,
+                 "usage: KORVANE_NET_ADDRESS=a.b.c.d net_room_peer --id N --out DIR [--server a.b.c.d] [--limit S]\n"
+                 "       [--logo-peer L --logo FILE] [--kick K --killed D] [--islands LIST]\n"
+                 "       [--resume SAVED --resume-turn T]\n");
     return 2;
   }
+  islandList = o.islands;
   const std::string name = Name(o.id);
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   if (!logFile) return 2;
@@ -132,6 +207,13 @@ int main(int argc, char** argv) {
     if (ec) {
       Say("failed: cannot copy the map descriptions: " + ec.message());
       return 1;
+    }
+    if (o.killed == o.id) {
+      fs::create_directories(programDir + "/data/logos", ec);
+      if (!WriteBanner(programDir + "/data/logos/banner.tga")) {
+        Say("failed: cannot write the big logo");
+        return 1;
+      }
     }
     pfs::SetProgramDir(programDir);
   }
@@ -206,9 +288,28 @@ int main(int argc, char** argv) {
     Say("connecting");
   }
 
+  std::unique_ptr<roomplay::Play> play;
+  if (!o.islands.empty()) play = std::make_unique<roomplay::Play>(gs);
   const uint64_t start = RealMs();
   uint64_t lastStatus = 0;
   bool chose = false, greeted = false, pictured = false, started = false, runningSaid = false;
+  auto picture = [&](const std::string& file) {
+    crSetClearColor(0x101820);
+    if (crBeginFrame() == 0) {
+      DrawGameRoomBoxes();
+      theGuiManager().Draw();
+      crEndFrame(false);
+      const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
+      testsupport::WritePng(o.out + "/" + file, kW, kH, px.data());
+    }
+  };
+  // The troubled room's steps, each said once.
+  const bool troubled = o.kick >= 0 && o.killed >= 0;
+  struct {
+    bool kickDone = false, kickSeen = false, bannerOffered = false, onItsWay = false, arriving = false,
+         killedSeen = false, idle = false, ready = false;
+    int32_t received = -1, expected = 0;  // of the killed peer's logo here, as last seen
+  } t;
   for (;;) {
     const uint64_t now = RealMs();
     if (stopRequested) {
@@ -227,41 +328,105 @@ int main(int argc, char** argv) {
       if (now - lastStatus > 5000) {
         lastStatus = now;
         Say("status: " + std::to_string(rows) + " rows, own row " + std::to_string(room->ownRow) + ", " +
-            std::to_string(room->chat.size()) + " chat lines");
+            std::to_string(room->chat.size()) + " chat lines, transfer " +
+            (room->fileTransfer && room->fileTransfer->Busy() ? "busy" : "idle"));
       }
       if (!chose && rows == kPeers && room->ownRow >= 0 && !o.resume.empty()) {
         chose = true;  // the save chose
       } else if (!chose && rows == kPeers && room->ownRow >= 0) {
         chose = true;
-        Say("everybody is in: island " + std::to_string(o.id) + ", alliance " + std::to_string(o.id % 2));
-        room->ChooseIsland(o.id);
+        Say("everybody is in: island " + std::to_string(IslandOf(o.id)) + ", alliance " + std::to_string(o.id % 2));
+        room->ChooseIsland(IslandOf(o.id));
         if (o.id % 2) room->ToggleAlliance(room->ownRow);
+        if (o.logoPeer == o.id) {
+          Say("choosing the logo " + o.logo);
+          room->ChooseLogo(o.logo.c_str());
+        }
       }
       if (chose && o.id == 2 && !greeted) {
         greeted = true;
         room->SendChat("hello from peer2");
       }
-      if (!pictured && RoomComplete(*room)) {
+      if (!pictured && RoomComplete(*room, o)) {
         pictured = true;
-        crSetClearColor(0x101820);
-        if (crBeginFrame() == 0) {
-          DrawGameRoomBoxes();
-          theGuiManager().Draw();
-          crEndFrame(false);
-          const std::vector<uint32_t> px = testsupport::ReadBackBuffer(kW, kH);
-          testsupport::WritePng(o.out + "/" + name + ".png", kW, kH, px.data());
-        }
+        picture(name + ".png");
         SayRows(*room);
         Say("picture written");
         if (!hosting) room->SendChat((name + " sees everybody").c_str());
       }
-      if (hosting && pictured && !started) {
+      if (hosting && pictured && !started && !t.kickDone) {
         bool all = true;
         for (int id = 1; id < kPeers; ++id) all = all && ChatCount(*room, "[" + Name(id) + "] " + Name(id) + " sees everybody") > 0;
-        if (all) {
+        if (all && troubled) {
+          t.kickDone = true;
+          Say("kicking " + Name(o.kick));
+          room->KickRow(room->FindRow(o.kick));
+        } else if (all) {
           started = true;
           Say("pressing start, the room's check gives " + std::to_string(room->CanStart()));
           room->PressStart();
+        }
+      }
+      // ---- The troubled room: the kick, the killed peer's logo, the start of the survivors ----
+      FileTransfer* ft = room->fileTransfer.get();
+      if (troubled && pictured && o.id != o.kick && ft) {
+        if (!t.kickSeen && room->FindRow(o.kick) < 0) {
+          t.kickSeen = true;
+          Say("row " + Name(o.kick) + " gone");
+        }
+        if (o.id == o.killed) {
+          if (t.kickSeen && !t.bannerOffered) {
+            t.bannerOffered = true;
+            Say("offering the logo banner.tga");
+            room->ChooseLogo("banner.tga");
+          }
+          if (t.bannerOffered && !t.onItsWay && ft->BytesSent(0) >= FileTransfer::kChunk) {
+            t.onItsWay = true;
+            Say("my logo is on its way: " + std::to_string(ft->BytesSent(0)) + " of " +
+                std::to_string(ft->OwnData().size()) + " bytes sent");
+          }
+        } else {
+          const bool hasRow = room->FindRow(o.killed) >= 0;
+          if (hasRow && ft->Received(o.killed) >= 0) {
+            t.received = ft->Received(o.killed);
+            t.expected = ft->ExpectedSize(o.killed);
+          }
+          if (!t.arriving && t.received >= FileTransfer::kChunk) {
+            t.arriving = true;
+            Say("the logo of " + Name(o.killed) + " is arriving: " + std::to_string(t.received) + " of " +
+                std::to_string(t.expected) + " bytes");
+          }
+          if (t.kickSeen && !t.killedSeen && !hasRow) {
+            t.killedSeen = true;
+            Say("row " + Name(o.killed) + " gone with its logo at " + std::to_string(t.received) + " of " +
+                std::to_string(t.expected) + " bytes; transfer " + (ft->Busy() ? "busy" : "idle"));
+          }
+          if (t.killedSeen && !t.idle && !ft->Busy()) {
+            t.idle = true;
+            Say("transfer idle, the room's check gives " + std::to_string(room->CanStart()));
+          }
+          if (t.idle && !t.ready && !hosting) {
+            t.ready = true;
+            room->SendChat((name + " is ready").c_str());
+            picture(name + "-start.png");
+            SayRows(*room);
+          }
+          if (t.idle && !t.ready && hosting) {
+            bool all = true;
+            for (int id = 1; id < kPeers; ++id)
+              if (id != o.kick && id != o.killed)
+                all = all && ChatCount(*room, "[" + Name(id) + "] " + Name(id) + " is ready") > 0;
+            if (all) {
+              t.ready = true;
+              started = true;
+              for (int p = 1; p < GameRoom::kPositions; ++p)
+                if (room->slotTypes[p] == GameRoom::kAwaiting) room->SetSlotType(p, GameRoom::kNotUsed);
+              picture(name + "-start.png");
+              SayRows(*room);
+              Say("pressing start, the room's check gives " + std::to_string(room->CanStart()));
+              room->PressStart();
+            }
+          }
         }
       }
     }
@@ -270,13 +435,19 @@ int main(int argc, char** argv) {
         runningSaid = true;
         Say("mission running as player " + std::to_string(gs.GetID()) + ": " + gs.scenarioName + " " + gs.missionName);
         if (!o.resume.empty()) roomresume::SayResumed(o.out, name, o.resumeTurn);
+        if (play) play->Start();
       }
       time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
       if (!o.resume.empty()) roomresume::Frame(o.out, name, o.resumeTurn);
+      if (play) play->Frame(RealMs());
     } else {
       gs.PumpNetwork();
+      if (!gs.NetworkGameActive && o.id == o.kick) {
+        Say("out of the room");
+        std::exit(0);
+      }
       if (!gs.NetworkGameActive) {
         Say("failed: the session ended");
         _exit(1);
