@@ -2,9 +2,9 @@
 // (net_mission_peer: a host and three clients, each in a program directory of its own), move
 // units on the first two turns and save together on the third. Then four room peers
 // (net_room_peer --resume) take each one's saved folder back through the menu's pages: the host
-// from its save, the clients joining with the save's credentials. They meet in the room on their
-// saved islands and alliances, the host starts, and every peer goes on at the saved turn with the
-// saved state. A save changed after saving, or of another session tag, is refused with its message.
+// from its save, the clients joining with the save's credentials in another order than they saved.
+// They meet in the room on their saved islands and alliances, the host starts, and every peer goes
+// on as its saved player at the saved turn with the saved state. A save changed after saving, or of another session tag, is refused with its message.
 // Logs, turn tables, state texts and the room pictures: build/test-output/net/resume/.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -57,7 +57,8 @@ struct Peers {
     pproc::Process p;
     const bool started = pproc::Start(program, args, dir, &p);
     unsetenv("KORVANE_NET_ADDRESS");
-    procs.push_back(p);
+    if (procs.size() <= size_t(id)) procs.resize(size_t(id) + 1);
+    procs[size_t(id)] = p;
     return started;
   }
   bool WaitFor(size_t i, const std::string& text, int ms) {
@@ -98,18 +99,19 @@ std::vector<std::string> Saved(std::vector<std::string> lines) {
   return lines;
 }
 
-// "id island alliance;" of every row a room peer said it saw, by id.
+// "name id island alliance;" of every row a room peer said it saw, by name.
 std::string Rows(const std::string& log) {
   std::string out;
-  for (int id = 0; id < kPeers; ++id) {
-    const size_t at = log.find("PEER: row " + Name(id) + " id " + std::to_string(id) + " position ");
+  for (int peer = 0; peer < kPeers; ++peer) {
+    const size_t at = log.find("PEER: row " + Name(peer) + " id ");
     if (at == std::string::npos) continue;
     std::istringstream row(log.substr(at, log.find('\n', at) - at));
-    std::string word, island, alliance;
+    std::string word, id, island, alliance;
     while (row >> word)
-      if (word == "island") row >> island;
+      if (word == "id") row >> id;
+      else if (word == "island") row >> island;
       else if (word == "alliance") row >> alliance;
-    out += std::to_string(id) + " " + island + " " + alliance + ";";
+    out += Name(peer) + " " + id + " " + island + " " + alliance + ";";
   }
   return out;
 }
@@ -152,13 +154,15 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
   ASSERT_TRUE(MakeSave(save, &turn));
 
   Peers resume{Fresh("room"), 210, KORV_NET_ROOM_PEER};
-  // One after the other, so that each client gets its saved game id back.
-  for (int id = 0; id < kPeers; ++id) {
+  // The clients join in another order than they saved, so that their network ids (1, 2, 3 by
+  // joining) are not their saved players: client 3 first, then 1, then 2.
+  for (int id : {0, 3, 1, 2}) {
     ASSERT_TRUE(resume.Start(id, {"--resume", SavedFolder(save, id), "--resume-turn", std::to_string(turn),
                                   "--limit", "150"}));
     ASSERT_TRUE(resume.WaitFor(size_t(id), id ? "PEER: connecting" : "PEER: listening", 60000))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
-    usleep(500000);
+    ASSERT_TRUE(id == 0 || resume.WaitFor(size_t(id), "Net: Receive NETMSG_CONNACK from server", 60000))
+        << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
   }
   // The saved turn's line of the turn table: "T A H".
   std::istringstream saved(TurnLine(save.dir + Name(0) + "_turns.txt", turn));
@@ -177,10 +181,7 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
     const std::string log = ReadText(resume.LogOf(id));
     EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
     // The room gave every player its saved island and alliance.
-    for (int row = 0; row < kPeers; ++row)
-      EXPECT_NE(log.find("PEER: row " + Name(row) + " id " + std::to_string(row) + " position "), std::string::npos)
-          << Tail(log);
-    EXPECT_EQ(Rows(log), "0 0 0;1 1 1;2 2 0;3 3 1;") << Tail(log);
+    EXPECT_EQ(Rows(log), "peer0 0 0 0;peer1 2 1 1;peer2 3 2 0;peer3 1 3 1;") << Tail(log);
     EXPECT_NE(log.find("PEER: mission running as player " + std::to_string(id) + ": multi skirmish"), std::string::npos)
         << Tail(log);
     // At the saved turn, with what the save holds: every entity where it was, the weather records
@@ -247,12 +248,12 @@ TEST_P(NetResumeRefused, ShowsWhyAndMakesNoRoom) {
   const std::string log = resume.LogOf(c.peer);
   if (c.box == 0) {
     // The sound save opens the room: what refuses the others is what was changed.
-    EXPECT_TRUE(testsupport::WaitForTextWhileRunning(resume.procs[0], log, "PEER: listening", 60000))
+    EXPECT_TRUE(testsupport::WaitForTextWhileRunning(resume.procs[size_t(c.peer)], log, "PEER: listening", 60000))
         << Tail(ReadText(log));
     EXPECT_EQ(ReadText(log).find("ShowNetMessageBox"), std::string::npos) << Tail(ReadText(log));
     return;
   }
-  EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[0], 60000), 3) << Tail(ReadText(log));
+  EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(c.peer)], 60000), 3) << Tail(ReadText(log));
   EXPECT_NE(ReadText(log).find("ShowNetMessageBox: " + std::to_string(c.box)), std::string::npos) << Tail(ReadText(log));
   EXPECT_NE(ReadText(log).find("PEER: resume refused"), std::string::npos) << Tail(ReadText(log));
 }

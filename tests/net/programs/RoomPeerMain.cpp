@@ -136,10 +136,19 @@ bool ShowsCustomLogo(const GameRoom& room, const Options& o) {
 bool RoomComplete(const GameRoom& room, const Options& o) {
   if (!ShowsCustomLogo(room, o)) return false;
   int rows = 0;
+  unsigned islands = 0;
   for (const GameRoom::Row& r : room.rows) {
     if (!r.valid) continue;
     ++rows;
-    if (r.id < 0 || r.id >= kPeers || r.island != IslandOf(r.id) || r.alliance != r.id % 2) return false;
+    if (r.id < 0 || r.id >= kPeers) return false;
+    // A resumed game's rows stand on their saved players' islands, each once, in the alliances
+    // that net_mission_peer gives them (player % 2), whatever their network ids.
+    if (!o.resume.empty()) {
+      if (r.island < 0 || r.island >= kPeers || (islands & (1u << r.island)) || r.alliance != r.island % 2) return false;
+      islands |= 1u << r.island;
+    } else if (r.island != IslandOf(r.id) || r.alliance != r.id % 2) {
+      return false;
+    }
   }
   if (rows != kPeers) return false;
   for (const GameRoom::ChatLine& line : room.chat)
