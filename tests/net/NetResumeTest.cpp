@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,16 @@ std::vector<std::string> Saved(std::vector<std::string> lines) {
   for (std::string& l : lines)
     if (l.rfind("weather ", 0) == 0) l = l.substr(0, l.find(" | "));
   return lines;
+}
+
+// The lines of one text that the other lacks.
+std::string Difference(const std::vector<std::string>& saved, const std::vector<std::string>& resumed) {
+  std::string out;
+  for (const std::string& l : saved)
+    if (std::find(resumed.begin(), resumed.end(), l) == resumed.end()) out += "saved only:   " + l + "\n";
+  for (const std::string& l : resumed)
+    if (std::find(saved.begin(), saved.end(), l) == saved.end()) out += "resumed only: " + l + "\n";
+  return out;
 }
 
 // "name id island alliance;" of every row a room peer said it saw, by name.
@@ -189,7 +200,7 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
     const std::vector<std::string> before = Saved(ReadLines(save.dir + Name(id) + "_state" + std::to_string(turn) + ".txt"));
     const std::vector<std::string> after = Saved(ReadLines(resume.dir + Name(id) + "_resumed.txt"));
     ASSERT_GT(before.size(), 40u);
-    EXPECT_EQ(before, after);
+    EXPECT_TRUE(before == after) << Difference(before, after);
     EXPECT_NE(log.find("PEER: resumed at turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance)),
               std::string::npos)
         << Tail(log);
