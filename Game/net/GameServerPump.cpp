@@ -92,6 +92,10 @@ int GameServer::PumpOnce() {
   }
   if (CheckGameRoom()) return 0;
   PeriodicUpdate();
+  // A network save being written pumps only to keep the connection: a message dispatched now (an
+  // end of turn) would change the game halfway through the files, and each machine at another
+  // point of its own. The messages wait for the pump after the save.
+  if (savePhase == 3) return 0;
 
   uint8_t buffer[kMessageBuffer];
   for (;;) {

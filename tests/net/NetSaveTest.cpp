@@ -157,6 +157,30 @@ TEST_F(NetSave, AClientFollowsOnlyTheServerAndWritesItsFolder) {
   EXPECT_EQ(uint32_t(sum), MakeCheckSum("skirmish", false));
 }
 
+// Writing the save pumps the network to keep the connection; a message that comes meanwhile (here
+// the server's cancel) waits until the files are written, so that they hold one moment.
+TEST_F(NetSave, AMessageWaitsWhileTheSaveIsWritten) {
+  Session(1, false);
+  int phaseAfterPump = -1;
+  gs().failNetSave = [this, &phaseAfterPump] {
+    gs().SetLocalConnection(0);
+    const Bytes cancel = Short(KVMSG_SaveCancel);
+    gs().SendMessage(cancel.data(), int(cancel.size()), CNetDriver::kToServer);
+    gs().PumpNetwork();
+    phaseAfterPump = gs().savePhase;
+    return false;
+  };
+  Dispatch(Short(KVMSG_SaveBegin), 0);
+  Dispatch(Short(KVMSG_SaveNow), 0);
+  EXPECT_EQ(phaseAfterPump, 3);
+  EXPECT_EQ(gs().savePhase, 5);
+  EXPECT_EQ(Sent(KVMSG_SaveChecksum).size(), 1u);
+  // The next pump takes the cancel.
+  gs().PumpNetwork();
+  EXPECT_EQ(gs().savePhase, 0);
+  EXPECT_NE(log.find("GS: Receive KVMSG_SaveCancel from player 0"), std::string::npos) << log;
+}
+
 TEST_F(NetSave, AFailureACancelOrATimeoutEndsTheSaveUnsavedEverywhere) {
   // A client whose write fails tells the server.
   {
