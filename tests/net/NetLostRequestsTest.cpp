@@ -16,52 +16,15 @@
 #include "platform/net/NetStack.h"
 
 #include "NetSessionFixture.h"
+#include "BarePeer.h"
 #include "NetTestPeer.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using nettest::BarePeer;
 
-struct Got {
-  Bytes bytes;
-  int sender;
-  int safeId;
-};
-
-// A machine of the session without a game: what it receives is kept with its SafeID.
-struct BarePeer {
-  BarePeer(int host, std::function<uint32_t()> clock) : ip(nettest::BlockIp(host)) {
-    stack.SetLocalIp(ip);
-    stack.SetLoopbackOnly(true);
-    stack.SetClock(std::move(clock));
-    session = std::make_unique<NetSession>(stack);
-    session->log = [this](const char* text) { log += text; };
-    driver = std::make_unique<CNetDriver>(*session);
-    driver->SetTimeout(250);
-  }
-  ~BarePeer() { driver.reset(); }
-  void Frame() {
-    NetPollOut out;
-    driver->Update(&out);
-    uint8_t buffer[CNetDriver::kMessageBuffer];
-    int sender = -1;
-    for (int n; (n = driver->Receive(buffer, &sender)) >= 0;)
-      got.push_back({Bytes(buffer, buffer + n), sender, driver->LastReceivedSafeID()});
-  }
-  std::vector<Got> Of(int type) const {
-    std::vector<Got> out;
-    for (const Got& g : got)
-      if (g.bytes[0] == type) out.push_back(g);
-    return out;
-  }
-  uint32_t ip;
-  pnet::Stack stack;
-  std::unique_ptr<NetSession> session;
-  std::unique_ptr<CNetDriver> driver;
-  std::string log;
-  std::vector<Got> got;
-  bool gone = false;
-};
+using Got = BarePeer::Got;
 
 struct NetLostRequests : nettest::NetSession {
   std::unique_ptr<BarePeer> host, other;

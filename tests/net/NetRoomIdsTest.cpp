@@ -18,8 +18,10 @@
 
 #include "platform/net/NetStack.h"
 #include "NetSessionFixture.h"
+#include "BarePeer.h"
 #include "NetTestPeer.h"
 #include "PeerLogs.h"
+#include "RoomRun.h"
 #include "net/CNetDriver.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
@@ -132,40 +134,8 @@ TEST_F(RoomIds, TheStartRecordGivesEveryNetworkIdItsIslandsPlayerOrIsRefusedWhol
 
 using Bytes = std::vector<uint8_t>;
 
-// A machine of the session without a game: what it receives is kept with its sender.
-struct BarePeer {
-  BarePeer(int host, std::function<uint32_t()> clock) : ip(nettest::BlockIp(host)) {
-    stack.SetLocalIp(ip);
-    stack.SetLoopbackOnly(true);
-    stack.SetClock(std::move(clock));
-    session = std::make_unique<::NetSession>(stack);
-    session->log = [this](const char* text) { log += text; };
-    driver = std::make_unique<CNetDriver>(*session);
-    driver->SetTimeout(250);
-  }
-  ~BarePeer() { driver.reset(); }
-  void Frame() {
-    NetPollOut out;
-    driver->Update(&out);
-    uint8_t buffer[CNetDriver::kMessageBuffer];
-    int sender = -1;
-    for (int n; (n = driver->Receive(buffer, &sender)) >= 0;) got.push_back({Bytes(buffer, buffer + n), sender});
-  }
-  // The senders of the messages of that type, in order.
-  std::vector<int> From(int type) const {
-    std::vector<int> out;
-    for (const auto& [bytes, sender] : got)
-      if (bytes[0] == type) out.push_back(sender);
-    return out;
-  }
-  uint32_t ip;
-  pnet::Stack stack;
-  std::unique_ptr<::NetSession> session;
-  std::unique_ptr<CNetDriver> driver;
-  std::string log;
-  std::vector<std::pair<Bytes, int>> got;
-  bool gone = false;
-};
+using nettest::BarePeer;
+using nettest::RoomRun;
 
 // The game server of this process is the first client; the host and a second client are bare
 // drivers, which take the room's numbering by hand as the game would.
@@ -263,9 +233,7 @@ TEST_F(RoomIdsOnLoopback, EveryMachinePlaysItsIslandsPlayerBeforeAndAfterTheHost
   // This machine reports as player 0 to the server, whose driver says it came from player 0.
   ASSERT_TRUE(RunUntil([&] { return !host->From(KVMSG_PlayerInfo).empty(); }));
   EXPECT_EQ(host->From(KVMSG_PlayerInfo), std::vector<int>{0});
-  Bytes info;
-  for (const auto& [bytes, sender] : host->got)
-    if (bytes[0] == KVMSG_PlayerInfo) info = bytes;
+  const Bytes info = host->Of(KVMSG_PlayerInfo).back().bytes;
   ASSERT_EQ(info.size(), 5u);
   EXPECT_EQ(info[2], 0);
   EXPECT_EQ(info[3], 1);
@@ -350,50 +318,17 @@ std::string After(const std::string& log, const std::string& key) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
-struct Peers {
-  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room_ids/";
-  std::vector<pproc::Process> procs;
-  ~Peers() {
-    for (pproc::Process& p : procs)
-      if (p.pid > 0) {
-        if (pproc::IsRunning(p)) kill(p.pid, SIGTERM);
-        testsupport::WaitOrKill(&p, 5000);
-      }
-  }
-  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
-  bool Start(int id) {
-    setenv("KORVANE_NET_ADDRESS", pnet::IpText(nettest::BlockIp(200 + id)).c_str(), 1);
-    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "150", "--islands", kIslands};
-    if (id != 0) {
-      args.push_back("--server");
-      args.push_back(pnet::IpText(nettest::BlockIp(200)));
-    }
-    pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_ROOM_PEER, args, dir, &p);
-    unsetenv("KORVANE_NET_ADDRESS");
-    EXPECT_TRUE(started) << KORV_NET_ROOM_PEER;
-    procs.push_back(p);
-    return started;
-  }
-  bool WaitFor(int id, const std::string& text, int ms) {
-    return testsupport::WaitForTextWhileRunning(procs[size_t(id)], LogOf(id), text, ms);
-  }
-};
-
 TEST(RoomIdsProcesses, EveryPeerPlaysTheIslandItChoseInTheRoomAndAllAgree) {
-  Peers run;
+  RoomRun run;
+  run.dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room_ids/";
+  run.firstHost = 200;
+  run.extra = {"--islands", kIslands};
   namespace fs = std::filesystem;
   fs::create_directories(run.dir);
   std::error_code ec;
   for (int id = 0; id < kPeers; ++id) fs::remove(run.LogOf(id), ec);
-  ASSERT_TRUE(run.Start(0));
-  ASSERT_TRUE(run.WaitFor(0, "PEER: listening", 60000)) << Tail(ReadText(run.LogOf(0)));
   // One after the other, so that client k has network id k.
-  for (int id = 1; id < kPeers; ++id) {
-    ASSERT_TRUE(run.Start(id));
-    ASSERT_TRUE(run.WaitFor(id, "PEER: connecting", 60000)) << Tail(ReadText(run.LogOf(id)));
-    usleep(500000);
-  }
+  ASSERT_TRUE(run.StartAll());
   // Alliance 0 (peers 0 and 2) moves in turn 1, alliance 1 in turn 2: by turn 3 every move is over.
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: turn 3 player 3 ", 120000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "NetTestPeer.h"
+#include "RoomRun.h"
 #include "PeerLogs.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
@@ -82,60 +83,7 @@ int LogoPixels(const std::string& png, uint32_t rgb) {
   return n;
 }
 
-struct RoomRun {
-  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/";
-  int firstHost = 160;
-  int limit = 150;
-  std::string faults;              // rules behind each peer's seed; empty: none
-  int seed = 1;                    // of peer 0; peer N has seed + N
-  std::vector<std::string> extra;  // every peer's further options
-  std::vector<pproc::Process> procs;
-  ~RoomRun() {
-    for (pproc::Process& p : procs)
-      if (p.pid > 0) {
-        if (pproc::IsRunning(p)) kill(p.pid, SIGTERM);
-        testsupport::WaitOrKill(&p, 5000);
-      }
-  }
-  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
-  bool Start(int id) {
-    const std::string address = pnet::IpText(nettest::BlockIp(firstHost + id));
-    setenv("KORVANE_NET_ADDRESS", address.c_str(), 1);
-    if (!faults.empty()) setenv("KORVANE_NET_FAULTS", ("seed=" + std::to_string(seed + id) + ";" + faults).c_str(), 1);
-    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(limit)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    if (id != 0) {
-      args.push_back("--server");
-      args.push_back(pnet::IpText(nettest::BlockIp(firstHost)));
-    }
-    pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_ROOM_PEER, args, dir, &p);
-    unsetenv("KORVANE_NET_ADDRESS");
-    unsetenv("KORVANE_NET_FAULTS");
-    EXPECT_TRUE(started) << KORV_NET_ROOM_PEER;
-    procs.push_back(p);
-    return started;
-  }
-  bool WaitFor(int id, const std::string& text, int ms) {
-    return testsupport::WaitForTextWhileRunning(procs[size_t(id)], LogOf(id), text, ms);
-  }
-  // The host, then the clients one after the other, so that client k gets game id k.
-  ::testing::AssertionResult StartAll() {
-    if (!Start(0) || !WaitFor(0, "PEER: listening", 60000))
-      return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
-    for (int id = 1; id < kPeers; ++id) {
-      if (!Start(id) || !WaitFor(id, "PEER: connecting", 60000))
-        return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(LogOf(id)));
-      usleep(500000);
-    }
-    return ::testing::AssertionSuccess();
-  }
-  void Kill(int id) {
-    kill(procs[size_t(id)].pid, SIGKILL);
-    pproc::Wait(&procs[size_t(id)], 5000);
-    std::ofstream(LogOf(id), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
-  }
-};
+using nettest::RoomRun;
 
 TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
   RoomRun run;

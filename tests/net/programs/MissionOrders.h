@@ -33,6 +33,7 @@
 #include "units/UnitAnt.h"
 #include "units/UnitBase.h"
 #include "units/UnitKlaywor.h"
+#include "PeerPaths.h"
 #include "units/UnitPath.h"
 
 namespace orders {
@@ -262,17 +263,7 @@ class Script {
     } else if (step_ == 3) {
       // Another player's unit: the server refuses it.
       say_("order: a move of player 2's " + Hex(buggy));
-      auto* path = new UnitPath;
-      path->SetKindAt(0, UnitPath::kMove);
-      path->SetDirAt(0, 4);
-      path->SetCountAt(0, 3);
-      path->steps[1] = path->steps[0];
-      path->SetKindAt(1, UnitPath::kEnd);
-      path->SetMoveCount(1);
-      path->StoreAPAt(0, static_cast<uint32_t>(buggy->props.ap));
-      path->StoreEnergyAt(0, static_cast<uint32_t>(buggy->props.energy));
-      path->SetFinalAP(static_cast<uint32_t>(buggy->props.ap));
-      path->SetFinalEnergy(static_cast<uint32_t>(buggy->props.energy));
+      UnitPath* path = StraightPath(*buggy, 4, 3, false);
       gs.OrderMove(buggy, path, -1);
       refusedAsked_ = true;
     } else {

@@ -40,6 +40,7 @@
 #include "MissionOrders.h"
 #include "PeerArgs.h"
 #include "PeerLog.h"
+#include "PeerPaths.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
@@ -460,19 +461,7 @@ int main(int argc, char** argv) {
       } else if (ours && (turn == o.moveTurn || turn == o.moveTurn + 1) && !mover && now - turnStart > 20) {
         for (Entity* e = own->first_entity; e && !mover; e = e->next) mover = dynamic_cast<UnitBase*>(e);
         if (mover) {
-          auto* path = new UnitPath;
-          path->SetKindAt(0, UnitPath::kTurn);
-          path->SetDirAt(0, 0);
-          path->SetKindAt(1, UnitPath::kMove);
-          path->SetDirAt(1, 0);
-          path->SetCountAt(1, 10);
-          path->steps[2] = path->steps[1];
-          path->SetKindAt(2, UnitPath::kEnd);
-          path->SetMoveCount(1);
-          path->StoreAPAt(0, static_cast<uint32_t>(mover->props.ap));
-          path->StoreEnergyAt(0, static_cast<uint32_t>(mover->props.energy));
-          path->SetFinalAP(static_cast<uint32_t>(mover->props.ap));
-          path->SetFinalEnergy(static_cast<uint32_t>(mover->props.energy));
+          UnitPath* path = StraightPath(*mover, 0, 10, true);
           Say("ordering a move of unit " + std::to_string(mover->props.id) + " from " + std::to_string(mover->props.x) +
               "," + std::to_string(mover->props.y));
           gs.OrderMove(mover, path, -1);

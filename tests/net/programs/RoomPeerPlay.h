@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PeerLog.h"
+#include "PeerPaths.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -56,19 +57,7 @@ class Play {
         Say("failed: player " + std::to_string(own) + " has no unit");
         return;
       }
-      auto* path = new UnitPath;
-      path->SetKindAt(0, UnitPath::kTurn);
-      path->SetDirAt(0, 0);
-      path->SetKindAt(1, UnitPath::kMove);
-      path->SetDirAt(1, 0);
-      path->SetCountAt(1, 10);
-      path->steps[2] = path->steps[1];
-      path->SetKindAt(2, UnitPath::kEnd);
-      path->SetMoveCount(1);
-      path->StoreAPAt(0, static_cast<uint32_t>(mover_->props.ap));
-      path->StoreEnergyAt(0, static_cast<uint32_t>(mover_->props.energy));
-      path->SetFinalAP(static_cast<uint32_t>(mover_->props.ap));
-      path->SetFinalEnergy(static_cast<uint32_t>(mover_->props.energy));
+      UnitPath* path = StraightPath(*mover_, 0, 10, true);
       Say("ordering a move of unit " + std::to_string(mover_->props.id) + " of player " +
           std::to_string(mover_->props.owner) + " from " + std::to_string(mover_->props.x) + "," +
           std::to_string(mover_->props.y));
