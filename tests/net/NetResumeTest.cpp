@@ -4,7 +4,8 @@
 // (net_room_peer --resume) take each one's saved folder back through the menu's pages: the host
 // from its save, the clients joining with the save's credentials in another order than they saved.
 // They meet in the room on their saved islands and alliances, the host starts, and every peer goes
-// on as its saved player at the saved turn with the saved state. A save changed after saving, or of another session tag, is refused with its message.
+// on as its saved player at the saved turn with the saved state. A save changed after saving, or
+// of another session tag, is refused with its message.
 // Logs, turn tables, state texts and the room pictures: build/test-output/net/resume/.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "NetTestPeer.h"
 #include "PeerLogs.h"
+#include "RoomRun.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
 
@@ -35,44 +36,21 @@ using peerlogs::ReadLines;
 using peerlogs::ReadText;
 using peerlogs::Tail;
 
-struct Peers {
-  std::string dir;
-  int firstHost = 0;
-  const char* program = nullptr;
-  std::vector<pproc::Process> procs;
-  Peers(std::string d, int host, const char* prog) : dir(std::move(d)), firstHost(host), program(prog) {}
-  ~Peers() {
-    for (pproc::Process& p : procs)
-      if (p.pid > 0) {
-        if (pproc::IsRunning(p)) kill(p.pid, SIGTERM);
-        testsupport::WaitOrKill(&p, 10000);
-      }
-  }
-  std::string LogOf(int id) const { return dir + Name(id) + ".log"; }
-  std::string Ip(int id) const { return pnet::IpText(nettest::BlockIp(firstHost + id)); }
-  // Peer `id` of this run; clients join the host, peer 0.
-  bool Start(int id, std::vector<std::string> args) {
-    setenv("KORVANE_NET_ADDRESS", Ip(id).c_str(), 1);
-    args.insert(args.begin(), {"--id", std::to_string(id), "--out", dir});
-    if (id != 0) args.insert(args.end(), {"--server", Ip(0)});
-    pproc::Process p;
-    const bool started = pproc::Start(program, args, dir, &p);
-    unsetenv("KORVANE_NET_ADDRESS");
-    if (procs.size() <= size_t(id)) procs.resize(size_t(id) + 1);
-    procs[size_t(id)] = p;
-    return started;
-  }
-  bool WaitFor(size_t i, const std::string& text, int ms) {
-    return testsupport::WaitForTextWhileRunning(procs[i], LogOf(int(i)), text, ms);
-  }
-};
-
-std::string Fresh(const std::string& name) {
-  const std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/resume/" + name + "/";
+// A run of peer processes (room or mission peers) in a fresh folder of build/test-output/net/resume.
+nettest::RoomRun PeerRun(const std::string& name, int firstHost, const char* program) {
+  nettest::RoomRun run;
+  run.dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/resume/" + name + "/";
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  std::filesystem::create_directories(dir);
-  return dir;
+  std::filesystem::remove_all(run.dir, ec);
+  std::filesystem::create_directories(run.dir);
+  run.firstHost = firstHost;
+  run.program = program;
+  return run;
+}
+
+void EndAll(nettest::RoomRun& run) {
+  for (pproc::Process& p : run.procs)
+    if (p.pid > 0) kill(p.pid, SIGTERM);
 }
 
 // The turn whose start came last before the host's save began, from the host's log.
@@ -128,22 +106,20 @@ std::string Rows(const std::string& log) {
 }
 
 // Four mission peers play and save once; the saved folders stay in DIR/peer<N>/save/network.
-::testing::AssertionResult MakeSave(Peers& save, int* savedTurn) {
+::testing::AssertionResult MakeSave(nettest::RoomRun& save, int* savedTurn) {
   // Units move on turns 1 and 2; client 1 asks for the save on turn 3; turn 5 waits for its limit
   // (20 s), so that nothing saves again before the test ends the peers.
-  const std::vector<std::string> common = {"--peers", "4", "--turns", "4", "--move-turn", "1", "--turn-minutes", "10",
-                                           "--wait-turn", "5", "--limit", "150"};
+  save.extra = {"--peers", "4", "--turns", "4", "--move-turn", "1", "--turn-minutes", "10", "--wait-turn", "5"};
+  save.own[1] = {"--save-turn", "3"};
   for (int id = 0; id < kPeers; ++id) {
-    std::vector<std::string> args = common;
-    if (id == 1) args.insert(args.end(), {"--save-turn", "3"});
-    if (!save.Start(id, args) || !save.WaitFor(size_t(id), id ? "PEER: connecting" : "PEER: listening", 60000))
+    if (!save.Start(id) || !save.WaitFor(id, id ? "PEER: connecting" : "PEER: listening", 60000))
       return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(save.LogOf(id)));
     usleep(300000);
   }
   for (int id = 0; id < kPeers; ++id)
-    if (!save.WaitFor(size_t(id), "PEER: save over in turn", 120000) || !save.WaitFor(size_t(id), "PEER: turn 5 ", 60000))
+    if (!save.WaitFor(id, "PEER: save over in turn", 120000) || !save.WaitFor(id, "PEER: turn 5 ", 60000))
       return ::testing::AssertionFailure() << Name(id) << " did not save:\n" << Tail(ReadText(save.LogOf(id)));
-  for (pproc::Process& p : save.procs) kill(p.pid, SIGTERM);
+  EndAll(save);
   for (int id = 0; id < kPeers; ++id)
     if (testsupport::WaitOrKill(&save.procs[size_t(id)], 20000) != 0)
       return ::testing::AssertionFailure() << Name(id) << " did not end well:\n" << Tail(ReadText(save.LogOf(id)));
@@ -157,22 +133,23 @@ std::string Rows(const std::string& log) {
   return ::testing::AssertionSuccess();
 }
 
-std::string SavedFolder(const Peers& save, int id) { return save.dir + Name(id) + "/save/network/skirmish"; }
+std::string SavedFolder(const nettest::RoomRun& save, int id) { return save.dir + Name(id) + "/save/network/skirmish"; }
 
 TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState) {
-  Peers save{Fresh("save"), 200, KORV_NET_MISSION_PEER};
+  nettest::RoomRun save = PeerRun("save", 200, KORV_NET_MISSION_PEER);
   int turn = -1;
   ASSERT_TRUE(MakeSave(save, &turn));
 
-  Peers resume{Fresh("room"), 210, KORV_NET_ROOM_PEER};
+  nettest::RoomRun resume = PeerRun("room", 210, KORV_NET_ROOM_PEER);
+  resume.extra = {"--resume-turn", std::to_string(turn)};
+  for (int id = 0; id < kPeers; ++id) resume.own[id] = {"--resume", SavedFolder(save, id)};
   // The clients join in another order than they saved, so that their network ids (1, 2, 3 by
   // joining) are not their saved players: client 3 first, then 1, then 2.
   for (int id : {0, 3, 1, 2}) {
-    ASSERT_TRUE(resume.Start(id, {"--resume", SavedFolder(save, id), "--resume-turn", std::to_string(turn),
-                                  "--limit", "150"}));
-    ASSERT_TRUE(resume.WaitFor(size_t(id), id ? "PEER: connecting" : "PEER: listening", 60000))
+    ASSERT_TRUE(resume.Start(id));
+    ASSERT_TRUE(resume.WaitFor(id, id ? "PEER: connecting" : "PEER: listening", 60000))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
-    ASSERT_TRUE(id == 0 || resume.WaitFor(size_t(id), "Net: Receive NETMSG_CONNACK from server", 60000))
+    ASSERT_TRUE(id == 0 || resume.WaitFor(id, "Net: Receive NETMSG_CONNACK from server", 60000))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
   }
   // The saved turn's line of the turn table: "T A H".
@@ -181,9 +158,9 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
   saved >> savedNumber >> alliance;
   ASSERT_EQ(savedNumber, turn);
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(resume.WaitFor(size_t(id), "PEER: later state written", 120000))
+    ASSERT_TRUE(resume.WaitFor(id, "PEER: later state written", 120000))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
-  for (pproc::Process& p : resume.procs) kill(p.pid, SIGTERM);
+  EndAll(resume);
   for (int id = 0; id < kPeers; ++id)
     EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(id)], 20000), 0) << Name(id);
 
@@ -251,11 +228,13 @@ class NetResumeRefused : public ::testing::TestWithParam<Spoiled> {};
 
 TEST_P(NetResumeRefused, ShowsWhyAndMakesNoRoom) {
   const Spoiled& c = GetParam();
-  Peers resume{Fresh(std::string("refused-") + c.name), 230, KORV_NET_ROOM_PEER};
+  nettest::RoomRun resume = PeerRun(std::string("refused-") + c.name, 230, KORV_NET_ROOM_PEER);
   const std::string folder = resume.dir + "saved/skirmish";
   WriteSmallSave(folder, c.peer);
   c.spoil(folder);
-  ASSERT_TRUE(resume.Start(c.peer, {"--resume", folder, "--resume-turn", "1", "--limit", "60"}));
+  resume.limit = 60;
+  resume.extra = {"--resume", folder, "--resume-turn", "1"};
+  ASSERT_TRUE(resume.Start(c.peer));
   const std::string log = resume.LogOf(c.peer);
   if (c.box == 0) {
     // The sound save opens the room: what refuses the others is what was changed.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct RoomRun {
   std::string faults;              // rules behind each peer's seed; empty: none
   int seed = 1;                    // of peer 0; peer N has seed + N
   std::vector<std::string> extra;  // every peer's further options
+  std::map<int, std::vector<std::string>> own;  // one peer's own further options
+  const char* program = KORV_NET_ROOM_PEER;     // or another peer program of the same options
   std::vector<pproc::Process> procs;
   ~RoomRun() {
     for (pproc::Process& p : procs)
@@ -41,16 +44,19 @@ struct RoomRun {
     if (!faults.empty()) setenv("KORVANE_NET_FAULTS", ("seed=" + std::to_string(seed + id) + ";" + faults).c_str(), 1);
     std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(limit)};
     args.insert(args.end(), extra.begin(), extra.end());
+    if (own.count(id)) args.insert(args.end(), own[id].begin(), own[id].end());
     if (id != 0) {
       args.push_back("--server");
       args.push_back(pnet::IpText(nettest::BlockIp(firstHost)));
     }
     pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_ROOM_PEER, args, dir, &p);
+    const bool started = pproc::Start(program, args, dir, &p);
     unsetenv("KORVANE_NET_ADDRESS");
     unsetenv("KORVANE_NET_FAULTS");
-    EXPECT_TRUE(started) << KORV_NET_ROOM_PEER;
-    procs.push_back(p);
+    EXPECT_TRUE(started) << program;
+    // By id, so that peers may start in any order.
+    if (procs.size() <= size_t(id)) procs.resize(size_t(id) + 1);
+    procs[size_t(id)] = p;
     return started;
   }
   bool WaitFor(int id, const std::string& text, int ms) {
