@@ -149,7 +149,7 @@ void GameRoom::Open() {
     GameServer& server = theGameServer();
     if (!FindMapDescription(server.missionName, &theMapDescription()))
       LogNet("\nWS: the saved game's map \"%s\" has no description", server.missionName);
-    server.lobbyTurnMinutes = save->turnTime;
+    server.lobbyTurnMinutes = SavedTurnMinutes(save->turnTime);
     server.techLevel = save->techLevel;
     server.combatMode = save->combatMode;
     theGameOptions().mpGameSpeed = save->gameSpeed;

@@ -86,7 +86,7 @@ int GameServer::OpenLobbySession() {
     return 2;
   }
   combatMode = info->combatMode;
-  lobbyTurnMinutes = info->turnTime;
+  lobbyTurnMinutes = SavedTurnMinutes(info->turnTime);
   techLevel = info->techLevel;
   ownAlliance = info->ownAlliance;
   // The saved id is the island index the room selects, as the file's own island id is.

@@ -43,6 +43,9 @@ int ReadNetSaveInfo(const char* netSavePath, const char* controlPath, NetSaveInf
 // files, which are taken in name order so that every peer gets the same sum.
 uint32_t MakeCheckSum(const char* saveName, bool work);
 
+// The session keeps its turn limit in minutes, a save in seconds (-1 or 0: no limit).
+inline int SavedTurnMinutes(int seconds) { return seconds > 0 ? (seconds + 59) / 60 : -1; }
+
 // XOR of the bytes.
 uint8_t XorChecksum8(const char* text, size_t length);
 

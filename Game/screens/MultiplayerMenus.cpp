@@ -335,7 +335,7 @@ static void ResumeAsHost(const NetSaveInfo& info) {
   MultiplayerLink& link = theMultiplayerLink();
   GameServer& server = theGameServer();
   server.combatMode = info.combatMode;
-  server.lobbyTurnMinutes = info.turnTime;
+  server.lobbyTurnMinutes = SavedTurnMinutes(info.turnTime);
   server.techLevel = info.techLevel;
   theGameOptions().mpGameSpeed = info.gameSpeed;
   server.ownAlliance = info.ownAlliance;

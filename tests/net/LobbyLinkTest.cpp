@@ -433,8 +433,8 @@ struct LobbySession : ::testing::Test {
 };
 
 // A client's save: tag 8, client, two players, normal mode; own name Bert, id 1, alliance 0; the
-// other is Anna; turn time 7, tech level 0, game speed 2.
-constexpr const char* kClientSave = "8\n0\n2\nNormal\nBert\n1\n0\nAnna\n7\n0\n2\n";
+// other is Anna; turn time 420 s (7 minutes), tech level 0, game speed 2.
+constexpr const char* kClientSave = "8\n0\n2\nNormal\nBert\n1\n0\nAnna\n420\n0\n2\n";
 
 TEST_F(LobbySession, TheHostTakesTheFilesSettingsListensAndOpensTheRoom) {
   Read(Room(0));

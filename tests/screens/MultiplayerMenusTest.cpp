@@ -299,7 +299,7 @@ struct ResumePage : MultiplayerPages {
     link.save.ownAlliance = 1;
     link.save.controlChecksum = 0x1234;
     link.save.combatMode = 2;
-    link.save.turnTime = 4;
+    link.save.turnTime = 240;  // seconds: 4 minutes
     link.save.techLevel = 1;
     link.save.gameSpeed = 2;
     link.checksum = 0x1234;
@@ -336,6 +336,7 @@ TEST_F(ResumePage, AHostSaveComesBackAsAResumedRoom) {
   EXPECT_TRUE(link.room->hostRegistered);
   EXPECT_EQ(theGameServer().combatMode, 2);
   EXPECT_EQ(theGameServer().techLevel, 1);
+  EXPECT_EQ(theGameServer().lobbyTurnMinutes, 4);
   EXPECT_EQ(theGameOptions().mpGameSpeed, 2);
   EXPECT_TRUE(link.Called("SetPlayerName Keeper"));
   // The clients are told to load the save, not a map.
