@@ -278,14 +278,7 @@ struct RoomKick : ::testing::Test {
     int sender;
     for (int n; (n = client->Receive(buffer, &sender)) >= 0;) clientMessages.emplace_back(buffer, buffer + n);
   }
-  static bool Within(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
+  static bool Within(const std::function<bool()>& done, int ms = 10000) { return testsupport::WaitUntil(done, ms); }
 };
 
 TEST_F(RoomKick, TheHostKeepsAKickedPlayerUntilTheKickHasReachedIt) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "NetTestPeer.h"
+#include "support/ProcessWait.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "platform/net/NetStack.h"
@@ -54,14 +55,7 @@ struct PollTransport : ::testing::Test {
     while (client->Receive(buffer, &sender) >= 0) {
     }
   }
-  static bool Within(const std::function<bool()>& done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-  }
+  static bool Within(const std::function<bool()>& done, int ms = 5000) { return testsupport::WaitUntil(done, ms); }
 };
 
 TEST_F(PollTransport, AnEventWaitsForTheNextUpdateAndAMessageForTheNextPump) {

@@ -46,4 +46,13 @@ bool WaitForTextWhileRunning(const pproc::Process& proc, const std::string& host
   });
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
 }  // namespace testsupport

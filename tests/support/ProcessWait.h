@@ -1,5 +1,6 @@
 #pragma once
 // Waiting on a started game program in the end-to-end tests, bounded in time.
+#include <functional>
 #include <string>
 
 #include "platform/process/Process.h"
@@ -21,5 +22,7 @@ bool WaitForPathWhileRunning(const pproc::Process& proc, const std::string& host
 // as its stderr); gives up like WaitForPathWhileRunning.
 bool WaitForTextWhileRunning(const pproc::Process& proc, const std::string& hostPath, const std::string& text,
                              int timeoutMs);
+// True once the condition holds, tried every 2 ms of real time until the time-out (a last look then).
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 }  // namespace testsupport
