@@ -10,9 +10,10 @@
 // clock runs 30 times faster than the network's) and on --break-turn, where the host ends the
 // turn at once for everybody. At every turn start it writes "turn alliance hash" to
 // DIR/peer<N>_turns.txt. Its network log is DIR/peer<N>.log. After T turns it says "done" and
-// keeps playing until the test ends it with SIGTERM.
-// With --peers 4 a third client (game id 3) takes the computer player's place and every peer has a
-// program directory of its own, DIR/peer<N>, with a state text at every turn. With --save-turn K
+// keeps playing until the test ends it with SIGTERM. Every peer has a program directory of its
+// own, DIR/peer<N>, where its saves and caches land.
+// With --peers 4 a third client (game id 3) takes the computer player's place and every peer
+// writes a state text at every turn. With --save-turn K
 // the peer asks for a network save a little after turn K starts and again three turns later (as the
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
@@ -192,10 +193,9 @@ int main(int argc, char** argv) {
   logFile = std::fopen((o.out + "/" + name + ".log").c_str(), "w");
   turnFile = std::fopen((o.out + "/" + name + "_turns.txt").c_str(), "w");
   if (!logFile || !turnFile) return 2;
-  // Four peers save: each gets a program directory of its own, so that their saves do not meet.
-  // (The others keep sharing DIR: with directories of their own a client's weather table starts
-  // one record ahead of the host's, which the weather start has still to settle.)
-  if (o.peers == 4) {
+  // Each peer has a program directory of its own, as on its own machine: their saves and
+  // settings do not meet.
+  {
     const std::string programDir = o.out + "/" + name;
     std::error_code madeDir;
     std::filesystem::create_directories(programDir, madeDir);
