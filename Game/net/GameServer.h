@@ -171,6 +171,8 @@ class GameServer : public CNetDriver {
   void GenerWeatherFrame();
   // Sends record i of the weather table to all as KVMSG_ChangeWeather.
   void SendWeatherRecord(int i);
+  // A client is receiving the server's whole weather table again (its last record shifts nothing).
+  bool weatherTableResent = false;
   // A shot of attacker at target, or its explosion without a target; queue is the group fire the
   // bullet carries on (null none). Nothing is fired when the attacker cannot pay. In a network game
   // the server shoots and sends the shot (KVMSG_Attack), a client asks the server. 0: the

@@ -166,11 +166,14 @@ int GameServer::OnChangeWeather(const uint8_t* m, int, int sender) {
     return 0;
   }
   gs.key_start = theEngineServices().GetGameTime();
-  // The newest record of a full table pushes the oldest out. The whole table sent again (a resumed
-  // game's start, whose table came full from the save) ends with the last record it already has.
-  if (k == gs.key_capacity - 1 && gs.key_count == gs.key_capacity &&
-      rec.startTime > gs.keys[static_cast<size_t>(k)].startTime)
-    gs.ShiftKeys();
+  // A newly generated record comes alone at the last index and pushes the oldest out of a full
+  // table, as it did on the server. A table sent again (a mission's or a resumed game's start, a
+  // new server) comes in order from a lower index and ends with its own last record, which pushes
+  // nothing out: the server did not shift its table to send it.
+  const bool last = k == gs.key_capacity - 1;
+  if (!last) weatherTableResent = true;
+  if (last && gs.key_count == gs.key_capacity && !weatherTableResent) gs.ShiftKeys();
+  if (last) weatherTableResent = false;
   if (k >= gs.key_count) gs.key_count = k + 1;
   gs.keys[static_cast<size_t>(k)] = rec;
   // The server drew this key's forecast at the same index, from the same record.

@@ -404,6 +404,13 @@ TEST_F(NetWeather, AClientMirrorsShiftsReconnectionsAndRefusesAnIndexPastItsTabl
   EXPECT_EQ(w.key_count, 4);
   EXPECT_EQ(w.keys[0].startTime, 200.0f);
   EXPECT_EQ(w.keys[3].startTime, 290.0f);
+  // A server that ran late generates records that start no later than its last one: each still
+  // comes alone and pushes the oldest out, as on the server.
+  Dispatch(Message(Key(290.0f, 3), 3), 0);
+  EXPECT_EQ(w.key_count, 4);
+  EXPECT_EQ(w.keys[0].startTime, 230.0f);
+  EXPECT_EQ(w.keys[2].startTime, 290.0f);
+  EXPECT_EQ(w.keys[3].startTime, 290.0f);
 }
 
 // A new server plays on alone while the others reconnect: the records it makes meanwhile reach
