@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kScrapOwner = 11, kTypeScrap = 46;
+constexpr int kTypeScrap = 46;
 constexpr int kStateWaitFire = 12, kStateRescan = 13;
 
 const char* NameOf(const Entity* e) { return e && e->tmpl ? e->tmpl->name.c_str() : ""; }

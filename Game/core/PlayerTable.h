@@ -41,6 +41,8 @@ enum PlayerMissionFlag : uint8_t {
 };
 
 constexpr int kNeutralPlayer = 10;
+// The owner of every wreck (the scrap piles).
+constexpr int kScrapOwner = 11;
 
 struct PlayerRecord {
   static constexpr int kAIBufferSizes[4] = {1024, 693668, 101 * 101, 9600};

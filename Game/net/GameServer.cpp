@@ -205,7 +205,6 @@ uint32_t GameServer::NewEntityId(int player) { return TakeEntityId(player, kNoEn
 namespace {
 
 constexpr int kTypeScrapObject = 46;
-constexpr int kScrapOwner = 11;  // the owner of every wreck
 
 // KVMSG_CreateEntity (68 bytes) or, without the id and the scrap resources, KVMSG_CreateEntityRequest
 // (48 bytes).

@@ -192,20 +192,17 @@ bool GameServer::ApplyRoomSlots() {
   int playerOf[kGameIds];
   bool any = false;
   for (int& p : playerOf) p = -1;
-  for (const RoomSlot& slot : room.slots)
-    if (slot.netId < kGameIds) {
-      playerOf[slot.netId] = slot.playerId;
-      any = true;
-    }
-  if (any) {
-    for (int s = 0; s < kGameIds; ++s)
-      if (room.slots[s].netId < kGameIds)
-        Log("\nGS: room slot %d: network id %d plays player %d in alliance %d", s, room.slots[s].netId,
-            room.slots[s].playerId, room.slots[s].alliance);
-    if (!MapGameIds(playerOf, playerOf[0])) {
-      Log("\nGS: the room's start record is refused: a player of the session has no slot in it");
-      return false;
-    }
+  for (int s = 0; s < kGameIds; ++s) {
+    const RoomSlot& slot = room.slots[s];
+    if (slot.netId >= kGameIds) continue;
+    playerOf[slot.netId] = slot.playerId;
+    any = true;
+    Log("\nGS: room slot %d: network id %d plays player %d in alliance %d", s, slot.netId, slot.playerId,
+        slot.alliance);
+  }
+  if (any && !MapGameIds(playerOf, playerOf[0])) {
+    Log("\nGS: the room's start record is refused: a player of the session has no slot in it");
+    return false;
   }
   if (room.ownSlot >= 0 && room.ownSlot < kGameIds) ownAlliance = room.slots[room.ownSlot].alliance;
   for (uint8_t& f : logoFlags) f = 0;

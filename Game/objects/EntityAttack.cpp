@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kTypeCreator = 10, kTypeDogster = 11, kTypeScrap = 46, kTypeEconomyHQ = 62, kTypeMilitaryHQ = 68;
 constexpr int kTypeRailwayTubeId = 67, kTypePillbox = 69;
-constexpr int kScrapOwner = 11;
 constexpr float kVoiceInterval = 4.0f;
 
 DamageVoiceMemory theVoiceMemory;

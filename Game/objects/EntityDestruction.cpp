@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kScrapOwner = 11;
 constexpr int kTypeKlaywor = 21, kTypeScrap = 46, kTypeMine = 80;
 constexpr int kTypeShipyard = 53, kTypeTidalPowerPlant = 60, kTypeHarbor = 65, kTypeRailwayTube = 67,
               kTypeTubeCenter = 72;

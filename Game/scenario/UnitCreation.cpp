@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kTypeCreator = 10, kTypeRocket = 45, kTypeScrap = 46, kTypeRailwayTube = 67, kTypeTubeCenter = 72;
-constexpr int kScrapOwner = 11;
 
 bool LeadsTheList(const Entity* e) {
   const int type = e->TypeId();

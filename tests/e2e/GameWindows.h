@@ -98,4 +98,16 @@ struct XTestMouse {
   }
 };
 
+// Asks the window to close, as its close button does.
+inline void CloseWindow(Display* dpy, Window win) {
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = win;
+  close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  XSendEvent(dpy, win, False, NoEventMask, &close);
+  XSync(dpy, False);
+}
+
 }  // namespace e2ewin

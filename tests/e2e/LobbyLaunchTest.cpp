@@ -45,6 +45,7 @@
 namespace {
 namespace lobbylaunch {
 
+using e2ewin::CloseWindow;
 using e2ewin::FindGameWindow;
 using e2ewin::GrabWindow;
 using e2ewin::IgnoreXError;
@@ -147,17 +148,6 @@ Shot Picture(Display* dpy, Window win, const std::string& file) {
   shot.px = GrabWindow(dpy, win, &shot.width, &shot.height);
   if (!shot.px.empty()) testsupport::WritePng(file, uint32_t(shot.width), uint32_t(shot.height), shot.px.data());
   return shot;
-}
-
-void CloseWindow(Display* dpy, Window win) {
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = win;
-  close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  XSendEvent(dpy, win, False, NoEventMask, &close);
-  XSync(dpy, False);
 }
 
 // The notification's type (the 16 bits after the first two).

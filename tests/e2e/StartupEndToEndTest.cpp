@@ -581,16 +581,7 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
     if (!shot.empty()) testsupport::WritePng(out + "/korvc_ingame_m1.png", uint32_t(width), uint32_t(height), shot.data());
   }
   // Closing the window ends the program.
-  if (win) {
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = win;
-    close.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    XSendEvent(dpy, win, False, NoEventMask, &close);
-    XSync(dpy, False);
-  }
+  if (win) e2ewin::CloseWindow(dpy, win);
   XCloseDisplay(dpy);
   const bool ended = testsupport::WaitForTextWhileRunning(proc_, err, "Ending application", testsupport::kEndTimeoutMs);
   if (!ended) kill(proc_.pid, SIGTERM);
