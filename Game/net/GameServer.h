@@ -100,6 +100,13 @@ class GameServer : public CNetDriver {
   // Validates a received message and runs its receiver; a message that fails is dropped with a
   // log line. 1 when a synchronisation message ends the pump.
   int DispatchMessage(const uint8_t* message, int length, int sender);
+  // Tests: dispatches a message as the pump does one that came with that SafeID.
+  int DispatchReceived(const uint8_t* message, int length, int sender, int safeId) {
+    receivedSafeId_ = safeId;
+    const int result = DispatchMessage(message, length, sender);
+    receivedSafeId_ = -1;
+    return result;
+  }
   // Keeps the message being dispatched for the next pump, which takes it before anything new.
   void HoldMessage(const uint8_t* message, int length, int sender);
   bool HasHeldMessage() const { return held_.held; }
@@ -466,6 +473,11 @@ class GameServer : public CNetDriver {
   uint32_t missionStartTick = 0;
   int eaiInitDoneSent = 0;
   uint8_t breakTurnRequested = 0;  // a client asked to end the turn while the server was away
+  // The SafeIDs of the last ends of turn a client took. A new server sends the old one's last ends
+  // again; one taken here may have left the received ring by then, and taken twice it would end
+  // the turn after it.
+  int64_t takenEndSafeIds[4] = {-1, -1, -1, -1};
+  uint8_t takenEndCursor = 0;
   struct SessionPlayer {
     uint8_t alliance = 255;  // 255 none
     uint8_t present = 0;

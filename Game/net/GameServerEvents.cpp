@@ -178,19 +178,19 @@ void GameServer::OnConnected() {
   if (IsServer()) {
     FreePendingRequests();
     AllocMovingUnitLists();
-    if (missionRunning) {
-      BuildTurnManager();
-      if (endTurnPending) {
-        endTurnPending = 0;
-        EndTurn(endTurnPendingKind, endTurnPendingPlayer);
-      }
-    }
+    if (missionRunning) BuildTurnManager();
     savePlayerCount = GetPlayerCount();
     if (fresh && GetConnectedCount() == 0 && computerPlayers[0] >= 0) ConnectComputerPlayerLocally();
     SetShiftFlag(false);
     if (voiceOff == 0 && VoiceChatInitialised()) OpenVoiceChannels();
     Log("\nCall SendAllSavedMsg()");
     SendAllSavedMsg();
+    // An end of turn that came while there was no turn manager follows the old server's ends sent
+    // again: a client that missed those takes them first, and then this one, as this machine did.
+    if (missionRunning && endTurnPending) {
+      endTurnPending = 0;
+      EndTurn(endTurnPendingKind, endTurnPendingPlayer);
+    }
     Log("\nCall ProcessMessagesForServer()");
     ProcessMessagesForServer();
     Log("\nEnd of posible lost data resending");
@@ -244,24 +244,27 @@ void GameServer::SendAllSavedMsg() {
     }
   }
   NetMsgStack& received = RecvStack();
-  // The old server's last end of turn goes out again in its place: a client that missed it would
-  // stay a turn behind, and one that had it has left that turn and passes it over. (Earlier ends
-  // could be taken again where their SafeIDs have left the ring.)
-  int lastEnd = -1;
+  // The old server's last two ends of turn go out again, in their order: a client that missed them
+  // would stay one or two turns behind (it ended its own alliance's turn and missed that end and
+  // the next), and one that had them drops them by their SafeIDs, or has left the turn and passes
+  // it over.
+  int lastEnds[2] = {-1, -1};
   for (int k = 0; k < NetMsgStack::kSize; ++k) {
     const int i = (received.Cursor() + k) % NetMsgStack::kSize;
     const NetMsgStack::Entry& e = received.At(i);
-    if (received.Live(e, now) && e.length >= 5 && e.data[0] == KVMSG_EndTurn && e.destination == PreviousServerGameId())
-      lastEnd = i;
+    if (received.Live(e, now) && e.length >= 5 && e.data[0] == KVMSG_EndTurn && e.destination == PreviousServerGameId()) {
+      lastEnds[0] = lastEnds[1];
+      lastEnds[1] = i;
+    }
   }
   for (int k = 0; k < NetMsgStack::kSize; ++k) {
     const int i = (received.Cursor() + k) % NetMsgStack::kSize;
     NetMsgStack::Entry& e = received.At(i);
     if (!received.Live(e, now) || e.length < 5) continue;
-    if (i == lastEnd) {
+    if (i == lastEnds[0] || i == lastEnds[1]) {
       e.data[1] = 1;
       Send(e.data.data(), e.length, kToOthers);
-      Log("\nResend the old server's last end of turn with SafeID == %d", int(e.safeId));
+      Log("\nResend the old server's end of turn with SafeID == %d", int(e.safeId));
       continue;
     }
     e.data[1] = 1;

@@ -70,6 +70,7 @@ bool IsPlainFileName(const char* name, size_t length) {
 int GameServer::OpenSession(int a, int b, int lobbySession) {
   StubTrace("GameServer::OpenSession %d", lobbySession);
   breakTurnRequested = 0;
+  for (int64_t& id : takenEndSafeIds) id = -1;
   saveEndTurnPending = 0;
   savePhase = 0;
   saveInProgress = 0;

@@ -1,5 +1,8 @@
 // The turns: single play passes them between the human's alliance and the computers'; in a network
 // game the server keeps who of the alliance on turn has ended and starts the other alliance.
+#include <algorithm>
+#include <iterator>
+
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "core/TurnChange.h"
@@ -228,6 +231,11 @@ int GameServer::OnEndTurn(const uint8_t* m, int, int sender) {
     Log("\nGS: KVMSG_EndTurn from player %d, who is not the server; ignored", sender);
     return 0;
   }
+  const int64_t safeId = receivedSafeId_;
+  if (safeId >= 0 && std::find(std::begin(takenEndSafeIds), std::end(takenEndSafeIds), safeId) != std::end(takenEndSafeIds)) {
+    Log("\nGS: KVMSG_EndTurn with SafeID == %d taken before; ignored", int(safeId));
+    return 0;
+  }
   breakTurnRequested = 0;
   // The end of a turn this machine has left already: the old server's end reached it before the
   // server went, and the new server ends that turn again. Taken twice it would hand the turn back.
@@ -235,6 +243,7 @@ int GameServer::OnEndTurn(const uint8_t* m, int, int sender) {
     Log("\nGS: KVMSG_EndTurn for alliance %d, whose turn is over here; ignored", m[2]);
     return 0;
   }
+  if (safeId >= 0) takenEndSafeIds[takenEndCursor++ % std::size(takenEndSafeIds)] = safeId;
   StartNewTurn(m[2], 0);
   return 0;
 }

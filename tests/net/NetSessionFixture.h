@@ -67,6 +67,8 @@ struct NetSession : ::testing::Test {
     s.syncFrom = 0;
     s.ownTurnEnded = 0;
     s.breakTurnRequested = 0;
+    for (int64_t& id : s.takenEndSafeIds) id = -1;
+    s.endTurnPending = 0;
     s.attackRejected = 0;
     for (int p = 0; p < 8; ++p) {
       s.sessionPlayers[p] = GameServer::SessionPlayer();

@@ -162,17 +162,26 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
 
   const std::vector<std::string> survivor = run.Turns(1);
   const std::vector<std::string> other = run.Turns(2);
-  // Up to the turn before the host's last, everybody's whole hash agrees.
+  ASSERT_GE(other.size(), hostTurns + 3);
+  // The turns a survivor began before it lost the host: the old server's. A survivor may have
+  // missed the old server's last ends of turn and begun those turns later from the new server,
+  // whose weather table had moved on meanwhile: there only their entities agree.
+  const auto TurnsBeforeTheLoss = [&run](int id) {
+    const std::string log = ReadText(run.LogOf(id));
+    const size_t lost = log.find("\nNet: Connection lost!");
+    return static_cast<size_t>(Count(log.substr(0, lost), "PEER: turn "));
+  };
+  const size_t whole = std::min({hostTurns - 1, TurnsBeforeTheLoss(1), TurnsBeforeTheLoss(2)});
+  // Up to there everybody's whole hash agrees.
   std::vector<std::string> upToTheHost = other;
-  ASSERT_GE(upToTheHost.size(), hostTurns + 3);
-  upToTheHost.resize(hostTurns - 1);
+  upToTheHost.resize(whole);
   std::vector<std::string> hostTable = run.Turns(0);
-  hostTable.resize(hostTurns - 1);
-  ExpectSameTurns(survivor, upToTheHost, hostTurns - 1, Name(2));
-  ExpectSameTurns(survivor, hostTable, hostTurns - 1, Name(0));
+  hostTable.resize(whole);
+  ExpectSameTurns(survivor, upToTheHost, whole, Name(2));
+  ExpectSameTurns(survivor, hostTable, whole, Name(0));
   // The host's last turn may have begun on one survivor from the old server and on the other from
-  // the new one, the weather table having moved on in between: there their entities agree. From
-  // the next turn on their whole states agree, weather included.
+  // the new one: there too their entities agree. From the next turn on their whole states agree,
+  // weather included.
   const auto State = [&run](int id, size_t turn) {
     return ReadLines(run.dir + Name(id) + "_state" + std::to_string(turn) + ".txt");
   };
@@ -180,8 +189,10 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
     std::erase_if(lines, [](const std::string& l) { return l.rfind("entity ", 0) != 0; });
     return lines;
   };
-  ASSERT_FALSE(Entities(State(1, hostTurns)).empty());
-  EXPECT_EQ(Entities(State(1, hostTurns)), Entities(State(2, hostTurns)));
+  for (size_t turn = whole + 1; turn <= hostTurns; ++turn) {
+    ASSERT_FALSE(Entities(State(1, turn)).empty()) << "turn " << turn;
+    EXPECT_EQ(Entities(State(1, turn)), Entities(State(2, turn))) << "turn " << turn;
+  }
   const size_t both = std::min(survivor.size(), other.size());
   for (size_t turn = hostTurns + 1; turn <= both; ++turn) {
     EXPECT_EQ(survivor[turn - 1], other[turn - 1]) << "turn " << turn;

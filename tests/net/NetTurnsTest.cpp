@@ -152,6 +152,79 @@ TEST_F(NetTurns, AfterAServerChangeTheOldServersPlayerHasNoTurnsLeft) {
   EXPECT_EQ(Turn(), 1);
 }
 
+// The old server went while its ends of turn were on their way: the new server, whose own turn
+// ran out meanwhile, sends the old server's last two ends again, in their order, and only then its
+// own, so that a client that missed them follows it turn by turn.
+TEST_F(NetTurns, ANewServerSendsTheOldServersLastTwoEndsBeforeItsOwn) {
+  // Players 0 (the old server) and 2 in alliance 0, player 1 (the new server) in alliance 1.
+  Session({0, 1, 0}, 1, true);
+  roster.connected[0] = false;
+  roster.previousServerId = 0;
+  theGameStateStruct().turnWord = 1;
+  ASSERT_EQ(Turn(), 1);
+  gs().RecvStack().Clear();
+  gs().SentStack().Clear();
+  const uint8_t end0[3] = {KVMSG_EndTurn, 0, 0}, end1[3] = {KVMSG_EndTurn, 0, 1}, chat[3] = {KVMSG_ChatText, 0, 0};
+  gs().RecvStack().Push(end0, 3, 88, 0, -1, nettest::netTick);
+  gs().RecvStack().Push(end1, 3, 96, 0, -1, nettest::netTick);
+  gs().RecvStack().Push(chat, 3, 97, 2, -1, nettest::netTick);
+  gs().RecvStack().Push(end0, 3, 104, 0, -1, nettest::netTick);
+  // The turn's time ran out while there was no turn manager.
+  gs().turnManager.reset();
+  gs().EndTurn(1, -1);
+  EXPECT_EQ(gs().endTurnPending, 1);
+  gs().SetShiftFlag(false);
+  NetPollOut out;
+  gs().OnSessionEvent(NDRV_ESTABLISHED, out);
+  const size_t second = log.find("Resend the old server's end of turn with SafeID == 96");
+  const size_t last = log.find("Resend the old server's end of turn with SafeID == 104");
+  const size_t own = log.find("Start new turn with alliance 0");
+  ASSERT_NE(second, std::string::npos) << log;
+  EXPECT_TRUE(second < last && last != std::string::npos && last < own && own != std::string::npos) << log;
+  EXPECT_FALSE(Logged("SafeID == 88")) << log;
+  EXPECT_EQ(Turn(), 0);
+  ASSERT_EQ(SentOfType(KVMSG_EndTurn), 1);
+  EXPECT_EQ(sent.back().bytes[2], 1);
+}
+
+// A client two ends behind takes the old server's ends from the new server; one that had them drops
+// them by their SafeIDs, long after its received ring has forgotten them.
+TEST_F(NetTurns, AClientTakesTheEndsItMissedAndDropsThoseItHad) {
+  struct Case {
+    const char* what;
+    bool hadThem;
+  } cases[] = {{"two ends behind", false}, {"had both", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session({0, 1, 0}, 2, false);
+    for (int64_t& id : gs().takenEndSafeIds) id = -1;
+    roster.serverId = 0;
+    theGameStateStruct().turnWord = 0;
+    const Bytes end0 = {KVMSG_EndTurn, 0, 0}, end1 = {KVMSG_EndTurn, 0, 1};
+    if (c.hadThem) {
+      gs().DispatchReceived(end0.data(), 3, 0, 104);
+      gs().DispatchReceived(end1.data(), 3, 0, 112);
+    }
+    ASSERT_EQ(Turn(), 0);
+    int starts = 0;
+    gs().onTurnStart = [&starts](int) { ++starts; };
+    // The new server (player 1) sends them again, marked as sent again.
+    roster.serverId = 1;
+    roster.previousServerId = 0;
+    const Bytes again0 = {KVMSG_EndTurn, 1, 0}, again1 = {KVMSG_EndTurn, 1, 1};
+    gs().DispatchReceived(again0.data(), 3, 1, 104);
+    gs().DispatchReceived(again1.data(), 3, 1, 112);
+    EXPECT_EQ(starts, c.hadThem ? 0 : 2);
+    EXPECT_EQ(Turn(), 0);
+    EXPECT_EQ(Logged("KVMSG_EndTurn with SafeID == 104 taken before; ignored"), c.hadThem);
+    // The new server's own next end is taken.
+    gs().DispatchReceived(end0.data(), 3, 1, 9);
+    EXPECT_EQ(Turn(), 1);
+    gs().onTurnStart = nullptr;
+    log.clear();
+  }
+}
+
 TEST_F(NetTurns, AClientAsksTheServerAndFollowsIt) {
   Session({0, 0, 1}, 1, false);
   theGameStateStruct().turnWord = 0;
