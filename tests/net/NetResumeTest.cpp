@@ -181,8 +181,9 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
     EXPECT_NE(log.find("PEER: resumed at turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance)),
               std::string::npos)
         << Tail(log);
-    // A while later the peers still agree, weather forecasts and all: the host's records of the
-    // start left every client's table as it was.
+    // At the start of the next turn, which the host begins a while later, the peers still agree,
+    // weather forecasts and all: the host's records of the start left every client's table as it
+    // was.
     EXPECT_EQ(ReadLines(resume.dir + Name(id) + "_later.txt"), ReadLines(resume.dir + Name(0) + "_later.txt"));
   }
   const std::string host = ReadText(resume.LogOf(0));

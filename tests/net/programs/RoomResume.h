@@ -6,9 +6,10 @@
 // the save's credentials. A save the page refuses ends the peer with status 3 after its message
 // box ("ShowNetMessageBox: N" in the log). Once the mission runs, the peer says its turn's hash
 // ("PEER: resumed at turn T of alliance A hash H") and writes what went into it to
-// DIR/peer<N>_resumed.txt; 200 frames and at least 1.5 s later (the server's weather records of
-// the start have come by then) it writes the state again to DIR/peer<N>_later.txt ("PEER: later
-// state written"). The game's own log lines go into the peer's log too.
+// DIR/peer<N>_resumed.txt. 200 frames and at least 1.5 s later the host ends the turn for
+// everybody, and at the next turn's start every peer writes the state again to
+// DIR/peer<N>_later.txt ("PEER: later state written"). The game's own log lines go into the
+// peer's log too.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -105,19 +106,35 @@ inline void SayResumed(const std::string& out, const std::string& name, int turn
       std::to_string(theGameStateStruct().TurnAlliance()) + " hash " + testsupport::StateHashText(turn));
 }
 
-// Called once per frame of the running mission.
+// Called once per frame of the running mission. The peers' frames do not keep step, so the later
+// state is written where they do: at the start of the next turn, which the host begins for
+// everybody 200 frames and at least 1.5 s after the resume (the server's weather records of the
+// start have come by then). Whatever the host sent before its end of the turn has come to every
+// client when the turn starts there, and what it makes after is on nobody's table yet.
 inline void Frame(const std::string& out, const std::string& name, int turn) {
   static int frames = 0;
   static uint64_t since = RealMs();
-  if (++frames != 200) return;
-  while (RealMs() - since < 1500) peerargs::Sleep(10);
-  std::string text;
-  testsupport::StateHashWithText(turn, &text);
-  if (FILE* f = std::fopen((out + "/" + name + "_later.txt").c_str(), "w")) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
+  static bool waiting = false;
+  GameServer& gs = theGameServer();
+  if (!waiting) {
+    waiting = true;
+    gs.onTurnStart = [out, name, turn](int) {
+      static bool written = false;
+      if (written) return;
+      written = true;
+      std::string text;
+      testsupport::StateHashWithText(turn + 1, &text);
+      if (FILE* f = std::fopen((out + "/" + name + "_later.txt").c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+      }
+      Say("later state written");
+    };
   }
-  Say("later state written");
+  if (++frames != 200 || !gs.IsServer()) return;
+  while (RealMs() - since < 1500) peerargs::Sleep(10);
+  Say("ending the resumed turn for everybody");
+  gs.EndTurn(1, -1);
 }
 
 }  // namespace roomresume
