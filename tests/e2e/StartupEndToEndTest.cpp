@@ -500,6 +500,11 @@ int MenuY(int y, int height) { return y * height / 1024; }
 // "Single player", "demo" and the campaign's first mission on screen with the HUD.
 TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  // Other runs' game windows on a shared display show the same menus: raised over ours they took
+  // its clicks and its screenshots.
+  testsupport::OwnDisplay own;
+  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
+  setenv("DISPLAY", own.name().c_str(), 1);
   Display* dpy = XOpenDisplay(nullptr);
   ASSERT_NE(dpy, nullptr);
   XSetErrorHandler(&IgnoreXError);
@@ -530,9 +535,8 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   bool loaded = false, drawn = false, hud = false;
   if (logo) {
     // "Single player" (item 70, 90, 300 x 56), then the scenario list's first entry, "demo" (the
-    // list at 450, 140 on the page).
-    // Other runs' windows on the display may take the clicks while they start: the two clicks are
-    // repeated until the mission starts loading.
+    // list at 450, 140 on the page). A click the menu misses while it settles is repeated until the
+    // mission starts loading.
     bool starting = false;
     for (int tries = 0; tries < 10 && !starting && pproc::IsRunning(proc_); ++tries) {
       mouse.Click(dpy, win, MenuX(220, width), MenuY(118, height));
@@ -564,8 +568,8 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
     };
     XTest keys;
     for (int tries = 0; drawn && tries < 300 && !(hud = barEdge()) && pproc::IsRunning(proc_); ++tries) {
-      // Alt+B ends the briefing (which holds the HUD back); other runs' windows may take the focus,
-      // so it is pressed again now and then.
+      // Alt+B ends the briefing (which holds the HUD back); pressed again now and then, in case
+      // the briefing was not up yet to take it.
       if (keys.fakeKey && tries % 25 == 0) {
         XRaiseWindow(dpy, win);
         XSetInputFocus(dpy, win, RevertToParent, CurrentTime);

@@ -66,7 +66,10 @@ OwnDisplay::OwnDisplay() {
   if (::pipe(fds) != 0) return;
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string log = std::filesystem::temp_directory_path() / ("korv-xvfb-" + std::to_string(getpid()) + ".log");
-  const bool started = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+  // -noreset: a server whose last client leaves resets itself and turns away whoever connects
+  // meanwhile, as the next program of a test does.
+  const bool started = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                              "-noreset"},
                              Environment({}), log, fds[1], "", &server_);
   ::close(fds[1]);
   std::string number;

@@ -8,8 +8,8 @@
 
 namespace testsupport {
 
-// An Xvfb server (1280x1024x24, no TCP) started with -displayfd, so that it picks a free display
-// itself and tells which; ended by the destructor.
+// An Xvfb server (1280x1024x24, no TCP, no reset) started with -displayfd, so that it picks a
+// free display itself and tells which; ended by the destructor.
 class OwnDisplay {
  public:
   OwnDisplay();
