@@ -232,7 +232,8 @@ int GameServer::OnEndTurn(const uint8_t* m, int, int sender) {
     return 0;
   }
   const int64_t safeId = receivedSafeId_;
-  if (safeId >= 0 && std::find(std::begin(takenEndSafeIds), std::end(takenEndSafeIds), safeId) != std::end(takenEndSafeIds)) {
+  const int64_t* taken = std::find(std::begin(takenEndSafeIds), std::end(takenEndSafeIds), safeId);
+  if (safeId >= 0 && taken != std::end(takenEndSafeIds)) {
     Log("\nGS: KVMSG_EndTurn with SafeID == %d taken before; ignored", int(safeId));
     return 0;
   }

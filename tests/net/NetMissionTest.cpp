@@ -175,10 +175,12 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
       EXPECT_GT(records, 3 + 35);
     }
   }
-  // Who ended turn 2: nobody of alliance 1 but the time.
+  // Who ended turn 2: nobody of alliance 1 but the time. A match followed by a digit is a later
+  // turn (20, 22, ...), which a slow weather change lets the peers reach.
   const std::string client1 = ReadText(run.LogOf(1));
-  for (size_t at = client1.find("PEER: ending turn 2"); at != std::string::npos; at = client1.find("PEER: ending turn 2", at + 1))
-    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(client1[at + 19]))) << "client 1 ended turn 2";
+  const std::string ending2 = "PEER: ending turn 2";
+  for (size_t at = client1.find(ending2); at != std::string::npos; at = client1.find(ending2, at + 1))
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(client1[at + ending2.size()]))) << "client 1 ended turn 2";
   const std::vector<std::string> host = run.Turns(0);
   for (int id = 1; id < kPeers; ++id) ExpectSameTurns(host, run.Turns(id), 8, Name(id));
   // The alliances alternate.
