@@ -3,11 +3,13 @@
 // drivers on real loopback sockets: what it receives is kept with its sender and SafeID.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "NetSessionFixture.h"
 #include "NetTestPeer.h"
 #include "net/CNetDriver.h"
 #include "net/NetSession.h"
@@ -64,5 +66,23 @@ struct BarePeer {
   std::vector<Got> got;
   bool gone = false;
 };
+
+// One frame of every machine on the fake clock: the bare peers still up, then this machine's game
+// server.
+inline void StepMachines(std::initializer_list<BarePeer*> peers, GameServer& gs) {
+  netTick += 10;
+  for (BarePeer* p : peers)
+    if (p && !p->gone && p->driver->Transport()) p->Frame();
+  if (gs.Transport()) gs.PumpNetwork();
+}
+
+// Steps until `done`, for at most `limitMs` of the fake clock.
+inline bool StepUntil(const std::function<bool()>& done, const std::function<void()>& step, uint32_t limitMs) {
+  for (uint32_t t = 0; t <= limitMs; t += 10) {
+    if (done()) return true;
+    step();
+  }
+  return done();
+}
 
 }  // namespace nettest

@@ -60,18 +60,9 @@ struct NetLostRequests : nettest::NetSession {
     NetSession::TearDown();
   }
   // One frame of every machine on the fake clock.
-  void Step() {
-    nettest::netTick += 10;
-    for (BarePeer* p : {host.get(), other.get()})
-      if (p && !p->gone && p->driver->Transport()) p->Frame();
-    if (gs().Transport()) gs().PumpNetwork();
-  }
+  void Step() { nettest::StepMachines({host.get(), other.get()}, gs()); }
   bool RunUntil(const std::function<bool()>& done, uint32_t limitMs = 10000) {
-    for (uint32_t t = 0; t <= limitMs; t += 10) {
-      if (done()) return true;
-      Step();
-    }
-    return done();
+    return nettest::StepUntil(done, [this] { Step(); }, limitMs);
   }
   Entity* Carrier(int owner, int x) {
     Entity* e = Tank(owner, x, 1000);

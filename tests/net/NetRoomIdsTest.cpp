@@ -164,18 +164,9 @@ struct RoomIdsOnLoopback : RoomIds {
     s.Session().stack.SetLocalIp(savedIp);
     RoomIds::TearDown();
   }
-  void Step() {
-    nettest::netTick += 10;
-    for (BarePeer* p : {host.get(), other.get()})
-      if (p && !p->gone && p->driver->Transport()) p->Frame();
-    if (gs().Transport()) gs().PumpNetwork();
-  }
+  void Step() { nettest::StepMachines({host.get(), other.get()}, gs()); }
   bool RunUntil(const std::function<bool()>& done, uint32_t limitMs = 10000) {
-    for (uint32_t t = 0; t <= limitMs; t += 10) {
-      if (done()) return true;
-      Step();
-    }
-    return done();
+    return nettest::StepUntil(done, [this] { Step(); }, limitMs);
   }
   // The host, this machine as client slot 0 (game id 1 in the room), the other as slot 1 (game id
   // 2) when there is one; the session formed. Back when this machine has taken the record or

@@ -83,6 +83,21 @@ int LogoPixels(const std::string& png, uint32_t rgb) {
   return n;
 }
 
+// The meeting as every peer saw it: no failure, every row on its island and in its alliance, the
+// chat line of peer 2, and the flags of the room's picture: the host's position 0 comes first
+// (blue), the others' in the order they joined there.
+void ExpectTheMeeting(const std::string& log, const std::string& png) {
+  EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
+  for (int row = 0; row < kPeers; ++row)
+    EXPECT_NE(log.find("PEER: row " + Name(row) + " id " + std::to_string(row) + " "), std::string::npos) << Tail(log);
+  EXPECT_NE(log.find("island 3 alliance 1"), std::string::npos);
+  EXPECT_NE(log.find("PEER: chat [peer2] hello from peer2"), std::string::npos) << Tail(log);
+  const std::string flags = FlagColours(png);
+  EXPECT_EQ(flags[0], 'b') << flags;
+  EXPECT_EQ(std::count(flags.begin(), flags.end(), 'b'), 2) << flags;
+  EXPECT_EQ(std::count(flags.begin(), flags.end(), 'r'), 2) << flags;
+}
+
 using nettest::RoomRun;
 
 TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
@@ -105,18 +120,8 @@ TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
   for (int id = 0; id < kPeers; ++id) {
     SCOPED_TRACE(Name(id));
     const std::string log = ReadText(run.LogOf(id));
-    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
-    // Every peer saw every row on its island and in its alliance, and the chat line of peer 2.
-    for (int row = 0; row < kPeers; ++row)
-      EXPECT_NE(log.find("PEER: row " + Name(row) + " id " + std::to_string(row) + " "), std::string::npos) << Tail(log);
-    EXPECT_NE(log.find("island 3 alliance 1"), std::string::npos);
-    EXPECT_NE(log.find("PEER: chat [peer2] hello from peer2"), std::string::npos) << Tail(log);
+    ExpectTheMeeting(log, run.dir + Name(id) + ".png");
     EXPECT_NE(log.find(": multi skirmish"), std::string::npos) << Tail(log);
-    // The host's position 0 comes first (blue); the others' in the order they joined here.
-    const std::string flags = FlagColours(run.dir + Name(id) + ".png");
-    EXPECT_EQ(flags[0], 'b') << flags;
-    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'b'), 2) << flags;
-    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'r'), 2) << flags;
     // Each row shows its island's logo: islands 0-3 are red, blue, green and yellow.
     for (uint32_t field : {0xC03030u, 0x3060C0u, 0x30A040u, 0xC0A030u})
       EXPECT_GT(LogoPixels(run.dir + Name(id) + ".png", field), 50) << std::hex << field;
@@ -185,17 +190,8 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
   // logo in place of its island's blue one.
   for (int id = 0; id < kPeers; ++id) {
     SCOPED_TRACE(Name(id));
-    const std::string log = ReadText(run.LogOf(id));
-    EXPECT_EQ(log.find("PEER: failed"), std::string::npos) << Tail(log);
-    for (int row = 0; row < kPeers; ++row)
-      EXPECT_NE(log.find("PEER: row " + Name(row) + " id " + std::to_string(row) + " "), std::string::npos) << Tail(log);
-    EXPECT_NE(log.find("island 3 alliance 1"), std::string::npos);
-    EXPECT_NE(log.find("PEER: chat [peer2] hello from peer2"), std::string::npos) << Tail(log);
     const std::string png = run.dir + Name(id) + ".png";
-    const std::string flags = FlagColours(png);
-    EXPECT_EQ(flags[0], 'b') << flags;
-    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'b'), 2) << flags;
-    EXPECT_EQ(std::count(flags.begin(), flags.end(), 'r'), 2) << flags;
+    ExpectTheMeeting(ReadText(run.LogOf(id)), png);
     EXPECT_GT(LogoPixels(png, 0x7A2E2E), 50) << "trident";
     EXPECT_LT(LogoPixels(png, 0x3060C0), 10) << "island 1's own logo";
     for (uint32_t field : {0xC03030u, 0x30A040u, 0xC0A030u}) EXPECT_GT(LogoPixels(png, field), 50) << std::hex << field;
