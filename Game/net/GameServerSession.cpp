@@ -71,6 +71,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   StubTrace("GameServer::OpenSession %d", lobbySession);
   breakTurnRequested = 0;
   for (int64_t& id : takenEndSafeIds) id = -1;
+  weatherTableResent = false;
   saveEndTurnPending = 0;
   savePhase = 0;
   saveInProgress = 0;

@@ -195,12 +195,10 @@ int main(int argc, char** argv) {
   if (!logFile || !turnFile) return 2;
   // Each peer has a program directory of its own, as on its own machine: their saves and
   // settings do not meet.
-  {
-    const std::string programDir = o.out + "/" + name;
-    std::error_code madeDir;
-    std::filesystem::create_directories(programDir, madeDir);
-    pfs::SetProgramDir(programDir);
-  }
+  const std::string programDir = o.out + "/" + name;
+  std::error_code madeDir;
+  std::filesystem::create_directories(programDir, madeDir);
+  pfs::SetProgramDir(programDir);
   theNetSession().log = [](const char* text) {
     std::fputs(text, logFile);
     std::fflush(logFile);
