@@ -345,13 +345,9 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   EXPECT_EQ(InFolder("TestLobby.log").find("join Far Away Isles"), std::string::npos);
   EXPECT_NE(InFolder("TestLobby.log").find("join Loopback Skirmish\ncreate game\n"), std::string::npos) << InFolder("TestLobby.log");
 
-  // The home page was asked for with the user key and the language.
+  // The home page was asked for with a user key (which the log leaves out) and the language.
   const std::string server = log();
-  const size_t get = server.find("web GET /home.html?id=");
-  ASSERT_NE(get, std::string::npos) << server;
-  const std::string request = server.substr(get, server.find('\n', get) - get);
-  EXPECT_NE(request.find("&language=0: 200"), std::string::npos) << request;
-  EXPECT_GT(request.find("&language"), std::string("web GET /home.html?id=").size()) << "an empty user key: " << request;
+  EXPECT_NE(server.find("web GET /home.html?id=*&language=0: 200\n"), std::string::npos) << server;
 
   // The pages' colours inside the tab window, right and low where no text is.
   int x = 0, y = 0, w = 0, h = 0;
