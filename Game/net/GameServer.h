@@ -568,6 +568,13 @@ class GameServer : public CNetDriver {
   // Single play: a player record that is not passive. Network: the own player, or on the server
   // a computer player.
   bool IsLocallyControlled(int player) const;
+  // A change of an entity is taken from the machine that steers it (its owner's; the server's
+  // for the computer players and for what no player steers) or from the server, which decides
+  // for every entity (experience, rockets).
+  bool MayChange(const Entity* e, int sender) const;
+  // A message about a player is taken from that player's own machine, or from the server for a
+  // computer player.
+  bool ActsFor(int player, int sender) const;
   // A player's statistics record (80 bytes): resources in the order iron, steel, high steel,
   // aldinium, energy, water, then the units created and destroyed by unit type, then buildings.
   struct PlayerStatistics {
