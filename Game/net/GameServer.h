@@ -200,6 +200,9 @@ class GameServer : public CNetDriver {
   std::vector<RememberedAttack> rememberedAttacks;
   // KVMSG_Move: the wire form of a path for unitId (28 + 12 N + 4 M bytes).
   static std::vector<uint8_t> SerializeMove(uint32_t unitId, const UnitPath& path, int enterId);
+  // Ends a path after its last step whose KVMSG_Move still fits one message, also inside the
+  // server's answer to a cut request: 0 it fitted, 1 shortened, -1 no move step fits.
+  static int FitMoveToMessage(UnitPath& path);
   // The path of a KVMSG_Move that passed the message check; null when it does not hold one.
   static std::unique_ptr<UnitPath> ParseMove(const uint8_t* m, int length, uint32_t* unitId, int* enterId);
   // Move traces: the coarse tiles (half grid cells) a moving unit crosses, each with the path

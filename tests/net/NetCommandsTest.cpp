@@ -207,6 +207,74 @@ TEST_F(NetCommands, AClientWaitsForTheServersAnswerBeforeItsUnitMoves) {
   EXPECT_EQ(Sent(KVMSG_EndMove)[0].destination, CNetDriver::kToServer);
 }
 
+// 200 steps: 199 moves, each of another direction, and the end.
+std::unique_ptr<UnitPath> TwoHundredSteps(int moves = 199) {
+  std::vector<std::array<int, 3>> steps;
+  for (int i = 0; i < moves; ++i) steps.push_back({UnitPath::kMove, i % 8, 2});
+  return CmdPath(steps);
+}
+
+// The moves of a KVMSG_Move, after checking that the server's answer of a cut could carry it.
+int MovesThatFitAnAnswer(const Bytes& move) {
+  EXPECT_LE(move.size() + 12, size_t(kMaxGameMessage));
+  std::unique_ptr<UnitPath> back = GameServer::ParseMove(move.data(), int(move.size()), nullptr, nullptr);
+  EXPECT_TRUE(back);
+  return back ? int(back->GetMoveCount()) : 0;
+}
+
+TEST_F(NetCommands, AClientsPathTooLongForAMessageGoesAsFarAsFitsOrIsRefusedAtOnce) {
+  // The first 77 moves go to the server, and it is their path that starts on its answer.
+  Session(1, false);
+  Entity* unit = Tank(1, 1000, 1000);
+  gs().OrderMove(unit, TwoHundredSteps().release(), -1);
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  const Bytes request = Sent(KVMSG_Move)[0].bytes;
+  const int kept = MovesThatFitAnAnswer(request);
+  EXPECT_EQ(kept, 77);
+  std::unique_ptr<UnitPath> sentPath = GameServer::ParseMove(request.data(), int(request.size()), nullptr, nullptr);
+  std::unique_ptr<UnitPath> whole = TwoHundredSteps();
+  for (int i = 0; i < kept; ++i) ASSERT_EQ(sentPath->steps[i], whole->steps[i]) << i;
+  EXPECT_EQ(sentPath->GetKindAt(kept), UnitPath::kEnd);
+  EXPECT_EQ(sentPath->GetFinalAP(), whole->GetAPAt(kept - 1));
+  EXPECT_NE(log.find("shortened: its path does not fit a message"), std::string::npos);
+  Dispatch(Short(KVMSG_ModifiedPath, unit->props.id, 0), 0);
+  EXPECT_TRUE(Moving(unit));
+  EXPECT_EQ(unit->props.final_ap, int(whole->GetAPAt(kept - 1)));
+
+  // A path whose steps that fit are all turns moves nothing: it fails here and waits for nothing.
+  Entity* turner = Tank(1, 1400, 1000);
+  std::vector<std::array<int, 3>> turns(120, {UnitPath::kTurn, 2, 0});
+  turns.push_back({UnitPath::kMove, 2, 5});
+  sent.clear();
+  gs().OrderMove(turner, CmdPath(turns).release(), -1);
+  EXPECT_TRUE(Sent(KVMSG_Move).empty());
+  EXPECT_TRUE(gs().clientRequests.empty());
+  EXPECT_FALSE(Moving(turner));
+  EXPECT_NE(log.find("rejected: its path does not fit a message"), std::string::npos);
+}
+
+TEST_F(NetCommands, TheServerSendsOnlyMovesThatFitAMessage) {
+  Session(0, true);
+  // Its own unit's order to all.
+  Entity* own = Tank(0, 1000, 1000);
+  gs().OrderMove(own, TwoHundredSteps().release(), -1);
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  EXPECT_EQ(MovesThatFitAnAnswer(Sent(KVMSG_Move)[0].bytes), 77);
+  EXPECT_TRUE(Moving(own));
+  // A request that fits a datagram but not the answer of a cut comes back cut to its owner.
+  Entity* remote = Tank(1, 3000, 3000);
+  const Bytes full = GameServer::SerializeMove(remote->props.id, *TwoHundredSteps(78), -1);
+  ASSERT_GT(full.size() + 12, size_t(kMaxGameMessage));
+  ASSERT_LE(full.size() + 4, size_t(kNetMaxData));
+  sent.clear();
+  Dispatch(full, 1);
+  const auto answers = Sent(KVMSG_ModifiedPath);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].bytes[8], 1);
+  EXPECT_EQ(MovesThatFitAnAnswer(Bytes(answers[0].bytes.begin() + 12, answers[0].bytes.end())), 77);
+  EXPECT_TRUE(Moving(remote));
+}
+
 TEST_F(NetCommands, AttacksGoThroughTheServerAndABusyAttackerIsHeld) {
   Session(0, true);
   Entity* attacker = Tank(1, 1000, 1000);
