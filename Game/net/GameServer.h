@@ -420,6 +420,9 @@ class GameServer : public CNetDriver {
   // as 31, 0, player, voice state, route mask. 0 at once outside a network game.
   int SendVoiceTarget(int state, int player);
   int SendVoiceChannel(int mask, int player);
+  // The in-game key: shows the voice chat bar of a running network mission whose voice chat
+  // started, when neither it nor the chat bar is up.
+  void ShowVoiceChatBar();
   uint8_t hasVoice[8] = {};
   int voiceState[8] = {};
   uint8_t voiceMask[8] = {};
@@ -683,8 +686,6 @@ class GameServer : public CNetDriver {
   void RunVoiceChat();
   void OpenVoiceChannels();
   bool VoiceChatInitialised() const;
-  // In-game key: shows the voice chat bar of a running network mission when no bar is up.
-  void ShowVoiceChatBar();
   bool GameRoomExists() const;
   void RunGameRoom();
   int GameRoomMessage(const uint8_t* message, int length, int sender);
