@@ -8,6 +8,7 @@
 #include "objects/ObjectTextBlock.h"
 #include "services/CLogManager.h"
 #include "services/DefBlock.h"
+#include "terrain/GridTypes.h"
 
 namespace {
 constexpr int kBuildingDataValues = 32;
@@ -107,7 +108,6 @@ void BuildingBase::LoadBuildingData(const DefCommand* c) {
 // A damaged or hand-written line must not leave a state the frame cannot run: T divides the
 // construction frame, the cursor indexes the levelling rectangle.
 namespace {
-constexpr uint32_t kGridTiles = 8192;
 constexpr uint32_t kMaxSiteTiles = 64;
 }  // namespace
 

@@ -1,14 +1,18 @@
-# Unity batches for the test programs: up to KORV_UNITY_BATCH files of one program are compiled as
-# one, so that the standard library, GoogleTest and the game's headers are parsed, instantiated and
-# described for the debugger once per batch instead of once per file.
+# Unity batches for the game library and the test programs: up to KORV_UNITY_BATCH files of one
+# target are compiled as one, so that the standard library, GoogleTest and the game's headers are
+# parsed, instantiated and described for the debugger once per batch instead of once per file.
 #
 # Two files share a batch only when putting them together cannot change what a name means in
 # either: neither mentions a name that the other declares at file scope (the declarations at
 # column 0: its anonymous namespace, statics, types, macros), and both have the same file-scope
-# `using namespace` lines. Any other pair stays apart, so a test file is written as if it were
-# compiled alone. The batches are worked out again whenever a test file changes.
+# `using namespace` lines. Any other pair stays apart, so a source file is written as if it were
+# compiled alone. The batches are worked out again whenever a source file of the target changes.
+#
+# A batch is a file of the build tree that includes its members by paths relative to itself, so
+# that a second checkout with its build tree at the same place gets the same text, and ccache's
+# results of the first (base_dir) serve it too.
 
-set(KORV_UNITY_BATCH 8 CACHE STRING "Test files compiled together (0 or 1: each file alone)")
+set(KORV_UNITY_BATCH 8 CACHE STRING "Source files compiled together (0 or 1: each file alone)")
 
 # The names FILE declares at column 0 -> ${out_names}; its file-scope using-directives -> ${out_usings}.
 function(_korv_file_scope_names file out_names out_usings)
@@ -68,27 +72,55 @@ function(_korv_file_scope_names file out_names out_usings)
   set(${out_usings} "${usings}" PARENT_SCOPE)
 endfunction()
 
-# Puts the .cpp files of TARGET into unity batches (UNITY_GROUP), first fit in file order; a file
-# that fits no batch starts one, and a batch of one file is compiled as a plain file.
+# Puts the .cpp files of TARGET into unity batches, first fit in file order; a file that fits no
+# batch starts one, and a batch of one file is compiled as a plain file. Call it before sources are
+# added one by one to the target: only the files listed by then take part.
 function(korv_unity_batches target)
   if(KORV_UNITY_BATCH LESS 2)
     return()
   endif()
-  get_target_property(srcs ${target} SOURCES)
-  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  get_target_property(all_srcs ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(srcs "")
+  foreach(src IN LISTS all_srcs)
+    if(src MATCHES "\\.cpp$")
+      get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${target_dir}")
+      list(APPEND srcs "${src}")
+    endif()
+  endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
+
+  # Which files conflict: file i declares a name that file j mentions as a whole word. Every name
+  # declared anywhere is noted with its files, then every word of every file is looked up there.
+  # A library's file with a main() stays alone: the linker takes it only into the programs that
+  # have no main() of their own.
+  get_target_property(type ${target} TYPE)
   set(n 0)
   foreach(src IN LISTS srcs)
     math(EXPR n "${n} + 1")
     _korv_file_scope_names("${src}" names usings)
-    file(READ "${src}" text_${n})
     set(usings_${n} "${usings}")
-    # A file conflicts with another when that one's text matches this pattern.
-    set(pattern_${n} "")
-    if(names)
-      string(JOIN "|" alternatives ${names})
-      set(pattern_${n} "(^|[^A-Za-z0-9_])(${alternatives})([^A-Za-z0-9_]|$)")
+    if(NOT type STREQUAL "EXECUTABLE" AND "main" IN_LIST names)
+      set(alone_${n} 1)
     endif()
+    foreach(name IN LISTS names)
+      list(APPEND declared_${name} ${n})
+    endforeach()
+  endforeach()
+  set(i 0)
+  foreach(src IN LISTS srcs)
+    math(EXPR i "${i} + 1")
+    file(READ "${src}" text)
+    string(REGEX MATCHALL "[A-Za-z0-9_]+" words "${text}")
+    list(REMOVE_DUPLICATES words)
+    foreach(word IN LISTS words)
+      foreach(j IN LISTS declared_${word})
+        if(NOT j EQUAL i)
+          set(conflict_${i}_${j} 1)
+          set(conflict_${j}_${i} 1)
+        endif()
+      endforeach()
+    endforeach()
   endforeach()
 
   set(batches 0)
@@ -104,14 +136,8 @@ function(korv_unity_batches target)
       endif()
       set(fits 1)
       foreach(j IN LISTS batch_${b})
-        if(NOT "${usings_${i}}" STREQUAL "${usings_${j}}")
+        if(conflict_${i}_${j} OR alone_${i} OR alone_${j} OR NOT "${usings_${i}}" STREQUAL "${usings_${j}}")
           set(fits 0)
-        elseif(pattern_${i} AND text_${j} MATCHES "${pattern_${i}}")
-          set(fits 0)
-        elseif(pattern_${j} AND text_${i} MATCHES "${pattern_${j}}")
-          set(fits 0)
-        endif()
-        if(NOT fits)
           break()
         endif()
       endforeach()
@@ -127,7 +153,9 @@ function(korv_unity_batches target)
     endif()
   endforeach()
 
-  set(grouped 0)
+  set(batched "")
+  set(batch_files "")
+  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
   foreach(b RANGE ${batches})
     if(b EQUAL 0)
       continue()
@@ -136,17 +164,46 @@ function(korv_unity_batches target)
     if(size LESS 2)
       continue()
     endif()
+    set(text "// Made by korv_unity_batches.\n")
     foreach(i IN LISTS batch_${b})
       math(EXPR k "${i} - 1")
       list(GET srcs ${k} src)
-      set_source_files_properties(${src} PROPERTIES UNITY_GROUP "batch${b}")
+      list(APPEND batched "${src}")
+      file(RELATIVE_PATH rel "${unity_dir}" "${src}")
+      string(APPEND text "#include \"${rel}\"\n")
     endforeach()
-    set(grouped 1)
+    set(file ${unity_dir}/batch${b}.cpp)
+    # Rewritten only when it changes, so that a new configuration rebuilds no more than it must.
+    set(old "")
+    if(EXISTS "${file}")
+      file(READ "${file}" old)
+    endif()
+    if(NOT old STREQUAL text)
+      file(WRITE "${file}" "${text}")
+    endif()
+    list(APPEND batch_files "${file}")
   endforeach()
-  if(grouped)
+  # The batches of an earlier configuration that are gone.
+  file(GLOB stale ${unity_dir}/batch*.cpp)
+  if(stale AND batch_files)
+    list(REMOVE_ITEM stale ${batch_files})
+  endif()
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
+  if(batched)
+    # The batched files leave the target's own list (not marked as headers: another target may
+    # compile one of them alone), and their batches take their place.
+    set(kept "")
+    foreach(src IN LISTS all_srcs)
+      get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${target_dir}")
+      if(NOT abs IN_LIST batched)
+        list(APPEND kept "${src}")
+      endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
     # The fixtures of one file live in its anonymous namespace; in a batch the compiler no longer
     # sees them as the main file's and would warn about every test class derived from them.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
   endif()
 endfunction()
