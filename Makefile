@@ -63,9 +63,9 @@ build: compile data
 
 # `make test` runs its stages one after the other and ends with the time each took (also when one
 # fails). The benchmarks are compiled (not run) with the build so that they keep up with the code.
-# The fuzz harnesses run over their seeds and a few seconds of new inputs each, from a fixed random
-# seed so that a failure here can be replayed anywhere.
-FUZZ_TEST_SECONDS ?= 10
+# The fuzz harnesses share one minute: each runs over its seeds and a few seconds of new inputs,
+# from a fixed random seed so that a failure here can be replayed anywhere.
+FUZZ_TEST_SECONDS ?= all:60
 FUZZ_TEST_SEED ?= 1
 STAGE_TIMES = $(BUILD_DIR)/stage-times
 # $(call stage,NAME,COMMAND): runs COMMAND and notes its time and the load average at its end in
