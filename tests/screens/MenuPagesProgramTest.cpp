@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "core/GameState.h"
-#include "core/RunFrame.h"
 #include "gui/GuiManager.h"
-#include "scenario/BriefingPlayer.h"
-#include "scenario/MissionServices.h"
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
 
@@ -58,11 +55,6 @@ struct PageWalk {
     }
   }
 };
-
-bool InMission(const char* name) {
-  return theGameState == GS_InGame && theMissionLoader().currentMission == name && !BriefingPlayer::IsActive() &&
-         theFrameDriver().firstFrameDone;
-}
 
 class MenuPagesProgram : public ::testing::TestWithParam<std::pair<int, int>> {};
 
@@ -136,15 +128,7 @@ TEST_P(MenuPagesProgram, EveryPageIsWholeOnTheScreen) {
   // In m1: the in-game menu, the save page and the question over a slot in use (its title file
   // is all the page reads).
   std::ofstream(game.root() + "/save/save0001/name", std::ios::binary) << "Used slot";
-  ASSERT_TRUE(p.Press("Single player"));
-  ASSERT_TRUE(game.PassesUntil(10, [&] {
-    if (theGameState != GS_MainMenu) return true;
-    if (game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
-    return theGameState != GS_MainMenu;
-  }));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(game.EnterDemoMission()) << game.Log();
   game.Passes(10);
   ASSERT_TRUE(game.PassesUntil(30, [&] {
     if (theGameState == GS_InGame) game.Tap(1);

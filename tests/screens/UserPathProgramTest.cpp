@@ -21,9 +21,7 @@
 #include "gui/UserPath.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
-#include "scenario/BriefingPlayer.h"
 #include "scenario/EventActions.h"
-#include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "scenario/UserPaths.h"
@@ -85,23 +83,12 @@ int ChangedAround(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
 // a selection neither centres it nor turns the unit camera on, so what is drawn on the ground stays
 // where it was drawn on the screen.
 bool StartM1(testsupport::GameHarness& game) {
-  int x = 0, y = 0;
-  if (!game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) return false;
-  game.Passes(3);
-  if (!game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y) ||
-      !game.ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y))
-    return false;
-  game.stepMs = 250;
-  const bool in = game.PassesUntil(400, [] {
-    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
-           theFrameDriver().firstFrameDone;
-  });
-  game.stepMs = 40;
+  if (!game.EnterDemoMission()) return false;
   theGameOptions().stratcam = 0;
   theGameOptions().cam_center = 1;
   game.MouseTo(game.width() / 2, game.height() / 2);
   game.Passes(10);
-  return in;
+  return true;
 }
 
 TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
