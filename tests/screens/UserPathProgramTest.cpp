@@ -1,7 +1,8 @@
 // The view's drawing tools in the running program, in m1 (pictures under build/test-output/screens):
 // the path tool (V opens it, a Shift-click and two more clicks on the ground and a right click make
 // a path drawn with its points and dashes, user_path.png, and a click on the path sends the selected
-// tank along it), and a tube line drawn from a building's tube button (tube_plan.png).
+// tank along it; the tank selected by a click shows its ring, selected_ring.png), and a tube line
+// drawn from a building's tube button (tube_plan.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +92,27 @@ bool StartM1(testsupport::GameHarness& game) {
   return true;
 }
 
+// A picture of the entity from close above, the camera put back where it was afterwards; during
+// the close frame, at() may project points of the world onto the screen.
+template <class F = void (*)()>
+std::vector<uint32_t> CloseViewOf(testsupport::GameHarness& game, const Entity* e, const std::string& name,
+                                  F at = [] {}) {
+  GameView& view = theGameView();
+  CameraState saved;
+  view.SaveCameraState(&saved);
+  const float x = float(e->props.x), z = float(e->props.y);
+  const float p[3] = {x, theGrid->height_at(x, z), z};
+  view.SetCameraPosition(x - 40.0f * std::sin(view.yaw), z - 40.0f * std::cos(view.yaw), 70.0f);
+  AimCameraAtPoint(p, nullptr, nullptr);
+  game.MouseTo(12, 12);
+  game.Passes(3);
+  at();
+  std::vector<uint32_t> px = game.Picture(name);
+  view.RestoreCameraState(saved);
+  game.Passes(2);
+  return px;
+}
+
 TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
@@ -178,13 +200,42 @@ TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
   game.Tap(kKeyV);
   ASSERT_EQ(tool.pathMode, kPathModeIdle);
 
-  // The tank selected by a click on it, then a click on the path's first segment sends it along.
+  // The tank selected by a click on it stands in its ring, the mission's "selection" texture laid on
+  // the ground: in a close view from above, where the ring lies the ground turns green against the
+  // same view before the click (selected_ring.png). The body, longer than its footprint, hides the
+  // ring but for its near arc.
+  const std::vector<uint32_t> plain = CloseViewOf(game, tank, "unselected_ring.png");
   ASSERT_TRUE(testsupport::GameHarness::EntityBox(tank, &tx, &ty));
   game.Click(tx, ty);
   game.Passes(2);
   ASSERT_EQ(theViewInput().SelectedEntity, tank) << "the click on the tank did not select it";
   // The unit panel opened at the mouse may lie over the path: it goes aside for the click.
   if (theHud().objectPanel) theHud().objectPanel->Show(false);
+  {
+    std::vector<std::pair<int, int>> ringPoints;
+    const std::vector<uint32_t> ringed = CloseViewOf(game, tank, "selected_ring.png", [&] {
+      const float side = std::fmax(6.0f, float(std::max(tank->tmpl->footprint.length, tank->tmpl->footprint.width)));
+      const float r = side * 0.45f;  // the ring's middle lies at 0.9 of the half side
+      ringPoints.clear();
+      for (int a = 0; a < 32; ++a) {
+        const float wx = tank->props.x + r * std::cos(0.19635f * float(a));
+        const float wz = tank->props.y + r * std::sin(0.19635f * float(a));
+        float sx, sy, depth;
+        if (ProjectToScreen(Vec3{wx, theGrid->height_at(wx, wz), wz}, &sx, &sy, &depth) && sx >= 0 && sy >= 0 &&
+            sx < float(W) && sy < float(H))
+          ringPoints.push_back({int(sx), int(sy)});
+      }
+    });
+    auto greener = [](uint32_t c) { return int(c >> 8 & 0xff) - std::max(int(c >> 16 & 0xff), int(c & 0xff)); };
+    int green = 0;
+    std::string seen;
+    for (auto [px, py] : ringPoints) {
+      const size_t i = size_t(py) * size_t(W) + size_t(px);
+      green += greener(ringed[i]) > greener(plain[i]) + 30;
+      seen += testsupport::Format(" %d,%d:%06x/%06x", px, py, ringed[i] & 0xffffff, plain[i] & 0xffffff);
+    }
+    EXPECT_GE(green, 4) << "no selection ring round the tank:" << seen;
+  }
   bool onPath = false;
   std::string misses;
   for (int k = 0; k < 20 && !onPath; ++k) {

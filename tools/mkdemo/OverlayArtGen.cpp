@@ -51,9 +51,10 @@ int GenerateOverlayArt() {
     }
     const float u = (float(x) + 0.5f) / 64.0f - 1.0f, v = (float(y) + 0.5f) / 64.0f - 1.0f;
     const float d = std::sqrt(u * u + v * v);
-    float cover = Band(d, 0.88f, 0.05f, 0.03f);
+    // The ring keeps to the edge: the quad is the unit's footprint, and the body stands over its middle.
+    float cover = Band(d, 0.9f, 0.065f, 0.03f);
     // Four short ticks inwards at the compass points.
-    if ((std::fabs(u) < 0.04f || std::fabs(v) < 0.04f) && d > 0.7f && d < 0.9f) cover = 1.0f;
+    if ((std::fabs(u) < 0.04f || std::fabs(v) < 0.04f) && d > 0.72f && d < 0.92f) cover = 1.0f;
     return White(cover);
   });
 
