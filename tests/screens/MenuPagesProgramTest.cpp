@@ -92,7 +92,7 @@ TEST_P(MenuPagesProgram, EveryPageIsWholeOnTheScreen) {
       {"Next", "Turn time (minutes)", "mp_create"},
       {"Back", "Demo Isles", nullptr},
       {"Back", "Resume a game", nullptr},
-      {"Resume a game", "Next", "mp_saved"},
+      {"Resume a game", "Next", nullptr},
       {"Next", "Server address", "mp_resume"},
       {"Back", "Next", nullptr},
       {"Back", "Join a game", nullptr},
@@ -124,6 +124,16 @@ TEST_P(MenuPagesProgram, EveryPageIsWholeOnTheScreen) {
     }
     if (s.shot) p.Shot(s.shot);
   }
+  // The saved network games, with two in their list (the page reads only the folders' names).
+  for (const char* name : {"isles_evening", "skirmish_3"})
+    std::filesystem::create_directories(game.root() + "/save/network/" + name);
+  ASSERT_TRUE(p.Press("Multiplayer"));
+  ASSERT_TRUE(p.Press("Resume a game"));
+  ASSERT_TRUE(p.Shows("skirmish_3"));
+  p.Shot("mp_saved");
+  ASSERT_TRUE(p.Press("Back"));
+  ASSERT_TRUE(p.Press("Back"));
+  ASSERT_TRUE(p.Shows("Single player"));
 
   // In m1: the in-game menu, the save page and the question over a slot in use (its title file
   // is all the page reads).
