@@ -7,13 +7,17 @@
 #include <sstream>
 
 #include "core/CGameApp.h"
+#include "core/GameState.h"
 #include "core/ProgramDir.h"
 #include "core/RegistryKey.h"
+#include "core/RunFrame.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiListBox.h"
 #include "gui/GuiManager.h"
 #include "platform/app/App.h"
 #include "platform/registry/Registry.h"
+#include "scenario/BriefingPlayer.h"
+#include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "screens/ScreenServices.h"
@@ -176,6 +180,24 @@ bool GameHarness::FindText(const char* text, int* x, int* y) const {
     for (int c = 0; c < w->GetChildCount(); ++c) stack.push_back(w->GetChild(c));
   }
   return false;
+}
+
+bool GameHarness::EnterDemoMission() {
+  int x = 0, y = 0;
+  if (!PassesUntil(100, [&] { return FindWidget("Single player") != nullptr; })) return false;
+  Passes(3);
+  if (!ClickTextUntil("Single player", [&] { return FindText("demo", &x, &y); }, &x, &y) ||
+      !ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y))
+    return false;
+  // Loading runs many frames: longer steps bring the briefing to its end sooner.
+  const int step = stepMs;
+  stepMs = 250;
+  const bool in = PassesUntil(400, [] {
+    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
+           theFrameDriver().firstFrameDone;
+  });
+  stepMs = step;
+  return in;
 }
 
 void GameHarness::Centre(const GuiWidget* w, int* x, int* y) {
