@@ -137,7 +137,7 @@ class Mirror : public hwgctest::Channel {
   bool Run(Client& client) {
     client.setPublisherKey(Tessera::PublicOf(updatetest::TestKey()));
     if (!client.open(local.c_str(), "127.0.0.1", server->mirrorPort(), "")) return false;
-    return hwgctest::Eventually([&] { return client.figures().done; }, 20000);
+    return hwgctest::WaitUntil([&] { return client.figures().done; });
   }
   std::vector<std::string> Staged() { return FilesBelow(local + "/" + Tessera::kStagingFolder); }
 
@@ -256,13 +256,13 @@ TEST(Tidewell, WithUpdateIniItWaitsMovesAndStartsTheProgram) {
   ASSERT_TRUE(pini::WriteProfileString("Update", "ProcessId", std::to_string(pid).c_str(), ini));
   ASSERT_TRUE(pini::WriteProfileString("Update", "Path", folder.c_str(), ini));
   ASSERT_TRUE(pini::WriteProfileString("Update", "PostExecute", "/bin/sh -c \"echo started > 'the marker'\"", ini));
-  std::thread reaper([&] { pproc::WaitEnding(&client, 10000); });
+  std::thread reaper([&] { pproc::WaitEnding(&client, testsupport::kWaitMs); });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunTidewell(ini), 0);
   reaper.join();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));  // it waited for the client
   EXPECT_EQ(Slurp(folder + "/a.txt"), "new a");
-  EXPECT_TRUE(hwgctest::Eventually([&] { return Slurp(folder + "/the marker") == "started\n"; }));
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return Slurp(folder + "/the marker") == "started\n"; }));
   const std::string log = Slurp(folder + "/Tidewell.log");
   EXPECT_NE(log.find("waiting for process " + std::to_string(pid)), std::string::npos) << log;
   EXPECT_NE(log.find("started /bin/sh"), std::string::npos) << log;
@@ -320,7 +320,7 @@ TEST(HwgcsrvProgram, ServesTheMirrorAndTheDownloadsOnItsPrintedPorts) {
   const std::string local = dir.path() + "/local";
   fs::create_directories(local);
   ASSERT_TRUE(mirror.open(local.c_str(), "127.0.0.1", std::stoi(m[1]), ""));
-  EXPECT_TRUE(hwgctest::Eventually([&] { return mirror.figures().done; }));
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return mirror.figures().done; }));
   EXPECT_EQ(Slurp(local + "/" + Tessera::kStagingFolder + "/korvane/x.exe"), "the program");
   const std::string ftp = "ftp://127.0.0.1:" + std::string(m[2]) + "/korvane/x.exe";
   EXPECT_TRUE(channel::FtpTransfer::FetchSmall(ftp, dir.path() + "/got.exe", 4096));

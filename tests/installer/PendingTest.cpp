@@ -14,6 +14,7 @@
 #include "installer/InstallerState.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "support/ProcessWait.h"
 
 using namespace insttest;
 using preg::Root;
@@ -25,7 +26,7 @@ class PendingTest : public InstallerTest {
   void TearDown() override {
     if (running_.pid > 0) {
       kill(running_.pid, SIGKILL);
-      pproc::Wait(&running_, 5000);
+      pproc::Wait(&running_, testsupport::kEndTimeoutMs);
     }
     InstallerTest::TearDown();
   }
@@ -35,7 +36,7 @@ class PendingTest : public InstallerTest {
 int RunStub(const std::vector<std::string>& args) {
   pproc::Process p;
   if (!pproc::Start(STUB, args, "", &p)) return -1;
-  return pproc::Wait(&p, 20000);
+  return pproc::Wait(&p, testsupport::kWaitMs);
 }
 
 TEST_F(PendingTest, RunningProgramReplacedAtTheNextLogin) {
@@ -80,7 +81,7 @@ TEST_F(PendingTest, RunningProgramReplacedAtTheNextLogin) {
 
   // The next login: the program no longer runs.
   kill(running_.pid, SIGKILL);
-  pproc::Wait(&running_, 5000);
+  pproc::Wait(&running_, testsupport::kEndTimeoutMs);
   EXPECT_EQ(RunStub({"--apply-pending"}), 0);
   EXPECT_EQ(ReadBytes(target), hw.data);
   EXPECT_FALSE(Exists(target + ".hw"));
@@ -89,7 +90,7 @@ TEST_F(PendingTest, RunningProgramReplacedAtTheNextLogin) {
   EXPECT_FALSE(preg::GetValue(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
                               "PendingFileRenameOperations", &type, &data));
   EXPECT_TRUE(preg::ValueNames(Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce").empty());
-  for (int i = 0; i < 100 && ReadText(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !ReadText(marker).empty(); }));
   EXPECT_EQ(ReadText(marker), "started\n");
   // RunOnce programs start once.
   EXPECT_EQ(RunStub({"--apply-pending"}), 0);
