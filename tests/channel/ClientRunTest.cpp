@@ -417,7 +417,8 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
   std::string error;
   ASSERT_TRUE(server->startWeb(0, std::string(KORV_CHANNEL_DATA) + "/pages", &error)) << error;
   const std::string web = "http://127.0.0.1:" + std::to_string(server->webPort());
-  Ini("home.ini", "Home", "chatRoom=1\nhomeURL=" + web + "/home.html\n");
+  // The chat on red 0x40, green 0x30, blue 0x20.
+  Ini("home.ini", "Home", "chatRoom=1\nchatTextBG=203040\nhomeURL=" + web + "/home.html\n");
   struct Engine {
     const char* name;
     const char* env;
@@ -436,12 +437,13 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     if (e.env) run.env.push_back(e.env);
     const size_t before = Count(log(), "web GET /home.html?id=");
     // Without a meta login only "Home" shows; it is the current tab. The picture is taken once the
-    // page's background is on the screen. In the HTML window the home page's link to the forum is
-    // followed, then Back and Forward.
+    // window's panes have their sizes (the chat shows below the lobby) and the page's background is
+    // on the screen. In the HTML window the home page's link to the forum is followed, then Back and
+    // Forward.
     const std::string links = e.env ? "click 1034 25 97\ncommand 32774\nwait-new-line web page: " + web +
                                           "/home.html?id=\ncommand 32775\nwait-new-line web page: " + web + "/forum.html\n"
                                     : "";
-    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1032 -30 -30 204080\nshot " + picture +
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1030 -40 3 403020\nwait-pixel 1032 -30 -30 204080\nshot " + picture +
                   "\ncommand 32774\n" + links + "quit\n"),
               0)
         << Output() << Transcript();

@@ -249,18 +249,26 @@ TEST(Tidewell, WithUpdateIniItWaitsMovesAndStartsTheProgram) {
   const std::string folder = dir.path() + "/my program", staging = folder + "/" + Tessera::kStagingFolder;
   Write(staging + "/a.txt", "new a");
   Write(staging + "/" + Tessera::kStagedManifest, updatetest::SignedManifest(Line("a.txt", "new a")));
+  // The client ends when the test lets it, after the update program is seen waiting for it.
   pproc::Process client;
-  ASSERT_TRUE(pproc::Start("/bin/sleep", {"1"}, "", &client));
+  const std::string mayEnd = dir.path() + "/the client may end";
+  ASSERT_TRUE(pproc::Start("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done", mayEnd}, "", &client));
   const int pid = client.pid;
   const std::string ini = folder + "/Update.ini";
   ASSERT_TRUE(pini::WriteProfileString("Update", "ProcessId", std::to_string(pid).c_str(), ini));
   ASSERT_TRUE(pini::WriteProfileString("Update", "Path", folder.c_str(), ini));
   ASSERT_TRUE(pini::WriteProfileString("Update", "PostExecute", "/bin/sh -c \"echo started > 'the marker'\"", ini));
-  std::thread reaper([&] { pproc::WaitEnding(&client, testsupport::kWaitMs); });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunTidewell(ini), 0);
-  reaper.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));  // it waited for the client
+  int code = -300;
+  std::thread update([&] { code = RunTidewell(ini); });
+  EXPECT_TRUE(hwgctest::WaitUntil([&] {
+    return Slurp(folder + "/Tidewell.log").find("waiting for process " + std::to_string(pid)) != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(folder + "/a.txt")) << "placed while the client ran";
+  std::ofstream{mayEnd};
+  pproc::WaitEnding(&client, testsupport::kWaitMs);
+  update.join();
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(Slurp(folder + "/a.txt"), "new a");
   EXPECT_TRUE(hwgctest::WaitUntil([&] { return Slurp(folder + "/the marker") == "started\n"; }));
   const std::string log = Slurp(folder + "/Tidewell.log");

@@ -263,9 +263,11 @@ TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: voice on, recording 1", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
                                                                                                  << Tail(ReadText(run.LogOf(id)));
-  // Each listener's file holds all it heard, rewritten every second.
+  // Each listener's file holds all it heard since its own mission ran, rewritten every second: five
+  // seconds of everybody talking are there once it has grown by six since the last one began.
   const auto heard = [&run](int id) { return ReadWav(run.dir + "listener" + std::to_string(id) + ".wav"); };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(2).size() >= 8000u * 5; }, testsupport::kStartupTimeoutMs, 100));
+  const size_t talking = heard(2).size();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(2).size() >= talking + 8000u * 6; }, testsupport::kWaitMs, 100));
   const std::vector<int16_t> heard2 = heard(2);
   kill(run.procs.list[2].pid, SIGKILL);
   pproc::Wait(&run.procs.list[2], testsupport::kEndTimeoutMs);
