@@ -31,6 +31,7 @@
 #include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "support/BlockIp.h"
 #include "support/OwnDisplay.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
@@ -51,6 +52,7 @@ using e2ewin::FindGameWindow;
 using e2ewin::GrabWindow;
 using e2ewin::IgnoreXError;
 using e2ewin::XTestMouse;
+using testsupport::BlockIp;
 
 
 namespace fs = std::filesystem;
@@ -60,14 +62,6 @@ std::string ReadText(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// An address of this process's own 127.x.y.0/24 block, so that test runs side by side never meet.
-uint32_t BlockIp(int host) {
-  const unsigned pid = unsigned(getpid());
-  int x = int((pid >> 8) & 0xFF), y = int(pid & 0xFF);
-  if (x == 0 && y < 2) x = 200;
-  return pnet::MakeIp(127, x, y, host);
 }
 
 // What the plug-in writes for a room of two, the host first.

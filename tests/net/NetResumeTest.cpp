@@ -116,7 +116,7 @@ std::string Rows(const std::string& log) {
       return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(save.LogOf(id)));
   }
   for (int id = 0; id < kPeers; ++id)
-    if (!save.WaitFor(id, "PEER: save over in turn", 120000) || !save.WaitFor(id, "PEER: turn 5 ", 60000))
+    if (!save.WaitFor(id, "PEER: save over in turn", testsupport::kStartupTimeoutMs) || !save.WaitFor(id, "PEER: turn 5 ", 60000))
       return ::testing::AssertionFailure() << Name(id) << " did not save:\n" << Tail(ReadText(save.LogOf(id)));
   EndAll(save);
   for (int id = 0; id < kPeers; ++id)
@@ -157,7 +157,7 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
   saved >> savedNumber >> alliance;
   ASSERT_EQ(savedNumber, turn);
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(resume.WaitFor(id, "PEER: later state written", 120000))
+    ASSERT_TRUE(resume.WaitFor(id, "PEER: later state written", 2 * testsupport::kStartupTimeoutMs))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
   EndAll(resume);
   for (int id = 0; id < kPeers; ++id)
