@@ -446,7 +446,7 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1030 -40 3 403020\nwait-pixel 1032 -30 -30 204080\nshot " + picture +
                   "\ncommand 32774\n" + links + "quit\n"),
               0)
-        << Output() << Transcript();
+        << Output() << Transcript() << log();
     const std::string t = Transcript();
     EXPECT_NE(t.find("(current Home)"), std::string::npos) << t;
     EXPECT_NE(t.find("command 32774: disabled"), std::string::npos) << t;  // nothing to go back to
