@@ -21,6 +21,7 @@
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "screens/ScreenServices.h"
+#include "support/BlockIp.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 
@@ -73,6 +74,9 @@ bool GameHarness::Start(int width, int height, std::string* why) {
   setenv("KORVANE_REGISTRY_DIR", (root / "registry").c_str(), 1);
   setenv("KORVANE_NO_SHELL", "1", 1);
   setenv("KORVANE_NO_DIALOGS", "1", 1);
+  // A session the program opens listens on an address of this process's own, never on every address
+  // of the network, where it would take the game's ports from the other tests' hosts.
+  if (!std::getenv("KORVANE_NET_ADDRESS")) setenv("KORVANE_NET_ADDRESS", pnet::IpText(BlockIp(1)).c_str(), 1);
   preg::SetRegistryDir((root / "registry").string());
   preg::CreateKey(preg::Root::CurrentUser, kSettings);
   preg::SetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", 1);
