@@ -77,7 +77,7 @@ TEST_F(Channel, AUserKeyEndsWithItsUsersChatSession) {
   ASSERT_FALSE(carolKey.empty());
   const size_t before = disconnects();
   carol->close();
-  ASSERT_TRUE(Eventually([&] { return disconnects() > before; }, 60000)) << log();
+  ASSERT_TRUE(WaitUntil([&] { return disconnects() > before; })) << log();
   EXPECT_FALSE(meta.login(carolKey.c_str()));
 
   auto chat = chatAs("bob", 0);

@@ -217,7 +217,7 @@ TEST_F(Room, ServerRefusesHostileRecords) {
   EXPECT_EQ(server.players().size(), 1u);
   // A second login of the same connection replaces its own record.
   EXPECT_TRUE(clients.front()->login("Alice", "127.0.0.1", 100, ""));
-  EXPECT_TRUE(Eventually([&] { return server.players().size() == 1u && server.players().front().name == "Alice"; }));
+  EXPECT_TRUE(WaitUntil([&] { return server.players().size() == 1u && server.players().front().name == "Alice"; }));
 }
 
 TEST(RoomClient, ConnectFailsWithoutAWelcome) {

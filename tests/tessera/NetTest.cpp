@@ -383,14 +383,13 @@ class PongClient : public Client {
   bool ping(Pong* pong) {
     const uint32_t seq = sent_++;
     send(kPing).streamOut(seq);
-    return Eventually(
+    return WaitUntil(
         [&] {
           std::lock_guard<std::mutex> hold(mutex_);
           if (pongs_.size() <= seq) return false;
           *pong = pongs_[seq];
           return true;
-        },
-        60000);
+        });
   }
   std::atomic<int> disconnects{0};
 
@@ -428,10 +427,10 @@ TEST(SilentPeer, IsEndedAloneWhileTheOthersAreAnswered) {
     ASSERT_TRUE(server.start(Tcp(), 0, 8));
     PongClient asker;
     ASSERT_TRUE(asker.open(Tcp(), "127.0.0.1", server.port()));
-    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 1; }));
     const int silentFd = testsupport::LoopbackConnect(server.port(), 4096);
     ASSERT_GE(silentFd, 0);
-    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 2; }));
     const uint32_t silent = server.client(1);
     server.silent = silent;
 
@@ -444,7 +443,7 @@ TEST(SilentPeer, IsEndedAloneWhileTheOthersAreAnswered) {
         if (!c.keepSending) break;
       }
     }
-    ASSERT_TRUE(Eventually([&] { return server.lost == silent; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return server.lost == silent; }));
     if (c.keepSending) EXPECT_GE(answeredWhileHeldUp, 10);
     else EXPECT_EQ(answeredWhileHeldUp, 1);
     EXPECT_EQ(server.clientCount(), 1);
