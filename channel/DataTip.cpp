@@ -90,6 +90,7 @@ void TFXDataTip::ShowTip() {
   }
   const channel::TipPoint anchor = state_.Anchor();
   SetSize(anchor.x + channel::DataTipState::kOffset.x, anchor.y + channel::DataTipState::kOffset.y, width + 8, height + 4);
+  drawnSaid_ = false;
   Show();
   Raise();
   Keys().shown = this;
@@ -125,6 +126,9 @@ void TFXDataTip::OnPaint(wxPaintEvent&) {
     dc.DrawText(text, 1 + 4, y + 2);
     y += dc.GetTextExtent(line.empty() ? wxString(" ") : text).y;
   }
+  // The tip reaches the screen some time after it was shown: what looks at its picture waits for this.
+  if (!drawnSaid_) wxui::Note("data tip: drawn");
+  drawnSaid_ = true;
 }
 
 void TFXDataTip::OnMotion(wxMouseEvent& event) {

@@ -37,4 +37,5 @@ class TFXDataTip : public wxPopupWindow {
   wxWindow* owner_;
   channel::DataTipState state_;
   wxTimer timer_;
+  bool drawnSaid_ = false;  // the first drawing of this showing is told once
 };

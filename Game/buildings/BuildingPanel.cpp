@@ -397,9 +397,10 @@ void BuildingBase::ConnectTubes() {
     net->draw_segments = s->next;
     delete s;
   }
+  // A fresh plan ends where it starts until the cursor draws it out.
   auto* start = new TubeDrawSegment;
-  start->x0 = bx;
-  start->y0 = by;
+  start->x0 = start->x1 = bx;
+  start->y0 = start->y1 = by;
   net->draw_segments = start;
   net->drawing = 1;
   if (BHQEconomyMode::BuildPlaceKindOfType(TypeId()) != PLACE_IN_WATER) return;
@@ -432,8 +433,8 @@ void BuildingBase::ConnectTubes() {
       if ((net->CanPlaceTubeAt(tx, ty) & 0xFF) == 0) continue;
       net->drawing = 1;
       net->AddBuildingExit(bx, by, tx, ty, this);
-      start->x0 = tx;
-      start->y0 = ty;
+      start->x0 = start->x1 = tx;
+      start->y0 = start->y1 = ty;
       return;
     }
   }

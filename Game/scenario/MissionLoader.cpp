@@ -123,8 +123,12 @@ void DropDeadCreators(PlayerRecord& rec) {
 
 void LoadHudTextures() {
   for (const char* name : {"unitbar", "buildbar"}) crTGet("data\\layout", name, CR_TGROUP_PERMANENT);
+  TextureSlot slots[6];
+  int i = 0;
   for (const char* name : {"selection", "userpath0", "userpath1", "userpath2", "turnpoint", "air_place"})
-    crTGet("data\\textures", name, CR_TGROUP_MISSION);
+    slots[i++] = crTGet("data\\textures", name, CR_TGROUP_MISSION);
+  // The path overlay draws with the four in between: point, free point, dash, return mark.
+  SetUserPathTextures(slots[1], slots[2], slots[3], slots[4]);
   LoadLensFlares();
 }
 

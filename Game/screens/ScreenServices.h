@@ -31,6 +31,9 @@ void HideObjectHelpWindow();
 // Marks the local player's units that follow a user path (their labels show it) and unmarks the
 // others.
 void MarkUnitsInGroupOrders();
+// The user path overlay's texture slots, as the mission loads them: a point on a building, a point
+// on open ground, the dashes between points and the return mark.
+void SetUserPathTextures(int point, int freePoint, int dash, int returnMark);
 void DrawStatisticsScreen();
 void DrawConnectingScreen();
 void DrawLoadingMissionScreen();

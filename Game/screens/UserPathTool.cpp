@@ -12,6 +12,7 @@
 #include "scenario/UnitTemplate.h"
 #include "scenario/UserPaths.h"
 #include "screens/GameView.h"
+#include "screens/ScreenServices.h"
 #include "screens/UserPathOrders.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
@@ -22,6 +23,14 @@ UserPathTool::UserPathTool() : pathOrders(&theLocalGroupOrders()) {}
 UserPathTool& theUserPathTool() {
   static UserPathTool tool;
   return tool;
+}
+
+void SetUserPathTextures(int point, int freePoint, int dash, int returnMark) {
+  UserPathTool& tool = theUserPathTool();
+  tool.texPathPoint = point;
+  tool.texFreePathPoint = freePoint;
+  tool.texPathDash = dash;
+  tool.texReturnMark = returnMark;
 }
 
 namespace {

@@ -234,7 +234,8 @@ void Grid::render_overlays() {
 
 void Grid::draw_tube_plan() {
   const TubesNet* net = LocalTubesNet();
-  if (!net || !net->draw_segments || !net->draw_segments->next) return;
+  // One segment is a plan already: its two ends are the entries the line needs.
+  if (!net || !net->draw_segments) return;
   for (const TubeDrawSegment* s = net->draw_segments; s; s = s->next) {
     if (s->state != 0 && s->state != 1) continue;
     const uint32_t colour = s->state == 0 ? 0xFF00FF00u : 0xFFFF0000u;

@@ -153,6 +153,8 @@ void ScriptRunner::onTimer(wxTimerEvent&) {
     if (!started_) {
       started_ = true;
       since_ = std::chrono::steady_clock::now();
+      previousStepLines_ = stepLines_;
+      stepLines_ = Transcript::get().written();
     }
     if (!step(s)) return;
   }
@@ -346,6 +348,39 @@ bool ScriptRunner::step(const ScriptStep& s) {
       if (!Transcript::get().holds(s.text)) return waited(s, "the line \"" + s.text + "\"");
       advance();
       return true;
+    case Kind::WaitNewLine:
+      if (!Transcript::get().holds(s.text, previousStepLines_)) return waited(s, "a new line \"" + s.text + "\"");
+      advance();
+      return true;
+    case Kind::WaitFile:
+      if (::access(beside(s.text).c_str(), F_OK) != 0) return waited(s, "the file " + s.text);
+      advance();
+      return true;
+    case Kind::WaitPixel: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      const wxSize size = w->GetClientSize();
+      const wxPoint at = w->ClientToScreen(wxPoint(s.x < 0 ? size.x + s.x : s.x, s.y < 0 ? size.y + s.y : s.y));
+      uint32_t rgb = 0xFFFFFFFFu;
+      if (!ScreenPixel(at.x, at.y, &rgb) || rgb != uint32_t(s.number)) {
+        char colours[48];
+        std::snprintf(colours, sizeof colours, "%06x (last %06x)", unsigned(s.number), unsigned(rgb & 0xFFFFFF));
+        return waited(s, "the colour " + std::string(colours) + " at " + std::to_string(s.x) + " " + std::to_string(s.y) +
+                             " of control " + std::to_string(s.id));
+      }
+      advance();
+      return true;
+    }
+    case Kind::WaitColour: {
+      const int n = CountColour(activeWindow(), uint32_t(s.number));
+      if (n < s.count) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%d pixels of %06x (last %d)", s.count, unsigned(s.number), n);
+        return waited(s, what);
+      }
+      advance();
+      return true;
+    }
     case Kind::Sleep:
       if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(s.number)) return false;
       advance();
@@ -364,7 +399,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
         return false;
       }
       advance();
-      const std::string path = s.text[0] == '/' ? s.text : folder_ + "/" + s.text;
+      const std::string path = beside(s.text);
       if (!CaptureWindow(w, path)) fail(s, "cannot write the picture " + path);
       Transcript::get().write("shot: " + path);
       return true;
@@ -380,6 +415,8 @@ bool ScriptRunner::step(const ScriptStep& s) {
   }
   return true;
 }
+
+std::string ScriptRunner::beside(const std::string& file) const { return file[0] == '/' ? file : folder_ + "/" + file; }
 
 void ScriptRunner::quit(int code) {
   Transcript::get().write("script: quit");

@@ -20,7 +20,8 @@ namespace wxui {
 class ScriptRunner : public wxEvtHandler {
  public:
   static constexpr int kTickMs = 20;
-  static constexpr int kDefaultTimeoutMs = 30000;
+  // Far above the normal time of a wait: a loaded machine only makes a script slower.
+  static constexpr int kDefaultTimeoutMs = 60000;
 
   // The runner of this process, or null when no script runs.
   static ScriptRunner* active();
@@ -44,12 +45,15 @@ class ScriptRunner : public wxEvtHandler {
   wxWindow* findControl(int id) const;
   void press(wxWindow* where, int id, const ScriptStep& s);
   void quit(int code);
+  // A file the script names: a relative name is beside the script.
+  std::string beside(const std::string& file) const;
 
   std::vector<ScriptStep> steps_;
   std::string folder_;
   size_t next_ = 0;
   bool started_ = false;  // the current step has begun (its time runs)
   std::chrono::steady_clock::time_point since_;
+  size_t stepLines_ = 0, previousStepLines_ = 0;  // transcript lines when this step and the one before began
   int timeoutMs_ = kDefaultTimeoutMs;
   std::vector<wxDialog*> dialogs_;
   wxDialog* closing_ = nullptr;  // ended by the script, not yet closed

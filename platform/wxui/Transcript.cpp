@@ -29,7 +29,10 @@ void Transcript::write(const std::string& text) {
       line += c;
   }
   std::lock_guard<std::mutex> hold(mutex_);
-  if (lines_.size() >= kKeptLines) lines_.erase(lines_.begin(), lines_.begin() + kKeptLines / 2);
+  if (lines_.size() >= kKeptLines) {
+    lines_.erase(lines_.begin(), lines_.begin() + kKeptLines / 2);
+    dropped_ += kKeptLines / 2;
+  }
   lines_.push_back(line);
   if (path_.empty()) return;
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -39,10 +42,15 @@ void Transcript::write(const std::string& text) {
   ::close(fd);
 }
 
-bool Transcript::holds(const std::string& text) const {
+size_t Transcript::written() const {
   std::lock_guard<std::mutex> hold(mutex_);
-  for (const std::string& line : lines_)
-    if (line.find(text) != std::string::npos) return true;
+  return dropped_ + lines_.size();
+}
+
+bool Transcript::holds(const std::string& text, size_t from) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (size_t i = from > dropped_ ? from - dropped_ : 0; i < lines_.size(); ++i)
+    if (lines_[i].find(text) != std::string::npos) return true;
   return false;
 }
 

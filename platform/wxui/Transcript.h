@@ -12,8 +12,10 @@ class Transcript {
  public:
   static Transcript& get();
   void write(const std::string& line);
-  // True once a line holding the text has been written in this run.
-  bool holds(const std::string& text) const;
+  // How many lines this run has written so far.
+  size_t written() const;
+  // True once a line holding the text has been written in this run, after the first `from` lines.
+  bool holds(const std::string& text, size_t from = 0) const;
   const std::string& path() const { return path_; }
 
  private:
@@ -21,6 +23,7 @@ class Transcript {
   mutable std::mutex mutex_;
   std::string path_;
   std::vector<std::string> lines_;
+  size_t dropped_ = 0;  // lines written before lines_[0]
 };
 
 }  // namespace wxui

@@ -39,6 +39,13 @@ bool Number(const std::string& w, int* out) {
   return true;
 }
 
+// Six hex digits, 0xRRGGBB.
+bool Colour(const std::string& w, int* out) {
+  if (w.size() != 6 || w.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  *out = static_cast<int>(std::strtol(w.c_str(), nullptr, 16));
+  return true;
+}
+
 }  // namespace
 
 bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error) {
@@ -47,6 +54,8 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
       {"select", Kind::Select},     {"activate", Kind::Activate}, {"set", Kind::Set},
       {"click", Kind::Click},       {"move", Kind::Move},
       {"list", Kind::List},         {"text", Kind::Text},     {"wait-line", Kind::WaitLine},
+      {"wait-new-line", Kind::WaitNewLine}, {"wait-file", Kind::WaitFile}, {"wait-pixel", Kind::WaitPixel},
+      {"wait-colour", Kind::WaitColour},
       {"sleep", Kind::Sleep},       {"shot", Kind::Shot},     {"timeout", Kind::Timeout},
       {"quit", Kind::Quit}};
   steps->clear();
@@ -99,11 +108,23 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
             !Rest(line, p).empty())
           return fail(word + " needs a control id, x and y");
         break;
+      case Kind::WaitPixel:
+        if (!Number(Word(line, &p), &step.id) || !Number(Word(line, &p), &step.x) || !Number(Word(line, &p), &step.y) ||
+            !Colour(Word(line, &p), &step.number) || !Rest(line, p).empty())
+          return fail("wait-pixel needs a control id, x, y and a colour rrggbb");
+        break;
+      case Kind::WaitColour:
+        if (!Colour(Word(line, &p), &step.number) || !Number(Word(line, &p), &step.count) || step.count < 1 ||
+            !Rest(line, p).empty())
+          return fail("wait-colour needs a colour rrggbb and a count");
+        break;
       case Kind::Set:
         if (!Number(Word(line, &p), &step.id)) return fail("set needs a control id");
         step.text = Rest(line, p);
         break;
       case Kind::WaitLine:
+      case Kind::WaitNewLine:
+      case Kind::WaitFile:
       case Kind::Shot:
         step.text = rest;
         if (step.text.empty()) return fail(word + " needs a text");

@@ -12,9 +12,15 @@
 //   list <id>                     writes the rows of a list to the transcript
 //   text <id>                     writes a control's text to the transcript
 //   wait-line <text>              waits for a transcript line holding the text
+//   wait-new-line <text>          the same for a line written since the step before it began
+//   wait-file <file>              waits until the file exists (relative: beside the script)
+//   wait-pixel <id> <x> <y> <rrggbb>  waits until the screen shows the colour at that point of a
+//                                 window (a negative x or y counts from its right or bottom edge)
+//   wait-colour <rrggbb> <count>  waits until the active window's picture holds that many pixels of
+//                                 the colour
 //   sleep <ms>                    waits that long
 //   shot <file.png>               takes a picture of the active window (relative: beside the script)
-//   timeout <ms>                  the bound of the waits that follow (at first 30000)
+//   timeout <ms>                  the bound of the waits that follow (at first 60000)
 //   quit [code]                   closes the main window and ends with the code (0)
 // Commands that name a control wait (bounded) until it exists. After "command" the script goes on
 // once the events it started have run; after "end", once the dialog has closed and its caller has
@@ -26,12 +32,16 @@
 namespace wxui {
 
 struct ScriptStep {
-  enum class Kind { Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, Sleep, Shot, Timeout, Quit };
+  enum class Kind {
+    Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, WaitNewLine, WaitFile, WaitPixel, WaitColour,
+    Sleep, Shot, Timeout, Quit
+  };
   Kind kind = Kind::Quit;
   int line = 0;    // in the script, from 1
   int id = 0;      // a control or command id
-  int number = 0;  // the answer, row, milliseconds or exit code
-  int x = 0, y = 0;  // a click's point in the window
+  int number = 0;  // the answer, row, milliseconds, exit code or colour (0xRRGGBB)
+  int count = 0;   // pixels of the colour
+  int x = 0, y = 0;  // a click's or a pixel's point in the window
   std::string text;
 };
 

@@ -7,34 +7,72 @@
 #include <wx/image.h>
 #include <wx/toplevel.h>
 
+#include <vector>
+
 #include "platform/wxui/Wxui.h"
 
 namespace wxui {
 
-bool CaptureWindow(wxWindow* window, const std::string& pngPath) {
-  wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
-  if (!top || !top->IsShown()) return false;
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  // The screen, not the window: what the web view draws is only there.
-  const wxRect r = top->GetScreenRect();
+namespace {
+
+// The screen's pixels (0xRRGGBB) in the rectangle, read from the X server each time: the toolkit's
+// screen context gives the first picture again. The screen, not a window: what the web view draws
+// is only there.
+bool ReadScreen(const wxRect& r, std::vector<uint32_t>* rgb) {
   if (r.width <= 0 || r.height <= 0) return false;
-  // Read from the X server each time: the toolkit's screen context gives the first picture again.
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  XImage* shot = XGetImage(display, DefaultRootWindow(display), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes, ZPixmap);
-  if (!shot) {
-    XCloseDisplay(display);
-    return false;
+  XImage* shot = nullptr;
+  XWindowAttributes screen;
+  if (XGetWindowAttributes(display, DefaultRootWindow(display), &screen) && r.x >= 0 && r.y >= 0 &&
+      r.x + r.width <= screen.width && r.y + r.height <= screen.height)
+    shot = XGetImage(display, DefaultRootWindow(display), r.x, r.y, unsigned(r.width), unsigned(r.height), AllPlanes, ZPixmap);
+  if (shot) {
+    rgb->resize(size_t(r.width) * size_t(r.height));
+    const unsigned long mask = shot->red_mask | shot->green_mask | shot->blue_mask;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) (*rgb)[size_t(y) * size_t(r.width) + size_t(x)] = uint32_t(XGetPixel(shot, x, y) & mask);
+    XDestroyImage(shot);
   }
+  XCloseDisplay(display);
+  return shot != nullptr;
+}
+
+// The rectangle of the window's top-level window on the screen; empty when it is not shown.
+wxRect TopRect(wxWindow* window) {
+  wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+  return top && top->IsShown() ? top->GetScreenRect() : wxRect();
+}
+
+}  // namespace
+
+bool CaptureWindow(wxWindow* window, const std::string& pngPath) {
+  const wxRect r = TopRect(window);
+  std::vector<uint32_t> rgb;
+  if (!ReadScreen(r, &rgb)) return false;
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxImage image(r.width, r.height);
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x) {
-      const unsigned long p = XGetPixel(shot, x, y);
-      image.SetRGB(x, y, (p & shot->red_mask) >> 16, (p & shot->green_mask) >> 8, p & shot->blue_mask);
+      const uint32_t p = rgb[size_t(y) * size_t(r.width) + size_t(x)];
+      image.SetRGB(x, y, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
     }
-  XDestroyImage(shot);
-  XCloseDisplay(display);
   return image.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
+}
+
+bool ScreenPixel(int x, int y, uint32_t* rgb) {
+  std::vector<uint32_t> one;
+  if (!ReadScreen(wxRect(x, y, 1, 1), &one)) return false;
+  *rgb = one[0];
+  return true;
+}
+
+int CountColour(wxWindow* window, uint32_t rgb) {
+  std::vector<uint32_t> pixels;
+  if (!ReadScreen(TopRect(window), &pixels)) return -1;
+  int n = 0;
+  for (uint32_t p : pixels) n += p == rgb;
+  return n;
 }
 
 wxColour ColourFromRef(uint32_t colorRef) {

@@ -37,6 +37,10 @@ void Note(const std::string& text);
 // A picture of the window's top-level window as it is on the screen (the web view's content too)
 // into a PNG file.
 bool CaptureWindow(wxWindow* window, const std::string& pngPath);
+// The colour (0xRRGGBB) the screen shows at a point of it; false when it cannot be read.
+bool ScreenPixel(int x, int y, uint32_t* rgb);
+// How many pixels of the colour (0xRRGGBB) the window's picture holds; -1 when it cannot be read.
+int CountColour(wxWindow* window, uint32_t rgb);
 
 wxColour ColourFromRef(uint32_t colorRef);
 uint32_t RefFromColour(const wxColour& colour);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "ChannelFixture.h"
 #include "UpdateSupport.h"
@@ -19,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRunMs = 90000;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,6 +35,7 @@ size_t Count(const std::string& text, const std::string& what) {
 class ClientRun : public hwgctest::Channel {
  protected:
   void SetUp() override {
+    seedUpdates = false;
     hwgctest::Channel::SetUp();
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     for (const char* file : {HWGCHAN, TESSERA_LIBRARY, HWGC_LIBRARY, WXUI_LIBRARY, HWGCG_LIBRARY, TEST_LOBBY, NO_FACTORY})
@@ -63,7 +62,7 @@ class ClientRun : public hwgctest::Channel {
     run.script = script;
     run.args = std::move(args);
     if (!testsupport::StartUiRun(display, &run, &process)) return -100;
-    return testsupport::WaitOrKill(&process, kRunMs);
+    return testsupport::WaitOrKill(&process, testsupport::kUiRunMs);
   }
   std::string Transcript() const { return testsupport::ReadTranscript(run); }
   std::string Output() const { return testsupport::ReadOutput(run); }
@@ -75,7 +74,7 @@ class ClientRun : public hwgctest::Channel {
   pproc::Process process;
 };
 
-const char* const kLogin = "timeout 30000\nset 1012 alice\nset 1004 alice-demo\nend ok\n";
+const char* const kLogin = "set 1012 alice\nset 1004 alice-demo\nend ok\n";
 
 }  // namespace
 
@@ -89,7 +88,6 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
                              "wait-line home.ini\n"
                              "command 63000\n"  // the open channel again: nothing
                              "command 63001\n"  // back: load, create, attach
-                             "sleep 300\n"
                              "quit\n";
   ASSERT_EQ(Run(script, {"lobby.ini"}), 0) << Output() << Transcript();
   const std::string t = Transcript();
@@ -103,7 +101,7 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
   const std::string release = "detach\ndetach\ndelete\nunload\n";
   EXPECT_EQ(InFolder("TestLobby.log"), once + release + once + release);
   // One chat login for the whole run; a meta login per opening of the plug-in's channel.
-  const std::string server = log();
+  const std::string server = logAfter("alice");
   EXPECT_EQ(Count(server, "Login alice: ok"), 3u) << server;
   EXPECT_EQ(Count(server, "meta 1 Login") + Count(server, "meta 2 Login"), 2u) << server;
   EXPECT_EQ(Count(server, "chat 2 "), 0u) << server;
@@ -112,14 +110,14 @@ TEST_F(ClientRun, PluginLifecycleAcrossChannelSwitches) {
 TEST_F(ClientRun, WithoutAPluginTheChannelOpensWithoutMetaLogin) {
   Ini("missing.ini", "Missing", "lobbyDll=libNotThere.so\n");
   Ini("folder.ini", "Folder", "lobbyDll=../libTestLobby.so\n");
-  ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\ncommand 63001\nsleep 300\nquit\n", {"missing.ini"}), 0)
+  ASSERT_EQ(Run(std::string(kLogin) + "wait-line channel open:\ncommand 63001\nquit\n", {"missing.ini"}), 0)
       << Output() << Transcript();
   EXPECT_NE(Transcript().find("note: channel open: " + folder.path() + "/missing.ini"), std::string::npos) << Transcript();
-  EXPECT_EQ(log().find("meta 1 "), std::string::npos) << log();
+  EXPECT_EQ(logAfter("alice").find("meta 1 "), std::string::npos) << log();
   EXPECT_FALSE(fs::exists(folder.path() + "/TestLobby.log"));
 
   Ini("nofactory.ini", "No Factory", "lobbyDll=libNoFactory.so\n");
-  EXPECT_NE(Run("timeout 30000\n", {"nofactory.ini"}), 0);
+  EXPECT_NE(Run(testsupport::kNoSteps, {"nofactory.ini"}), 0);
   EXPECT_NE(Transcript().find("box: libNoFactory.so | ERROR: Failed to create lobby! -> ok"), std::string::npos) << Transcript();
 }
 
@@ -163,7 +161,7 @@ TEST_F(ClientRun, StartUpLanguageAndHomeChannel) {
   run.env.clear();
   // A chat server that refuses the connection.
   std::ofstream(folder.path() + "/closed.ini") << "[HWGC]\ntitle=Closed\nchatServer=127.0.0.1\nchatPort=1\n";
-  EXPECT_NE(Run("timeout 30000\n", {"closed.ini"}), 0);
+  EXPECT_NE(Run(testsupport::kNoSteps, {"closed.ini"}), 0);
   EXPECT_NE(Transcript().find("box: Failed to connect | Failed to connect to the HWGC; please try again later -> ok"),
             std::string::npos)
       << Transcript();
@@ -172,7 +170,6 @@ TEST_F(ClientRun, StartUpLanguageAndHomeChannel) {
 TEST_F(ClientRun, LoginDialogComesBackUntilLoggedInAndCancelFailsTheOpen) {
   Ini("home.ini", "Home");
   const std::string script =
-      "timeout 30000\n"
       "set 1012 alice\nset 1004 wrong\nend ok\n"  // refused: the dialog again
       "end 1003\n"                                 // New Login: the profile page, the dialog again
       "wait-line shell open:\n"
@@ -185,10 +182,10 @@ TEST_F(ClientRun, LoginDialogComesBackUntilLoggedInAndCancelFailsTheOpen) {
   EXPECT_EQ(Count(t, "dialog: HWGC Login -> -2"), 1u) << t;
   EXPECT_NE(t.find("note: shell open: http://127.0.0.1:8001/newlogin"), std::string::npos) << t;
   EXPECT_NE(t.find("text 1012: alice\n"), std::string::npos) << t;  // the id typed before
-  EXPECT_NE(log().find("Login alice: refused"), std::string::npos) << log();
+  EXPECT_NE(logAfter("alice").find("Login alice: refused"), std::string::npos) << log();
 
   // The next start offers the remembered login; Cancel ends the program.
-  ASSERT_NE(Run("timeout 30000\ntext 1012\ntext 1004\nend cancel\n"), 0);
+  ASSERT_NE(Run("text 1012\ntext 1004\nend cancel\n"), 0);
   EXPECT_NE(Transcript().find("text 1012: alice\ntext 1004: alice-demo\n"), std::string::npos) << Transcript();
   EXPECT_NE(Transcript().find("dialog: HWGC Login -> cancel"), std::string::npos) << Transcript();
 }
@@ -202,7 +199,6 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
   run.transcript = out + "/main-window.txt";
   const std::string script = std::string(kLogin) +
                              "wait-line player list: bob alice\n"
-                             "sleep 500\n"
                              "list 1031\n"
                              "command 32795\n"  // /Who needs a selected member
                              "command 32785\n"  // /Clap without one
@@ -215,7 +211,7 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
                              "command 1004\n"  // Help: "/?"
                              "set 1006 hello bob\n"
                              "command 1003\n"
-                             "sleep 600\n"
+                             "wait-pixel 1030 -40 3 403020\n"  // the chat's background
                              "shot " + picture + "\n"
                              "command 1017\n"  // Rooms: list, join the first
                              "list 1018\n"
@@ -225,16 +221,15 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
                              "command 1004\n"
                              "text 1019\n"
                              "end ok\n"
-                             "sleep 300\n"
                              "quit\n";
   run.script = script;
   run.args = {"korvane.ini"};
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
   // Bob comes into the room once alice is there, and says something.
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: channel open:", kRunMs)) << Output();
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: channel open:", testsupport::kUiRunMs)) << Output();
   auto bob = chatAs("bob", 2);
   ASSERT_TRUE(bob->sendChat("hello alice"));
-  ASSERT_EQ(testsupport::WaitOrKill(&process, kRunMs), 0) << Output() << Transcript();
+  ASSERT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << Output() << Transcript();
 
   const std::string t = Transcript();
   for (const char* line : {"list 1031: 2 rows\n", "list 1031[0]: bob\n", "list 1031[1]: alice\n", "command 32795: disabled\n",
@@ -243,7 +238,7 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
     EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
   EXPECT_TRUE(hwgctest::SeesText(*bob, "claps for bob."));
   EXPECT_TRUE(hwgctest::SeesText(*bob, "hello bob"));
-  const std::string server = log();
+  const std::string server = logAfter("alice");
   EXPECT_EQ(Count(server, "Chat /clap: ok"), 2u) << server;
   EXPECT_EQ(Count(server, "Chat /?: ok"), 1u) << server;
   EXPECT_EQ(Count(server, "Chat 9 bytes: ok"), 1u) << server;  // "hello bob"; the empty line sent nothing
@@ -294,11 +289,11 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
                              "wait-line admin menu: added\n"
                              "click 1032 80 15\n"
                              "wait-line (current News)\n"
-                             "sleep 500\n"
+                             "wait-pixel 1032 -30 -30 302010\n"
                              "shot " + out + "/news-tab.png\n"
                              "click 1032 20 15\n"
                              "wait-line (current Home)\n"
-                             "sleep 500\n"
+                             "wait-pixel 1032 -30 -30 204080\n"
                              "shot " + out + "/home-tab.png\n"
                              "click 1032 150 15\n"
                              "wait-line (current Games)\n"
@@ -313,11 +308,10 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
                              "wait-line game list: 2 rows\n"
                              "move 1033 100 40\n"  // over the first row: its tip after half a second
                              "wait-line data tip: Loopback Skirmish\n"
-                             "sleep 300\n"
+                             "wait-line data tip: drawn\n"
                              "shot " + out + "/games-tab.png\n"
                              "command 63000\n"  // to a channel without plug-in: no meta login, no "&Admin"
                              "wait-line admin menu: removed\n"
-                             "sleep 300\n"
                              "quit\n";
   ASSERT_EQ(Run(script, {"lobby.ini"}), 0) << Output() << Transcript();
   const std::string t = Transcript();
@@ -386,23 +380,23 @@ TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
     server->stop();
     std::string error;
     // The ports may stay taken for a moment after the listeners close.
-    for (int tries = 0; tries < 50; ++tries) {
-      if (server->start("127.0.0.1", chatPort, metaPort, &error)) return testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (hwgctest::WaitUntil([&] { return server->start("127.0.0.1", chatPort, metaPort, &error); }, testsupport::kWaitMs, 100))
+      return testing::AssertionSuccess();
     return testing::AssertionFailure() << error;
   };
   const char* const question = "box: Lost Connection! | Lost connection to the HWGC; do you want to reconnect?";
 
-  // Yes: the chat connection, its login and the room, and the meta login come back.
-  run.script = std::string(kLogin) + "wait-line channel open:\nanswer yes\nwait-line game list: 2 rows\nsleep 300\nquit\n";
+  // Yes: the chat connection, its login and the room, and the meta login come back, and with them the
+  // game list.
+  run.script = std::string(kLogin) + "wait-line channel open:\nwait-line game list: 2 rows\nanswer yes\n"
+                                     "wait-new-line game list: 2 rows\nquit\n";
   run.args = {"lobby.ini"};
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", testsupport::kUiRunMs)) << Output();
   ASSERT_TRUE(restart());
-  ASSERT_EQ(testsupport::WaitOrKill(&process, kRunMs), 0) << Output() << Transcript();
+  ASSERT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << Output() << Transcript();
   EXPECT_NE(Transcript().find(std::string(question) + " -> yes"), std::string::npos) << Transcript();
-  std::string s = log();
+  std::string s = logAfter("alice");
   // Each run of the server numbers its connections from 1.
   EXPECT_EQ(Count(s, "chat 1 Login alice: ok"), 2u) << s;
   EXPECT_EQ(Count(s, "chat 1 JoinRoom 2: ok"), 2u) << s;
@@ -411,18 +405,18 @@ TEST_F(ClientRun, TheWatchOffersToReconnectAfterTheServerWentAway) {
   // No: the program ends before its script does.
   run.script = std::string(kLogin) + "wait-line channel open:\nanswer no\nsleep 60000\nquit 5\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", testsupport::kUiRunMs)) << Output();
   ASSERT_TRUE(restart());
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << Output() << Transcript();
   EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
   EXPECT_EQ(Transcript().find("script: quit"), std::string::npos) << Transcript();
 
   // With a plug-in, a lost meta connection alone asks as well.
   run.script = std::string(kLogin) + "wait-line channel open:\nanswer no\nsleep 60000\nquit 5\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", kRunMs)) << Output();
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "note: game list: 2 rows", testsupport::kUiRunMs)) << Output();
   server->stopMeta();
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 30000), 0) << Output() << Transcript();
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << Output() << Transcript();
   EXPECT_NE(Transcript().find(std::string(question) + " -> no"), std::string::npos) << Transcript();
 }
 
@@ -430,7 +424,8 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
   std::string error;
   ASSERT_TRUE(server->startWeb(0, std::string(KORV_CHANNEL_DATA) + "/pages", &error)) << error;
   const std::string web = "http://127.0.0.1:" + std::to_string(server->webPort());
-  Ini("home.ini", "Home", "chatRoom=1\nhomeURL=" + web + "/home.html\n");
+  // The chat on red 0x40, green 0x30, blue 0x20.
+  Ini("home.ini", "Home", "chatRoom=1\nchatTextBG=203040\nhomeURL=" + web + "/home.html\n");
   struct Engine {
     const char* name;
     const char* env;
@@ -448,12 +443,17 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     run.env.clear();
     if (e.env) run.env.push_back(e.env);
     const size_t before = Count(log(), "web GET /home.html?id=");
-    // Without a meta login only "Home" shows; it is the current tab.
-    // In the HTML window the home page's link to the forum is followed, then Back and Forward, each
-    // given time to load its page on a loaded machine.
-    const std::string links = e.env ? "click 1034 25 97\nsleep 500\ncommand 32774\nsleep 1500\ncommand 32775\nsleep 1500\n" : "";
-    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nsleep 2000\nshot " + picture + "\ncommand 32774\n" + links + "quit\n"), 0)
-        << Output() << Transcript();
+    // Without a meta login only "Home" shows; it is the current tab. The picture is taken once the
+    // window's panes have their sizes (the chat shows below the lobby) and the page's background is
+    // on the screen. In the HTML window the home page's link to the forum is followed, then Back and
+    // Forward.
+    const std::string links = e.env ? "click 1034 25 97\ncommand 32774\nwait-new-line web page: " + web +
+                                          "/home.html?id=\ncommand 32775\nwait-new-line web page: " + web + "/forum.html\n"
+                                    : "";
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1030 -40 3 403020\nwait-pixel 1032 -30 -30 204080\nshot " + picture +
+                  "\ncommand 32774\n" + links + "quit\n"),
+              0)
+        << Output() << Transcript() << log();
     const std::string t = Transcript();
     EXPECT_NE(t.find("(current Home)"), std::string::npos) << t;
     EXPECT_NE(t.find("command 32774: disabled"), std::string::npos) << t;  // nothing to go back to

@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRunMs = 90000;
-const char* const kLogin = "timeout 30000\nset 1012 alice\nset 1004 alice-demo\nend ok\n";
+const char* const kLogin = "set 1012 alice\nset 1004 alice-demo\nend ok\n";
 const std::string kGameKey = "Software\\Harwick\\TestGame";
 
 std::string Slurp(const std::string& path) {
@@ -61,7 +60,7 @@ class UpdateRun : public hwgctest::Channel {
     run.args = std::move(args);
     if (!testsupport::StartUiRun(display, &run, &process)) return -100;
     pid = process.pid;
-    return testsupport::WaitOrKill(&process, kRunMs);
+    return testsupport::WaitOrKill(&process, testsupport::kUiRunMs);
   }
   std::string Transcript() const { return testsupport::ReadTranscript(run); }
   std::string Output() const { return testsupport::ReadOutput(run); }
@@ -99,7 +98,7 @@ TEST_F(UpdateRun, StartUpAfterAStandInUpdateProgram) {
   // Files in use: "Update.ini" for the second run of the update program, which restarts the client.
   fs::remove(calls);
   exitCode(-1);
-  ASSERT_EQ(Run("timeout 30000\n"), 0) << Output() << Transcript();
+  ASSERT_EQ(Run(testsupport::kNoSteps), 0) << Output() << Transcript();
   EXPECT_EQ(Slurp(calls), folder.path() + "\n" + folder.path() + "/Update.ini\n");
   const std::string ini = folder.path() + "/Update.ini";
   EXPECT_EQ(pini::GetProfileString("Update", "ProcessId", "", ini), std::to_string(pid));
@@ -136,7 +135,11 @@ TEST_F(UpdateRun, TheMirrorStagesAndTidewellPlacesAThrottledFile) {
   server->setMirrorThrottle(150000);
   Ini("home.ini", "");
   fs::remove(picture);
-  ASSERT_EQ(Run("wait-line client update: receiving\nsleep 500\nshot " + picture + "\n" + kLogin + "wait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  // The picture once both bars have come part of the way (the toolkit's bar colour, 3584e4).
+  ASSERT_EQ(Run("wait-line client update: receiving\nwait-colour 3584e4 160\nshot " + picture + "\n" + kLogin +
+                "wait-line channel open:\nquit\n"),
+            0)
+      << Output() << Transcript();
   ASSERT_TRUE(fs::exists(folder.path() + "/big.dat")) << Transcript() << Output() << log();
   EXPECT_EQ(fs::file_size(folder.path() + "/big.dat"), 600000u);
   EXPECT_EQ(Slurp(folder.path() + "/mirror-readme.txt"), "The test's mirror.\n");
@@ -207,13 +210,12 @@ class UpdateCheck : public UpdateRun {
       server->setUpdate(1, c.update);
       server->setFtpThrottle(c.throttle);
       if (!c.marker.empty()) fs::remove(c.marker);
-      const size_t logBefore = log().size();
-      ASSERT_EQ(Run(std::string(kLogin) + c.answers + "wait-line " + c.note + "\nsleep 300\nquit\n"), 0) << Output() << Transcript();
+      logBefore = log().size();
+      ASSERT_EQ(Run(std::string(kLogin) + c.answers + "wait-line " + c.note + "\nquit\n"), 0) << Output() << Transcript();
       const std::string t = Transcript();
-      served = log().substr(logBefore);
       EXPECT_NE(t.find(c.note), std::string::npos) << t;
       if (!c.marker.empty()) {
-        EXPECT_TRUE(hwgctest::Eventually([&] { return fs::exists(c.marker); })) << c.marker;
+        EXPECT_TRUE(hwgctest::WaitUntil([&] { return fs::exists(c.marker); })) << c.marker;
       }
       if (!c.absent.empty()) {
         EXPECT_FALSE(fs::exists(c.absent)) << c.absent;
@@ -228,7 +230,11 @@ class UpdateCheck : public UpdateRun {
     }
   }
 
-  std::string ftp, game, downloads, at, release, served;
+  // What the servers logged in the last case.
+  std::string Served() const { return log().substr(logBefore); }
+
+  std::string ftp, game, downloads, at, release;
+  size_t logBefore = 0;
   const std::string keptText = "the game";  // what the game program holds
 };
 
@@ -247,8 +253,11 @@ TEST_F(UpdateCheck, ByEdition) {
   });
   // The file that is there already is verified and started, but not fetched again.
   Check({{"release with the file already there", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", nullptr, 0}});
-  EXPECT_NE(served.find("ftp sent 129 bytes of /korvane/updates/korvc_update_1.exe.sig"), std::string::npos) << served;
-  EXPECT_EQ(served.find("korvc_update_1.exe\n"), std::string::npos) << served;
+  // The FTP service logs a transfer once it has sent it, while the client goes on.
+  EXPECT_TRUE(hwgctest::WaitUntil([&] {
+    return Served().find("ftp sent 129 bytes of /korvane/updates/korvc_update_1.exe.sig") != std::string::npos;
+  })) << Served();
+  EXPECT_EQ(Served().find("korvc_update_1.exe\n"), std::string::npos) << Served();
 }
 
 TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
@@ -270,7 +279,8 @@ TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
       {"the game program as the update", release, {at, "/korvane/", "korvc"}, "", "update check: not verified, kept", "", "",
        "box: HWGC | The update could not be verified and was not started. -> ", 0, game + "/korvc"},
       {"Cancel in the middle", release, {at, "/korvane/", "big.exe"},
-       "wait-line download: getting\nsleep 700\nshot " + picture + "\ncommand 5101\nanswer yes\n", "update check: not downloaded", "",
+       "wait-line download: getting\nwait-colour 3584e4 10\nshot " + picture + "\ncommand 5101\nanswer yes\n",
+       "update check: not downloaded", "",
        game + "/big.exe", "box: big.exe | Are you sure you wish to cancel download? -> yes", 40000},
   });
   for (const char* marker : {"unsigned.marker", "wrong.marker"}) EXPECT_FALSE(fs::exists(game + "/" + marker));

@@ -138,7 +138,7 @@ class Mirror : public hwgctest::Channel {
   bool Run(Client& client) {
     client.setPublisherKey(Tessera::PublicOf(updatetest::TestKey()));
     if (!client.open(local.c_str(), "127.0.0.1", server->mirrorPort(), "")) return false;
-    return hwgctest::Eventually([&] { return client.figures().done; }, 20000);
+    return hwgctest::WaitUntil([&] { return client.figures().done; });
   }
   std::vector<std::string> Staged() { return FilesBelow(local + "/" + Tessera::kStagingFolder); }
 
@@ -263,20 +263,28 @@ TEST(Tidewell, WithUpdateIniItWaitsMovesAndStartsTheProgram) {
   const std::string folder = dir.path() + "/my program", staging = folder + "/" + Tessera::kStagingFolder;
   Write(staging + "/a.txt", "new a");
   Write(staging + "/" + Tessera::kStagedManifest, updatetest::SignedManifest(Line("a.txt", "new a")));
+  // The client ends when the test lets it, after the update program is seen waiting for it.
   pproc::Process client;
-  ASSERT_TRUE(pproc::Start("/bin/sleep", {"1"}, "", &client));
+  const std::string mayEnd = dir.path() + "/the client may end";
+  ASSERT_TRUE(pproc::Start("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done", mayEnd}, "", &client));
   const int pid = client.pid;
   const std::string ini = folder + "/Update.ini";
   ASSERT_TRUE(pini::WriteProfileString("Update", "ProcessId", std::to_string(pid).c_str(), ini));
   ASSERT_TRUE(pini::WriteProfileString("Update", "Path", folder.c_str(), ini));
   ASSERT_TRUE(pini::WriteProfileString("Update", "PostExecute", "/bin/sh -c \"echo started > 'the marker'\"", ini));
-  std::thread reaper([&] { pproc::WaitEnding(&client, 10000); });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunTidewell(ini), 0);
-  reaper.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));  // it waited for the client
+  int code = -300;
+  std::thread update([&] { code = RunTidewell(ini); });
+  EXPECT_TRUE(hwgctest::WaitUntil([&] {
+    return Slurp(folder + "/Tidewell.log").find("waiting for process " + std::to_string(pid)) != std::string::npos;
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(folder + "/a.txt")) << "placed while the client ran";
+  std::ofstream{mayEnd};
+  pproc::WaitEnding(&client, testsupport::kWaitMs);
+  update.join();
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(Slurp(folder + "/a.txt"), "new a");
-  EXPECT_TRUE(hwgctest::Eventually([&] { return Slurp(folder + "/the marker") == "started\n"; }));
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return Slurp(folder + "/the marker") == "started\n"; }));
   const std::string log = Slurp(folder + "/Tidewell.log");
   EXPECT_NE(log.find("waiting for process " + std::to_string(pid)), std::string::npos) << log;
   EXPECT_NE(log.find("started /bin/sh"), std::string::npos) << log;
@@ -334,7 +342,7 @@ TEST(HwgcsrvProgram, ServesTheMirrorAndTheDownloadsOnItsPrintedPorts) {
   const std::string local = dir.path() + "/local";
   fs::create_directories(local);
   ASSERT_TRUE(mirror.open(local.c_str(), "127.0.0.1", std::stoi(m[1]), ""));
-  EXPECT_TRUE(hwgctest::Eventually([&] { return mirror.figures().done; }));
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return mirror.figures().done; }));
   EXPECT_EQ(Slurp(local + "/" + Tessera::kStagingFolder + "/korvane/x.exe"), "the program");
   const std::string ftp = "ftp://127.0.0.1:" + std::string(m[2]) + "/korvane/x.exe";
   EXPECT_TRUE(channel::FtpTransfer::FetchSmall(ftp, dir.path() + "/got.exe", 4096));

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "support/BlockIp.h"
 #include "support/OwnDisplay.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
@@ -50,6 +52,7 @@ using e2ewin::FindGameWindow;
 using e2ewin::GrabWindow;
 using e2ewin::IgnoreXError;
 using e2ewin::XTestMouse;
+using testsupport::BlockIp;
 
 
 namespace fs = std::filesystem;
@@ -59,14 +62,6 @@ std::string ReadText(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// An address of this process's own 127.x.y.0/24 block, so that test runs side by side never meet.
-uint32_t BlockIp(int host) {
-  const unsigned pid = unsigned(getpid());
-  int x = int((pid >> 8) & 0xFF), y = int(pid & 0xFF);
-  if (x == 0 && y < 2) x = 200;
-  return pnet::MakeIp(127, x, y, host);
 }
 
 // What the plug-in writes for a room of two, the host first.
@@ -139,13 +134,18 @@ struct Shot {
     return n;
   }
 };
-Shot Picture(Display* dpy, Window win, const std::string& file) {
-  XRaiseWindow(dpy, win);
-  XSync(dpy, False);
-  // The game draws the raised window anew on its next frames.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+// Taken once `ready` holds for it, as the game draws the raised window anew on its next frames; the
+// last one when it does not within a minute.
+Shot Picture(Display* dpy, Window win, const std::string& file, const std::function<bool(const Shot&)>& ready = nullptr) {
   Shot shot;
-  shot.px = GrabWindow(dpy, win, &shot.width, &shot.height);
+  testsupport::WaitUntil(
+      [&] {
+        XRaiseWindow(dpy, win);
+        XSync(dpy, False);
+        shot.px = GrabWindow(dpy, win, &shot.width, &shot.height);
+        return !shot.px.empty() && (!ready || ready(shot));
+      },
+      testsupport::kWaitMs, 100);
   if (!shot.px.empty()) testsupport::WritePng(file, uint32_t(shot.width), uint32_t(shot.height), shot.px.data());
   return shot;
 }
@@ -276,11 +276,14 @@ struct LobbyLaunch : ::testing::Test {
                                              "WS: Receive WSMSG_CHNG_ALLIANCE from == 1 , alliance = 1", waitMs) &&
         testsupport::WaitForTextWhileRunning(procs[1], err[1], "WS: Receive WSMSG_CHNG_ALLIANCE from == 0", waitMs) &&
         testsupport::WaitForTextWhileRunning(procs[0], err[0], "crBeginFrame: used ", waitMs);
-    for (int tries = 0; met && tries < 100 && !(win[0] && win[1]); ++tries) {
-      for (int id = 0; id < 2; ++id)
-        if (!win[id]) win[id] = FindGameWindow(dpy, DefaultRootWindow(dpy), procs[id].pid);
-      if (!(win[0] && win[1])) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (met)
+      testsupport::WaitUntil(
+          [&] {
+            for (int id = 0; id < 2; ++id)
+              if (!win[id]) win[id] = FindGameWindow(dpy, DefaultRootWindow(dpy), procs[id].pid);
+            return win[0] && win[1];
+          },
+          testsupport::kWaitMs, 100);
     return met;
   }
   // Clicks the host's start button (611, 617 to 791, 657 on the room's 1024 x 768 grid) on its
@@ -288,26 +291,24 @@ struct LobbyLaunch : ::testing::Test {
   // input) is given again.
   bool PressStart() {
     bool started = false;
-    for (int tries = 0; win[0] && tries < 10 && !started && pproc::IsRunning(procs[0]); ++tries) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kStartupTimeoutMs);
+    while (win[0] && !started && pproc::IsRunning(procs[0]) && std::chrono::steady_clock::now() < end) {
       mouse.Click(dpy, win[0], 701 * 640 / 1024, 637 * 480 / 768);
-      started = testsupport::WaitForTextWhileRunning(procs[0], err[0], "GS: the room starts with 2 players", 5000);
+      started = testsupport::WaitForTextWhileRunning(procs[0], err[0], "GS: the room starts with 2 players", testsupport::kWaitMs / 4);
     }
     return started;
   }
   // True once the endpoint has a datagram of the type from each game; gives up after the time.
   bool WaitForType(int type, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      bool seen[2] = {false, false};
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        for (const auto& [from, bytes] : record)
-          for (int id = 0; id < 2; ++id) seen[id] = seen[id] || (from.ip == ip[id] && DatagramType(bytes) == type);
-      }
-      if (seen[0] && seen[1]) return true;
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    return testsupport::WaitUntil(
+        [&] {
+          bool seen[2] = {false, false};
+          std::lock_guard<std::mutex> hold(lock);
+          for (const auto& [from, bytes] : record)
+            for (int id = 0; id < 2; ++id) seen[id] = seen[id] || (from.ip == ip[id] && DatagramType(bytes) == type);
+          return seen[0] && seen[1];
+        },
+        timeoutMs, 50);
   }
   // Closes both windows (each game tells the lobby its end) and waits for the programs: their codes.
   void End(int codes[2]) {
@@ -334,8 +335,12 @@ TEST_F(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
   Start({NetGameIni(true, ip[0], ip[1]), NetGameIni(false, ip[0], ip[1])});
   const bool met = MeetInTheRoom();
   // The room fills the 640 x 480 window: its start button stands lettered above the legal strip.
+  const int startL = 611 * 640 / 1024, startT = 617 * 480 / 768, startR = 791 * 640 / 1024, startB = 657 * 480 / 768;
   Shot room;
-  if (win[0]) room = Picture(dpy, win[0], (out / "host_room.png").string());
+  if (win[0])
+    room = Picture(dpy, win[0], (out / "host_room.png").string(), [&](const Shot& s) {
+      return s.CountNear(0, 460, 320, 480, 0x3060C0) > 500 && s.CountNear(startL + 2, startT + 2, startR - 2, startB - 2, 0xD0D0D0) > 5;
+    });
   const bool started = PressStart();
   // Both set up the mission and report it to the lobby.
   const bool running = started && WaitForType(600, 4 * testsupport::kStartupTimeoutMs);
@@ -344,7 +349,7 @@ TEST_F(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
   // Closing the windows ends the game, each program telling the lobby.
   int codes[2];
   End(codes);
-  const bool ended = running && WaitForType(2001, 10000);
+  const bool ended = running && WaitForType(2001, testsupport::kWaitMs);
   stop = true;
   listener.join();
 
@@ -367,7 +372,6 @@ TEST_F(LobbyLaunch, BothGamesMeetInTheRoomStartTheMissionAndReportTheEnd) {
   EXPECT_NE(net[1].find("\nLOBBY: Trying connect to " + pnet::IpText(ip[0]) + "!"), std::string::npos) << net[1];
   ASSERT_EQ(room.width, 640);
   ASSERT_EQ(room.height, 480);
-  const int startL = 611 * 640 / 1024, startT = 617 * 480 / 768, startR = 791 * 640 / 1024, startB = 657 * 480 / 768;
   EXPECT_EQ(room.CountNear(startL, startT, startR, startB, 0x3060C0), 0) << "the legal strip under the start button";
   EXPECT_GT(room.CountNear(startL + 2, startT + 2, startR - 2, startB - 2, 0xD0D0D0), 5) << "no text on the start button";
   EXPECT_GT(room.CountNear(0, 460, 320, 480, 0x3060C0), 500) << "no legal strip at the foot";
@@ -416,10 +420,17 @@ TEST_F(LobbyLaunch, TheRoomShowsTheLobbysLogosAndIslandsAndTheMissionGetsTheLogo
   const bool met = MeetInTheRoom();
   // The guest's island reaches the host before the pictures.
   const bool islands =
-      met && testsupport::WaitForTextWhileRunning(procs[0], err[0], "NNN Change island for player == 1", 30000);
+      met && testsupport::WaitForTextWhileRunning(procs[0], err[0], "NNN Change island for player == 1");
+  // Every room shows both lobby logos in the rows' logo column (x 420-456 of the 1024 grid), Anna's
+  // in the first row, Bert's in the second.
+  const int l = 420 * 640 / 1024, r = 456 * 640 / 1024;
+  auto row = [](int p) { return (114 + 38 * p) * 480 / 768; };
   Shot shots[2];
   for (int id = 0; id < 2; ++id)
-    if (win[id]) shots[id] = Picture(dpy, win[id], (out / (id == 0 ? "host_room.png" : "guest_room.png")).string());
+    if (win[id])
+      shots[id] = Picture(dpy, win[id], (out / (id == 0 ? "host_room.png" : "guest_room.png")).string(), [&](const Shot& s) {
+        return s.CountNear(l, row(0), r, row(0) + 20, 0xE020E0) > 100 && s.CountNear(l, row(1), r, row(1) + 20, 0x20E0E0) > 100;
+      });
   const bool started = PressStart();
   const bool running = started && WaitForType(600, 4 * testsupport::kStartupTimeoutMs);
   // What the mission took for its players' logos, before the programs end. A player's number in
@@ -438,13 +449,9 @@ TEST_F(LobbyLaunch, TheRoomShowsTheLobbysLogosAndIslandsAndTheMissionGetsTheLogo
   // At its start the host's room lists Anna on "East bay" (2) and Bert on "West hill" (3).
   EXPECT_NE(net[0].find("\n WS check: Player 0 has island 2 alliance == 0"), std::string::npos) << net[0];
   EXPECT_NE(net[0].find("\n WS check: Player 1 has island 3 alliance == 1"), std::string::npos) << net[0];
-  // Every room shows both lobby logos in the rows' logo column (x 420-456 of the 1024 grid), Anna's
-  // in the first row, Bert's in the second.
   for (int id = 0; id < 2; ++id) {
     SCOPED_TRACE(id == 0 ? "host" : "guest");
     ASSERT_EQ(shots[id].width, 640);
-    const int l = 420 * 640 / 1024, r = 456 * 640 / 1024;
-    auto row = [](int p) { return (114 + 38 * p) * 480 / 768; };
     EXPECT_GT(shots[id].CountNear(l, row(0), r, row(0) + 20, 0xE020E0), 100);
     EXPECT_GT(shots[id].CountNear(l, row(1), r, row(1) + 20, 0x20E0E0), 100);
     EXPECT_EQ(shots[id].CountNear(l, row(0), r, row(2), 0xC03030), 0) << "a default logo in the rows";

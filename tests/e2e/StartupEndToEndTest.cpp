@@ -384,12 +384,13 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
     XChangeKeyboardMapping(dpy, maxCode, 1, &eacute, 1);
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Other runs' windows on the same display may take the focus while they start: the focus is
-    // set again before every key, and a sequence that went elsewhere is typed again.
+    // The game takes the new mapping, and the focus, once its event loop gets to them: a sequence
+    // that came before either is typed again, until the codes come in order or the time is over.
     const std::pair<KeySym, KeySym> keys[] = {
         {XK_eacute, NoSymbol}, {XK_BackSpace, NoSymbol}, {XK_g, XK_Control_L}, {XK_Return, NoSymbol},
         {XK_Escape, NoSymbol}};
-    for (int tries = 0; tries < 3 && !typed; ++tries) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kStartupTimeoutMs);
+    while (!typed && pproc::IsRunning(proc_) && std::chrono::steady_clock::now() < end) {
       attempt = Stderr().size();
       for (const auto& [key, modifier] : keys) {
         XRaiseWindow(dpy, win);
@@ -397,8 +398,7 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
         XSync(dpy, False);
         xtest.Tap(dpy, key, modifier);
       }
-      for (int waited = 0; waited < 2000 && !(typed = inOrder(attempt)); waited += 100)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      typed = testsupport::WaitUntil([&] { return inOrder(attempt); }, testsupport::kWaitMs / 4, 50);
     }
     KeySym none = NoSymbol;
     XChangeKeyboardMapping(dpy, maxCode, 1, &none, 1);
@@ -522,43 +522,46 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   bool logo = false;
   const std::string out = testsupport::TestOutputDir("screens");
   // The logo's middle: the quad from (0.5 W, 0.3 H), 0.35 W wide and a quarter of that tall.
-  for (int tries = 0; win && tries < 100 && !logo; ++tries) {
-    XRaiseWindow(dpy, win);
-    XSync(dpy, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    shot = GrabWindow(dpy, win, &width, &height);
-    if (shot.empty()) continue;
-    const int lx = width / 2 + width * 35 / 200, ly = height * 3 / 10 + width * 35 / 800;
-    logo = LogoColour(shot[size_t(ly) * size_t(width) + size_t(lx)]);
-  }
+  logo = win && testsupport::WaitUntil(
+                    [&] {
+                      XRaiseWindow(dpy, win);
+                      XSync(dpy, False);
+                      shot = GrabWindow(dpy, win, &width, &height);
+                      if (shot.empty()) return false;
+                      const int lx = width / 2 + width * 35 / 200, ly = height * 3 / 10 + width * 35 / 800;
+                      return LogoColour(shot[size_t(ly) * size_t(width) + size_t(lx)]);
+                    },
+                    testsupport::kWaitMs, 100);
   if (!shot.empty()) testsupport::WritePng(out + "/korvc_main_menu.png", uint32_t(width), uint32_t(height), shot.data());
   bool loaded = false, drawn = false, hud = false;
   if (logo) {
     // "Single player" (item 70, 90, 300 x 56), then the scenario list's first entry, "demo" (the
-    // list at 450, 140 on the page). A click the menu misses while it settles is repeated until the
-    // mission starts loading.
+    // list at 450, 140 on the page, beside the main menu, whose button stays where it is). A click the
+    // menu misses while it settles is repeated until the mission starts loading.
     bool starting = false;
-    for (int tries = 0; tries < 10 && !starting && pproc::IsRunning(proc_); ++tries) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kStartupTimeoutMs);
+    while (!starting && pproc::IsRunning(proc_) && std::chrono::steady_clock::now() < end) {
       mouse.Click(dpy, win, MenuX(220, width), MenuY(118, height));
       std::this_thread::sleep_for(std::chrono::milliseconds(700));
       mouse.Click(dpy, win, MenuX(560, width), MenuY(140, height) + 10);
-      starting = testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: ", 3000);
+      starting = testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: ", testsupport::kWaitMs / 4);
     }
     loaded = starting &&
              testsupport::WaitForTextWhileRunning(proc_, err, "LoadMission: end", 4 * testsupport::kStartupTimeoutMs);
     // Frames of the mission: the terrain drawn over the whole view, the HUD's bar at the bottom.
-    // A loaded machine can take long over the first frames: up to 90 seconds.
-    for (int tries = 0; loaded && tries < 450 && !drawn; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      XRaiseWindow(dpy, win);
-      XSync(dpy, False);
-      shot = GrabWindow(dpy, win, &width, &height);
-      if (shot.empty()) continue;
-      int lit = 0;
-      for (int y = height / 4; y < height * 3 / 4; y += 16)
-        for (int x = 0; x < width; x += 16) lit += (shot[size_t(y) * size_t(width) + size_t(x)] & 0xffffff) != 0;
-      drawn = lit > (width / 16) * (height / 32) * 9 / 10;
-    }
+    // A loaded machine can take long over the first frames.
+    drawn = loaded && testsupport::WaitUntil(
+                          [&] {
+                            XRaiseWindow(dpy, win);
+                            XSync(dpy, False);
+                            shot = GrabWindow(dpy, win, &width, &height);
+                            if (shot.empty()) return false;
+                            int lit = 0;
+                            for (int y = height / 4; y < height * 3 / 4; y += 16)
+                              for (int x = 0; x < width; x += 16) lit += (shot[size_t(y) * size_t(width) + size_t(x)] & 0xffffff) != 0;
+                            return lit > (width / 16) * (height / 32) * 9 / 10;
+                          },
+                          testsupport::kStartupTimeoutMs, 200);
     // The HUD's bottom bar once the briefing has given the screen back: the bright top edge of its
     // left piece (0x60B0C8 in the demo skin) 32 rows above the bottom.
     auto barEdge = [&] {
@@ -567,21 +570,26 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
              std::abs(int(p & 0xff) - 0xC8) < 24;
     };
     XTest keys;
-    for (int tries = 0; drawn && tries < 300 && !(hud = barEdge()) && pproc::IsRunning(proc_); ++tries) {
-      // Alt+B ends the briefing (which holds the HUD back); pressed again now and then, in case
-      // the briefing was not up yet to take it.
-      if (keys.fakeKey && tries % 25 == 0) {
-        XRaiseWindow(dpy, win);
-        XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-        XSync(dpy, False);
-        keys.Tap(dpy, XK_b, XK_Alt_L);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      XRaiseWindow(dpy, win);
-      XSync(dpy, False);
-      std::vector<uint32_t> next = GrabWindow(dpy, win, &width, &height);
-      if (!next.empty()) shot.swap(next);
-    }
+    int tries = 0;
+    hud = drawn && testsupport::WaitUntil(
+                       [&] {
+                         if (barEdge() || !pproc::IsRunning(proc_)) return true;
+                         // Alt+B ends the briefing (which holds the HUD back); pressed again now and
+                         // then, in case the briefing was not up yet to take it.
+                         if (keys.fakeKey && tries++ % 25 == 0) {
+                           XRaiseWindow(dpy, win);
+                           XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+                           XSync(dpy, False);
+                           keys.Tap(dpy, XK_b, XK_Alt_L);
+                         }
+                         XRaiseWindow(dpy, win);
+                         XSync(dpy, False);
+                         std::vector<uint32_t> next = GrabWindow(dpy, win, &width, &height);
+                         if (!next.empty()) shot.swap(next);
+                         return false;
+                       },
+                       testsupport::kWaitMs * 2, 200) &&
+          barEdge();
     if (!shot.empty()) testsupport::WritePng(out + "/korvc_ingame_m1.png", uint32_t(width), uint32_t(height), shot.data());
   }
   // Closing the window ends the program.

@@ -1,6 +1,7 @@
 #include "ChannelFixture.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "SeedMaker.h"
@@ -30,14 +31,26 @@ int MemberFlags(ChatClient& client, const std::string& name) {
 }
 
 bool SeesText(ChatClient& client, const std::string& text) {
-  return Eventually([&] { return client.getChat(false).str().find(text) != std::string::npos; });
+  return WaitUntil([&] { return client.getChat(false).str().find(text) != std::string::npos; });
 }
 
 void Channel::SetUp() {
   dir = std::make_unique<testsupport::TempProgramDir>();
   ServerSeed seed;
   std::string error;
-  ASSERT_TRUE(seed.load(MakeDemoSeed(dir->path()), &error)) << error;
+  const std::string seedPath = MakeDemoSeed(dir->path());
+  if (!seedUpdates) {
+    std::ifstream in(seedPath);
+    std::string text, line;
+    bool update = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') update = line.rfind("[Update ", 0) == 0;
+      if (!update) text += line + "\n";
+    }
+    in.close();
+    std::ofstream(seedPath, std::ios::trunc) << text;
+  }
+  ASSERT_TRUE(seed.load(seedPath, &error)) << error;
   server = std::make_unique<ChannelServer>(seed);
   logPath = dir->path() + "/requests.log";
   ASSERT_TRUE(server->openLog(logPath));
@@ -68,6 +81,29 @@ std::string Channel::log() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string Channel::logAfter(const std::string& user) const {
+  std::string text;
+  WaitUntil([&] {
+    text = log();
+    // "chat 3" or "meta 1": whether it logged in as the user and has not ended since.
+    std::map<std::string, bool> open;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t space = line.find(' '), end = line.find(' ', space + 1);
+      if (space == std::string::npos || end == std::string::npos) continue;
+      const std::string service = line.substr(0, space), rest = line.substr(end + 1);
+      if (service != "chat" && service != "meta") continue;
+      const std::string connection = line.substr(0, end);
+      if (rest.rfind("Login " + user + ":", 0) == 0) open[connection] = true;
+      if (rest == "disconnected" && open.count(connection)) open[connection] = false;
+    }
+    for (const auto& [connection, stillOpen] : open)
+      if (stillOpen) return false;
+    return true;
+  }, testsupport::kWaitMs, 20);
+  return text;
 }
 
 }  // namespace hwgctest

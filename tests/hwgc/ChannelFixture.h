@@ -12,12 +12,12 @@
 #include "ChannelServer.h"
 #include "platform/hwgc/ChatClient.h"
 #include "platform/hwgc/MetaClient.h"
-#include "support/Eventually.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace hwgctest {
 
-using testsupport::Eventually;
+using testsupport::WaitUntil;
 
 // The password of a demo user, from data-src/channel/demo-logins.txt.
 std::string DemoPassword(const std::string& user);
@@ -38,10 +38,17 @@ class Channel : public ::testing::Test {
   // A meta client logged in with the chat client's user key.
   std::unique_ptr<MetaClient> metaFor(ChatClient& chat);
   std::string log() const;
+  // The log once every chat and meta connection that logged in as the user has ended: all that the
+  // user's program asked for before it ended is in it.
+  std::string logAfter(const std::string& user) const;
 
   std::unique_ptr<testsupport::TempProgramDir> dir;
   std::unique_ptr<ChannelServer> server;
   std::string logPath;
+  // Whether the server offers the demo seed's updates (set before SetUp). A client's lobby checks for
+  // one a few seconds after it shows and answers with boxes and a download dialog, which would come
+  // in the middle of a script that tests something else.
+  bool seedUpdates = true;
 };
 
 }  // namespace hwgctest

@@ -49,7 +49,7 @@ TEST_F(Channel, RefusedLoginsLeaveTheClientConnectedAndNotLoggedIn) {
 
 TEST_F(Channel, UsersInARoomSeeEachOtherAndEachOthersLines) {
   auto alice = chatAs("alice"), bob = chatAs("bob"), carol = chatAs("carol", 1);
-  ASSERT_TRUE(Eventually([&] { return MemberFlags(*alice, "bob") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "bob") >= 0; }));
   EXPECT_TRUE(alice->membersChanged().signaled());
   EXPECT_EQ(MemberFlags(*alice, "bob"), int(hwgc::kMemberRegistered));
   EXPECT_EQ(MemberFlags(*alice, "alice"), int(hwgc::kMemberRegistered | hwgc::kMemberStaff | hwgc::kMemberOperator));
@@ -79,7 +79,7 @@ TEST_F(Channel, UsersInARoomSeeEachOtherAndEachOthersLines) {
 
 TEST_F(Channel, CreatedRoomsHoldTheirMakerAreListedAndGoWhenEmpty) {
   auto alice = chatAs("alice"), bob = chatAs("bob");
-  ASSERT_TRUE(Eventually([&] { return MemberFlags(*bob, "alice") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return MemberFlags(*bob, "alice") >= 0; }));
   const int room = alice->createRoom(0, "alice's Room");
   ASSERT_GT(room, 2);
   {
@@ -87,7 +87,7 @@ TEST_F(Channel, CreatedRoomsHoldTheirMakerAreListedAndGoWhenEmpty) {
     ASSERT_EQ(alice->members().size(), 1u);
     EXPECT_EQ(alice->members()[0].name, "alice");
   }
-  EXPECT_TRUE(Eventually([&] { return MemberFlags(*bob, "alice") < 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return MemberFlags(*bob, "alice") < 0; }));
 
   ASSERT_TRUE(bob->getRooms());
   ASSERT_EQ(bob->rooms().size(), 3u);
@@ -97,7 +97,7 @@ TEST_F(Channel, CreatedRoomsHoldTheirMakerAreListedAndGoWhenEmpty) {
   EXPECT_EQ(bob->rooms()[2].name, "alice's Room");
 
   ASSERT_TRUE(bob->joinRoom(room));
-  EXPECT_TRUE(Eventually([&] { return MemberFlags(*alice, "bob") >= 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "bob") >= 0; }));
   ASSERT_TRUE(alice->leaveRoom());
   ASSERT_TRUE(bob->joinRoom(1));
   ASSERT_TRUE(bob->getRooms());
@@ -133,7 +133,7 @@ TEST_F(Channel, OperatorCommandsAreRefusedToOthers) {
   }
   EXPECT_TRUE(carol->isConnected());
   // carol's arrival reaches alice's member list in its own time.
-  EXPECT_TRUE(Eventually([&] { return MemberFlags(*alice, "carol") == int(hwgc::kMemberRegistered); }))
+  EXPECT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "carol") == int(hwgc::kMemberRegistered); }))
       << MemberFlags(*alice, "carol");
 
   // alice is one: mute, op, push and disconnect take effect.
@@ -141,14 +141,14 @@ TEST_F(Channel, OperatorCommandsAreRefusedToOthers) {
   EXPECT_FALSE(carol->sendChat("anyone?"));
   EXPECT_TRUE(SeesText(*carol, "You are muted."));
   ASSERT_TRUE(alice->sendChat("/op 'bob'"));
-  EXPECT_TRUE(Eventually([&] { return MemberFlags(*carol, "bob") == int(hwgc::kMemberRegistered | hwgc::kMemberOperator); }));
+  EXPECT_TRUE(WaitUntil([&] { return MemberFlags(*carol, "bob") == int(hwgc::kMemberRegistered | hwgc::kMemberOperator); }));
   EXPECT_TRUE(bob->sendChat("/mute 'carol'"));  // bob may now, and lets carol speak
   EXPECT_TRUE(carol->sendChat("thanks"));
   ASSERT_TRUE(alice->sendChat("/push 'carol'"));
   EXPECT_TRUE(SeesText(*carol, "alice pushed you into Lobby."));
-  EXPECT_TRUE(Eventually([&] { return MemberFlags(*alice, "carol") < 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "carol") < 0; }));
   ASSERT_TRUE(alice->sendChat("/disconnect 'carol'"));
-  EXPECT_TRUE(Eventually([&] { return !carol->isConnected(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !carol->isConnected(); }));
   EXPECT_FALSE(carol->isLoggedIn());
   EXPECT_FALSE(alice->sendChat("/disconnect 'alice'"));  // not on oneself
 }
@@ -188,9 +188,9 @@ TEST_F(Channel, CommandsAnswerInTheRoomOrToTheUserAlone) {
 
   // Away is the list's overlay; a friend is marked in the friend's list of its maker only.
   ASSERT_TRUE(alice->sendChat("/away"));
-  EXPECT_TRUE(Eventually([&] { return (MemberFlags(*bob, "alice") & int(hwgc::kMemberAway)) != 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return (MemberFlags(*bob, "alice") & int(hwgc::kMemberAway)) != 0; }));
   ASSERT_TRUE(alice->sendChat("/friend 'bob'"));
-  EXPECT_TRUE(Eventually([&] { return (MemberFlags(*alice, "bob") & int(hwgc::kMemberFriend)) != 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return (MemberFlags(*alice, "bob") & int(hwgc::kMemberFriend)) != 0; }));
   EXPECT_EQ(MemberFlags(*bob, "alice") & int(hwgc::kMemberFriend), 0);
   ASSERT_TRUE(alice->sendChat("/friend"));
   EXPECT_TRUE(SeesText(*alice, "Your friends: bob."));
@@ -207,7 +207,7 @@ TEST_F(Channel, CommandsAnswerInTheRoomOrToTheUserAlone) {
 
 TEST_F(Channel, ALaterLoginOfTheSameUserEndsTheEarlierOne) {
   auto first = chatAs("bob"), second = chatAs("bob");
-  EXPECT_TRUE(Eventually([&] { return !first->isConnected(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !first->isConnected(); }));
   EXPECT_TRUE(second->isLoggedIn());
   EXPECT_NE(first->userKey(), second->userKey());
 }
@@ -216,7 +216,7 @@ TEST_F(Channel, TheServerGoingAwayClearsConnected) {
   auto alice = chatAs("alice");
   ASSERT_TRUE(alice->isConnected());
   server->stop();
-  EXPECT_TRUE(Eventually([&] { return !alice->isConnected(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !alice->isConnected(); }));
   EXPECT_FALSE(alice->isLoggedIn());
   EXPECT_TRUE(alice->userKey().empty());
   EXPECT_FALSE(alice->sendChat("anyone?"));  // at once: nobody to wait for

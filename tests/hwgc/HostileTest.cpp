@@ -139,7 +139,7 @@ TEST_F(Channel, AClientThatSendsTooMuchIsDroppedAlone) {
   // A chat line past the typed cap: the reader refuses it before it allocates a byte.
   const Bytes frame = Frame(hwgc::kChatSay, Payload().u32(1).text(std::string(hwgc::kMaxTyped + 1, 'x')).b);
   ASSERT_EQ(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
-  timeval t{10, 0};
+  timeval t{testsupport::kWaitMs / 1000, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
   char c;
   EXPECT_EQ(::recv(fd, &c, 1, 0), 0);  // closed by the server
@@ -196,13 +196,13 @@ TEST(FakeServer, AnswersPastTheCapsFailTheCallAndNeverHang) {
       std::vector<MetaServer::Game> games;
       EXPECT_FALSE(meta.login("key") && meta.getGames(games));
       EXPECT_TRUE(games.empty());
-      EXPECT_TRUE(Eventually([&] { return !meta.isConnected(); }));
+      EXPECT_TRUE(WaitUntil([&] { return !meta.isConnected(); }));
       EXPECT_FALSE(meta.isLoggedIn());
     } else {
       ChatClient chat;
       ASSERT_TRUE(chat.open("127.0.0.1", fake.port()));
       EXPECT_FALSE(chat.login("alice", "pw") && chat.getRooms());
-      EXPECT_TRUE(Eventually([&] { return !chat.isConnected(); }));
+      EXPECT_TRUE(WaitUntil([&] { return !chat.isConnected(); }));
       EXPECT_FALSE(chat.isLoggedIn());
       std::lock_guard<Tessera::Client> hold(chat);
       EXPECT_TRUE(chat.members().empty());

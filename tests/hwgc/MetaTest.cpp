@@ -77,7 +77,7 @@ TEST_F(Channel, AUserKeyEndsWithItsUsersChatSession) {
   ASSERT_FALSE(carolKey.empty());
   const size_t before = disconnects();
   carol->close();
-  ASSERT_TRUE(Eventually([&] { return disconnects() > before; }, 60000)) << log();
+  ASSERT_TRUE(WaitUntil([&] { return disconnects() > before; })) << log();
   EXPECT_FALSE(meta.login(carolKey.c_str()));
 
   auto chat = chatAs("bob", 0);
@@ -150,7 +150,7 @@ TEST_F(Channel, ARegisteredGameShowsTheAddressTheServerSawAndGoesWithItsHost) {
   ASSERT_TRUE(aliceMeta->removeGame());
   EXPECT_FALSE(aliceMeta->removeGame());
   bobMeta->close();  // the host is gone: so is its game
-  EXPECT_TRUE(Eventually([&] { return aliceMeta->getGames(games) && games.size() == 2u; }));
+  EXPECT_TRUE(WaitUntil([&] { return aliceMeta->getGames(games) && games.size() == 2u; }));
   EXPECT_EQ(Find(games, "bob's Game"), nullptr);
 }
 
@@ -178,7 +178,7 @@ TEST_F(Channel, NewsNeedsRightBitZeroAndReachesEveryone) {
   const char* news = "<B>Tournament</B> tonight\n<COLOR;0000ff>Sign up in the Lobby</COLOR>";
   ASSERT_TRUE(aliceMeta->sendMOTD(news));
   EXPECT_EQ(aliceMeta->news(), news);
-  EXPECT_TRUE(Eventually([&] { return bobMeta->news() == news; }));
+  EXPECT_TRUE(WaitUntil([&] { return bobMeta->news() == news; }));
   auto carol = chatAs("carol", 0);
   EXPECT_EQ(metaFor(*carol)->news(), news);  // and whoever logs in later
   EXPECT_FALSE(aliceMeta->sendMOTD(std::string(hwgc::kMaxNews + 1, 'n').c_str()));

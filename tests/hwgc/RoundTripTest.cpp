@@ -62,7 +62,7 @@ TEST_F(Channel, RoundTripOfTwoUsersIsWrittenDown) {
   out += Format("bob logs in: %s, name \"%s\"\n", bob->isLoggedIn() ? "logged in" : "refused", bob->userName().c_str());
   ASSERT_TRUE(alice->joinRoom(2));
   ASSERT_TRUE(bob->joinRoom(2));
-  ASSERT_TRUE(Eventually([&] { return MemberFlags(*alice, "bob") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "bob") >= 0; }));
   out += "\nBoth join room 2. Members alice sees:\n" + Members(*alice);
   out += "Members bob sees:\n" + Members(*bob);
 
@@ -81,9 +81,9 @@ TEST_F(Channel, RoundTripOfTwoUsersIsWrittenDown) {
   out += Format("\nalice creates \"alice's Room\": room %d. The rooms bob lists:\n", room);
   for (const ChatClient::Room& r : bob->rooms()) out += Format("    %d %s\n", r.id, r.name.c_str());
   ASSERT_TRUE(bob->joinRoom(room));
-  ASSERT_TRUE(Eventually([&] { return MemberFlags(*alice, "bob") >= 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "bob") >= 0; }));
   ASSERT_TRUE(bob->sendChat("/away"));
-  ASSERT_TRUE(Eventually([&] { return (MemberFlags(*alice, "bob") & int(hwgc::kMemberAway)) != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return (MemberFlags(*alice, "bob") & int(hwgc::kMemberAway)) != 0; }));
   out += "bob follows and goes away. Members alice sees:\n" + Members(*alice);
 
   auto aliceMeta = metaFor(*alice), bobMeta = metaFor(*bob);
@@ -104,7 +104,7 @@ TEST_F(Channel, RoundTripOfTwoUsersIsWrittenDown) {
                   g.players, g.maxPlayers);
   out += "The news text:\n" + Indented(aliceMeta->news().str() + "\n");
   ASSERT_TRUE(aliceMeta->sendMOTD("<B>News:</B> bob hosts a game."));
-  ASSERT_TRUE(Eventually([&] { return bobMeta->news() == "<B>News:</B> bob hosts a game."; }));
+  ASSERT_TRUE(WaitUntil([&] { return bobMeta->news() == "<B>News:</B> bob hosts a game."; }));
   out += "alice publishes news; bob's news text now:\n" + Indented(bobMeta->news().str() + "\n");
   Tessera::String address;
   ASSERT_TRUE(bobMeta->getAddress(address));

@@ -65,7 +65,7 @@ TEST(ServerProgram, PrintsItsPortsAndReadyThenServesUntilSigterm) {
   const pproc::Ending end = pproc::WaitEnding(&proc, testsupport::kEndTimeoutMs);
   EXPECT_EQ(end.how, pproc::Ending::How::Exited);
   EXPECT_EQ(end.code, 0);
-  EXPECT_TRUE(Eventually([&] { return !chat.isConnected(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !chat.isConnected(); }));
 }
 
 TEST(ServerProgram, APortInUseEndsItAtOnceNamingThePort) {

@@ -39,7 +39,7 @@ TEST_F(Channel, AMemberWhoReadsNothingIsDroppedAloneWhileTheRoomTalksOn) {
     const std::vector<uint8_t> frame = Frame(*m);
     ASSERT_EQ(::send(bob, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
   }
-  ASSERT_TRUE(Eventually([&] { return MemberFlags(*alice, "bob") >= 0; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return MemberFlags(*alice, "bob") >= 0; }));
 
   // Each line goes to bob too and piles up for him; alice's calls are answered all the same (a
   // call gives up after hwgc::kAnswerTimeoutMs), until the server has ended bob's connection.

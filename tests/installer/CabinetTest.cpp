@@ -14,6 +14,7 @@
 #include "platform/cab/Cabinet.h"
 #include "platform/process/Process.h"
 #include "support/CorruptInput.h"
+#include "support/WaitUntil.h"
 
 using namespace insttest;
 
@@ -106,7 +107,7 @@ TEST(MkcabTool, CommandLine) {
   ASSERT_TRUE(pproc::Start(MKCAB, {d + "/t.cab", "--mszip", "--folder", "--time", "1999-12-31 23:59:58", "--attr", "0x21",
                                    d + "/one.txt", "--folder", "renamed=" + d + "/two.txt"},
                            "", &p));
-  ASSERT_EQ(pproc::Wait(&p, 30000), 0);
+  ASSERT_EQ(pproc::Wait(&p, testsupport::kWaitMs), 0);
   pcab::Cabinet cab;
   ASSERT_TRUE(cab.Open(d + "/t.cab", 0, std::filesystem::file_size(d + "/t.cab")));
   ASSERT_EQ(cab.Files().size(), 2u);

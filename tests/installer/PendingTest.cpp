@@ -18,6 +18,7 @@
 #include "installer/InstallerState.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "support/ProcessWait.h"
 
 using namespace insttest;
 using preg::Root;
@@ -32,7 +33,7 @@ class PendingTest : public InstallerTest {
   void TearDown() override {
     if (running_.pid > 0) {
       kill(running_.pid, SIGKILL);
-      pproc::Wait(&running_, 5000);
+      pproc::Wait(&running_, testsupport::kEndTimeoutMs);
     }
     InstallerTest::TearDown();
   }
@@ -51,7 +52,7 @@ struct PumpingUi : installer::ScriptedUi {
 int RunStub(const std::vector<std::string>& args) {
   pproc::Process p;
   if (!pproc::Start(STUB, args, "", &p)) return -1;
-  return pproc::Wait(&p, 60000);
+  return pproc::Wait(&p, testsupport::kWaitMs);
 }
 
 TEST_F(PendingTest, RunningProgramReplacedAtOnce) {
@@ -128,7 +129,7 @@ TEST_F(PendingTest, TargetThatCannotBeReplacedNowWaitsForTheNextLogin) {
   preg::SetRegistryDir(root_ + "/registry");  // read the file the other process wrote
   EXPECT_FALSE(preg::GetValue(Root::LocalMachine, kSessionManager, kPendingRenames, &type, &data));
   EXPECT_TRUE(preg::ValueNames(Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce").empty());
-  for (int i = 0; i < 1200 && ReadText(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !ReadText(marker).empty(); }));
   EXPECT_EQ(ReadText(marker), "started\n");
   // RunOnce programs start once.
   EXPECT_EQ(RunStub({"--apply-pending"}), 0);

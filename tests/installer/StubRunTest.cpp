@@ -32,7 +32,6 @@ bool WxReady();
 
 namespace stubtest {
 
-constexpr int kRunMs = 90000;
 
 std::string OutputDir() {
   const std::string dir = testsupport::TestOutputDir("installer");
@@ -54,7 +53,7 @@ class StubRunTest : public InstallerTest {
   void TearDown() override {
     if (running_.pid > 0) {
       kill(running_.pid, SIGKILL);
-      pproc::Wait(&running_, 5000);
+      pproc::Wait(&running_, testsupport::kEndTimeoutMs);
     }
     display_.reset();
     InstallerTest::TearDown();
@@ -75,10 +74,10 @@ class StubRunTest : public InstallerTest {
   }
   int Run(const std::string& stub, const std::string& script) {
     run_.program = stub;
-    run_.script = "timeout 30000\n" + script;
+    run_.script = script.empty() ? testsupport::kNoSteps : script;
     run_.env = {"LANG=C", "LC_ALL=C"};
     if (!testsupport::StartUiRun(*display_, &run_, &process_)) return -100;
-    return testsupport::WaitOrKill(&process_, kRunMs);
+    return testsupport::WaitOrKill(&process_, testsupport::kUiRunMs);
   }
   std::string Transcript() const { return testsupport::ReadTranscript(run_); }
   std::string Output() const { return testsupport::ReadOutput(run_); }
@@ -148,7 +147,9 @@ TEST_F(StubRunTest, EndsBeforeTheCopy) {
 TEST_F(StubRunTest, InstallsThenFindsEverythingCurrent) {
   const std::string stub =
       MakeStub(kInf, {FileFrom("hwgchan", INST_SLEEPER), File("lib.so", "library"), File("readme.txt", "text")});
-  ASSERT_EQ(Run(stub, "shot options.png\ncommand 1033\nshot about.png\ntext 1034\ncommand 2\ncommand 1\n"), 0) << Output();
+  // The picture once the Install button's face is drawn.
+  ASSERT_EQ(Run(stub, "wait-pixel 1 3 3 003399\nshot options.png\ncommand 1033\nshot about.png\ntext 1034\ncommand 2\ncommand 1\n"), 0)
+      << Output();
   EXPECT_TRUE(Shows(8)) << Transcript();
   EXPECT_EQ(ReadText(dest_ + "/lib.so"), "library");
   EXPECT_EQ(ReadText(dest_ + "/readme.txt"), "text");
@@ -244,7 +245,7 @@ TEST_F(StubRunTest, ProgramInUseReplacedWithoutRestart) {
   EXPECT_FALSE(fs::exists(target + ".hw"));
   EXPECT_FALSE(fs::exists(run_.work + "/home/.config/autostart/korvane-stub-pending.desktop"));
   kill(running_.pid, SIGKILL);
-  pproc::Wait(&running_, 5000);
+  pproc::Wait(&running_, testsupport::kEndTimeoutMs);
   running_ = pproc::Process();
 }
 

@@ -13,13 +13,11 @@
 #include "platform/tessera/Client.h"
 #include "platform/tessera/Server.h"
 #include "platform/tessera/Socket.h"
-#include "support/Eventually.h"
+#include "support/WaitUntil.h"
 
 namespace lobbytest {
 
-constexpr int kShortWaitMs = 3000;
-
-using testsupport::Eventually;
+using testsupport::WaitUntil;
 
 inline Tessera::Socket* Tcp() { return Tessera::Socket::create(Tessera::ClassKey(lobby::kSetupSocketKey)); }
 
@@ -41,7 +39,7 @@ inline lobby::LobbyRoomSettings SkirmishRoom() {
 // A client that keeps the lines of its trace.
 class TracedClient : public lobby::LobbySetupClient {
  public:
-  TracedClient() : lobby::LobbySetupClient(kShortWaitMs) {
+  TracedClient() : lobby::LobbySetupClient(testsupport::kWaitMs) {
     setTrace([this](const std::string& line) {
       std::lock_guard<std::mutex> hold(mutex_);
       lines_.push_back(line);

@@ -48,7 +48,7 @@ TEST(RoomLog, HostAndTwoGuestsPlayARoomToItsStart) {
   };
   std::vector<Player> players;
   auto join = [&](const std::string& name, int32_t id, const std::string& password) {
-    auto client = std::make_unique<LobbySetupClient>(kShortWaitMs);
+    auto client = std::make_unique<LobbySetupClient>(testsupport::kWaitMs);
     client->setTrace(log.tap(name));
     log.note(name + " joins with password \"" + password + "\"");
     EXPECT_TRUE(client->connect("127.0.0.1", server.port()));
@@ -57,7 +57,7 @@ TEST(RoomLog, HostAndTwoGuestsPlayARoomToItsStart) {
     return in;
   };
   auto sees = [&](size_t count) {
-    return Eventually([&] {
+    return WaitUntil([&] {
       for (Player& p : players) {
         if (!p.client->connected() || !p.client->loggedIn()) continue;
         std::lock_guard<LobbySetupClient> hold(*p.client);
@@ -73,7 +73,7 @@ TEST(RoomLog, HostAndTwoGuestsPlayARoomToItsStart) {
   ASSERT_TRUE(sees(3));
   EXPECT_FALSE(join("mallory", 666, "PW"));
   players.back().client->close();
-  ASSERT_TRUE(Eventually([&] { return server.clientCount() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 3; }));
   ASSERT_TRUE(join("dave", 400, "pw"));
   ASSERT_TRUE(sees(4));
 
@@ -81,19 +81,19 @@ TEST(RoomLog, HostAndTwoGuestsPlayARoomToItsStart) {
   players[1].client->setTeam(1);
   players[1].client->setIsland(3);
   players[2].client->setIsland(1);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard<LobbySetupClient> hold(*players[0].client);
     const auto& list = players[0].client->players();
     return list.size() == 4 && list[1].team == 1 && list[1].island == 3 && list[2].island == 1;
   }));
   log.note("alice kicks dave");
   players[0].client->kick(400);
-  ASSERT_TRUE(Eventually([&] { return !players[4].client->connected(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !players[4].client->connected(); }));
   ASSERT_TRUE(sees(3));
 
   log.note("alice starts");
   players[0].client->start();
-  for (int i : {0, 1, 2}) EXPECT_TRUE(Eventually([&] { return players[i].client->startEvent().signaled(); }));
+  for (int i : {0, 1, 2}) EXPECT_TRUE(WaitUntil([&] { return players[i].client->startEvent().signaled(); }));
 
   // Each player's netgame.ini from what its own client received: only the host's is the creator's.
   std::vector<std::string> files;

@@ -1,5 +1,5 @@
 // The game-setup protocol on loopback: a room's server and its clients in one process, with real
-// sockets and short waits.
+// sockets.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,8 +14,25 @@ namespace {
 struct Room : ::testing::Test {
   LobbySetupServer server;
   std::vector<std::unique_ptr<TracedClient>> clients;
+  std::mutex traceLock;
+  std::vector<std::string> serverLines;
 
-  void open(LobbyRoomSettings settings = SkirmishRoom()) { ASSERT_TRUE(server.start(settings, 7, 0, 32)); }
+  void open(LobbyRoomSettings settings = SkirmishRoom()) {
+    server.setTrace([this](const std::string& line) {
+      std::lock_guard<std::mutex> hold(traceLock);
+      serverLines.push_back(line);
+    });
+    ASSERT_TRUE(server.start(settings, 7, 0, 32));
+  }
+  // True once the server has traced a line ending in the text.
+  bool serverTraced(const std::string& end) {
+    return WaitUntil([&] {
+      std::lock_guard<std::mutex> hold(traceLock);
+      for (const std::string& line : serverLines)
+        if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) return true;
+      return false;
+    });
+  }
   TracedClient& add() { return *clients.emplace_back(std::make_unique<TracedClient>()); }
   // Connects and logs in; the host is the first to connect.
   TracedClient& join(const std::string& name, int32_t id, const std::string& password = "") {
@@ -25,7 +42,7 @@ struct Room : ::testing::Test {
     return c;
   }
   bool allSee(const std::vector<std::string>& names) {
-    return Eventually([&] {
+    return WaitUntil([&] {
       for (auto& c : clients)
         if (c->connected() && c->names() != names) return false;
       return true;
@@ -45,7 +62,7 @@ TEST_F(Room, MaximumPlayersCountsEveryConnectionAndDropsTheOneTooMany) {
   TracedClient& third = add();
   EXPECT_FALSE(third.connect("127.0.0.1", server.port()));
   EXPECT_TRUE(third.full());
-  EXPECT_TRUE(Eventually([&] { return !third.connected() && server.clientCount() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return !third.connected() && server.clientCount() == 2; }));
   // The first two stay and can log in.
   EXPECT_TRUE(host.login("alice", "127.0.0.1", 100, "x"));
 }
@@ -62,7 +79,7 @@ TEST_F(Room, PasswordIsComparedExactly) {
     LobbyRoomSettings s = SkirmishRoom();
     s.password = c.room;
     ASSERT_TRUE(server.start(s, 7, 0, 32));
-    LobbySetupClient client(kShortWaitMs);
+    LobbySetupClient client(testsupport::kWaitMs);
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
     EXPECT_EQ(client.passwordRequired(), *c.room != 0);
     EXPECT_EQ(client.login("alice", "127.0.0.1", 100, c.given), c.accepted);
@@ -91,7 +108,7 @@ TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
   // Team and island reach everyone.
   bob.setTeam(1);
   bob.setIsland(3);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     for (auto& c : clients) {
       auto list = c->playersNow();
       if (list.size() != 3 || list[1].team != 1 || list[1].island != 3) return false;
@@ -99,23 +116,28 @@ TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
     return true;
   }));
 
-  // A guest's kick and start are ignored; a kick of an id nobody has changes nothing.
+  // A guest's kick and start are ignored; a kick of an id nobody has changes nothing. The guest's
+  // start waits for an acknowledgement that never comes, until the guest is kicked below.
   carol.kick(100);
-  carol.start();  // waits for an acknowledgement that never comes
+  std::thread guestStart([&] { carol.start(); });
   host.kick(12345);
+  EXPECT_TRUE(serverTraced("kick 100 ignored"));
+  EXPECT_TRUE(serverTraced("start ignored"));
+  EXPECT_TRUE(serverTraced("kick 12345"));
   EXPECT_FALSE(server.started());
   EXPECT_FALSE(host.startEvent().signaled());
   EXPECT_EQ(server.players().size(), 3u);
 
   // The host's kick drops carol; everyone left gets the shorter list.
   host.kick(300);
-  EXPECT_TRUE(Eventually([&] { return !carol.connected(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !carol.connected(); }));
+  guestStart.join();
   ASSERT_TRUE(allSee({"alice", "bob"}));
 
   // The start reaches every connection, then the acknowledgement reaches the host.
   host.start();
   EXPECT_TRUE(server.started());
-  EXPECT_TRUE(Eventually([&] { return bob.startEvent().signaled() && host.startEvent().signaled(); }));
+  EXPECT_TRUE(WaitUntil([&] { return bob.startEvent().signaled() && host.startEvent().signaled(); }));
   const auto lines = host.lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "start");
@@ -127,7 +149,7 @@ TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
   EXPECT_FALSE(late.login("dave", "127.0.0.4", 400, ""));
   const size_t before = host.lines().size();
   bob.close();
-  ASSERT_TRUE(Eventually([&] { return server.players().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.players().size() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(host.lines().size(), before);
   EXPECT_EQ(host.names(), (std::vector<std::string>{"alice", "bob"}));
@@ -161,7 +183,7 @@ TEST_F(Room, MessagesWithoutAnAcceptedLoginChangeNothing) {
   ASSERT_TRUE(allSee({"alice", "bob"}));
   EXPECT_FALSE(server.started());
   EXPECT_TRUE(host.connected());
-  EXPECT_TRUE(Eventually([&] { return never.ids().size() == 2 && refused.ids().size() == 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return never.ids().size() == 2 && refused.ids().size() == 3; }));
   EXPECT_EQ(never.ids(), (std::vector<uint8_t>{kWelcome, kPlayerList}));  // bob's list only
   EXPECT_EQ(refused.ids(), (std::vector<uint8_t>{kWelcome, kLogin, kPlayerList}));
 }
@@ -188,14 +210,14 @@ TEST_F(Room, ServerRefusesHostileRecords) {
                {"ALICE", "127.0.0.2", 666}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " @ " + c.address + " #" + std::to_string(c.id));
-    LobbySetupClient eve(kShortWaitMs);
+    LobbySetupClient eve(testsupport::kWaitMs);
     ASSERT_TRUE(eve.connect("127.0.0.1", server.port()));
     EXPECT_FALSE(eve.login(c.name, c.address, c.id, ""));
   }
   EXPECT_EQ(server.players().size(), 1u);
   // A second login of the same connection replaces its own record.
   EXPECT_TRUE(clients.front()->login("Alice", "127.0.0.1", 100, ""));
-  EXPECT_TRUE(Eventually([&] { return server.players().size() == 1u && server.players().front().name == "Alice"; }));
+  EXPECT_TRUE(WaitUntil([&] { return server.players().size() == 1u && server.players().front().name == "Alice"; }));
 }
 
 TEST(RoomClient, ConnectFailsWithoutAWelcome) {
@@ -267,11 +289,11 @@ TEST(RoomClient, ClosesOnHostileAnswers) {
       c.write(out, request.job);
     };
     ASSERT_TRUE(fake.start(Tcp(), 0, 4));
-    LobbySetupClient client(kShortWaitMs);
+    LobbySetupClient client(testsupport::kWaitMs);
     ASSERT_TRUE(client.connect("127.0.0.1", fake.port()));
     const bool loggedIn = client.login("alice", "127.0.0.1", 1, "");
     EXPECT_EQ(loggedIn, c.id == kPlayerList);
-    EXPECT_TRUE(Eventually([&] { return !client.connected(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !client.connected(); }));
     client.lock();
     EXPECT_TRUE(client.players().empty());
     client.unlock();

@@ -47,7 +47,7 @@ TEST(SilentGuest, TheRoomGoesOnAndTheHostKicksWhileListsPileUpForHer) {
   const std::vector<uint8_t> login = LoginFrame(LobbyPlayer{"eve", 400, "127.0.0.4", 0, 0});
   ASSERT_EQ(::send(eve, login.data(), login.size(), MSG_NOSIGNAL), ssize_t(login.size()));
   const std::vector<std::string> everyone{"alice", "bob", "carol", "eve"};
-  ASSERT_TRUE(Eventually([&] { return host.names() == everyone && bob.names() == everyone; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return host.names() == everyone && bob.names() == everyone; }));
   const uint32_t eveConnection = server.client(3);
 
   // bob picks island after island until the room's lists wait for eve: her socket takes no more.
@@ -56,10 +56,10 @@ TEST(SilentGuest, TheRoomGoesOnAndTheHostKicksWhileListsPileUpForHer) {
   while (server.pendingBytes(eveConnection) == 0 && changes < 1000000) {
     bob.setIsland(++changes);
     if (changes % 64 == 0) {
-      ASSERT_TRUE(Eventually([&] {
+      ASSERT_TRUE(WaitUntil([&] {
         const auto list = bob.playersNow();
         return list.size() == 4 && list[1].island == changes;
-      }, 60000));
+      }));
     }
   }
   ASSERT_GT(server.pendingBytes(eveConnection), 0u) << changes << " island picks";
@@ -67,14 +67,14 @@ TEST(SilentGuest, TheRoomGoesOnAndTheHostKicksWhileListsPileUpForHer) {
   // The host kicks carol; the room hears of it while eve is still in it.
   host.kick(300);
   const std::vector<std::string> withoutCarol{"alice", "bob", "eve"};
-  ASSERT_TRUE(Eventually([&] { return !carol.connected() && host.names() == withoutCarol && bob.names() == withoutCarol; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return !carol.connected() && host.names() == withoutCarol && bob.names() == withoutCarol; }));
   EXPECT_TRUE(HasPlayer(server, "eve"));
   EXPECT_GT(server.pendingBytes(eveConnection), 0u);
 
   // She takes nothing, so she goes at the send time-out, alone.
-  ASSERT_TRUE(Eventually([&] { return !HasPlayer(server, "eve"); }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return !HasPlayer(server, "eve"); }));
   const std::vector<std::string> left{"alice", "bob"};
-  EXPECT_TRUE(Eventually([&] { return host.names() == left && bob.names() == left; }, 60000));
+  EXPECT_TRUE(WaitUntil([&] { return host.names() == left && bob.names() == left; }));
   EXPECT_TRUE(host.connected());
   EXPECT_TRUE(bob.connected());
   ::close(eve);

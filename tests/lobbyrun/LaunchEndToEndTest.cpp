@@ -50,11 +50,10 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
                           "shot " + out + "/room-view.png\n"
                           "command 21002\n"
                           "wait-line game ended\n"
-                          "sleep 500\n"
                           "quit\n"));
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(host->process, host->run.transcript, "room players: alice", kRunMs))
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(host->process, host->run.transcript, "room players: alice", testsupport::kUiRunMs))
       << host->Output() << host->Transcript();
-  ASSERT_TRUE(testsupport::Eventually([&] { return log().find("RegisterGame 'alice's Game'") != std::string::npos; }))
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return log().find("RegisterGame 'alice's Game'") != std::string::npos; }))
       << log();
   ASSERT_TRUE(guest->Start("command 32779\n"
                            "list 1033\n"
@@ -64,15 +63,14 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
                            "select 21001 1\n"
                            "wait-line room players: alice Blue South | bob Red North cape\n"
                            "wait-line game ended\n"
-                           "sleep 500\n"
                            "quit\n"));
 
   // Both games run, recorded what they were given, and the clients wait hidden.
   for (Player* p : {host.get(), guest.get()}) {
     SCOPED_TRACE(p->name);
-    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(p->process, p->run.transcript, "game started:", kRunMs))
+    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(p->process, p->run.transcript, "game started:", testsupport::kUiRunMs))
         << p->Output() << p->Transcript();
-    EXPECT_TRUE(testsupport::Eventually([&] { return fs::exists(p->game + "/standin-record.txt"); }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(p->game + "/standin-record.txt"); }));
     const std::string t = p->Transcript();
     EXPECT_NE(t.find("note: game started: " + p->game + "/korvc -P netgame.ini -IP 127.0.0.1:3000 in " + p->game +
                      ", main window hidden, room lock free"),
@@ -113,7 +111,8 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
   EXPECT_NE(guest->Transcript().find("list 1033[0]: alice's Game | 127.0.0.2 : 3000"), std::string::npos)
       << guest->Transcript();
 
-  const std::string server = log();
+  logAfter("alice");
+  const std::string server = logAfter("bob");
   EXPECT_NE(server.find("CreateRoom 'alice's Game': ok"), std::string::npos) << server;
   // Each client: into the channel's room at the login and after the game; the guest also into the
   // game's room.

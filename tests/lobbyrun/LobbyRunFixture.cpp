@@ -52,23 +52,24 @@ void Player::Install(const std::string& program) {
 }
 
 bool Player::Start(const std::string& script) {
-  run.script = "timeout 60000\nset 1012 " + name + "\nset 1004 " + hwgctest::DemoPassword(name) +
+  run.script = "set 1012 " + name + "\nset 1004 " + hwgctest::DemoPassword(name) +
                "\nend ok\nwait-line channel open:\nclick 1032 125 15\nwait-line (current Games)\n" + script;
   return testsupport::StartUiRun(display, &run, &process);
 }
 
-int Player::Wait() { return testsupport::WaitOrKill(&process, kRunMs); }
+int Player::Wait() { return testsupport::WaitOrKill(&process, testsupport::kUiRunMs); }
 
 void LobbyRun::StartServer(const std::string& games) {
   server.reset();
   if (!dir) dir = std::make_unique<testsupport::TempProgramDir>();
-  // The demo seed's users and rooms; its games give way to the test's.
+  // The demo seed's users and rooms; its games give way to the test's, and it offers no update (the
+  // lobby's check for one would raise its boxes in the middle of a script).
   std::ifstream in(std::string(KORV_CHANNEL_DATA) + "/server-seed.ini");
   std::string line, source;
-  bool game = false;
+  bool dropped = false;
   while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') game = line.rfind("[Game ", 0) == 0;
-    if (!game) source += line + "\n";
+    if (!line.empty() && line[0] == '[') dropped = line.rfind("[Game ", 0) == 0 || line.rfind("[Update ", 0) == 0;
+    if (!dropped) source += line + "\n";
   }
   source += "\n" + games;
   const std::string n = std::to_string(++starts_);

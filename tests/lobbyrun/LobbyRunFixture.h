@@ -16,7 +16,6 @@
 
 namespace lobbyrun {
 
-constexpr int kRunMs = 120000;
 constexpr const char* kGameKey = "Software\\Harwick\\Korvane-TVC-VARiza";
 
 std::string Slurp(const std::string& path);

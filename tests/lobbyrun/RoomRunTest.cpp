@@ -32,7 +32,7 @@ struct TestRoom {
            host.login("carol", "127.0.0.1", 1003, settings.password);
   }
   bool Sees(const std::string& name, int team, int island) {
-    return testsupport::Eventually([&] {
+    return testsupport::WaitUntil([&] {
       std::lock_guard<lobby::LobbySetupClient> hold(host);
       for (const lobby::LobbyPlayer& p : host.players())
         if (p.name == name && p.team == team && p.island == island) return true;
@@ -85,7 +85,7 @@ TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
                            "set 21015 a/b\ncommand 5100\n"  // OK: refused, the dialog stays
                            "set 21015 \ncommand 5100\n"
                            "end cancel\n"
-                           "sleep 300\nquit\n"));
+                           "quit\n"));
   ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
   std::string t = alice->Transcript();
   for (const char* line :
@@ -97,12 +97,12 @@ TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
     EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
   EXPECT_EQ(Count(t, "box: Error | Please enter a valid name for the game!"), 2u) << t;
   // Nothing went to the chat and no room was made.
-  EXPECT_EQ(log().find("CreateRoom"), std::string::npos) << log();
+  EXPECT_EQ(logAfter("alice").find("CreateRoom"), std::string::npos) << log();
   EXPECT_EQ(log().find("Chat "), std::string::npos) << log();
 
   // Without map descriptions the dialog does not open.
   fs::remove_all(alice->game + "/data/map_desc");
-  ASSERT_TRUE(alice->Start(std::string(kCreate) + "sleep 300\nquit\n"));
+  ASSERT_TRUE(alice->Start(std::string(kCreate) + "wait-line box: Error | Error: Failed to find KORVC maps!\nquit\n"));
   ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
   t = alice->Transcript();
   EXPECT_NE(t.find("box: Error | Error: Failed to find KORVC maps!"), std::string::npos) << t;
@@ -117,18 +117,20 @@ TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
   {
     PortTaken taken;
     ASSERT_TRUE(taken.ok) << "port 3000 is in use";
-    ASSERT_TRUE(alice->Start(std::string(kCreate) + "end ok\nsleep 500\nquit\n"));
+    ASSERT_TRUE(alice->Start(std::string(kCreate) + "end ok\nwait-line box: Error | ERROR: Failed to start new game!\nquit\n"));
     ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
   }
   std::string t = alice->Transcript();
   EXPECT_NE(t.find("box: Error | ERROR: Failed to start new game!"), std::string::npos) << t;
-  std::string server = log();
+  std::string server = logAfter("alice");
   EXPECT_NE(server.find("CreateRoom 'alice's Game': ok"), std::string::npos) << server;
   // Back into the channel's room after the made room.
   EXPECT_NE(server.find("JoinRoom 2: ok", server.find("CreateRoom")), std::string::npos) << server;
 
   // A continued Combat game with a password: its settings come from its savegame.ini, the host is
-  // alone (Start stays disabled) and the room is announced; Cancel leaves it.
+  // alone (Start stays disabled) and the room is announced; Cancel leaves it once the test has seen
+  // the announcement.
+  const std::string seen = alice->run.work + "/announcement seen";
   ASSERT_TRUE(alice->Start(std::string(kCreate) +
                            "select 21002 1\nset 21000 secret\nend ok\n"
                            "wait-line room players: alice Blue North\n"
@@ -144,18 +146,17 @@ TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
                            "select 1033 0\n"
                            "command 32780\n"
                            "command 32781\n"
-                           "sleep 2000\n"
+                           "wait-file " + seen + "\n"
                            "click 1032 190 15\n"
                            "wait-line (current New Game)\n"
-                           "command 21003\n"
-                           "sleep 300\n" +
+                           "command 21003\n" +
                            kCreate + "end cancel\nquit\n"));
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "room players: alice", kRunMs))
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "room players: alice", testsupport::kUiRunMs))
       << alice->Output() << alice->Transcript();
   auto bob = chatAs("bob", 0);
   auto meta = metaFor(*bob);
   MetaServer::Game announced;
-  EXPECT_TRUE(testsupport::Eventually([&] {
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
     std::vector<MetaServer::Game> games;
     if (!meta->getGames(games)) return false;
     for (const MetaServer::Game& g : games)
@@ -169,6 +170,7 @@ TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
   EXPECT_EQ(announced.port, 3000);
   EXPECT_EQ(announced.maxPlayers, 3);
   EXPECT_EQ(announced.players, 1);
+  std::ofstream{seen};
   ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
   t = alice->Transcript();
   for (const char* line : {"text 21015: alice's Game\n", "text 21009: Skirmish (war1)\n", "text 21011: 1 / 3\n",
@@ -177,7 +179,7 @@ TEST_F(LobbyRun, HostingAContinuedGameAndWithPort3000Taken) {
                            "command 21019: disabled\n", "command 32780: disabled\n", "command 32781: disabled\n",
                            "dialog: Create KORVC Game -> cancel\n"})
     EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
-  server = log();
+  server = logAfter("alice");
   EXPECT_NE(server.find("RemoveGame"), std::string::npos) << server;
   EXPECT_EQ(Count(server, "JoinRoom 2: ok"), 4u) << server;  // two logins, two rooms left
 }
@@ -190,15 +192,15 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
     std::string script;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a full room", [](lobby::LobbyRoomSettings& s) { s.maxPlayers = 1; }, false, "sleep 300\n",
-       {"box: Failed | Failed join game, game is full!"}},
+      {"a full room", [](lobby::LobbyRoomSettings& s) { s.maxPlayers = 1; }, false,
+       "wait-line box: Failed | Failed join game, game is full!\n", {"box: Failed | Failed join game, game is full!"}},
       {"a wrong password", [](lobby::LobbyRoomSettings& s) { s.password = "secret"; }, false,
-       "set 21000 wrong\nend ok\nsleep 300\n",
+       "set 21000 wrong\nend ok\nwait-line box: Failed | Failed to login to game server!\n",
        {"dialog: Game Password -> ok", "box: Failed | Failed to login to game server!"}},
-      {"a started room", [](lobby::LobbyRoomSettings&) {}, true, "sleep 300\n",
+      {"a started room", [](lobby::LobbyRoomSettings&) {}, true, "wait-line box: Failed | Failed to login to game server!\n",
        {"box: Failed | Failed to login to game server!"}},
       {"the password dialog cancelled", [](lobby::LobbyRoomSettings& s) { s.password = "secret"; }, false,
-       std::string("end cancel\nsleep 300\n") + kCreate + "end cancel\n",
+       std::string("end cancel\n") + kCreate + "end cancel\n",
        {"dialog: Game Password -> cancel", "dialog: Create KORVC Game -> cancel"}},
   };
   for (const Case& c : cases) {
@@ -216,7 +218,7 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
     for (const std::string& line : c.lines) EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
     // Nobody but the room's host is in it, and no chat line says so.
     EXPECT_EQ(room.server.players().size(), 1u);
-    EXPECT_EQ(log().find("Chat "), std::string::npos) << log();
+    EXPECT_EQ(logAfter("alice").find("Chat "), std::string::npos) << log();
   }
 
   // An open room: team and island reach the host's rows, Kick is the host's only, and a kicked guest
@@ -231,10 +233,11 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
                            "wait-line room players: carol Blue North | alice Red East\n"
                            "select 21010 0\ncommand 21019\n"
                            "answer ok\n"  // lost connection
-                           "sleep 300\nquit\n"));
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
   ASSERT_TRUE(room.Sees("alice", 1, 2)) << alice->Transcript();
   ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript,
-                                                   "room players: carol Blue North | alice Red East", kRunMs))
+                                                   "room players: carol Blue North | alice Red East", testsupport::kUiRunMs))
       << alice->Transcript();
   room.host.kick(1001);
   ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
@@ -248,7 +251,7 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
   EXPECT_GT(last, t.find("Lost connection to game host!")) << t;
   EXPECT_EQ(tabs.find("New Game"), std::string::npos) << tabs;
   EXPECT_NE(tabs.find("(current Games)"), std::string::npos) << tabs;
-  const std::string server = log();
+  const std::string server = logAfter("alice");
   EXPECT_NE(server.find("Chat /me: ok"), std::string::npos) << server;
   EXPECT_NE(server.find("JoinRoom 7"), std::string::npos) << server;
   EXPECT_EQ(Count(server, "JoinRoom 2: ok"), 2u) << server;
@@ -279,9 +282,9 @@ TEST_F(LobbyRun, LaunchFailuresLeaveThePlayerInTheChannel) {
     StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
     auto alice = MakePlayer("alice", "127.0.0.2");
     c.install(*alice);
-    ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + "wait-line box: \nsleep 300\nquit\n"));
+    ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + "wait-line box: \nquit\n"));
     ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript,
-                                                     "room players: carol Blue North | alice Blue North", kRunMs))
+                                                     "room players: carol Blue North | alice Blue North", testsupport::kUiRunMs))
         << alice->Transcript();
     room.host.start();
     ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
@@ -292,6 +295,6 @@ TEST_F(LobbyRun, LaunchFailuresLeaveThePlayerInTheChannel) {
     }
     EXPECT_EQ(fs::is_regular_file(alice->game + "/netgame.ini"), c.fileWritten);
     EXPECT_EQ(t.find("game started"), std::string::npos) << t;
-    EXPECT_EQ(Count(log(), "JoinRoom 2: ok"), 2u) << log();
+    EXPECT_EQ(Count(logAfter("alice"), "JoinRoom 2: ok"), 2u) << log();
   }
 }

@@ -272,7 +272,7 @@ struct LobbyNotifications : ::testing::Test {
     strangerStack.Close(strangerSocket);
   }
 
-  // What reaches the lobby within the time (the link polled meanwhile).
+  // What reaches the lobby within the time, or the first `enough` datagrams (the link polled meanwhile).
   std::vector<Datagram> Received(int ms, size_t enough = 99) {
     std::vector<Datagram> got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -318,7 +318,7 @@ struct LobbyNotifications : ::testing::Test {
 TEST_F(LobbyNotifications, AProbeIsAcknowledgedAndAnswered) {
   const std::vector<uint8_t> probe = Notification(2, 3);
   ASSERT_EQ(lobbyStack.SendTo(lobbySocket, probe.data(), int(probe.size()), gameAt), 24);
-  const std::vector<Datagram> got = Received(2000, 2);
+  const std::vector<Datagram> got = Received(testsupport::kWaitMs, 2);
   ASSERT_EQ(got.size(), 2u);
   ExpectHeader(got[0], 1, 0, 3);
   ExpectHeader(got[1], 4, 0, 0);
@@ -328,9 +328,10 @@ TEST_F(LobbyNotifications, AProbeIsAcknowledgedAndAnswered) {
   const std::vector<uint8_t> quiet = Notification(0, 3), other = Notification(0, 7);
   lobbyStack.SendTo(lobbySocket, quiet.data(), 24, gameAt);
   lobbyStack.SendTo(lobbySocket, other.data(), 24, gameAt);
-  const std::vector<Datagram> more = Received(300);
+  const std::vector<Datagram> more = Received(testsupport::kWaitMs, 1);
   ASSERT_EQ(more.size(), 1u);
   ExpectHeader(more[0], 4, 0, 0);
+  EXPECT_TRUE(Received(300).empty());
   EXPECT_NE(capture.text.find("\nMessage (type 7) from Lobby Server."), std::string::npos);
 }
 
@@ -353,7 +354,7 @@ TEST_F(LobbyNotifications, ShortOrForeignDatagramsAreNotAnswered) {
 // The session's end tells the lobby once, with the own address as the value; then the link is off.
 TEST_F(LobbyNotifications, StatusCarriesTheLobbyIdAndTheEndTheAddress) {
   link.SendStatus();
-  std::vector<Datagram> got = Received(2000, 1);
+  std::vector<Datagram> got = Received(testsupport::kWaitMs, 1);
   ASSERT_EQ(got.size(), 1u);
   ExpectHeader(got[0], 600, 1, 1001);
 
@@ -362,8 +363,9 @@ TEST_F(LobbyNotifications, StatusCarriesTheLobbyIdAndTheEndTheAddress) {
   gs.NetworkGameActive = 1;
   gs.EndSession();
   gs.lobbyLink = nullptr;
-  got = Received(500);
+  got = Received(testsupport::kWaitMs, 1);
   ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(Received(300).empty());
   ExpectHeader(got[0], 2001, 1, [] {
     uint32_t v = OwnIp();
     uint8_t b[4];
@@ -607,24 +609,28 @@ TEST(LobbyMission, EveryPeerReportsTheSetUpMissionOnceAndTheEnd) {
   bool started = true;
   for (int id = 0; id < kPeers && started; ++id) {
     setenv("KORVANE_NET_ADDRESS", pnet::IpText(nettest::BlockIp(191 + id)).c_str(), 1);
-    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "120", "--turns", "2",
-                                     "--lobby", endpoint};
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(peerlogs::kPeerLimitSeconds),
+                                     "--turns", "2", "--lobby", endpoint};
     if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(191))});
     started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &procs[size_t(id)]);
     unsetenv("KORVANE_NET_ADDRESS");
-    started = started && testsupport::WaitForTextWhileRunning(procs[size_t(id)], logOf(id),
-                                                              id == 0 ? "PEER: listening" : "PEER: connecting", 30000);
-    usleep(300000);
+    started = started && testsupport::WaitForTextWhileRunning(procs[size_t(id)], logOf(id), id == 0 ? "PEER: listening" : peerlogs::kJoined);
   }
   bool done = started;
   for (int id = 0; id < kPeers && done; ++id)
-    done = testsupport::WaitForTextWhileRunning(procs[size_t(id)], logOf(id), "PEER: done after", 90000);
+    done = testsupport::WaitForTextWhileRunning(procs[size_t(id)], logOf(id), "PEER: done after", testsupport::kStartupTimeoutMs);
   // The clients end first, so that each still has its session when it ends it.
   for (int id = kPeers - 1; id >= 0; --id) {
     if (procs[size_t(id)].pid > 0 && pproc::IsRunning(procs[size_t(id)])) kill(procs[size_t(id)].pid, SIGTERM);
-    if (procs[size_t(id)].pid > 0) testsupport::WaitOrKill(&procs[size_t(id)], 10000);
+    if (procs[size_t(id)].pid > 0) testsupport::WaitOrKill(&procs[size_t(id)], testsupport::kEndTimeoutMs);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Each peer's end is on its way to the lobby.
+  if (done) testsupport::WaitUntil([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    int ends = 0;
+    for (const Datagram& d : record) ends += d.bytes.size() >= 4 && U16(d.bytes, 2) == 2001;
+    return ends >= kPeers;
+  });
   stop = true;
   listener.join();
   lobbyStack.Close(lobbySocket);

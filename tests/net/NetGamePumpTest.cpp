@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "NetTestPeer.h"
+#include "PeerLogs.h"
 #include "net/GameMessages.h"
 #include "platform/process/Process.h"
 #include "support/GameMessageSamples.h"
@@ -99,7 +100,7 @@ TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingA
     setenv("KORVANE_NET_FAULTS", faults.c_str(), 1);
     std::vector<std::string> args = {"--id", std::to_string(id), "--peers", std::to_string(kPeers), "--out", dir,
                                      "--lines", std::to_string(kLines), "--changes", std::to_string(kChanges),
-                                     "--unit", "250", "--limit", "120"};
+                                     "--unit", "250", "--limit", std::to_string(peerlogs::kPeerLimitSeconds)};
     if (id != 0) {
       args.push_back("--server");
       args.push_back(pnet::IpText(hostIp));
@@ -117,41 +118,41 @@ TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingA
   };
 
   ASSERT_TRUE(start(0));
-  ASSERT_TRUE(waitFor(0, "PEER: listening", 20000)) << ReadText(logOf(0));
+  ASSERT_TRUE(waitFor(0, "PEER: listening", testsupport::kWaitMs)) << ReadText(logOf(0));
   // One client after the other: client k gets slot k-1 (game id k), and client 1 creation order 1.
   for (int id = 1; id < kPeers; ++id) {
     ASSERT_TRUE(start(id));
-    ASSERT_TRUE(waitFor(id, "PEER: connected to the host", 20000)) << Tail(ReadText(logOf(id)));
+    ASSERT_TRUE(waitFor(id, "PEER: connected to the host", testsupport::kWaitMs)) << Tail(ReadText(logOf(id)));
   }
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(waitFor(id, "PEER: chat complete", 40000)) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
+    ASSERT_TRUE(waitFor(id, "PEER: chat complete", testsupport::kWaitMs)) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
   // Everybody has dropped peer 3's malformed messages (what the host relays may die with it), and
   // everybody is in the middle of the changes.
   for (int id = 0; id < 3; ++id)
     for (const std::string& line : BadMessageLines())
-      ASSERT_TRUE(waitFor(id, line, 20000)) << Name(id) << line << "\n" << Tail(ReadText(logOf(id)));
+      ASSERT_TRUE(waitFor(id, line, testsupport::kWaitMs)) << Name(id) << line << "\n" << Tail(ReadText(logOf(id)));
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(waitFor(id, "PEER: changes sent 20", 20000)) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
+    ASSERT_TRUE(waitFor(id, "PEER: changes sent 20", testsupport::kWaitMs)) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
   ASSERT_TRUE(pproc::IsRunning(procs.list[0]));
   kill(procs.list[0].pid, SIGKILL);
-  pproc::Wait(&procs.list[0], 5000);
+  pproc::Wait(&procs.list[0], testsupport::kEndTimeoutMs);
   std::ofstream(logOf(0), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
 
   // Each survivor says when it is done; once one has failed, the others are not waited for.
   bool failed = false;
   for (int id = 1; id < kPeers; ++id) {
-    bool done = false;
-    for (int ms = 0; ms < 60000 && !done && !failed && pproc::IsRunning(procs.list[size_t(id)]); ms += 50) {
-      for (int other = 1; other < kPeers; ++other)
-        failed = failed || ReadText(logOf(other)).find("PEER: failed") != std::string::npos;
-      done = ReadText(logOf(id)).find("PEER: done") != std::string::npos;
-      if (!done) usleep(50000);
-    }
+    testsupport::WaitUntil(
+        [&] {
+          for (int other = 1; other < kPeers; ++other)
+            failed = failed || ReadText(logOf(other)).find("PEER: failed") != std::string::npos;
+          return failed || !pproc::IsRunning(procs.list[size_t(id)]) || ReadText(logOf(id)).find("PEER: done") != std::string::npos;
+        },
+        testsupport::kWaitMs, 50);
     EXPECT_NE(ReadText(logOf(id)).find("PEER: done"), std::string::npos) << Name(id) << ":\n" << Tail(ReadText(logOf(id)));
   }
   for (int id = 1; id < kPeers; ++id) {
     if (pproc::IsRunning(procs.list[size_t(id)])) kill(procs.list[size_t(id)].pid, SIGTERM);
-    EXPECT_EQ(testsupport::WaitOrKill(&procs.list[size_t(id)], 10000), 0) << Name(id);
+    EXPECT_EQ(testsupport::WaitOrKill(&procs.list[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
   }
 
   // Every transcript holds every line it should once, the host's too (it was complete before the kill).

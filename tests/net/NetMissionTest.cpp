@@ -63,7 +63,7 @@ struct MissionRun {
                                               : "seed=" + std::to_string(11 + id) + ";drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10";
       setenv("KORVANE_NET_FAULTS", text.c_str(), 1);
     }
-    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "120"};
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(peerlogs::kPeerLimitSeconds)};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), perPeer[id].begin(), perPeer[id].end());
     if (id != 0) {
@@ -89,14 +89,13 @@ struct MissionRun {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec))
       if (!entry.is_directory()) fs::remove(entry.path(), ec);
-    if (!Start(0, extra) || !WaitFor(0, "PEER: listening", 30000))
+    if (!Start(0, extra) || !WaitFor(0, "PEER: listening", testsupport::kWaitMs))
       return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
     for (int id = 1; id < kPeers; ++id) {
       std::vector<std::string> args = extra;
       if (id == 2 && !lateClient.empty()) args.insert(args.end(), {"--late-load", lateClient});
-      if (!Start(id, args) || !WaitFor(id, "PEER: connecting", 30000))
-        return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(LogOf(id)));
-      usleep(300000);
+      if (!Start(id, args) || !WaitFor(id, peerlogs::kJoined, testsupport::kWaitMs))
+        return ::testing::AssertionFailure() << Name(id) << " did not join:\n" << Tail(ReadText(LogOf(id)));
     }
     return ::testing::AssertionSuccess();
   }
@@ -116,21 +115,24 @@ void ExpectSameTurns(const std::vector<std::string>& a, const std::vector<std::s
 
 TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
   MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/", 140, false, {}};
-  // Turn 2 waits for the time limit (client 1 does not end it), the host breaks turn 5.
+  // Turn 2 waits for its time limit, two seconds of real time (client 1 does not end it); the host
+  // breaks turn 5. The other turns' limit is long: their players end them, however busy the machine.
   // After the last turn each peer draws its world frame from the same camera into peer<N>.png.
   // On turn 3 or 4, whichever is its alliance's, each peer moves a unit through the server.
-  const std::vector<std::string> extra = {"--turns",      "8", "--wait-turn", "2", "--break-turn", "5",
-                                          "--picture",    "1", "--move-turn", "3"};
+  const std::vector<std::string> extra = {"--turns", "8", "--wait-turn", "2", "--wait-minutes", "1", "--break-turn", "5",
+                                          "--picture", "1", "--move-turn", "3"};
   ASSERT_TRUE(run.StartAll(extra, "1500"));
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
-  // The weather moves on within a minute of game time; a few turns after that, the test ends.
-  ASSERT_TRUE(run.WaitFor(0, "\n\nGenerated new weather ! Time = ", 60000)) << Tail(ReadText(run.LogOf(0)));
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
+                                                                                      << Tail(ReadText(run.LogOf(id)));
+  // The weather moves on within a minute of game time (frames of a quarter second); a few turns
+  // after that, the test ends.
+  ASSERT_TRUE(run.WaitFor(0, "\n\nGenerated new weather ! Time = ", testsupport::kStartupTimeoutMs)) << Tail(ReadText(run.LogOf(0)));
   const std::string later = "PEER: turn " + std::to_string(run.Turns(0).size() + 2) + " ";
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, later, 30000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, later, testsupport::kWaitMs)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   run.EndAll();
-  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   for (int id = 0; id < kPeers; ++id) {
     const std::string log = ReadText(run.LogOf(id));
@@ -192,20 +194,21 @@ TEST(NetMission, WithLostDatagramsAKilledClientLeavesTheOthersInStep) {
   MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/killed/", 150, true, {}};
   ASSERT_TRUE(run.StartAll({"--turns", "6"}, ""));
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: turn 4 ", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, "PEER: turn 4 ", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
+                                                                                  << Tail(ReadText(run.LogOf(id)));
   // In the middle of its alliance's turn.
-  ASSERT_TRUE(run.WaitFor(2, "PEER: turn 5 of alliance 0", 30000));
+  ASSERT_TRUE(run.WaitFor(2, "PEER: turn 5 of alliance 0", testsupport::kWaitMs));
   kill(run.procs.list[2].pid, SIGKILL);
-  pproc::Wait(&run.procs.list[2], 5000);
+  pproc::Wait(&run.procs.list[2], testsupport::kEndTimeoutMs);
   std::ofstream(run.LogOf(2), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
   // The host finds it lost after ten silent time units and takes it out of the turns.
-  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 2 has gone", 40000)) << Tail(ReadText(run.LogOf(0)));
+  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 2 has gone", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
   const size_t lostAt = run.Turns(0).size();
   const std::string later = "PEER: turn " + std::to_string(lostAt + 4) + " ";
   for (int id = 0; id < 2; ++id)
-    ASSERT_TRUE(run.WaitFor(id, later, 30000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, later, testsupport::kWaitMs)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   run.EndAll();
-  for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+  for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   for (int id = 0; id < 2; ++id) EXPECT_EQ(ReadText(run.LogOf(id)).find("PEER: failed"), std::string::npos) << Name(id);
   // Alliance 0's turns go on with the host alone: ended by its own press, not by the time.
@@ -258,37 +261,47 @@ TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
   run.perPeer[2] = {"--voice", "5"};
   ASSERT_TRUE(run.StartAll({"--turns", "1"}, ""));
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: voice on, recording 1", 90000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
-  sleep(5);
-  const std::vector<int16_t> heard2 = ReadWav(run.dir + "listener2.wav");
+    ASSERT_TRUE(run.WaitFor(id, "PEER: voice on, recording 1", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
+                                                                                                 << Tail(ReadText(run.LogOf(id)));
+  // Each listener's file holds all it heard since its own mission ran, rewritten every second: five
+  // seconds of everybody talking are there once it has grown by six since the last one began.
+  const auto heard = [&run](int id) { return ReadWav(run.dir + "listener" + std::to_string(id) + ".wav"); };
+  const size_t talking = heard(2).size();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(2).size() >= talking + 8000u * 6; }, testsupport::kWaitMs, 100));
+  const std::vector<int16_t> heard2 = heard(2);
   kill(run.procs.list[2].pid, SIGKILL);
-  pproc::Wait(&run.procs.list[2], 5000);
-  // Lost after ten silent time units; the next voice pass closes its channel.
-  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 2 has gone", 40000)) << Tail(ReadText(run.LogOf(0)));
-  sleep(1);
-  const size_t killedAt = ReadWav(run.dir + "listener0.wav").size();
-  sleep(4);
+  pproc::Wait(&run.procs.list[2], testsupport::kEndTimeoutMs);
+  // Lost after ten silent time units; the next voice pass closes its channel. What the host's file
+  // holds once it has been written after that is the time of the kill.
+  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 2 has gone", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
+  ASSERT_TRUE(run.WaitFor(0, "\nVC: channel of player 2 closed", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
+  const size_t closedAt = heard(0).size();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(0).size() > closedAt; }, testsupport::kWaitMs, 100));
+  const size_t killedAt = heard(0).size();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(0).size() >= killedAt + 8000 * 3; }, testsupport::kWaitMs, 100));
   run.EndAll();
-  for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+  for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   const std::vector<int16_t> heard0 = ReadWav(run.dir + "listener0.wav");
   const std::vector<int16_t> heard1 = ReadWav(run.dir + "listener1.wav");
   ASSERT_GT(heard1.size(), 8000u * 6);
   ASSERT_GT(heard2.size(), 8000u * 3);
   ASSERT_GT(heard0.size(), killedAt + 8000 * 2);
-  // The first second is the start of the speech; from then on each hears its speakers.
+  // The first second is the start of the speech; from then on each hears its speakers. A lone
+  // speaker's tone holds a fifth of what is heard at the least: on a loaded machine the speech comes
+  // with gaps, whose edges spread a part of its power over other frequencies.
   const size_t from = 8000;
   EXPECT_GT(Share(heard0, from, killedAt, 500), 0.1);
   EXPECT_GT(Share(heard0, from, killedAt, 700), 0.1);
   EXPECT_LT(Share(heard0, from, killedAt, 300), 0.08) << "the host heard itself";
-  EXPECT_GT(Share(heard1, from, heard1.size(), 300), 0.3);
+  EXPECT_GT(Share(heard1, from, heard1.size(), 300), 0.2);
   EXPECT_LT(Share(heard1, from, heard1.size(), 500), 0.08);
   EXPECT_LT(Share(heard1, from, heard1.size(), 700), 0.08);
-  EXPECT_GT(Share(heard2, from, heard2.size(), 500), 0.3);
+  EXPECT_GT(Share(heard2, from, heard2.size(), 500), 0.2);
   EXPECT_LT(Share(heard2, from, heard2.size(), 700), 0.08) << "client 2 heard itself";
   EXPECT_LT(Share(heard2, from, heard2.size(), 300), 0.08);
   // After the kill: client 1 alone.
-  EXPECT_GT(Share(heard0, killedAt + 4000, heard0.size(), 500), 0.3);
+  EXPECT_GT(Share(heard0, killedAt + 4000, heard0.size(), 500), 0.2);
   EXPECT_LT(Share(heard0, killedAt + 4000, heard0.size(), 700), 0.08);
 }
 
@@ -301,9 +314,10 @@ TEST(NetMission, WithoutAMicrophoneAPeerPlaysOnWithoutVoice) {
   run.perPeer[2] = {"--voice", "1"};
   ASSERT_TRUE(run.StartAll({"--turns", "2"}, ""));
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
+                                                                                      << Tail(ReadText(run.LogOf(id)));
   run.EndAll();
-  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], 10000), 0) << Name(id);
+  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
   const std::string broken = ReadText(run.LogOf(1));
   EXPECT_NE(broken.find("\nVC - Init Error: AIL_open_input failed !"), std::string::npos) << Tail(broken);
   EXPECT_NE(broken.find("\nVC - Error number: no microphone (forced)"), std::string::npos) << Tail(broken);

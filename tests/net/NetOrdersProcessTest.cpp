@@ -52,7 +52,7 @@ struct OrdersRun {
     const std::string rules = "seed=" + std::to_string(41 + id) + ";drop kind=3 p=8;dup kind=3 p=8;reorder kind=3 p=8";
     setenv("KORVANE_NET_FAULTS", rules.c_str(), 1);
     std::vector<std::string> args = {"--id", std::to_string(id), "--out",    dir,
-                                     "--limit", "150",            "--turns", std::to_string(kTurns),
+                                     "--limit", std::to_string(peerlogs::kPeerLimitSeconds),            "--turns", std::to_string(kTurns),
                                      "--orders", "1"};
     if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(firstHost))});
     pproc::Process p;
@@ -72,15 +72,14 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
   std::error_code ec;
   std::filesystem::remove_all(run.dir, ec);
   std::filesystem::create_directories(run.dir);
-  ASSERT_TRUE(run.Start(0) && run.WaitFor(0, "PEER: listening", 30000)) << Tail(ReadText(run.LogOf(0)));
+  ASSERT_TRUE(run.Start(0) && run.WaitFor(0, "PEER: listening", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
   for (int id = 1; id < kPeers; ++id) {
-    ASSERT_TRUE(run.Start(id) && run.WaitFor(id, "PEER: connecting", 30000)) << Tail(ReadText(run.LogOf(id)));
-    usleep(300000);
+    ASSERT_TRUE(run.Start(id) && run.WaitFor(id, peerlogs::kJoined, testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(id)));
   }
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 120000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
-  for (pproc::Process& p : run.procs) testsupport::WaitOrKill(&p, 10000);
+  for (pproc::Process& p : run.procs) testsupport::WaitOrKill(&p, testsupport::kEndTimeoutMs);
 
   std::string logs[kPeers];
   for (int id = 0; id < kPeers; ++id) logs[id] = ReadText(run.LogOf(id));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "NetTestPeer.h"
+#include "PeerLogs.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
 
@@ -45,7 +46,7 @@ TEST(NetProcesses, AHostKilledInABurstIsReplacedAndEveryMessageArrivesOnceAndInO
     setenv("KORVANE_NET_ADDRESS", address.c_str(), 1);
     setenv("KORVANE_NET_FAULTS", faults, 1);
     std::vector<std::string> args = {"--id", std::to_string(id), "--peers", "4", "--log", log, "--unit", "250",
-                                     "--heard", "20", "--count", "30", "--limit", "60"};
+                                     "--heard", "20", "--count", "30", "--limit", std::to_string(peerlogs::kPeerLimitSeconds)};
     if (id != 0) {
       args.push_back("--server");
       args.push_back(pnet::IpText(hostIp));
@@ -60,23 +61,23 @@ TEST(NetProcesses, AHostKilledInABurstIsReplacedAndEveryMessageArrivesOnceAndInO
   };
   const std::string hostLog = dir + "host.log";
   ASSERT_TRUE(start(0, hostLog));
-  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(procs.list[0], hostLog, "PEER: listening", 20000));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(procs.list[0], hostLog, "PEER: listening", testsupport::kWaitMs));
   // One client after the other, so that client1 gets creation order 1.
   for (int id = 1; id <= 3; ++id) {
     const std::string log = dir + "client" + std::to_string(id) + ".log";
     ASSERT_TRUE(start(id, log));
-    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(procs.list[size_t(id)], log, "Call CB_PlayerName: Name == peer", 20000))
+    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(procs.list[size_t(id)], log, "Call CB_PlayerName: Name == peer", testsupport::kWaitMs))
         << ReadText(log);
   }
   for (int id = 1; id <= 3; ++id) {
     const std::string log = dir + "client" + std::to_string(id) + ".log";
-    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(procs.list[size_t(id)], log, "PEER: heard 20 from every peer", 30000))
+    ASSERT_TRUE(testsupport::WaitForTextWhileRunning(procs.list[size_t(id)], log, "PEER: heard 20 from every peer", testsupport::kWaitMs))
         << ReadText(log);
   }
   // In the middle of the burst: every peer still sends.
   ASSERT_TRUE(pproc::IsRunning(procs.list[0]));
   kill(procs.list[0].pid, SIGKILL);
-  pproc::Wait(&procs.list[0], 5000);
+  pproc::Wait(&procs.list[0], testsupport::kEndTimeoutMs);
   std::ofstream(hostLog, std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
 
   for (int id = 1; id <= 3; ++id) {

@@ -108,20 +108,19 @@ std::string Rows(const std::string& log) {
 // Four mission peers play and save once; the saved folders stay in DIR/peer<N>/save/network.
 ::testing::AssertionResult MakeSave(nettest::RoomRun& save, int* savedTurn) {
   // Units move on turns 1 and 2; client 1 asks for the save on turn 3; turn 5 waits for its limit
-  // (20 s), so that nothing saves again before the test ends the peers.
-  save.extra = {"--peers", "4", "--turns", "4", "--move-turn", "1", "--turn-minutes", "10", "--wait-turn", "5"};
+  // (a minute), so that nothing saves again before the test ends the peers.
+  save.extra = {"--peers", "4", "--turns", "4", "--move-turn", "1", "--wait-turn", "5"};
   save.own[1] = {"--save-turn", "3"};
   for (int id = 0; id < kPeers; ++id) {
-    if (!save.Start(id) || !save.WaitFor(id, id ? "PEER: connecting" : "PEER: listening", 60000))
+    if (!save.Start(id) || !save.WaitFor(id, id ? peerlogs::kJoined : "PEER: listening", 60000))
       return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(save.LogOf(id)));
-    usleep(300000);
   }
   for (int id = 0; id < kPeers; ++id)
-    if (!save.WaitFor(id, "PEER: save over in turn", 120000) || !save.WaitFor(id, "PEER: turn 5 ", 60000))
+    if (!save.WaitFor(id, "PEER: save over in turn", testsupport::kStartupTimeoutMs) || !save.WaitFor(id, "PEER: turn 5 ", 60000))
       return ::testing::AssertionFailure() << Name(id) << " did not save:\n" << Tail(ReadText(save.LogOf(id)));
   EndAll(save);
   for (int id = 0; id < kPeers; ++id)
-    if (testsupport::WaitOrKill(&save.procs[size_t(id)], 20000) != 0)
+    if (testsupport::WaitOrKill(&save.procs[size_t(id)], testsupport::kEndTimeoutMs) != 0)
       return ::testing::AssertionFailure() << Name(id) << " did not end well:\n" << Tail(ReadText(save.LogOf(id)));
   for (int id = 0; id < kPeers; ++id) {
     const std::string log = ReadText(save.LogOf(id));
@@ -149,7 +148,7 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
     ASSERT_TRUE(resume.Start(id));
     ASSERT_TRUE(resume.WaitFor(id, id ? "PEER: connecting" : "PEER: listening", 60000))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
-    ASSERT_TRUE(id == 0 || resume.WaitFor(id, "Net: Receive NETMSG_CONNACK from server", 60000))
+    ASSERT_TRUE(id == 0 || resume.WaitFor(id, peerlogs::kJoined, 60000))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
   }
   // The saved turn's line of the turn table: "T A H".
@@ -158,11 +157,11 @@ TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState)
   saved >> savedNumber >> alliance;
   ASSERT_EQ(savedNumber, turn);
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(resume.WaitFor(id, "PEER: later state written", 120000))
+    ASSERT_TRUE(resume.WaitFor(id, "PEER: later state written", 2 * testsupport::kStartupTimeoutMs))
         << Name(id) << ":\n" << Tail(ReadText(resume.LogOf(id)));
   EndAll(resume);
   for (int id = 0; id < kPeers; ++id)
-    EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(id)], 20000), 0) << Name(id);
+    EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   for (int id = 0; id < kPeers; ++id) {
     SCOPED_TRACE(Name(id));
@@ -233,7 +232,6 @@ TEST_P(NetResumeRefused, ShowsWhyAndMakesNoRoom) {
   const std::string folder = resume.dir + "saved/skirmish";
   WriteSmallSave(folder, c.peer);
   c.spoil(folder);
-  resume.limit = 60;
   resume.extra = {"--resume", folder, "--resume-turn", "1"};
   ASSERT_TRUE(resume.Start(c.peer));
   const std::string log = resume.LogOf(c.peer);
@@ -244,7 +242,7 @@ TEST_P(NetResumeRefused, ShowsWhyAndMakesNoRoom) {
     EXPECT_EQ(ReadText(log).find("ShowNetMessageBox"), std::string::npos) << Tail(ReadText(log));
     return;
   }
-  EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(c.peer)], 60000), 3) << Tail(ReadText(log));
+  EXPECT_EQ(testsupport::WaitOrKill(&resume.procs[size_t(c.peer)], testsupport::kStartupTimeoutMs), 3) << Tail(ReadText(log));
   EXPECT_NE(ReadText(log).find("ShowNetMessageBox: " + std::to_string(c.box)), std::string::npos) << Tail(ReadText(log));
   EXPECT_NE(ReadText(log).find("PEER: resume refused"), std::string::npos) << Tail(ReadText(log));
 }

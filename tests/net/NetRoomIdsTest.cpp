@@ -324,7 +324,7 @@ TEST(RoomIdsProcesses, EveryPeerPlaysTheIslandItChoseInTheRoomAndAllAgree) {
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: turn 3 player 3 ", 120000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
-  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
+  for (int id = 0; id < kPeers; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   std::vector<std::string> logs;
   for (int id = 0; id < kPeers; ++id) logs.push_back(ReadText(run.LogOf(id)));

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -115,7 +114,7 @@ TEST(NetRoom, FourPeersMeetChatChooseAndStartTheMission) {
         << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
   for (int id = 0; id < kPeers; ++id)
-    EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
+    EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   for (int id = 0; id < kPeers; ++id) {
     SCOPED_TRACE(Name(id));
@@ -153,7 +152,6 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
   const char* own = std::getenv("KORVANE_SESSION_DIR");
   run.dir = own ? std::string(own) + "/" : std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/trouble/";
   run.firstHost = 164;
-  run.limit = 400;
   // Other faults on every run; the seeds are in the test's output.
   run.seed = int(getpid() % 10000) * 10;
   run.faults = "drop kind=16 p=20;dup kind=16 p=10;reorder kind=16 p=20";
@@ -183,8 +181,8 @@ TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTh
     ASSERT_TRUE(run.WaitFor(id, "PEER: mission running as player " + std::to_string(id), 240000))
         << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   for (int id : survivors) kill(run.procs[size_t(id)].pid, SIGTERM);
-  for (int id : survivors) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
-  EXPECT_EQ(testsupport::WaitOrKill(&run.procs[kKicked], 10000), 0);
+  for (int id : survivors) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
+  EXPECT_EQ(testsupport::WaitOrKill(&run.procs[kKicked], testsupport::kEndTimeoutMs), 0);
 
   // The meeting, on every peer: every row on its island and in its alliance, the chat, and peer1's
   // logo in place of its island's blue one.
@@ -274,7 +272,6 @@ struct RoomKick : ::testing::Test {
     int sender;
     for (int n; (n = client->Receive(buffer, &sender)) >= 0;) clientMessages.emplace_back(buffer, buffer + n);
   }
-  static bool Within(const std::function<bool()>& done, int ms = 10000) { return testsupport::WaitUntil(done, ms); }
 };
 
 TEST_F(RoomKick, TheHostKeepsAKickedPlayerUntilTheKickHasReachedIt) {
@@ -289,7 +286,7 @@ TEST_F(RoomKick, TheHostKeepsAKickedPlayerUntilTheKickHasReachedIt) {
   ASSERT_TRUE(client->Create(0, 0));
   client->SetTimeout(100);
   ASSERT_TRUE(client->ConnectToIp(gs.Session().stack.LocalIp()));
-  ASSERT_TRUE(Within([&] {
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
     gs.ProcessFrame();
     ClientFrame();
     return room->FindRow(1) >= 0 && client->IsConnected();
@@ -306,7 +303,7 @@ TEST_F(RoomKick, TheHostKeepsAKickedPlayerUntilTheKickHasReachedIt) {
       if (m.size() >= 8 && m[0] == WSMSG_PLAYER_LEFT && m[4] == 1) return true;
     return false;
   };
-  EXPECT_TRUE(Within([&] {
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
     gs.ProcessFrame();
     ClientFrame();
     return told() && gs.AwaitingAcknowledgement(1) == -1;

@@ -59,7 +59,7 @@ struct Session {
       const bool running = pproc::IsRunning(p);
       if (running) {
         kill(p.pid, SIGKILL);
-        pproc::Wait(&p, 5000);
+        pproc::Wait(&p, testsupport::kEndTimeoutMs);
         std::ofstream(LogOf(int(id)), std::ios::app) << "\n--- still running when the test ended: killed ---\n";
         continue;
       }
@@ -77,7 +77,7 @@ struct Session {
     setenv("KORVANE_NET_ADDRESS", pnet::IpText(nettest::BlockIp(firstHost + id)).c_str(), 1);
     const std::string rules = "seed=" + std::to_string(31 + id) + ";drop kind=3 p=8;dup kind=3 p=8;reorder kind=3 p=8";
     setenv("KORVANE_NET_FAULTS", rules.c_str(), 1);
-    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", "170", "--peers", "4"};
+    std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(peerlogs::kPeerLimitSeconds), "--peers", "4"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), perPeer[id].begin(), perPeer[id].end());
     if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(firstHost))});
@@ -96,18 +96,17 @@ struct Session {
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
-    if (!Start(0, extra) || !WaitFor(0, "PEER: listening", 30000))
+    if (!Start(0, extra) || !WaitFor(0, "PEER: listening", testsupport::kWaitMs))
       return ::testing::AssertionFailure() << "the host did not listen:\n" << Tail(ReadText(LogOf(0)));
     for (int id = 1; id < kPeers; ++id) {
-      if (!Start(id, extra) || !WaitFor(id, "PEER: connecting", 30000))
-        return ::testing::AssertionFailure() << Name(id) << " did not start:\n" << Tail(ReadText(LogOf(id)));
-      usleep(300000);
+      if (!Start(id, extra) || !WaitFor(id, peerlogs::kJoined, testsupport::kWaitMs))
+        return ::testing::AssertionFailure() << Name(id) << " did not join:\n" << Tail(ReadText(LogOf(id)));
     }
     return ::testing::AssertionSuccess();
   }
   void Kill(int id) {
     kill(procs[size_t(id)].pid, SIGKILL);
-    pproc::Wait(&procs[size_t(id)], 5000);
+    pproc::Wait(&procs[size_t(id)], testsupport::kEndTimeoutMs);
     std::ofstream(LogOf(id), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
   }
 };
@@ -127,24 +126,24 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   run.perPeer[2] = {"--save-fails", "1", "--second-move", "1"};
   // Later client 2 moves its unit back; the host dies the moment that request reaches it.
   run.perPeer[0] = {"--die-on-move", "1"};
-  // Turns end when their players end them: a limit of twenty seconds of real time is not reached
+  // Turns end when their players end them: the peers' limit, a minute of real time, is not reached
   // even on a busy machine.
-  ASSERT_TRUE(run.StartAll({"--turns", "7", "--move-turn", "3", "--picture", "1", "--turn-minutes", "10"}));
+  ASSERT_TRUE(run.StartAll({"--turns", "7", "--move-turn", "3", "--picture", "1"}));
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", 90000) && run.WaitFor(id, "PEER: turn 8 ", 30000))
+    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", testsupport::kStartupTimeoutMs) && run.WaitFor(id, "PEER: turn 8 ", testsupport::kWaitMs))
         << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   // Client 3 dies in the middle of its alliance's turn 8; the others go on without it.
   run.Kill(3);
-  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 3 has gone", 40000)) << Tail(ReadText(run.LogOf(0)));
+  ASSERT_TRUE(run.WaitFor(0, "\nGS: Player 3 has gone", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
   const std::string later = "PEER: turn " + std::to_string(run.Turns(0).size() + 3) + " ";
   for (int id = 0; id < 3; ++id)
-    ASSERT_TRUE(run.WaitFor(id, later, 40000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, later, testsupport::kWaitMs)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   // Then the host dies with client 2's move request; client 1, the first to join, takes over, and
   // the request is carried out after all.
   kill(run.procs[0].pid, SIGUSR1);
   kill(run.procs[2].pid, SIGUSR1);
   ASSERT_TRUE(run.WaitFor(0, "PEER: dying with the move request of player 2", 60000)) << Tail(ReadText(run.LogOf(0)));
-  pproc::Wait(&run.procs[0], 5000);
+  pproc::Wait(&run.procs[0], testsupport::kEndTimeoutMs);
   const size_t hostTurns = run.Turns(0).size();
   const std::string afterHost = "PEER: turn " + std::to_string(hostTurns + 3) + " ";
   for (int id = 1; id < 3; ++id)
@@ -158,7 +157,7 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   const std::string client1 = ReadText(run.LogOf(1));
   EXPECT_EQ(Count(client1.substr(client1.find("\nNDRV: New server listening!")), "\nMove: Unit 20000004 moves !"), 1);
   for (int id = 1; id < 3; ++id) kill(run.procs[size_t(id)].pid, SIGTERM);
-  for (int id = 1; id < 3; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], 10000), 0) << Name(id);
+  for (int id = 1; id < 3; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
   const std::vector<std::string> survivor = run.Turns(1);
   const std::vector<std::string> other = run.Turns(2);
@@ -229,7 +228,7 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
     EXPECT_EQ(netSave[4], Name(id));
     EXPECT_EQ(netSave[5], std::to_string(id));
     EXPECT_EQ(netSave[6], std::to_string(id & 1));
-    EXPECT_EQ(netSave[10], "600");
+    EXPECT_EQ(netSave[10], "1800");
     const std::vector<std::string> control = ReadLines(saved + "control");
     ASSERT_EQ(control.size(), 1u);
     if (id == 0) {

@@ -1,19 +1,9 @@
 #include "NetTestPeer.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 
 namespace nettest {
-
-uint32_t BlockIp(int host) {
-  const unsigned pid = unsigned(getpid());
-  int x = int((pid >> 8) & 0xFF), y = int(pid & 0xFF);
-  // 127.0.0.x and 127.0.1.x belong to the machine.
-  if (x == 0 && y < 2) x = 200;
-  return pnet::MakeIp(127, x, y, host);
-}
 
 std::vector<uint8_t> MakeNumbered(const Numbered& n, int size) {
   std::vector<uint8_t> data(size_t(size < 12 ? 12 : size), 0);

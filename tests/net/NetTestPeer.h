@@ -15,12 +15,11 @@
 #include "net/NetSession.h"
 #include "platform/net/MemoryNet.h"
 #include "platform/net/NetStack.h"
+#include "tests/support/BlockIp.h"
 
 namespace nettest {
 
-// The 127.x.y.0/24 block of this process: x and y from the process id, so that test processes
-// running side by side never share an address.
-uint32_t BlockIp(int host);
+using testsupport::BlockIp;
 
 // A numbered message: who sent it first, its phase and its number in that phase.
 struct Numbered {

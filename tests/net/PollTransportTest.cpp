@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "NetTestPeer.h"
@@ -55,7 +54,6 @@ struct PollTransport : ::testing::Test {
     while (client->Receive(buffer, &sender) >= 0) {
     }
   }
-  static bool Within(const std::function<bool()>& done, int ms = 5000) { return testsupport::WaitUntil(done, ms); }
 };
 
 TEST_F(PollTransport, AnEventWaitsForTheNextUpdateAndAMessageForTheNextPump) {
@@ -66,7 +64,7 @@ TEST_F(PollTransport, AnEventWaitsForTheNextUpdateAndAMessageForTheNextPump) {
   ASSERT_TRUE(client->Create(0, 0));
   ASSERT_TRUE(client->ConnectToIp(gs.Session().stack.LocalIp()));
   // Only the searches' poll runs on the server while the client joins.
-  ASSERT_TRUE(Within([&] {
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
     gs.PollTransport();
     ClientFrame();
     return client->IsConnected() && gs.GetConnectedCount() == 1;
@@ -78,7 +76,7 @@ TEST_F(PollTransport, AnEventWaitsForTheNextUpdateAndAMessageForTheNextPump) {
 
   gs.StartSession(2);
   bool established = false;
-  ASSERT_TRUE(Within([&] {
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
     if (gs.Update(&out) == NDRV_ESTABLISHED) established = true;
     ClientFrame();
     return established && client->IsEstablished();
@@ -88,7 +86,7 @@ TEST_F(PollTransport, AnEventWaitsForTheNextUpdateAndAMessageForTheNextPump) {
   // A message that arrives during a search is taken in but not handled there.
   const uint8_t chat[6] = {KVMSG_ChatText, 0, 2, 0, 'h', 'i'};
   ASSERT_GT(client->Send(chat, sizeof chat, CNetDriver::kToServer), 0);
-  ASSERT_TRUE(Within([&] {
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
     gs.PollTransport();
     ClientFrame();
     return gs.HasMessage();
@@ -104,7 +102,7 @@ TEST_F(PollTransport, AnEventWaitsForTheNextUpdateAndAMessageForTheNextPump) {
   gs.onPoll = nullptr;
   EXPECT_EQ(polls, 1);
   EXPECT_TRUE(dispatched.empty());
-  ASSERT_TRUE(Within([&] {
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
     gs.ProcessFrame();
     return !dispatched.empty();
   }));

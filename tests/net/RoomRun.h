@@ -23,7 +23,7 @@ struct RoomRun {
   int peers = 4;
   std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/";
   int firstHost = 160;
-  int limit = 150;
+  int limit = peerlogs::kPeerLimitSeconds;
   std::string faults;              // rules behind each peer's seed; empty: none
   int seed = 1;                    // of peer 0; peer N has seed + N
   std::vector<std::string> extra;  // every peer's further options
@@ -34,7 +34,7 @@ struct RoomRun {
     for (pproc::Process& p : procs)
       if (p.pid > 0) {
         if (pproc::IsRunning(p)) kill(p.pid, SIGTERM);
-        testsupport::WaitOrKill(&p, 5000);
+        testsupport::WaitOrKill(&p, testsupport::kEndTimeoutMs);
       }
   }
   std::string LogOf(int id) const { return dir + peerlogs::Name(id) + ".log"; }
@@ -67,15 +67,14 @@ struct RoomRun {
     if (!Start(0) || !WaitFor(0, "PEER: listening", 60000))
       return ::testing::AssertionFailure() << "the host did not listen:\n" << peerlogs::Tail(peerlogs::ReadText(LogOf(0)));
     for (int id = 1; id < peers; ++id) {
-      if (!Start(id) || !WaitFor(id, "PEER: connecting", 60000))
-        return ::testing::AssertionFailure() << peerlogs::Name(id) << " did not start:\n" << peerlogs::Tail(peerlogs::ReadText(LogOf(id)));
-      usleep(500000);
+      if (!Start(id) || !WaitFor(id, peerlogs::kJoined, 60000))
+        return ::testing::AssertionFailure() << peerlogs::Name(id) << " did not join:\n" << peerlogs::Tail(peerlogs::ReadText(LogOf(id)));
     }
     return ::testing::AssertionSuccess();
   }
   void Kill(int id) {
     kill(procs[size_t(id)].pid, SIGKILL);
-    pproc::Wait(&procs[size_t(id)], 5000);
+    pproc::Wait(&procs[size_t(id)], testsupport::kEndTimeoutMs);
     std::ofstream(LogOf(id), std::ios::app) << "\n--- the test killed this process (SIGKILL) here ---\n";
   }
 };

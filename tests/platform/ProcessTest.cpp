@@ -6,13 +6,14 @@
 
 #include "platform/crash/Crash.h"
 #include "platform/process/Process.h"
+#include "support/WaitUntil.h"
 
 TEST(Process, StartsWaitsAndReportsExitCodes) {
   pproc::Process p;
   ASSERT_TRUE(pproc::Start("sh", {"-c", "exit 3"}, "/tmp", &p));
   EXPECT_EQ(pproc::Wait(&p, -1), 3);
   ASSERT_TRUE(pproc::Start("sh", {"-c", "[ \"$(pwd)\" = /tmp ]"}, "/tmp", &p));
-  EXPECT_EQ(pproc::Wait(&p, 5000), 0);
+  EXPECT_EQ(pproc::Wait(&p, testsupport::kWaitMs), 0);
   ASSERT_TRUE(pproc::Start("sleep", {"5"}, "", &p));
   EXPECT_TRUE(pproc::IsRunning(p));
   EXPECT_EQ(pproc::Wait(&p, 20), -2);
@@ -38,9 +39,9 @@ TEST(Process, TellsEndingsApart) {
     pproc::Process p;
     ASSERT_TRUE(pproc::Start("sh", {"-c", c.script}, "", &p));
     // IsRunning leaves the status of an ended child for the wait.
-    for (int i = 0; i < 500 && pproc::IsRunning(p); ++i) usleep(10000);
+    testsupport::WaitUntil([&] { return !pproc::IsRunning(p); });
     EXPECT_FALSE(pproc::IsRunning(p));
-    const pproc::Ending e = pproc::WaitEnding(&p, 5000);
+    const pproc::Ending e = pproc::WaitEnding(&p, testsupport::kWaitMs);
     EXPECT_EQ(e.how, c.how);
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.signal, c.signal);

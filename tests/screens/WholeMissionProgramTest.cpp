@@ -30,6 +30,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/LoadingScreen.h"
+#include "screens/StartupCredits.h"
 #include "services/GoalList.h"
 #include "services/TextDatabase.h"
 #include "support/DemoDevice.h"
@@ -216,7 +217,13 @@ TEST(WholeMissionProgram, MenuMissionWonStatisticsCreditsAndTheSlideshowToTheEnd
     return theGameState == GS_MainMenu;
   }));
 
-  // Back in the main menu: the credits scroll over its scene, a click returns.
+  // Back in the main menu: the credits scroll over its scene, a click returns. They scroll by the
+  // harness's clock, as the frames run: a busy machine draws the passes slower than real time, and
+  // by its clock the credits would run out first.
+  SetStartupTickSource([] { return uint32_t(papp::GetTicks()); });
+  struct RealTicksAgain {
+    ~RealTicksAgain() { SetStartupTickSource(nullptr); }
+  } realTicksAgain;
   ASSERT_TRUE(clickTextUntil("Credits", [] { return theGameState == GS_Credits; }));
   game.Passes(150);  // six seconds: the first lines have scrolled up into the screen
   ASSERT_EQ(theGameState, GS_Credits);

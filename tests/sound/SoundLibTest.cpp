@@ -16,6 +16,7 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/Mixer.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 #include "sound/VoiceChat.h"
 
 namespace {
@@ -125,18 +126,20 @@ TEST_F(SoundDevice, TheDiskDriverReceivesAnEffect) {
       << log.text;
   ASSERT_EQ(theSoundManager().SetEffectChannels(3), 0);
   EXPECT_EQ(theSoundManager().PlayEffect("beep.wav", nullptr, nullptr, nullptr), 0);
-  // The driver writes as fast as it would play: the half second is there within a few seconds.
+  // The driver writes as fast as it would play: the half second comes in real time.
   int loud = 0;
-  for (int wait = 0; wait < 100 && loud < 2000; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(raw, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    loud = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-      loud += s > 10000 || s < -10000;
-    }
-  }
+  testsupport::WaitUntil(
+      [&] {
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        loud = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+          const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+          loud += s > 10000 || s < -10000;
+        }
+        return loud >= 2000;
+      },
+      testsupport::kWaitMs, 50);
   EXPECT_GE(loud, 2000);
 }
 
@@ -202,8 +205,7 @@ TEST_F(Microphone, BlocksOf1024BytesReachTheVoiceChat) {
   EXPECT_TRUE(theSoundLib().InputOpen());
   VoiceChat::ClearMicRing();
   theSoundLib().StartInput();
-  for (int wait = 0; wait < 200 && !VoiceChat::micRing[2].full; ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testsupport::WaitUntil([] { return VoiceChat::micRing[2].full != 0; });
   theSoundLib().StopInput();
   ASSERT_TRUE(VoiceChat::micRing[2].full);
   // Three blocks of 512 samples each, one after the other.

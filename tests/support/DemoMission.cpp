@@ -55,6 +55,11 @@ DemoMission::DemoMission(const DemoMissionOptions& options, std::string* log) {
   Start(options, log, recording_.get(), 640, 480, nullptr, nullptr);
 }
 
+DemoMission::DemoMission(const DemoMissionOptions& options, d3d7::System* system, std::string* log, int width,
+                         int height) {
+  Start(options, log, system, width, height, nullptr, nullptr);
+}
+
 void DemoMission::Start(const DemoMissionOptions& options, std::string* log, d3d7::System* system, int width,
                         int height, d3d7::WindowHandle window, void (*beforeStart)()) {
   theCapturedLog = log;

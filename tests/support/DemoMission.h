@@ -59,6 +59,8 @@ class DemoMission {
               void (*beforeStart)() = nullptr);
   // Headless, on a recording device of its own; log may be null (nothing captured in memory).
   explicit DemoMission(const DemoMissionOptions& options, std::string* log = nullptr);
+  // The mission of the options on the given device (textures are made only on a drawing one).
+  DemoMission(const DemoMissionOptions& options, d3d7::System* system, std::string* log, int width, int height);
   ~DemoMission();
   DemoMission(const DemoMission&) = delete;
   DemoMission& operator=(const DemoMission&) = delete;

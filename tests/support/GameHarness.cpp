@@ -7,16 +7,21 @@
 #include <sstream>
 
 #include "core/CGameApp.h"
+#include "core/GameState.h"
 #include "core/ProgramDir.h"
 #include "core/RegistryKey.h"
+#include "core/RunFrame.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiListBox.h"
 #include "gui/GuiManager.h"
 #include "platform/app/App.h"
 #include "platform/registry/Registry.h"
+#include "scenario/BriefingPlayer.h"
+#include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "screens/ScreenServices.h"
+#include "support/BlockIp.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 
@@ -69,6 +74,9 @@ bool GameHarness::Start(int width, int height, std::string* why) {
   setenv("KORVANE_REGISTRY_DIR", (root / "registry").c_str(), 1);
   setenv("KORVANE_NO_SHELL", "1", 1);
   setenv("KORVANE_NO_DIALOGS", "1", 1);
+  // A session the program opens listens on an address of this process's own, never on every address
+  // of the network, where it would take the game's ports from the other tests' hosts.
+  if (!std::getenv("KORVANE_NET_ADDRESS")) setenv("KORVANE_NET_ADDRESS", pnet::IpText(BlockIp(1)).c_str(), 1);
   preg::SetRegistryDir((root / "registry").string());
   preg::CreateKey(preg::Root::CurrentUser, kSettings);
   preg::SetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", 1);
@@ -176,6 +184,24 @@ bool GameHarness::FindText(const char* text, int* x, int* y) const {
     for (int c = 0; c < w->GetChildCount(); ++c) stack.push_back(w->GetChild(c));
   }
   return false;
+}
+
+bool GameHarness::EnterDemoMission() {
+  int x = 0, y = 0;
+  if (!PassesUntil(100, [&] { return FindWidget("Single player") != nullptr; })) return false;
+  Passes(3);
+  if (!ClickTextUntil("Single player", [&] { return FindText("demo", &x, &y); }, &x, &y) ||
+      !ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y))
+    return false;
+  // Loading runs many frames: longer steps bring the briefing to its end sooner.
+  const int step = stepMs;
+  stepMs = 250;
+  const bool in = PassesUntil(400, [] {
+    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
+           theFrameDriver().firstFrameDone;
+  });
+  stepMs = step;
+  return in;
 }
 
 void GameHarness::Centre(const GuiWidget* w, int* x, int* y) {

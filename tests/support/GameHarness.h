@@ -58,6 +58,9 @@ class GameHarness {
     }
     return false;
   }
+  // From the main menu into the demo campaign's m1 as a player gets there ("Single player",
+  // "demo"), until its briefing is over and its first frame ran; false when it does not get there.
+  bool EnterDemoMission();
   // The middle on the screen of an entity drawn last frame (its pick anchor); false when it was
   // not drawn.
   static bool EntityBox(const Entity* e, int* x, int* y);

@@ -91,7 +91,7 @@ OwnDisplay::OwnDisplay() {
 OwnDisplay::~OwnDisplay() {
   if (server_.pid > 0) {
     ::kill(server_.pid, SIGTERM);
-    WaitOrKill(&server_, 10000);
+    WaitOrKill(&server_, kEndTimeoutMs);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/process/Process.h"
+#include "support/WaitUntil.h"
 
 namespace testsupport {
 
@@ -40,6 +41,13 @@ class ProgramFolder {
  private:
   std::string path_;
 };
+
+// The bound of a whole scripted run: several of the script's waits, each bounded by a minute (the
+// script's own "timeout", unless it sets another).
+constexpr int kUiRunMs = 5 * kWaitMs;
+// A script of no steps: the run is scripted all the same, so every message box takes its default
+// button.
+constexpr const char* kNoSteps = "# every message box takes its default button\n";
 
 // One run of a program on a display: its working directory is its folder; the test's folder (work)
 // holds its registry (KORVANE_REGISTRY_DIR), HOME and XDG_CONFIG_HOME, the script and transcript,

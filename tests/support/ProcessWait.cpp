@@ -2,11 +2,9 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 namespace testsupport {
 
@@ -14,7 +12,7 @@ int WaitOrKill(pproc::Process* proc, int timeoutMs) {
   int code = pproc::Wait(proc, timeoutMs);
   if (code == -2) {
     kill(proc->pid, SIGKILL);
-    pproc::Wait(proc, 5000);
+    pproc::Wait(proc, kEndTimeoutMs);
   }
   return code;
 }
@@ -23,13 +21,8 @@ namespace {
 // Polls until the condition holds; once the program has ended, the condition gets one last look.
 template <class Condition>
 bool WaitWhileRunning(const pproc::Process& proc, int timeoutMs, Condition done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    if (!pproc::IsRunning(proc)) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  bool ended = false;
+  return WaitUntil([&] { return done() || (ended = !pproc::IsRunning(proc)); }, timeoutMs, 50) && (!ended || done());
 }
 }  // namespace
 
@@ -44,15 +37,6 @@ bool WaitForTextWhileRunning(const pproc::Process& proc, const std::string& host
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return content.find(text) != std::string::npos;
   });
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
 }
 
 }  // namespace testsupport

@@ -1,9 +1,9 @@
 #pragma once
 // Waiting on a started game program in the end-to-end tests, bounded in time.
-#include <functional>
 #include <string>
 
 #include "platform/process/Process.h"
+#include "support/WaitUntil.h"
 
 namespace testsupport {
 
@@ -17,12 +17,10 @@ constexpr int kEndTimeoutMs = 60000;
 int WaitOrKill(pproc::Process* proc, int timeoutMs);
 
 // True once the host path exists; gives up when the program has ended or the time is over.
-bool WaitForPathWhileRunning(const pproc::Process& proc, const std::string& hostPath, int timeoutMs);
+bool WaitForPathWhileRunning(const pproc::Process& proc, const std::string& hostPath, int timeoutMs = kWaitMs);
 // True once the file at the host path holds the text (an unbuffered stream the program writes, such
 // as its stderr); gives up like WaitForPathWhileRunning.
 bool WaitForTextWhileRunning(const pproc::Process& proc, const std::string& hostPath, const std::string& text,
-                             int timeoutMs);
-// True once the condition holds, tried every 2 ms of real time until the time-out (a last look then).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+                             int timeoutMs = kWaitMs);
 
 }  // namespace testsupport

@@ -17,17 +17,19 @@ namespace {
 int DetailStandIn(const char* directory, const char*, int) {
   return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 7 : -1;
 }
+std::string DemoArchive() { return std::string(KORV_RUN_DIR) + "/data/system.fs"; }
 }  // namespace
 
 // The demo isle that `make build` packs loads from the archive, and every terrain kind and slope
 // class occurs on it; grass and rock tiles carry their detail textures. A map of the kinds goes to
 // build/test-output/terrain for a person to look at.
 TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
-  std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  // An empty program folder: the isle comes from the archive alone, not from a game saved by
+  // `make run` in build/run (its save\\work clusters take precedence).
+  testsupport::TempProgramDir dir;
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
-  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
+  ASSERT_EQ(lib.MountHostFile(DemoArchive().c_str(), 0), 1) << "run `make build` first";
   EXPECT_TRUE(lib.IsArchived("data\\isles\\demo\\xcl8080"));
   SetGridTextureLoader(&DetailStandIn);
   auto grid = terraintest::MakeDemoIsleGrid(1);
@@ -77,17 +79,17 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   grid.reset();
   thePlayerTable().records[0].Reset();
   lib.UnmountAll();
-  pfs::SetProgramDir(oldDir);
 }
 
 // A cluster is loaded before the ones east and south of it: the tiles along its edges saw those
 // heights missing, and their terrain codes must follow once the whole isle is there.
 TEST(DemoIsle, FlatLandAcrossAClusterSeamKeepsItsCode) {
-  std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  // An empty program folder: the isle comes from the archive alone, not from a game saved by
+  // `make run` in build/run (its save\\work clusters take precedence).
+  testsupport::TempProgramDir dir;
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
-  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";
+  ASSERT_EQ(lib.MountHostFile(DemoArchive().c_str(), 0), 1) << "run `make build` first";
   SetGridTextureLoader(&DetailStandIn);
   auto grid = terraintest::MakeDemoIsleGrid(1);
   SetGridTextureLoader(nullptr);
@@ -110,5 +112,4 @@ TEST(DemoIsle, FlatLandAcrossAClusterSeamKeepsItsCode) {
   grid.reset();
   thePlayerTable().records[0].Reset();
   lib.UnmountAll();
-  pfs::SetProgramDir(oldDir);
 }

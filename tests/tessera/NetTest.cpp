@@ -17,8 +17,8 @@
 #include "platform/tessera/FrameReader.h"
 #include "platform/tessera/Server.h"
 #include "platform/tessera/Socket.h"
-#include "support/Eventually.h"
 #include "support/LoopbackConnect.h"
+#include "support/WaitUntil.h"
 
 using namespace Tessera;
 
@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint8_t kEcho = 1, kAskJob = 2, kJobAnswer = 3, kNote = 4;
 
-using testsupport::Eventually;
+using testsupport::WaitUntil;
 
 Socket* Tcp() { return Socket::create(ClassKey(Socket::kTcpKey)); }
 
@@ -107,7 +107,7 @@ void Echo(Client& c, uint32_t seq, const std::string& text) {
 
 // True when the server closes the raw connection within the time.
 bool ClosedByServer(int fd) {
-  timeval t{10, 0};
+  timeval t{testsupport::kWaitMs / 1000, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
   char buf[256];
   for (;;) {
@@ -123,14 +123,14 @@ struct Pair : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.start(Tcp(), 0, 32));
     ASSERT_TRUE(client.open(Tcp(), "127.0.0.1", server.port()));
-    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 1; }));
   }
   // A client still gets its echo: the server lives.
   void ExpectServerServes() {
     RecordingClient probe;
     ASSERT_TRUE(probe.open(Tcp(), "127.0.0.1", server.port()));
     Echo(probe, 42, "still here");
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(WaitUntil([&] {
       std::lock_guard<std::mutex> hold(probe.mutex);
       return !probe.echoes.empty();
     }));
@@ -149,7 +149,7 @@ TEST_F(Pair, MessagesArriveWholeAndInOrderBothWays) {
   });
   for (uint32_t i = 0; i < kCount; ++i) Echo(client, i, Text(i));
   second.join();
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard<std::mutex> hold(client.mutex);
     return client.echoes.size() == 2 * kCount;
   }));
@@ -164,7 +164,7 @@ TEST_F(Pair, MessagesArriveWholeAndInOrderBothWays) {
   server.send(server.client(0), kNote);
   OutMessage big = server.send(server.client(0), kNote);
   EXPECT_THROW(big.streamOutRaw(std::vector<uint8_t>(FrameReader::kMaxFrame).data(), FrameReader::kMaxFrame), FileError);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard<std::mutex> hold(client.mutex);
     return client.ids.size() == 2 * kCount + 1;
   }));
@@ -174,14 +174,14 @@ TEST_F(Pair, MessagesArriveWholeAndInOrderBothWays) {
 TEST_F(Pair, JobsAnsweredBeforeDuringAndNever) {
   const uint32_t early = client.createJob();
   client.signalJob(early, true);
-  EXPECT_TRUE(client.waitJob(early, 1000));
+  EXPECT_TRUE(client.waitJob(early, testsupport::kWaitMs));
 
   const uint32_t during = client.createJob();
   std::thread answer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     client.send(kAskJob).streamOut(during);
   });
-  EXPECT_TRUE(client.waitJob(during, 10000));  // answered by the server's message
+  EXPECT_TRUE(client.waitJob(during, testsupport::kWaitMs));  // answered by the server's message
   answer.join();
 
   const uint32_t never = client.createJob();
@@ -194,9 +194,9 @@ TEST_F(Pair, JobsAnsweredBeforeDuringAndNever) {
   const uint32_t lost = client.createJob();
   server.stop();
   const auto lostAt = std::chrono::steady_clock::now();
-  EXPECT_FALSE(client.waitJob(lost, 30000));
-  EXPECT_LT(std::chrono::steady_clock::now() - lostAt, std::chrono::seconds(10));
-  EXPECT_TRUE(Eventually([&] { return client.disconnects == 1; }));
+  EXPECT_FALSE(client.waitJob(lost, 2 * testsupport::kWaitMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - lostAt, std::chrono::milliseconds(testsupport::kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return client.disconnects == 1; }));
   EXPECT_FALSE(client.isOpen());
 }
 
@@ -205,21 +205,21 @@ TEST_F(Pair, RejectsPastTheMaximumAndReportsLostPeers) {
   ASSERT_TRUE(small.start(Tcp(), 0, 1));
   RecordingClient first, second;
   ASSERT_TRUE(first.open(Tcp(), "127.0.0.1", small.port()));
-  ASSERT_TRUE(Eventually([&] { return small.clientCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return small.clientCount() == 1; }));
   ASSERT_TRUE(second.open(Tcp(), "127.0.0.1", small.port()));
-  ASSERT_TRUE(Eventually([&] { return small.rejects == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return small.rejects == 1; }));
   EXPECT_EQ(small.rejected[0], "127.0.0.1");
-  EXPECT_TRUE(Eventually([&] { return second.disconnects == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return second.disconnects == 1; }));
   EXPECT_EQ(small.clientCount(), 1);
 
   // The client goes away: the server hears of it. The server drops a client: both hear of it.
   first.close();
-  EXPECT_TRUE(Eventually([&] { return small.disconnects == 1 && small.clientCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return small.disconnects == 1 && small.clientCount() == 0; }));
   EXPECT_EQ(first.disconnects, 0);  // it asked for the close
   const uint32_t id = server.client(0);
   server.removeClient(id);
   EXPECT_EQ(server.clientCount(), 0);
-  EXPECT_TRUE(Eventually([&] { return server.disconnects == 1 && client.disconnects == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return server.disconnects == 1 && client.disconnects == 1; }));
 }
 
 TEST_F(Pair, DamagedFramesCloseOnlyTheirConnection) {
@@ -239,11 +239,11 @@ TEST_F(Pair, DamagedFramesCloseOnlyTheirConnection) {
     ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), ssize_t(c.bytes.size()));
     EXPECT_TRUE(ClosedByServer(fd));
     ::close(fd);
-    EXPECT_TRUE(Eventually([&] { return server.disconnects == disconnects + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return server.disconnects == disconnects + 1; }));
   }
   // The first connection never noticed.
   Echo(client, 7, "fine");
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard<std::mutex> hold(client.mutex);
     return client.echoes.size() == 1;
   }));
@@ -271,7 +271,7 @@ TEST_F(Pair, RandomBytesAndFramesNeverBreakTheServer) {
     if (random() % 2) ::shutdown(fd, SHUT_WR);
     ::close(fd);
   }
-  EXPECT_TRUE(Eventually([&] { return server.clientCount() == 1; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 1; }));
   ExpectServerServes();
 }
 
@@ -299,7 +299,7 @@ TEST_F(Pair, CloseWhileHoldingTheLockThatACallbackWaitsFor) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.stop();
   server.unlock();
-  EXPECT_TRUE(Eventually([&] { return other.disconnects == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return other.disconnects == 1; }));
   // Both objects are destroyed at the end of the test, joining their finished threads.
 }
 
@@ -309,7 +309,7 @@ TEST_F(Pair, ClientsBindTheAddressTheEnvironmentNames) {
   const bool opened = bound.open(Tcp(), "127.0.0.1", server.port());
   unsetenv("KORVANE_NET_ADDRESS");
   ASSERT_TRUE(opened);
-  ASSERT_TRUE(Eventually([&] { return server.clientCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 2; }));
   EXPECT_EQ(server.clientAddress(server.client(1)), "127.0.0.2");
   EXPECT_EQ(server.clientAddress(server.client(0)), "127.0.0.1");
   EXPECT_EQ(bound.localAddress(), "127.0.0.2");
@@ -383,14 +383,13 @@ class PongClient : public Client {
   bool ping(Pong* pong) {
     const uint32_t seq = sent_++;
     send(kPing).streamOut(seq);
-    return Eventually(
+    return WaitUntil(
         [&] {
           std::lock_guard<std::mutex> hold(mutex_);
           if (pongs_.size() <= seq) return false;
           *pong = pongs_[seq];
           return true;
-        },
-        60000);
+        });
   }
   std::atomic<int> disconnects{0};
 
@@ -428,10 +427,10 @@ TEST(SilentPeer, IsEndedAloneWhileTheOthersAreAnswered) {
     ASSERT_TRUE(server.start(Tcp(), 0, 8));
     PongClient asker;
     ASSERT_TRUE(asker.open(Tcp(), "127.0.0.1", server.port()));
-    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 1; }));
     const int silentFd = testsupport::LoopbackConnect(server.port(), 4096);
     ASSERT_GE(silentFd, 0);
-    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 2; }));
     const uint32_t silent = server.client(1);
     server.silent = silent;
 
@@ -444,7 +443,7 @@ TEST(SilentPeer, IsEndedAloneWhileTheOthersAreAnswered) {
         if (!c.keepSending) break;
       }
     }
-    ASSERT_TRUE(Eventually([&] { return server.lost == silent; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return server.lost == silent; }));
     if (c.keepSending) EXPECT_GE(answeredWhileHeldUp, 10);
     else EXPECT_EQ(answeredWhileHeldUp, 1);
     EXPECT_EQ(server.clientCount(), 1);

@@ -10,6 +10,7 @@
 #include "platform/tessera/Registry.h"
 #include "platform/tessera/String.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 using namespace Tessera;
 
@@ -50,7 +51,7 @@ TEST(TesseraProcess, ExitCodesSignalsAndFailures) {
   EXPECT_FALSE(Process::active(h));
   h = Process::startProgram("sh", {"-c", "exit 5"}, "/tmp");
   ASSERT_NE(h, nullptr);
-  for (int i = 0; i < 500 && Process::active(h); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testsupport::WaitUntil([&] { return !Process::active(h); });
   EXPECT_FALSE(Process::active(h));
   EXPECT_EQ(Process::wait(h).code, 5);
   EXPECT_EQ(Process::wait(h).code, 5);  // a second wait gives the same answer
@@ -64,7 +65,7 @@ TEST(TesseraEvent, WaitAnswersTrueOnTimeOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     e.signal();
   });
-  EXPECT_FALSE(e.wait(10000));  // came in time
+  EXPECT_FALSE(e.wait(testsupport::kWaitMs));  // came in time
   later.join();
   EXPECT_TRUE(e.signaled());
   EXPECT_FALSE(e.wait(0));  // stays signalled until cleared

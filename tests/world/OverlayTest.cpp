@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "WorldFixture.h"
+#include "ai/EAIController.h"
 #include "ai/TAIUnitList.h"
+#include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
@@ -206,6 +208,42 @@ TEST_F(OverlayTest, PathDashesMoveOneSpacingPerTwoSeconds) {
   ShowAllUserPaths = false;
   EXPECT_EQ(draws(0.0f), 0);
   theUserPaths().Clear();
+}
+
+// A plan of one segment has its two ends: the line is drawn, green while placeable, red when
+// blocked; without a plan nothing is.
+TEST_F(OverlayTest, APlannedTubeLineOfOneSegmentIsDrawn) {
+  Land(128, 128, 90);  // tiles 4096 to 4127, world x and z 0 to 512
+  PlayerTable& players = thePlayerTable();
+  players.Create();
+  players.local_player = 0;
+  PlayerRecord& own = players.records[0];
+  EAIController economy;
+  economy.tubesNet = std::make_unique<TubesNet>(&own);
+  EAIController* kept = own.economy;
+  own.economy = &economy;
+  auto* s = new TubeDrawSegment;
+  s->x0 = 4100, s->y0 = 4100, s->x1 = 4105, s->y1 = 4100;
+  economy.tubesNet->draw_segments = s;
+  economy.tubesNet->drawing = 2;
+  for (uint8_t state : {uint8_t(0), uint8_t(1)}) {
+    s->state = state;
+    fake.ClearCalls();
+    grid->draw_tube_plan();
+    const std::vector<StdVertex> v = Drawn();
+    ASSERT_EQ(v.size(), 82u) << int(state);  // 80 units at 1-unit steps from tile centre to tile centre
+    EXPECT_FLOAT_EQ(v.front().x, 72.0f);
+    EXPECT_FLOAT_EQ(v.front().z, 72.0f);
+    EXPECT_FLOAT_EQ(v.back().x, 152.0f);
+    EXPECT_FLOAT_EQ(v.back().y, 90.25f);
+    EXPECT_EQ(v.front().diffuse, state == 0 ? 0xFC00FF00u : 0xFCFF0000u);
+  }
+  economy.tubesNet->draw_segments = nullptr;
+  delete s;
+  fake.ClearCalls();
+  grid->draw_tube_plan();
+  EXPECT_EQ(Draws(), 0);
+  own.economy = kept;
 }
 
 // ---- Development overlays ----

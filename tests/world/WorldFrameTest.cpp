@@ -38,6 +38,7 @@
 #include "render/cr.h"
 #include "scenario/GameStateStruct.h"
 #include "screens/GameView.h"
+#include "screens/ScreenServices.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
 #include "support/DemoDevice.h"
@@ -241,10 +242,9 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
     theGameOptions().cammode = 1;  // no horizon clip over the isle's hills
     theGameOptions().show_unit_ranges = 1;
     ShowAllUserPaths = true;
-    UserPathTool& tool = theUserPathTool();
-    tool.texPathPoint = crTGet("data\\textures", "path_point", 1);
-    tool.texFreePathPoint = tool.texPathPoint;
-    tool.texPathDash = crTGet("data\\textures", "path_dash", 1);
+    // The mission's path art, as its loader takes it.
+    SetUserPathTextures(crTGet("data\\textures", "userpath0", 1), crTGet("data\\textures", "userpath1", 1),
+                        crTGet("data\\textures", "userpath2", 1), crTGet("data\\textures", "turnpoint", 1));
     const float px[3][2] = {{gx - 80, gz - 80}, {gx, gz - 100}, {gx + 90, gz - 60}};
     for (int i = 0; i < 3; ++i) {
       auto* p = new UserPathPoint();

@@ -35,7 +35,11 @@ TEST(UiScript, ReadsEveryCommand) {
                           "timeout 5000\n"
                           "quit 2\n"
                           "click 1032 60 12\n"
-                          "move 1033 5 30\n",
+                          "move 1033 5 30\n"
+                          "wait-pixel 1032 -30 12 20a0FF\n"
+                          "wait-new-line note: x\n"
+                          "wait-file go.txt\n"
+                          "wait-colour 3584e4 25\n",
                           &steps, &error))
       << error;
   struct Want {
@@ -51,7 +55,9 @@ TEST(UiScript, ReadsEveryCommand) {
       {Kind::WaitLine, 13, 0, 0, "note: liked"}, {Kind::Sleep, 14, 0, 250, ""},
       {Kind::Shot, 15, 0, 0, "room.png"},      {Kind::Timeout, 16, 0, 5000, ""},
       {Kind::Quit, 17, 0, 2, ""},              {Kind::Click, 18, 1032, 0, ""},
-      {Kind::Move, 19, 1033, 0, ""},
+      {Kind::Move, 19, 1033, 0, ""},           {Kind::WaitPixel, 20, 1032, 0x20a0ff, ""},
+      {Kind::WaitNewLine, 21, 0, 0, "note: x"},  {Kind::WaitFile, 22, 0, 0, "go.txt"},
+      {Kind::WaitColour, 23, 0, 0x3584e4, ""},
   };
   ASSERT_EQ(steps.size(), std::size(want));
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -62,9 +68,12 @@ TEST(UiScript, ReadsEveryCommand) {
     EXPECT_EQ(steps[i].number, want[i].number);
     EXPECT_EQ(steps[i].text, want[i].text);
   }
-  EXPECT_EQ(steps[steps.size() - 2].x, 60);
-  EXPECT_EQ(steps[steps.size() - 2].y, 12);
-  EXPECT_EQ(steps.back().y, 30);
+  EXPECT_EQ(steps[steps.size() - 6].x, 60);
+  EXPECT_EQ(steps[steps.size() - 6].y, 12);
+  EXPECT_EQ(steps[steps.size() - 5].y, 30);
+  EXPECT_EQ(steps[steps.size() - 4].x, -30);
+  EXPECT_EQ(steps[steps.size() - 4].y, 12);
+  EXPECT_EQ(steps.back().count, 25);
 }
 
 TEST(UiScript, NamesTheFirstBadLine) {
@@ -82,6 +91,9 @@ TEST(UiScript, NamesTheFirstBadLine) {
       {"wait-line   ", "line 1: wait-line needs a text"},
       {"end later", "line 1: end needs"},
       {"command 99999999999", "line 1: command needs"},
+      {"wait-pixel 1032 5 5 2040", "line 1: wait-pixel needs"},
+      {"wait-pixel 1032 5 5 20408g", "line 1: wait-pixel needs"},
+      {"wait-colour 204080 0", "line 1: wait-colour needs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -153,21 +165,25 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
   std::filesystem::remove(picture);
   run.transcript = out + "/ui-layer.txt";
   run.script =
-      "timeout 20000\n"
       "command 1003\n"
       "answer yes\n"
       "wait-line note: liked\n"
+      "command 1003\n"  // its box unanswered: the default, yes, and the note again
+      "wait-new-line note: liked\n"
       "command 4001\n"
       "set 1012 Pat\n"
       "shot " + out + "/ui-layer-dialog.png\n"
       "end ok\n"
       "text 1005\n"
       "list 1018\n"
+      "wait-pixel 1000 -100 -20 2060c0\n"  // the panel, away from its controls
+      "wait-colour 2060c0 40000\n"         // most of its 400 x 300
       "shot " + picture + "\n"
       "quit\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadOutput(run);
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << testsupport::ReadOutput(run);
   const std::string transcript = testsupport::ReadTranscript(run);
+  EXPECT_NE(transcript.find("note: liked\n", transcript.find("note: liked\n") + 1), std::string::npos) << transcript;
   for (const std::string& line : std::vector<std::string>{"box: UI layer | Do you like this colour? -> yes\n", "note: liked\n",
                                  "dialog: Name -> ok\n", "text 1005: Pat\n", "list 1018: 2 rows\n",
                                  "list 1018[1]: Veterans\n", "shot: " + picture + "\n", "script: quit\n"})
@@ -188,17 +204,22 @@ TEST_F(ProbeRun, AStalledScriptEndsTheProgramWithItsErrorLine) {
   run.script = "timeout 300\nwait-line a line that never comes\nquit\n";
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 3) << testsupport::ReadOutput(run);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 3) << testsupport::ReadOutput(run);
+  // Ended by its own bound, long before the default one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(testsupport::kWaitMs));
   EXPECT_NE(testsupport::ReadTranscript(run).find(
                 "error: line 2: the line \"a line that never comes\" did not happen within 300 ms"),
             std::string::npos)
       << testsupport::ReadTranscript(run);
-  // A box that the script does not answer gets its default button.
-  run.script = "command 1003\nwait-line note:\nquit\n";
+  // A box that the script does not answer gets its default button. A line written before the step
+  // before a "wait-new-line" began is not new.
+  run.script = "command 1003\nwait-line note:\ntimeout 300\nwait-new-line note: liked\nquit\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
-  EXPECT_EQ(testsupport::WaitOrKill(&process, 60000), 0) << testsupport::ReadOutput(run);
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 3) << testsupport::ReadOutput(run);
   EXPECT_NE(testsupport::ReadTranscript(run).find("box: UI layer | Do you like this colour? -> yes (default)"),
+            std::string::npos)
+      << testsupport::ReadTranscript(run);
+  EXPECT_NE(testsupport::ReadTranscript(run).find("error: line 4: a new line \"note: liked\" did not happen within 300 ms"),
             std::string::npos)
       << testsupport::ReadTranscript(run);
 }

@@ -1,9 +1,11 @@
 #include "SkyGen.h"
 #include "TgaWriter.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 #include "render/ConstAnim.h"
@@ -161,8 +163,6 @@ int GenerateSky() {
     bool in = (v < 0.2f && std::fabs(u) < 0.25f) || (v >= 0.2f && std::fabs(u) < (0.9f - v) * 0.9f);
     return in ? 0xFFFFFFFFu : 0x00000000u;
   });
-  Picture(o, "data\\textures\\path_point.tga", 32, [&](float u, float v) { return radial(u, v) < 0.8f ? 0xFFFFFFFFu : 0u; });
-  Picture(o, "data\\textures\\path_dash.tga", 16, [](float u, float) { return std::fabs(u) < 0.4f ? 0xFFFFFFFFu : 0u; });
 
   DynamicMesh hemi;
   MeshMaterial plain;
@@ -180,4 +180,73 @@ int GenerateSky() {
     return -1;
   }
   return o.files;
+}
+
+namespace {
+
+// The quoted word after a command of a mission's res file ("sun_tex \"sun\";"), or empty when
+// the file has none or the word is not a plain file name.
+std::string ResWord(const std::string& text, const char* command) {
+  const std::string key = std::string(command) + " \"";
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return std::string();
+  const size_t begin = at + key.size(), end = text.find('"', begin);
+  if (end == std::string::npos || end == begin) return std::string();
+  const std::string word = text.substr(begin, end - begin);
+  for (char c : word)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return std::string();
+  return word;
+}
+
+// A sky picture: a vertical blend from the zenith colour (top) to the horizon colour, with a few
+// stars at night.
+uint32_t SkyPixel(float v, uint32_t zenith, uint32_t horizon, bool stars, int x, int y) {
+  const float t = (v + 1.0f) * 0.5f;
+  auto mix = [&](int shift) {
+    const float a = float(zenith >> shift & 0xFF), b = float(horizon >> shift & 0xFF);
+    return uint32_t(a + (b - a) * t) << shift;
+  };
+  if (stars && (x * 7 + y * 13) % 97 == 0) return 0xFFE0E0F0u;
+  return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+}  // namespace
+
+int GenerateMissionSkies() {
+  // The sun and the sky of every mission, in the mission's directory under the names its res file
+  // gives: the sun sprite and its second picture, and the six sky pictures of the day's phases.
+  struct SkyPhase {
+    const char* suffix;
+    uint32_t zenith, horizon;
+    bool stars;
+  };
+  static const SkyPhase kPhases[6] = {{"_top_n", 0xFF060A20u, 0xFF182040u, true},
+                                      {"_top_sr", 0xFF304080u, 0xFFE09060u, false},
+                                      {"_top_d", 0xFF2060C0u, 0xFFA0C8F0u, false},
+                                      {"_top_ss", 0xFF402060u, 0xFFF08040u, false},
+                                      {"_nsr", 0xFF101838u, 0xFF805070u, true},
+                                      {"_dss", 0xFF3870B0u, 0xFFF0C070u, false}};
+  mkdemo::Pictures o;
+  for (const std::string& scenario : pfs::Enumerate("data\\scenarios\\*", true))
+    for (const std::string& mission : pfs::Enumerate(("data\\scenarios\\" + scenario + "\\*").c_str(), true)) {
+      const std::string dir = "data\\scenarios\\" + scenario + "\\" + mission;
+      std::vector<uint8_t> bytes;
+      if (!pfs::ReadFile((dir + "\\res").c_str(), &bytes)) continue;
+      const std::string text(bytes.begin(), bytes.end());
+      if (const std::string sun = ResWord(text, "sun_tex"); !sun.empty()) {
+        for (const std::string& name : {sun, sun + "m"})
+          o.Square(dir + "\\" + name + ".tga", 64, [&](float u, float v) {
+            const float d = std::sqrt(u * u + v * v), a = d < 0.6f ? 1.0f : std::fmax(0.0f, (1.0f - d) / 0.4f);
+            return Argb(a, 1.0f, name == sun ? 0.95f : 0.85f, name == sun ? 0.8f : 0.6f);
+          });
+      }
+      if (const std::string sky = ResWord(text, "sky_tex"); !sky.empty()) {
+        for (const SkyPhase& p : kPhases) {
+          o.Write(dir + "\\" + sky + p.suffix + ".tga", 64, 64, 24, [&](int x, int y) {
+            return SkyPixel((float(y) + 0.5f) / 32.0f - 1.0f, p.zenith, p.horizon, p.stars, x, y);
+          });
+        }
+      }
+    }
+  return o.Result("the missions' skies");
 }

@@ -40,4 +40,31 @@ bool WriteTga(const std::string& path, int w, int h, int bits, F pixel) {
   return true;
 }
 
+// The pictures one generator writes: how many, and whether any failed.
+struct Pictures {
+  int files = 0;
+  bool failed = false;
+  template <class F>
+  void Write(const std::string& path, int w, int h, int bits, F pixel) {
+    if (WriteTga(path, w, h, bits, pixel))
+      ++files;
+    else
+      failed = true;
+  }
+  // An n x n 32-bit picture; pixel(u, v) with u to the right and v downwards, both -1..1 at the
+  // pixels' middles.
+  template <class F>
+  void Square(const std::string& path, int n, F pixel) {
+    Write(path, n, n, 32, [&](int x, int y) {
+      return pixel((float(x) + 0.5f) / float(n) * 2.0f - 1.0f, (float(y) + 0.5f) / float(n) * 2.0f - 1.0f);
+    });
+  }
+  // The count, or -1 with a line on stderr when a picture failed.
+  int Result(const char* what) const {
+    if (!failed) return files;
+    std::fprintf(stderr, "mkdemo: writing %s failed\n", what);
+    return -1;
+  }
+};
+
 }  // namespace mkdemo

@@ -23,6 +23,7 @@
 #include "MissionGen.h"
 #include "TubesGen.h"
 #include "ModelGen.h"
+#include "OverlayArtGen.h"
 #include "SidebarArtGen.h"
 #include "SkyGen.h"
 #include "SliderArtGen.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
   if (int n = GenerateDuelIsles(); n >= 0) written += n; else return 1;
   if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
   if (int n = GenerateSky(); n >= 0) written += n; else return 1;
+  if (int n = GenerateMissionSkies(); n >= 0) written += n; else return 1;
+  if (int n = GenerateOverlayArt(); n >= 0) written += n; else return 1;
   if (int n = GenerateTerrainExtras(); n >= 0) written += n; else return 1;
   if (int n = GenerateParticleTextures(); n >= 0) written += n; else return 1;
   if (int n = GenerateSounds(); n >= 0) written += n; else return 1;

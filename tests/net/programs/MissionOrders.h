@@ -121,9 +121,17 @@ class Script {
       turn_ = turn;
       step_ = 0;
       lastOrder_ = lastBusy_ = 0;
-      requestsBefore_ = gs.OwnRequestCount();
+      requestsBefore_ = requestsNow_ = gs.OwnRequestCount();
+      quietFrames_ = 0;
     }
-    if (InFlight()) lastBusy_ = sinceTurnStart;
+    ++quietFrames_;
+    // A shot in the air, or a request the server has just answered (what it starts here comes some
+    // frames later).
+    if (InFlight() || gs.OwnRequestCount() != requestsNow_) {
+      lastBusy_ = sinceTurnStart;
+      quietFrames_ = 0;
+    }
+    requestsNow_ = gs.OwnRequestCount();
     if (sinceTurnStart < 300 + 250 * static_cast<uint64_t>(step_)) return;
     const int before = step_;
     if (player == 2 && turn == 1) Player2Turn1(gs);
@@ -131,12 +139,16 @@ class Script {
     else if (player == 1 && turn == 2) Player1Turn2(gs);
     else if (player == 2 && turn == 3) Player2Turn3();
     else if (player == 1 && turn == 4) Player1Turn4(gs);
-    if (step_ != before) lastOrder_ = sinceTurnStart;
+    if (step_ != before) {
+      lastOrder_ = sinceTurnStart;
+      quietFrames_ = 0;
+    }
   }
 
   // Whether the turn may end here: every order given, and a while since the last and since the
   // last shot or explosion here (the peers see the server's shots a little later, and a turn
-  // starts alike on all of them only when none is left anywhere).
+  // starts alike on all of them only when none is left anywhere). The while is in frames as well
+  // as in real time: a busy machine draws fewer frames a second, and the shots take their frames.
   bool MayEndTurn(const GameServer& gs, int player, int turn, uint64_t sinceTurnStart) const {
     if (!ready_) return true;
     const int steps = player == 2 && turn == 1 ? 3 : player == 0 && turn == 1 ? 2 : player == 1 && turn == 2 ? 4
@@ -144,8 +156,8 @@ class Script {
     if (steps == 0) return true;
     if (turn_ != turn || step_ < steps) return false;
     // (Requests the server refused are never answered: only this turn's count.)
-    return sinceTurnStart - std::max(lastOrder_, lastBusy_) > 2000 && gs.OwnRequestCount() <= requestsBefore_ &&
-           gs.clientRequests.empty();
+    return sinceTurnStart - std::max(lastOrder_, lastBusy_) > 2000 && quietFrames_ >= kQuietFrames &&
+           gs.OwnRequestCount() <= requestsBefore_ && gs.clientRequests.empty();
   }
 
   // Every frame on every peer: what has come about.
@@ -302,8 +314,11 @@ class Script {
   std::function<void(const std::string&)> say_;
   bool ready_ = false, refusedAsked_ = false;
   int turn_ = -1, step_ = 0;
+  // Frames of the game's quarter second: half a minute of game time.
+  static constexpr int kQuietFrames = 120;
   uint64_t lastOrder_ = 0, lastBusy_ = 0;
-  size_t requestsBefore_ = 0;
+  int quietFrames_ = 0;
+  size_t requestsBefore_ = 0, requestsNow_ = 0;
   uint32_t id_[kCount] = {};
   int tubes0_ = 0, repairFrom_ = 0, fighterFrom_ = 0, wreckFrom_ = 0;
   std::set<std::string> seen_;

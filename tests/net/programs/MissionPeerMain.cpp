@@ -18,7 +18,9 @@
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
 // --die-on-move 1 the host kills itself (SIGKILL) when another player's move request reaches it,
-// before it is handled. --turn-minutes M sets the turn limit (default 1: two seconds of real time).
+// before it is handled. --turn-minutes M sets the turn limit (default 30: a minute of real time, which
+// the peers' own ends of turns never wait for, even on a busy machine); --wait-minutes M that of the
+// turn of --wait-turn (default the same; 1 is two seconds of real time).
 // With --orders 1 every peer plays the order script of MissionOrders.h on its own turns and says
 // what it has seen of everybody's orders.
 // With --voice MASK the peer's sound runs on a mixer rendered in real time, its microphone delivers
@@ -92,7 +94,8 @@ struct Options {
   int saveFails = 0;
   int secondMove = -1;
   int dieOnMove = -1;
-  int turnMinutes = 1;
+  int turnMinutes = 30;
+  int waitMinutes = -1;  // -1: turnMinutes
   uint32_t server = 0;
   int voice = -1;
   int micFails = 0;
@@ -182,6 +185,7 @@ int main(int argc, char** argv) {
                                       {"--die-on-move", &o.dieOnMove},
                                       {"--orders", &o.orders},
                                       {"--turn-minutes", &o.turnMinutes},
+                                      {"--wait-minutes", &o.waitMinutes},
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
@@ -203,8 +207,9 @@ int main(int argc, char** argv) {
     std::fputs(text, logFile);
     std::fflush(logFile);
   };
-  if (o.micFails) {
-    // The sound library's start-up lines about the microphone go to the net log: keep them.
+  if (o.voice >= 0) {
+    // The sound library's lines about the microphone and the voice channels go to the net log: keep
+    // them.
     theLogManager().SetDebuggerSink([](const char* text) {
       std::fputs(text, logFile);
       std::fflush(logFile);
@@ -271,7 +276,9 @@ int main(int argc, char** argv) {
     Say("failed: no session");
     return 1;
   }
-  gs.SetTimeout(250);
+  // Ten silent time units make a peer lost: a second each, as in play, so that a peer busy drawing
+  // or loading on a loaded machine is not taken for gone.
+  gs.SetTimeout(1000);
   if (!o.lobby.empty()) {
     // As a lobby launch has it: the link reports the set-up mission and the session's end.
     LobbyLink& link = theLobbyLink();
@@ -296,8 +303,10 @@ int main(int argc, char** argv) {
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
-  // The order script's turns end when their orders are over, not by the clock.
-  gs.lobbyTurnMinutes = o.orders ? 10 : o.turnMinutes;
+  // The limit of the turn that comes next: the turn of --wait-turn has one of its own.
+  if (o.waitMinutes < 0) o.waitMinutes = o.turnMinutes;
+  auto limitFor = [&o](int turn) { return turn == o.waitTurn ? o.waitMinutes : o.turnMinutes; };
+  gs.lobbyTurnMinutes = limitFor(1);
   if (hosting) {
     std::strcpy(gs.scenarioName, "multi");
     std::strcpy(gs.missionName, "skirmish");
@@ -329,6 +338,7 @@ int main(int argc, char** argv) {
   uint64_t movedAt = 0;
   gs.onTurnStart = [&](int alliance) {
     ++turn;
+    gs.lobbyTurnMinutes = limitFor(turn + 1);
     const std::string hash = testsupport::StateHashText(turn);
     // What the first and last hashes are made of, for a look when they differ.
     if (turn == 1 || turn == o.turns || o.peers == 4 || o.orders) {

@@ -259,7 +259,9 @@ int main(int argc, char** argv) {
     Say("failed: no session");
     return 1;
   }
-  gs.SetTimeout(250);
+  // Ten silent time units make a peer lost: a second each, as in play, so that a peer busy drawing
+  // or loading on a loaded machine is not taken for gone.
+  gs.SetTimeout(1000);
   gs.SetPlayerName(name.c_str());
   GameRoom* room = nullptr;
   if (!o.resume.empty()) {

@@ -74,7 +74,9 @@ inline GameRoom* Start(const std::string& programDir, const std::string& saved, 
   Say("resuming " + folder);
   GuiWidget* connect[] = {&p->name, &p->servers, &p->saves, nullptr};
   enter_connect(&p->page, connect);
-  theGameServer().SetTimeout(250);
+  // Ten silent time units make a peer lost: a second each, as in play, so that a peer busy drawing
+  // or loading on a loaded machine is not taken for gone.
+  theGameServer().SetTimeout(1000);
   if (server == 0) {
     if (!theGameRoom()) {
       Say("resume refused");

@@ -1,7 +1,7 @@
 // stand_in_game: what the lobby plug-in starts in the tests in place of the game. It records its
 // arguments, working directory, own address (KORVANE_NET_ADDRESS) and the netgame.ini it finds in
 // "standin-record.txt" of its working directory (written whole through a rename), then stays alive
-// until a file "standin-end" appears there, or at most two minutes, and exits with 0.
+// until a file "standin-end" appears there, or at most ten minutes (a test that died), and exits with 0.
 #include <unistd.h>
 
 #include <chrono>
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (!out) return 2;
   }
   fs::rename("standin-record.txt.tmp", "standin-record.txt");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   while (!fs::exists("standin-end") && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return 0;

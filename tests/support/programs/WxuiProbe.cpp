@@ -7,7 +7,7 @@
 namespace {
 
 constexpr uint32_t kBackground = 0x00C06020;  // a Windows colour value: blue C0, green 60, red 20
-enum { kAsk = 1003, kShown = 1005, kName = 1012, kRooms = 1018, kOpenName = 4001 };
+enum { kPanel = 1000, kAsk = 1003, kShown = 1005, kName = 1012, kRooms = 1018, kOpenName = 4001 };
 
 class ProbeFrame : public wxFrame {
  public:
@@ -17,7 +17,7 @@ class ProbeFrame : public wxFrame {
     auto* bar = new wxMenuBar;
     bar->Append(menu, "&File");
     SetMenuBar(bar);
-    auto* panel = new wxPanel(this);
+    auto* panel = new wxPanel(this, kPanel);
     panel->SetBackgroundColour(wxui::ColourFromRef(kBackground));
     new wxButton(panel, kAsk, "Ask", wxPoint(8, 8), wxSize(80, 28));
     shown_ = new wxStaticText(panel, kShown, "", wxPoint(100, 14), wxSize(120, 20));
