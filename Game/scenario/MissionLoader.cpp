@@ -175,6 +175,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   game.y = 16;
   game.centreWidth = -1;
   game.shadow = true;
+  game.pushDown = 0;
 
   MessageLines& status = theStatusMessageLines();
   status.Clear();
@@ -185,6 +186,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   status.y = screenHeight / 6;
   status.centreWidth = width;
   status.shadow = true;
+  status.pushDown = 0;
 
   crFontSelect(3);
   crFontSetScale(1.0f, 1.0f, 0.0f);

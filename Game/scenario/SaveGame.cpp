@@ -249,7 +249,6 @@ int LoadGame(const char* slot) {
   theGameOptions().MPUnitLimit = data.unitLimit;
   ml.saveName = kWork;
   ml.startRequested = true;
-  DeleteClosedGameMenu();
   ml.continuation = false;
   BriefingPlayer::Stop();
   return 0;

@@ -1,5 +1,6 @@
 // The save, load and multiplayer pages in the program, in-process: a save from the in-game menu
-// into a slot, the load page listing it and loading it back, and the create page of a network game.
+// into a slot, the load page listing it and loading it back (and the in-game menu after it and
+// after quick loads), and the create page of a network game.
 // Pictures go to build/test-output/screens.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "net/GameServer.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
+#include "screens/GameView.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -31,6 +33,12 @@ std::string ReadHostFile(const std::string& path) {
   return s.str();
 }
 
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 struct Program {
   testsupport::GameHarness game;
   int x = 0, y = 0;
@@ -40,6 +48,25 @@ struct Program {
     game.Click(x, y);
     game.Passes(2);
     return true;
+  }
+  // Escape opens the in-game menu with its buttons, Escape closes it and the mission runs on; twice.
+  void MenuOpensAndClosesTwice(const char* after) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::string(after) + ", round " + std::to_string(round + 1));
+      ASSERT_TRUE(game.PassesUntil(30, [&] {
+        if (theGameState == GS_InGame) game.Tap(1);
+        return theGameState == GS_MenuWeather;
+      }));
+      EXPECT_TRUE(Shows("Return to the mission"));
+      EXPECT_TRUE(Shows("Save"));
+      EXPECT_TRUE(Shows("Load"));
+      game.Tap(1);
+      ASSERT_TRUE(game.PassesUntil(30, [] { return theGameState == GS_InGame; }));
+      EXPECT_FALSE(game.FindText("Return to the mission", &x, &y));
+      const float clock = GetGameClock();
+      game.Passes(10);
+      EXPECT_GT(GetGameClock(), clock) << "the mission does not run";
+    }
   }
 };
 
@@ -100,6 +127,31 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState != GS_MenuWeather; }));
   game.stepMs = 250;
   ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
+  game.stepMs = 40;
+  // The menu the load came from went with the mission's windows: Escape builds it anew.
+  p.MenuOpensAndClosesTwice("the load from the menu");
+
+  // F6 saves, F7 loads the quick save; the menu again opens and closes.
+  game.Tap(64);
+  ASSERT_TRUE(game.PassesUntil(50, [&] { return !ReadHostFile(game.root() + "/save/quicksave/name").empty(); }));
+  const int loads = Count(game.Log(), "LoadMission: m1 start");
+  game.Tap(65);
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); }))
+      << game.Log();
+  game.stepMs = 40;
+  p.MenuOpensAndClosesTwice("the quick load");
+  // F7 from the open in-game menu.
+  ASSERT_TRUE(game.PassesUntil(30, [&] {
+    if (theGameState == GS_InGame) game.Tap(1);
+    return theGameState == GS_MenuWeather;
+  }));
+  game.Tap(65);
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads + 1 && InMission("m1"); }))
+      << game.Log();
+  game.stepMs = 40;
+  p.MenuOpensAndClosesTwice("the quick load from the in-game menu");
   EXPECT_EQ(game.Close(), 0);
 }
 
