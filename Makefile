@@ -134,14 +134,19 @@ fuzz-build: deps
 fuzz: build fuzz-build
 	tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS) $(RUN_DIR)
 
-# The threads of the class library (client, server, jobs, locks) and of the channel library and
-# its server under ThreadSanitizer, in build-tsan.
+# The threads of the class library (client, server, jobs, locks), of the channel library and its
+# server, and of the sound (mixer, timer, microphone, voice chat) under ThreadSanitizer, in
+# build-tsan. The sound tests read the demo archive of the main build, made when it is missing.
+TSAN_RUN := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 tsan: deps
 	@[ -f build-tsan/build.ninja ] || cmake -S . -B build-tsan -G Ninja \
 	  $(filter -DCMAKE_%_LAUNCHER=%,$(CMAKE_FLAGS)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORV_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target test_tessera test_hwgc hwgcsrv
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_tessera
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/test_hwgc
+	cmake --build build-tsan -j $(JOBS) --target test_tessera test_hwgc hwgcsrv test_sound
+	$(TSAN_RUN) build-tsan/tests/test_tessera
+	$(TSAN_RUN) build-tsan/tests/test_hwgc
+	@[ -f $(RUN_DIR)/data/system.fs ] || $(MAKE) --no-print-directory data
+	mkdir -p build-tsan/run/data && ln -sfn $(abspath $(RUN_DIR))/data/system.fs build-tsan/run/data/system.fs
+	cd build-tsan/tests && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 $(TSAN_RUN) $(XVFB) ./test_sound
 
 clean:
 	rm -rf build build-san build-tsan $(FUZZ_DIR)

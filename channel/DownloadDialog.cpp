@@ -31,6 +31,7 @@ namespace {
 constexpr int IDD_DOWNLOAD = 149;
 constexpr int IDC_BAR = 4000, IDC_STATUS = 4003;
 constexpr const char* kNotVerified = "The update could not be verified and was deleted.";
+constexpr const char* kNotVerifiedKept = "The update could not be verified and was not started.";
 // How often the rate line is written; the bar follows every block.
 constexpr long long kStatusEveryMs = 50;
 
@@ -161,17 +162,35 @@ void CDownloadDialog::Download() {
 
 namespace {
 
-// Starts the downloaded file once the publisher's signature over it checks out; else deletes it
-// and its signature.
-void VerifyAndStart(const std::string& address, const std::string& local, const std::string& folder) {
-  const bool fetched = channel::FtpTransfer::FetchSmall(address + ".sig", local + ".sig", 4096);
+// The update's signature from beside it on the server, through a folder of this run's own: the
+// server names the file, and no file of the game may be written or removed for it.
+bool FetchSignature(const std::string& address, Tessera::Signature* signature) {
+  std::error_code ec;
+  std::string dir = (fs::temp_directory_path(ec) / "hwgchan-sig-XXXXXX").string();
+  if (ec || !::mkdtemp(dir.data())) return false;
+  const std::string file = dir + "/update.sig";
+  const bool read = channel::FtpTransfer::FetchSmall(address, file, 4096) && Tessera::ReadSignatureFile(file, signature);
+  fs::remove_all(dir, ec);
+  return read;
+}
+
+// Starts the update once the publisher's signature over it checks out. One that fails the check is
+// deleted only when this run downloaded it: a file that was there before (the server named it) stays
+// as it is.
+void VerifyAndStart(const std::string& address, const std::string& local, const std::string& folder, bool downloaded) {
+  Tessera::Signature signature{};
+  const bool fetched = FetchSignature(address + ".sig", &signature);
   if (!fetched) std::fprintf(stderr, "hwgchan: no signature of %s on the server\n", local.c_str());
-  if (!Tessera::VerifySignedFile(channel::PublisherKey(), local)) {
-    std::error_code ec;
-    fs::remove(local, ec);
-    fs::remove(local + ".sig", ec);
-    wxui::Note("update check: not verified, deleted " + local);
-    wxui::MessageBox(MainWindow(), kNotVerified, "HWGC");
+  if (!fetched || !Tessera::VerifyFile(channel::PublisherKey(), local, signature)) {
+    if (downloaded) {
+      std::error_code ec;
+      fs::remove(local, ec);
+      wxui::Note("update check: not verified, deleted " + local);
+      wxui::MessageBox(MainWindow(), kNotVerified, "HWGC");
+    } else {
+      wxui::Note("update check: not verified, kept " + local);
+      wxui::MessageBox(MainWindow(), kNotVerifiedKept, "HWGC");
+    }
     return;
   }
   ::chmod(local.c_str(), 0755);
@@ -223,7 +242,8 @@ void RunUpdateCheck(CHWGChanDoc* doc) {
   }
   const std::string local = folder + "/" + file;
   std::error_code ec;
-  if (!fs::exists(local, ec)) {
+  const bool download = !fs::exists(fs::symlink_status(local, ec));
+  if (download) {
     int result;
     {
       CProgressWnd status(MainWindow(), "New update available...");
@@ -237,5 +257,5 @@ void RunUpdateCheck(CHWGChanDoc* doc) {
   } else {
     wxui::Note("update check: already there " + local);
   }
-  VerifyAndStart(update.address().str(), local, folder);
+  VerifyAndStart(update.address().str(), local, folder, download);
 }

@@ -61,6 +61,8 @@ class CDocWindowView : public wxView {
   CDocWindowView(CHWGChanDoc* doc, std::function<void()> onUpdate, wxWindow* commands = nullptr);
   ~CDocWindowView() override;
   void OnDraw(wxDC*) override {}
+  // Shows and hides the five tabs; the current tab stays unless it is hidden now, when the first
+  // shown tab takes its place.
   void OnUpdate(wxView* sender, wxObject* hint) override;
   bool OnClose(bool) override { return true; }
   // True when this is the document manager's current view.
@@ -120,6 +122,8 @@ class CLobbyView : public wxView {
   wxString GetTabTitle(int index) const;
 
   void OnDraw(wxDC*) override {}
+  // Shows and hides the five tabs; the current tab stays unless it is hidden now, when the first
+  // shown tab takes its place.
   void OnUpdate(wxView* sender, wxObject* hint) override;
   bool OnClose(bool) override { return true; }
 

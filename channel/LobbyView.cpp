@@ -74,11 +74,14 @@ void CLobbyView::OnUpdate(wxView*, wxObject*) {
   in.metaLoggedIn = meta.isLoggedIn();
   in.rights = meta.rights();
   const channel::LobbyPlan plan = channel::PlanLobby(in);
+  // The update shows and hides tabs without choosing one: the player stays on the current tab
+  // (the game list, the plug-in's room) unless it went away.
   for (int t = 0; t < channel::kLobbyTabs; ++t) {
-    ShowTab(t, plan.shown[t]);
+    tabs->ShowTab(t, plan.shown[t]);
     if (!plan.shown[t]) continue;
     if (auto* web = dynamic_cast<CWebView*>(tabs->GetPage(t))) web->Navigate(plan.address[t]);
   }
+  if (!tabs->IsTabVisible(tabs->GetCurrent())) tabs->SelectTab(tabs->GetStrip().FirstVisible());
   if (plan.shown[channel::kTabNews])
     if (auto* news = dynamic_cast<CNewsView*>(tabs->GetPage(channel::kTabNews))) {
       news->GetText()->SetColours(doc->GetColour(channel::kNewsTextFG), doc->GetColour(channel::kNewsTextBG));

@@ -123,6 +123,12 @@ bool TabStrip::Select(int i) {
   return true;
 }
 
+int TabStrip::FirstVisible() const {
+  for (int i = 0; i < Count(); ++i)
+    if (tabs_[size_t(i)].visible) return i;
+  return -1;
+}
+
 std::string PageSuffix(const std::string& userKey, int language) {
   return "?id=" + userKey + "&language=" + std::to_string(language);
 }

@@ -44,6 +44,8 @@ class TabStrip {
   bool CanSelect(int i) const;
   // Makes i current when it can be selected; true when it changed (the caller swaps the pages).
   bool Select(int i);
+  // The first visible tab; -1 when every tab is hidden.
+  int FirstVisible() const;
 
  private:
   std::vector<Tab> tabs_;

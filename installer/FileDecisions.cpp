@@ -76,15 +76,11 @@ int AskNewerFile(const FileCompareInfo& info) {
   }
 }
 
-// Opens the target only to learn whether it is in use (a running program cannot be opened for
-// writing); it is never truncated.
-bool InUse(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return false;
-  }
-  return errno == ETXTBSY || errno == EBUSY;
+// A target that is there but is neither a file nor a link (a folder, a FIFO, a device node) cannot
+// take the file; opening a FIFO or a device would also stall the installer.
+bool UnfitTarget(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
 }
 
 // The temporary file beside path.
@@ -193,6 +189,11 @@ intptr_t DecideFileCopy(const FdiNotification& n) {
     return 0;
   }
   std::string target = HostPath(folder) + name;
+  if (UnfitTarget(target)) {
+    s.errorFlag = true;
+    Log("Installer: cannot create %s: it is neither a file nor a link", target.c_str());
+    return ShowMessage(9, MB_YESNO | MB_ICONSTOP, 1901, target.c_str()) == IDNO ? -1 : 0;
+  }
 
   FileCompareInfo info;
   info.cabDate = n.date;
@@ -227,12 +228,9 @@ intptr_t DecideFileCopy(const FdiNotification& n) {
   InstallFileHandle* h = new InstallFileHandle;
   h->fileName = name;
   h->path = target;
-  h->fd = InUse(target) ? -1 : CreateTempBeside(target, &h->tempPath);
-  if (h->fd < 0) {
-    h->path = target + ".hw";
-    h->tempName = true;
-    h->fd = InUse(h->path) ? -1 : CreateTempBeside(h->path, &h->tempPath);
-  }
+  // Written beside the target and renamed over it when complete: a program or library in use is
+  // replaced at once (its running copy keeps the old file).
+  h->fd = CreateTempBeside(target, &h->tempPath);
   if (h->fd < 0) {
     const int err = errno;
     delete h;
@@ -263,14 +261,26 @@ void FinishInstalledFile(const FdiNotification& n, InstallFileHandle* h) {
     AbandonFile(h);
     return;
   }
-  if (fsync(h->fd) != 0 || close(h->fd) != 0 || rename(h->tempPath.c_str(), h->path.c_str()) != 0) {
+  const bool written = fsync(h->fd) == 0;
+  const bool closed = close(h->fd) == 0;
+  h->fd = -1;
+  bool inPlace = written && closed && rename(h->tempPath.c_str(), h->path.c_str()) == 0;
+  if (!inPlace && written && closed) {
+    // The target cannot be replaced now: the file waits beside it as ".hw" for the next login.
+    Log("Installer: cannot replace %s now: %s", h->path.c_str(), std::strerror(errno));
+    const std::string hw = h->path + ".hw";
+    inPlace = rename(h->tempPath.c_str(), hw.c_str()) == 0;
+    if (inPlace) {
+      h->path = hw;
+      h->tempName = true;
+    }
+  }
+  if (!inPlace) {
     Log("Installer: cannot put %s in place: %s", h->path.c_str(), std::strerror(errno));
-    h->fd = -1;
     s.errorFlag = true;
     AbandonFile(h);
     return;
   }
-  h->fd = -1;
   h->tempPath.clear();
 
   std::string finalPath = h->path;

@@ -15,7 +15,7 @@ namespace installer {
 // when the file is whole, so a cancel or a failure leaves the installed version as it was.
 struct InstallFileHandle : pcab::Output {
   int fd = -1;
-  std::string path;      // target (ending in ".hw" when tempName)
+  std::string path;      // target (ending in ".hw" when tempName: it could not be replaced at once)
   std::string tempPath;  // where the bytes are written; empty: straight into path (setup.inf)
   std::string fileName;  // the name in the cabinet: its section of setup.inf
   bool registerFlag = false;

@@ -1,5 +1,6 @@
 #include "lobbyplugin/LobbySetupServer.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "lobbyplugin/LobbyLog.h"
@@ -25,6 +26,13 @@ void SendTo(Tessera::Server& server, uint32_t id, uint8_t messageId, Write write
 }
 
 bool IsLoopback(const std::string& address) { return address.rfind("127.", 0) == 0; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -63,6 +71,20 @@ uint32_t LobbySetupServer::hostConnection() {
   return host_;
 }
 
+// A kick drops the first connection with the id and netgame.ini takes the last entry with it as the
+// local player, so a second player under an id or a name already in the room could take the
+// host's seat.
+std::string LobbySetupServer::heldElsewhere(uint32_t id, const LobbyPlayer& player) const {
+  for (const auto& [connection, held] : players_) {
+    if (connection == id) continue;
+    if (held.id == player.id)
+      return "id " + std::to_string(player.id) + " is held by connection " + std::to_string(connection);
+    if (SameName(held.name, player.name))
+      return "name \"" + held.name + "\" is held by connection " + std::to_string(connection);
+  }
+  return "";
+}
+
 bool LobbySetupServer::fromHost(uint32_t id) const { return id != 0 && id == host_ && players_.count(id) != 0; }
 
 void LobbySetupServer::onConnect(uint32_t id) {
@@ -94,8 +116,8 @@ void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
         why = "the game has started";
       } else if (!settings_.password.empty() && request.password != settings_.password) {
         why = "wrong password";
-      } else {
-        CheckPlayer(request.player, &why);
+      } else if (CheckPlayer(request.player, &why)) {
+        why = heldElsewhere(id, request.player);
       }
       reply.accepted = why.empty();
       if (reply.accepted) reply.settings = settings_;

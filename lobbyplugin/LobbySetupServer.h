@@ -5,7 +5,8 @@
 // The host's own connection is the first one accepted after start() from a loopback address: the
 // host's plug-in connects its own client to "localhost" right after starting the server, before the
 // game is announced to anyone else. Kick and start are carried out only when they come from it.
-// Island, team, kick and start from a connection without an accepted login are ignored.
+// Island, team, kick and start from a connection without an accepted login are ignored. A login
+// under an id or a name that another connection holds is refused.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +46,9 @@ class LobbySetupServer : public Tessera::Server {
   // Under the lock.
   void broadcastPlayers();
   bool fromHost(uint32_t id) const;
+  // Why a login under this record is refused because another connection holds its id or its
+  // name (without regard to case); empty when neither is taken.
+  std::string heldElsewhere(uint32_t id, const LobbyPlayer& player) const;
   void trace(const std::string& line) const {
     if (trace_) trace_(line);
   }

@@ -121,6 +121,8 @@ namespace {
 void SendEntParam(GameServer& server, uint32_t id, int parameter, int kind, uint32_t value, const void* data,
                   int length) {
   uint8_t m[CNetDriver::kMessageBuffer] = {15, 0};
+  // What only follows here from a change elsewhere (a net's tubes), each peer does for itself.
+  if (const Entity* e = server.FindEntityById(id); e && !server.MayChange(e, server.GetID())) return;
   if (length < 0 || length > kMaxEntParamData) {
     LogNet("\nGS: ChangeEntParam: %d bytes of data for entity %x do not fit a message; not sent", length, id);
     return;
@@ -176,9 +178,14 @@ void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount
   SendMessage(m, sizeof m, kToOthers);
 }
 
-int GameServer::OnServiceOrder(const uint8_t* m, int, int) {
+int GameServer::OnServiceOrder(const uint8_t* m, int, int sender) {
   Entity* unit = FindEntityById(GetNetU32(m + 4));
   if (!unit) return 0;
+  if (!MayChange(unit, sender)) {
+    Log("\nGS: Service order of entity %x (player %d) from player %d refused", unit->props.id, unit->props.owner,
+        sender);
+    return 0;
+  }
   const int target = static_cast<int>(GetNetU32(m + 8));
   const int amount = static_cast<int>(GetNetU32(m + 12));
   switch (GetNetU32(m + 16)) {
@@ -401,8 +408,12 @@ bool GameServer::FitsPlace(const EntityCreateParams& r, const UnitTemplate* t) {
 
 void GameServer::DestroyEntity(uint32_t id) {
   StubTrace("GameServer::DestroyEntity %08x", id);
+  // The peers take it from the machine that steers the entity; one that goes here only because
+  // something else went (a building's tubes, on every peer alike) each peer destroys for itself.
+  const Entity* e = FindEntityById(id);
+  const bool tell = NetworkGameActive && (!e || MayChange(e, GetID()));
   DestroyEntityLocal(id);
-  if (!NetworkGameActive) return;
+  if (!tell) return;
   uint8_t m[8] = {21, 0};
   PutNetU32(m + 4, id);
   SendMessage(m, sizeof m, kToOthers);

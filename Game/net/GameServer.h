@@ -200,6 +200,9 @@ class GameServer : public CNetDriver {
   std::vector<RememberedAttack> rememberedAttacks;
   // KVMSG_Move: the wire form of a path for unitId (28 + 12 N + 4 M bytes).
   static std::vector<uint8_t> SerializeMove(uint32_t unitId, const UnitPath& path, int enterId);
+  // Ends a path after its last step whose KVMSG_Move still fits one message, also inside the
+  // server's answer to a cut request: 0 it fitted, 1 shortened, -1 no move step fits.
+  static int FitMoveToMessage(UnitPath& path);
   // The path of a KVMSG_Move that passed the message check; null when it does not hold one.
   static std::unique_ptr<UnitPath> ParseMove(const uint8_t* m, int length, uint32_t* unitId, int* enterId);
   // Move traces: the coarse tiles (half grid cells) a moving unit crosses, each with the path
@@ -417,6 +420,9 @@ class GameServer : public CNetDriver {
   // as 31, 0, player, voice state, route mask. 0 at once outside a network game.
   int SendVoiceTarget(int state, int player);
   int SendVoiceChannel(int mask, int player);
+  // The in-game key: shows the voice chat bar of a running network mission whose voice chat
+  // started, when neither it nor the chat bar is up.
+  void ShowVoiceChatBar();
   uint8_t hasVoice[8] = {};
   int voiceState[8] = {};
   uint8_t voiceMask[8] = {};
@@ -568,6 +574,13 @@ class GameServer : public CNetDriver {
   // Single play: a player record that is not passive. Network: the own player, or on the server
   // a computer player.
   bool IsLocallyControlled(int player) const;
+  // A change of an entity is taken from the machine that steers it (its owner's; the server's
+  // for the computer players and for what no player steers) or from the server, which decides
+  // for every entity (experience, rockets).
+  bool MayChange(const Entity* e, int sender) const;
+  // A message about a player is taken from that player's own machine, or from the server for a
+  // computer player.
+  bool ActsFor(int player, int sender) const;
   // A player's statistics record (80 bytes): resources in the order iron, steel, high steel,
   // aldinium, energy, water, then the units created and destroyed by unit type, then buildings.
   struct PlayerStatistics {
@@ -673,8 +686,6 @@ class GameServer : public CNetDriver {
   void RunVoiceChat();
   void OpenVoiceChannels();
   bool VoiceChatInitialised() const;
-  // In-game key: shows the voice chat bar of a running network mission when no bar is up.
-  void ShowVoiceChatBar();
   bool GameRoomExists() const;
   void RunGameRoom();
   int GameRoomMessage(const uint8_t* message, int length, int sender);

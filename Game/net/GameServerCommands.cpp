@@ -94,6 +94,28 @@ std::vector<uint8_t> GameServer::SerializeMove(uint32_t unitId, const UnitPath& 
   return m;
 }
 
+int GameServer::FitMoveToMessage(UnitPath& path) {
+  // The server's answer to a cut request carries the move behind 12 bytes of its own.
+  constexpr int kRoom = kMaxGameMessage - 12;
+  int n = 0, moves = 0;
+  while (n < UnitPath::kMaxSteps && path.GetKindAt(n) != UnitPath::kEnd) {
+    const int more = path.GetKindAt(n) == UnitPath::kMove ? 1 : 0;
+    if (28 + 12 * (n + 2) + 4 * (moves + more) > kRoom) break;
+    moves += more;
+    ++n;
+  }
+  if (n == UnitPath::kMaxSteps || path.GetKindAt(n) == UnitPath::kEnd) return 0;
+  // Ended after the last step that fits, as a cut on the server ends a path.
+  if (moves == 0) return -1;
+  path.steps[n] = path.steps[n - 1];
+  path.SetKindAt(n, UnitPath::kEnd);
+  for (int i = n + 1; i < UnitPath::kMaxSteps; ++i) path.steps[i] = 0;
+  path.SetMoveCount(static_cast<uint32_t>(moves));
+  path.SetFinalAP(path.GetAPAt(moves - 1));
+  path.SetFinalEnergy(path.GetEnergyAt(moves - 1));
+  return 1;
+}
+
 std::unique_ptr<UnitPath> GameServer::ParseMove(const uint8_t* m, int length, uint32_t* unitId, int* enterId) {
   if (!m || length < 28 || m[0] != KVMSG_Move) return nullptr;
   const uint32_t steps = U32(m + 8), moves = U32(m + 24);
@@ -384,11 +406,15 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
     if (!ClipPath(unit, path, nullptr)) return MoveFailed(owner);
     return StartMoveHere(unit, path.get(), enterId);
   }
+  // A path whose move does not fit one message goes as far as one message carries it.
+  const int fit = path ? FitMoveToMessage(*path) : 0;
+  if (fit != 0)
+    Log("\nGS: Move of unit %x %s: its path does not fit a message", id, fit > 0 ? "shortened" : "rejected");
   if (IsServer()) {
     const bool remote = owner != GetID() && !IsComputerPlayer(owner);
     if (remote) {
       bool cut = false;
-      if (!path || HasMoveTrace(id) || !ClipPath(unit, path, &cut)) {
+      if (!path || fit < 0 || HasMoveTrace(id) || !ClipPath(unit, path, &cut)) {
         TAICommandState::SetCommand(owner, kCommandMoveFailed);
         const std::vector<uint8_t> m = ShortMessage(KVMSG_MoveRejected, id, 0);
         SendForRequest(m.data(), static_cast<int>(m.size()), owner);
@@ -399,7 +425,8 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
         if (p != owner && p != GetID() && IsPlayerConnected(p))
           SendForRequest(move.data(), static_cast<int>(move.size()), p);
       std::vector<uint8_t> answer = ShortMessage(KVMSG_ModifiedPath, id, 0);
-      if (cut) {
+      // The owner moves what it asked for only when nothing of it was cut here.
+      if (cut || fit > 0) {
         answer[8] = 1;
         answer.insert(answer.end(), move.begin(), move.end());
       }
@@ -410,7 +437,7 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
         Log("\nPath not found\n");
         return MoveFailed(owner);
       }
-      if (!ClipPath(unit, path, nullptr)) return MoveFailed(owner);
+      if (fit < 0 || !ClipPath(unit, path, nullptr)) return MoveFailed(owner);
       const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
       SendForRequest(move.data(), static_cast<int>(move.size()), kToOthers);
     }
@@ -435,6 +462,7 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
     Log("\nPath not found\n");
     return MoveFailed(owner);
   }
+  if (fit < 0) return MoveFailed(owner);
   const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
   SendMessage(move.data(), static_cast<int>(move.size()), kToServer);
   clientRequests.push_back({id, enterId, std::move(path)});

@@ -108,22 +108,34 @@ int GameServer::DispatchMessage(const uint8_t* m, int length, int sender) {
   }
 }
 
+bool GameServer::MayChange(const Entity* e, int sender) const {
+  if (!e) return false;
+  if (sender == ServerGameId()) return true;
+  return e->props.owner == sender && !IsComputerPlayer(sender);
+}
+
+bool GameServer::ActsFor(int player, int sender) const {
+  if (sender == ServerGameId() && IsComputerPlayer(player)) return true;
+  return player == sender && !IsComputerPlayer(player);
+}
+
 int GameServer::OnChangeEntParam(const uint8_t* m, int, int sender) {
   const uint32_t id = GetNetU32(m + 4);
   const int parameter = static_cast<int>(GetNetU32(m + 8));
   const uint32_t value = GetNetU32(m + 16);
   Entity* e = FindEntityById(id);
   if (!e) return 0;
+  if (!MayChange(e, sender)) {
+    Log("\nGS: %s of entity %x (player %d) from player %d refused",
+        m[12] == 2 && parameter == kParamSelfDestruct ? "Self-destruct" : "Parameter change", id, e->props.owner,
+        sender);
+    return 0;
+  }
   switch (m[12]) {
     case 1:
       e->ApplyNetValue(parameter, static_cast<int>(value));
       return 0;
     case 2:
-      // Only the machine that steers the entity may blow it up: its owner's, or the server's.
-      if (parameter == kParamSelfDestruct && sender != ServerGameId() && sender != e->props.owner) {
-        Log("\nGS: Self-destruct of entity %x (player %d) from player %d refused", id, e->props.owner, sender);
-        return 0;
-      }
       e->ApplyNetCommand(parameter, static_cast<int>(value));
       return 0;
     case 3: {
@@ -145,13 +157,24 @@ int GameServer::OnChatText(const uint8_t* m, int, int sender) {
   return 0;
 }
 
-int GameServer::OnDestroyEntity(const uint8_t* m, int, int) {
-  DestroyEntityLocal(GetNetU32(m + 4));
+int GameServer::OnDestroyEntity(const uint8_t* m, int, int sender) {
+  const uint32_t id = GetNetU32(m + 4);
+  Entity* e = FindEntityById(id);
+  if (!e) return 0;
+  if (!MayChange(e, sender)) {
+    Log("\nGS: Destruction of entity %x (player %d) from player %d refused", id, e->props.owner, sender);
+    return 0;
+  }
+  DestroyEntityLocal(id);
   return 0;
 }
 
-int GameServer::OnPlayerCommand(const uint8_t* m, int, int) {
+int GameServer::OnPlayerCommand(const uint8_t* m, int, int sender) {
   const int player = static_cast<int>(GetNetU32(m + 4));
+  if (!ActsFor(player, sender)) {
+    Log("\nGS: Player command %d for player %d from player %d refused", m[12], player, sender);
+    return 0;
+  }
   if (m[12] == 2)
     ApplyPlayerUnitSpeed(player, static_cast<int>(GetNetU32(m + 8)), static_cast<int>(GetNetU32(m + 16)));
   else
@@ -159,8 +182,13 @@ int GameServer::OnPlayerCommand(const uint8_t* m, int, int) {
   return 0;
 }
 
-int GameServer::OnVoiceRoute(const uint8_t* m, int, int) {
+int GameServer::OnVoiceRoute(const uint8_t* m, int, int sender) {
   const int player = m[2];
+  // The server also silences a player whose link went bad.
+  if (!ActsFor(player, sender) && !(sender == ServerGameId() && m[3] == 0)) {
+    Log("\nGS: Voice route for player %d from player %d refused", player, sender);
+    return 0;
+  }
   voiceState[player] = m[3];
   voiceMask[player] = m[4];
   Log("\nGS: Voice routes: %02x %02x %02x %02x %02x %02x %02x %02x", voiceMask[0], voiceMask[1], voiceMask[2],

@@ -143,6 +143,10 @@ void GameServer::SendStatistics() {
 }
 
 int GameServer::OnPlayerStatistics(const uint8_t* m, int, int sender) {
+  if (!ActsFor(m[84], sender)) {
+    Log("\nGS: Statistics of player %d from player %d refused", m[84], sender);
+    return 0;
+  }
   PlayerStatistics& s = playerStatistics[m[84]];
   for (int i = 0; i < 6; ++i) s.resources[i] = static_cast<int32_t>(GetNetU32(m + 4 + 4 * i));
   MineRecord* table = mineRecords[sender];

@@ -15,6 +15,11 @@ bool GameServer::VoiceChatInitialised() const { return VoiceChat::IsInitialised(
 
 void GameServer::ShowVoiceChatBar() {
   if (!NetworkGameActive || theGameState != GS_InGame || SessionPhase != 2) return;
+  // Without a microphone or a codec the bar would record nothing.
+  if (voiceOff || !VoiceChatInitialised()) {
+    Log("\nGS: No voice chat bar: voice chat did not start");
+    return;
+  }
   GuiWidget* voice = theHud().voiceChatBar;
   GuiWidget* chat = theHud().chatBar;
   if (!voice || voice->IsShown() || (chat && chat->IsShown())) return;

@@ -462,7 +462,7 @@ void KeyTable(int code) {
       break;
     case kN: ShowUnitLabels = !ShowUnitLabels; break;
     case kM:
-      if (hud.voiceChatBar && server.NetworkGameActive) hud.voiceChatBar->Show(true);
+      server.ShowVoiceChatBar();
       break;
     case kComma: CommandBarNextUnit(nullptr, nullptr); break;
     case kPeriod: CommandBarPrevUnit(nullptr, nullptr); break;

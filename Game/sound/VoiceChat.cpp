@@ -36,6 +36,23 @@ bool silent = true;
 bool mixAllowed = false;
 uint32_t lastMix = 0;
 bool mixedOnce = false;
+// The mix's work buffers, kept from one mix to the next.
+std::vector<int32_t> mixSum;
+std::vector<int16_t> mixBlock;
+
+// n bytes out of a mix ring from *read on, or into it from *write on; the position moves on.
+void RingRead(const std::vector<uint8_t>& ring, int* read, uint8_t* out, int n) {
+  const int first = std::min(n, VoiceChat::kMixRing - *read);
+  std::memcpy(out, ring.data() + *read, static_cast<size_t>(first));
+  std::memcpy(out + first, ring.data(), static_cast<size_t>(n - first));
+  *read = (*read + n) % VoiceChat::kMixRing;
+}
+void RingWrite(std::vector<uint8_t>& ring, int* write, const void* in, int n) {
+  const int first = std::min(n, VoiceChat::kMixRing - *write);
+  std::memcpy(ring.data() + *write, in, static_cast<size_t>(first));
+  std::memcpy(ring.data(), static_cast<const uint8_t*>(in) + first, static_cast<size_t>(n - first));
+  *write = (*write + n) % VoiceChat::kMixRing;
+}
 
 uint32_t NowMs() {
   if (VoiceChat::clockForTests) return VoiceChat::clockForTests();
@@ -319,10 +336,7 @@ int VoiceChat::EncoderSource(uint8_t* out, int n) {
       if (!Mix()) return 0;
     }
     if (c.MixAvailable() < n) return 0;
-    for (int i = 0; i < n; ++i) {
-      out[i] = c.mix[static_cast<size_t>(c.mixRead)];
-      c.mixRead = (c.mixRead + 1) % kMixRing;
-    }
+    RingRead(c.mix, &c.mixRead, out, n);
   } else if (!ReadMic(out, n)) {
     return 0;
   }
@@ -334,14 +348,17 @@ int VoiceChat::EncoderSource(uint8_t* out, int n) {
   return n;
 }
 
-// One frame from the encoder source into the output buffer: its length, 0 when no frame came out.
+// One frame from the encoder source into the output buffer: its length; 0 for a frame taken but
+// not to be sent (silence, which is not encoded either, or one the codec refused); -1 when no
+// frame came out.
 namespace {
 uint8_t frameOut[VoiceChat::kMaxFrame];
 }
 int VoiceChat::EncodeFrame() {
   uint8_t pcm[paudio::kVoiceFrameBytes];
   silent = true;
-  if (EncoderSource(pcm, paudio::kVoiceFrameBytes) != paudio::kVoiceFrameBytes) return 0;
+  if (EncoderSource(pcm, paudio::kVoiceFrameBytes) != paudio::kVoiceFrameBytes) return -1;
+  if (silent) return 0;
   int16_t samples[paudio::kVoiceFrameSamples];
   std::memcpy(samples, pcm, sizeof samples);
   return encoder.Encode(samples, frameOut);
@@ -366,8 +383,8 @@ void VoiceChat::EncodeAll() {
         if (!RemoteWithVoice(k)) continue;
         encodingPlayer = k;
         const int len = EncodeFrame();
-        if (len > 0) any = true;
-        if (!silent && len > 0) SendFrame(k, len);
+        if (len >= 0) any = true;
+        if (len > 0) SendFrame(k, len);
       }
       encodingPlayer = -1;
       if (!any) break;
@@ -377,8 +394,8 @@ void VoiceChat::EncodeAll() {
   const int server = gs.ServerGameId();
   for (int frames = 0; frames < 4 * kMicBlocks; ++frames) {
     const int len = EncodeFrame();
-    if (len <= 0) break;
-    if (!silent) SendFrame(server, len);
+    if (len < 0) break;
+    if (len > 0) SendFrame(server, len);
   }
 }
 
@@ -390,10 +407,7 @@ void VoiceChat::Play() {
   Channel& own = channels[ownId];
   if (Server().IsServer()) {
     if (own.mix.size() == kMixRing && own.MixAvailable() >= bufferBytes)
-      for (int i = 0; i < bufferBytes; ++i) {
-        out[static_cast<size_t>(i)] = own.mix[static_cast<size_t>(own.mixRead)];
-        own.mixRead = (own.mixRead + 1) % kMixRing;
-      }
+      RingRead(own.mix, &own.mixRead, out.data(), bufferBytes);
   } else if (own.pcmFull) {
     std::memcpy(out.data(), own.pcm.data(), static_cast<size_t>(bufferBytes));
     own.pcmFull = 0;
@@ -412,12 +426,14 @@ int VoiceChat::Mix() {
   for (int k = 0; k < kChannels; ++k) anyListener = anyListener || Talking(k);
   if (!anyListener && !recording) return 0;
 
-  const int samples = bufferBytes / 2;
-  std::vector<int32_t> sum(static_cast<size_t>(samples));
+  const size_t samples = static_cast<size_t>(bufferBytes / 2);
+  std::vector<int32_t>& sum = mixSum;
+  sum.resize(samples);
+  mixBlock.resize(samples);
   bool used[kChannels] = {};
   for (int k = 0; k < kChannels; ++k) {
     if (!Talking(k) || channels[k].mix.size() != kMixRing) continue;
-    std::fill(sum.begin(), sum.end(), 0);
+    int sources = 0;
     for (int l = 0; l < kChannels; ++l) {
       if (l == k || !(RouteMask(l) & (1u << k)) || !Talking(l)) continue;
       const uint8_t* src = nullptr;
@@ -428,24 +444,21 @@ int VoiceChat::Mix() {
         used[l] = true;
       }
       if (!src) continue;
-      for (int i = 0; i < samples; ++i) {
-        int16_t s;
-        std::memcpy(&s, src + 2 * i, 2);
-        sum[static_cast<size_t>(i)] += s;
-      }
+      std::memcpy(mixBlock.data(), src, samples * 2);
+      if (++sources == 1)
+        std::copy(mixBlock.begin(), mixBlock.end(), sum.begin());
+      else
+        for (size_t i = 0; i < samples; ++i) sum[i] += mixBlock[i];
     }
     Channel& c = channels[k];
     // A listener whose ring has no room for the block misses it rather than losing what waits.
     if (kMixRing - 1 - c.MixAvailable() < bufferBytes) continue;
-    for (int i = 0; i < samples; ++i) {
-      const int16_t s = static_cast<int16_t>(std::clamp(sum[static_cast<size_t>(i)], -32768, 32767));
-      uint8_t b[2];
-      std::memcpy(b, &s, 2);
-      for (uint8_t x : b) {
-        c.mix[static_cast<size_t>(c.mixWrite)] = x;
-        c.mixWrite = (c.mixWrite + 1) % kMixRing;
-      }
-    }
+    // Nobody heard: silence; one speaker: the block holds that speaker as it is.
+    if (sources == 0)
+      std::fill(mixBlock.begin(), mixBlock.end(), 0);
+    else if (sources > 1)
+      for (size_t i = 0; i < samples; ++i) mixBlock[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
+    RingWrite(c.mix, &c.mixWrite, mixBlock.data(), bufferBytes);
   }
   for (int l = 0; l < kChannels; ++l)
     if (used[l]) channels[l].pcmFull = 0;

@@ -156,8 +156,8 @@ int InstallerMain(const std::string& ownPath) {
   // 8-12. The copy with its progress dialog, then the finish.
   CopyPayload();
   FinishInstall();
-  // 13. No restart here: a program in use is replaced by a rename at once and runs its new version
-  // from its next start.
+  // 13. No restart here: a program in use was replaced during the copy (it runs its new version from
+  // its next start); what could not be replaced then is tried again now that the user agreed.
   if (!s.errorFlag && s.rebootNeeded) {
     const bool applied = ApplyPendingOperations();
     Log("Installer: the pending replacements were %s; no restart took place", applied ? "made" : "not all made");

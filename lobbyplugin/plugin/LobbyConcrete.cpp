@@ -177,8 +177,8 @@ bool LobbyConcrete::join(const MetaServer::Game& game) {
 void LobbyConcrete::EnterRoom(bool host) {
   host_ = host;
   inGame_ = true;
-  // The lobby view's update makes its last shown tab of its own the current one: the room's tab
-  // is shown after it, so that the room is what the player sees.
+  // The room's tab is shown (and made current) after the lobby view's update, so that the room is
+  // what the player sees.
   GetDocument()->UpdateAllViews();
   view_->ShowTab(tab_, true);
 }

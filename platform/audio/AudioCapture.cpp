@@ -48,6 +48,7 @@ bool AudioCapture::Open(int rate, int blockBytes, Callback callback, void* user,
       while (run_) {
         next += std::chrono::milliseconds(20);
         std::this_thread::sleep_until(next);
+        std::lock_guard<std::mutex> lock(delivering_);
         if (!active_) continue;
         const int n = source_->Read(buf.data(), static_cast<int>(buf.size()));
         if (n > 0) Deliver(reinterpret_cast<const uint8_t*>(buf.data()), static_cast<size_t>(n) * 2);
@@ -67,7 +68,11 @@ bool AudioCapture::Open(int rate, int blockBytes, Callback callback, void* user,
 }
 
 void AudioCapture::SetActive(bool on) {
-  active_ = on;
+  {
+    // A delivery under way ends first, as SDL's pause waits for the device's callback.
+    std::lock_guard<std::mutex> lock(delivering_);
+    active_ = on;
+  }
   if (device_) SDL_PauseAudioDevice(device_, on ? 0 : 1);
 }
 

@@ -31,6 +31,7 @@ class AudioCapture {
   AudioCapture& operator=(const AudioCapture&) = delete;
 
   bool Open(int rate, int blockBytes, Callback callback, void* user, std::string* error);
+  // Switched off, no delivery runs any more once it returns (a device's callback included).
   void SetActive(bool on);
   void Close();
   bool IsOpen() const { return device_ != 0 || source_ != nullptr; }
@@ -48,6 +49,8 @@ class AudioCapture {
   size_t fill_ = 0;
   std::atomic<bool> active_{false};
   std::atomic<bool> run_{false};
+  // Held by the test source's thread while it delivers.
+  std::mutex delivering_;
   std::thread sourceThread_;
 };
 

@@ -18,7 +18,8 @@ class OutMessage : public OutStream {
   OutMessage& operator=(OutMessage&&) = delete;
   ~OutMessage() override;
 
-  // Sends now; false when the connection is gone or could not take it. Later calls do nothing.
+  // Sends now (a server queues what the socket does not take at once); false when the connection
+  // is gone or could not take it. Later calls do nothing.
   bool release();
 
  private:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "platform/tessera/EndedSessions.h"
@@ -15,10 +16,27 @@
 
 namespace Tessera {
 
+namespace {
+
+// The pipe that wakes the network thread; the links poke it too, to have their queues drained.
+struct WakePipe {
+  int fds[2] = {-1, -1};
+  void poke() {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(fds[1], &c, 1);
+  }
+  ~WakePipe() {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 struct Server::Session {
   int listenFd = -1, port = 0, maximum = 0;
   uint32_t nextId = 1;  // the network thread's
-  int wake[2] = {-1, -1};
+  std::shared_ptr<WakePipe> wake = std::make_shared<WakePipe>();
   std::atomic<bool> stopping{false};
   std::atomic<bool> done{false};
   std::thread thread;
@@ -26,13 +44,9 @@ struct Server::Session {
   std::vector<std::shared_ptr<Link>> links;
   std::vector<std::shared_ptr<Link>> dropped;  // removed by removeClient, not yet reported
 
-  void poke() {
-    const char c = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake[1], &c, 1);
-  }
+  void poke() { wake->poke(); }
   ~Session() {
-    for (int fd : {listenFd, wake[0], wake[1]})
-      if (fd >= 0) ::close(fd);
+    if (listenFd >= 0) ::close(listenFd);
   }
 };
 
@@ -52,7 +66,7 @@ bool Server::start(Socket* socket, int port, int maximumConnections) {
   session->port = owned->localPort();
   session->listenFd = owned->release();
   session->maximum = maximumConnections;
-  if (::pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (::pipe2(session->wake->fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   {
     std::lock_guard<std::mutex> hold(stateMutex_);
     current_ = session;
@@ -115,6 +129,11 @@ void Server::removeClient(uint32_t id) {
   s.poke();
 }
 
+size_t Server::pendingBytes(uint32_t id) const {
+  std::shared_ptr<Link> link = find(id);
+  return link ? link->queuedBytes() : 0;
+}
+
 std::string Server::clientAddress(uint32_t id) const {
   std::shared_ptr<Link> link = find(id);
   return link ? link->peer() : std::string();
@@ -141,16 +160,33 @@ void Server::run(const std::shared_ptr<Session>& session) {
     return !s.stopping;
   };
   while (!s.stopping) {
-    fds.assign({{s.wake[0], POLLIN, 0}, {s.listenFd, POLLIN, 0}});
+    fds.assign({{s.wake->fds[0], POLLIN, 0}, {s.listenFd, POLLIN, 0}});
     {
       std::lock_guard<std::mutex> hold(s.mutex);
       polled = s.links;
     }
-    for (const auto& link : polled) fds.push_back({link->fd(), POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    // A connection with a queue waits for room in its socket as well, until its time-out. One whose
+    // queue is long is not read meanwhile: a peer that asks faster than it reads waits for its own
+    // answers, as it would with a blocking send, and only what others cause can fill its queue.
+    const auto timeout = std::chrono::milliseconds(sendTimeoutMs_.load());
+    auto now = Link::Clock::now();
+    auto wakeAt = Link::Clock::time_point::max();
+    for (const auto& link : polled) {
+      Link::Clock::time_point deadline;
+      short events = POLLIN;
+      if (link->sendDeadline(timeout, &deadline)) {
+        wakeAt = std::min(wakeAt, deadline);
+        events = link->queuedBytes() < kMaxQueuedBytes / 4 ? POLLIN | POLLOUT : POLLOUT;
+      }
+      fds.push_back({link->fd(), events, 0});
+    }
+    int waitMs = -1;
+    if (wakeAt != Link::Clock::time_point::max())
+      waitMs = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count(), 0, 60000));
+    if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) break;
     if (s.stopping) break;
     if (fds[0].revents) {
-      while (::read(s.wake[0], buf, sizeof buf) > 0) {
+      while (::read(s.wake->fds[0], buf, sizeof buf) > 0) {
       }
     }
     std::vector<std::shared_ptr<Link>> dropped;
@@ -165,7 +201,7 @@ void Server::run(const std::shared_ptr<Session>& session) {
     }
     if (s.stopping) break;
     if (fds[1].revents & POLLIN) {
-      const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
         bool full;
         {
@@ -178,7 +214,10 @@ void Server::run(const std::shared_ptr<Session>& session) {
           if (!finishing_) onReject(address);
         } else {
           Socket::tune(fd);
-          auto link = std::make_shared<Link>(fd, s.nextId++);
+          std::weak_ptr<WakePipe> wake = s.wake;
+          auto link = std::make_shared<Link>(fd, s.nextId++, [wake] {
+            if (auto pipe = wake.lock()) pipe->poke();
+          }, kMaxQueuedBytes);
           if (s.nextId == 0) s.nextId = 1;
           {
             std::lock_guard<std::mutex> hold(s.mutex);
@@ -189,14 +228,31 @@ void Server::run(const std::shared_ptr<Session>& session) {
         if (s.stopping) break;
       }
     }
+    now = Link::Clock::now();
     for (size_t i = 0; i < polled.size() && !s.stopping; ++i) {
-      if (!fds[i + 2].revents) continue;
       const std::shared_ptr<Link>& link = polled[i];
+      const short events = fds[i + 2].revents;
       if (link->isShut()) {
-        // Shut by a send that failed, or removed: lose() tells which.
+        // Shut by a send that failed or overflowed its queue, or removed: lose() tells which.
         if (!lose(link)) break;
         continue;
       }
+      Link::Clock::time_point deadline;
+      if (events & POLLOUT) {
+        const Link::Flush flushed = link->flush();
+        if (flushed == Link::Flush::Failed) {
+          if (!lose(link)) break;
+          continue;
+        }
+        if (flushed == Link::Flush::Empty && !finishing_) onDrained(link->id());
+        if (s.stopping) break;
+      } else if (link->sendDeadline(timeout, &deadline) && now >= deadline) {
+        // The peer took nothing for the time-out (it may still be sending).
+        link->shutDown();
+        if (!lose(link)) break;
+        continue;
+      }
+      if (!(events & ~POLLOUT)) continue;
       const ssize_t n = ::recv(link->fd(), buf, sizeof buf, MSG_DONTWAIT);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       bool alive = n > 0;

@@ -1,9 +1,13 @@
 #pragma once
-// A listening server with one network thread for accepting and reading every connection. The
-// callbacks run on that thread without the object's lock held (they take it themselves). A message
-// whose reading throws FileError, a frame past the limit or a peer that does not take what is sent
-// ends that connection alone, with onDisconnect. Connections past the maximum are closed at once
-// and reported through onReject.
+// A listening server with one network thread for accepting, reading and writing every connection.
+// The callbacks run on that thread without the object's lock held (they take it themselves). A
+// message whose reading throws FileError, a frame past the limit or a peer that does not take what
+// is sent ends that connection alone, with onDisconnect. Connections past the maximum are closed at
+// once and reported through onReject.
+//
+// send() never waits for a peer: what a connection's socket cannot take at once waits in that
+// connection's queue, which the network thread drains as the peer reads. A connection whose queue
+// would pass kMaxQueuedBytes, or whose peer takes nothing of it for the send time-out, is ended.
 //
 // stop() returns at once, also while the caller holds the lock; the network thread ends by itself
 // and is joined by the next start() or by finish(). No callback starts after stop(). removeClient()
@@ -20,10 +24,9 @@
 #include "platform/tessera/InStream.h"
 #include "platform/tessera/ObjectLock.h"
 #include "platform/tessera/OutMessage.h"
+#include "platform/tessera/Socket.h"
 
 namespace Tessera {
-
-class Socket;
 
 class Server {
  public:
@@ -51,12 +54,23 @@ class Server {
   std::string clientAddress(uint32_t id) const;
   // One message to a connection; dropped when it is gone.
   OutMessage send(uint32_t id, uint8_t messageId);
+  // The bytes sent to a connection that its socket has not taken yet; 0 for an unknown id.
+  size_t pendingBytes(uint32_t id) const;
+
+  // At most this much waits for one connection (a few of the largest frames).
+  static constexpr size_t kMaxQueuedBytes = 4u << 20;
+  // How long a connection's queue may wait for its peer to take anything (the socket's send
+  // time-out unless set; tests shorten it).
+  void setSendTimeout(int milliseconds) { sendTimeoutMs_ = milliseconds; }
 
  protected:
   virtual void onConnect(uint32_t) {}
   virtual void onReceive(uint32_t id, uint8_t messageId, InStream& in);
   virtual void onDisconnect(uint32_t) {}
   virtual void onReject(const std::string&) {}
+  // Everything queued for the connection has gone to its socket; a sender that paces itself by
+  // pendingBytes() sends more here.
+  virtual void onDrained(uint32_t) {}
   void finish();
 
  private:
@@ -70,6 +84,7 @@ class Server {
   std::shared_ptr<Session> current_;
   std::vector<std::shared_ptr<Session>> ended_;
   std::atomic<bool> finishing_{false};
+  std::atomic<int> sendTimeoutMs_{Socket::kSendTimeoutMs};
 };
 
 }  // namespace Tessera

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -49,8 +50,14 @@ bool FindNote(Elf* elf, FileVersion* out) {
 
 bool ReadFileVersion(const std::string& path, FileVersion* out) {
   if (!Init()) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would wait here for a writer; only a plain file has a version.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
   Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
   FileVersion v;
   const bool ok = FindNote(elf, &v);

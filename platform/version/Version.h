@@ -17,7 +17,8 @@ struct FileVersion {
   uint32_t low = 0;   // c x 65536 + d
 };
 
-// False when the file is missing, is no ELF file or carries no (well-formed) version note.
+// False when the file is missing, is no plain file (a FIFO is never waited on), is no ELF file or
+// carries no (well-formed) version note.
 bool ReadFileVersion(const std::string& path, FileVersion* out);
 // The same over bytes in memory.
 bool ReadVersionNote(const uint8_t* data, size_t size, FileVersion* out);

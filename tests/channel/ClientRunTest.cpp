@@ -285,8 +285,10 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   const std::string out = testsupport::TestOutputDir("channel");
   for (const char* name : {"home-tab.png", "news-tab.png", "games-tab.png"}) fs::remove(out + "/" + name);
   run.transcript = out + "/games-tab.txt";
-  // The tabs Home, News, Games and Forum; the last shown is current after an update. The script
+  // The tabs Home, News, Games and Forum; an update keeps the current tab, Home at first. The script
   // clicks into the band at x 20 (Home), 80 (News) and 150 (Games) and checks that it hit them.
+  // Create updates the document (the test plug-in does so, as the game's enters its room): Games
+  // stays current, its commands enabled and its rows under the mouse.
   const std::string script = std::string(kLogin) +
                              "wait-line game list: 2 rows\n"
                              "wait-line admin menu: added\n"
@@ -321,9 +323,18 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   const std::string t = Transcript();
   for (const char* line : {"list 1033: 2 rows\n", "list 1033[0]: Loopback Skirmish | 127.0.0.1 : 3000 | ",
                            "list 1033[1]: Far Away Isles | far-away.invalid : 3000 | ? | 1 / 2\n", "command 32780: disabled\n",
-                           "tabs: Home 0-", "(current Forum)"})
+                           "tabs: Home 0-"})
     EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
   EXPECT_EQ(Count(t, "command 32780: disabled\n"), 2u) << t;
+  EXPECT_EQ(t.find("command 32779: disabled"), std::string::npos) << t;
+  EXPECT_EQ(t.find("(current Forum)"), std::string::npos) << t;
+  // The current tab after the updates of the login, and after the one of Create.
+  auto currentBefore = [&](const std::string& mark) {
+    const size_t end = t.find(mark), at = t.rfind("(current ", end);
+    return end == std::string::npos || at == std::string::npos ? std::string() : t.substr(at, t.find(')', at) - at + 1);
+  };
+  EXPECT_EQ(currentBefore("note: admin menu: added"), "(current Home)") << t;
+  EXPECT_EQ(currentBefore("shot: " + out + "/games-tab.png"), "(current Games)") << t;
   EXPECT_EQ(Count(t, "note: admin menu: added"), 1u) << t;
   // Only the loopback game is pinged, from 0 in each pass.
   EXPECT_GE(Count(t, "note: ping sent: 0\n"), 2u) << t;
@@ -334,13 +345,9 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   EXPECT_EQ(InFolder("TestLobby.log").find("join Far Away Isles"), std::string::npos);
   EXPECT_NE(InFolder("TestLobby.log").find("join Loopback Skirmish\ncreate game\n"), std::string::npos) << InFolder("TestLobby.log");
 
-  // The home page was asked for with the user key and the language.
+  // The home page was asked for with a user key (which the log leaves out) and the language.
   const std::string server = log();
-  const size_t get = server.find("web GET /home.html?id=");
-  ASSERT_NE(get, std::string::npos) << server;
-  const std::string request = server.substr(get, server.find('\n', get) - get);
-  EXPECT_NE(request.find("&language=0: 200"), std::string::npos) << request;
-  EXPECT_GT(request.find("&language"), std::string("web GET /home.html?id=").size()) << "an empty user key: " << request;
+  EXPECT_NE(server.find("web GET /home.html?id=*&language=0: 200\n"), std::string::npos) << server;
 
   // The pages' colours inside the tab window, right and low where no text is.
   int x = 0, y = 0, w = 0, h = 0;

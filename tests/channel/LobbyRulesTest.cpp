@@ -43,6 +43,13 @@ TEST(TabStrip, WidthsHiddenTabsAndHits) {
   EXPECT_EQ(strip.Current(), 2);
   EXPECT_EQ(strip.HitTest(60, 6), 2);
   EXPECT_EQ(strip.HitTest(10, 6), -1);
+
+  // Where a lobby update goes when the current tab was hidden.
+  EXPECT_EQ(strip.FirstVisible(), 0);
+  strip.SetVisible(0, false);
+  EXPECT_EQ(strip.FirstVisible(), 2);
+  strip.SetVisible(2, false);
+  EXPECT_EQ(strip.FirstVisible(), -1);
 }
 
 TEST(SplitGrid, EvenPanesBarsDragsAndResizes) {

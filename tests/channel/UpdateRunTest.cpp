@@ -170,6 +170,7 @@ class UpdateCheck : public UpdateRun {
     std::string absent;         // a file (and its ".part") that must not exist afterwards
     const char* box;            // a message box of the run
     long throttle;
+    std::string kept = "";      // a file that must be there afterwards as it was
   };
 
   void SetUp() override {
@@ -189,7 +190,7 @@ class UpdateCheck : public UpdateRun {
     ASSERT_TRUE(server->startFtp("127.0.0.1", 0, ftp, &error)) << error;
     at = "ftp://127.0.0.1:" + std::to_string(server->ftpPort());
     fs::create_directories(game);
-    std::ofstream(game + "/korvc") << "the game";
+    std::ofstream(game + "/korvc") << keptText;
     ASSERT_TRUE(InRegistry([&] {
       return preg::CreateKey(preg::Root::LocalMachine, kGameKey) && preg::SetString(preg::Root::LocalMachine, kGameKey, "Path", game) &&
              preg::SetString(preg::Root::LocalMachine, kGameKey, "Program", "korvc") &&
@@ -221,10 +222,14 @@ class UpdateCheck : public UpdateRun {
       if (c.box) {
         EXPECT_NE(t.find(c.box), std::string::npos) << t;
       }
+      if (!c.kept.empty()) {
+        EXPECT_EQ(Slurp(c.kept), keptText) << c.kept;
+      }
     }
   }
 
   std::string ftp, game, downloads, at, release, served;
+  const std::string keptText = "the game";  // what the game program holds
 };
 
 TEST_F(UpdateCheck, ByEdition) {
@@ -261,6 +266,9 @@ TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
        game + "/missing.exe", "box: /korvane/missing.exe | Failed to find file on server! -> ", 0},
       {"a name with a folder part", release, {at, "/korvane/", "..\\evil"}, "", "update check: refused the file name", "",
        dir->path() + "/evil", nullptr, 0},
+      // The server names the game program, unsigned and already there: it stays, and nothing starts.
+      {"the game program as the update", release, {at, "/korvane/", "korvc"}, "", "update check: not verified, kept", "", "",
+       "box: HWGC | The update could not be verified and was not started. -> ", 0, game + "/korvc"},
       {"Cancel in the middle", release, {at, "/korvane/", "big.exe"},
        "wait-line download: getting\nsleep 700\nshot " + picture + "\ncommand 5101\nanswer yes\n", "update check: not downloaded", "",
        game + "/big.exe", "box: big.exe | Are you sure you wish to cancel download? -> yes", 40000},

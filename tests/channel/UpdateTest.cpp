@@ -17,6 +17,7 @@
 #include "platform/ini/Profile.h"
 #include "platform/process/Process.h"
 #include "platform/tessera/MirrorClient.h"
+#include "platform/tessera/Server.h"
 #include "support/ProcessWait.h"
 
 namespace fs = std::filesystem;
@@ -172,6 +173,19 @@ TEST_F(Mirror, StagesWhatDiffersAndFetchesNothingCurrent) {
   ASSERT_TRUE(Run(again)) << again.errors;
   EXPECT_EQ(again.figures().total, 0);
   EXPECT_TRUE(Staged().empty());
+}
+
+TEST_F(Mirror, AFileLargerThanWhatMayWaitForOneConnectionComesWhole) {
+  // The server lets only so much wait for a connection: the file goes out as the client takes it.
+  const std::string big(3 * Tessera::Server::kMaxQueuedBytes + 7, 'b');
+  Serve({{"big.bin", big}});
+  Client client;
+  ASSERT_TRUE(Run(client)) << client.errors;
+  EXPECT_EQ(client.errors, "");
+  EXPECT_FALSE(client.figures().failed);
+  EXPECT_EQ(Staged(), (std::vector<std::string>{".manifest", "big.bin"}));
+  EXPECT_EQ(Slurp(local + "/" + Tessera::kStagingFolder + "/big.bin"), big);
+  EXPECT_NE(log().find("file big.bin: " + std::to_string(big.size()) + " bytes"), std::string::npos) << log();
 }
 
 TEST_F(Mirror, RefusedListsAndBytesStageNothing) {

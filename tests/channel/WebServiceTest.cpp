@@ -21,7 +21,10 @@ TEST(WebService, AnswersFilesOfTheFolderOnly) {
     bool body;
     const char* logged;
   } cases[] = {
-      {"GET /home.html?id=K3Y&language=0 HTTP/1.1", "HTTP/1.0 200 OK", true, "web GET /home.html?id=K3Y&language=0: 200"},
+      // The user key in the query never reaches the log.
+      {"GET /home.html?id=K3Y&language=0 HTTP/1.1", "HTTP/1.0 200 OK", true, "web GET /home.html?id=*&language=0: 200"},
+      {"GET /forum.html?language=1&id=K3Y&id=K3Y HTTP/1.1", "HTTP/1.0 200 OK", true, "web GET /forum.html?language=1&id=*&id=*: 200"},
+      {"GET /?id=&kid=1 HTTP/1.1", "HTTP/1.0 200 OK", true, "web GET /?id=&kid=1: 200"},
       {"HEAD /forum.html HTTP/1.0", "HTTP/1.0 200 OK", false, "web HEAD /forum.html: 200"},
       {"GET / HTTP/1.0", "HTTP/1.0 200 OK", true, "web GET /: 200"},
       {"GET /newlogin HTTP/1.0", "HTTP/1.0 200 OK", true, "web GET /newlogin: 200"},

@@ -615,18 +615,25 @@ void ForUpdates(const std::string& runDir) {
 }
 
 // Session datagrams of every kind as a live pair sends them, each behind the selector that hands it
-// to its receiver from its sender's address.
+// to its receiver from its sender's address and the state it meets the pair in: the forming ones
+// while the session forms, the rest in the established session; and what the peers of a client
+// that lost its server send it.
 void FromNetSession() {
-  fuzz::NetFuzzPair pair;
+  using Pair = fuzz::NetFuzzPair;
+  Pair pair;
   std::map<uint32_t, int> perKind;
+  int state = Pair::kConnecting;
   pair.net.tap = [&](const pnet::Address& from, const pnet::Address& to, const uint8_t* d, int n) {
     if (n < kNetHeaderSize || perKind[GetNetU32(d)]++ >= 3) return;
-    const bool toServer = to.ip == fuzz::NetFuzzPair::ServerIp();
+    const bool toServer = to.ip == Pair::ServerIp();
     const int target = to.port == kNetDiscoveryPort ? (toServer ? 1 : 3) : (toServer ? 0 : 2);
-    const int source = from.ip == fuzz::NetFuzzPair::ServerIp() ? 1 : from.ip == fuzz::NetFuzzPair::ClientIp() ? 2 : 0;
-    Seed("net_datagram", Bytes(d, d + n), target | source << 2);
+    const int source = from.ip == Pair::ServerIp() ? 1 : from.ip == Pair::ClientIp() ? 2 : 0;
+    Bytes seed = {uint8_t(state)};
+    seed.insert(seed.end(), d, d + n);
+    Seed("net_datagram", seed, target | source << 2);
   };
   if (!pair.Form()) std::fprintf(stderr, "fuzz_seeds: the session pair did not form\n");
+  state = Pair::kEstablished;
   for (const char* text : {"seed=7;drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10",
                            "drop kind=1 limit=1;delay kind=1 ms=1500", "cut to=127.0.0.9 skip=4,every=2",
                            "127.12.3.4", "127.0.0.1:6002"})
@@ -666,6 +673,30 @@ void FromNetSession() {
   other.SetSessionTag(5);
   other.Connect(fuzz::NetFuzzPair::ServerIp());
   for (int i = 0; i < 5; ++i) pair.Step();
+
+  // From the first peer ahead of a client that lost its server (the stranger's address): a probe
+  // of its own, the answer to the client's probe and its call as the new server, in each state
+  // of the lost client; the length and the checksum set by the selector.
+  auto fromPeer = [](uint32_t kind, uint32_t id, const Bytes& data) {
+    NetHeader h;
+    h.kind = kind;
+    h.destination = 0;
+    h.sender = 1;
+    h.id = id;
+    Bytes d(kNetHeaderSize);
+    WriteNetHeader(h, d.data());
+    d.insert(d.end(), data.begin(), data.end());
+    return d;
+  };
+  const uint32_t newServer = Pair::StrangerIp();
+  const Bytes address(reinterpret_cast<const uint8_t*>(&newServer), reinterpret_cast<const uint8_t*>(&newServer) + 4);
+  for (int lost : {Pair::kProbing, Pair::kWaitingNewServer, Pair::kTakingOver})
+    for (const Bytes& d : {fromPeer(NETMSG_PING, 7, {}), fromPeer(NETMSG_ACK, 1, {}),
+                           fromPeer(NETMSG_FORCECON, kNetFixedId, address), fromPeer(NETMSG_VOICE, 1, {1, 2, 3})}) {
+      Bytes seed = {uint8_t(lost)};
+      seed.insert(seed.end(), d.begin(), d.end());
+      Seed("net_datagram", seed, 2 | 0x30);
+    }
 }
 
 // One valid room message of each type 100-113, to a client from the host and to the host from a

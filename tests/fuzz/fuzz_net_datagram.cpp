@@ -1,19 +1,23 @@
 // Session datagrams: one datagram handed to a live server or client transport object through the
-// in-memory net, in an established session. Nothing may crash, read outside the datagram or let
-// the queues grow past their bounds, and the pair must keep polling.
-// Input: a selector byte, then the datagram. Selector bits 0-1: the receiver (server game socket,
-// server discovery socket, client game socket, client scan socket); bits 2-3: the sender (a
-// stranger, the server's address, the client's address, a stranger at the discovery port);
-// bit 4: set the header's length to the data that follows; bit 5: set the checksum to match.
+// in-memory net, in one of the session's states: forming (connecting, in the room, waiting for
+// READY, refused), established, or after the client lost its server (probing, waiting for a new
+// server, taking over). Nothing may crash, read outside the datagram or let the queues grow past
+// their bounds, and the pair must keep polling.
+// Input: a selector byte, a state byte, then the datagram. Selector bits 0-1: the receiver (server
+// game socket, server discovery socket, client game socket, client scan socket); bits 2-3: the
+// sender (a stranger, the server's address, the client's address, a stranger at the discovery
+// port); bit 4: set the header's length to the data that follows; bit 5: set the checksum to
+// match. The state byte, modulo the number of states, is a NetFuzzPair::State.
 #include <cstdlib>
 #include <vector>
 
 #include "NetFuzzPair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > 4096) return 0;
+  if (size < 2 || size > 4096) return 0;
   const uint8_t selector = data[0];
-  std::vector<uint8_t> bytes(data + 1, data + size);
+  const int state = data[1] % fuzz::NetFuzzPair::kStates;
+  std::vector<uint8_t> bytes(data + 2, data + size);
   if ((selector & 0x10) && bytes.size() >= size_t(kNetHeaderSize))
     PutNetU16(&bytes[16], uint16_t(bytes.size() - kNetHeaderSize > 0xFFFF ? 0xFFFF : bytes.size() - kNetHeaderSize));
   if ((selector & 0x20) && bytes.size() >= size_t(kNetHeaderSize)) {
@@ -23,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzz::NetFuzzPair pair;
-  if (!pair.Form()) std::abort();
+  if (!pair.Reach(state)) std::abort();
   const pnet::Address to[] = {{fuzz::NetFuzzPair::ServerIp(), kNetGamePort},
                               {fuzz::NetFuzzPair::ServerIp(), kNetDiscoveryPort},
                               pair.client->GameAddress(),

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t take = n < size - at ? n : size - at;
     gs.ReceiveVoiceData(data + at, int(take));
     at += take;
-    clock += 100;
+    // A datagram carries 20 ms of speech: the server mixes every fifth, as often as in a game.
+    clock += 20;
     VoiceChat::Update();
     std::lock_guard<std::mutex> lock(gs.VoiceMutex());
     for (const VoiceChat::Channel& c : VoiceChat::channels)

@@ -61,6 +61,33 @@ TEST_F(Channel, MetaLoginWithTheChatKeyGivesTheSeededUser) {
   EXPECT_FALSE(meta.getGames(games));  // nothing without a login
 }
 
+// The key goes with its user's chat session: when the client leaves, and when the session logs in
+// as somebody else. No meta login takes it afterwards.
+TEST_F(Channel, AUserKeyEndsWithItsUsersChatSession) {
+  MetaClient meta;
+  ASSERT_TRUE(meta.open("127.0.0.1", server->metaPort()));
+  auto disconnects = [&] {
+    const std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find(" disconnected"); at != std::string::npos; at = text.find(" disconnected", at + 1)) ++n;
+    return n;
+  };
+  auto carol = chatAs("carol", 0);
+  const std::string carolKey = carol->userKey().str();
+  ASSERT_FALSE(carolKey.empty());
+  const size_t before = disconnects();
+  carol->close();
+  ASSERT_TRUE(Eventually([&] { return disconnects() > before; }, 60000)) << log();
+  EXPECT_FALSE(meta.login(carolKey.c_str()));
+
+  auto chat = chatAs("bob", 0);
+  const std::string bobKey = chat->userKey().str();
+  ASSERT_TRUE(chat->login("carol", DemoPassword("carol").c_str()));
+  EXPECT_FALSE(meta.login(bobKey.c_str()));
+  EXPECT_TRUE(meta.login(chat->userKey().c_str()));
+  EXPECT_EQ(meta.userName(), "carol");
+}
+
 TEST_F(Channel, TheGameListNeedsItsRightsAndHoldsTheSeededGames) {
   auto bob = chatAs("bob", 0), carol = chatAs("carol", 0);
   auto bobMeta = metaFor(*bob), carolMeta = metaFor(*carol);

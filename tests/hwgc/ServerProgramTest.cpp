@@ -1,6 +1,7 @@
 // The program hwgcsrv, and the seed it reads and makes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,9 @@ bool StartServer(const std::vector<std::string>& args, const std::string& output
 TEST(ServerProgram, PrintsItsPortsAndReadyThenServesUntilSigterm) {
   testsupport::TempProgramDir dir;
   const std::string seed = MakeDemoSeed(dir.path()), out = dir.path() + "/out.txt", log = dir.path() + "/log.txt";
+  // A log that an earlier run left readable to everyone is narrowed to its owner.
+  std::ofstream(log) << "an earlier run\n";
+  ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
   pproc::Process proc;
   ASSERT_TRUE(StartServer({"--seed", seed, "--chat", "0", "--meta", "0", "--log", log}, out, &proc));
   ASSERT_TRUE(testsupport::WaitForTextWhileRunning(proc, out, "hwgcsrv: ready\n", testsupport::kStartupTimeoutMs))
@@ -53,6 +57,9 @@ TEST(ServerProgram, PrintsItsPortsAndReadyThenServesUntilSigterm) {
   ASSERT_TRUE(meta.open("127.0.0.1", std::stoi(m[2])));
   EXPECT_TRUE(meta.login(chat.userKey().c_str()));
   EXPECT_NE(ReadAll(log).find("Login carol: ok"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   ::kill(proc.pid, SIGTERM);
   const pproc::Ending end = pproc::WaitEnding(&proc, testsupport::kEndTimeoutMs);

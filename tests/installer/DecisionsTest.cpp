@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "InstallerFixture.h"
 #include "installer/FileDecisions.h"
@@ -219,6 +222,52 @@ TEST_F(DecisionsTest, TargetThatCannotBeCreated) {
   const std::string longFolder = "[z]\nDestFolder=%InstallDir%\\" + std::string(300, 'd') + "\\\n";
   EXPECT_EQ(Install(MakeInstaller(longFolder, {{{File("z", "z")}}})), 2);
   EXPECT_FALSE(std::filesystem::exists(dest_ + "/" + std::string(300, 'd').substr(0, 240)));
+}
+
+// A FIFO or a folder at a target path: string 9 (line 1901) before anything opens it, as for a
+// target that cannot be created. A FIFO opened for reading or writing would wait for its other end:
+// the guard opens that end after a minute, so that a stalled install fails instead of hanging.
+TEST_F(DecisionsTest, TargetThatIsNoFile) {
+  const std::string inf = "[x]\nDestFolder=%InstallDir%\\\nVersion=1,0,0,1\n"
+                          "[y]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\n";
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+    int answer;
+  } cases[] = {
+      {"FIFO, No", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, installer::IDNO},
+      {"FIFO, Yes", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, installer::IDYES},
+      {"folder, Yes", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, installer::IDYES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directories(dest_);
+    const std::string target = dest_ + "/x";
+    ASSERT_TRUE(c.make(target));
+    ui_ = installer::ScriptedUi();
+    ui_.messageAnswers.push_back(c.answer);
+    std::atomic<bool> done{false}, stalled{false};
+    std::thread guard([&] {
+      for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (done) return;
+      stalled = true;
+      const int fd = open(target.c_str(), O_RDWR | O_NONBLOCK);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (fd >= 0) close(fd);
+    });
+    const int id = Install(MakeInstaller(inf, {{{File("x", "new"), File("y", "y")}}}));
+    done = true;
+    guard.join();
+    EXPECT_FALSE(stalled) << "the install waited on the FIFO";
+    EXPECT_EQ(id, 2);
+    ASSERT_EQ(ui_.MessageIds(), (std::vector<int>{9, 2}));
+    EXPECT_NE(ui_.messages[0].text.find("in line 1901.\n" + target), std::string::npos) << ui_.messages[0].text;
+    struct stat st;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Exists(dest_ + "/y"), c.answer == installer::IDYES);
+  }
 }
 
 }  // namespace dectest

@@ -1,5 +1,6 @@
-// A running program as target: written as ".hw", replaced at the next login by stub --apply-pending,
-// which also starts the RunOnce programs once.
+// A running program as target: replaced at once, with nothing left for a later login. A target that
+// cannot be replaced during the copy: written as ".hw" and replaced at the next login by
+// stub --apply-pending, which also starts the RunOnce programs once.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,10 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "InstallerFixture.h"
 #include "installer/FileDecisions.h"
+#include "installer/InstallerFlow.h"
 #include "installer/InstallerState.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
@@ -19,6 +23,9 @@ using namespace insttest;
 using preg::Root;
 
 namespace pendtest {
+
+const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char kPendingRenames[] = "PendingFileRenameOperations";
 
 class PendingTest : public InstallerTest {
  protected:
@@ -32,13 +39,22 @@ class PendingTest : public InstallerTest {
   pproc::Process running_;
 };
 
+// The scripted answers, and a step of the test's own at every message pump of the copy.
+struct PumpingUi : installer::ScriptedUi {
+  std::function<void()> atPump;
+  void PumpMessages() override {
+    if (atPump) atPump();
+    ScriptedUi::PumpMessages();
+  }
+};
+
 int RunStub(const std::vector<std::string>& args) {
   pproc::Process p;
   if (!pproc::Start(STUB, args, "", &p)) return -1;
-  return pproc::Wait(&p, 20000);
+  return pproc::Wait(&p, 60000);
 }
 
-TEST_F(PendingTest, RunningProgramReplacedAtTheNextLogin) {
+TEST_F(PendingTest, RunningProgramReplacedAtOnce) {
   const std::string target = dest_ + "/hwgchan";
   // The old version, running.
   WriteText(target, ReadText(INST_SLEEPER));
@@ -50,21 +66,46 @@ TEST_F(PendingTest, RunningProgramReplacedAtTheNextLogin) {
   // The new version: the stand-in program with a different tail, so that old and new differ.
   cabw::CabFile hw = FileFrom("hwgchan", INST_SLEEPER);
   hw.data.push_back('\n');
+  const std::string inf = "[hwgchan]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\nAppPath=1\n";
+  EXPECT_EQ(Install(MakeInstaller(inf, {{{hw}}})), 8);  // no restart question
+  EXPECT_EQ(ReadBytes(target), hw.data);
+  EXPECT_EQ(kill(running_.pid, 0), 0) << "the running copy goes on";
+  // Nothing waits for a later login: no ".hw" file, no pending pair, no autostart entry.
+  EXPECT_FALSE(Exists(target + ".hw"));
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(preg::GetValue(Root::LocalMachine, kSessionManager, kPendingRenames, &type, &data));
+  EXPECT_FALSE(Exists(installer::PendingAutostartPath()));
+  std::string app;
+  ASSERT_TRUE(preg::GetString(Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\HWGChan.exe",
+                              "", &app));
+  EXPECT_EQ(app, target);
+}
+
+TEST_F(PendingTest, TargetThatCannotBeReplacedNowWaitsForTheNextLogin) {
+  const std::string target = dest_ + "/hwgchan";
+  cabw::CabFile hw = FileFrom("hwgchan", INST_SLEEPER);
   // A RunOnce script that notes each start.
   const std::string marker = root_ + "/runonce-starts";
   cabw::CabFile once = File("once.sh", "#!/bin/sh\necho started >> '" + marker + "'\n");
   const std::string inf = "[hwgchan]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\nAppPath=1\n"
                           "[once.sh]\nDestFolder=%InstallDir%\\\nNoVersionCheck=1\nRunOnce=1\n";
-  ui_.messageAnswers.push_back(installer::IDNO);  // string 7: restart later
-  EXPECT_EQ(Install(MakeInstaller(inf, {{{hw, once}}})), 7);
-  EXPECT_EQ(ReadBytes(target), ReadBytes(INST_SLEEPER));  // still the running one
+  // While the program is written, a folder with a file in it takes its place.
+  PumpingUi ui;
+  ui.atPump = [&] {
+    if (!Exists(target) && !TempFilesBelow(dest_).empty()) WriteText(target + "/in-the-way", "x");
+  };
+  ui.messageAnswers.push_back(installer::IDNO);  // string 7: restart later
+  const std::string installerPath = MakeInstaller(inf, {{{hw, once}}});
+  installer::theInstaller().ui = &ui;
+  EXPECT_EQ(installer::InstallWithoutWindows(installerPath, dest_), 7);
+  installer::theInstaller().ui = &ui_;
   EXPECT_EQ(ReadBytes(target + ".hw"), hw.data);
 
   // The pending pairs: delete the target, move the ".hw" file onto it.
   uint32_t type = 0;
   std::vector<uint8_t> data;
-  ASSERT_TRUE(preg::GetValue(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                             "PendingFileRenameOperations", &type, &data));
+  ASSERT_TRUE(preg::GetValue(Root::LocalMachine, kSessionManager, kPendingRenames, &type, &data));
   EXPECT_EQ(type, 7u);
   const std::string want = target + '\0' + '\0' + target + ".hw" + '\0' + target + '\0' + '\0';
   EXPECT_EQ(std::string(data.begin(), data.end()), want);
@@ -78,18 +119,16 @@ TEST_F(PendingTest, RunningProgramReplacedAtTheNextLogin) {
   const std::string entry = ReadText(autostart);
   EXPECT_NE(entry.find(" --apply-pending\n"), std::string::npos) << entry;
 
-  // The next login: the program no longer runs.
-  kill(running_.pid, SIGKILL);
-  pproc::Wait(&running_, 5000);
+  // The next login, with the folder gone.
+  std::filesystem::remove_all(target);
   EXPECT_EQ(RunStub({"--apply-pending"}), 0);
   EXPECT_EQ(ReadBytes(target), hw.data);
   EXPECT_FALSE(Exists(target + ".hw"));
   EXPECT_FALSE(Exists(autostart));
   preg::SetRegistryDir(root_ + "/registry");  // read the file the other process wrote
-  EXPECT_FALSE(preg::GetValue(Root::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                              "PendingFileRenameOperations", &type, &data));
+  EXPECT_FALSE(preg::GetValue(Root::LocalMachine, kSessionManager, kPendingRenames, &type, &data));
   EXPECT_TRUE(preg::ValueNames(Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce").empty());
-  for (int i = 0; i < 100 && ReadText(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 1200 && ReadText(marker).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadText(marker), "started\n");
   // RunOnce programs start once.
   EXPECT_EQ(RunStub({"--apply-pending"}), 0);

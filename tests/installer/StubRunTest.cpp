@@ -230,34 +230,22 @@ TEST_F(StubRunTest, ProgramInUseReplacedWithoutRestart) {
   cabw::CabFile hw = FileFrom("hwgchan", INST_SLEEPER);
   hw.data.push_back('\n');
   const std::string stub = MakeStub(inf, {hw});
-  // No, then Yes: the second install finds the first one's pending pair and must not record it twice.
-  for (const bool yes : {false, true}) {
-    SCOPED_TRACE(yes ? "Yes" : "No");
-    WriteText(target, ReadText(INST_SLEEPER));
-    chmod(target.c_str(), 0755);
-    const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
-    utimensat(AT_FDCWD, target.c_str(), old, 0);
-    ASSERT_TRUE(pproc::Start(target, {}, dest_, &running_));
-    EXPECT_EQ(Run(stub, std::string("command 1\nanswer ") + (yes ? "yes" : "no") + "\n"), 0)
-        << Output() << Transcript();
-    EXPECT_TRUE(Shows(7)) << Transcript();
-    EXPECT_FALSE(Shows(17));
-
-    const std::string autostart = run_.work + "/home/.config/autostart/korvane-stub-pending.desktop";
-    if (yes) {
-      EXPECT_EQ(ReadBytes(target), hw.data) << "replaced at once";
-      EXPECT_FALSE(fs::exists(target + ".hw"));
-      EXPECT_FALSE(fs::exists(autostart));
-      EXPECT_NE(Output().find("no restart took place"), std::string::npos) << Output();
-    } else {
-      EXPECT_EQ(ReadBytes(target), ReadBytes(INST_SLEEPER));
-      EXPECT_EQ(ReadBytes(target + ".hw"), hw.data);
-      EXPECT_TRUE(fs::exists(autostart));
-    }
-    kill(running_.pid, SIGKILL);
-    pproc::Wait(&running_, 5000);
-    running_ = pproc::Process();
-  }
+  WriteText(target, ReadText(INST_SLEEPER));
+  chmod(target.c_str(), 0755);
+  const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+  utimensat(AT_FDCWD, target.c_str(), old, 0);
+  ASSERT_TRUE(pproc::Start(target, {}, dest_, &running_));
+  // Replaced at once: no restart question, nothing left for the next login (the installer, which
+  // users delete, would have to apply it).
+  EXPECT_EQ(Run(stub, "command 1\n"), 0) << Output() << Transcript();
+  EXPECT_TRUE(Shows(8)) << Transcript();
+  EXPECT_FALSE(Shows(7)) << Transcript();
+  EXPECT_EQ(ReadBytes(target), hw.data);
+  EXPECT_FALSE(fs::exists(target + ".hw"));
+  EXPECT_FALSE(fs::exists(run_.work + "/home/.config/autostart/korvane-stub-pending.desktop"));
+  kill(running_.pid, SIGKILL);
+  pproc::Wait(&running_, 5000);
+  running_ = pproc::Process();
 }
 
 }  // namespace stubtest

@@ -173,21 +173,29 @@ TEST_F(Room, ServerRefusesHostileRecords) {
   join("alice", 100);
   struct Case {
     std::string name, address;
-  } cases[] = {{"eve\r\nLocalPlayerCreator=true", "127.0.0.2"},
-               {"eve\x7f", "127.0.0.2"},
-               {"eve", "127.0.0.2\r\nPlayerIP0=10.0.0.1"},
-               {"eve", "256.0.0.1"},
-               {"eve", "1.2.3"},
-               {"eve", "1.2.3.4.5"},
-               {"eve", "a.b.c.d"},
-               {"eve", ""}};
+    int32_t id;
+  } cases[] = {{"eve\r\nLocalPlayerCreator=true", "127.0.0.2", 666},
+               {"eve\x7f", "127.0.0.2", 666},
+               {"eve", "127.0.0.2\r\nPlayerIP0=10.0.0.1", 666},
+               {"eve", "256.0.0.1", 666},
+               {"eve", "1.2.3", 666},
+               {"eve", "1.2.3.4.5", 666},
+               {"eve", "a.b.c.d", 666},
+               {"eve", "", 666},
+               // The host's seat: its id, its name in another case, or both.
+               {"alice", "127.0.0.2", 100},
+               {"eve", "127.0.0.2", 100},
+               {"ALICE", "127.0.0.2", 666}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + " @ " + c.address);
+    SCOPED_TRACE(c.name + " @ " + c.address + " #" + std::to_string(c.id));
     LobbySetupClient eve(kShortWaitMs);
     ASSERT_TRUE(eve.connect("127.0.0.1", server.port()));
-    EXPECT_FALSE(eve.login(c.name, c.address, 666, ""));
+    EXPECT_FALSE(eve.login(c.name, c.address, c.id, ""));
   }
   EXPECT_EQ(server.players().size(), 1u);
+  // A second login of the same connection replaces its own record.
+  EXPECT_TRUE(clients.front()->login("Alice", "127.0.0.1", 100, ""));
+  EXPECT_TRUE(Eventually([&] { return server.players().size() == 1u && server.players().front().name == "Alice"; }));
 }
 
 TEST(RoomClient, ConnectFailsWithoutAWelcome) {

@@ -53,7 +53,7 @@ void Player::Install(const std::string& program) {
 
 bool Player::Start(const std::string& script) {
   run.script = "timeout 60000\nset 1012 " + name + "\nset 1004 " + hwgctest::DemoPassword(name) +
-               "\nend ok\nwait-line channel open:\nwait-line (current Games)\n" + script;
+               "\nend ok\nwait-line channel open:\nclick 1032 125 15\nwait-line (current Games)\n" + script;
   return testsupport::StartUiRun(display, &run, &process);
 }
 

@@ -33,7 +33,7 @@ struct Player {
   ~Player();
   // Names the installed game in the player's registry (an empty program: no key at all).
   void Install(const std::string& program);
-  // The script after the login and the opening of the channel.
+  // The script after the login, the opening of the channel and a click on the Games tab.
   bool Start(const std::string& script);
   int Wait();
   std::string Transcript() const { return testsupport::ReadTranscript(run); }

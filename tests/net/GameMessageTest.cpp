@@ -163,7 +163,7 @@ TEST_F(GameMessages, ABadMessageIsDroppedWithItsLogLineAndTheNextGoodOneIsHandle
     const std::string line = "\nGS: Message type " + std::to_string(c.type) + " (" + GameMessageName(c.type) + ", " +
                              std::to_string(m.size()) + " bytes) from player 3 dropped: ";
     EXPECT_NE(log.find(line), std::string::npos) << c.row << "\n" << log;
-    EXPECT_EQ(Dispatch(good, 3), 0) << c.row;
+    EXPECT_EQ(Dispatch(good, 1), 0) << c.row;
     EXPECT_EQ(server.voiceState[1], 2) << c.row;
   }
   // An unknown sender is no player of the tables.
@@ -179,12 +179,12 @@ TEST_F(GameMessages, TheReceiversApplyChangesToTheEntityFoundById) {
   GameServer& server = theGameServer();
   const int serverId = server.ServerGameId();
 
-  // Parameter 0 (command kind): the upgrade level.
+  // Parameter 0 (command kind): the upgrade level, from the owner's machine.
   Bytes m = SampleGameMessage(KVMSG_ChangeEntParam);
   PutNetU32(&m[4], own->props.id);
   PutNetU32(&m[8], 0);
   PutNetU32(&m[16], 2);
-  Dispatch(m, 3);
+  Dispatch(m, 1);
   EXPECT_EQ(own->props.upgrade, 2);
 
   // A self-destruct from a peer that steers neither the entity nor the session is refused.
@@ -205,7 +205,7 @@ TEST_F(GameMessages, TheReceiversApplyChangesToTheEntityFoundById) {
   // Destruction starts at once.
   Bytes d = SampleGameMessage(KVMSG_DestroyEntity);
   PutNetU32(&d[4], own->props.id);
-  Dispatch(d, 3);
+  Dispatch(d, 1);
   EXPECT_EQ(own->props.alive, 0);
 
   // Unit speed of another player.

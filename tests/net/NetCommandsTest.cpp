@@ -29,83 +29,14 @@
 #include "units/UnitClasses.h"
 #include "units/UnitPath.h"
 
-#include "NetSessionFixture.h"
+#include "NetCommandsFixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Steps of a path: {kind, direction, count}; an end step is added.
-std::unique_ptr<UnitPath> CmdPath(std::vector<std::array<int, 3>> steps, uint32_t finalAp = 40) {
-  auto p = std::make_unique<UnitPath>();
-  int i = 0, moves = 0;
-  for (const auto& s : steps) {
-    p->SetKindAt(i, static_cast<uint32_t>(s[0]));
-    p->SetDirAt(i, static_cast<uint32_t>(s[1]));
-    p->SetCountAt(i, static_cast<uint32_t>(s[2]));
-    p->SetValueAt(i, 7);
-    if (s[0] == UnitPath::kMove) {
-      p->StoreAPAt(moves, static_cast<uint32_t>(100 - 10 * moves));
-      p->StoreEnergyAt(moves, static_cast<uint32_t>(50 - moves));
-      ++moves;
-    }
-    ++i;
-  }
-  if (i > 0) p->steps[i] = p->steps[i - 1];
-  p->SetKindAt(i, UnitPath::kEnd);
-  p->SetMoveCount(static_cast<uint32_t>(moves));
-  p->SetFinalAP(finalAp);
-  p->SetFinalEnergy(9);
-  return p;
-}
-
-struct NetCommands : nettest::NetSession {
-  // Four players, 0 the server; 3 is a computer player.
-  void Session(int own, bool server) {
-    GameServer& s = gs();
-    s.NetworkGameActive = 1;
-    s.missionRunning = 1;
-    s.SessionPhase = 2;
-    s.SetServer(server);
-    roster.ownId = own;
-    roster.serverId = 0;
-    for (int& id : s.computerPlayers) id = -1;
-    s.computerPlayers[0] = 3;
-    PlayerTable& players = thePlayerTable();
-    players.local_player = own;
-    for (int p = 0; p < 4; ++p) {
-      s.sessionPlayers[p] = {static_cast<uint8_t>(p & 1), 1, 0};
-      roster.connected[p] = p != own && p != 3 && (server || p == 0);
-      roster.names[p] = "player" + std::to_string(p);
-      players.records[p].alliance = p & 1;
-      players.records[p].control = p == 3 ? PLAYER_COMPUTER : PLAYER_HUMAN;
-    }
-  }
-  Entity* Tank(int owner, int x, int y) {
-    Entity* e = NetSession::Tank(owner, x, y);
-    if (e) {
-      e->props.speed = 1.0f;
-      e->props.ap = 200;
-      e->props.energy = 200;
-    }
-    return e;
-  }
-  int Dispatch(const Bytes& m, int sender) { return gs().DispatchMessage(m.data(), static_cast<int>(m.size()), sender); }
-  std::vector<GameServer::NetMessage> Sent(int type) const {
-    std::vector<GameServer::NetMessage> out;
-    for (const GameServer::NetMessage& m : sent)
-      if (m.bytes[0] == type) out.push_back(m);
-    return out;
-  }
-  static bool Moving(const Entity* e) { return !e->props.keyframes.empty(); }
-  static Bytes Short(uint8_t type, uint32_t a, uint32_t b) {
-    Bytes m(12, 0);
-    m[0] = type;
-    std::memcpy(m.data() + 4, &a, 4);
-    std::memcpy(m.data() + 8, &b, 4);
-    return m;
-  }
-};
+using nettest::CmdPath;
+using nettest::NetCommands;
 
 TEST_F(NetCommands, MoveRecordsRoundTripAndPassTheMessageCheck) {
   // A 200-step path (199 moves and its end), a turn-and-move path, and a path of its end only.
@@ -274,6 +205,74 @@ TEST_F(NetCommands, AClientWaitsForTheServersAnswerBeforeItsUnitMoves) {
   gs().EndMove(unit->props.id, 1);
   ASSERT_EQ(Sent(KVMSG_EndMove).size(), 1u);
   EXPECT_EQ(Sent(KVMSG_EndMove)[0].destination, CNetDriver::kToServer);
+}
+
+// 200 steps: 199 moves, each of another direction, and the end.
+std::unique_ptr<UnitPath> TwoHundredSteps(int moves = 199) {
+  std::vector<std::array<int, 3>> steps;
+  for (int i = 0; i < moves; ++i) steps.push_back({UnitPath::kMove, i % 8, 2});
+  return CmdPath(steps);
+}
+
+// The moves of a KVMSG_Move, after checking that the server's answer of a cut could carry it.
+int MovesThatFitAnAnswer(const Bytes& move) {
+  EXPECT_LE(move.size() + 12, size_t(kMaxGameMessage));
+  std::unique_ptr<UnitPath> back = GameServer::ParseMove(move.data(), int(move.size()), nullptr, nullptr);
+  EXPECT_TRUE(back);
+  return back ? int(back->GetMoveCount()) : 0;
+}
+
+TEST_F(NetCommands, AClientsPathTooLongForAMessageGoesAsFarAsFitsOrIsRefusedAtOnce) {
+  // The first 77 moves go to the server, and it is their path that starts on its answer.
+  Session(1, false);
+  Entity* unit = Tank(1, 1000, 1000);
+  gs().OrderMove(unit, TwoHundredSteps().release(), -1);
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  const Bytes request = Sent(KVMSG_Move)[0].bytes;
+  const int kept = MovesThatFitAnAnswer(request);
+  EXPECT_EQ(kept, 77);
+  std::unique_ptr<UnitPath> sentPath = GameServer::ParseMove(request.data(), int(request.size()), nullptr, nullptr);
+  std::unique_ptr<UnitPath> whole = TwoHundredSteps();
+  for (int i = 0; i < kept; ++i) ASSERT_EQ(sentPath->steps[i], whole->steps[i]) << i;
+  EXPECT_EQ(sentPath->GetKindAt(kept), UnitPath::kEnd);
+  EXPECT_EQ(sentPath->GetFinalAP(), whole->GetAPAt(kept - 1));
+  EXPECT_NE(log.find("shortened: its path does not fit a message"), std::string::npos);
+  Dispatch(Short(KVMSG_ModifiedPath, unit->props.id, 0), 0);
+  EXPECT_TRUE(Moving(unit));
+  EXPECT_EQ(unit->props.final_ap, int(whole->GetAPAt(kept - 1)));
+
+  // A path whose steps that fit are all turns moves nothing: it fails here and waits for nothing.
+  Entity* turner = Tank(1, 1400, 1000);
+  std::vector<std::array<int, 3>> turns(120, {UnitPath::kTurn, 2, 0});
+  turns.push_back({UnitPath::kMove, 2, 5});
+  sent.clear();
+  gs().OrderMove(turner, CmdPath(turns).release(), -1);
+  EXPECT_TRUE(Sent(KVMSG_Move).empty());
+  EXPECT_TRUE(gs().clientRequests.empty());
+  EXPECT_FALSE(Moving(turner));
+  EXPECT_NE(log.find("rejected: its path does not fit a message"), std::string::npos);
+}
+
+TEST_F(NetCommands, TheServerSendsOnlyMovesThatFitAMessage) {
+  Session(0, true);
+  // Its own unit's order to all.
+  Entity* own = Tank(0, 1000, 1000);
+  gs().OrderMove(own, TwoHundredSteps().release(), -1);
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  EXPECT_EQ(MovesThatFitAnAnswer(Sent(KVMSG_Move)[0].bytes), 77);
+  EXPECT_TRUE(Moving(own));
+  // A request that fits a datagram but not the answer of a cut comes back cut to its owner.
+  Entity* remote = Tank(1, 3000, 3000);
+  const Bytes full = GameServer::SerializeMove(remote->props.id, *TwoHundredSteps(78), -1);
+  ASSERT_GT(full.size() + 12, size_t(kMaxGameMessage));
+  ASSERT_LE(full.size() + 4, size_t(kNetMaxData));
+  sent.clear();
+  Dispatch(full, 1);
+  const auto answers = Sent(KVMSG_ModifiedPath);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].bytes[8], 1);
+  EXPECT_EQ(MovesThatFitAnAnswer(Bytes(answers[0].bytes.begin() + 12, answers[0].bytes.end())), 77);
+  EXPECT_TRUE(Moving(remote));
 }
 
 TEST_F(NetCommands, AttacksGoThroughTheServerAndABusyAttackerIsHeld) {

@@ -14,6 +14,7 @@
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectClasses.h"
+#include "platform/net/NetStack.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
 #include "support/EntityLists.h"

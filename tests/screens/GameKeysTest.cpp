@@ -1,6 +1,6 @@
 // The game view's keys: the key-state table by game state, the Escape cascade and the in-game
-// menu, bookmarks, the network-save throttle, the close-up flight, shift-look, typed characters
-// and self-destruct.
+// menu, bookmarks, the network-save throttle, the close-up flight, shift-look, typed characters,
+// self-destruct and the voice chat bar.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiMessageBox.h"
 #include "gui/GuiServices.h"
+#include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/app/App.h"
 #include "render/CrRenderer.h"
@@ -34,6 +35,7 @@
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "services/TextDatabase.h"
+#include "sound/VoiceChat.h"
 #include "units/UnitBase.h"
 #include "units/UnitProjection.h"
 
@@ -348,6 +350,40 @@ TEST_F(GameKeys, CtrlKOnAHoveredOwnUnitSelfDestructs) {
   EXPECT_NE(u.props.flags & 0x80000000u, 0u);
   EXPECT_EQ(StubTraceCount("GameServer::ChangeEntityParam 00001234 28 0"), 1);
   thePickResults().HoverEntity = nullptr;
+}
+
+TEST_F(GameKeys, MShowsTheVoiceBarOnlyInARunningSessionWhoseVoiceChatStarted) {
+  constexpr int kM = 50;
+  HudWindows& hud = theHud();
+  GameServer& server = theGameServer();
+  hud.voiceChatBar = Window();
+  hud.chatBar = Window();
+  server.NetworkGameActive = 1;
+  server.voiceOff = 0;
+  const struct {
+    const char* name;
+    bool started;
+    int phase;
+    bool chatUp;
+    bool shown;
+  } rows[] = {
+      {"voice chat did not start (no microphone)", false, 2, false, false},
+      {"voice chat runs", true, 2, false, true},
+      {"the chat bar is up", true, 2, true, false},
+      {"the connection is interrupted", true, 1, false, false},
+  };
+  for (const auto& r : rows) {
+    VoiceChat::initialised = r.started;
+    server.SessionPhase = r.phase;
+    hud.voiceChatBar->Show(false);
+    hud.chatBar->Show(r.chatUp);
+    Press(kM);
+    EXPECT_EQ(hud.voiceChatBar->IsShown(), r.shown) << r.name;
+  }
+  VoiceChat::initialised = false;
+  server.NetworkGameActive = 0;
+  server.SessionPhase = 0;
+  server.voiceOff = 1;
 }
 
 }  // namespace

@@ -343,3 +343,117 @@ TEST(ServerAddress, ListensOnlyWhereToldAndSaysWhenThePortIsTaken) {
   EXPECT_FALSE(unknown->setListenAddress("no-such-host.invalid"));
   delete unknown;
 }
+
+namespace {
+
+constexpr uint8_t kPing = 5, kPong = 6, kBlock = 7;
+
+// On each ping sends a 64 KiB block to the silent connection, then answers the pinger with what it
+// saw right after: whether the silent connection was still there and how much waited for it.
+class BlockServer : public Server {
+ public:
+  ~BlockServer() override { finish(); }
+  std::atomic<uint32_t> silent{0}, lost{0};
+
+ protected:
+  void onDisconnect(uint32_t id) override { lost = id; }
+  void onReceive(uint32_t id, uint8_t, InStream& in) override {
+    const uint32_t seq = in.streamIn<uint32_t>();
+    {
+      static const std::vector<uint8_t> block(64 * 1024, 0x5A);
+      OutMessage out = send(silent, kBlock);
+      out.streamOutRaw(block.data(), block.size());
+    }
+    const uint32_t quiet = silent;
+    OutMessage out = send(id, kPong);
+    out.streamOut(seq);
+    out.streamOut(uint8_t(!clientAddress(quiet).empty()));
+    out.streamOut(uint32_t(pendingBytes(quiet)));
+  }
+};
+
+class PongClient : public Client {
+ public:
+  struct Pong {
+    bool silentThere;
+    uint32_t pending;
+  };
+  ~PongClient() override { finish(); }
+  // The answer to a ping, waited for as long as a loaded machine may need.
+  bool ping(Pong* pong) {
+    const uint32_t seq = sent_++;
+    send(kPing).streamOut(seq);
+    return Eventually(
+        [&] {
+          std::lock_guard<std::mutex> hold(mutex_);
+          if (pongs_.size() <= seq) return false;
+          *pong = pongs_[seq];
+          return true;
+        },
+        60000);
+  }
+  std::atomic<int> disconnects{0};
+
+ protected:
+  void onDisconnect() override { ++disconnects; }
+  void onReceive(uint8_t, InStream& in) override {
+    in.streamIn<uint32_t>();
+    Pong p;
+    p.silentThere = in.streamIn<uint8_t>() != 0;
+    p.pending = in.streamIn<uint32_t>();
+    std::lock_guard<std::mutex> hold(mutex_);
+    pongs_.push_back(p);
+  }
+
+ private:
+  uint32_t sent_ = 0;
+  std::mutex mutex_;
+  std::vector<Pong> pongs_;
+};
+
+}  // namespace
+
+// One peer reads nothing while another keeps asking: the asker's answers keep coming while data
+// waits for the silent one, and the silent one is ended alone, by its full queue or by the time-out.
+TEST(SilentPeer, IsEndedAloneWhileTheOthersAreAnswered) {
+  struct Case {
+    const char* what;
+    int sendTimeoutMs;
+    bool keepSending;  // or stop once data waits for the silent peer
+  } cases[] = {{"its queue overflows", Socket::kSendTimeoutMs, true}, {"it takes nothing for the time-out", 500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockServer server;
+    server.setSendTimeout(c.sendTimeoutMs);
+    ASSERT_TRUE(server.start(Tcp(), 0, 8));
+    PongClient asker;
+    ASSERT_TRUE(asker.open(Tcp(), "127.0.0.1", server.port()));
+    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 1; }));
+    const int silentFd = testsupport::LoopbackConnect(server.port(), 4096);
+    ASSERT_GE(silentFd, 0);
+    ASSERT_TRUE(Eventually([&] { return server.clientCount() == 2; }));
+    const uint32_t silent = server.client(1);
+    server.silent = silent;
+
+    int answeredWhileHeldUp = 0;
+    for (int round = 0; server.lost == 0 && round < 2000; ++round) {
+      PongClient::Pong pong;
+      ASSERT_TRUE(asker.ping(&pong)) << round;
+      if (pong.silentThere && pong.pending > 0) {
+        ++answeredWhileHeldUp;
+        if (!c.keepSending) break;
+      }
+    }
+    ASSERT_TRUE(Eventually([&] { return server.lost == silent; }, 60000));
+    if (c.keepSending) EXPECT_GE(answeredWhileHeldUp, 10);
+    else EXPECT_EQ(answeredWhileHeldUp, 1);
+    EXPECT_EQ(server.clientCount(), 1);
+    EXPECT_TRUE(ClosedByServer(silentFd));
+    ::close(silentFd);
+    // The asker never noticed.
+    PongClient::Pong pong;
+    EXPECT_TRUE(asker.ping(&pong));
+    EXPECT_FALSE(pong.silentThere);
+    EXPECT_EQ(asker.disconnects, 0);
+  }
+}

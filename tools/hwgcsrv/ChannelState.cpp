@@ -44,6 +44,10 @@ ChannelState::ChatSession* ChannelState::chatOf(const User* user) {
   return nullptr;
 }
 
+void ChannelState::dropKeyUnlessChatting(User* user) {
+  if (user && !chatOf(user)) user->key.clear();
+}
+
 ChannelState::ChatSession* ChannelState::chat(uint32_t conn) {
   auto it = chats.find(conn);
   return it == chats.end() ? nullptr : &it->second;

@@ -20,7 +20,7 @@ class ChannelState {
 
   struct User {
     SeedUser seed;
-    std::string key;  // of the last chat login; the meta login takes it
+    std::string key;  // of the last chat login, while it lasts; the meta login takes it
     std::set<const User*> friends, ignored;
   };
 
@@ -64,6 +64,9 @@ class ChannelState {
   // By the name shown, without regard to case; only users with a chat session.
   ChatSession* findChatByName(const std::string& name);
   ChatSession* chatOf(const User* user);
+  // The user key is the meta service's only credential: it lasts while its user has a chat
+  // session, and goes (no meta login takes it) when the last one ends.
+  void dropKeyUnlessChatting(User* user);
   ChatSession* chat(uint32_t conn);
   MetaSession* meta(uint32_t conn);
   Room* room(int id);

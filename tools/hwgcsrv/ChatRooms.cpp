@@ -114,8 +114,10 @@ void Enter(ChannelState& state, ChannelState::ChatSession& session, int roomId, 
 void Forget(ChannelState& state, uint32_t conn, Outbox& box) {
   ChannelState::ChatSession* session = state.chat(conn);
   if (!session) return;
+  ChannelState::User* user = session->user;
   Vacate(state, *session, box);
   state.chats.erase(conn);
+  state.dropKeyUnlessChatting(user);
 }
 
 }  // namespace chatrooms

@@ -98,7 +98,9 @@ bool ChatService::login(ChatSession& s, const ChatMessage& m, ChatMessage& answe
   ChannelState& state = context_.state;
   if (s.user) {  // a new login ends the session's old one
     chatrooms::Enter(state, s, 0, box);
+    ChannelState::User* was = s.user;
     s.user = nullptr;
+    state.dropKeyUnlessChatting(was);
   }
   ChannelState::User* user = state.findLogin(m.text.str());
   if (!user || !passwords::Verify(user->seed.passwordHash, m.password.str())) return false;

@@ -42,7 +42,13 @@ bool MirrorService::start(const std::string& address, int port, const std::strin
   return true;
 }
 
-void MirrorService::onConnect(uint32_t id) { log_.line("mirror %u connected from %s", id, clientAddress(id).c_str()); }
+void MirrorService::onConnect(uint32_t id) {
+  {
+    std::lock_guard<std::mutex> hold(transfersMutex_);
+    transfers_.erase(id);  // of an earlier session's connection with this id
+  }
+  log_.line("mirror %u connected from %s", id, clientAddress(id).c_str());
+}
 
 bool MirrorService::listed(const std::string& name) const {
   const std::string text = Slurp(folder_ + "/" + Tessera::kManifestFile, Tessera::kMaxManifestBytes + 256);
@@ -81,29 +87,59 @@ void MirrorService::onReceive(uint32_t id, uint8_t messageId, Tessera::InStream&
 }
 
 void MirrorService::sendFile(uint32_t id, const std::string& name) {
-  std::ifstream in(folder_ + "/" + name, std::ios::binary);
-  if (!in) return refuse(id, "the file cannot be read");
-  const long throttle = throttle_;
-  const uint32_t block = throttle > 0 ? uint32_t(std::min<long>(throttle / 10 + 1, Tessera::mirror::kMaxChunk))
-                                      : Tessera::mirror::kMaxChunk;
-  std::vector<char> data(block);
-  size_t sent = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    in.read(data.data(), std::streamsize(data.size()));
-    const size_t n = size_t(in.gcount());
-    if (n == 0) break;
+  Transfer t;
+  t.in.open(folder_ + "/" + name, std::ios::binary);
+  if (!t.in) return refuse(id, "the file cannot be read");
+  t.name = name;
+  t.throttle = throttle_;
+  t.block = t.throttle > 0 ? uint32_t(std::min<long>(t.throttle / 10 + 1, Tessera::mirror::kMaxChunk)) : Tessera::mirror::kMaxChunk;
+  t.start = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> hold(transfersMutex_);
+    transfers_[id] = std::move(t);
+  }
+  pump(id);
+}
+
+void MirrorService::pump(uint32_t id) {
+  // About four blocks may wait for the peer; onDrained sends the next ones, so that a client that
+  // reads slowly (or not at all) holds nobody else up.
+  constexpr size_t kWindow = 4 * Tessera::mirror::kMaxChunk;
+  std::lock_guard<std::mutex> hold(transfersMutex_);
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  Transfer& t = it->second;
+  std::vector<char> data(t.block);
+  while (pendingBytes(id) < kWindow) {
+    t.in.read(data.data(), std::streamsize(data.size()));
+    const size_t n = size_t(t.in.gcount());
+    if (n == 0) {
+      send(id, Tessera::mirror::kFileEnd).release();
+      log_.line("mirror %u file %s: %zu bytes", id, t.name.c_str(), t.sent);
+      transfers_.erase(it);
+      return;
+    }
     Tessera::OutMessage out = send(id, Tessera::mirror::kFileData);
     out.streamOut(uint32_t(n));
     out.streamOutRaw(data.data(), n);
     if (!out.release()) {
-      log_.line("mirror %u file %s: the client went away", id, name.c_str());
+      log_.line("mirror %u file %s: the client went away", id, t.name.c_str());
+      transfers_.erase(it);
       return;
     }
-    sent += n;
-    if (throttle > 0)
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(int64_t(sent) * 1000 / throttle));
+    t.sent += n;
+    // The throttle is for tests that watch a slow transfer; it holds this service's thread.
+    if (t.throttle > 0)
+      std::this_thread::sleep_until(t.start + std::chrono::milliseconds(int64_t(t.sent) * 1000 / t.throttle));
   }
-  send(id, Tessera::mirror::kFileEnd).release();
-  log_.line("mirror %u file %s: %zu bytes", id, name.c_str(), sent);
+}
+
+void MirrorService::onDrained(uint32_t id) { pump(id); }
+
+void MirrorService::onDisconnect(uint32_t id) {
+  std::lock_guard<std::mutex> hold(transfersMutex_);
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  log_.line("mirror %u file %s: the client went away", id, it->second.name.c_str());
+  transfers_.erase(it);
 }

@@ -1,5 +1,9 @@
 #include "RequestLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 
 RequestLog::~RequestLog() {
@@ -9,8 +13,16 @@ RequestLog::~RequestLog() {
 bool RequestLog::open(const std::string& path) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (file_) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "a");
-  return file_ != nullptr;
+  file_ = nullptr;
+  // Peers' addresses and what they asked for are for the server's own user alone; a log that an
+  // older run left readable to others is narrowed as well.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::fchmod(fd, 0600) != 0 || !(file_ = ::fdopen(fd, "a"))) {
+    ::close(fd);
+    return false;
+  }
+  return true;
 }
 
 void RequestLog::line(const char* format, ...) {

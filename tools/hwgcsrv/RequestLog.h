@@ -9,7 +9,7 @@
 class RequestLog {
  public:
   ~RequestLog();
-  // False when the file cannot be opened (appended to).
+  // False when the file cannot be opened (appended to); it is made, or narrowed, to mode 0600.
   bool open(const std::string& path);
   void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A client's text fit for a log line: at most 64 bytes, control characters and bytes past 0x7E

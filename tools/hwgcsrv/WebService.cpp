@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cctype>
 #include <cstring>
@@ -31,6 +32,22 @@ std::string Printable(const std::string& s) {
   std::string out;
   for (char c : s.substr(0, 256)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
   return out;
+}
+
+// The target for the log: the user key that pages get as "id" in their query is the meta
+// service's only credential, so its value is written as "*".
+std::string LoggedTarget(const std::string& target) {
+  const size_t query = target.find('?');
+  if (query == std::string::npos) return Printable(target);
+  std::string out = target.substr(0, query + 1);
+  for (size_t at = query + 1; at <= target.size();) {
+    const size_t end = std::min(target.find('&', at), target.size());
+    const std::string part = target.substr(at, end - at);
+    out += part.rfind("id=", 0) == 0 && part.size() > 3 ? "id=*" : part;
+    if (end < target.size()) out += '&';
+    at = end + 1;
+  }
+  return Printable(out);
 }
 
 // The file name of a target "/name[?query]": one plain name of letters, digits, '-', '_' and '.'
@@ -96,7 +113,7 @@ std::string Answer(const std::string& request, const std::string& folder, std::s
     answer = Status(404, "Not Found", "text/html", text.size());
     if (!head) answer += text;
   }
-  *logged = "web " + Printable(method) + " " + Printable(target) + ": " + (found ? "200" : "404");
+  *logged = "web " + Printable(method) + " " + LoggedTarget(target) + ": " + (found ? "200" : "404");
   return answer;
 }
 

@@ -14,7 +14,8 @@ constexpr size_t kMaxRequestLine = 2048;
 constexpr size_t kMaxHeaderBytes = 8192;
 
 // What a complete request (line and headers up to the empty line) gets. Empty when the request is
-// to be closed unanswered. *logged is the log line (method, target with its query, status).
+// to be closed unanswered. *logged is the log line (method, target with its query but without the
+// user key, status).
 std::string Answer(const std::string& request, const std::string& folder, std::string* logged);
 // Reads one request from the socket within the bounds; false when it breaks them or the peer goes.
 bool ReadRequest(int socket, std::string* request);

@@ -1,6 +1,6 @@
 // libTestLobby.so: a lobby plug-in for the client's tests. It registers under the plug-in class key
 // and writes every call, in order, to "TestLobby.log" in the working directory; attach adds a
-// hidden page. It creates games anywhere and joins only "Loopback Skirmish".
+// hidden page. It creates games anywhere (updating the document) and joins only "Loopback Skirmish".
 #include <cstdio>
 
 #include "channel/DataTip.h"
@@ -28,6 +28,7 @@ class TestLobby : public LobbyAbstract {
   ~TestLobby() override { Log("delete"); }
   void setContext(void*) override {}
   bool attach(CLobbyView* view) override {
+    view_ = view;
     const int tab = view->AddTab("Test", wxCLASSINFO(TestPage), false);
     Log(("attach tab " + std::to_string(tab) + (view->IsTabShown(tab) ? " shown" : " hidden")).c_str());
     view->ShowTab(tab, true);
@@ -50,8 +51,10 @@ class TestLobby : public LobbyAbstract {
   }
   // Creates anywhere; joins only the loopback game of the demo seed.
   bool canCreate() override { return true; }
+  // Updates the document, as the game's plug-in does when it enters its room.
   bool create() override {
     Log("create game");
+    if (CHWGChanDoc* doc = view_ ? view_->GetChanDoc() : nullptr) doc->UpdateAllViews();
     return true;
   }
   bool canJoin(const MetaServer::Game& game) override { return game.name.str() == "Loopback Skirmish"; }
@@ -59,9 +62,14 @@ class TestLobby : public LobbyAbstract {
     Log(("join " + game.name.str()).c_str());
     return true;
   }
-  void detach() override { Log("detach"); }
+  void detach() override {
+    Log("detach");
+    view_ = nullptr;
+  }
 
  private:
+  CLobbyView* view_ = nullptr;
+
   static wxView* ActiveView(CLobbyView* view) {
     wxDocManager* manager = view->GetChanDoc() ? view->GetChanDoc()->GetDocumentManager() : nullptr;
     return manager ? manager->GetCurrentView() : nullptr;

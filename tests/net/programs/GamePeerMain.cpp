@@ -297,7 +297,13 @@ int main(int argc, char** argv) {
         if (changesSent % 10 == 0 || changesSent == o.changes) Say("changes sent " + std::to_string(changesSent));
       } else if (changesDone && o.id == 2 && !selfDestructSent) {
         selfDestructSent = true;
-        gs.ChangeEntityParam(unit[3]->props.id, 28, 1);
+        // As a modified client would: the game's own door sends nothing for another's unit.
+        std::vector<uint8_t> m = testsupport::SampleGameMessage(KVMSG_ChangeEntParam);
+        PutNetU32(&m[4], unit[3]->props.id);
+        PutNetU32(&m[8], 28);
+        m[12] = 2;
+        PutNetU32(&m[16], 1);
+        gs.SendMessage(m.data(), int(m.size()), CNetDriver::kToOthers);
         Say("ordered the self-destruct of player 3's unit");
       }
     }
