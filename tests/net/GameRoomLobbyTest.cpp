@@ -19,6 +19,7 @@
 #include "net/NetSaveInfo.h"
 #include "net/NetSession.h"
 #include "platform/net/NetStack.h"
+#include "scenario/GameOptions.h"
 #include "services/FileLibrary.h"
 #include "support/DemoDevice.h"
 #include "support/LogCapture.h"
@@ -69,12 +70,16 @@ struct RoomPlayers : ::testing::Test {
   testsupport::LogCapture capture;
   CNetDriver::Roster roster;
   GameServer& gs = theGameServer();
+  uint32_t savedIp = 0;
+  GameOptions savedOptions;
 
   void SetUp() override {
     dir.WriteFile("save/config/.keep", std::string());
     dir.WriteFile("save/work/.keep", std::string());
     dir.WriteFile("data/map_desc/skirmish.def",
                   MakeMapDescriptionFile("Skirmish", "multi", 3, {"North cape", "South", "East bay", "West hill"}));
+    savedIp = pnet::DefaultStack().LocalIp();
+    savedOptions = theGameOptions();
     pnet::DefaultStack().SetLocalIp(OwnIp());
     theMapDescription().Clear();
     theResumedNetSave().reset();
@@ -98,6 +103,13 @@ struct RoomPlayers : ::testing::Test {
     gs.Session().callbacks.CB_PlayerName = nullptr;
     theMapDescription().Clear();
     theResumedNetSave().reset();
+    // What the session took from the lobby stays on the one game server: the next test's session
+    // would carry its tag and settings.
+    gs.SetSessionTag(0);
+    gs.combatMode = gs.lobbyTurnMinutes = gs.techLevel = gs.ownAlliance = 0;
+    gs.scenarioName[0] = gs.missionName[0] = '\0';
+    theGameOptions() = savedOptions;
+    pnet::DefaultStack().SetLocalIp(savedIp);
   }
 
   // ---- The menus' rooms, over a roster of the test ----

@@ -41,6 +41,8 @@ struct RoomPicture : guitest::GuiPicture {
     gs.roster = nullptr;
     gs.recordMessages = nullptr;
     gs.SetServer(false);
+    // A full room closes the one game server to newcomers; the next test's host would stay closed.
+    gs.SetRefuseConnections(false);
     theMapDescription().Clear();
     theTextDatabase().Clear();
     GuiPicture::TearDown();

@@ -34,16 +34,16 @@ struct Room : ::testing::Test {
   CNetDriver::Roster roster;
   std::unique_ptr<TestRoom> room;
 
-  // What the settings message changes, given back to the tests that follow.
-  int combatMode = 0, turnMinutes = 0, techLevel = 0, gameSpeed = 0, unitLimit = 0;
+  // What the settings message and the menus change, given back to the tests that follow.
+  int combatMode = 0, turnMinutes = 0, techLevel = 0;
+  GameOptions options;
 
   void SetUp() override {
     GameServer& gs = theGameServer();
     combatMode = gs.combatMode;
     turnMinutes = gs.lobbyTurnMinutes;
     techLevel = gs.techLevel;
-    gameSpeed = theGameOptions().mpGameSpeed;
-    unitLimit = theGameOptions().MPUnitLimit;
+    options = theGameOptions();
     gs.recordMessages = &sent;
     gs.roster = &roster;
     gs.Session().roomPhase = true;
@@ -56,11 +56,12 @@ struct Room : ::testing::Test {
     gs.recordMessages = nullptr;
     gs.roster = nullptr;
     gs.SetServer(false);
+    // A full room closes the one game server to newcomers; the next test's host would stay closed.
+    gs.SetRefuseConnections(false);
     gs.combatMode = combatMode;
     gs.lobbyTurnMinutes = turnMinutes;
     gs.techLevel = techLevel;
-    theGameOptions().mpGameSpeed = gameSpeed;
-    theGameOptions().MPUnitLimit = unitLimit;
+    theGameOptions() = options;
     theMapDescription().Clear();
     theResumedNetSave().reset();
   }

@@ -27,6 +27,7 @@
 #include "net/LobbyLink.h"
 #include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
+#include "scenario/GameOptions.h"
 #include "support/LogCapture.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
@@ -388,10 +389,14 @@ struct LobbySession : ::testing::Test {
   testsupport::LogCapture capture;
   uint32_t clock = 100000;
   GameServer& gs = theGameServer();
+  uint32_t savedIp = 0;
+  GameOptions savedOptions;
 
   void SetUp() override {
     dir.WriteFile("save/config/.keep", std::string());
     dir.WriteFile("save/work/.keep", std::string());
+    savedIp = pnet::DefaultStack().LocalIp();
+    savedOptions = theGameOptions();
     pnet::DefaultStack().SetLocalIp(OwnIp());
     pnet::DefaultStack().SetClock([this] { return clock; });
     gs.Session().log = [this](const char* text) { log += text; };
@@ -409,6 +414,13 @@ struct LobbySession : ::testing::Test {
     gs.lobbyLink = nullptr;
     gs.Session().log = nullptr;
     DeleteGameRoom();
+    // What the session took from the lobby and the save stays on the one game server: the next
+    // test's session would carry its tag and settings.
+    gs.SetSessionTag(0);
+    gs.combatMode = gs.lobbyTurnMinutes = gs.techLevel = gs.ownAlliance = 0;
+    gs.scenarioName[0] = gs.missionName[0] = '\0';
+    theGameOptions() = savedOptions;
+    pnet::DefaultStack().SetLocalIp(savedIp);
     pnet::DefaultStack().SetClock(nullptr);
   }
   void Read(const lobby::NetGameIniInput& in) {
