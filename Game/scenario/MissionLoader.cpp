@@ -12,6 +12,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/EconomyTick.h"
 #include "gui/GuiManager.h"
@@ -262,6 +263,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
   thePlayTime() = PlayTime{0, thePlayClock()()};
   EventManager::enabled = false;
   theInputLocks().Clear();
+  // The mission being left ends no turn now (its autosave would overwrite save\work).
+  StopTurnTimer();
   BriefingPlayer::Stop();
   SetLoadingProgress(0.0f, "i_ld_init");
 

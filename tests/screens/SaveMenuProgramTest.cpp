@@ -156,7 +156,8 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
 }
 
 // The create page lists the demo maps (the broken one left out); Create opens a host session and
-// its game room with the host's row, and the room's Back ends the session in the main menu.
+// its game room with the host's row, and the room's Back ends the session in the main menu, whose
+// pages open again.
 TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
@@ -200,6 +201,10 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   EXPECT_EQ(theGameServer().NetworkGameActive, 0);
   game.Passes(3);
   game.Picture("mp_create_ended.png");
+  // The menu the room took the screen from opened again: its pages still open and list the maps.
+  ASSERT_TRUE(p.Press("Multiplayer"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  EXPECT_TRUE(p.Shows("Demo Isles"));
   ASSERT_EQ(game.Close(), 0);
   // The game was made for the map's four players under the saved name.
   const std::string net = ReadHostFile(game.root() + "/logs/net.log");
