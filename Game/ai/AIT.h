@@ -157,7 +157,10 @@ class AIT {
   // ---- Fights ----
   static float FleeThreshold();
   static float FightModeThreshold();
+  // What CompareGroups gives for a group with no fighting power against the enemy.
+  static constexpr float kCannotFight = 99000.0f;
   static float CompareGroups(TAIGroup* own, TAIGroup* enemy);
+  static bool CannotFight(float compare) { return compare >= kCannotFight; }
   static int FightMode(float compare);
   void StartAttack(TAIGroup* group, TAIGroup* enemy, int fleeChance);
   void Interception(TAIGroup* group, TAIGroup* enemy);

@@ -362,7 +362,7 @@ void AIT::FleeingCommands(int, TAIGroupList& fleeing, TAIGroupList& helpers, TAI
       g->fightStatus = TAIGroup::FIGHT_DEFENCE_MODE;
       continue;
     }
-    if (g->compareGroup > 99000.0f) {
+    if (CannotFight(g->compareGroup)) {
       HelpOrRestore(helpers, others, g);
       continue;
     }

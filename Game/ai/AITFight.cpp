@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kFleeThresholds[3] = {3.0f, 3.0f, 3.0f};
 constexpr float kFightModeThresholds[3] = {0.8f, 0.7f, 0.9f};
-constexpr float kCannotWin = 99000.0f;
 
 int DifficultyLevel() { return std::clamp(theGameOptions().difficulty, 0, 2); }
 int TargetClassOf(const Entity* e) { return e->tmpl ? std::clamp(e->tmpl->unit_type, 0, 5) : 0; }
@@ -81,7 +80,7 @@ float AIT::FleeThreshold() { return kFleeThresholds[DifficultyLevel()]; }
 float AIT::FightModeThreshold() { return kFightModeThresholds[DifficultyLevel()]; }
 
 float AIT::CompareGroups(TAIGroup* own, TAIGroup* enemy) {
-  if (!own || !enemy) return kCannotWin;
+  if (!own || !enemy) return kCannotFight;
   own->RemoveMissingUnits();
   enemy->RemoveMissingUnits();
   int64_t ownPotential = 0, enemyPotential = 0;
@@ -102,7 +101,7 @@ float AIT::CompareGroups(TAIGroup* own, TAIGroup* enemy) {
   enemyCombat = std::max(1, enemyCombat);
   const int64_t scaled = static_cast<int64_t>(static_cast<float>(ownPotential) *
                                               (static_cast<float>(ownCombat) / static_cast<float>(enemyCombat)));
-  if (scaled == 0) return kCannotWin;
+  if (scaled == 0) return kCannotFight;
   return static_cast<float>(enemyPotential) / static_cast<float>(scaled);
 }
 
@@ -133,7 +132,7 @@ void AIT::Interception(TAIGroup* group, TAIGroup* enemy) {
   if (group->status == TAIGroup::MOVE) {
     LogTai("\n  Moving group was intercepted by enemy group : %u", enemy->serial);
     group->compareGroup = CompareGroups(group, enemy);
-    if (group->compareGroup > kCannotWin) {
+    if (CannotFight(group->compareGroup)) {
       LogTai(" can't attack");
       group->compareGroup = 0.0f;
       return;
@@ -171,7 +170,7 @@ void AIT::Interception(TAIGroup* group, TAIGroup* enemy) {
     }
     LogTai(" it's another group, fight with it");
     group->compareGroup = CompareGroups(group, enemy);
-    if (group->compareGroup > kCannotWin) {
+    if (CannotFight(group->compareGroup)) {
       group->compareGroup = 0.0f;
       return;
     }
@@ -276,7 +275,7 @@ void AIT::ContinueFight(TAIGroup* group) {
   }
   if (enemy->flags & TAIGroup::VISIBLE) {
     group->compareGroup = CompareGroups(group, enemy);
-    if (group->compareGroup > kCannotWin) {
+    if (CannotFight(group->compareGroup)) {
       CloseFight(group);
       return;
     }

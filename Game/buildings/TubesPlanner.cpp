@@ -51,10 +51,14 @@ void FreeList(T*& head) {
   }
 }
 
+// The area of the building, or the tile alone: a route ends on a tube centre or railway tube
+// itself, since their areas reach into the neighbours' (a route that ends in the area of the
+// building it starts from lays nothing).
 void RectOf(const Entity* e, int x, int y, int out[4]) {
   out[0] = out[2] = x;
   out[1] = out[3] = y;
-  if (e) BuildingAreaRect(e, &out[0], &out[2], &out[1], &out[3]);
+  if (e && e->TypeId() != kTypeRailwayTube && e->TypeId() != kTypeTubeCentre)
+    BuildingAreaRect(e, &out[0], &out[2], &out[1], &out[3]);
 }
 
 }  // namespace

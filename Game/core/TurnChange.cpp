@@ -116,6 +116,10 @@ void StartTurn(PlayerRecord& rec) {
 
 }  // namespace
 
+void StopTurnTimer() {
+  if (GuiTurnTimer* timer = TurnTimer()) timer->Stop();
+}
+
 void AutosaveTurn() {
   if (theGameServer().NetworkGameActive) return;
   SaveWithClockStopped("save\\autosave1");

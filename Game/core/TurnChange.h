@@ -6,6 +6,9 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet);
 // A loaded game's turn goes on where it was saved: the alliance and the timer's seconds are
 // restored, nothing else of a turn start (counter, units, messages) happens again.
 void ResumeAllianceTurn(int alliance, int seconds);
+// A mission being left or replaced by a load ends no turn (whose autosave would write into
+// "save\\work"): its timer stops until the next turn starts.
+void StopTurnTimer();
 // Saves into "save\\autosave1" (not in a network session).
 void AutosaveTurn();
 // Saves into the slot with the game clock and the turn timer stopped while it writes (unless the

@@ -206,6 +206,7 @@ EditorSaveDialog::EditorSaveDialog() : GuiWindow(GuiRect{16, 100, 236, 376}, "Sa
 EditorSaveDialog* EditorSaveDialog::Open() {
   MapEditor& editor = theMapEditor();
   GuiManager& gui = theGuiManager();
+  gui.AddRemoveAllListener(ForgetMapEditorWindows);
   if (editor.saveDialog && gui.HasWindow(editor.saveDialog)) gui.RemoveWindow(editor.saveDialog, 1);
   auto* dialog = new EditorSaveDialog;
   editor.saveDialog = dialog;

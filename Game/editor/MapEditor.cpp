@@ -109,7 +109,13 @@ void MapEditor::Reset() {
   eventsDirty = false;
 }
 
+void ForgetMapEditorWindows() {
+  MapEditor& editor = theMapEditor();
+  editor.mainWindow = editor.toolWindow = editor.saveDialog = nullptr;
+}
+
 void MapEditor::OpenToolWindow(GuiWidget* window, int newMode) {
+  theGuiManager().AddRemoveAllListener(ForgetMapEditorWindows);
   if (toolWindow && toolWindow != window) theGuiManager().RemoveWindow(toolWindow, 1);
   toolWindow = window;
   // The sound markers live only while their window's mode lasts.

@@ -293,3 +293,5 @@ class MapEditor {
 };
 
 MapEditor& theMapEditor();
+// The editor's windows went with all windows (GuiManager::AddRemoveAllListener).
+void ForgetMapEditorWindows();

@@ -66,7 +66,11 @@ void GuiManager::FreeCursors() {
 }
 
 void GuiManager::SetCursor(int index) {
-  if (!GetCursorSlot(cursorIndex) || index < 0 || index >= kCursorSlots) return;
+  // Nothing to select before a cursor set is loaded. A set may lack kinds: an empty slot once
+  // selected must not keep every later choice out, or the cursor stays away for good.
+  if (std::none_of(std::begin(cursorSlots), std::end(cursorSlots), [](const CursorRecord* r) { return r; }) ||
+      index < 0 || index >= kCursorSlots)
+    return;
   cursorIndex = index;
   const CursorRecord* r = cursorSlots[index];
   if (IsHardware(r)) {
@@ -96,10 +100,14 @@ int GuiManager::GetCursorSize() const {
 
 void GuiManager::GetCursorDrawPos(int* x, int* y) {
   const CursorRecord* r = GetCursorSlot(cursorIndex);
-  if (r && cursorShown && !suspended) {
+  if (cursorShown && !suspended) {
     int mx, my;
     GetMousePos(&mx, &my);
-    if (IsHardware(r)) {
+    if (!r) {
+      // A kind the set lacks: no image, what hangs under the cursor hangs at the mouse.
+      cursorDrawX = mx;
+      cursorDrawY = my;
+    } else if (IsHardware(r)) {
       cursorDrawX = mx - 16;
       cursorDrawY = my - 16;
     } else {

@@ -60,6 +60,8 @@ GuiManager::GuiManager() : skinDir_(StoredSkinDirectory()) {
 }
 
 GuiManager::~GuiManager() {
+  // At exit the listeners' owners may be gone already.
+  removeAllListeners_.clear();
   RemoveAllWindows();
   FreeCursors();
   delete tooltip_;
@@ -152,12 +154,21 @@ int GuiManager::RemoveWindow(GuiWidget* window, int destroy) {
 }
 
 void GuiManager::RemoveAllWindows() {
+  // While the windows still stand: a listener may ask which of its windows the list holds. A copy,
+  // since a listener may add another.
+  const std::vector<RemoveAllListener> listeners = removeAllListeners_;
+  for (RemoveAllListener forget : listeners) forget();
   while (!windows_.empty()) {
     GuiWidget* front = windows_.front();
     windows_.erase(windows_.begin());
     delete front;
   }
   capture_ = hovered_ = windowUnderMouse_ = nullptr;
+}
+
+void GuiManager::AddRemoveAllListener(RemoveAllListener forget) {
+  if (forget && std::find(removeAllListeners_.begin(), removeAllListeners_.end(), forget) == removeAllListeners_.end())
+    removeAllListeners_.push_back(forget);
 }
 
 void GuiManager::ForgetWidget(const GuiWidget* widget) {

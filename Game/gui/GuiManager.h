@@ -56,7 +56,13 @@ class GuiManager {
   // A window, or a widget anywhere below one.
   bool ContainsWidget(const GuiWidget* widget) const;
   int RemoveWindow(GuiWidget* window, int destroy);
+  // Tells the owners of pointers to windows (RemoveAllListener), then deletes every window.
   void RemoveAllWindows();
+  // Code that keeps a pointer to a window across frames forgets it here (and deletes what the
+  // window list does not hold): after RemoveAllWindows the address is freed and may come back as
+  // another window. Each function is kept once.
+  using RemoveAllListener = void (*)();
+  void AddRemoveAllListener(RemoveAllListener forget);
   int WindowCount() const { return static_cast<int>(windows_.size()); }
   GuiWidget* GetWindow(int index) const { return windows_[static_cast<size_t>(index)]; }
   GuiWidget* FrontWindow() const { return windows_.empty() ? nullptr : windows_.front(); }
@@ -125,7 +131,7 @@ class GuiManager {
   void SetCursorSlot(int index, CursorRecord* record);
   const CursorRecord* GetCursorSlot(int index) const;
   void FreeCursors();
-  // Ignored while the current slot is empty.
+  // Ignored while no cursor set is loaded (every slot empty).
   void SetCursor(int index);
   int GetCursor() const { return cursorIndex; }
   // With the cursor hidden nothing is hovered, so the interface takes no input.
@@ -174,6 +180,7 @@ class GuiManager {
   float hoverStart_ = 0.0f;
   std::string skinDir_;
   std::vector<int> highlights_;
+  std::vector<RemoveAllListener> removeAllListeners_;
 };
 
 GuiManager& theGuiManager();

@@ -23,7 +23,9 @@
 namespace {
 
 constexpr int kDefaultId = 0x20000A0;
-constexpr uint32_t kHoverColour = 0xA0FFFFFFu, kNormalColour = 0xFFFFFFFFu;
+// The entries show their icons as they are, half see-through under the mouse. A HUD button adds
+// its colour to the icon (black leaves it unchanged), so white here would paint a white square.
+constexpr uint32_t kHoverColour = 0xA0000000u, kNormalColour = 0xFF000000u;
 constexpr float kShortLife = 30.0f, kDamageLife = 60.0f;
 // The camera stands this far back from the event along its heading, this high above the ground.
 constexpr float kJumpDistance = 60.0f, kJumpHeight = 80.0f;

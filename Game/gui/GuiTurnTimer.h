@@ -22,6 +22,8 @@ class GuiTurnTimer : public GuiWidget {
   bool IsActive() const { return active != 0; }
   void SetActive(bool on) { active = on ? 1 : 0; }
   bool IsStopped() const { return elapsed == kStopped; }
+  // Stopped, no callback: nothing runs out until the next Start.
+  void Stop() { elapsed = kStopped; }
   void SetExpiryCallback(ExpiryCallback callback, void* data) {
     this->callback = callback;
     callbackData = data;

@@ -95,17 +95,35 @@ uint32_t MessageLines::ShownColour(int slot, float now, bool* expired) const {
   return alpha | l.colour;
 }
 
+namespace {
+
+// The rows a slot takes: its text's height in its font, or one empty line of font slot 3, and 1.
+int SlotHeight(const MessageLine& l) {
+  crFontSelect(l.hasText && (l.flags & MessageLines::kFont0) ? 0 : 3);
+  crFontSetScale(1.0f, 1.0f, 0.0f);
+  return static_cast<int>(crFontTextHeight(l.hasText ? l.text.c_str() : "")) + 1;
+}
+
+}  // namespace
+
+int MessageLines::UsedHeight() const {
+  int used = 0, height = 0;
+  for (const MessageLine& l : lines) {
+    height += SlotHeight(l);
+    if (l.hasText) used = height;
+  }
+  return used;
+}
+
 void MessageLines::Draw(float now) {
   crBegin2D();
   crSetRenderMode(3);
-  int lineY = y;
+  int lineY = y + pushDown;
   for (int i = 0; i < lineCount; ++i) {
     MessageLine& l = lines[static_cast<size_t>(i)];
     if (l.startTime < 0.0f) l = MessageLine();
     if (!l.hasText) {
-      crFontSelect(3);
-      crFontSetScale(1.0f, 1.0f, 0.0f);
-      lineY += static_cast<int>(crFontTextHeight("")) + 1;
+      lineY += SlotHeight(l);
       continue;
     }
     bool expired = false;
@@ -121,7 +139,7 @@ void MessageLines::Draw(float now) {
     }
     crFontSetColor(argb);
     crFontPrint(lineX, lineY, l.text.c_str(), -1);
-    lineY += static_cast<int>(crFontTextHeight(l.text.c_str())) + 1;
+    lineY += SlotHeight(l);
   }
   crEnd2D();
 }

@@ -38,9 +38,15 @@ class MessageLines {
   // The ARGB a slot is drawn with at now; 0 for an empty slot. expired is set when the line has
   // run out its fade at now.
   uint32_t ShownColour(int slot, float now, bool* expired = nullptr) const;
+  // The pixels from the top line down to below the last line with text, as Draw lays them out;
+  // 0 when no slot holds text.
+  int UsedHeight() const;
 
   // Set by the owner after construction.
   int x, y;
+  // How far the lines are drawn below y this frame: the in-game frame moves them under the boxes
+  // that reach into their place.
+  int pushDown = 0;
   int centreWidth = -1;
   float defaultHold = 2.0f;
   float defaultFade = 2.0f;

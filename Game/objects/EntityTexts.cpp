@@ -255,6 +255,16 @@ void Entity::UpdateInfoPanel() {
 
 bool Entity::GetStatusBar(float*, uint32_t*) { return false; }
 
+namespace {
+// The help tips went with all windows (the statistics take the screen while the mission's
+// entities still stand).
+void ForgetHelpTips() {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) e->help_tip = nullptr;
+}
+}  // namespace
+
 GuiWidget* Entity::ShowHelpTip() {
   if (help_tip) return help_tip;
   if (!tmpl) return nullptr;
@@ -266,6 +276,7 @@ GuiWidget* Entity::ShowHelpTip() {
   auto* popup = new GuiTextPopup(GuiRect{x, y, x, y}, Text(key), 1);
   popup->SetColors(kHelpTextColour, kHelpBackColour);
   help_tip = popup;
+  gui.AddRemoveAllListener(ForgetHelpTips);
   gui.AddWindow(popup);
   gui.BringToFront(popup);
   return popup;

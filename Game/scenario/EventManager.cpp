@@ -394,36 +394,45 @@ void PutVertex(float x, float y, uint32_t argb) {
 
 }  // namespace
 
-void EventManager::DrawMissionText() {
+int EventManager::MissionTextBottom(int top) const {
+  if (!missionTextVisible) return 0;
+  crFontSelect(3);
+  crFontSetScale(1.0f, 1.0f, 0.0f);
+  return top - kMissionTextTop + static_cast<int>(crFontTextHeight(missionText.c_str()) + 48.0f);
+}
+
+void EventManager::DrawMissionText(int top) {
   if (!missionTextVisible) return;
   const char* text = missionText.c_str();
   crBegin2D();
   crSetRenderState(d3d7::rs::ZEnable, 0);
   crFontSelect(3);
   crFontSetScale(1.0f, 1.0f, 0.0f);
-  const float w = crFontTextWidth(text) + 48.0f, h = crFontTextHeight(text) + 48.0f;
+  // The box's rows lie dy lower than at its own place.
+  const float dy = static_cast<float>(top - kMissionTextTop);
+  const float w = crFontTextWidth(text) + 48.0f, h = crFontTextHeight(text) + 48.0f + dy, t = 31.5f + dy;
   crTBind(-1, 0);
   crBeginPrimitive(4, d3d7::prim::TriangleFan);
   if (crVertexPtr) {
-    PutVertex(31.5f, 31.5f, 0x8A002800u);
-    PutVertex(w - 0.5f, 31.5f, 0x8A002800u);
+    PutVertex(31.5f, t, 0x8A002800u);
+    PutVertex(w - 0.5f, t, 0x8A002800u);
     PutVertex(w - 0.5f, h - 0.5f, 0x8A002800u);
     PutVertex(31.5f, h - 0.5f, 0x8A002800u);
     crEndPrimitive(false);
   }
   crBeginPrimitive(5, d3d7::prim::LineStrip);
   if (crVertexPtr) {
-    PutVertex(31.5f, 31.5f, 0xFF6ABF6Au);
-    PutVertex(w - 0.5f, 31.5f, 0xFF6ABF6Au);
+    PutVertex(31.5f, t, 0xFF6ABF6Au);
+    PutVertex(w - 0.5f, t, 0xFF6ABF6Au);
     PutVertex(w - 0.5f, h - 0.5f, 0xFF6ABF6Au);
     PutVertex(31.5f, h - 0.5f, 0xFF6ABF6Au);
-    PutVertex(31.5f, 30.5f, 0xFF6ABF6Au);
+    PutVertex(31.5f, t - 1.0f, 0xFF6ABF6Au);
     crEndPrimitive(false);
   }
   crSetRenderMode(3);
   crFontSetShadow(0xFF000000u, 1, 1);
   crFontSetColor(0xFFAAFFAAu);
-  crFontPrintShadow(40, 40, text, -1);
+  crFontPrintShadow(40, 40 + static_cast<int>(dy), text, -1);
   crSetRenderState(d3d7::rs::ZEnable, 1);
   crEnd2D();
 }

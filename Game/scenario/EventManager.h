@@ -41,8 +41,12 @@ class EventManager {
   void SetMissionText(const char* text);
   // Null while the box is closed.
   const char* GetMissionText() const { return missionTextVisible ? missionText.c_str() : nullptr; }
-  // In 2D over the world, while the box is shown.
-  void DrawMissionText();
+  // In 2D over the world, while the box is shown. Its top edge lies kMissionTextTop pixels down,
+  // or lower where the frame has other texts above it.
+  static constexpr int kMissionTextTop = 32;
+  void DrawMissionText(int top = kMissionTextTop);
+  // The screen row below the box drawn with that top edge; 0 while the box is closed.
+  int MissionTextBottom(int top = kMissionTextTop) const;
 
   std::string missionText;
   uint8_t missionTextVisible = 0;

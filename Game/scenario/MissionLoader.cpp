@@ -12,6 +12,7 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "core/StubTrace.h"
+#include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/EconomyTick.h"
 #include "gui/GuiManager.h"
@@ -175,6 +176,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   game.y = 16;
   game.centreWidth = -1;
   game.shadow = true;
+  game.pushDown = 0;
 
   MessageLines& status = theStatusMessageLines();
   status.Clear();
@@ -185,6 +187,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   status.y = screenHeight / 6;
   status.centreWidth = width;
   status.shadow = true;
+  status.pushDown = 0;
 
   crFontSelect(3);
   crFontSetScale(1.0f, 1.0f, 0.0f);
@@ -260,6 +263,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
   thePlayTime() = PlayTime{0, thePlayClock()()};
   EventManager::enabled = false;
   theInputLocks().Clear();
+  // The mission being left ends no turn now (its autosave would overwrite save\work).
+  StopTurnTimer();
   BriefingPlayer::Stop();
   SetLoadingProgress(0.0f, "i_ld_init");
 

@@ -492,12 +492,28 @@ bool FiniteValues(const DefItem* c, int first, int n) {
   return true;
 }
 
+// Clock values (seconds) from -1 (the game clock's start) to a million seconds, eleven days of
+// play. The file format sets no bound; this one is ours: beyond it the clocks' float steps pass a
+// tenth of a second, and a clock of 1e30 turns the camera's and the overlay's numbers into NaN. A
+// line with a value outside is logged and skipped.
+constexpr float kClockMin = -1.0f, kClockMax = 1.0e6f;
+
+bool ClockValues(const DefItem* c, int n) {
+  if (!FiniteValues(c, 0, n)) return false;
+  for (int i = 0; i < n; ++i)
+    if (Num(c, i) < kClockMin || Num(c, i) > kClockMax) {
+      LogGeneral("LoadEngineAndGameData: %s refused: value %d is out of range\n", c->Name(), i + 1);
+      return false;
+    }
+  return true;
+}
+
 void ApplyGameData(const DefItem* c, bool continuation) {
   MissionResState& st = theMissionRes();
   GameStateStruct& gs = theGameStateStruct();
   PlayerRecord* local = thePlayerTable().get(thePlayerTable().local_player);
   const int k = c->KeywordIndex();
-  if ((k == kGameTime && !FiniteValues(c, 0, 2)) || (k == kWeatherStartTime && !FiniteValues(c, 0, 1)) ||
+  if ((k == kGameTime && !ClockValues(c, 2)) || (k == kWeatherStartTime && !ClockValues(c, 1)) ||
       ((k == kResourcesCur || k == kResourcesStats) && !FiniteValues(c, 0, RES_COUNT)))
     return;
   switch (k) {

@@ -8,6 +8,7 @@
 #include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
+#include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
@@ -249,8 +250,10 @@ int LoadGame(const char* slot) {
   theGameOptions().MPUnitLimit = data.unitLimit;
   ml.saveName = kWork;
   ml.startRequested = true;
-  DeleteClosedGameMenu();
   ml.continuation = false;
+  // Before anything updates the timer: a turn that ran out would end now and its autosave would
+  // overwrite the slot just copied into save\work.
+  StopTurnTimer();
   BriefingPlayer::Stop();
   return 0;
 }

@@ -1,5 +1,6 @@
 // One frame of the running mission: the world passes in their fixed order, the world markers, and
 // the interface over them; and the sound listener that follows the camera.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -418,9 +419,25 @@ void TintScreen(int w, int h, uint32_t colour) {
 
 }  // namespace
 
-void DrawBriefingStep() {
+int StackTopLeftTexts() {
+  // Two pixels between one and the next.
+  constexpr int kGap = 2;
+  int bottom = 0;
+  GuiTextPopup* help = KeyHelpPopup();
+  if (help && help->IsShown() && theGuiManager().HasWindow(help)) bottom = help->rect.bottom + kGap;
+  EventManager& events = theEventManager();
+  const int noticeTop = std::max(EventManager::kMissionTextTop, bottom);
+  if (const int noticeBottom = events.MissionTextBottom(noticeTop)) bottom = noticeBottom + kGap;
+  for (MessageLines* lines : {&theMessageLines(), &theStatusMessageLines()}) {
+    lines->pushDown = std::max(0, bottom - lines->y);
+    if (const int used = lines->UsedHeight()) bottom = lines->y + lines->pushDown + used + kGap;
+  }
+  return noticeTop;
+}
+
+void DrawBriefingStep(int missionTextTop) {
   BriefingPlayer::Update(theFrameClock().gameTime);
-  theEventManager().DrawMissionText();
+  theEventManager().DrawMissionText(missionTextTop);
   theCameraFX().Update();
 }
 
@@ -639,6 +656,7 @@ int RenderGameFrame() {
   // 16.
   StatusIcons(screenW);
   // 17.
+  const int missionTextTop = StackTopLeftTexts();
   theMessageLines().Draw(clk.gameTime);
   theStatusMessageLines().Draw(clk.gameTime);
   theChatLines().Draw(clk.gameTime);
@@ -655,7 +673,7 @@ int RenderGameFrame() {
   if (theGameState == GS_MissionLost) DrawMissionLostPanel();
   else if (theGameState == GS_MissionWon) DrawMissionWonPanel();
   // 22.
-  DrawBriefingStep();
+  DrawBriefingStep(missionTextTop);
   // 23-27.
   crBegin2D();
   NetworkPlayerList(screenW, screenH);

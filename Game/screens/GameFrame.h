@@ -2,6 +2,8 @@
 // The pieces of the in-game frame that input code and tests reach.
 #include <string>
 
+#include "scenario/EventManager.h"
+
 class Entity;
 
 // Adds the isle notice of that owner to the info lines unless it was the last one announced.
@@ -22,7 +24,12 @@ int AirMarkerAlpha(float distance);
 // The energy-net icon under the cursor: 0 none, 1 inside the range, 2 outside.
 int EnergyRangeState();
 void DrawBuildingSelectionBox(Entity* building);
-// The frame's briefing step (the briefing's update and the mission text) and its fade, which the
-// frame draws over the interface.
-void DrawBriefingStep();
+// The texts the HUD shows at the top left, from the top: the key help, the mission's notice box,
+// the game messages and the status messages. Each keeps its own place while nothing above reaches
+// into it; otherwise it starts below the one above. Sets the message lines' push and returns the
+// notice box's top edge for this frame.
+int StackTopLeftTexts();
+// The frame's briefing step (the briefing's update and the mission text, its box's top edge
+// given) and its fade, which the frame draws over the interface.
+void DrawBriefingStep(int missionTextTop = EventManager::kMissionTextTop);
 void DrawBriefingFade();

@@ -108,6 +108,13 @@ struct InGameMenuReturn {
 };
 InGameMenuReturn theMenuReturn;
 
+// All windows go (a mission load, also one from the in-game menu): the wait box and the windows
+// the menu hid go with them.
+void ForgetKeyWindows() {
+  netSaveWaitBox = nullptr;
+  theMenuReturn = InGameMenuReturn();
+}
+
 void BackToMainMenu() {
   RestartMenuBackground();
   theGameState = GS_MainMenu;
@@ -294,6 +301,7 @@ void NetworkSaveKey() {
     return;
   }
   GuiManager& gui = theGuiManager();
+  gui.AddRemoveAllListener(ForgetKeyWindows);
   if (netSaveWaitBox && gui.HasWindow(netSaveWaitBox)) gui.RemoveWindow(netSaveWaitBox, 1);
   const int w = ScreenW(), h = ScreenH();
   char text[512];
@@ -526,6 +534,7 @@ void OpenInGameMenu() {
   HudWindows& hud = theHud();
   InGameMenuReturn& r = theMenuReturn;
   r = InGameMenuReturn();
+  theGuiManager().AddRemoveAllListener(ForgetKeyWindows);
   r.open = true;
   r.wasPaused = gs.paused != 0;
   if (!theGameServer().NetworkGameActive && !gs.paused) {

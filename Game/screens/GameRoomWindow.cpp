@@ -80,6 +80,12 @@ GameRoomView*& TheView() {
   return view;
 }
 
+// The room's windows go with all windows (the mission the room started loads).
+void ForgetRoomWindows() {
+  TheView() = nullptr;
+  NetBox() = nullptr;
+}
+
 class GameRoomView : public GuiWidget {
  public:
   explicit GameRoomView(GameRoom* room) : GuiWidget(GuiRect{0, 0, ScreenW(), ScreenH()}), room_(room) {
@@ -342,6 +348,7 @@ class GameRoomView : public GuiWidget {
 
 void OpenGameRoomWindow(GameRoom* room) {
   GuiManager& gui = theGuiManager();
+  gui.AddRemoveAllListener(ForgetRoomWindows);
   if (GameRoomView* old = TheView(); old && gui.HasWindow(old)) gui.RemoveWindow(old, 1);
   auto* view = new GameRoomView(room);
   TheView() = view;
@@ -396,6 +403,7 @@ void ShowNetMessageBox(int index) {
   LogGeneral("ShowNetMessageBox: %d\n", index);
   GuiManager& gui = theGuiManager();
   GuiMessageBox*& box = NetBox();
+  gui.AddRemoveAllListener(ForgetRoomWindows);
   if (box && gui.HasWindow(box)) gui.RemoveWindow(box, 1);
   box = nullptr;
   const int w = ScreenW(), h = ScreenH();

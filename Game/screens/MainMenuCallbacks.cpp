@@ -105,6 +105,15 @@ void ForgetMainMenu() {
   theMainMenuOpen = 0;
 }
 
+// Every window goes (a mission starts, the statistics take the screen): an open menu goes with
+// them, a closed one stands in no window list and goes here. The next ShowMainMenu builds it anew.
+void DropMainMenu() {
+  if (!theMainMenu) return;
+  if (theMainMenuOpen) theSoundManager().ScaleEnvironmentVolume(100);  // as its close would
+  else if (!theGuiManager().HasWindow(theMainMenu)) delete theMainMenu;
+  ForgetMainMenu();
+}
+
 // The slider's value for v: on its steps above the minimum, rounded down, within its range.
 void MoveSliderQuietly(GuiSlider* s, float v) {
   if (!s) return;
@@ -501,6 +510,7 @@ void InitMainMenu() {
     return;
   }
   theMainMenu->escapeCloses = false;
+  theGuiManager().AddRemoveAllListener(DropMainMenu);
 }
 
 void ShowMainMenu() {

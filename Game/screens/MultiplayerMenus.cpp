@@ -27,6 +27,7 @@
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/TextDatabase.h"
+#include "sound/SoundManager.h"
 
 namespace {
 
@@ -80,13 +81,32 @@ void ClosePage(GuiWidget* w) {
   if (auto* page = dynamic_cast<GuiDialog*>(w); page && page->IsShown()) page->Close();
 }
 
-// The room takes the screen: the menu is forgotten and its open page leaves the window list. The
-// page is not deleted: its button is still running this callback.
-void LeaveMenuForRoom() {
-  theMainMenu = nullptr;
-  theMainMenuOpen = 0;
+// The menu's open page: the window whose chain of previous pages leads to the menu.
+GuiDialog* OpenMenuPage() {
   GuiManager& gui = theGuiManager();
-  if (GuiWidget* top = gui.FrontWindow()) gui.RemoveWindow(top, 0);
+  for (int i = 0; i < gui.WindowCount(); ++i) {
+    auto* page = dynamic_cast<GuiDialog*>(gui.GetWindow(i));
+    for (GuiDialog* d = page; d; d = dynamic_cast<GuiDialog*>(d->GetPreviousWindow()))
+      if (d == theMainMenu) return page;
+  }
+  return nullptr;
+}
+
+// The room takes the screen: the open pages and the menu close, without their leave callbacks
+// (they would end the session just set up, or return to a mission). The menu then stands in no
+// window list and no page holds it: the room's end opens it again, a mission start deletes it
+// (DropMainMenu). Nothing is deleted here: a button of the open page is still running this callback.
+void LeaveMenuForRoom() {
+  for (GuiDialog* page = OpenMenuPage(); page;) {
+    auto* previous = dynamic_cast<GuiDialog*>(page->GetPreviousWindow());
+    const GuiCallback leave = page->closeCallback;
+    page->closeCallback = nullptr;
+    page->Close();
+    page->closeCallback = leave;
+    page = previous;
+  }
+  if (theMainMenuOpen) theSoundManager().ScaleEnvironmentVolume(100);  // as the menu's close would
+  theMainMenuOpen = 0;
 }
 
 // A new game must not read the last one's files.

@@ -121,12 +121,15 @@ bool ProjectToScreen(const Vec3& p, float* sx, float* sy, float* depth) {
   const float cy = p.x * q[1] + p.y * q[5] + p.z * q[9] + q[13];
   const float cz = p.x * q[2] + p.y * q[6] + p.z * q[10] + q[14];
   const float cw = p.x * q[3] + p.y * q[7] + p.z * q[11] + q[15];
-  if (cw <= 1e-6f) return false;
+  // A NaN passes every comparison: only a finite point is a screen point.
+  if (!(cw > 1e-6f)) return false;
   int w = 0, h = 0;
   crGetScreenSize(&w, &h);
-  *sx = (cx / cw * 0.5f + 0.5f) * float(w);
-  *sy = (0.5f - cy / cw * 0.5f) * float(h);
-  *depth = cz / cw;
+  const float x = (cx / cw * 0.5f + 0.5f) * float(w), y = (0.5f - cy / cw * 0.5f) * float(h), z = cz / cw;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+  *sx = x;
+  *sy = y;
+  *depth = z;
   return true;
 }
 

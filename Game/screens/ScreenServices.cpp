@@ -31,11 +31,4 @@ void HideObjectHelpWindow() {
   if (Entity* e = in.helpTipEntity) e->HideHelpTip();
   in.helpTipEntity = nullptr;
 }
-void DeleteClosedGameMenu() {
-  if (!theMainMenu || theMainMenuOpen) return;
-  GuiManager& gui = theGuiManager();
-  if (gui.HasWindow(theMainMenu)) gui.RemoveWindow(theMainMenu, 1);
-  else delete theMainMenu;
-  theMainMenu = nullptr;
-}
 

@@ -123,8 +123,6 @@ void OpenInGameMenu();
 void CloseInGameMenu();
 // The menu's close in state 1: shows the HUD again and lets the clock run when the menu stopped it.
 void ReturnFromInGameMenu();
-// Deletes the in-game menu window when it exists but is not open, and forgets it.
-void DeleteClosedGameMenu();
 // Writes the save slot's title into <dir>\name: 0, or -1 (logged).
 int WriteSaveTitle(const char* dir);
 // The next frame starts the statistics scene from its first frame.

@@ -10,6 +10,9 @@
 namespace {
 GuiTextPopup* theKeyHelp = nullptr;
 int theKeyHelpPage = 0;
+
+// The popup goes with all windows (a mission load).
+void ForgetKeyHelp() { theKeyHelp = nullptr; }
 }  // namespace
 
 GuiTextPopup* KeyHelpPopup() { return theKeyHelp; }
@@ -17,9 +20,9 @@ int KeyHelpNextPage() { return theKeyHelpPage; }
 
 int ShowKeyHelp() {
   GuiManager& gui = theGuiManager();
+  gui.AddRemoveAllListener(ForgetKeyHelp);
   if (theKeyHelp) {
-    // The manager may have dropped it with all windows; remove only what it still holds.
-    if (gui.HasWindow(theKeyHelp)) gui.RemoveWindow(theKeyHelp, 1);
+    gui.RemoveWindow(theKeyHelp, 1);
     theKeyHelp = nullptr;
   }
   const int p = theKeyHelpPage;

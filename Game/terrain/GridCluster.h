@@ -89,8 +89,9 @@ class GridCluster {
   uint8_t* tile_classes = nullptr;    // 32 x 32, y major: bits 1-3 slope, 4-7 kind
   uint8_t* path_marks = nullptr;      // 256
   GridCellPassMask pass_masks[64];
-  // STUB: the cluster's flight map, one flight-obstacle bit per cell (bit cell x * 8 + cell y);
-  // nothing marks obstacles until the terrain's cluster data carries them, so every cell is open.
+  // The cluster's flight map, one flight-obstacle bit per cell (bit cell x * 8 + cell y). The
+  // cluster file has no chunk for it and nothing in the game writes it: aircraft in the air pass
+  // over terrain and buildings alike, so every cell stays open.
   uint64_t flight_obstacles = 0;
   bool is_flight_obstacle(int cx, int cy) const { return (flight_obstacles >> ((cx & 7) * 8 + (cy & 7))) & 1u; }
   int isle_id = kNoIsle;

@@ -2,6 +2,7 @@
 // What a step onto a tile costs each movement type, by terrain kind and slope class; the range
 // maps, the path search, the exit and placement tests and the AI's terrain survey share it. A
 // cost above 10 refuses the tile; up to 10 it multiplies the step's action points.
+#include <array>
 #include <cstdint>
 
 #include "scenario/GameStateStruct.h"  // kWeatherTypes
@@ -180,26 +181,26 @@ inline constexpr float CellCostMultipliers[kCellCostClasses] = {
     1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f, 2.2f, 2.4f, 2.5f, 2.6f, 2.8f, 2.9f,
 };
 
-// STUB: the terrain difficulty of a tile by terrain kind and slope class, which the isle survey
-// averages over a cell (sum of 16 tiles / 64 lands on the cell cost classes); the units' own
-// table replaces these values, which rise with the kind's and the slope's hardship from 4 (1.0)
-// to 11.6 (2.9).
-inline constexpr float TerrainDifficultyTable[kCostTerrainKinds][kSlopeClasses] = {
-    {4.0f, 4.4f, 5.2f, 6.4f, 8.0f},       // Road
-    {4.4f, 4.8f, 5.6f, 6.8f, 8.4f},       // FieldPath
-    {5.2f, 5.6f, 6.4f, 7.6f, 9.2f},       // LevelGround
-    {7.2f, 7.6f, 8.4f, 9.6f, 11.2f},      // Mud
-    {8.8f, 9.2f, 10.0f, 11.2f, 11.6f},    // Swamp
-    {7.6f, 8.0f, 8.8f, 10.0f, 11.6f},     // Snow
-    {9.6f, 10.0f, 10.8f, 11.6f, 11.6f},   // ShallowWater
-    {11.6f, 11.6f, 11.6f, 11.6f, 11.6f},  // Water
-    {11.6f, 11.6f, 11.6f, 11.6f, 11.6f},  // DeepWater
-    {8.0f, 8.4f, 9.2f, 10.4f, 11.6f},     // FrozenWater
-    {4.0f, 4.0f, 4.0f, 4.0f, 4.0f},       // kind 10
-};
+// The terrain difficulty of a tile by terrain kind and slope class, which the isle survey sums
+// over the 16 tiles of a cell and divides by 64, landing on the cell cost classes above. No data
+// of the game gives its values: it is four times what a tracked vehicle (Chain) pays for the
+// tile, so that the AI grades cells by what its ground units pay; a refused step, and kind 10,
+// which lies on no tile, count as the top class (4 x 2.9 = 11.6).
+constexpr int kDifficultyMoveType = 3;  // Chain
+constexpr float kTopTerrainDifficulty = 4.0f * CellCostMultipliers[kCellCostClasses - 1];
+inline constexpr std::array<std::array<float, kSlopeClasses>, kCostTerrainKinds> TerrainDifficultyTable = [] {
+  std::array<std::array<float, kSlopeClasses>, kCostTerrainKinds> t{};
+  for (int k = 0; k < kCostTerrainKinds; ++k)
+    for (int s = 0; s < kSlopeClasses; ++s) {
+      const float cost = MovementCostTable[kDifficultyMoveType][k][s];
+      t[k][s] = k == kCostTerrainKinds - 1 || cost > kMaxEnterableCost ? kTopTerrainDifficulty : 4.0f * cost;
+    }
+  return t;
+}();
 // The difficulty of a tile; kinds and slopes outside the table count as the hardest.
 inline float TerrainDifficulty(int terrainKind, int slope) {
-  if (terrainKind < 0 || terrainKind >= kCostTerrainKinds || slope < 0 || slope >= kSlopeClasses) return 11.6f;
+  if (terrainKind < 0 || terrainKind >= kCostTerrainKinds || slope < 0 || slope >= kSlopeClasses)
+    return kTopTerrainDifficulty;
   return TerrainDifficultyTable[terrainKind][slope];
 }
 

@@ -286,7 +286,10 @@ int UnitBase::RTFollowPath(PathPointList* path, int* index) {
   int pi = 0, pj = 0;
   while (at < count && !(range_map && PathPointCellAt(*this, path, at, base, &pi, &pj))) ++at;
   if (at >= count || !range_map) {
+    // Nothing reached: the point stays where it was. Passing on to the path's end would end the
+    // group's whole leg while the unit has only just set out towards the next point.
     LogTai("\n no point found -->");
+    at = index ? *index : 0;
   } else {
     ++at;
     int last = -1, li = 0, lj = 0;

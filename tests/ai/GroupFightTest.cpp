@@ -230,6 +230,15 @@ TEST_F(GroupFight, InterceptionOfAMovingAndAJoiningGroup) {
   EXPECT_EQ(helped->targetGroup, nullptr);
   EXPECT_EQ(helper->enemyGroup, e2);
   EXPECT_EQ(log.Count(" it isn't origin target"), 1);
+  // One that cannot hurt the enemy (the comparison is exactly the "cannot fight" value) moves on.
+  TAIGroup* unarmed = Own({Fighter(0, 0, 10, 0)}, TAIGroup::MOVE);
+  unarmed->flags |= TAIGroup::MOVING;
+  unarmed->path = std::make_unique<PathPointList>(3);
+  ai->Interception(unarmed, e2);
+  EXPECT_EQ(unarmed->status, TAIGroup::MOVE);
+  EXPECT_EQ(unarmed->compareGroup, 0.0f);
+  EXPECT_NE(unarmed->path, nullptr);
+  EXPECT_EQ(log.Count(" can't attack"), 1);
 
   // A joining group flees from e1: meeting e1 again changes nothing, meeting e2 means a fight.
   TAIGroup* partner = Own({Fighter(0, 30, 30, 10)}, TAIGroup::MOVE);
@@ -291,6 +300,14 @@ TEST_F(GroupFight, TurnStartDecisions) {
   EXPECT_EQ(enemy->status, TAIGroup::ENEMY_NO_OPPONENT);
   ai->LookForEnemies(idle);
   EXPECT_EQ(idle->fightStatus, TAIGroup::NO_FIGHT);
+  // A group in a fight that cannot hurt its visible enemy closes the fight.
+  TAIGroup* unarmed = Own({Fighter(0, 0, 0, 0)}, TAIGroup::FIGHT);
+  unarmed->fightStatus = TAIGroup::FIGHT_ATTACK_MODE;
+  unarmed->enemyGroup = enemy;
+  enemy->flags = TAIGroup::VISIBLE;
+  ai->LookForEnemies(unarmed);
+  EXPECT_EQ(unarmed->fightStatus, TAIGroup::CLOSE);
+  enemy->flags = 0;
 
   // A destroyed enemy group is deleted and no group keeps it.
   TAIGroup* other = Own({Fighter(0, 5, 5, 10)});

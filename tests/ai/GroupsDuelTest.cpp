@@ -184,9 +184,11 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     } rules[] = {
         {0, "ant", 560, 520, TAIGroup::REPAIR},        {0, "magpie", 840, 640, TAIGroup::COLLECT},
         {0, "spider_h2", 768, 1000, TAIGroup::CONVOY},
-        {0, "demo_tank", 640, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters  {1, "demo_tank", 2790, 540, TAIGroup::DEFENCE},
+        {0, "demo_tank", 640, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters
+        {1, "demo_tank", 2790, 540, TAIGroup::DEFENCE},
         {1, "ant", 2350, 420, TAIGroup::REPAIR},        {1, "magpie", 2760, 760, TAIGroup::COLLECT},
-        {1, "alligator", 1900, 512, TAIGroup::CONVOY},
+        {1, "alligator", 1900, 512, TAIGroup::CONVOY},  {1, "spider_h2", 2580, 1000, TAIGroup::CONVOY},
+        {1, "buggy", 2560, 915, TAIGroup::INTER_ISLE},  // in the harbour facing the rock
     };
     for (const Expect& r : rules) {
       Entity* e = UnitAt(r.player, r.name, r.x, r.y);
@@ -198,7 +200,7 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     // The Klaywor on the neutral rock unfolded its headquarters at player 0's first turn start; the
     // harbour's units grew into a group that the first turn's orders found ready to leave for the
     // enemy isle: it waits for a convoy.
-    EXPECT_NE(UnitAt(0, "hqmilitary", 1792, 1280), nullptr);
+    EXPECT_NE(UnitAt(0, "hqmilitary", 2376, 1128), nullptr);
     Entity* harbour = UnitAt(0, "harbor", 768, 900);
     ASSERT_NE(harbour, nullptr);
     int inside = 0;
@@ -232,6 +234,9 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     // Two turns of each player, each ended by its AI through the server. The groups fight in
     // them, so the landing party's unit is looked up again afterwards.
     const uint32_t landedId = landed->props.id;
+    Entity* const transporter = UnitAt(1, "alligator", 1900, 512);
+    ASSERT_NE(transporter, nullptr);
+    const uint32_t transporterId = transporter->props.id;
     ASSERT_TRUE(duel.Run([] {
       testsupport::RunLimits r = testsupport::RunLimits::Frames(2000, 0.1f, true);
       r.turns = 4;
@@ -240,7 +245,8 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     EXPECT_EQ(duel.turnsBegun, 4);
     EXPECT_TRUE(theGameStateStruct().moveUnitsMarkerSet);
     EXPECT_FALSE(AiOf(1).firstTurn);
-    TAIGroup* convoy = OwnGroupOf(1, UnitAt(1, "alligator", 1900, 512));
+    // The transporter sails off with its convoy (looked up again by its id).
+    TAIGroup* convoy = OwnGroupOf(1, theGameServer().FindEntityById(transporterId));
     ASSERT_NE(convoy, nullptr);
     EXPECT_EQ(convoy->status, TAIGroup::CONVOY);
 

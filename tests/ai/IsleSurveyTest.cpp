@@ -119,8 +119,8 @@ TEST_F(IsleSurvey, SquaresAndClustersAreClassified) {
     for (const GridCellPassMask& m : c->pass_masks) EXPECT_EQ(m.bits & 0x3FFFFFFFu, 0x3FFFFFFFu);
   EXPECT_EQ(shore->pass_masks[0].bits, 0xFFFFFFFFu);
   EXPECT_EQ(dry->pass_masks[1].bits >> 30, 0u);
-  // Level ground everywhere: difficulty 5.2 x 16 / 64 = 1.3.
-  EXPECT_EQ((Flags(dry, 5, 5) & AIT::kDifficultyMask) >> AIT::kDifficultyShift, 3);
+  // Flat level ground everywhere: what tracks pay there, 1.4.
+  EXPECT_EQ((Flags(dry, 5, 5) & AIT::kDifficultyMask) >> AIT::kDifficultyShift, 4);
 
   // Only water: an ocean cluster, no matter its open water.
   GridCluster* deep = Land(104, 100, 2);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "ai/AIT.h"
 #include "ai/EAIController.h"
+#include "buildings/BuildingBase.h"
 #include "buildings/TubesNet.h"
 #include "objects/Headings.h"
 #include "core/PlayerTable.h"
@@ -143,6 +145,21 @@ TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
   return d;
 }
 
+// Each building of the player: its name, then t (joined by tubes), e (energy), w (switched on),
+// c (under construction), and what it makes ("academy:tew[upg1]").
+std::string BuildingsOf(int player) {
+  std::string out;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next) {
+    auto* b = dynamic_cast<BuildingBase*>(e);
+    if (!b || !e->tmpl || e->tmpl->kind != TEMPLATE_BUILDING) continue;
+    out += " " + e->tmpl->name + ":" + (e->props.tube_connected ? "t" : "") + (e->props.energy_connected ? "e" : "") +
+           (e->props.work_state ? "w" : "") + (b->state != Working ? "c" : "");
+    if (!e->props.creations.empty() && e->props.creations[0].tmpl)
+      out += "[" + e->props.creations[0].tmpl->name + "]";
+  }
+  return out;
+}
+
 // A colour per group status (FREE ... INTER_ISLE).
 uint32_t StatusColour(int status) {
   static const uint32_t kColours[20] = {0xffffffff, 0xffc0c0c0, 0xff0000ff, 0xff000080, 0xff00ffff, 0xff00c0c0,
@@ -189,6 +206,8 @@ struct TurnRecorder {
   std::vector<TurnDeeds> deeds;
   std::vector<double> convoyDistance;  // player 0's loaded convoy to its point, after each turn
   std::vector<bool> humanTurn;
+  std::vector<uint32_t> shots;  // each turn's
+  std::string buildings;  // each turn's BuildingsOf both players
 
   ::testing::AssertionResult PlayTurn(int number, bool endHumanTurn) {
     GameStateStruct& gs = theGameStateStruct();
@@ -196,7 +215,7 @@ struct TurnRecorder {
     Picture(Format("%s/turn_%02d.png", dir.c_str(), number));
     const float start = mission.time;
     const int frames = mission.frames;
-    const uint32_t shots = BulletList::serial_counter;
+    const uint32_t shots0 = BulletList::serial_counter;
     const int units[2] = {LivingUnits(0), LivingUnits(1)};
     const std::string groups = GroupsByStatus(0) + " |" + GroupsByStatus(1);
     const int begun = mission.turnsBegun;
@@ -231,19 +250,25 @@ struct TurnRecorder {
     if (convoyDistance.back() >= 0) economy += Format(" p0 convoy %.0f from its point,", convoyDistance.back());
     for (int p : {0, 1})
       if (const EAIController* eai = thePlayerTable().records[p].economy)
-        economy += Format(" p%d phase %d requested %d", p, eai->GetPlannerPhase(), eai->GetRequestedTotal());
+        economy += Format(" p%d phase %d requested %d alarm %d (energy %.0f water %.0f steel %.0f)", p,
+                          eai->GetPlannerPhase(), eai->GetRequestedTotal(), eai->supplyAlarm,
+                          static_cast<double>(eai->Stock(EAIController::kEnergy)),
+                          static_cast<double>(eai->Stock(EAIController::kWater)),
+                          static_cast<double>(eai->Stock(EAIController::kSteel)));
+    shots.push_back(BulletList::serial_counter - shots0);
     text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, moved p0 %d "
                    "p1 %d, damage taken p0 %d p1 %d, made units p0 %d p1 %d, buildings placed p0 %d p1 %d,%s, groups%s\n",
                    number, alliance, human ? " (human)" : "", static_cast<double>(mission.time - start),
-                   mission.frames - frames, BulletList::serial_counter - shots, units[0], after[0], units[1], after[1],
+                   mission.frames - frames, shots.back(), units[0], after[0], units[1], after[1],
                    d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnits[1], d.newBuildings[0],
                    d.newBuildings[1], economy.c_str(), groups.c_str());
+    buildings += Format("turn %2d\n p0%s\n p1%s\n", number, BuildingsOf(0).c_str(), BuildingsOf(1).c_str());
     return r;
   }
 };
 
 // From the first mission start on (the attack order table before it is logged once per program
-// run), without the log's open and close time lines.
+// run; the whole of a log without that line), without the log's open and close time lines.
 std::string WithoutTimeLines(const std::string& whole) {
   const size_t start = whole.find(" Mission start of player");
   std::istringstream in(start == std::string::npos ? whole : whole.substr(start));
@@ -345,7 +370,12 @@ TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
   testsupport::DemoMissionOptions options;
   options.mission = "ai_duel";
   options.constants = {{"EAI_IsActive", 1}};
-  const std::string out = testsupport::TestOutputDir("ai/duel");
+  // Other seeds and longer duels than the test's own: KORVANE_DUEL_SEED, KORVANE_DUEL_TURNS.
+  if (const char* s = std::getenv("KORVANE_DUEL_SEED")) options.seed = static_cast<unsigned>(std::atoi(s));
+  int duelTurns = 20;
+  if (const char* s = std::getenv("KORVANE_DUEL_TURNS")) duelTurns = std::max(20, std::atoi(s));
+  const char* outName = std::getenv("KORVANE_DUEL_OUT");
+  const std::string out = testsupport::TestOutputDir(std::string("ai/") + (outName ? outName : "duel"));
   ClearDir(out);
   std::string log;
   std::vector<uint32_t> startBuildings;
@@ -371,19 +401,30 @@ TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
       }
     }
     TurnRecorder turns(duel, out);
-    for (int t = 1; t <= 20; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
+    for (int t = 1; t <= duelTurns; ++t) ASSERT_TRUE(turns.PlayTurn(t, false));
     for (double d : turns.convoyDistance)
       if (d >= 0) convoy.push_back(d);
     std::ofstream(out + "/turns.txt", std::ios::binary) << turns.text;
+    std::ofstream(out + "/buildings.txt", std::ios::binary) << turns.buildings;
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
     view.DrawTerrain();
     view.DrawEntities();
-    ASSERT_FALSE(duel.SaveRun("duel", view, turns.text).empty());
+    ASSERT_FALSE(duel.SaveRun(outName ? outName : "duel", view, turns.text).empty());
     for (int s : turns.stackAtEnd) EXPECT_EQ(s, 0);
     // The economy makes units once the tactical AI asks for them.
     int made = 0;
     for (const TurnDeeds& d : turns.deeds) made += d.newUnits[0] + d.newUnits[1];
     EXPECT_GT(made, 0);
+    // A game: both players make units, and the fight goes on after the first turns (the landing
+    // party on the rock meets player 0's headquarters there).
+    for (int p : {0, 1}) {
+      int own = 0;
+      for (const TurnDeeds& d : turns.deeds) own += d.newUnits[p];
+      EXPECT_GT(own, 0) << "player " << p << " made no unit";
+    }
+    uint32_t laterShots = 0;
+    for (size_t t = 2; t < turns.shots.size(); ++t) laterShots += turns.shots[t];
+    EXPECT_GT(laterShots, 0u) << "no shot after turn 2";
     // Every building the economies placed stands on its player's own isle.
     int placed = 0;
     for (int p : {0, 1})
@@ -407,22 +448,25 @@ TEST(ComputerDuel, TwentyTurnsOfTwoComputerPlayers) {
   EXPECT_EQ(CountOf(log, "has expired !"), 0);
   for (const char* line : {"\n Compatible units : ", "\n All units : ", "\n Good place for Military HQ"})
     EXPECT_GT(CountOf(tai, line), 0) << line;
-  // Player 0's convoy loads its harbour's land group and sails towards player 1's isle, turn by
-  // turn (its ship covers some 33 world units a turn: it does not get there within these turns).
+  // Player 0's convoy loads its harbour's land group and sails towards the rock, turn by turn (it
+  // does not get there within these turns); player 1's, from the harbour facing the rock, sails
+  // round to the rock's flank and puts its land group ashore.
   EXPECT_GE(CountOf(tai, "\n Loading unit "), 4);
+  EXPECT_GT(CountOf(tai, " unloads "), 0) << "no convoy unloaded";
   EXPECT_GT(CountOf(tai, "\n Convoy is going near to unloading point, set unload phase "), 1);
   ASSERT_FALSE(convoy.empty());
   EXPECT_GT(convoy.front(), 0.0);
   EXPECT_LT(convoy.back(), convoy.front() - 100.0) << "the convoy did not sail on";
 }
 
-TEST(RealTimeDuel, OneSeedWritesTheSameTaiLog) {
-  std::string logs[2];
+TEST(RealTimeDuel, OneSeedWritesTheSameTaiAndEaiLogs) {
+  std::string logs[2], economyLogs[2];
   for (int run = 0; run < 2; ++run) {
     testsupport::TempProgramDir dir;
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
     testsupport::DemoMissionOptions options;
     options.mission = "ai_duel";
+    options.constants = {{"EAI_IsActive", 1}};
     const std::string name = run == 0 ? "realtime_seed_a" : "realtime_seed_b";
     const std::string out = testsupport::TestOutputDir("ai/" + name);
     ClearDir(out);
@@ -436,9 +480,12 @@ TEST(RealTimeDuel, OneSeedWritesTheSameTaiLog) {
       ASSERT_FALSE(duel.SaveRun(name, view, turns.text).empty());
     }
     logs[run] = WithoutTimeLines(ReadText(out + "/tai.log"));
+    economyLogs[run] = WithoutTimeLines(ReadText(out + "/eai.log"));
   }
   ASSERT_FALSE(logs[0].empty());
   EXPECT_TRUE(logs[0] == logs[1]) << "the two runs' tai.log differ";
+  ASSERT_NE(economyLogs[0].find(" create building : "), std::string::npos);
+  EXPECT_TRUE(economyLogs[0] == economyLogs[1]) << "the two runs' eai.log differ";
 }
 
 }  // namespace

@@ -149,6 +149,10 @@ TEST(SurveyDuel, TheDuelsIslesAreSurveyedAndAGroupPathUsesThePassRecords) {
   testsupport::TopView view = testsupport::TopView::OfIsle(-1, 4);
   view.DrawTerrain();
   Draw(view, ai);
+  // The square taken for the builders (the inner tile off the cluster's zone ring), before the
+  // buildings beside it are drawn over its edge.
+  const int tx = builders.targetCellX / 2, ty = builders.targetCellY / 2;
+  const uint32_t taken = view.At(tx + 2, ty + 2);
   view.DrawEntities();
   ASSERT_TRUE(view.Write(out + "/survey.png"));
   int hx, hy;
@@ -156,8 +160,7 @@ TEST(SurveyDuel, TheDuelsIslesAreSurveyedAndAGroupPathUsesThePassRecords) {
   EXPECT_EQ(view.At(hx, hy), testsupport::TopView::OwnerColour(0));
   EXPECT_EQ(view.At(home->clusterX * 32 + 1, home->clusterY * 32 + 15), kZones[TAIIsleCluster::ZONE_HQ]);
   // The square taken for the builders, and one that the relay post's energy reaches.
-  const int tx = builders.targetCellX / 2, ty = builders.targetCellY / 2;
-  EXPECT_EQ(view.At(tx + 1, ty + 1), kEnergy[AIT::ENERGY_TAKEN]);
+  EXPECT_EQ(taken, kEnergy[AIT::ENERGY_TAKEN]);
   int px, py;
   EntityTile(post, &px, &py);
   EXPECT_EQ(view.At((px & ~3) - 4 + 1, (py & ~3) + 2), kEnergy[AIT::ENERGY_INSIDE]);

@@ -294,7 +294,8 @@ TEST_F(TurnOrders, FleeingGroupsByTheirSavedStatus) {
     bool withEnemy;
     uint8_t status;
   } cases[] = {
-      {TAIGroup::WAIT_FOR_CONTACT, 99000.0f, true, TAIGroup::FLEE},
+      {TAIGroup::WAIT_FOR_CONTACT, 98999.0f, true, TAIGroup::FLEE},
+      {TAIGroup::WAIT_FOR_CONTACT, 99000.0f, false, TAIGroup::WAIT_FOR_CONTACT},  // cannot fight: restored
       {TAIGroup::KAMIKAZE_DEFENCE, 5.0f, true, TAIGroup::FIGHT},
       {TAIGroup::DEFENCE, 5.0f, true, TAIGroup::FIGHT},
       {TAIGroup::DEFEND_POINT, 5.0f, true, TAIGroup::FIGHT},

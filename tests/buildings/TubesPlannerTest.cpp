@@ -150,6 +150,40 @@ TEST_F(TubesPlanner, ConnectBuildingRoutesWithTheSecondSearcher) {
   EXPECT_TRUE(laid);
 }
 
+TEST_F(TubesPlanner, ARouteToATubeCentreEndsOnItsTileAndJoinsTheBuilding) {
+  // As the second searcher: a straight run from the start towards the goal tile that ends on the
+  // first tile inside the goal rectangle.
+  struct Toward : TubePathSearchers {
+    int goal[4] = {};
+    TubePath* Search2(int sx, int sy, int gx, int gy, const int*, const int* to) override {
+      std::copy(to, to + 4, goal);
+      auto* p = new TubePath;
+      int x = sx, y = sy;
+      while (!(to[0] <= x && x <= to[2] && to[1] <= y && y <= to[3]) && (x != gx || y != gy))
+        x += (gx > x) - (gx < x), y += (gy > y) - (gy < y);
+      p->x = {x, sx};
+      p->y = {y, sy};
+      p->length = 2;
+      return p;
+    }
+  } toward;
+  BuildingBase* hq = Building(10, 10, 62, "economyhq");
+  net->AddBuilding(hq);
+  net->LaySegment(12, 10, 20, 10, nullptr, nullptr);
+  net->AddBuilding(hq);
+  // A tube centre in the run, whose area reaches into the new building's.
+  BuildingBase* centre = Building(16, 10, 72, "tubecenter");
+  net->AssignBuildEnt(centre);
+  net->LookWhoIsWithHQ();
+  BuildingBase* b = Building(16, 14);
+  net->AddBuilding(b);
+  SetTubePathSearchers(&toward);
+  ASSERT_TRUE(net->ConnectBuilding(b, rec));
+  EXPECT_EQ(std::vector<int>(toward.goal, toward.goal + 4), (std::vector<int>{16, 10, 16, 10}));
+  net->LookWhoIsWithHQ();
+  EXPECT_EQ(b->props.tube_connected, 1);
+}
+
 // ---- The planner ----
 
 TEST_F(TubesPlanner, CompileMakesATreeHeadedByTheHeadquartersWithHelpNodesAtBends) {

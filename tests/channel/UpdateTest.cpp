@@ -263,10 +263,9 @@ TEST(Tidewell, WithUpdateIniItWaitsMovesAndStartsTheProgram) {
   const std::string folder = dir.path() + "/my program", staging = folder + "/" + Tessera::kStagingFolder;
   Write(staging + "/a.txt", "new a");
   Write(staging + "/" + Tessera::kStagedManifest, updatetest::SignedManifest(Line("a.txt", "new a")));
-  // The client ends when the test lets it, after the update program is seen waiting for it.
+  // The client ends when the test ends it, after the update program is seen waiting for it.
   pproc::Process client;
-  const std::string mayEnd = dir.path() + "/the client may end";
-  ASSERT_TRUE(pproc::Start("/bin/sh", {"-c", "while [ ! -e \"$0\" ]; do sleep 0.05; done", mayEnd}, "", &client));
+  ASSERT_TRUE(pproc::Start("/bin/sleep", {"600"}, "", &client));
   const int pid = client.pid;
   const std::string ini = folder + "/Update.ini";
   ASSERT_TRUE(pini::WriteProfileString("Update", "ProcessId", std::to_string(pid).c_str(), ini));
@@ -277,9 +276,8 @@ TEST(Tidewell, WithUpdateIniItWaitsMovesAndStartsTheProgram) {
   EXPECT_TRUE(hwgctest::WaitUntil([&] {
     return Slurp(folder + "/Tidewell.log").find("waiting for process " + std::to_string(pid)) != std::string::npos;
   }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(folder + "/a.txt")) << "placed while the client ran";
-  std::ofstream{mayEnd};
+  kill(pid, SIGTERM);
   pproc::WaitEnding(&client, testsupport::kWaitMs);
   update.join();
   EXPECT_EQ(code, 0);

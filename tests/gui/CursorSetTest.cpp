@@ -44,11 +44,16 @@ TEST(CursorSet, DemoSetFillsTheSlots) {
   ASSERT_EQ(LoadCursorSet("data\\layout\\cursors\\default"), 0);
   ASSERT_NE(gui.GetCursorSlot(0), nullptr);
   EXPECT_NE(gui.GetCursorSlot(0)->hardwareCursor, nullptr);
-  EXPECT_EQ(gui.GetCursorSlot(1), nullptr);  // the demo set has one hardware cursor
   EXPECT_EQ(gui.GetCursorSize(), 32);
-  ASSERT_TRUE(preg::SetDword(preg::Root::CurrentUser, kSettingsKey, "UseColorCursor", 0));
-  ASSERT_EQ(LoadCursorSet("data\\layout\\cursors\\default"), 0);  // the black-and-white files
-  EXPECT_NE(gui.GetCursorSlot(3), nullptr);  // "movement"
+  // The demo sets have every kind: no choice of the game leaves the player without a cursor.
+  for (int bw = 0; bw < 2; ++bw) {
+    ASSERT_TRUE(preg::SetDword(preg::Root::CurrentUser, kSettingsKey, "UseColorCursor", bw ? 0 : 1));
+    ASSERT_EQ(LoadCursorSet("data\\layout\\cursors\\default"), 0);
+    for (int slot = 0; slot < GuiManager::kCursorSlots; ++slot) {
+      ASSERT_NE(gui.GetCursorSlot(slot), nullptr) << slot << (bw ? " black and white" : " colour");
+      EXPECT_NE(gui.GetCursorSlot(slot)->hardwareCursor, nullptr) << slot;
+    }
+  }
   EXPECT_FALSE(pfs::Exists("save\\cursor.cur"));
   gui.FreeCursors();
   preg::SetRegistryDir("");

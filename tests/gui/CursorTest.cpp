@@ -74,8 +74,8 @@ TEST_F(Cursors, AnimationHoldsSkipsAndLoopsBackInsideTheFrames) {
   EXPECT_EQ(gui.GetCursorSize(), 0);
 }
 
-TEST_F(Cursors, SelectionNeedsAFilledCurrentSlotAndRestartsTheAnimation) {
-  gui.SetCursor(4);  // slot 0 empty: ignored
+TEST_F(Cursors, SelectionNeedsALoadedSetAndRestartsTheAnimation) {
+  gui.SetCursor(4);  // no set loaded: ignored
   EXPECT_EQ(gui.GetCursor(), 0);
   gui.SetCursorSlot(0, Frames({-1, -1}, {1, 1}));
   gui.SetCursorSlot(4, Frames({-1, -1}, {1, 1}));
@@ -86,11 +86,18 @@ TEST_F(Cursors, SelectionNeedsAFilledCurrentSlotAndRestartsTheAnimation) {
   EXPECT_EQ(gui.cursorFrame, 1);
   gui.SetCursor(4);
   EXPECT_EQ(gui.cursorFrame, -1);
-  gui.SetCursor(9);  // empty, but the current one is not: selected, nothing drawn
+  gui.SetCursor(9);  // a kind the set lacks: selected, nothing drawn
   EXPECT_EQ(gui.GetCursor(), 9);
   EXPECT_EQ(gui.GetCursorSize(), 0);
-  gui.SetCursor(0);  // and now the current one is empty
-  EXPECT_EQ(gui.GetCursor(), 9);
+  // What hangs under the cursor hangs at the mouse meanwhile.
+  gui.ShowCursor(true);
+  gui.SetMousePos(120, 80);
+  int x = 0, y = 0;
+  gui.GetCursorDrawPos(&x, &y);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 80);
+  gui.SetCursor(0);  // and the next choice is taken again
+  EXPECT_EQ(gui.GetCursor(), 0);
 }
 
 TEST_F(Cursors, SystemCursorCounterEndsAtZeroOrMinusOne) {

@@ -21,6 +21,9 @@
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "editor/MapEditor.h"
+#include "gui/GuiBottomBar.h"
+#include "gui/GuiServices.h"
+#include "gui/GuiTurnTimer.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/d3d7/RecordingSystem.h"
@@ -305,6 +308,28 @@ TEST_F(HostileSaves, CarriersThatHoldEachOtherLoadWithOneOutside) {
   EXPECT_EQ(inside->props.x, outside->props.x);
   Frames(10);
   EXPECT_EQ(theGameState, GS_InGame);
+}
+
+// A load while the running turn has run out (a slow load, or a slow machine under the fixture's
+// 4-second turn): the old turn does not end on the way, since its autosave would write over the
+// slot copied into save\work, and the slot's own units load. A refused load leaves the timer be.
+TEST_F(HostileSaves, ALoadAfterTheTurnRanOutLoadsTheSlotNotAnAutosave) {
+  ASSERT_NE(theHud().bottomBar, nullptr);
+  GuiTurnTimer* timer = theHud().bottomBar->GetTurnTimer();
+  timer->Start(600);
+  SlotFromFixture("generic_data_truncated");
+  EXPECT_FALSE(LoadSlot("save\\quicksave"));
+  EXPECT_FALSE(timer->IsStopped());
+
+  timer->Start(0);
+  SlotFromFixture("carriers_in_each_other");
+  log.clear();
+  ASSERT_TRUE(LoadSlot("save\\quicksave"));
+  EXPECT_EQ(log.find("has expired"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(theGameServer().FindEntityById(0x301), nullptr);
+  EXPECT_NE(theGameServer().FindEntityById(0x302), nullptr);
+  ASSERT_NE(theHud().bottomBar, nullptr);
+  EXPECT_FALSE(theHud().bottomBar->GetTurnTimer()->IsStopped()) << "the loaded turn runs";
 }
 
 // Every file of a real save of m1, broken in turn, loaded as the player loads a slot. A fixed seed

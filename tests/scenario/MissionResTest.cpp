@@ -459,6 +459,36 @@ TEST_F(GameData, NumbersThatAreNotFiniteAreNeitherWrittenNorRead) {
   EXPECT_FLOAT_EQ(theMissionRes().realClockBase, 0.0f);
 }
 
+// The clocks of a save lie between -1 and a million seconds; a line outside keeps the defaults
+// (real clock 0, game clock -1) and says so.
+TEST_F(GameData, ClockValuesOutOfRangeAreRefused) {
+  struct Row {
+    const char* line;
+    bool read;
+    float real, game, keyStart;
+  } rows[] = {
+      {"game_time 1e30 -1e30;\n", false, 0.0f, -1.0f, 3.0f},
+      {"game_time 12.5 -1;\n", true, 12.5f, -1.0f, 3.0f},
+      {"game_time 1000000 1000000;\n", true, 1.0e6f, 1.0e6f, 3.0f},
+      {"game_time 5 1000001;\n", false, 0.0f, -1.0f, 3.0f},
+      {"game_time 5 -1.5;\n", false, 0.0f, -1.0f, 3.0f},
+      {"weather_start_time 1e30;\n", false, 0.0f, -1.0f, 3.0f},
+      {"weather_start_time 400;\n", true, 0.0f, -1.0f, 400.0f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    Write("game_data.def", Res(r.line));
+    theGameStateStruct().key_start = 3.0f;
+    log.Reset();
+    LoadEngineAndGameData("m");
+    EXPECT_EQ(log.Count(" refused: value "), r.read ? 0 : 1) << log.Text();
+    EXPECT_EQ(log.Count("is out of range\n"), r.read ? 0 : 1) << log.Text();
+    EXPECT_FLOAT_EQ(theMissionRes().realClockBase, r.real);
+    EXPECT_FLOAT_EQ(theMissionRes().gameClockBase, r.game);
+    EXPECT_FLOAT_EQ(theGameStateStruct().key_start, r.keyStart);
+  }
+}
+
 TEST_F(GameData, WritersFailWithoutReplacingTheFile) {
   dir.WriteFile("m/game_data.def", std::string("old"));
   // A directory where the temporary file would go makes the write fail.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/CameraFXClass.h"
 #include "screens/GameInput.h"
+#include "screens/GameKeys.h"
 #include "screens/GameView.h"
 #include "screens/MainMenu.h"
 #include "screens/MenuCallbacks.h"
@@ -51,7 +55,9 @@ int StubTraceCount(const std::string& prefix) {
 }
 
 uint64_t theNow = 0;
-uint64_t Now() { return theNow; }
+// While set, every look at the clock finds a second gone by.
+bool theTicking = false;
+uint64_t Now() { return theTicking ? theNow += 1000 : theNow; }
 
 // A window that takes every character offered to it.
 struct Eater : GuiWidget {
@@ -334,6 +340,72 @@ TEST_F(GameKeys, TypedCharactersAreLoggedAndEnterTypesANewLine) {
   EXPECT_NE(log.text.find("OnChar: 41 \n"), std::string::npos);
   EXPECT_NE(log.text.find("OnChar: 20ac (unicode)\n"), std::string::npos);
   EXPECT_NE(log.text.find("OnChar: a \n"), std::string::npos);
+}
+
+// Rows of the key table that act without a selection: the option toggles, the computer players'
+// fast step and the quick save (in single play only, written while the game clock stands).
+TEST_F(GameKeys, TheKeyTableRows) {
+  const int kF = 33, kN = 49, kF4 = 62, kF6 = 64;
+  const bool labels = ShowUnitLabels, fast = AiFastForward;
+  std::filesystem::create_directories(dir.path() + "/save/config");
+  auto savedClock = [&] {
+    float real = -1.0f, game = -1.0f;
+    const std::string text = dir.ReadFile("save/quicksave/game_data.def");
+    const size_t at = text.find("game_time ");
+    if (at != std::string::npos) std::sscanf(text.c_str() + at, "game_time %f %f", &real, &game);
+    return game;
+  };
+  struct Row {
+    const char* what;
+    int code;
+    bool network;
+    std::function<void()> check;
+  } rows[] = {
+      {"F: bars only under the mouse", kF, false,
+       [&] {
+         EXPECT_EQ(theGameOptions().unit_bars, 2);
+         EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/config/unit_bars"));
+       }},
+      {"F again: bars everywhere", kF, false,
+       [&] {
+         EXPECT_EQ(theGameOptions().unit_bars, 0);
+         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/save/config/unit_bars"));
+       }},
+      {"N: unit labels", kN, false, [&] { EXPECT_NE(ShowUnitLabels, labels); }},
+      {"F4: the computer players' fast step", kF4, false,
+       [&] {
+         EXPECT_NE(AiFastForward, fast);
+         const std::vector<std::string> lines = theMessageLines().Lines();
+         ASSERT_FALSE(lines.empty());
+         EXPECT_EQ(lines.back(), theTextDatabase().GetText(AiFastForward ? "i_taiacc_on" : "i_taiacc_off"));
+       }},
+      {"F6 in a network game: nothing", kF6, true,
+       [&] {
+         EXPECT_EQ(StubTraceCount("SaveGame"), 0);
+         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/save/quicksave"));
+       }},
+      {"F6: the quick save", kF6, false,
+       [&] {
+         EXPECT_EQ(StubTraceCount("SaveGame save\\quicksave 0 0"), 1);
+         // The clock stood from before the save until after it: the saved time is where it
+         // goes on from, though seconds passed meanwhile.
+         EXPECT_NEAR(savedClock(), GetGameClock(), 1e-3f);
+         theNow += 2000;
+         EXPECT_NEAR(GetGameClock(), savedClock() + 2.0f, 1e-3f);  // and it runs again
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    StubTraceClear();
+    theGameServer().NetworkGameActive = r.network ? 1 : 0;
+    theTicking = true;
+    Press(r.code);
+    theTicking = false;
+    theGameServer().NetworkGameActive = 0;
+    r.check();
+  }
+  ShowUnitLabels = labels;
+  AiFastForward = fast;
 }
 
 TEST_F(GameKeys, CtrlKOnAHoveredOwnUnitSelfDestructs) {

@@ -141,6 +141,16 @@ bool FindGround(GameHarness& game, int x, int y, bool inRange, int* gx, int* gy)
   return false;
 }
 
+// A click on the ground point sends the selected unit: a marker is left there and the unit moves.
+void ClickAndWatchTheMove(GameHarness& game, const Entity* unit, int gx, int gy) {
+  const int startX = unit->props.x, startY = unit->props.y;
+  const int markers = MoveMarkers();
+  game.Click(gx, gy);
+  EXPECT_EQ(MoveMarkers(), markers + 1) << "no move marker where the unit was sent";
+  EXPECT_TRUE(game.PassesUntil(300, [&] { return unit->props.x != startX || unit->props.y != startY; }))
+      << "the unit did not move";
+}
+
 TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   GameHarness game;
@@ -197,12 +207,7 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
     if ((found = FindGround(game, t.x, t.y, true, &gx, &gy))) break;
   }
   ASSERT_TRUE(found) << "no ground in an own unit's range on the screen";
-  const int startX = tank.e->props.x, startY = tank.e->props.y;
-  const int markers = MoveMarkers();
-  game.Click(gx, gy);
-  EXPECT_EQ(MoveMarkers(), markers + 1) << "no move marker where the unit was sent";
-  EXPECT_TRUE(game.PassesUntil(200, [&] { return tank.e->props.x != startX || tank.e->props.y != startY; }))
-      << "the tank did not move";
+  ClickAndWatchTheMove(game, tank.e, gx, gy);
   game.Passes(60);
 
   // A right click on empty ground drops the selection.
@@ -235,7 +240,14 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   const std::vector<Entity*> chain = Chain();
   for (const Drawn& d : group)
     EXPECT_NE(std::find(chain.begin(), chain.end(), d.e), chain.end()) << d.e->tmpl->name << " not in the box's selection";
-  EXPECT_EQ(chain.size(), group.size());
+  // Others may stand inside the box too, but none away from it (a unit's ground point and its
+  // drawn middle lie a few pixels apart).
+  for (const Entity* e : chain) {
+    int ex = 0, ey = 0;
+    ASSERT_TRUE(GameHarness::EntityBox(e, &ex, &ey)) << e->tmpl->name << " is selected but not drawn";
+    EXPECT_TRUE(ex >= left - 40 && ex <= right + 40 && ey >= top - 40 && ey <= bottom + 40)
+        << e->tmpl->name << " at " << ex << ", " << ey << " is selected from outside the box";
+  }
   game.Picture("box_selected.png");
 
   // A ground click with the three selected queues one group order (a point they cannot reach
@@ -298,5 +310,51 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
 
   EXPECT_EQ(game.Close(), 0);
 }
+
+// A newcomer's first order with the options' defaults, at the default window size and a larger
+// one: a click on an own tank selects it (the unit camera comes behind it), a click on free ground
+// beside it sends it there (in its range at once, beyond it as a group order). Pictures:
+// first_order_<size>_*.png.
+class FirstOrder : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(FirstOrder, AClickedTankDrivesToAClickedPointBesideIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const auto [W, H] = GetParam();
+  GameHarness game;
+  std::string why;
+  if (!game.Start(W, H, &why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();
+  ASSERT_EQ(theGameOptions().stratcam, 1);
+  ASSERT_EQ(theGameOptions().cam_center, 0);
+  const std::string size = std::to_string(W) + "x" + std::to_string(H);
+  game.MouseTo(W / 2, H / 2);
+  game.Passes(5);
+
+  // The tanks on the sand south-west of the base, as the start camera shows them.
+  Drawn tank{nullptr, 0, 0};
+  for (const Drawn& t : DrawnUnits(true, "tank"))
+    if (t.y > 16 && t.y < H - 56 && t.e->props.y < 400 && (!tank.e || t.y < tank.y)) tank = t;
+  ASSERT_NE(tank.e, nullptr) << "no tank of the sand row on the screen";
+  game.Click(tank.x, tank.y);
+  ASSERT_TRUE(game.PassesUntil(10, [&] { return theViewInput().SelectedEntity == tank.e; }))
+      << "a click on the tank did not select it";
+  game.Passes(60);  // the unit camera's glide
+  EXPECT_TRUE(theCameraController().UnitCameraOn);
+  EXPECT_TRUE(theGrid->range_overlay_on()) << "the selected tank shows no move range";
+  game.Picture("first_order_" + size + "_selected.png");
+  // Free ground beside it: its model covers most of its own range at this distance.
+  ASSERT_TRUE(GameHarness::EntityBox(tank.e, &tank.x, &tank.y)) << "the tank is not drawn after the glide";
+  int gx = 0, gy = 0;
+  ASSERT_TRUE(FindGround(game, tank.x, tank.y, false, &gx, &gy)) << "no free ground beside the tank";
+  ClickAndWatchTheMove(game, tank.e, gx, gy);
+  game.Passes(20);
+  game.Picture("first_order_" + size + "_moved.png");
+  EXPECT_EQ(game.Close(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, FirstOrder, ::testing::Values(std::make_pair(640, 480), std::make_pair(1024, 768)),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The save, load and multiplayer pages in the program, in-process: a save from the in-game menu
-// into a slot, the load page listing it and loading it back, and the create page of a network game.
+// into a slot, the load page listing it and loading it back (and the in-game menu after it and
+// after quick loads), and the create page of a network game.
 // Pictures go to build/test-output/screens.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "net/GameServer.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
+#include "screens/GameView.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -31,6 +33,12 @@ std::string ReadHostFile(const std::string& path) {
   return s.str();
 }
 
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 struct Program {
   testsupport::GameHarness game;
   int x = 0, y = 0;
@@ -40,6 +48,25 @@ struct Program {
     game.Click(x, y);
     game.Passes(2);
     return true;
+  }
+  // Escape opens the in-game menu with its buttons, Escape closes it and the mission runs on; twice.
+  void MenuOpensAndClosesTwice(const char* after) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::string(after) + ", round " + std::to_string(round + 1));
+      ASSERT_TRUE(game.PassesUntil(30, [&] {
+        if (theGameState == GS_InGame) game.Tap(1);
+        return theGameState == GS_MenuWeather;
+      }));
+      EXPECT_TRUE(Shows("Return to the mission"));
+      EXPECT_TRUE(Shows("Save"));
+      EXPECT_TRUE(Shows("Load"));
+      game.Tap(1);
+      ASSERT_TRUE(game.PassesUntil(30, [] { return theGameState == GS_InGame; }));
+      EXPECT_FALSE(game.FindText("Return to the mission", &x, &y));
+      const float clock = GetGameClock();
+      game.Passes(10);
+      EXPECT_GT(GetGameClock(), clock) << "the mission does not run";
+    }
   }
 };
 
@@ -100,11 +127,37 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState != GS_MenuWeather; }));
   game.stepMs = 250;
   ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
+  game.stepMs = 40;
+  // The menu the load came from went with the mission's windows: Escape builds it anew.
+  p.MenuOpensAndClosesTwice("the load from the menu");
+
+  // F6 saves, F7 loads the quick save; the menu again opens and closes.
+  game.Tap(64);
+  ASSERT_TRUE(game.PassesUntil(50, [&] { return !ReadHostFile(game.root() + "/save/quicksave/name").empty(); }));
+  const int loads = Count(game.Log(), "LoadMission: m1 start");
+  game.Tap(65);
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); }))
+      << game.Log();
+  game.stepMs = 40;
+  p.MenuOpensAndClosesTwice("the quick load");
+  // F7 from the open in-game menu.
+  ASSERT_TRUE(game.PassesUntil(30, [&] {
+    if (theGameState == GS_InGame) game.Tap(1);
+    return theGameState == GS_MenuWeather;
+  }));
+  game.Tap(65);
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads + 1 && InMission("m1"); }))
+      << game.Log();
+  game.stepMs = 40;
+  p.MenuOpensAndClosesTwice("the quick load from the in-game menu");
   EXPECT_EQ(game.Close(), 0);
 }
 
 // The create page lists the demo maps (the broken one left out); Create opens a host session and
-// its game room with the host's row, and the room's Back ends the session in the main menu.
+// its game room with the host's row, and the room's Back ends the session in the main menu, whose
+// pages open again.
 TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
@@ -148,6 +201,10 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   EXPECT_EQ(theGameServer().NetworkGameActive, 0);
   game.Passes(3);
   game.Picture("mp_create_ended.png");
+  // The menu the room took the screen from opened again: its pages still open and list the maps.
+  ASSERT_TRUE(p.Press("Multiplayer"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  EXPECT_TRUE(p.Shows("Demo Isles"));
   ASSERT_EQ(game.Close(), 0);
   // The game was made for the map's four players under the saved name.
   const std::string net = ReadHostFile(game.root() + "/logs/net.log");

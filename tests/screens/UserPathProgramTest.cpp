@@ -43,13 +43,13 @@ constexpr int kConnectTubes = 0x2000075;
 
 // The local player's tank drawn last frame, or else any own unit drawn.
 // The tank on the open sand south-west of the base that stands furthest west of its row (m1 puts it
-// at 704, 272): the tanks inside the base and the row's others have no room for a path around them.
+// at 672, 262): the tanks inside the base have no room for a path around them.
 Entity* DrawnOwnTank() {
   PlayerTable& players = thePlayerTable();
   Entity* any = nullptr;
   Entity* tank = nullptr;
   auto away = [](const Entity* e) {
-    const float dx = e->props.x - 704.0f, dz = e->props.y - 272.0f;
+    const float dx = e->props.x - 672.0f, dz = e->props.y - 262.0f;
     return dx * dx + dz * dz;
   };
   for (Entity* e = players.records[players.local_player].first_entity; e; e = e->next) {

@@ -91,6 +91,27 @@ TEST(MovementCostTable, NearestCellCostClass) {
   for (const auto& c : cases) EXPECT_EQ(NearestCellCostClass(c.average), c.cls) << c.average;
 }
 
+TEST(MovementCostTable, TerrainDifficultyIsFourTimesWhatATrackedVehiclePays) {
+  const struct {
+    int kind, slope;
+    float difficulty;
+  } cases[] = {
+      {TK_Road, 0, 4.0f},         // the cheapest class, 1.0
+      {TK_LevelGround, 2, 8.0f},  // 2.0
+      {TK_ShallowWater, 1, 10.4f},
+      {TK_Road, 3, 11.6f},  // refused to tracks: the top class, 2.9
+      {TK_Swamp, 0, 11.6f},
+      {TK_DeepWater, 0, 11.6f},
+      {10, 0, 11.6f},  // on no tile, though free in the cost table
+      {-1, 0, 11.6f},  // outside the table
+      {TK_Road, kSlopeClasses, 11.6f},
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(TerrainDifficulty(c.kind, c.slope), c.difficulty) << c.kind << " " << c.slope;
+  // A cell of one kind and slope lands on the cost class nearest to what tracks pay there.
+  EXPECT_EQ(NearestCellCostClass(16.0f * TerrainDifficulty(TK_Mud, 1) / 64.0f), NearestCellCostClass(2.2f));
+}
+
 TEST(MovementCostTable, MoveTypeNames) {
   EXPECT_STREQ(MoveTypeName(MOVE_AIR), "Air");
   EXPECT_STREQ(MoveTypeName(9), "ChainHover");

@@ -114,12 +114,15 @@ TEST_F(UnitRealTimeTest, FollowPath) {
     int dest_cell_x;  // 50: the unit's own cell
     std::vector<const char*> lines;
   };
-  // Cells 58 and 66 are reachable, 74 is near but not, 130 lies more than 50 cells away.
+  // Cells 58 and 66 are reachable, 74 is near but not, 130 lies more than 50 cells away. With no
+  // point reached the point index stays where it was.
   const Case cases[] = {
-      {"all far, at the end of the path", {{130, 50}, {138, 50}}, 1, 0, 2, 1, 50,
+      {"all far, at the end of the path", {{130, 50}, {138, 50}}, 1, 0, 0, 1, 50,
        {"\n no point found -->", "stating at origin pos"}},
-      {"all far, a next point left: the reachable cell nearest to it", {{130, 50}, {138, 50}}, -1, 0, 2, 0, 66,
+      {"all far, a next point left: the reachable cell nearest to it", {{130, 50}, {138, 50}}, -1, 0, 0, 0, 66,
        {"\n no point found -->", "go to next point", "\n best target : 66 50 3"}},
+      {"all far from a later point on", {{58, 50}, {130, 50}, {138, 50}}, 0, 1, 1, 1, 66,
+       {"\n no point found -->", "go to next point"}},
       {"the group behind the unit", {{58, 50}, {66, 50}, {74, 50}}, 5, 0, 2, 5, 50,
        {"\n next point fond", "\n avoiding backing on path -->", "stating at origin pos"}},
       {"next point reachable", {{130, 50}, {58, 50}, {66, 50}, {74, 50}}, -1, 0, 3, 3, 66,

@@ -35,12 +35,13 @@ float EastHeight(float u, float v) {
   return std::clamp(h, 0.0f, 255.0f);
 }
 
-// The neutral rock: one cluster of sea around a small steep isle.
+// The neutral rock: one cluster of sea around a small flat isle whose shore rises gently enough
+// for a landing party to step ashore.
 float RockHeight(float u, float v) {
-  const float d = Dist(u, v, 32, 32);
-  if (d < 6) return 96;
-  if (d < 10) return 96 - (d - 6) * 14;
-  return std::max(4.0f, 40 - (d - 10) * 4);
+  const float d = Dist(u, v, kDuelRockU, kDuelRockV);
+  if (d < 5) return 60;
+  if (d < 11) return 60 - (d - 5) / 6 * 20;
+  return std::max(4.0f, 40 - (d - 11) * 4);
 }
 
 int DetailStandIn(const char* directory, const char*, int) { return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 0 : -1; }

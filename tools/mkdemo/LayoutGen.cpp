@@ -156,22 +156,31 @@ bool CursorSets() {
   }
   res += "}\n";
   if (!pfs::WriteFileAtomic((bright + "\\res").c_str(), res.data(), res.size())) return false;
-  // Hardware cursors of both sets: "default" and "movement" in colour and black and white.
+  // Hardware cursors of both sets, every kind in colour and in black and white (a kind a set
+  // lacks shows no cursor at all while it is chosen): the arrow for "default", a ring around the
+  // hotspot for the others, in the kind's own colour where the file has colours; "disable" is
+  // struck through.
+  static const uint32_t kHues[6] = {0xff3080ffu, 0xff30ff60u, 0xffffd020u, 0xffff6030u, 0xffa050ffu, 0xff20e0e0u};
   for (const char* set : {"data\\layout\\cursors\\default", "data\\layout\\cursors\\white"}) {
     for (const char* sub : {"\\color", "\\bw"}) {
       const std::string dir = std::string(set) + sub;
       if (!pfs::MakeDir(dir.c_str())) return false;
-      const int bits = sub[1] == 'c' ? 32 : 1;
-      for (const char* kind : {"default", "movement"}) {
-        const bool arrow = kind[0] == 'd';
+      const bool colour = sub[1] == 'c';
+      for (int slot = 0; slot < 19; ++slot) {
+        const bool arrow = slot == 0;
         // The default set's colour arrow is the cursor generator's own.
-        if (arrow && sub[1] == 'c' && std::string(set).find("default") != std::string::npos) continue;
-        const std::vector<uint8_t> cur = CurFileBytes(32, 32, arrow ? 0 : 16, arrow ? 0 : 16, bits, [&](int x, int y) {
-          if (arrow) return BrightArrow(x, y);
-          const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
-          return std::fabs(std::sqrt(dx * dx + dy * dy) - 10.0f) <= 1.5f ? 0xffffffffu : 0u;
-        });
-        if (!pfs::WriteFileAtomic((dir + "\\" + kind + ".cur").c_str(), cur.data(), cur.size())) return false;
+        if (arrow && colour && std::string(set).find("default") != std::string::npos) continue;
+        const uint32_t hue = colour ? kHues[slot % 6] : 0xffffffffu;
+        const std::vector<uint8_t> cur =
+            CurFileBytes(32, 32, arrow ? 0 : 16, arrow ? 0 : 16, colour ? 32 : 1, [&](int x, int y) {
+              if (arrow) return BrightArrow(x, y);
+              const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+              const bool ring = std::fabs(std::sqrt(dx * dx + dy * dy) - 10.0f) <= 1.5f;
+              const bool strike = slot == 17 && std::fabs(dx - dy) < 1.5f && dx * dx + dy * dy < 100.0f;
+              return ring || strike ? hue : 0u;
+            });
+        if (!pfs::WriteFileAtomic((dir + "\\" + kKinds[slot] + ".cur").c_str(), cur.data(), cur.size()))
+          return false;
       }
     }
   }

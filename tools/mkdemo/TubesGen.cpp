@@ -25,10 +25,11 @@ struct Placed {
 struct Stretch {
   int x0, y0, x1, y1;
 };
-// Two buildings (indices) side by side, the first west of the second: a tube between their
-// facing borders.
+// Two buildings (indices) side by side, the first west of the second (or north of it, when
+// southward): a tube between their facing borders.
 struct Join {
   size_t west, east;
+  bool southward = false;
 };
 
 // Lays the stretches among the buildings, each with the area of its footprint as the game
@@ -67,8 +68,15 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stre
   for (const Join& j : joins) {
     const BuildingArea* w = areaOf(j.west);
     const BuildingArea* e = areaOf(j.east);
+    if (w && e && j.southward) {
+      const int column = std::max(w->left, e->left) + 1;
+      if (w->bottom < e->top && column < std::min(w->right, e->right)) {
+        stretches.push_back({column, w->bottom, column, e->top});
+        continue;
+      }
+    }
     const int row = w && e ? std::max(w->top, e->top) + 1 : 0;
-    if (!w || !e || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
+    if (!w || !e || j.southward || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
       std::fprintf(stderr, "mkdemo: buildings %zu and %zu of player %d do not stand side by side\n", j.west, j.east,
                    player);
       return false;
@@ -129,12 +137,20 @@ int GenerateDemoTubes() {
 }
 
 int GenerateDuelTubes() {
-  // Player 1 of the AI duel: its headquarters joined to the academy on its west and the light
-  // weapon factory on its east, as the east isle's player file places them.
-  const std::vector<Placed> east = {
-      {"economy\\EconomyHQ", 2560, 512, 0},
-      {"military\\Academy", 2440, 512, 0},
-      {"factories\\LightWeaponFactory", 2680, 512, 0},
+  // Each player of the AI duel, as the isles' player files place its buildings: the headquarters
+  // joined to the academy on its west and the light weapon factory on its east, the pumping
+  // station beyond them (east of the factory on the west isle, west of the academy on the east
+  // isle), and a tube south from the headquarters to the harbour, where the factories deliver.
+  const std::vector<Placed> west = {
+      {"economy\\EconomyHQ", 768, 512, 0},          {"military\\Academy", 648, 512, 0},
+      {"factories\\LightWeaponFactory", 888, 512, 0}, {"economy\\PumpingStation", 1008, 512, 0},
+      {"military\\Harbor", 768, 900, 0},
   };
-  return WriteNet(1, east, {}, {{1, 0}, {0, 2}}, kDuelDir) ? 1 : -1;
+  const std::vector<Placed> east = {
+      {"economy\\EconomyHQ", 2560, 512, 0},          {"military\\Academy", 2440, 512, 0},
+      {"factories\\LightWeaponFactory", 2680, 512, 0}, {"economy\\PumpingStation", 2200, 512, 4},
+      {"military\\Harbor", 2560, 915, 0},
+  };
+  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}, {2, 3}, {0, 4, true}}, kDuelDir)) return -1;
+  return WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}, {0, 4, true}}, kDuelDir) ? 2 : -1;
 }

@@ -1,0 +1,202 @@
+// The texts of the HUD in the program, in-process on m1 at 640 x 480 during the computer's turn:
+// the mission's notice, the game and status messages, the key help and the tooltip of a hovered
+// object each lie apart from the others, and the notification bar's entries show their icons. The
+// picture goes to build/test-output/screens/hud_texts.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/GameState.h"
+#include "core/PlayerTable.h"
+#include "core/RunFrame.h"
+#include "gui/GuiManager.h"
+#include "gui/GuiServices.h"
+#include "gui/MessageLines.h"
+#include "objects/Entity.h"
+#include "render/CrFont.h"
+#include "scenario/BriefingPlayer.h"
+#include "scenario/EventManager.h"
+#include "scenario/GameStateStruct.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
+#include "screens/GameFrame.h"
+#include "screens/GameView.h"
+#include "screens/SmallRoutines.h"
+#include "support/GameHarness.h"
+
+namespace {
+
+using testsupport::GameHarness;
+
+struct Box {
+  std::string what;
+  int left, top, right, bottom;  // inclusive
+  bool opaque = true;            // drawn at full strength (a message line may be fading)
+};
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+int TextWidth(int font, const char* text) {
+  crFontSelect(font);
+  crFontSetScale(1.0f, 1.0f, 0.0f);
+  return static_cast<int>(crFontTextWidth(text));
+}
+int TextHeight(int font, const char* text) {
+  crFontSelect(font);
+  crFontSetScale(1.0f, 1.0f, 0.0f);
+  return static_cast<int>(crFontTextHeight(text));
+}
+
+// The rows of the lines with text, as MessageLines::Draw lays them out.
+void AddRows(const MessageLines& lines, const char* what, std::vector<Box>* out) {
+  int y = lines.y + lines.pushDown;
+  for (int i = 0; i < lines.LineCount(); ++i) {
+    const MessageLine& l = lines.Line(i);
+    const int font = l.hasText && (l.flags & MessageLines::kFont0) ? 0 : 3;
+    const int h = TextHeight(font, l.hasText ? l.text.c_str() : "");
+    if (l.hasText) {
+      const int w = TextWidth(font, l.text.c_str());
+      int x = lines.x;
+      if (lines.centreWidth > 0) x += (lines.centreWidth - w) / 2;
+      const bool opaque = (lines.ShownColour(i, theFrameClock().gameTime) >> 24) >= 0xc0;
+      out->push_back({std::string(what) + " \"" + l.text + "\"", x, y, x + w, y + h, opaque});
+    }
+    y += h + 1;
+  }
+}
+
+uint32_t At(const std::vector<uint32_t>& px, int w, int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
+
+bool Near(uint32_t p, uint32_t rgb, int tolerance) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(int((p >> shift) & 0xff) - int((rgb >> shift) & 0xff)) > tolerance) return false;
+  return true;
+}
+
+// Pixels of the box that are near the colour.
+int Count(const std::vector<uint32_t>& px, int w, int h, const Box& b, uint32_t rgb, int tolerance) {
+  int n = 0;
+  for (int y = std::max(b.top, 0); y <= std::min(b.bottom, h - 1); ++y)
+    for (int x = std::max(b.left, 0); x <= std::min(b.right, w - 1); ++x) n += Near(At(px, w, x, y), rgb, tolerance);
+  return n;
+}
+
+bool ComputersTurn() { return theGameStateStruct().TurnAlliance() != thePlayerTable().LocalAlliance(); }
+
+TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  GameHarness game;
+  std::string why;
+  if (!game.Start(640, 480, &why)) GTEST_SKIP() << why;
+  const int W = game.width(), H = game.height();
+  int x = 0, y = 0;
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y));
+  ASSERT_TRUE(game.ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] {
+    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
+           theFrameDriver().firstFrameDone;
+  })) << game.Log();
+  game.stepMs = 40;
+  game.MouseTo(W / 2, H * 3 / 4);
+  game.Passes(5);
+
+  // Backspace ends the turn; the tutorial shows its next notice and the computer plays.
+  ASSERT_TRUE(game.PassesUntil(20, [&] {
+    if (!ComputersTurn()) game.Tap(14);
+    return ComputersTurn();
+  }));
+  ASSERT_NE(theEventManager().GetMissionText(), nullptr) << "no notice after the first turn";
+  // The tooltip of an object in the lower half of the screen.
+  Entity* hovered = nullptr;
+  for (int p = 0; p < thePlayerTable().count && !hovered; ++p)
+    for (Entity* e = thePlayerTable().records[p].first_entity; e && !hovered; e = e->next) {
+      std::string text;
+      if (!e->tmpl || e->tmpl->kind != TEMPLATE_UNIT || !e->GetTooltipText(&text) || text.empty()) continue;
+      if (!GameHarness::EntityBox(e, &x, &y) || y < H / 2 || y > H - 80 || x < 40 || x > W - 200) continue;
+      game.MouseTo(x, y);
+      game.Passes(2);
+      if (thePickResults().HoverEntity) hovered = thePickResults().HoverEntity;
+    }
+  ASSERT_NE(hovered, nullptr) << "no unit to hover in the lower half";
+  // The key help, a game message and a notification (with its status line).
+  game.Tap(35);  // H
+  ASSERT_NE(KeyHelpPopup(), nullptr);
+  game.Key(29, true);
+  game.Tap(67);  // Ctrl+F9: "Camera position saved"
+  game.Key(29, false);
+  ASSERT_NE(theHud().notifyBar, nullptr);
+  theHud().notifyBar->AddNotification("Building under fire!", 5, nullptr, nullptr);
+  game.Passes(2);
+  ASSERT_TRUE(ComputersTurn()) << "the computer's turn ended before the picture";
+  const std::vector<uint32_t> px = game.Picture("hud_texts.png");
+  ASSERT_EQ(px.size(), size_t(W) * size_t(H));
+
+  // Where the frame drew each text, from its own layout.
+  std::vector<std::vector<Box>> parts;
+  GuiTextPopup* help = KeyHelpPopup();
+  ASSERT_TRUE(help->IsShown());
+  parts.push_back({{"key help", help->rect.left + 8, help->rect.top + 8, help->rect.right - 8, help->rect.bottom - 8}});
+  const int noticeTop = StackTopLeftTexts();
+  const char* notice = theEventManager().GetMissionText();
+  ASSERT_NE(notice, nullptr);
+  parts.push_back({{"notice", 32, noticeTop, TextWidth(3, notice) + 47, theEventManager().MissionTextBottom(noticeTop) - 1}});
+  parts.emplace_back();
+  AddRows(theMessageLines(), "message", &parts.back());
+  ASSERT_FALSE(parts.back().empty()) << "no game message is shown";
+  parts.emplace_back();
+  AddRows(theStatusMessageLines(), "status", &parts.back());
+  ASSERT_FALSE(parts.back().empty()) << "no status message is shown";
+  std::string tip;
+  ASSERT_TRUE(thePickResults().HoverEntity && thePickResults().HoverEntity->GetTooltipText(&tip));
+  GuiManager& gui = theGuiManager();
+  int cx = 0, cy = 0;
+  gui.GetCursorDrawPos(&cx, &cy);
+  const int tx = cx + gui.GetCursorSize(), ty = cy + 1;
+  parts.push_back({{"tooltip", tx, ty, tx + TextWidth(3, tip.c_str()), ty + TextHeight(3, tip.c_str())}});
+
+  for (size_t a = 0; a < parts.size(); ++a)
+    for (size_t b = a + 1; b < parts.size(); ++b)
+      for (const Box& p : parts[a])
+        for (const Box& q : parts[b])
+          EXPECT_FALSE(Overlap(p, q)) << p.what << " (" << p.left << ", " << p.top << ", " << p.right << ", "
+                                      << p.bottom << ") meets " << q.what << " (" << q.left << ", " << q.top << ", "
+                                      << q.right << ", " << q.bottom << ")";
+
+  // Each is drawn where its box says: the frames of the key help and the notice, bright letters in
+  // every text row.
+  const Box& helpBox = parts[0][0];
+  EXPECT_GT(Count(px, W, H, {"", helpBox.left, helpBox.top - 1, helpBox.right, helpBox.top + 1}, 0xAAFFAA, 24), 20);
+  const Box& noticeBox = parts[1][0];
+  EXPECT_GT(Count(px, W, H, {"", noticeBox.left, noticeBox.top - 1, noticeBox.right, noticeBox.top + 1}, 0x6ABF6A, 24), 20);
+  for (size_t i = 2; i < parts.size(); ++i)
+    for (const Box& row : parts[i]) {
+      if (!row.opaque) continue;
+      int bright = 0;
+      for (int yy = std::max(row.top, 0); yy <= std::min(row.bottom, H - 1); ++yy)
+        for (int xx = std::max(row.left, 0); xx <= std::min(row.right, W - 1); ++xx) {
+          const uint32_t p = At(px, W, xx, yy);
+          bright += ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) > 0xc0;
+        }
+      EXPECT_GT(bright, 5) << row.what << " is not drawn in its row";
+    }
+
+  // The notification's entry shows its icon, not a white square.
+  GuiNotifyBar* bar = theHud().notifyBar;
+  ASSERT_GT(bar->GetCount(), 0);
+  const Box entry{"entry", bar->rect.left + 4, bar->rect.top + 220, bar->rect.left + 27, bar->rect.top + 243};
+  const int area = (entry.right - entry.left + 1) * (entry.bottom - entry.top + 1);
+  EXPECT_LT(Count(px, W, H, entry, 0xFFFFFF, 16), area / 2) << "the notification's entry is a white square";
+  EXPECT_EQ(game.Close(), 0);
+}
+
+}  // namespace
