@@ -142,12 +142,15 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   // the request is carried out after all.
   kill(run.procs[0].pid, SIGUSR1);
   kill(run.procs[2].pid, SIGUSR1);
-  ASSERT_TRUE(run.WaitFor(0, "PEER: dying with the move request of player 2", 60000)) << Tail(ReadText(run.LogOf(0)));
+  ASSERT_TRUE(run.WaitFor(0, "PEER: dying with the move request of player 2", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
   pproc::Wait(&run.procs[0], testsupport::kEndTimeoutMs);
   const size_t hostTurns = run.Turns(0).size();
   const std::string afterHost = "PEER: turn " + std::to_string(hostTurns + 3) + " ";
+  // Where the host died between two turn starts (a slow machine), the new server does not know
+  // who had ended the turn it takes over, and the turns around the loss run out their time.
+  const int afterHostMs = 4 * testsupport::kWaitMs;
   for (int id = 1; id < 3; ++id)
-    ASSERT_TRUE(run.WaitFor(id, afterHost, 60000)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.WaitFor(id, afterHost, afterHostMs)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   const std::string client2 = ReadText(run.LogOf(2));
   const size_t second = client2.find("PEER: ordering a second move of unit 536870916 from ");
   ASSERT_NE(second, std::string::npos) << Tail(client2);
