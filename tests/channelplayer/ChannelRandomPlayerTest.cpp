@@ -1,0 +1,152 @@
+// The random player of the channel client: from a seed, random but plausible input on what the
+// client's windows show, against the local channel server, for a given time. A run fails on a crash,
+// a sanitizer report, an assertion, a hang (no answer to input for 30 s) or an exit that no input
+// asked for; it leaves the input log (a UI script that replays the run), the logs and a picture
+// under build/test-output/random-player/channel/seed-N/.
+//   KORVANE_RANDOM_SECONDS  how long the inputs go on (30); the run is bound by time
+//   KORVANE_RANDOM_SEED     the seed (1)
+//   KORVANE_RANDOM_REPLAY   an input log to replay instead
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ChannelPlayer.h"
+#include "ChannelSession.h"
+#include "support/TestSupport.h"
+#include "support/ProcessWait.h"
+#include "support/WaitUntil.h"
+
+namespace fs = std::filesystem;
+using channelplayer::ChannelSession;
+
+namespace {
+
+// No answer to an input within this time is a hang.
+constexpr int kHangMs = 30000;
+
+std::string Env(const char* name, const std::string& otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : otherwise;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The first lines of every run: steps whose control has gone are skipped, a control that is not
+// there yet is waited for a little, and the client keeps reading what the player appends.
+const char* const kHeader = "lenient\ntimeout 5000\nfollow\n";
+
+struct Outcome {
+  std::string failure;  // empty: clean
+  int inputs = 0;
+};
+
+// Leaves what a person needs to see the run: the input log, the logs and a picture.
+void Keep(ChannelSession& session, const std::string& dir, bool withPicture) {
+  session.keepLogs(dir);
+  std::error_code ignored;
+  fs::copy_file(session.scriptPath(), dir + "/input.log", fs::copy_options::overwrite_existing, ignored);
+  if (withPicture) session.picture(dir + "/picture.png");
+}
+
+// Random inputs until the time is up, then the quit that ends the client.
+Outcome Play(ChannelSession& session, uint64_t seed, int seconds, const std::string& dir) {
+  Outcome o;
+  channelplayer::Draw draw(seed);
+  if (!session.startClient("# channel random player, seed " + std::to_string(seed) + "\n" + kHeader)) return {"the client did not start"};
+  const std::string listingPath = session.work() + "/windows.txt";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    fs::remove(listingPath);
+    session.append("windows windows.txt\n");
+    const bool answered = testsupport::WaitUntil(
+        [&] { return fs::exists(listingPath) || !session.clientRunning() || !session.serverRunning(); }, kHangMs, 5);
+    if (!session.serverRunning()) {
+      o.failure = "the server ended: " + session.serverOutput();
+      break;
+    }
+    if (!session.clientRunning()) {
+      o.failure = "the client ended without being asked to (" + session.waitClient(1000) + ")";
+      break;
+    }
+    if (!answered) {
+      Keep(session, dir, true);
+      session.killClient();
+      o.failure = "hang: no answer to input for " + std::to_string(kHangMs / 1000) + " s";
+      break;
+    }
+    channelplayer::Listing listing;
+    if (!channelplayer::ParseListing(Slurp(listingPath), &listing)) continue;
+    std::string lines = "sleep " + std::to_string(draw.below(150)) + "\n";
+    for (const std::string& line : channelplayer::NextInput(listing, draw)) lines += line + "\n";
+    session.append(lines);
+    ++o.inputs;
+  }
+  if (o.failure.empty()) {
+    session.picture(dir + "/picture.png");
+    session.append("quit\n");
+    const std::string ending = session.waitClient(testsupport::kEndTimeoutMs);
+    if (ending == "still running") {
+      session.killClient();
+      o.failure = "hang: the quit was not taken within " + std::to_string(testsupport::kEndTimeoutMs / 1000) + " s";
+    } else if (ending != "exit 0") {
+      o.failure = "the client's quit ended with " + ending;
+    }
+  }
+  return o;
+}
+
+// Replays an input log: its steps, then the quit.
+Outcome Replay(ChannelSession& session, const std::string& log) {
+  std::string script;
+  std::istringstream in(log);
+  int inputs = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "follow") continue;
+    if (line.rfind("sleep ", 0) == 0) ++inputs;
+    script += line + "\n";
+  }
+  script += "quit\n";
+  if (!session.startClient(script)) return {"the client did not start"};
+  // Each input is bound by the script's own waits; far above their sum is a hang.
+  const std::string ending = session.waitClient(testsupport::kWaitMs + inputs * 6000);
+  if (ending == "still running") {
+    session.killClient();
+    return {"hang: the replay did not end", inputs};
+  }
+  if (ending != "exit 0") return {"the client ended with " + ending, inputs};
+  return {"", inputs};
+}
+
+}  // namespace
+
+TEST(ChannelRandomPlayer, RandomInputFindsNoFault) {
+  const uint64_t seed = std::strtoull(Env("KORVANE_RANDOM_SEED", "1").c_str(), nullptr, 10);
+  const int seconds = std::atoi(Env("KORVANE_RANDOM_SECONDS", "30").c_str());
+  const std::string replay = Env("KORVANE_RANDOM_REPLAY", "");
+  const std::string dir = testsupport::TestOutputDir("random-player/channel/" + (replay.empty() ? "seed-" + std::to_string(seed) : "replay"));
+  for (const char* old : {"input.log", "picture.png", "client-transcript.txt", "client-output.txt", "server-output.txt", "server.log", "HWGC.log"})
+    fs::remove(dir + "/" + old);
+
+  ChannelSession session;
+  std::string why;
+  ASSERT_TRUE(session.ready(&why)) << why;
+  const auto start = std::chrono::steady_clock::now();
+  Outcome o = replay.empty() ? Play(session, seed, seconds, dir) : Replay(session, Slurp(replay));
+  if (o.failure.empty()) o.failure = session.faultInOutput();
+  const long ran = long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+  Keep(session, dir, !o.failure.empty() && !fs::exists(dir + "/picture.png"));
+  std::printf("channel random player: %s, %d inputs in %ld s; the input log is %s/input.log\n",
+              replay.empty() ? ("seed " + std::to_string(seed)).c_str() : ("replay of " + replay).c_str(), o.inputs, ran, dir.c_str());
+  EXPECT_TRUE(o.failure.empty()) << o.failure << "\nIt replays with:\n  KORVANE_RANDOM_REPLAY=" << dir
+                                 << "/input.log make random-player-channel\n(logs and picture in " << dir << ")\n"
+                                 << "client:\n" << session.clientOutput().substr(0, 20000);
+}
