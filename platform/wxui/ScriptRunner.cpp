@@ -307,7 +307,11 @@ void ScriptRunner::press(wxWindow* where, int id, const ScriptStep& s) {
     return;
   }
   if (auto* dialog = dynamic_cast<wxDialog*>(where); dialog && dialog->IsModal() && s.kind == Kind::End) {
-    dialog->EndModal(id);
+    // Lenient (random) input reaches a dialog only as a person can: a button it lacks is its close box.
+    if (lenient_)
+      dialog->Close();
+    else
+      dialog->EndModal(id);
     return;
   }
   // A menu command of the window, unless its menu item or its update handler disables it.

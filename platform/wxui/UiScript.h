@@ -29,7 +29,8 @@
 //   follow                        once the steps run out, waits for lines appended to the script
 //   lenient                       a control, row, window or dialog that does not come within the
 //                                 timeout, or a control of the wrong kind, is skipped ("skip:" in
-//                                 the transcript) instead of ending the run
+//                                 the transcript) instead of ending the run, and "end" with a
+//                                 button the dialog lacks closes it as its close box would
 // Commands that name a control wait (bounded) until it exists. After "command" the script goes on
 // once the events it started have run; after "end", once the dialog has closed and its caller has
 // taken the result. A message box takes the "answer" step only when it is the current step; any

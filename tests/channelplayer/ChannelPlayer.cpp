@@ -1,5 +1,6 @@
 #include "ChannelPlayer.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace channelplayer {
@@ -65,6 +66,8 @@ std::vector<std::string> OnControl(const Listing& l, Draw& draw, bool inDialog) 
   auto windows = OfKind(l, {"window", "listctrl", "listbox"});
   if (!windows.empty()) {
     const Control& c = *windows[size_t(draw.below(int(windows.size())))];
+    // Tab rows and headers sit along a window's top edge: most clicks there hit something.
+    if (draw.chance(40)) return {"click " + Id(c.id) + " " + Id(draw.below(std::min(c.width, 400))) + " " + Id(draw.below(std::min(c.height, 20)))};
     return {"click " + Id(c.id) + " " + Id(draw.below(c.width)) + " " + Id(draw.below(c.height))};
   }
   return {};
@@ -120,7 +123,14 @@ bool IsOffLimits(int command) {
   return false;
 }
 
-std::vector<std::string> NextInput(const Listing& l, Draw& draw) {
+bool ShowsChat(const Listing& l) {
+  if (!l.modal.empty()) return false;
+  for (const Control& c : l.controls)
+    if (c.id == kChatLine && c.kind == "text") return true;
+  return false;
+}
+
+std::vector<std::string> NextInput(const Listing& l, Draw& draw, bool loggedIn) {
   if (!l.modal.empty()) {
     if (IsLogin(l.modal)) {
       // The demo logins mostly, now and then a wrong password, an unknown user or New Login.
@@ -133,6 +143,7 @@ std::vector<std::string> NextInput(const Listing& l, Draw& draw) {
       lines.push_back("end ok");
       return lines;
     }
+    if (!loggedIn) return {"sleep 200"};
     const int how = draw.below(100);
     if (how < 25) return {"end ok"};
     if (how < 40) return {"end cancel"};

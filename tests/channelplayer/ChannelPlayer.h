@@ -41,7 +41,11 @@ bool ParseListing(const std::string& text, Listing* out);
 // Commands that leave the random path: the exit, and the native file dialogs that no script reaches.
 bool IsOffLimits(int command);
 
-// The next input for what the listing shows: one or more script lines.
-std::vector<std::string> NextInput(const Listing& listing, Draw& draw);
+// The next input for what the listing shows: one or more script lines. Until the main window has
+// shown its chat (loggedIn), the dialogs before the login are left to run: a Cancel there could
+// land on the login dialog, whose Cancel ends the program.
+std::vector<std::string> NextInput(const Listing& listing, Draw& draw, bool loggedIn = true);
+// True once the listing shows the main window's chat line.
+bool ShowsChat(const Listing& listing);
 
 }  // namespace channelplayer

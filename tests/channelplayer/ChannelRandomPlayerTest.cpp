@@ -45,25 +45,46 @@ std::string Slurp(const std::string& path) {
 const char* const kHeader = "lenient\ntimeout 5000\nfollow\n";
 
 struct Outcome {
+  Outcome(std::string why = "", int count = 0, std::string before = "") : failure(std::move(why)), inputs(count), earlier(std::move(before)) {}
   std::string failure;  // empty: clean
   int inputs = 0;
+  std::string earlier;  // the input log of the client's earlier starts
 };
 
-// Leaves what a person needs to see the run: the input log, the logs and a picture.
-void Keep(ChannelSession& session, const std::string& dir, bool withPicture) {
+// Between two starts of the client in an input log.
+const char* const kRestart = "#restart";
+
+// Leaves what a person needs to see the run: the input log (of the earlier starts and this one),
+// the logs and a picture.
+void Keep(ChannelSession& session, const std::string& earlier, const std::string& dir, bool withPicture) {
   session.keepLogs(dir);
-  std::error_code ignored;
-  fs::copy_file(session.scriptPath(), dir + "/input.log", fs::copy_options::overwrite_existing, ignored);
+  std::ofstream(dir + "/input.log", std::ios::binary) << earlier << Slurp(session.scriptPath());
   if (withPicture) session.picture(dir + "/picture.png");
 }
 
-// Random inputs until the time is up, then the quit that ends the client.
+// Asks the client to end and waits for it: empty when it ended cleanly, else what went wrong.
+std::string Quit(ChannelSession& session) {
+  session.append("quit\n");
+  const std::string ending = session.waitClient(testsupport::kEndTimeoutMs);
+  if (ending == "still running") {
+    session.killClient();
+    return "hang: the quit was not taken within " + std::to_string(testsupport::kEndTimeoutMs / 1000) + " s";
+  }
+  if (ending != "exit 0") return "the client's quit ended with " + ending;
+  return session.faultInOutput();
+}
+
+// Random inputs until the time is up, then the quit that ends the client. Now and then the client
+// is quit and started again, which brings the login dialog back.
 Outcome Play(ChannelSession& session, uint64_t seed, int seconds, const std::string& dir) {
   Outcome o;
   channelplayer::Draw draw(seed);
-  if (!session.startClient("# channel random player, seed " + std::to_string(seed) + "\n" + kHeader)) return {"the client did not start"};
+  const std::string header = "# channel random player, seed " + std::to_string(seed) + "\n" + kHeader;
+  if (!session.startClient(header)) return {"the client did not start"};
   const std::string listingPath = session.work() + "/windows.txt";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int sinceStart = 0;
+  bool loggedIn = false;
   while (std::chrono::steady_clock::now() < end) {
     fs::remove(listingPath);
     session.append("windows windows.txt\n");
@@ -78,51 +99,60 @@ Outcome Play(ChannelSession& session, uint64_t seed, int seconds, const std::str
       break;
     }
     if (!answered) {
-      Keep(session, dir, true);
+      Keep(session, o.earlier, dir, true);
       session.killClient();
       o.failure = "hang: no answer to input for " + std::to_string(kHangMs / 1000) + " s";
       break;
     }
     channelplayer::Listing listing;
     if (!channelplayer::ParseListing(Slurp(listingPath), &listing)) continue;
+    if (sinceStart > 30 && listing.modal.empty() && draw.chance(1)) {
+      if (!(o.failure = Quit(session)).empty()) break;
+      o.earlier += Slurp(session.scriptPath()) + kRestart + "\n";
+      if (!session.startClient(header)) return {"the client did not start again", o.inputs, o.earlier};
+      sinceStart = 0;
+      loggedIn = false;
+      continue;
+    }
     std::string lines = "sleep " + std::to_string(draw.below(150)) + "\n";
-    for (const std::string& line : channelplayer::NextInput(listing, draw)) lines += line + "\n";
+    loggedIn = loggedIn || channelplayer::ShowsChat(listing);
+    for (const std::string& line : channelplayer::NextInput(listing, draw, loggedIn)) lines += line + "\n";
     session.append(lines);
     ++o.inputs;
+    ++sinceStart;
   }
   if (o.failure.empty()) {
     session.picture(dir + "/picture.png");
-    session.append("quit\n");
-    const std::string ending = session.waitClient(testsupport::kEndTimeoutMs);
-    if (ending == "still running") {
-      session.killClient();
-      o.failure = "hang: the quit was not taken within " + std::to_string(testsupport::kEndTimeoutMs / 1000) + " s";
-    } else if (ending != "exit 0") {
-      o.failure = "the client's quit ended with " + ending;
-    }
+    o.failure = Quit(session);
   }
   return o;
 }
 
-// Replays an input log: its steps, then the quit.
+// Replays an input log: each start of the client with its steps, each ended by its quit.
 Outcome Replay(ChannelSession& session, const std::string& log) {
-  std::string script;
+  std::vector<std::string> starts(1);
   std::istringstream in(log);
   int inputs = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line == "follow") continue;
+    if (line == kRestart) {
+      starts.emplace_back();
+      continue;
+    }
+    if (line == "follow" || line == "quit") continue;
     if (line.rfind("sleep ", 0) == 0) ++inputs;
-    script += line + "\n";
+    starts.back() += line + "\n";
   }
-  script += "quit\n";
-  if (!session.startClient(script)) return {"the client did not start"};
-  // Each input is bound by the script's own waits; far above their sum is a hang.
-  const std::string ending = session.waitClient(testsupport::kWaitMs + inputs * 6000);
-  if (ending == "still running") {
-    session.killClient();
-    return {"hang: the replay did not end", inputs};
+  for (const std::string& script : starts) {
+    if (!session.startClient(script + "quit\n")) return {"the client did not start", inputs};
+    // Each input is bound by the script's own waits; far above their sum is a hang.
+    const std::string ending = session.waitClient(testsupport::kWaitMs + inputs * 6000);
+    if (ending == "still running") {
+      session.killClient();
+      return {"hang: the replay did not end", inputs};
+    }
+    if (ending != "exit 0") return {"the client ended with " + ending, inputs};
+    if (std::string fault = session.faultInOutput(); !fault.empty()) return {fault, inputs};
   }
-  if (ending != "exit 0") return {"the client ended with " + ending, inputs};
   return {"", inputs};
 }
 
@@ -143,7 +173,7 @@ TEST(ChannelRandomPlayer, RandomInputFindsNoFault) {
   Outcome o = replay.empty() ? Play(session, seed, seconds, dir) : Replay(session, Slurp(replay));
   if (o.failure.empty()) o.failure = session.faultInOutput();
   const long ran = long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
-  Keep(session, dir, !o.failure.empty() && !fs::exists(dir + "/picture.png"));
+  Keep(session, o.earlier, dir, !o.failure.empty() && !fs::exists(dir + "/picture.png"));
   std::printf("channel random player: %s, %d inputs in %ld s; the input log is %s/input.log\n",
               replay.empty() ? ("seed " + std::to_string(seed)).c_str() : ("replay of " + replay).c_str(), o.inputs, ran, dir.c_str());
   EXPECT_TRUE(o.failure.empty()) << o.failure << "\nIt replays with:\n  KORVANE_RANDOM_REPLAY=" << dir

@@ -2,7 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +49,21 @@ std::string WithPorts(std::string ini, int chat, int meta, int web) {
   ini = std::regex_replace(ini, std::regex("chatPort=8000"), "chatPort=" + std::to_string(chat));
   ini = std::regex_replace(ini, std::regex("metaPort=8002"), "metaPort=" + std::to_string(meta));
   return std::regex_replace(ini, std::regex("127\\.0\\.0\\.1:8001"), "127.0.0.1:" + std::to_string(web));
+}
+
+// A port that was free a moment ago (the server takes it right away).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
 }
 
 const char* const kFaultMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "wx assertion:",
@@ -93,7 +111,13 @@ bool ChannelSession::layOut() {
   // The server's seed: the demo data's with the demo passwords made into hashes.
   const std::string seed = run_.work + "/server-seed.ini";
   const std::string data = KORV_CHANNEL_DATA;
-  if (!RunTool(std::string("'") + HWGCSRV + "' --make-seed '" + data + "/server-seed.ini' '" + data + "/demo-logins.txt' '" + seed + "'",
+  // The update records name the FTP service's default port: the server gets a free one, and the
+  // records name that.
+  ftpPort_ = FreePort();
+  const std::string records = run_.work + "/seed-source.ini";
+  std::ofstream(records, std::ios::binary) << std::regex_replace(Slurp(data + "/server-seed.ini"), std::regex("ftp://127\\.0\\.0\\.1:8021"),
+                                                                 "ftp://127.0.0.1:" + std::to_string(ftpPort_));
+  if (!RunTool(std::string("'") + HWGCSRV + "' --make-seed '" + records + "' '" + data + "/demo-logins.txt' '" + seed + "'",
                run_.work + "/make-seed.out")) {
     error_ = "hwgcsrv --make-seed failed: " + Slurp(run_.work + "/make-seed.out");
     return false;
@@ -131,7 +155,7 @@ bool ChannelSession::startServer() {
   // Started with port 0 for each service: the channel inis and the mirror are written once the
   // ports are known.
   const std::string command = std::string("exec '") + HWGCSRV + "' --seed '" + run_.work + "/server-seed.ini' --log '" + serverLog_ +
-                              "' --chat 0 --meta 0 --web 0 --mirror-port 0 --ftp-port 0 --pages '" + KORV_CHANNEL_DATA +
+                              "' --chat 0 --meta 0 --web 0 --mirror-port 0 --ftp-port " + std::to_string(ftpPort_) + " --pages '" + KORV_CHANNEL_DATA +
                               "/pages' --mirror '" + mirror + "' --ftp '" + run_.work + "/downloads' >'" + serverOut_ + "' 2>&1";
   if (!pproc::Start("/bin/sh", {"-c", command}, run_.work, &server_)) {
     error_ = "cannot start hwgcsrv";
@@ -146,7 +170,6 @@ bool ChannelSession::startServer() {
   metaPort_ = PortOf(out, "meta");
   webPort_ = PortOf(out, "web");
   mirrorPort_ = PortOf(out, "mirror");
-  ftpPort_ = PortOf(out, "ftp");
   // The channel inis, in the program folder and the same in the mirror, so that the start's mirror
   // check finds nothing to update. The mirror reads its folder for each request.
   for (const char* name : {"home.ini", "LobbyKORVC.ini", "test.ini"}) {

@@ -270,11 +270,12 @@ TEST_F(ProbeRun, AFollowedScriptListsWhatInputReachesAndALenientOneSkipsWhatIsGo
   EXPECT_NE(dialog.find("control 1012 text "), std::string::npos) << dialog;
   EXPECT_EQ(dialog.find("1003"), std::string::npos) << dialog;  // the frame's button is out of reach
   // Gone controls and rows are skipped; the run goes on to its quit.
-  append("set 1012 Kim\nend ok\nselect 1018 7\nlist 4242\nenter 1018\ntext 1005\nquit\n");
+  // A button the dialog lacks is its close box.
+  append("set 1012 Kim\nend ok\nselect 1018 7\nlist 4242\nenter 1018\ntext 1005\ncommand 4001\nend 4242\nquit\n");
   EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << testsupport::ReadOutput(run);
   const std::string t = testsupport::ReadTranscript(run);
   for (const char* line : {"dialog: Name -> ok\n", "skip: line 9: row 7 did not happen within 300 ms\n",
                            "skip: line 10: control 4242 did not happen within 300 ms\n", "skip: line 11: control 1018 is no text field\n",
-                           "text 1005: Kim\n", "script: quit\n"})
+                           "text 1005: Kim\n", "dialog: Name -> cancel\n", "script: quit\n"})
     EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
 }
