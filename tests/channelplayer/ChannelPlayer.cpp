@@ -8,6 +8,8 @@ namespace {
 
 // The client's numbers that the player needs: the login dialog's fields and the chat line.
 constexpr int kUserId = 1012, kPassword = 1004, kRemember = 1005, kNewLogin = 1003, kChatLine = 1006;
+// The lobby's tab window: its tabs (Home, News, Games, ...) lie along its top edge.
+constexpr int kLobbyTabs = 1032;
 
 const char* const kUsers[] = {"alice", "bob", "carol"};
 
@@ -159,6 +161,10 @@ std::vector<std::string> NextInput(const Listing& l, Draw& draw, bool loggedIn) 
     if (!menus.empty()) return {"command " + Id(menus[size_t(draw.below(int(menus.size())))])};
   }
   if (how < 35 && !l.tools.empty()) return {"command " + Id(l.tools[size_t(draw.below(int(l.tools.size())))].first)};
+  if (how < 42)
+    for (const Control& c : l.controls)
+      if (c.id == kLobbyTabs && c.width > 0 && c.height > 0)
+        return {"click " + Id(c.id) + " " + Id(draw.below(std::min(c.width, 320))) + " " + Id(draw.below(std::min(c.height, 18)))};
   if (how < 55) {
     for (const Control& c : l.controls)
       if (c.id == kChatLine && c.kind == "text") {

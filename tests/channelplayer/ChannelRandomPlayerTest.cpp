@@ -85,7 +85,9 @@ Outcome Play(ChannelSession& session, uint64_t seed, int seconds, const std::str
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int sinceStart = 0;
   bool loggedIn = false;
-  while (std::chrono::steady_clock::now() < end) {
+  // The quit comes once the main window is up: quitting the login dialog is its Cancel, which ends
+  // the program with a failure of its own.
+  while (std::chrono::steady_clock::now() < end || !loggedIn) {
     fs::remove(listingPath);
     session.append("windows windows.txt\n");
     const bool answered = testsupport::WaitUntil(
@@ -106,7 +108,7 @@ Outcome Play(ChannelSession& session, uint64_t seed, int seconds, const std::str
     }
     channelplayer::Listing listing;
     if (!channelplayer::ParseListing(Slurp(listingPath), &listing)) continue;
-    if (sinceStart > 30 && listing.modal.empty() && draw.chance(1)) {
+    if (sinceStart > 30 && channelplayer::ShowsChat(listing) && draw.chance(1)) {
       if (!(o.failure = Quit(session)).empty()) break;
       o.earlier += Slurp(session.scriptPath()) + kRestart + "\n";
       if (!session.startClient(header)) return {"the client did not start again", o.inputs, o.earlier};
