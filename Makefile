@@ -119,7 +119,7 @@ SECONDS ?= 600
 SEED ?= 1
 random-player-channel: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target test_channelplayer
-	cd $(BUILD_DIR) && KORVANE_RANDOM_SECONDS=$(SECONDS) KORVANE_RANDOM_SEED=$(SEED) KORVANE_RANDOM_REPLAY=$(REPLAY) \
+	cd $(BUILD_DIR) && KORVANE_RANDOM_SECONDS=$(SECONDS) KORVANE_RANDOM_SEED=$(SEED) KORVANE_RANDOM_REPLAY=$(abspath $(REPLAY)) \
 	  KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  tests/test_channelplayer --gtest_filter='ChannelRandomPlayer.*'
 

@@ -171,6 +171,7 @@ TEST(ChannelRandomPlayer, RandomInputFindsNoFault) {
   ChannelSession session;
   std::string why;
   ASSERT_TRUE(session.ready(&why)) << why;
+  std::error_code ignored;
   const auto start = std::chrono::steady_clock::now();
   Outcome o = replay.empty() ? Play(session, seed, seconds, dir) : Replay(session, Slurp(replay));
   if (o.failure.empty()) o.failure = session.faultInOutput();
@@ -178,7 +179,9 @@ TEST(ChannelRandomPlayer, RandomInputFindsNoFault) {
   Keep(session, o.earlier, dir, !o.failure.empty() && !fs::exists(dir + "/picture.png"));
   std::printf("channel random player: %s, %d inputs in %ld s; the input log is %s/input.log\n",
               replay.empty() ? ("seed " + std::to_string(seed)).c_str() : ("replay of " + replay).c_str(), o.inputs, ran, dir.c_str());
-  EXPECT_TRUE(o.failure.empty()) << o.failure << "\nIt replays with:\n  KORVANE_RANDOM_REPLAY=" << dir
-                                 << "/input.log make random-player-channel\n(logs and picture in " << dir << ")\n"
+  EXPECT_TRUE(o.failure.empty()) << o.failure << "\nIt replays with:\n  KORVANE_RANDOM_REPLAY=" << dir << "/input.log "
+                                 << fs::read_symlink("/proc/self/exe", ignored).string()
+                                 << " --gtest_filter='ChannelRandomPlayer.*'\n(or make random-player-channel REPLAY=" << dir
+                                 << "/input.log, with SAN=1 for the sanitizer build; logs and picture in " << dir << ")\n"
                                  << "client:\n" << session.clientOutput().substr(0, 20000);
 }
