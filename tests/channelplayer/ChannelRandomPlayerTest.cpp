@@ -22,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using channelplayer::ChannelSession;
+using channelplayer::Slurp;
 
 namespace {
 
@@ -31,13 +32,6 @@ constexpr int kHangMs = 30000;
 std::string Env(const char* name, const std::string& otherwise) {
   const char* v = std::getenv(name);
   return v && *v ? v : otherwise;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The first lines of every run: steps whose control has gone are skipped, a control that is not

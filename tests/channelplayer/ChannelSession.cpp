@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 namespace channelplayer {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A program of the build run to its end with its output in a file; true on exit 0.
 bool RunTool(const std::string& command, const std::string& output) {
   pproc::Process p;
@@ -70,6 +63,13 @@ const char* const kFaultMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSaniti
                                    "Assertion `", "UI script:", "terminate called", "AddressSanitizer:DEADLYSIGNAL"};
 
 }  // namespace
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 ChannelSession::ChannelSession() {
   run_.work = folder_.path() + "/work";

@@ -15,6 +15,9 @@
 
 namespace channelplayer {
 
+// The whole of a file; empty when it cannot be read.
+std::string Slurp(const std::string& path);
+
 class ChannelSession {
  public:
   ChannelSession();
