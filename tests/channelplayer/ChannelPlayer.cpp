@@ -10,6 +10,8 @@ namespace {
 constexpr int kUserId = 1012, kPassword = 1004, kRemember = 1005, kNewLogin = 1003, kChatLine = 1006;
 // The lobby's tab window: its tabs (Home, News, Games, ...) lie along its top edge.
 constexpr int kLobbyTabs = 1032;
+// The game list's tools under their menu ids: Refresh Games, Join Game, Create Game.
+constexpr int kFirstGameTool = 32779 - 0x8000, kLastGameTool = 32781 - 0x8000;
 
 const char* const kUsers[] = {"alice", "bob", "carol"};
 
@@ -154,14 +156,21 @@ std::vector<std::string> NextInput(const Listing& l, Draw& draw, bool loggedIn) 
   }
   const int how = draw.below(100);
   if (how < 5) return {"sleep " + Id(500 + draw.below(2500))};  // time for the timers (update check, pings)
-  if (how < 25) {
+  if (how < 15) {
     std::vector<int> menus;
     for (const auto& [id, label] : l.menus)
       if (!IsOffLimits(id)) menus.push_back(id);
     if (!menus.empty()) return {"command " + Id(menus[size_t(draw.below(int(menus.size())))])};
   }
-  if (how < 35 && !l.tools.empty()) return {"command " + Id(l.tools[size_t(draw.below(int(l.tools.size())))].first)};
-  if (how < 42)
+  if (how < 25 && !l.tools.empty()) {
+    // The game list's tools (refresh, join, create) show only on its tab: they go first when there.
+    std::vector<int> games;
+    for (const auto& [id, label] : l.tools)
+      if (id >= kFirstGameTool && id <= kLastGameTool) games.push_back(id);
+    if (!games.empty() && draw.chance(70)) return {"command " + Id(games[size_t(draw.below(int(games.size())))])};
+    return {"command " + Id(l.tools[size_t(draw.below(int(l.tools.size())))].first)};
+  }
+  if (how < 37)
     for (const Control& c : l.controls)
       if (c.id == kLobbyTabs && c.width > 0 && c.height > 0)
         return {"click " + Id(c.id) + " " + Id(draw.below(std::min(c.width, 320))) + " " + Id(draw.below(std::min(c.height, 18)))};
