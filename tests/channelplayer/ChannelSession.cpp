@@ -126,6 +126,10 @@ bool ChannelSession::layOut() {
   // dialog lists; the downloads that the update check starts run there.
   const std::string game = run_.work + "/game";
   fs::create_directories(game + "/data");
+  // Its program is the tests' stand-in, told to end as soon as it has started (a game that the
+  // random input starts ends at once, and the client comes back).
+  fs::copy_file(STAND_IN_GAME, game + "/korvc");
+  std::ofstream(game + "/standin-end") << "\n";
   if (fs::exists(std::string(KORV_RUN_DIR) + "/data/map_desc"))
     fs::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", game + "/data/map_desc", fs::copy_options::recursive);
   // The signed downloads of the update check.
