@@ -71,7 +71,7 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-ChannelSession::ChannelSession() {
+ChannelSession::ChannelSession(const std::string& lobbyHome) {
   run_.work = folder_.path() + "/work";
   fs::create_directories(run_.work);
   serverOut_ = run_.work + "/hwgcsrv.out";
@@ -81,7 +81,7 @@ ChannelSession::ChannelSession() {
     return;
   }
   if (!layOut()) return;
-  startServer();
+  startServer(lobbyHome);
 }
 
 ChannelSession::~ChannelSession() {
@@ -153,7 +153,7 @@ bool ChannelSession::layOut() {
   return seeded;
 }
 
-bool ChannelSession::startServer() {
+bool ChannelSession::startServer(const std::string& lobbyHome) {
   const std::string mirror = run_.work + "/mirror";
   fs::create_directories(mirror);
   // Started with port 0 for each service: the channel inis and the mirror are written once the
@@ -177,7 +177,9 @@ bool ChannelSession::startServer() {
   // The channel inis, in the program folder and the same in the mirror, so that the start's mirror
   // check finds nothing to update. The mirror reads its folder for each request.
   for (const char* name : {"home.ini", "LobbyKORVC.ini", "test.ini"}) {
-    const std::string ini = WithPorts(Slurp(std::string(KORV_CHANNEL_DATA) + "/" + name), chatPort_, metaPort_, webPort_);
+    std::string ini = WithPorts(Slurp(std::string(KORV_CHANNEL_DATA) + "/" + name), chatPort_, metaPort_, webPort_);
+    if (!lobbyHome.empty() && std::string(name) == "LobbyKORVC.ini")
+      ini = std::regex_replace(ini, std::regex("homeURL=[^\n]*"), "homeURL=" + lobbyHome);
     std::ofstream(folder_.path() + "/" + name, std::ios::binary) << ini;
     std::ofstream(mirror + "/" + name, std::ios::binary) << ini;
   }

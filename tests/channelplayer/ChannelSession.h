@@ -20,7 +20,8 @@ std::string Slurp(const std::string& path);
 
 class ChannelSession {
  public:
-  ChannelSession();
+  // lobbyHome: the Korvane channel's home page in place of the server's (empty: the server's).
+  explicit ChannelSession(const std::string& lobbyHome = "");
   ~ChannelSession();
   // The server runs and the folder is laid out; else why not.
   bool ready(std::string* why) const;
@@ -49,7 +50,7 @@ class ChannelSession {
   const std::string& work() const { return run_.work; }
 
  private:
-  bool startServer();
+  bool startServer(const std::string& lobbyHome);
   bool layOut();
 
   testsupport::OwnDisplay display_;
