@@ -82,7 +82,6 @@ bool HasShownPopup(wxWindow* w) {
   return false;
 }
 
-
 std::string ClassName(wxWindow* w) { return w->GetClassInfo() ? Utf8(w->GetClassInfo()->GetClassName()) : "?"; }
 
 // One control of the "windows" list: its id, kind, client size and rows, and its label.
@@ -112,8 +111,7 @@ std::string ControlLine(wxWindow* w) {
   std::string label = Utf8(w->GetLabel());
   std::replace(label.begin(), label.end(), '\n', ' ');
   return "control " + std::to_string(w->GetId()) + " " + kind + " " + std::to_string(size.x) + " " + std::to_string(size.y) + " " +
-         std::to_string(listed ? rows.size() : 0) + " " + ClassName(w) +
-         " | " + label;
+         std::to_string(listed ? rows.size() : 0) + " " + ClassName(w) + " | " + label;
 }
 
 void ListControls(wxWindow* w, std::string* out) {
@@ -166,10 +164,9 @@ bool ScriptRunner::start(const std::string& path) {
     std::fprintf(stderr, "UI script: %s\n", error.c_str());
     return false;
   }
-  // A followed script goes on after its last whole line.
-  const size_t whole = source.empty() || source.back() == '\n' ? source.size() : source.find_last_of('\n') + 1;
-  const int lines = static_cast<int>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(whole), '\n'));
-  Active() = new ScriptRunner(std::move(steps), path, whole, lines);
+  // A followed script goes on after what was read here.
+  const int lines = static_cast<int>(std::count(source.begin(), source.end(), '\n'));
+  Active() = new ScriptRunner(std::move(steps), path, source.size(), lines);
   Active()->timer_.StartOnce(kTickMs);
   return true;
 }
