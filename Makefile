@@ -15,7 +15,8 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run run-channel run-channel-guest stub run-stub fuzz fuzz-build tsan clean
+.PHONY: all deps configure compile data build test bench run run-channel run-channel-guest stub run-stub fuzz fuzz-build tsan clean \
+  random-player-channel
 
 all: build
 
@@ -109,6 +110,18 @@ run-channel: deps build
 # window, join it in the other.
 run-channel-guest: build
 	tools/run-channel-guest.sh $(BUILD_DIR)
+
+# The channel client's random player (make test runs it for 30 s from seed 1): SECONDS of random
+# input from SEED on either build (SAN=1: the sanitizer build), or, with REPLAY=input.log, the replay
+# of a run's input log. A failure leaves the input log, the logs and a picture under
+# $(BUILD_DIR)/test-output/random-player/channel/ and prints the command that replays it.
+SECONDS ?= 600
+SEED ?= 1
+random-player-channel: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target test_channelplayer
+	cd $(BUILD_DIR) && KORVANE_RANDOM_SECONDS=$(SECONDS) KORVANE_RANDOM_SEED=$(SEED) KORVANE_RANDOM_REPLAY=$(abspath $(REPLAY)) \
+	  KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  tests/test_channelplayer --gtest_filter='ChannelRandomPlayer.*'
 
 # The installer with the demo payload (build/installer/stub: the channel's files of the build and
 # data-src/installer/setup.inf packed by mkcab and appended by mkpayload).

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <memory>
+
 #include <wx/filesys.h>
-#include <wx/fs_inet.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/protocol/protocol.h>
 #include <wx/sizer.h>
+#include <wx/url.h>
 
 #include "channel/ChatFrame.h"
 #include "channel/Resource.h"
@@ -37,14 +41,52 @@ const HwgcWebApi* WebEngine() {
   }();
   return api;
 }
+
+// The html window's http pages and pictures, fetched with a blocking socket. The toolkit's own
+// internet handler waits for the server with the event loop running, so that a click that came
+// meanwhile (a channel switch, which destroys the lobby's pages) ran inside the fetch, and the fetch
+// went on in a window that was gone.
+class PageFetchHandler : public wxFileSystemHandler {
+ public:
+  static constexpr int kTimeoutSeconds = 15;
+  static constexpr size_t kMaxBytes = 8u << 20;  // far above any page of the channel
+
+  bool CanOpen(const wxString& location) override { return GetProtocol(location) == "http"; }
+
+  wxFSFile* OpenFile(wxFileSystem&, const wxString& location) override {
+    wxString where = location.BeforeLast('#');
+    if (where.empty()) where = location;
+    wxURL url(where);
+    if (url.GetError() != wxURL_NOERR) return nullptr;
+    url.GetProtocol().SetFlags(wxSOCKET_BLOCK);
+    url.GetProtocol().SetTimeout(kTimeoutSeconds);
+    std::unique_ptr<wxInputStream> in(url.GetInputStream());
+    if (!in) return nullptr;
+    wxMemoryOutputStream body;
+    char block[16384];
+    while (!in->Eof()) {
+      const size_t n = in->Read(block, sizeof block).LastRead();
+      if (n == 0) break;
+      if (body.GetSize() + n > kMaxBytes) {
+        std::fprintf(stderr, "HWGChan: the page %s is larger than %zu bytes\n", std::string(where.utf8_str()).c_str(), kMaxBytes);
+        return nullptr;
+      }
+      body.Write(block, n);
+    }
+    wxString type = url.GetProtocol().GetContentType().BeforeFirst(';');
+    type.Trim();
+    return new wxFSFile(new wxMemoryInputStream(body), where, type, GetAnchor(location), wxDateTime::Now());
+  }
+};
+
 }  // namespace
 wxIMPLEMENT_DYNAMIC_CLASS(CNewsView, CLobbyPage);
 
 bool CWebView::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   if (!CLobbyPage::CreatePage(parent, doc)) return false;
-  // The html window fetches http addresses through the file system's internet handler.
+  // The html window fetches http addresses through the file system's handler.
   static const bool handler = [] {
-    wxFileSystem::AddHandler(new wxInternetFSHandler);
+    wxFileSystem::AddHandler(new PageFetchHandler);
     return true;
   }();
   (void)handler;

@@ -21,6 +21,7 @@
 #include <wx/popupwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 #include "platform/wxui/Transcript.h"
 #include "platform/wxui/Wxui.h"
@@ -81,6 +82,66 @@ bool HasShownPopup(wxWindow* w) {
   return false;
 }
 
+std::string ClassName(wxWindow* w) { return w->GetClassInfo() ? Utf8(w->GetClassInfo()->GetClassName()) : "?"; }
+
+// One control of the "windows" list: its id, kind, client size and rows, and its label.
+std::string ControlLine(wxWindow* w) {
+  std::string kind;
+  std::vector<std::string> rows;
+  const bool listed = Rows(w, &rows);
+  if (dynamic_cast<wxButton*>(w))
+    kind = "button";
+  else if (dynamic_cast<wxCheckBox*>(w))
+    kind = "check";
+  else if (auto* text = dynamic_cast<wxTextCtrl*>(w))
+    kind = text->IsEditable() ? "text" : "textro";
+  else if (dynamic_cast<wxComboBox*>(w))
+    kind = "combo";
+  else if (dynamic_cast<wxChoice*>(w))
+    kind = "choice";
+  else if (dynamic_cast<wxListCtrl*>(w))
+    kind = "listctrl";
+  else if (dynamic_cast<wxListBox*>(w))
+    kind = "listbox";
+  else if (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxToolBar*>(w))
+    kind = "static";
+  else
+    kind = "window";
+  const wxSize size = w->GetClientSize();
+  std::string label = Utf8(w->GetLabel());
+  std::replace(label.begin(), label.end(), '\n', ' ');
+  return "control " + std::to_string(w->GetId()) + " " + kind + " " + std::to_string(size.x) + " " + std::to_string(size.y) + " " +
+         std::to_string(listed ? rows.size() : 0) + " " + ClassName(w) + " | " + label;
+}
+
+void ListControls(wxWindow* w, std::string* out) {
+  for (wxWindow* child : w->GetChildren()) {
+    if (!child->IsShown() || child->IsTopLevel()) continue;
+    if (auto* tools = dynamic_cast<wxToolBar*>(child)) {
+      for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+        if (tool && tool->IsButton() && tool->IsEnabled())
+          *out += "tool " + std::to_string(tool->GetId()) + " | " + Utf8(tool->GetShortHelp()) + "\n";
+      }
+    }
+    if (!child->IsEnabled()) continue;
+    *out += ControlLine(child) + "\n";
+    ListControls(child, out);
+  }
+}
+
+void ListMenu(wxMenu* menu, std::string* out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    if (item->IsSubMenu()) {
+      ListMenu(item->GetSubMenu(), out);
+      continue;
+    }
+    std::string label = Utf8(item->GetItemLabelText());
+    *out += "menu " + std::to_string(item->GetId()) + " | " + label + "\n";
+  }
+}
+
 }  // namespace
 
 ScriptRunner* ScriptRunner::active() { return Active(); }
@@ -89,27 +150,55 @@ bool ScriptRunner::start(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string error;
   std::vector<ScriptStep> steps;
+  std::string source;
   if (!in) {
     error = "cannot read " + path;
   } else {
     std::stringstream text;
     text << in.rdbuf();
-    if (!ParseScript(text.str(), &steps, &error)) error = path + ": " + error;
+    source = text.str();
+    if (!ParseScript(source, &steps, &error)) error = path + ": " + error;
   }
   if (!error.empty()) {
     Transcript::get().write("error: " + error);
     std::fprintf(stderr, "UI script: %s\n", error.c_str());
     return false;
   }
-  const size_t cut = path.find_last_of('/');
-  Active() = new ScriptRunner(std::move(steps), cut == std::string::npos ? "." : path.substr(0, cut));
+  // A followed script goes on after what was read here.
+  const int lines = static_cast<int>(std::count(source.begin(), source.end(), '\n'));
+  Active() = new ScriptRunner(std::move(steps), path, source.size(), lines);
   Active()->timer_.StartOnce(kTickMs);
   return true;
 }
 
-ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, std::string folder)
-    : steps_(std::move(steps)), folder_(std::move(folder)), timer_(this) {
+ScriptRunner::ScriptRunner(std::vector<ScriptStep> steps, std::string path, size_t read, int lines)
+    : steps_(std::move(steps)), path_(std::move(path)), read_(read), lines_(lines), timer_(this) {
+  const size_t cut = path_.find_last_of('/');
+  folder_ = cut == std::string::npos ? "." : path_.substr(0, cut);
   Bind(wxEVT_TIMER, &ScriptRunner::onTimer, this);
+}
+
+bool ScriptRunner::readMore() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in || !in.seekg(static_cast<std::streamoff>(read_))) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string more = text.str();
+  const size_t eol = more.find_last_of('\n');
+  if (eol == std::string::npos) return false;  // no whole line yet
+  more.resize(eol + 1);
+  std::vector<ScriptStep> steps;
+  std::string error;
+  if (!ParseScript(more, &steps, &error, lines_ + 1)) {
+    Transcript::get().write("error: " + path_ + ": " + error);
+    std::fprintf(stderr, "UI script: %s: %s\n", path_.c_str(), error.c_str());
+    std::fflush(nullptr);
+    _exit(3);
+  }
+  read_ += more.size();
+  lines_ += static_cast<int>(std::count(more.begin(), more.end(), '\n'));
+  steps_.insert(steps_.end(), steps.begin(), steps.end());
+  return !steps.empty();
 }
 
 bool ScriptRunner::takeAnswer(int* answer) {
@@ -139,7 +228,7 @@ void ScriptRunner::advance() {
 void ScriptRunner::onTimer(wxTimerEvent&) {
   if (finished_) return;
   timer_.StartOnce(kTickMs);  // first: a modal loop opened by this step keeps the ticks coming
-  while (!finished_ && next_ < steps_.size()) {
+  while (!finished_ && (next_ < steps_.size() || (following_ && readMore()))) {
     const ScriptStep s = steps_[next_];
     if (closing_) {
       // The steps after "end" see what the dialog's owner made of its result.
@@ -158,7 +247,7 @@ void ScriptRunner::onTimer(wxTimerEvent&) {
     }
     if (!step(s)) return;
   }
-  if (!finished_ && next_ >= steps_.size()) {
+  if (!finished_ && next_ >= steps_.size() && !following_) {
     finished_ = true;
     timer_.Stop();
     Transcript::get().write("script: end");
@@ -168,8 +257,15 @@ void ScriptRunner::onTimer(wxTimerEvent&) {
 bool ScriptRunner::waited(const ScriptStep& s, const std::string& what) {
   const auto elapsed = std::chrono::steady_clock::now() - since_;
   if (elapsed > std::chrono::milliseconds(timeoutMs_))
-    fail(s, what + " did not happen within " + std::to_string(timeoutMs_) + " ms");
+    return cannot(s, what + " did not happen within " + std::to_string(timeoutMs_) + " ms");
   return false;
+}
+
+bool ScriptRunner::cannot(const ScriptStep& s, const std::string& why) {
+  if (!lenient_) fail(s, why);
+  Transcript::get().write("skip: line " + std::to_string(s.line) + ": " + why);
+  advance();
+  return true;
 }
 
 void ScriptRunner::fail(const ScriptStep& s, const std::string& why) {
@@ -208,7 +304,11 @@ void ScriptRunner::press(wxWindow* where, int id, const ScriptStep& s) {
     return;
   }
   if (auto* dialog = dynamic_cast<wxDialog*>(where); dialog && dialog->IsModal() && s.kind == Kind::End) {
-    dialog->EndModal(id);
+    // Lenient (random) input reaches a dialog only as a person can: a button it lacks is its close box.
+    if (lenient_)
+      dialog->Close();
+    else
+      dialog->EndModal(id);
     return;
   }
   // A menu command of the window, unless its menu item or its update handler disables it.
@@ -251,7 +351,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
       wxWindow* w = findControl(s.id);
       if (!w) return waited(s, "control " + std::to_string(s.id));
       std::vector<std::string> rows;
-      if (!Rows(w, &rows)) fail(s, "control " + std::to_string(s.id) + " is no list");
+      if (!Rows(w, &rows)) return cannot(s, "control " + std::to_string(s.id) + " is no list");
       if (s.number >= static_cast<int>(rows.size())) return waited(s, "row " + std::to_string(s.number));
       advance();
       if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
@@ -339,7 +439,7 @@ bool ScriptRunner::step(const ScriptStep& s) {
         return true;
       }
       std::vector<std::string> rows;
-      if (!Rows(w, &rows)) fail(s, "control " + id + " is no list");
+      if (!Rows(w, &rows)) return cannot(s, "control " + id + " is no list");
       Transcript::get().write("list " + id + ": " + std::to_string(rows.size()) + " rows");
       for (size_t i = 0; i < rows.size(); ++i) Transcript::get().write("list " + id + "[" + std::to_string(i) + "]: " + rows[i]);
       return true;
@@ -412,8 +512,60 @@ bool ScriptRunner::step(const ScriptStep& s) {
       advance();
       quit(s.number);
       return true;
+    case Kind::Enter: {
+      wxWindow* w = findControl(s.id);
+      if (!w) return waited(s, "control " + std::to_string(s.id));
+      auto* text = dynamic_cast<wxTextCtrl*>(w);
+      if (!text) return cannot(s, "control " + std::to_string(s.id) + " is no text field");
+      advance();
+      wxCommandEvent enter(wxEVT_TEXT_ENTER, s.id);
+      enter.SetEventObject(text);
+      enter.SetString(text->GetValue());
+      text->HandleWindowEvent(enter);
+      return false;  // what the line started runs first
+    }
+    case Kind::Windows:
+      advance();
+      writeWindows(s);
+      return true;
+    case Kind::Follow:
+      advance();
+      following_ = true;
+      return true;
+    case Kind::Lenient:
+      advance();
+      lenient_ = true;
+      return true;
   }
   return true;
+}
+
+void ScriptRunner::writeWindows(const ScriptStep& s) {
+  std::string out;
+  wxWindow* active = activeWindow();
+  std::vector<wxWindow*> tops;
+  if (auto* dialog = dynamic_cast<wxDialog*>(active); dialog && dialog->IsModal()) {
+    out += "modal " + Utf8(dialog->GetTitle()) + "\n";
+    tops.push_back(dialog);
+  } else {
+    for (wxWindow* top : wxTopLevelWindows)
+      if (top->IsShown() && !dynamic_cast<wxPopupWindow*>(top)) tops.push_back(top);
+  }
+  for (wxWindow* top : tops) {
+    out += "top " + ClassName(top) + " | " + Utf8(top->GetLabel()) + "\n";
+    if (auto* frame = dynamic_cast<wxFrame*>(top); frame && frame->GetMenuBar())
+      for (size_t i = 0; i < frame->GetMenuBar()->GetMenuCount(); ++i) ListMenu(frame->GetMenuBar()->GetMenu(i), &out);
+    ListControls(top, &out);
+  }
+  out += "end\n";
+  const std::string path = beside(s.text);
+  const std::string temp = path + ".part";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file << out;
+    if (!file.flush()) fail(s, "cannot write " + temp);
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) fail(s, "cannot write " + path);
 }
 
 std::string ScriptRunner::beside(const std::string& file) const { return file[0] == '/' ? file : folder_ + "/" + file; }

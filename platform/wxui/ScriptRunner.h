@@ -34,12 +34,18 @@ class ScriptRunner : public wxEvtHandler {
   void popDialog(wxDialog* dialog);
 
  private:
-  ScriptRunner(std::vector<ScriptStep> steps, std::string folder);
+  ScriptRunner(std::vector<ScriptStep> steps, std::string path, size_t read, int lines);
   void onTimer(wxTimerEvent& event);
   // Runs the current step; false when it has to wait for the next tick.
   bool step(const ScriptStep& s);
   void advance();
   bool waited(const ScriptStep& s, const std::string& what);
+  // A step that cannot be done: skipped under "lenient", else the end of the run.
+  bool cannot(const ScriptStep& s, const std::string& why);
+  // Reads the lines appended to a followed script; false when there are none yet.
+  bool readMore();
+  // What input can reach now, into the file (temp file, then rename: the reader never sees half).
+  void writeWindows(const ScriptStep& s);
   [[noreturn]] void fail(const ScriptStep& s, const std::string& why);
   wxWindow* activeWindow() const;
   wxWindow* findControl(int id) const;
@@ -49,7 +55,10 @@ class ScriptRunner : public wxEvtHandler {
   std::string beside(const std::string& file) const;
 
   std::vector<ScriptStep> steps_;
-  std::string folder_;
+  std::string path_, folder_;
+  size_t read_ = 0;    // bytes of the script read so far (whole lines)
+  int lines_ = 0;      // lines of the script read so far
+  bool following_ = false, lenient_ = false;
   size_t next_ = 0;
   bool started_ = false;  // the current step has begun (its time runs)
   std::chrono::steady_clock::time_point since_;

@@ -48,7 +48,7 @@ bool Colour(const std::string& w, int* out) {
 
 }  // namespace
 
-bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error) {
+bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error, int firstLine) {
   static const std::map<std::string, Kind> kKinds = {
       {"answer", Kind::Answer},     {"end", Kind::End},       {"command", Kind::Command},
       {"select", Kind::Select},     {"activate", Kind::Activate}, {"set", Kind::Set},
@@ -57,10 +57,11 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
       {"wait-new-line", Kind::WaitNewLine}, {"wait-file", Kind::WaitFile}, {"wait-pixel", Kind::WaitPixel},
       {"wait-colour", Kind::WaitColour},
       {"sleep", Kind::Sleep},       {"shot", Kind::Shot},     {"timeout", Kind::Timeout},
-      {"quit", Kind::Quit}};
+      {"quit", Kind::Quit},         {"enter", Kind::Enter},   {"windows", Kind::Windows},
+      {"follow", Kind::Follow},     {"lenient", Kind::Lenient}};
   steps->clear();
   size_t start = 0;
-  for (int lineNo = 1; start <= source.size(); ++lineNo) {
+  for (int lineNo = firstLine; start <= source.size(); ++lineNo) {
     size_t eol = source.find('\n', start);
     if (eol == std::string::npos) eol = source.size();
     std::string line = source.substr(start, eol - start);
@@ -92,6 +93,7 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
           return fail("end needs ok, cancel, yes, no or a button id");
         break;
       case Kind::Command:
+      case Kind::Enter:
       case Kind::List:
       case Kind::Text:
         if (!Number(Word(line, &p), &step.id) || !Rest(line, p).empty()) return fail(word + " needs a control id");
@@ -126,12 +128,17 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
       case Kind::WaitNewLine:
       case Kind::WaitFile:
       case Kind::Shot:
+      case Kind::Windows:
         step.text = rest;
         if (step.text.empty()) return fail(word + " needs a text");
         break;
       case Kind::Sleep:
       case Kind::Timeout:
         if (!Number(rest, &step.number) || step.number < 0) return fail(word + " needs milliseconds");
+        break;
+      case Kind::Follow:
+      case Kind::Lenient:
+        if (!rest.empty()) return fail(word + " takes nothing");
         break;
       case Kind::Quit:
         if (!rest.empty() && !Number(rest, &step.number)) return fail("quit takes an exit code");

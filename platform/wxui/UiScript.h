@@ -22,6 +22,15 @@
 //   shot <file.png>               takes a picture of the active window (relative: beside the script)
 //   timeout <ms>                  the bound of the waits that follow (at first 60000)
 //   quit [code]                   closes the main window and ends with the code (0)
+//   enter <id>                    presses Enter in a text control
+//   windows <file>                writes what input can reach into the file (relative: beside the
+//                                 script): the modal dialog, else every shown top-level window, with
+//                                 their shown and enabled controls and the frame's menu and tools
+//   follow                        once the steps run out, waits for lines appended to the script
+//   lenient                       a control, row, window or dialog that does not come within the
+//                                 timeout, or a control of the wrong kind, is skipped ("skip:" in
+//                                 the transcript) instead of ending the run, and "end" with a
+//                                 button the dialog lacks closes it as its close box would
 // Commands that name a control wait (bounded) until it exists. After "command" the script goes on
 // once the events it started have run; after "end", once the dialog has closed and its caller has
 // taken the result. A message box takes the "answer" step only when it is the current step; any
@@ -34,7 +43,7 @@ namespace wxui {
 struct ScriptStep {
   enum class Kind {
     Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, WaitNewLine, WaitFile, WaitPixel, WaitColour,
-    Sleep, Shot, Timeout, Quit
+    Sleep, Shot, Timeout, Quit, Enter, Windows, Follow, Lenient
   };
   Kind kind = Kind::Quit;
   int line = 0;    // in the script, from 1
@@ -45,7 +54,8 @@ struct ScriptStep {
   std::string text;
 };
 
-// False with "line N: why" for the first line that cannot be read.
-bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error);
+// False with "line N: why" for the first line that cannot be read. The first line is numbered
+// firstLine (a followed script's later part).
+bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error, int firstLine = 1);
 
 }  // namespace wxui

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/wxui/BoxRules.h"
 #include "platform/wxui/DialogUnits.h"
@@ -76,6 +77,22 @@ TEST(UiScript, ReadsEveryCommand) {
   EXPECT_EQ(steps.back().count, 25);
 }
 
+TEST(UiScript, ReadsTheRandomPlayersCommandsAndGoesOnFromALineNumber) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseScript("lenient\nfollow\nwindows w.txt\nenter 1006\n", &steps, &error, 7)) << error;
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[0].kind, Kind::Lenient);
+  EXPECT_EQ(steps[1].kind, Kind::Follow);
+  EXPECT_EQ(steps[2].kind, Kind::Windows);
+  EXPECT_EQ(steps[2].text, "w.txt");
+  EXPECT_EQ(steps[3].kind, Kind::Enter);
+  EXPECT_EQ(steps[3].id, 1006);
+  EXPECT_EQ(steps[3].line, 10);
+  EXPECT_FALSE(ParseScript("quit\nclack", &steps, &error, 40));
+  EXPECT_EQ(error.rfind("line 41:", 0), 0u) << error;
+}
+
 TEST(UiScript, NamesTheFirstBadLine) {
   struct Case {
     const char *source, *error;
@@ -94,6 +111,9 @@ TEST(UiScript, NamesTheFirstBadLine) {
       {"wait-pixel 1032 5 5 2040", "line 1: wait-pixel needs"},
       {"wait-pixel 1032 5 5 20408g", "line 1: wait-pixel needs"},
       {"wait-colour 204080 0", "line 1: wait-colour needs"},
+      {"enter", "line 1: enter needs a control id"},
+      {"windows", "line 1: windows needs a text"},
+      {"follow now", "line 1: follow takes nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -222,4 +242,40 @@ TEST_F(ProbeRun, AStalledScriptEndsTheProgramWithItsErrorLine) {
   EXPECT_NE(testsupport::ReadTranscript(run).find("error: line 4: a new line \"note: liked\" did not happen within 300 ms"),
             std::string::npos)
       << testsupport::ReadTranscript(run);
+}
+
+TEST_F(ProbeRun, AFollowedScriptListsWhatInputReachesAndALenientOneSkipsWhatIsGone) {
+  namespace fs = std::filesystem;
+  run.script = "lenient\ntimeout 300\nfollow\nwindows w1.txt\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  const std::string script = run.work + "/script.txt";
+  const auto append = [&](const std::string& lines) { std::ofstream(script, std::ios::app | std::ios::binary) << lines; };
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(testsupport::WaitForPathWhileRunning(process, run.work + "/w1.txt")) << testsupport::ReadOutput(run);
+  const std::string main = read(run.work + "/w1.txt");
+  for (const char* line : {"top wxFrame | UI layer\n", "menu 4001 | ", "control 1003 button ", "control 1018 listbox ",
+                           "control 1005 static "})
+    EXPECT_NE(main.find(line), std::string::npos) << line << " in:\n" << main;
+  EXPECT_EQ(main.find("modal"), std::string::npos);
+  EXPECT_EQ(main.substr(main.size() - 4), "end\n");
+  // A line written in two parts is read once it is whole.
+  append("command 40");
+  append("01\nwindows w2.txt\n");
+  ASSERT_TRUE(testsupport::WaitForPathWhileRunning(process, run.work + "/w2.txt")) << testsupport::ReadOutput(run);
+  const std::string dialog = read(run.work + "/w2.txt");
+  EXPECT_EQ(dialog.rfind("modal Name\ntop wxDialog | Name\n", 0), 0u) << dialog;
+  EXPECT_NE(dialog.find("control 1012 text "), std::string::npos) << dialog;
+  EXPECT_EQ(dialog.find("1003"), std::string::npos) << dialog;  // the frame's button is out of reach
+  // Gone controls and rows are skipped; the run goes on to its quit.
+  // A button the dialog lacks is its close box.
+  append("set 1012 Kim\nend ok\nselect 1018 7\nlist 4242\nenter 1018\ntext 1005\ncommand 4001\nend 4242\nquit\n");
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << testsupport::ReadOutput(run);
+  const std::string t = testsupport::ReadTranscript(run);
+  for (const char* line : {"dialog: Name -> ok\n", "skip: line 9: row 7 did not happen within 300 ms\n",
+                           "skip: line 10: control 4242 did not happen within 300 ms\n", "skip: line 11: control 1018 is no text field\n",
+                           "text 1005: Kim\n", "dialog: Name -> cancel\n", "script: quit\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << " in:\n" << t;
 }

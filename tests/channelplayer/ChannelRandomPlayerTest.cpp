@@ -1,0 +1,260 @@
+// The random player of the channel client: from a seed, random but plausible input on what the
+// client's windows show, against the local channel server, for a given time. A run fails on a crash,
+// a sanitizer report, an assertion, a hang (no answer to input for 30 s) or an exit that no input
+// asked for; it leaves the input log (a UI script that replays the run), the logs and a picture
+// under build/test-output/random-player/channel/seed-N/.
+//   KORVANE_RANDOM_SECONDS  how long the inputs go on (30); the run is bound by time
+//   KORVANE_RANDOM_SEED     the seed (1)
+//   KORVANE_RANDOM_REPLAY   an input log to replay instead
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ChannelPlayer.h"
+#include "ChannelSession.h"
+#include "support/TestSupport.h"
+#include "support/ProcessWait.h"
+#include "support/WaitUntil.h"
+
+namespace fs = std::filesystem;
+using channelplayer::ChannelSession;
+using channelplayer::Slurp;
+
+namespace {
+
+// No answer to an input within this time is a hang.
+constexpr int kHangMs = 30000;
+
+std::string Env(const char* name, const std::string& otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : otherwise;
+}
+
+// The first lines of every run: steps whose control has gone are skipped, a control that is not
+// there yet is waited for a little, and the client keeps reading what the player appends.
+const char* const kHeader = "lenient\ntimeout 5000\nfollow\n";
+
+struct Outcome {
+  Outcome(std::string why = "", int count = 0, std::string before = "") : failure(std::move(why)), inputs(count), earlier(std::move(before)) {}
+  std::string failure;  // empty: clean
+  int inputs = 0;
+  std::string earlier;  // the input log of the client's earlier starts
+};
+
+// Between two starts of the client in an input log.
+const char* const kRestart = "#restart";
+
+// Leaves what a person needs to see the run: the input log (of the earlier starts and this one),
+// the logs and a picture.
+void Keep(ChannelSession& session, const std::string& earlier, const std::string& dir, bool withPicture) {
+  session.keepLogs(dir);
+  std::ofstream(dir + "/input.log", std::ios::binary) << earlier << Slurp(session.scriptPath());
+  if (withPicture) session.picture(dir + "/picture.png");
+}
+
+// Asks the client to end and waits for it: empty when it ended cleanly, else what went wrong.
+std::string Quit(ChannelSession& session) {
+  session.append("quit\n");
+  const std::string ending = session.waitClient(testsupport::kEndTimeoutMs);
+  if (ending == "still running") {
+    session.killClient();
+    return "hang: the quit was not taken within " + std::to_string(testsupport::kEndTimeoutMs / 1000) + " s";
+  }
+  if (ending != "exit 0") return "the client's quit ended with " + ending;
+  return session.faultInOutput();
+}
+
+// Random inputs until the time is up, then the quit that ends the client. Now and then the client
+// is quit and started again, which brings the login dialog back.
+Outcome Play(ChannelSession& session, uint64_t seed, int seconds, const std::string& dir) {
+  Outcome o;
+  channelplayer::Draw draw(seed);
+  const std::string header = "# channel random player, seed " + std::to_string(seed) + "\n" + kHeader;
+  if (!session.startClient(header)) return {"the client did not start"};
+  const std::string listingPath = session.work() + "/windows.txt";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int sinceStart = 0;
+  bool loggedIn = false;
+  // The quit comes once the main window is up: quitting the login dialog is its Cancel, which ends
+  // the program with a failure of its own.
+  while (std::chrono::steady_clock::now() < end || !loggedIn) {
+    fs::remove(listingPath);
+    session.append("windows windows.txt\n");
+    const bool answered = testsupport::WaitUntil(
+        [&] { return fs::exists(listingPath) || !session.clientRunning() || !session.serverRunning(); }, kHangMs, 5);
+    if (!session.serverRunning()) {
+      o.failure = "the server ended: " + session.serverOutput();
+      break;
+    }
+    if (!session.clientRunning()) {
+      o.failure = "the client ended without being asked to (" + session.waitClient(1000) + ")";
+      break;
+    }
+    if (!answered) {
+      Keep(session, o.earlier, dir, true);
+      session.killClient();
+      o.failure = "hang: no answer to input for " + std::to_string(kHangMs / 1000) + " s";
+      break;
+    }
+    channelplayer::Listing listing;
+    if (!channelplayer::ParseListing(Slurp(listingPath), &listing)) continue;
+    if (sinceStart > 30 && channelplayer::ShowsChat(listing) && draw.chance(1)) {
+      if (!(o.failure = Quit(session)).empty()) break;
+      o.earlier += Slurp(session.scriptPath()) + kRestart + "\n";
+      if (!session.startClient(header)) return {"the client did not start again", o.inputs, o.earlier};
+      sinceStart = 0;
+      loggedIn = false;
+      continue;
+    }
+    std::string lines = "sleep " + std::to_string(draw.below(150)) + "\n";
+    loggedIn = loggedIn || channelplayer::ShowsChat(listing);
+    for (const std::string& line : channelplayer::NextInput(listing, draw, loggedIn)) lines += line + "\n";
+    session.append(lines);
+    ++o.inputs;
+    ++sinceStart;
+  }
+  if (o.failure.empty()) {
+    session.picture(dir + "/picture.png");
+    o.failure = Quit(session);
+  }
+  return o;
+}
+
+// Replays an input log: each start of the client with its steps, each ended by its quit.
+Outcome Replay(ChannelSession& session, const std::string& log) {
+  std::vector<std::string> starts(1);
+  std::istringstream in(log);
+  int inputs = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line == kRestart) {
+      starts.emplace_back();
+      continue;
+    }
+    if (line == "follow" || line == "quit") continue;
+    if (line.rfind("sleep ", 0) == 0) ++inputs;
+    starts.back() += line + "\n";
+  }
+  for (const std::string& script : starts) {
+    if (!session.startClient(script + "quit\n")) return {"the client did not start", inputs};
+    // Each input is bound by the script's own waits; far above their sum is a hang.
+    const std::string ending = session.waitClient(testsupport::kWaitMs + inputs * 6000);
+    if (ending == "still running") {
+      session.killClient();
+      return {"hang: the replay did not end", inputs};
+    }
+    if (ending != "exit 0") return {"the client ended with " + ending, inputs};
+    if (std::string fault = session.faultInOutput(); !fault.empty()) return {fault, inputs};
+  }
+  return {"", inputs};
+}
+
+}  // namespace
+
+TEST(ChannelRandomPlayer, RandomInputFindsNoFault) {
+  const uint64_t seed = std::strtoull(Env("KORVANE_RANDOM_SEED", "1").c_str(), nullptr, 10);
+  const int seconds = std::atoi(Env("KORVANE_RANDOM_SECONDS", "30").c_str());
+  const std::string replay = Env("KORVANE_RANDOM_REPLAY", "");
+  const std::string dir = testsupport::TestOutputDir("random-player/channel/" + (replay.empty() ? "seed-" + std::to_string(seed) : "replay"));
+  for (const char* old : {"input.log", "picture.png", "client-transcript.txt", "client-output.txt", "server-output.txt", "server.log", "HWGC.log"})
+    fs::remove(dir + "/" + old);
+
+  ChannelSession session;
+  std::string why;
+  ASSERT_TRUE(session.ready(&why)) << why;
+  std::error_code ignored;
+  const auto start = std::chrono::steady_clock::now();
+  Outcome o = replay.empty() ? Play(session, seed, seconds, dir) : Replay(session, Slurp(replay));
+  if (o.failure.empty()) o.failure = session.faultInOutput();
+  const long ran = long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+  Keep(session, o.earlier, dir, !o.failure.empty() && !fs::exists(dir + "/picture.png"));
+  std::printf("channel random player: %s, %d inputs in %ld s; the input log is %s/input.log\n",
+              replay.empty() ? ("seed " + std::to_string(seed)).c_str() : ("replay of " + replay).c_str(), o.inputs, ran, dir.c_str());
+  EXPECT_TRUE(o.failure.empty()) << o.failure << "\nIt replays with:\n  KORVANE_RANDOM_REPLAY=" << dir << "/input.log "
+                                 << fs::read_symlink("/proc/self/exe", ignored).string()
+                                 << " --gtest_filter='ChannelRandomPlayer.*'\n(or make random-player-channel REPLAY=" << dir
+                                 << "/input.log, with SAN=1 for the sanitizer build; logs and picture in " << dir << ")\n"
+                                 << "client:\n" << session.clientOutput().substr(0, 20000);
+}
+
+namespace {
+
+// A web server that answers each request only after a pause: a page that is still loading.
+class SlowPages {
+ public:
+  explicit SlowPages(int pauseMs) : pauseMs_(pauseMs) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SlowPages() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/slow.html"; }
+  bool ok() const { return port_ > 0; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) return;
+      char request[2048];
+      [[maybe_unused]] ssize_t n = ::recv(c, request, sizeof request, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+      const std::string page = "<html><body>slow</body></html>";
+      const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                                "\r\n\r\n" + page;
+      [[maybe_unused]] ssize_t m = ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+  int fd_ = -1, port_ = 0, pauseMs_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// Found by seed 16 under the sanitizers: "command 9" (Refresh) used the HTML window of a lobby that a
+// channel switch had destroyed while its page was still loading. The page's fetch waited for the
+// server with the event loop running, so the switch (an input that came meanwhile) ran inside it.
+TEST(ChannelRandomPlayerFaults, AChannelSwitchWaitsForThePageThatIsLoading) {
+  SlowPages pages(1500);
+  ASSERT_TRUE(pages.ok());
+  ChannelSession session(pages.url());
+  std::string why;
+  ASSERT_TRUE(session.ready(&why)) << why;
+  // Korvane's lobby loads its home page; the switch back to Home comes while it loads.
+  ASSERT_TRUE(session.startClient("timeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\n"
+                                  "wait-line channel open:\ncommand 30233\ncommand 30232\nwait-new-line home.ini\n"
+                                  "sleep 500\ncommand 9\nsleep 500\nquit\n"));
+  EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
+  EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
+  // The page came in full before the switch began.
+  const std::string t = session.transcript();
+  const size_t loaded = t.find("note: web page: " + pages.url());
+  const size_t home = t.find("home.ini", t.find("LobbyKORVC.ini"));
+  ASSERT_NE(loaded, std::string::npos) << t;
+  ASSERT_NE(home, std::string::npos) << t;
+  EXPECT_LT(loaded, home) << t;
+}
