@@ -48,25 +48,34 @@ bool ParseInputLine(const std::string& text, InputLine* out) {
   return !out->verb.empty();
 }
 
-bool ReadInputLog(const std::string& path, std::vector<InputLine>* out, std::string* why) {
-  std::ifstream in(path);
-  if (!in) {
-    *why = "cannot read " + path;
-    return false;
-  }
+bool ParseInputLog(const std::string& text, std::vector<InputLine>* out, std::string* why) {
   out->clear();
+  std::istringstream in(text);
   int number = 0;
-  for (std::string text; std::getline(in, text);) {
+  for (std::string row; std::getline(in, row);) {
     ++number;
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (row.find_first_not_of(" \t\r") == std::string::npos) continue;
     InputLine line;
-    if (!ParseInputLine(text, &line)) {
-      *why = path + ":" + std::to_string(number) + ": not an input line: " + text;
+    if (!ParseInputLine(row, &line)) {
+      *why = "line " + std::to_string(number) + ": not an input line: " + row;
       return false;
     }
     out->push_back(line);
   }
   return true;
+}
+
+bool ReadInputLog(const std::string& path, std::vector<InputLine>* out, std::string* why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot read " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (ParseInputLog(text.str(), out, why)) return true;
+  *why = path + ": " + *why;
+  return false;
 }
 
 std::vector<std::vector<InputLine>> SplitPrograms(const std::vector<InputLine>& lines) {

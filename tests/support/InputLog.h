@@ -37,6 +37,8 @@ struct InputLine {
 std::string FormatInputLine(const InputLine& line);
 // False for a line that is neither a comment nor a verb with whole numbers.
 bool ParseInputLine(const std::string& text, InputLine* out);
+// The lines of a log's text; false (with the reason) when a line is malformed.
+bool ParseInputLog(const std::string& text, std::vector<InputLine>* out, std::string* why);
 // The lines of a log file; false (with the reason) when it cannot be read or a line is malformed.
 bool ReadInputLog(const std::string& path, std::vector<InputLine>* out, std::string* why);
 // The log cut into the runs of one program each: a part ends after each "exit" line.
