@@ -92,6 +92,7 @@ TEST(RunSupervisor, JudgesTheChildsEnd) {
       {"echo 'Game/x.cpp:10:5: runtime error: signed integer overflow' >&2; exit 1", Verdict::Kind::Sanitizer,
        "runtime error"},
       {"echo \"korvc: a.cpp:3: f: Assertion \\`x' failed.\" >&2; kill -ABRT $$", Verdict::Kind::Assertion, "Assertion"},
+      {"echo 'double free or corruption (!prev)' >&2; sleep 60", Verdict::Kind::Crash, "double free"},
       // No beacon and no frame: the start-up bound ends it.
       {"sleep 60", Verdict::Kind::Hang, "no frame for 1 s"},
   };

@@ -70,6 +70,11 @@ void GameInputDriver::Comment(const std::string& text) {
   if (log) log->Comment(text);
 }
 
+void GameInputDriver::MarkExit() {
+  if (log) log->Write(InputLine{"exit", {}, ""});
+  exitAsked_ = true;
+}
+
 bool GameInputDriver::Pass(int count) {
   for (int i = 0; i < count && !game_.ended(); ++i) {
     if (log) log->Pass();
@@ -90,9 +95,16 @@ bool ReplayInputs(GameInputDriver& driver, const std::vector<InputLine>& lines, 
       *why = "not an input: " + FormatInputLine(l);
       return false;
     }
-    if (l.verb.empty()) continue;
-    if (!driver.Send(l)) {
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].verb.empty()) continue;
+    if (!driver.Send(lines[i])) {
       *ended = true;
+      // A recorded run notes an end that its input asked for right after the pass that ended.
+      for (size_t k = i + 1; k < lines.size(); ++k) {
+        if (lines[k].verb == "exit") driver.MarkExit();
+        if (!lines[k].verb.empty() && lines[k].verb != "pass") break;
+      }
       return true;
     }
   }

@@ -27,6 +27,8 @@ class GameInputDriver {
   bool Send(const InputLine& line);
   bool Send(const std::string& verb, std::vector<int> args = {}) { return Send(InputLine{verb, std::move(args), ""}); }
   void Comment(const std::string& text);
+  // Notes that the input asked the program to end (an "exit" line), also once it has ended.
+  void MarkExit();
   bool Pass(int count = 1);
   // Passes until the condition holds, at most count; whether it held.
   template <class F>

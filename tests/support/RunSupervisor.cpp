@@ -141,8 +141,12 @@ std::vector<std::string> SanitizerEnvironment() {
 }
 
 std::string FindFailureLine(const std::string& output) {
+  // The sanitizers' reports, failed assertions, uncaught exceptions, the C library's heap checks and
+  // a driver's own line before a fault's stack.
   static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                                       "Assertion `", "terminate called"};
+                                       "Assertion `", "terminate called", "double free or corruption",
+                                       "free(): ", "malloc(): ", "corrupted size vs", "stack smashing detected",
+                                       "fatal signal"};
   size_t first = std::string::npos;
   for (const char* m : kMarks) first = std::min(first, output.find(m));
   if (first == std::string::npos) return "";
@@ -211,13 +215,17 @@ Verdict RunChild(const ChildRun& run) {
 
   const std::string output = ReadWhole(run.stderrPath);
   if (run.echo) std::cerr << output;
-  if (hung) return v;
+  // A report beats a hang: a fault whose handler blocks (on a lock the fault held) looks like one.
   const std::string line = FindFailureLine(output);
   if (!line.empty()) {
-    v.kind = line.find("Assertion") != std::string::npos ? Verdict::Kind::Assertion : Verdict::Kind::Sanitizer;
-    v.reason = line;
+    v.kind = line.find("Assertion") != std::string::npos                                       ? Verdict::Kind::Assertion
+             : line.find("Sanitizer") != std::string::npos || line.find("runtime error") != std::string::npos
+                 ? Verdict::Kind::Sanitizer
+                 : Verdict::Kind::Crash;
+    v.reason = line + (hung ? " (then no frame: " + v.reason + ")" : "");
     return v;
   }
+  if (hung) return v;
   if (WIFSIGNALED(status)) {
     v.kind = Verdict::Kind::Crash;
     v.reason = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";

@@ -313,15 +313,25 @@ class Player {
   bool ExitAndEnd() {
     d_.Comment("path: exit to the slideshow");
     if (!ToMenu()) return !d_.game().ended();
-    Send("exit", {});
-    if (!ClickTextUntil("Exit", [] { return theGameState == GS_ExitSlideshow; })) return !d_.game().ended();
+    const bool shown = ClickTextUntil("Exit", [] { return theGameState == GS_ExitSlideshow; });
+    // The click on Exit asked for the end, also when the program ends at once.
+    if (d_.game().ended()) {
+      d_.MarkExit();
+      return false;
+    }
+    if (!shown) return true;
+    d_.MarkExit();
     // The slideshow shows one picture per key or click, then the program ends.
     for (int i = 0; i < 100 && !d_.game().ended(); ++i) {
       if (r_.Chance(50)) Tap(57);
       else Click(r_.Below(kWidth), r_.Below(kHeight));
       Pass(2);
     }
-    return !d_.game().ended();
+    if (!d_.game().ended()) {
+      std::cerr << "random player: the program runs on after Exit and 100 keys or clicks in the slideshow\n";
+      std::exit(1);
+    }
+    return false;
   }
 
   bool Act() {
@@ -453,7 +463,13 @@ struct Options {
   int generation = 0;
   int64_t untilMs = 0;
   int part = -1;
+  // No frame for 30 s is a hang; the sanitizer build runs several times slower, and a mission's
+  // start (its load and the computer players' first paths) takes one frame.
+#if defined(__SANITIZE_ADDRESS__)
+  int hangSeconds = 120;
+#else
   int hangSeconds = 30;
+#endif
   int minActions = 30;
   std::string out, log, beacon, replay, shrink, rootFile;
 };
@@ -524,7 +540,10 @@ int RunChildSide(const Options& o) {
 
 // ---- the parent ----
 
-std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
+// Read once at the start: a rebuild during a long run replaces the file, and the link then names
+// it " (deleted)".
+std::string theSelf;
+const std::string& Self() { return theSelf; }
 
 std::string ReadFirstLine(const std::string& path) {
   std::ifstream in(path);
@@ -727,6 +746,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  theSelf = fs::read_symlink("/proc/self/exe").string();
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
     std::cerr << "usage: random_player [--seed N] [--seconds S] [--out DIR] [--hang-seconds S] [--min-actions N]\n"
