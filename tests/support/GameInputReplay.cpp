@@ -112,4 +112,11 @@ bool ReplayInputs(GameInputDriver& driver, const std::vector<InputLine>& lines, 
   return true;
 }
 
+bool ReplayInputText(GameHarness& game, const std::string& text, bool* ended, std::string* why) {
+  std::vector<InputLine> lines;
+  if (!ParseInputLog(text, &lines, why)) return false;
+  GameInputDriver driver(game);
+  return ReplayInputs(driver, lines, ended, why);
+}
+
 }  // namespace testsupport

@@ -51,5 +51,7 @@ class GameInputDriver {
 // Replays the lines of one program of a log; false when a line is not a known input. *ended tells
 // whether the program ended (before or at the end of the lines).
 bool ReplayInputs(GameInputDriver& driver, const std::vector<InputLine>& lines, bool* ended, std::string* why);
+// The same for the text of a log (a test's shortest input that shows a fault).
+bool ReplayInputText(GameHarness& game, const std::string& text, bool* ended, std::string* why);
 
 }  // namespace testsupport

@@ -561,6 +561,9 @@ Verdict RunProgram(const Options& o, const std::vector<std::string>& extra, cons
               "--hang-seconds", std::to_string(o.hangSeconds)};
   run.argv.insert(run.argv.end(), extra.begin(), extra.end());
   run.env = SanitizerEnvironment();
+  // The software renderer starts a thread per core in each program: runs side by side on a shared
+  // machine go faster with a few.
+  if (!std::getenv("LP_NUM_THREADS")) run.env.push_back("LP_NUM_THREADS=2");
   run.stderrPath = o.out + "/child-output.txt";
   run.beaconPath = o.out + "/beacon";
   run.hangSeconds = o.hangSeconds;
