@@ -13,6 +13,8 @@
 //   random_player --shrink LOG [--out DIR]                 the shortest part of a failing log that
 //                                                          still fails the same way
 #include <execinfo.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -593,6 +595,12 @@ std::string ReplayCommand(const std::string& log) {
 
 int RunFromSeed(Options o) {
   if (o.out.empty()) o.out = TestOutputDir("random-player") + "/seed-" + std::to_string(o.seed);
+  // Two runs in one folder would read each other's beacon and log.
+  const int lock = ::open((o.out + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    std::cerr << "random player: another run uses " << o.out << "\n";
+    return 1;
+  }
   std::error_code ec;
   fs::remove_all(o.out, ec);
   fs::create_directories(o.out);
