@@ -15,7 +15,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Tests that open a window or a GL context run under a virtual display when there is none.
 XVFB := $(shell [ -n "$$DISPLAY" ] || echo xvfb-run -a -s \"-screen 0 1280x1024x24\")
 
-.PHONY: all deps configure compile data build test bench run run-channel run-channel-guest stub run-stub fuzz fuzz-build tsan clean \
+.PHONY: all deps configure compile data build test bench random-player run run-channel run-channel-guest stub run-stub fuzz fuzz-build tsan clean \
   random-player-channel
 
 all: build
@@ -86,6 +86,27 @@ test: deps
 	@$(call stage,fuzz run,FUZZ_SEED=$(FUZZ_TEST_SEED) tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TEST_SECONDS) $(JOBS) $(RUN_DIR))
 	@echo "Stage times ($(JOBS) jobs on $$(nproc) cores):"; $(print_stages)
 
+# The random player for longer: the game driven by random input from SEED for SECONDS (on the
+# sanitizer build with SAN=1). REPLAY=<input log> replays a run's log instead, SHRINK=<input log>
+# looks for its shortest part that still fails. A failure leaves its record under
+# $(BUILD_DIR)/test-output/random-player/.
+# (The channel client's player below runs 600 s unless SECONDS is given.)
+SECONDS_GIVEN := $(filter command line environment,$(origin SECONDS))
+SECONDS ?= 3600
+SEED ?= 1
+RANDOM_PLAYER_RUN = cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(XVFB) tests/random_player
+random-player: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target random_player korvc
+	@[ -f $(RUN_DIR)/data/system.fs ] || $(MAKE) --no-print-directory data
+ifneq ($(REPLAY),)
+	$(RANDOM_PLAYER_RUN) --replay $(abspath $(REPLAY))
+else ifneq ($(SHRINK),)
+	$(RANDOM_PLAYER_RUN) --shrink $(abspath $(SHRINK))
+else
+	$(RANDOM_PLAYER_RUN) --seed $(SEED) --seconds $(SECONDS)
+endif
+
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
@@ -115,11 +136,9 @@ run-channel-guest: build
 # input from SEED on either build (SAN=1: the sanitizer build), or, with REPLAY=input.log, the replay
 # of a run's input log. A failure leaves the input log, the logs and a picture under
 # $(BUILD_DIR)/test-output/random-player/channel/ and prints the command that replays it.
-SECONDS ?= 600
-SEED ?= 1
 random-player-channel: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target test_channelplayer
-	cd $(BUILD_DIR) && KORVANE_RANDOM_SECONDS=$(SECONDS) KORVANE_RANDOM_SEED=$(SEED) KORVANE_RANDOM_REPLAY=$(abspath $(REPLAY)) \
+	cd $(BUILD_DIR) && KORVANE_RANDOM_SECONDS=$(if $(SECONDS_GIVEN),$(SECONDS),600) KORVANE_RANDOM_SEED=$(SEED) KORVANE_RANDOM_REPLAY=$(abspath $(REPLAY)) \
 	  KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  tests/test_channelplayer --gtest_filter='ChannelRandomPlayer.*'
 

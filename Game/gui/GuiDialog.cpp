@@ -44,6 +44,23 @@ void GuiDialog::Close() {
   if (closeCallback) closeCallback(this, closeData);
 }
 
+GuiDialog* GuiDialog::OpenOver(const GuiWidget* window) {
+  if (!window) return nullptr;
+  GuiManager& gui = theGuiManager();
+  for (int i = 0; i < gui.WindowCount(); ++i) {
+    auto* d = dynamic_cast<GuiDialog*>(gui.GetWindow(i));
+    if (!d || d == window) continue;
+    // Each dialog stands in for one window; the bound only guards against a cycle.
+    const GuiWidget* p = d->previous_;
+    for (int depth = 0; p && depth < 64; ++depth) {
+      if (p == window) return d;
+      const auto* pd = dynamic_cast<const GuiDialog*>(p);
+      p = pd ? pd->previous_ : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 bool GuiDialog::Release() {
   if (refCount < 0) return false;
   return --refCount == 0;

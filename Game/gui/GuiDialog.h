@@ -32,6 +32,9 @@ class GuiDialog : public GuiPanel {
     closeData = data;
   }
   GuiWidget* GetPreviousWindow() const { return previous_; }
+  // The frontmost open dialog of the window list that stands in for the window, directly or
+  // through the dialogs it stands in for; null for none.
+  static GuiDialog* OpenOver(const GuiWidget* window);
 
   virtual void OnOpen() {}
   virtual void OnClose() {}

@@ -21,6 +21,7 @@
 #include "gui/GroupHotkey.h"
 #include "gui/GuiBottomBar.h"
 #include "gui/GuiChatBar.h"
+#include "gui/GuiDialog.h"
 #include "gui/GuiEdgeList.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiMessageBox.h"
@@ -556,7 +557,15 @@ void OpenInGameMenu() {
   if (hud.actionPopup) hud.actionPopup->Show(false);
 }
 
-void CloseInGameMenu() { HideMainMenu(); }
+void CloseInGameMenu() {
+  // One item at a time: a page open over the menu first, wherever the mouse is (a page under the
+  // mouse has taken the key already).
+  if (GuiDialog* page = GuiDialog::OpenOver(theMainMenu); page && page->escapeCloses) {
+    page->Close();
+    return;
+  }
+  HideMainMenu();
+}
 
 void ReturnFromInGameMenu() {
   InGameMenuReturn& r = theMenuReturn;

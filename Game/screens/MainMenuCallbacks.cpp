@@ -520,6 +520,16 @@ void ShowMainMenu() {
 }
 
 void HideMainMenu() {
+  if (!theMainMenuOpen || !theMainMenu) return;
+  // A page open over the menu stands in for it in the window list. The pages close first, each
+  // giving back the window it stood in for: a menu closed behind an open page came back under it
+  // on the next opening, held by the page and by the window list at once, and was destroyed twice
+  // with the mission's windows.
+  for (int i = 0; i < 64; ++i) {
+    GuiDialog* page = GuiDialog::OpenOver(theMainMenu);
+    if (!page) break;
+    page->Close();
+  }
   if (theMainMenuOpen && theMainMenu) theMainMenu->Close();
 }
 

@@ -101,7 +101,7 @@ bool GameHarness::Passes(int count) {
     theHarnessTick += static_cast<uint64_t>(stepMs);
     // Other programs' windows on the display may take the focus; the game stops drawing while it
     // is inactive, so the harness gives it back as the player would by clicking the window.
-    if (!theGameView().active) {
+    if (regainFocus && !theGameView().active) {
       papp::Message m;
       m.type = papp::MsgType::ActivateApp;
       m.active = 1;

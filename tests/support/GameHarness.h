@@ -74,6 +74,10 @@ class GameHarness {
   std::string Log() const;
 
   int stepMs = 40;
+  // Whether a pass gives the focus back to the window when it lost it (a driver that takes the
+  // focus away on purpose turns this off until it gives it back).
+  bool regainFocus = true;
+  bool ended() const { return ended_; }
 
  private:
   // The window's display, of this harness alone: on a shared one, pointer events of other tests'
