@@ -1,7 +1,8 @@
 // The in-game frame (RenderGameFrame) of the demo mission m1 at 1024 x 768 from its start camera,
 // on OpenGL headless (frames per second on llvmpipe) and on the recording device (the processor's
-// milliseconds per frame outside the GL driver): beside bench_WorldFrameBench, the difference is the
-// cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path, a
+// milliseconds per frame outside the GL driver, which include the recording's own formatting) and
+// on the null device (the game's own milliseconds per frame: every call taken, nothing drawn or
+// recorded): beside bench_WorldFrameBench, the difference is the cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path, a
 // building of every class and 200 units on the ground the start camera looks at: the scene the
 // 60 frames/s and 2 ms goals are set for. And the main menu built from the demo definition.
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
@@ -198,6 +199,11 @@ void BM_GameFrameRecording(benchmark::State& state) {
   Run(state, &fake, &fake);
 }
 
+void BM_GameFrameNull(benchmark::State& state) {
+  NullSystem null;
+  Run(state, &null);
+}
+
 void BM_GameFrameCrowdGl(benchmark::State& state) {
   GlInfo info;
   if (!QueryGlInfo(GlMode::Headless, &info)) {
@@ -210,6 +216,11 @@ void BM_GameFrameCrowdGl(benchmark::State& state) {
 void BM_GameFrameCrowdRecording(benchmark::State& state) {
   RecordingSystem fake;
   Run(state, &fake, &fake, true);
+}
+
+void BM_GameFrameCrowdNull(benchmark::State& state) {
+  NullSystem null;
+  Run(state, &null, nullptr, true);
 }
 
 void BM_BuildMainMenu(benchmark::State& state) {
@@ -238,6 +249,8 @@ void BM_BuildMainMenu(benchmark::State& state) {
 
 BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameFrameRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameNull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameCrowdGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GameFrameCrowdRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameCrowdNull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMainMenu)->Unit(benchmark::kMillisecond);
