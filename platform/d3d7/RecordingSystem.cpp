@@ -127,7 +127,7 @@ class FakeSurface : public Fake<Surface> {
     if (hr == kOk && (flags & blt::ColorFill)) {
       if (!fx) {
         hr = kErrInvalidParams;
-      } else {
+      } else if (sys_->drawing()) {
         uint32_t bpp = BytesPerPixel(desc_.pixelFormat);
         for (int32_t y = d.top; y < d.bottom; ++y)
           for (int32_t x = d.left; x < d.right; ++x)
@@ -143,7 +143,7 @@ class FakeSurface : public Fake<Surface> {
         if (!s->InBounds(r) || bpp != BytesPerPixel(s->desc_.pixelFormat) || r.right <= r.left ||
             r.bottom <= r.top) {
           hr = kErrInvalidParams;
-        } else {  // nearest-pixel stretch
+        } else if (sys_->drawing()) {  // nearest-pixel stretch
           int32_t dw = d.right - d.left, dh = d.bottom - d.top;
           int32_t sw = r.right - r.left, sh = r.bottom - r.top;
           std::vector<uint8_t> from = s->pixels_;

@@ -80,6 +80,9 @@ class RecordingSystem : public System {
   // is logged, so that a benchmark measures its caller alone (see NullSystem).
   void SetRecording(bool on) { recording_ = on; }
   bool recording() const { return recording_; }
+  // Off: blits and fills leave the pixels as they were (a present costs nothing).
+  void SetDrawing(bool on) { drawing_ = on; }
+  bool drawing() const { return drawing_; }
 
   // Live objects (leak checks in tests).
   int liveObjects() const { return live_; }
@@ -107,6 +110,7 @@ class RecordingSystem : public System {
   std::vector<Call> calls_;
   std::vector<Failure> failures_;
   bool recording_ = true;
+  bool drawing_ = true;
   bool lost_ = false;
   bool canRestore_ = true;
   uint32_t nextId_ = 0;
@@ -129,7 +133,10 @@ class ScopedSystem {
 // game's own cost of a frame on it.
 class NullSystem : public RecordingSystem {
  public:
-  NullSystem() { SetRecording(false); }
+  NullSystem() {
+    SetRecording(false);
+    SetDrawing(false);
+  }
 };
 
 // Object id of a fake object (0 for null or an object of another system).
