@@ -1,9 +1,11 @@
 // The in-game frame (RenderGameFrame) of the demo mission m1 at 1024 x 768 from its start camera,
-// on OpenGL headless (frames per second on llvmpipe) and on the recording device (the processor's
-// milliseconds per frame outside the GL driver, which include the recording's own formatting) and
-// on the null device (the game's own milliseconds per frame: every call taken, nothing drawn or
-// recorded): beside bench_WorldFrameBench, the difference is the cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path, a
-// building of every class and 200 units on the ground the start camera looks at: the scene the
+// on OpenGL headless (frames per second on llvmpipe; the CPU column is the whole process's, GL's
+// worker threads included, which a loaded machine changes less than the wall time), on the
+// recording device (the processor's milliseconds per frame outside the GL driver, the recording's
+// own formatting included) and on the null device (the game's own milliseconds per frame: every
+// call taken, nothing drawn or recorded): beside bench_WorldFrameBench, the difference is the
+// cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path,
+// a building of every class and 200 units on the ground the start camera looks at: the scene the
 // 60 frames/s and 2 ms goals are set for. And the main menu built from the demo definition.
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
@@ -247,10 +249,10 @@ void BM_BuildMainMenu(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GameFrameRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameNull)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameFrameCrowdGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameCrowdGl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GameFrameCrowdRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameFrameCrowdNull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMainMenu)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The world frame over the demo isle at 1024 x 768 in the in-game drawing order: sky and terrain,
 // demo objects with their effects, water, overlays, transparent objects, rays, a fractal, particles,
-// rain and lens flares, on OpenGL headless (frames per second on llvmpipe) and on the
+// rain and lens flares, on OpenGL headless (frames per second on llvmpipe; the CPU column is the
+// whole process's, GL's worker threads included) and on the
 // recording device (the processor's milliseconds per frame outside the GL driver).
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
@@ -246,5 +247,5 @@ void BM_WorldFrameRecording(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WorldFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorldFrameGl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WorldFrameRecording)->Unit(benchmark::kMillisecond);

@@ -426,7 +426,7 @@ class FakeDevice : public Fake<Device> {
     HResult hr = Enter("Device::DrawIndexedPrimitive", true);
     uint32_t stride = FvfVertexSize(fvf);
     if (hr == kOk && (!ValidType(type) || !stride || !vertices || !count || !indices ||
-                      !indexCount || !IndicesBelow(indices, indexCount, count)))
+                      !indexCount || (sys_->recording() && !IndicesBelow(indices, indexCount, count))))
       hr = kErrInvalidParams;
     if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::DrawIndexedPrimitive", fakeId,
@@ -461,7 +461,7 @@ class FakeDevice : public Fake<Device> {
     auto* vb = dynamic_cast<FakeVertexBuffer*>(buffer);
     if (hr == kOk && (!ValidType(type) || !vb || !count || vb->locked_ || !indices ||
                       !indexCount || uint64_t(start) + count > vb->desc_.numVertices ||
-                      !IndicesBelow(indices, indexCount, count)))
+                      (sys_->recording() && !IndicesBelow(indices, indexCount, count))))
       hr = kErrInvalidParams;
     if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::DrawIndexedPrimitiveVB", fakeId,

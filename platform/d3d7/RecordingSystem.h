@@ -77,7 +77,8 @@ class RecordingSystem : public System {
   bool lost() const { return lost_; }
 
   // Off: every call still works on the fake's objects (states, locks, failures, loss) but none
-  // is logged, so that a benchmark measures its caller alone (see NullSystem).
+  // is logged and indices are not scanned, so that a benchmark measures its caller alone (see
+  // NullSystem).
   void SetRecording(bool on) { recording_ = on; }
   bool recording() const { return recording_; }
   // Off: blits and fills leave the pixels as they were (a present costs nothing).
