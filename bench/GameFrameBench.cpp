@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchRunDir.h"
+#include "bench/BenchThreadTime.h"
 #include "BenchDemoMission.h"
 #include "core/RunFrame.h"
 #include "gui/GuiDialog.h"
@@ -175,11 +176,14 @@ void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullpt
     ++drawn;
     placedInView += std::find(placed.placed.begin(), placed.placed.end(), e) != placed.placed.end() ? 1 : 0;
   }
+  const double mainStart = benchsupport::ThreadCpuSeconds();
   for (auto _ : state) {
     Frame();
     if (fake) fake->ClearCalls();
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["main ms/frame"] =
+      (benchsupport::ThreadCpuSeconds() - mainStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
   state.counters["in view"] = drawn;
   if (crowd) {
     state.counters["placed"] = placed.units + placed.buildings;

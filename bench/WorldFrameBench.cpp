@@ -6,6 +6,7 @@
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchRunDir.h"
+#include "bench/BenchThreadTime.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -224,11 +226,14 @@ void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullpt
     return;
   }
   w.Frame();  // textures reach the device in the first frame
+  const double mainStart = benchsupport::ThreadCpuSeconds();
   for (auto _ : state) {
     w.Frame();
     if (fake) fake->ClearCalls();
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["main ms/frame"] =
+      (benchsupport::ThreadCpuSeconds() - mainStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_WorldFrameGl(benchmark::State& state) {

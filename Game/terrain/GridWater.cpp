@@ -236,9 +236,8 @@ void Grid::draw_water() {
     Square s = MakeSquare(entry, static_cast<float>(kSeaLevel));
     // The wave heights once per square: every layer lies on the same surface.
     float waves[25];
-    for (int j = 0; j <= 4; ++j)
-      for (int i = 0; i <= 4; ++i)
-        waves[5 * j + i] = sea_height_at(s.x0 + 16.0f * static_cast<float>(i), s.z0 + 16.0f * static_cast<float>(j), t);
+    theEngineServices().GetWaveHeights(s.x0, s.z0, 16.0f, 5, t, waves);
+    for (float& h : waves) h += static_cast<float>(kSeaLevel);
     auto wave = [&](int i, int j, float* y) { *y = waves[5 * j + i]; };
     crTBind(tex_water_[0], 0);
     Blend(false, blend::One, blend::Zero);
