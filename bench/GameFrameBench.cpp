@@ -1,8 +1,11 @@
 // The in-game frame (RenderGameFrame) of the demo mission m1 at 1024 x 768 from its start camera,
-// on OpenGL headless (frames per second on llvmpipe) and on the recording device (the processor's
-// milliseconds per frame outside the GL driver): beside bench_WorldFrameBench, the difference is the
-// cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path, a
-// building of every class and 200 units on the ground the start camera looks at: the scene the
+// on OpenGL headless (frames per second on llvmpipe; the CPU column is the whole process's, GL's
+// worker threads included, which a loaded machine changes less than the wall time), on the
+// recording device (the processor's milliseconds per frame outside the GL driver, the recording's
+// own formatting included) and on the null device (the game's own milliseconds per frame: every
+// call taken, nothing drawn or recorded): beside bench_WorldFrameBench, the difference is the
+// cost of the overlays and the HUD. The crowd cases add to m1, through the game's creation path,
+// a building of every class and 200 units on the ground the start camera looks at: the scene the
 // 60 frames/s and 2 ms goals are set for. And the main menu built from the demo definition.
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchRunDir.h"
+#include "bench/BenchThreadTime.h"
 #include "BenchDemoMission.h"
 #include "core/RunFrame.h"
 #include "gui/GuiDialog.h"
@@ -172,11 +176,14 @@ void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullpt
     ++drawn;
     placedInView += std::find(placed.placed.begin(), placed.placed.end(), e) != placed.placed.end() ? 1 : 0;
   }
+  const double mainStart = benchsupport::ThreadCpuSeconds();
   for (auto _ : state) {
     Frame();
     if (fake) fake->ClearCalls();
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["main ms/frame"] =
+      (benchsupport::ThreadCpuSeconds() - mainStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
   state.counters["in view"] = drawn;
   if (crowd) {
     state.counters["placed"] = placed.units + placed.buildings;
@@ -198,6 +205,11 @@ void BM_GameFrameRecording(benchmark::State& state) {
   Run(state, &fake, &fake);
 }
 
+void BM_GameFrameNull(benchmark::State& state) {
+  NullSystem null;
+  Run(state, &null);
+}
+
 void BM_GameFrameCrowdGl(benchmark::State& state) {
   GlInfo info;
   if (!QueryGlInfo(GlMode::Headless, &info)) {
@@ -210,6 +222,11 @@ void BM_GameFrameCrowdGl(benchmark::State& state) {
 void BM_GameFrameCrowdRecording(benchmark::State& state) {
   RecordingSystem fake;
   Run(state, &fake, &fake, true);
+}
+
+void BM_GameFrameCrowdNull(benchmark::State& state) {
+  NullSystem null;
+  Run(state, &null, nullptr, true);
 }
 
 void BM_BuildMainMenu(benchmark::State& state) {
@@ -236,8 +253,10 @@ void BM_BuildMainMenu(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameGl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GameFrameRecording)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameFrameCrowdGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameFrameNull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameCrowdGl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GameFrameCrowdRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameCrowdNull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMainMenu)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
 // The world frame over the demo isle at 1024 x 768 in the in-game drawing order: sky and terrain,
 // demo objects with their effects, water, overlays, transparent objects, rays, a fractal, particles,
-// rain and lens flares, on OpenGL headless (frames per second on llvmpipe) and on the
+// rain and lens flares, on OpenGL headless (frames per second on llvmpipe; the CPU column is the
+// whole process's, GL's worker threads included) and on the
 // recording device (the processor's milliseconds per frame outside the GL driver).
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchRunDir.h"
+#include "bench/BenchThreadTime.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "objects/Entity.h"
@@ -223,11 +226,14 @@ void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullpt
     return;
   }
   w.Frame();  // textures reach the device in the first frame
+  const double mainStart = benchsupport::ThreadCpuSeconds();
   for (auto _ : state) {
     w.Frame();
     if (fake) fake->ClearCalls();
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["main ms/frame"] =
+      (benchsupport::ThreadCpuSeconds() - mainStart) * 1e3 / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_WorldFrameGl(benchmark::State& state) {
@@ -246,5 +252,5 @@ void BM_WorldFrameRecording(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WorldFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorldFrameGl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WorldFrameRecording)->Unit(benchmark::kMillisecond);

@@ -249,12 +249,40 @@ float EngineServices::GetSurfaceHeight(float x, float z) {
   return theGrid ? theGrid->height_at(x, z) : static_cast<float>(kSeaLevel);
 }
 
+namespace {
+// The wave's table sine of an angle in radians.
+float WaveSine(float angle) {
+  const float s = 1024.0f / 6.2831855f;
+  return crSinTable[static_cast<uint32_t>(TruncWrap(angle * s)) & 1023u];
+}
+}  // namespace
+
 float EngineServices::GetWaveHeight(float x, float z, float t) {
   if (!theGrid) return 0.0f;
   const float* w = theGrid->get_wave_params();
   const float a1 = w[0], a2 = w[1], k1 = w[2], k2 = w[3], w1 = w[4], w2 = w[5];
-  const float s = 1024.0f / 6.2831855f;
-  auto S = [s](float angle) { return crSinTable[static_cast<uint32_t>(TruncWrap(angle * s)) & 1023u]; };
   float t1 = w1 * t, t2 = w2 * t;
-  return a1 * S(k1 * x + t1) * S(k1 * z + t1) + a2 * S(k2 * x + t2) * S(k2 * z + t2);
+  return a1 * WaveSine(k1 * x + t1) * WaveSine(k1 * z + t1) + a2 * WaveSine(k2 * x + t2) * WaveSine(k2 * z + t2);
+}
+
+void EngineServices::GetWaveHeights(float x0, float z0, float step, int n, float t, float* out) {
+  constexpr int kMax = 16;
+  if (n <= 0 || n > kMax) return;
+  if (!theGrid) {
+    std::fill(out, out + n * n, 0.0f);
+    return;
+  }
+  const float* w = theGrid->get_wave_params();
+  const float a1 = w[0], a2 = w[1], k1 = w[2], k2 = w[3], w1 = w[4], w2 = w[5];
+  float t1 = w1 * t, t2 = w2 * t;
+  float sx1[kMax], sx2[kMax], sz1[kMax], sz2[kMax];
+  for (int i = 0; i < n; ++i) {
+    const float x = x0 + step * static_cast<float>(i), z = z0 + step * static_cast<float>(i);
+    sx1[i] = WaveSine(k1 * x + t1);
+    sx2[i] = WaveSine(k2 * x + t2);
+    sz1[i] = WaveSine(k1 * z + t1);
+    sz2[i] = WaveSine(k2 * z + t2);
+  }
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) out[j * n + i] = a1 * sx1[i] * sz1[j] + a2 * sx2[i] * sz2[j];
 }

@@ -42,6 +42,9 @@ class EngineServices {
   virtual float GetGroundHeight(float x, float z);
   virtual float GetSurfaceHeight(float x, float z);
   virtual float GetWaveHeight(float x, float z, float t);
+  // GetWaveHeight over the n x n points (x0 + step i, z0 + step j), row j after row j - 1, into
+  // out: the same values, with each term's sine taken once per column or row (n at most 16).
+  void GetWaveHeights(float x0, float z0, float step, int n, float t, float* out);
 
   // The registry, newest first; freed by the data release.
   SoundRef* SoundRegistry() const;

@@ -61,29 +61,34 @@ struct ClipBox {
 };
 
 // One side of the box: the edge test and the crossing point, with the texture co-ordinates along.
+// Each side adds at most one corner; the radar draws thousands of fans a frame, so they stay on
+// the stack.
+constexpr int kFanCorners = 4, kClippedCorners = kFanCorners + 4;
+
 template <class Inside, class Cross>
-std::vector<FanVertex> ClipSide(const std::vector<FanVertex>& in, Inside inside, Cross cross) {
-  std::vector<FanVertex> out;
-  for (size_t i = 0; i < in.size(); ++i) {
+int ClipSide(const FanVertex* in, int n, FanVertex* out, Inside inside, Cross cross) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
     const FanVertex& a = in[i];
-    const FanVertex& b = in[(i + 1) % in.size()];
+    const FanVertex& b = in[(i + 1) % n];
     const float ta = cross(a), tb = cross(b);
-    if (inside(a)) out.push_back(a);
+    if (inside(a)) out[m++] = a;
     if (inside(a) != inside(b)) {
       const float t = ta / (ta - tb);
-      out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t});
+      out[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
     }
   }
-  return out;
+  return m;
 }
 
 void DrawClippedFan(const FanVertex* corners, int count, uint32_t argb, const ClipBox& box) {
-  std::vector<FanVertex> p(corners, corners + count);
-  p = ClipSide(p, [&](const FanVertex& v) { return v.x >= box.left; }, [&](const FanVertex& v) { return v.x - box.left; });
-  p = ClipSide(p, [&](const FanVertex& v) { return v.x <= box.right; }, [&](const FanVertex& v) { return v.x - box.right; });
-  p = ClipSide(p, [&](const FanVertex& v) { return v.y >= box.top; }, [&](const FanVertex& v) { return v.y - box.top; });
-  p = ClipSide(p, [&](const FanVertex& v) { return v.y <= box.bottom; }, [&](const FanVertex& v) { return v.y - box.bottom; });
-  DrawFan(p.data(), static_cast<int>(p.size()), argb);
+  if (count > kFanCorners) return;
+  FanVertex a[kClippedCorners], b[kClippedCorners];
+  int n = ClipSide(corners, count, a, [&](const FanVertex& v) { return v.x >= box.left; }, [&](const FanVertex& v) { return v.x - box.left; });
+  n = ClipSide(a, n, b, [&](const FanVertex& v) { return v.x <= box.right; }, [&](const FanVertex& v) { return v.x - box.right; });
+  n = ClipSide(b, n, a, [&](const FanVertex& v) { return v.y >= box.top; }, [&](const FanVertex& v) { return v.y - box.top; });
+  n = ClipSide(a, n, b, [&](const FanVertex& v) { return v.y <= box.bottom; }, [&](const FanVertex& v) { return v.y - box.bottom; });
+  DrawFan(b, n, argb);
 }
 
 void DrawClippedRect(float left, float top, float right, float bottom, uint32_t argb, const ClipBox& box) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 // In float arithmetic x + (1 - 2^-23) rounds up to x + 1 for x >= 2, so the sum is taken in double.
@@ -18,6 +19,9 @@ int TruncToRange(double v, int lo, int hi) {
 int TruncToInt(double v) { return TruncToRange(v, INT_MIN, INT_MAX); }
 
 int TruncWrap(double v) {
+  // Below 2^63 the 64-bit truncation is exact and keeps the low 32 bits the remainder would give;
+  // the remainder is only needed beyond (angles and table indices never get there).
+  if (std::fabs(v) < 9.2e18) return static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(v)));
   if (!std::isfinite(v)) return 0;
   // Exact: the remainder of an integer-valued double by 2^32 is below 2^32 in magnitude.
   const double low = std::fmod(std::trunc(v), 4294967296.0);

@@ -158,12 +158,13 @@ void Grid::draw_water() {
   const uint32_t far = env.far_rgb & 0xFFFFFF;
   const float inlandScroll = std::fmod(t, 5.0f) * -0.2f, seaScroll = std::fmod(t, 5.0f) * 0.2f;
 
-  auto foam = [&](const Square& s, float band, float scroll, bool waves) {
+  // waves: the square's 25 wave heights, or null for flat water.
+  auto foam = [&](const Square& s, float band, float scroll, const float* waves) {
     crTBind(tex_sea_border_, 0);
     Blend(true, blend::SrcAlpha, blend::InvSrcAlpha);
-    DrawLayer(s, [&](int, int, float x, float z, float* y, uint32_t* d, float* u, float* v) {
+    DrawLayer(s, [&](int i, int j, float x, float z, float* y, uint32_t* d, float* u, float* v) {
       float h = sample_height(static_cast<int>(x), static_cast<int>(z));
-      *y = waves ? sea_height_at(x, z, t) : *y;
+      if (waves) *y = waves[5 * j + i];
       *v = band;
       if (h > kFoamTop) {
         *d = 0x00FFFFFF;
@@ -233,19 +234,23 @@ void Grid::draw_water() {
 
   for (uint32_t entry : sea_list_) {
     Square s = MakeSquare(entry, static_cast<float>(kSeaLevel));
-    auto wave = [&](float x, float z, float* y) { *y = sea_height_at(x, z, t); };
+    // The wave heights once per square: every layer lies on the same surface.
+    float waves[25];
+    theEngineServices().GetWaveHeights(s.x0, s.z0, 16.0f, 5, t, waves);
+    for (float& h : waves) h += static_cast<float>(kSeaLevel);
+    auto wave = [&](int i, int j, float* y) { *y = waves[5 * j + i]; };
     crTBind(tex_water_[0], 0);
     Blend(false, blend::One, blend::Zero);
-    DrawLayer(s, [&](int, int, float x, float z, float* y, uint32_t* d, float* u, float* v) {
-      wave(x, z, y);
+    DrawLayer(s, [&](int i, int j, float, float, float* y, uint32_t* d, float* u, float* v) {
+      wave(i, j, y);
       *d = 0xFF000000u | far;
       *u += uc;
       *v += vc;
     });
     if (!animate) continue;
     Blend(true, blend::SrcAlpha, blend::InvSrcAlpha);
-    DrawLayer(s, [&](int, int, float x, float z, float* y, uint32_t* d, float* u, float* v) {
-      wave(x, z, y);
+    DrawLayer(s, [&](int i, int j, float, float, float* y, uint32_t* d, float* u, float* v) {
+      wave(i, j, y);
       *d = fadeAlpha << 24 | far;
       *u += up;
       *v += vp;
@@ -253,7 +258,7 @@ void Grid::draw_water() {
     // Foam only where the square has a cell whose ground rises above 0 somewhere.
     unsigned gx = (entry & 0x7FF) * 8, gy = ((entry >> 11) & 0x7FF) * 8;
     const GridCell* cell = get_cell(gx, gy);
-    if (cell && !(cell->flags & kCellNoTerrain)) foam(s, 0.0f, seaScroll, true);
+    if (cell && !(cell->flags & kCellNoTerrain)) foam(s, 0.0f, seaScroll, waves);
   }
 
   crSetRenderState(rs::FogEnable, 0);

@@ -13,6 +13,9 @@ class Object {
   uint32_t AddRef() { return ++refs_; }
   uint32_t Release();
   uint32_t RefCount() const { return refs_; }
+  // The implementation the object belongs to, so that a device takes its own objects back on
+  // every draw without a dynamic_cast; null for objects that need no such check.
+  virtual const void* Tag() const { return nullptr; }
 
  protected:
   Object() = default;

@@ -2,6 +2,8 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/d3d7/GlInternal.h"
@@ -134,7 +136,46 @@ bool Context::Open(GlMode m) {
   gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
   gl.glBindTexture(GL_TEXTURE_2D, 0);
+  if (gl.glMapBufferRange &&
+      (major >= 3 || ext.find("GL_ARB_map_buffer_range") != std::string::npos))
+    gl.glGenBuffers(1, &streamBuffer_);
   return true;
+}
+
+uint8_t* Context::StreamBegin(size_t bytes) {
+  bytes = (bytes + 63) & ~size_t(63);
+  streamMapped_ = false;
+  if (streamBuffer_) {
+    gl.glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer_);
+    if (streamOffset_ + bytes > streamSize_) {
+      // 4 MB holds many draws between orphanings; a larger draw widens the buffer.
+      streamSize_ = std::max({streamSize_, bytes, size_t(4) << 20});
+      gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
+      streamOffset_ = 0;
+    }
+    void* p = gl.glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(streamOffset_), GLsizeiptr(bytes),
+                                  GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                      GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p) {
+      streamMapped_ = true;
+      streamTaken_ = bytes;
+      return static_cast<uint8_t*>(p);
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  if (streamClient_.size() < bytes) streamClient_.resize(bytes);
+  return streamClient_.data();
+}
+
+const uint8_t* Context::StreamEnd() {
+  if (!streamMapped_) return streamClient_.data();
+  streamMapped_ = false;
+  gl.glUnmapBuffer(GL_ARRAY_BUFFER);
+  const size_t at = streamOffset_;
+  streamOffset_ += streamTaken_;
+  return reinterpret_cast<const uint8_t*>(uintptr_t(at));
 }
 
 bool Context::UseClipControl() const { return info.clipControl && !ForceNoClipControl(); }

@@ -238,7 +238,7 @@ class GlDevice : public d3d7::Device {
   }
   HResult SetTexture(uint32_t stage, d3d7::Surface* texture) override {
     if (stage >= tss::kStages) return kErrInvalidParams;
-    auto* s = dynamic_cast<Surface*>(texture);
+    auto* s = Surface::Own(texture);
     if (texture && (!s || s->kind != SurfaceKind::Texture || s->level != 0)) return kErrInvalidParams;
     if (texture) texture->AddRef();
     if (textures_[stage]) textures_[stage]->Release();
@@ -277,7 +277,7 @@ class GlDevice : public d3d7::Device {
   }
   HResult DrawPrimitiveVB(uint32_t type, d3d7::VertexBuffer* buffer, uint32_t start,
                           uint32_t count, uint32_t) override {
-    auto* vb = dynamic_cast<VertexBuffer*>(buffer);
+    auto* vb = VertexBuffer::Own(buffer);
     if (!vb || uint64_t(start) + count > vb->desc.numVertices) return kErrInvalidParams;
     if (vb->locked) return kErrSurfaceBusy;
     uint32_t stride = FvfVertexSize(vb->desc.fvf);
@@ -286,7 +286,7 @@ class GlDevice : public d3d7::Device {
   HResult DrawIndexedPrimitiveVB(uint32_t type, d3d7::VertexBuffer* buffer, uint32_t start,
                                  uint32_t count, const uint16_t* indices, uint32_t indexCount,
                                  uint32_t) override {
-    auto* vb = dynamic_cast<VertexBuffer*>(buffer);
+    auto* vb = VertexBuffer::Own(buffer);
     if (!vb || !indices || uint64_t(start) + count > vb->desc.numVertices) return kErrInvalidParams;
     if (vb->locked) return kErrSurfaceBusy;
     uint32_t stride = FvfVertexSize(vb->desc.fvf);
@@ -329,7 +329,7 @@ class GlDevice : public d3d7::Device {
     return kOk;
   }
   HResult SetRenderTarget(d3d7::Surface* target, uint32_t) override {
-    auto* s = dynamic_cast<Surface*>(target);
+    auto* s = Surface::Own(target);
     if (!s || !s->DrawFbo()) return kErrInvalidParams;
     s->AddRef();
     target_->Release();
@@ -660,36 +660,46 @@ class GlDevice : public d3d7::Device {
       if (indices[i] >= count) return kErrInvalidParams;
     bool screen = (fvf & fvf::PositionMask) == fvf::XyzRhw;
     ApplyState(screen);
-    Assemble(fvf, stride, data, count);
+
+    // One block per draw: positions, colours, specular colours, fog, the active stages'
+    // texture co-ordinates, then the indices.
+    const size_t n = count;
+    const size_t colorAt = n * 16, specAt = colorAt + n * 4, fogAt = specAt + n * 4, texAt = fogAt + n * 4;
+    const size_t indexAt = texAt + n * 8 * activeStages_;
+    uint8_t* block = ctx_->StreamBegin(indexAt + (indices ? size_t(indexCount) * 2 : 0));
+    Assemble(fvf, stride, data, count, block, colorAt, specAt, fogAt, texAt);
+    if (indices) std::memcpy(block + indexAt, indices, size_t(indexCount) * 2);
+    const uint8_t* base = ctx_->StreamEnd();
 
     gl_.glEnableClientState(GL_VERTEX_ARRAY);
-    gl_.glVertexPointer(4, GL_FLOAT, 0, pos_.data());
+    gl_.glVertexPointer(4, GL_FLOAT, 0, base);
     gl_.glEnableClientState(GL_COLOR_ARRAY);
-    gl_.glColorPointer(4, GL_UNSIGNED_BYTE, 0, color_.data());
+    gl_.glColorPointer(4, GL_UNSIGNED_BYTE, 0, base + colorAt);
     gl_.glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    gl_.glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, spec_.data());
+    gl_.glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, 4, base + specAt);
     gl_.glEnableClientState(GL_FOG_COORD_ARRAY);
-    gl_.glFogCoordPointer(GL_FLOAT, 0, fog_.data());
+    gl_.glFogCoordPointer(GL_FLOAT, 0, base + fogAt);
     for (uint32_t i = 0; i < uint32_t(ctx_->textureUnits); ++i) {
       gl_.glClientActiveTexture(GL_TEXTURE0 + i);
       if (i < activeStages_) {
         gl_.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl_.glTexCoordPointer(2, GL_FLOAT, 0, tex_[i].data());
+        gl_.glTexCoordPointer(2, GL_FLOAT, 0, base + texAt + n * 8 * i);
       } else {
         gl_.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
       }
     }
     gl_.glClientActiveTexture(GL_TEXTURE0);
     if (indices)
-      gl_.glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, indices);
+      gl_.glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, base + indexAt);
     else
       gl_.glDrawArrays(mode, 0, GLsizei(count));
     target_->MarkGpuNewer();
     return kOk;
   }
 
-  // Converts the vertices into GL's arrays.
-  void Assemble(uint32_t fvf, uint32_t stride, const uint8_t* data, uint32_t count) {
+  // Converts the vertices into GL's arrays at block + the given offsets.
+  void Assemble(uint32_t fvf, uint32_t stride, const uint8_t* data, uint32_t count, uint8_t* block,
+                size_t colorAt, size_t specAt, size_t fogAt, size_t texAt) {
     uint32_t posType = fvf & fvf::PositionMask;
     uint32_t offset = posType == fvf::XyzRhw ? 16 : posType == fvf::Xyz ? 12 : 12 + 4 * ((posType - 4) / 2);
     if (fvf & fvf::Normal) offset += 12;
@@ -703,16 +713,22 @@ class GlDevice : public d3d7::Device {
       offset += 4;
     }
     uint32_t sets = (fvf & fvf::TexCountMask) >> fvf::TexCountShift;
-    pos_.resize(size_t(count) * 4);
-    color_.resize(size_t(count) * 4);
-    spec_.resize(size_t(count) * 4);
-    fog_.resize(count);
-    for (uint32_t i = 0; i < activeStages_; ++i) tex_[i].resize(size_t(count) * 2);
+    // Where each active stage reads its co-ordinates in a vertex; -1 none (0, 0).
+    int32_t uvAt[8];
+    for (uint32_t i = 0; i < activeStages_; ++i) {
+      uint32_t set = tss_[i][tss::TexCoordIndex] & 0xFFFF;
+      uvAt[i] = sets ? int32_t(offset + 8 * std::min(set, sets - 1)) : -1;
+    }
+    const bool rhw = posType == fvf::XyzRhw;
+    auto* pos = reinterpret_cast<float*>(block);
+    uint8_t* color = block + colorAt;
+    uint8_t* specs = block + specAt;
+    auto* fog = reinterpret_cast<float*>(block + fogAt);
     for (uint32_t v = 0; v < count; ++v) {
       const uint8_t* p = data + size_t(v) * stride;
       float xyzw[4] = {0, 0, 0, 1};
-      std::memcpy(xyzw, p, posType == fvf::XyzRhw ? 16 : 12);
-      if (posType == fvf::XyzRhw) {
+      std::memcpy(xyzw, p, rhw ? 16 : 12);
+      if (rhw) {
         float w = xyzw[3] != 0.0f ? 1.0f / xyzw[3] : 1.0f;  // keeps texturing perspective-correct
         xyzw[0] *= w;
         xyzw[1] *= w;
@@ -721,27 +737,25 @@ class GlDevice : public d3d7::Device {
       } else {
         xyzw[3] = 1.0f;
       }
-      std::memcpy(&pos_[size_t(v) * 4], xyzw, 16);
+      std::memcpy(pos + size_t(v) * 4, xyzw, 16);
       uint32_t argb = 0xFFFFFFFFu, spec = 0xFF000000u;  // no specular: no fog
       if (diffuse >= 0) std::memcpy(&argb, p + diffuse, 4);
       if (specular >= 0) std::memcpy(&spec, p + specular, 4);
-      uint8_t* c = &color_[size_t(v) * 4];
+      uint8_t* c = color + size_t(v) * 4;
       c[0] = uint8_t(argb >> 16);
       c[1] = uint8_t(argb >> 8);
       c[2] = uint8_t(argb);
       c[3] = uint8_t(argb >> 24);
-      uint8_t* s = &spec_[size_t(v) * 4];
+      uint8_t* s = specs + size_t(v) * 4;
       s[0] = uint8_t(spec >> 16);
       s[1] = uint8_t(spec >> 8);
       s[2] = uint8_t(spec);
       s[3] = 0;
-      fog_[v] = 1.0f - float(spec >> 24) / 255.0f;
+      fog[v] = 1.0f - float(spec >> 24) / 255.0f;
       for (uint32_t i = 0; i < activeStages_; ++i) {
-        uint32_t set = tss_[i][tss::TexCoordIndex] & 0xFFFF;
         float uv[2] = {0, 0};
-        if (sets) std::memcpy(uv, p + offset + 8 * std::min(set, sets - 1), 8);
-        tex_[i][size_t(v) * 2] = uv[0];
-        tex_[i][size_t(v) * 2 + 1] = uv[1];
+        if (uvAt[i] >= 0) std::memcpy(uv, p + uvAt[i], 8);
+        std::memcpy(block + texAt + (size_t(count) * i + v) * 8, uv, 8);
       }
     }
   }
@@ -763,9 +777,6 @@ class GlDevice : public d3d7::Device {
   uint32_t appliedGeneration_ = 0;
   int appliedScreen_ = -1;
   uint32_t activeStages_ = 0;
-  std::vector<float> pos_, fog_;
-  std::vector<uint8_t> color_, spec_;
-  std::vector<float> tex_[8];
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ bool Funcs::Load(GetProc getProc, const char** missing) {
 #undef KORV_GL_LOAD
 #undef KORV_GL_LOAD_EXT
   glClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(getProc("glClipControl"));
+  glMapBufferRange = reinterpret_cast<PFNGLMAPBUFFERRANGEPROC>(getProc("glMapBufferRange"));
   return true;
 }
 

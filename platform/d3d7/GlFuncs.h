@@ -33,7 +33,12 @@ namespace d3d7::gl {
   X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC)                                    \
   X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                          \
   X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                                    \
-  X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)
+  X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                                            \
+  X(glGenBuffers, PFNGLGENBUFFERSPROC)                                                      \
+  X(glDeleteBuffers, PFNGLDELETEBUFFERSPROC)                                                \
+  X(glBindBuffer, PFNGLBINDBUFFERPROC)                                                      \
+  X(glBufferData, PFNGLBUFFERDATAPROC)                                                      \
+  X(glUnmapBuffer, PFNGLUNMAPBUFFERPROC)
 
 struct Funcs {
 #define KORV_GL_DECLARE(name) decltype(&::name) name = nullptr;
@@ -43,6 +48,7 @@ struct Funcs {
 #undef KORV_GL_DECLARE
 #undef KORV_GL_DECLARE_EXT
   PFNGLCLIPCONTROLPROC glClipControl = nullptr;  // optional
+  PFNGLMAPBUFFERRANGEPROC glMapBufferRange = nullptr;  // optional
 
   using GetProc = void* (*)(const char* name);
   // False (with the missing name) when a required function is absent.

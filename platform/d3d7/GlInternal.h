@@ -47,8 +47,23 @@ class Context {
   void Finish();
   uint32_t presents = 0;
 
+  // The vertex and index data of draws go into one buffer object, each draw into the range after
+  // the last, mapped without waiting for the rasteriser; a full buffer is orphaned and begun
+  // again. So a draw neither waits for earlier drawing nor leaves client arrays for the driver to
+  // copy into buffers it allocates and frees. Without glMapBufferRange the data stays in client
+  // memory. StreamBegin gives where a draw writes `bytes`; StreamEnd the base address for the
+  // gl*Pointer calls (an offset into the bound buffer, or the client memory).
+  uint8_t* StreamBegin(size_t bytes);
+  const uint8_t* StreamEnd();
+  // Scratch pixels for uploads, kept between calls so that an upload allocates nothing.
+  std::vector<uint32_t> pixels;
+
  private:
   bool Open(GlMode mode);
+  GLuint streamBuffer_ = 0;
+  size_t streamSize_ = 0, streamOffset_ = 0, streamTaken_ = 0;
+  bool streamMapped_ = false;
+  std::vector<uint8_t> streamClient_;
   void* eglDisplay_ = nullptr;
   void* eglContext_ = nullptr;
   void* sdlContext_ = nullptr;
@@ -67,6 +82,9 @@ struct Texture {
 };
 
 class Surface;
+
+// Tag() of the OpenGL system's surfaces and vertex buffers.
+extern const char kGlObjectTag;
 
 class Surface : public d3d7::Surface {
  public:
@@ -87,6 +105,11 @@ class Surface : public d3d7::Surface {
   HResult SetClipper(Clipper* clipper) override;
   HResult IsLost() override { return kOk; }
   HResult Restore() override { return kOk; }
+  const void* Tag() const override { return &kGlObjectTag; }
+  // The surface behind an interface pointer when it is one of ours, else null.
+  static Surface* Own(d3d7::Surface* s) {
+    return s && s->Tag() == &kGlObjectTag ? static_cast<Surface*>(s) : nullptr;
+  }
 
   // Pixels of a rectangle as ARGB, row by row, and back.
   void ReadArgb(const Rect& r, std::vector<uint32_t>* out);
@@ -126,6 +149,10 @@ class VertexBuffer : public d3d7::VertexBuffer {
   HResult Lock(uint32_t flags, void** data, uint32_t* size) override;
   HResult Unlock() override;
   HResult GetDesc(VertexBufferDesc* out) override;
+  const void* Tag() const override { return &kGlObjectTag; }
+  static VertexBuffer* Own(d3d7::VertexBuffer* b) {
+    return b && b->Tag() == &kGlObjectTag ? static_cast<VertexBuffer*>(b) : nullptr;
+  }
   VertexBufferDesc desc;
   std::vector<uint8_t> data;
   bool locked = false;

@@ -6,6 +6,8 @@
 
 namespace d3d7::glimpl {
 
+const char kGlObjectTag = 0;
+
 namespace {
 Rect Whole(const SurfaceDesc& d) { return Rect{0, 0, int32_t(d.width), int32_t(d.height)}; }
 int32_t W(const Rect& r) { return r.right - r.left; }
@@ -206,7 +208,9 @@ void Surface::WriteArgb(const Rect& r, const uint32_t* argb) {
 
 void Surface::UploadShadow(const Rect& r) {
   if (W(r) <= 0 || H(r) <= 0) return;
-  std::vector<uint32_t> argb(size_t(W(r)) * H(r));
+  // The context's scratch: an upload allocates nothing once the largest has been seen.
+  std::vector<uint32_t>& argb = ctx->pixels;
+  if (argb.size() < size_t(W(r)) * H(r)) argb.resize(size_t(W(r)) * H(r));
   uint32_t bpp = BytesPerPixel(desc.pixelFormat);
   for (int32_t y = 0; y < H(r); ++y)
     for (int32_t x = 0; x < W(r); ++x)
@@ -307,7 +311,7 @@ HResult Surface::Blt(const Rect* destRect, d3d7::Surface* src, const Rect* srcRe
     if (kind == SurfaceKind::Primary) PresentImage(d, this);
     return kOk;
   }
-  auto* s = dynamic_cast<Surface*>(src);
+  auto* s = Surface::Own(src);
   if (!s || s->kind == SurfaceKind::ZBuffer || s->locked_) return kErrInvalidParams;
   Rect r = srcRect ? *srcRect : Whole(s->desc);
   if (!s->InBounds(r) || W(r) == 0 || H(r) == 0) return kErrInvalidParams;
@@ -351,7 +355,7 @@ HResult Surface::GetAttachedSurface(const SurfaceCaps& want, d3d7::Surface** out
 }
 
 HResult Surface::AddAttachedSurface(d3d7::Surface* surface) {
-  auto* s = dynamic_cast<Surface*>(surface);
+  auto* s = Surface::Own(surface);
   if (!s || s->kind != SurfaceKind::ZBuffer || kind != SurfaceKind::BackBuffer || z)
     return kErrInvalidParams;
   if (s->desc.width != desc.width || s->desc.height != desc.height) return kErrInvalidParams;

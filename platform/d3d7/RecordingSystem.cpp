@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 
@@ -35,8 +36,14 @@ class Fake : public Base, public FakeTag {
   HResult Enter(const char* method, bool lossAffects = false) {
     return sys_->Enter(method, fakeId, lossAffects);
   }
+  // The arguments become a vector only when the system records: a silent system costs the
+  // caller no allocation.
+  HResult Rec(const char* method, std::initializer_list<int64_t> args, HResult hr) {
+    if (sys_->recording()) sys_->Record(method, fakeId, std::vector<int64_t>(args), hr);
+    return hr;
+  }
   HResult Rec(const char* method, std::vector<int64_t> args, HResult hr) {
-    sys_->Record(method, fakeId, std::move(args), hr);
+    if (sys_->recording()) sys_->Record(method, fakeId, std::move(args), hr);
     return hr;
   }
   RecordingSystem* sys_;
@@ -89,8 +96,6 @@ class FakeSurface : public Fake<Surface> {
     return kOk;
   }
   HResult Lock(const Rect* rect, SurfaceDesc* out, uint32_t flags) override {
-    std::vector<int64_t> args = RectArgs(rect);
-    args.push_back(flags);
     HResult hr = Enter("Surface::Lock", true);
     if (hr == kOk && (!out || (rect && !InBounds(*rect)))) hr = kErrInvalidParams;
     if (hr == kOk && locked_) hr = kErrSurfaceBusy;
@@ -103,28 +108,26 @@ class FakeSurface : public Fake<Surface> {
                            : 0;
       out->surface = pixels_.data() + offset;
     }
+    if (!sys_->recording()) return hr;
+    std::vector<int64_t> args = RectArgs(rect);
+    args.push_back(flags);
     return Rec("Surface::Lock", args, hr);
   }
   HResult Unlock(const Rect* rect) override {
     HResult hr = Enter("Surface::Unlock");
     if (hr == kOk && !locked_) hr = kErrNotLocked;
     if (hr == kOk) locked_ = false;
-    return Rec("Surface::Unlock", RectArgs(rect), hr);
+    return Rec("Surface::Unlock", sys_->recording() ? RectArgs(rect) : std::vector<int64_t>(), hr);
   }
   HResult Blt(const Rect* destRect, Surface* src, const Rect* srcRect, uint32_t flags,
               const BltFx* fx) override {
-    std::vector<int64_t> args = RectArgs(destRect);
-    args.push_back(Id(src));
-    for (int64_t v : RectArgs(srcRect)) args.push_back(v);
-    args.push_back(flags);
-    args.push_back(fx ? int64_t(fx->fillColor) : -1);
     HResult hr = Enter("Surface::Blt", true);
     Rect d = destRect ? *destRect : Rect{0, 0, int32_t(desc_.width), int32_t(desc_.height)};
     if (hr == kOk && !InBounds(d)) hr = kErrInvalidParams;
     if (hr == kOk && (flags & blt::ColorFill)) {
       if (!fx) {
         hr = kErrInvalidParams;
-      } else {
+      } else if (sys_->drawing()) {
         uint32_t bpp = BytesPerPixel(desc_.pixelFormat);
         for (int32_t y = d.top; y < d.bottom; ++y)
           for (int32_t x = d.left; x < d.right; ++x)
@@ -140,7 +143,7 @@ class FakeSurface : public Fake<Surface> {
         if (!s->InBounds(r) || bpp != BytesPerPixel(s->desc_.pixelFormat) || r.right <= r.left ||
             r.bottom <= r.top) {
           hr = kErrInvalidParams;
-        } else {  // nearest-pixel stretch
+        } else if (sys_->drawing()) {  // nearest-pixel stretch
           int32_t dw = d.right - d.left, dh = d.bottom - d.top;
           int32_t sw = r.right - r.left, sh = r.bottom - r.top;
           std::vector<uint8_t> from = s->pixels_;
@@ -153,6 +156,12 @@ class FakeSurface : public Fake<Surface> {
         }
       }
     }
+    if (!sys_->recording()) return hr;
+    std::vector<int64_t> args = RectArgs(destRect);
+    args.push_back(Id(src));
+    for (int64_t v : RectArgs(srcRect)) args.push_back(v);
+    args.push_back(flags);
+    args.push_back(fx ? int64_t(fx->fillColor) : -1);
     return Rec("Surface::Blt", args, hr);
   }
   HResult Flip(Surface* target, uint32_t flags) override {
@@ -312,6 +321,7 @@ class FakeDevice : public Fake<Device> {
                 uint32_t stencil) override {
     HResult hr = Enter("Device::Clear", true);
     if (hr == kOk && count && !rects) hr = kErrInvalidParams;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::Clear", fakeId, {count, flags, argb, stencil}, hr);
     c.floats = {z};
     return hr;
@@ -319,6 +329,7 @@ class FakeDevice : public Fake<Device> {
   HResult SetViewport(const Viewport& v) override {
     HResult hr = Enter("Device::SetViewport");
     if (hr == kOk) viewport_ = v;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::SetViewport", fakeId, {v.x, v.y, v.width, v.height}, hr);
     c.floats = {v.minZ, v.maxZ};
     return hr;
@@ -332,6 +343,7 @@ class FakeDevice : public Fake<Device> {
     HResult hr = Enter("Device::SetTransform");
     if (hr == kOk && !ValidTransform(type)) hr = kErrInvalidParams;
     if (hr == kOk) transforms_[type] = m;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::SetTransform", fakeId, {type}, hr);
     c.floats.assign(&m.m[0][0], &m.m[0][0] + 16);
     return hr;
@@ -385,6 +397,7 @@ class FakeDevice : public Fake<Device> {
     HResult hr = Enter("Device::SetClipPlane");
     if (hr == kOk && (index >= 6 || !plane)) hr = kErrInvalidParams;
     if (hr == kOk) std::memcpy(planes_[index], plane, sizeof(planes_[index]));
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::SetClipPlane", fakeId, {index}, hr);
     if (plane) c.floats.assign(plane, plane + 4);
     return hr;
@@ -399,6 +412,7 @@ class FakeDevice : public Fake<Device> {
     HResult hr = Enter("Device::DrawPrimitive", true);
     uint32_t stride = FvfVertexSize(fvf);
     if (hr == kOk && (!ValidType(type) || !stride || !vertices || !count)) hr = kErrInvalidParams;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::DrawPrimitive", fakeId, {type, fvf, count, flags}, hr);
     if (hr == kOk) {
       auto* p = static_cast<const uint8_t*>(vertices);
@@ -412,8 +426,9 @@ class FakeDevice : public Fake<Device> {
     HResult hr = Enter("Device::DrawIndexedPrimitive", true);
     uint32_t stride = FvfVertexSize(fvf);
     if (hr == kOk && (!ValidType(type) || !stride || !vertices || !count || !indices ||
-                      !indexCount || !IndicesBelow(indices, indexCount, count)))
+                      !indexCount || (sys_->recording() && !IndicesBelow(indices, indexCount, count))))
       hr = kErrInvalidParams;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::DrawIndexedPrimitive", fakeId,
                            {type, fvf, count, indexCount, flags}, hr);
     if (hr == kOk) {
@@ -430,6 +445,7 @@ class FakeDevice : public Fake<Device> {
     if (hr == kOk && (!ValidType(type) || !vb || !count || vb->locked_ ||
                       uint64_t(start) + count > vb->desc_.numVertices))
       hr = kErrInvalidParams;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::DrawPrimitiveVB", fakeId, {type, Id(buffer), start, count, flags}, hr);
     if (hr == kOk) {
       uint32_t stride = FvfVertexSize(vb->desc_.fvf);
@@ -445,8 +461,9 @@ class FakeDevice : public Fake<Device> {
     auto* vb = dynamic_cast<FakeVertexBuffer*>(buffer);
     if (hr == kOk && (!ValidType(type) || !vb || !count || vb->locked_ || !indices ||
                       !indexCount || uint64_t(start) + count > vb->desc_.numVertices ||
-                      !IndicesBelow(indices, indexCount, count)))
+                      (sys_->recording() && !IndicesBelow(indices, indexCount, count))))
       hr = kErrInvalidParams;
+    if (!sys_->recording()) return hr;
     Call& c = sys_->Record("Device::DrawIndexedPrimitiveVB", fakeId,
                            {type, Id(buffer), start, count, indexCount, flags}, hr);
     if (hr == kOk) {
@@ -801,7 +818,8 @@ HResult RecordingSystem::Restore() {
   return kOk;
 }
 
-HResult RecordingSystem::Enter(const std::string& method, uint32_t, bool lossAffects) {
+HResult RecordingSystem::Enter(const char* method, uint32_t, bool lossAffects) {
+  if (failures_.empty()) return lossAffects && lost_ ? kErrSurfaceLost : kOk;
   for (auto it = failures_.begin(); it != failures_.end(); ++it) {
     if (it->method != method || it->count == 0) continue;
     HResult code = it->code;

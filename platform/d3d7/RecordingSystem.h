@@ -76,6 +76,15 @@ class RecordingSystem : public System {
   void AllowRestore(bool on) { canRestore_ = on; }
   bool lost() const { return lost_; }
 
+  // Off: every call still works on the fake's objects (states, locks, failures, loss) but none
+  // is logged and indices are not scanned, so that a benchmark measures its caller alone (see
+  // NullSystem).
+  void SetRecording(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
+  // Off: blits and fills leave the pixels as they were (a present costs nothing).
+  void SetDrawing(bool on) { drawing_ = on; }
+  bool drawing() const { return drawing_; }
+
   // Live objects (leak checks in tests).
   int liveObjects() const { return live_; }
 
@@ -84,7 +93,7 @@ class RecordingSystem : public System {
   HResult CreateDirectDraw(const Guid* driver, DirectDraw** out) override;
 
   // Used by the fake's objects.
-  HResult Enter(const std::string& method, uint32_t object, bool lossAffects);
+  HResult Enter(const char* method, uint32_t object, bool lossAffects);
   Call& Record(const std::string& method, uint32_t object, std::vector<int64_t> args,
                HResult result);
   uint32_t NewObjectId() { return ++nextId_; }
@@ -101,6 +110,8 @@ class RecordingSystem : public System {
   };
   std::vector<Call> calls_;
   std::vector<Failure> failures_;
+  bool recording_ = true;
+  bool drawing_ = true;
   bool lost_ = false;
   bool canRestore_ = true;
   uint32_t nextId_ = 0;
@@ -117,6 +128,16 @@ class ScopedSystem {
 
  private:
   System* previous_;
+};
+
+// The fake with its log off: takes every call, draws and records nothing. Benchmarks measure the
+// game's own cost of a frame on it.
+class NullSystem : public RecordingSystem {
+ public:
+  NullSystem() {
+    SetRecording(false);
+    SetDrawing(false);
+  }
 };
 
 // Object id of a fake object (0 for null or an object of another system).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -185,6 +186,14 @@ TEST(EngineServices, WaveHeightAndSmallOperations) {
   w[2] = 0.0f;            // k1: only time moves the wave
   w[4] = 1.5707964f / 4;  // w1: a quarter turn at t = 4
   EXPECT_NEAR(es.GetWaveHeight(0.0f, 0.0f, 4.0f), 2.0f, 1e-3f);
+  // The grid form gives each point's height exactly, both terms moving, negative angles included.
+  const float params[6] = {2.0f, 0.75f, 0.013f, 0.029f, 0.9f, -1.3f};
+  std::copy(params, params + 6, w);
+  float heights[25];
+  es.GetWaveHeights(-1000.0f, 512.0f, 16.0f, 5, 7.25f, heights);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(heights[5 * j + i], es.GetWaveHeight(-1000.0f + 16.0f * i, 512.0f + 16.0f * j, 7.25f)) << i << "," << j;
   EXPECT_EQ(es.GetSurfaceHeight(0.0f, 0.0f), 40.0f);
   theGrid = nullptr;
   int32_t v = 7;

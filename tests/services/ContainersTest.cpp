@@ -134,7 +134,10 @@ TEST(NumberUtils, ClampedAndWrappedConversions) {
   // The low bits of the truncated value: what a mask into a table expects from any angle.
   const struct { double v; int want; } wrapped[] = {
       {1027.5, 1027}, {-1.5, -1}, {4294967296.0 + 5.0, 5}, {2147483648.0, -2147483647 - 1},
-      {-4294967296.0 * 3 - 2.0, -2}, {1e30, int(uint32_t(std::fmod(1e30, 4294967296.0)))}, {nan, 0}, {inf, 0}};
+      {-4294967296.0 * 3 - 2.0, -2}, {1e30, int(uint32_t(std::fmod(1e30, 4294967296.0)))}, {nan, 0}, {inf, 0},
+      // either side of the 64-bit truncation's reach
+      {9.1e18, int(uint32_t(std::fmod(9.1e18, 4294967296.0)))},
+      {-9.3e18, int(uint32_t(int64_t(std::fmod(-9.3e18, 4294967296.0))))}};
   for (const auto& c : wrapped) EXPECT_EQ(TruncWrap(c.v), c.want) << c.v;
   EXPECT_EQ(TruncWrap(1e30) & 1023, int(std::fmod(1e30, 1024.0)));
 }
