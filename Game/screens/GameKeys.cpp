@@ -343,7 +343,7 @@ void EscapeCascade() {
     return;
   }
   if (req.autoMove) {
-    theAutoMoveOrders().Clear();
+    DeleteQueuedOrders(theAutoMoveOrders());
     req.autoMove = false;
     return;
   }
