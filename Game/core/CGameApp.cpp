@@ -27,6 +27,7 @@
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 #include "render/StartupFonts.h"
+#include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
@@ -383,6 +384,8 @@ int CGameApp::ExitInstance() {
   // A network game still open when the window closes ends as the menus end it: the peers and the
   // lobby are told, rather than left waiting for a player who is gone.
   if (theGameServer().NetworkGameActive) theGameServer().EndSession();
+  // The queues that hold the player's orders are plain statics: their orders go first.
+  DropUserPathsAndOrders();
   LogGeneral("Ending application\n");
   return 0;
 }

@@ -495,13 +495,12 @@ void RunFrame() {
   theGameServer().PumpNetwork();
   // A frame pumped from inside a loader starts nothing new: the requests wait for the next idle
   // pass.
+  // The selection's unload drops the main menu (DropMainMenu); a script that ends at once has shown
+  // a new one by the time it returns, which stays the game's menu.
   if (!ml.pendingScenario.empty() && !theFramePumpActive) {
     const std::string name = std::move(ml.pendingScenario);
     ml.pendingScenario.clear();
-    if (SelectScenario(name.c_str(), true) == 0) {
-      theMainMenu = nullptr;
-      theMainMenuOpen = 0;
-    }
+    SelectScenario(name.c_str(), true);
   }
   if (ml.startRequested && !theFramePumpActive) {
     theScriptStack().depth = 0;

@@ -385,11 +385,9 @@ int LoadMission(const char* missionName, const char* saveDir) {
   SettleMissionEntities(GetGameClock());
 
   LoadSpawnPoints(missionDir);
-  DeleteQueuedOrders(theLocalGroupOrders());
-  ResetUserPathTool();
+  DropUserPathsAndOrders();
   ResetViewInput();
   ResetCameraAndKeys();
-  theUserPaths().DeleteAll();
   LoadControlGroups();
 
   LoadPlayerLogos();
@@ -441,6 +439,7 @@ int UnloadMission(bool removeWindows) {
 
   if (PlayerRecord* rec = players.get(players.local_player); rec && rec->group_orders)
     DeleteQueuedOrders(*rec->group_orders);
+  DropUserPathsAndOrders();
   if (removeWindows) theGuiManager().RemoveAllWindows();
 
   ReleaseMissionResources();
@@ -510,10 +509,15 @@ void MissionEndHandOver(int state) {
   theGuiManager().ShowCursor(true);
 }
 
-void EndMissionSession(bool showStatistics) {
+void DropUserPathsAndOrders() {
   DeleteQueuedOrders(theLocalGroupOrders());
+  DeleteQueuedOrders(theAutoMoveOrders());
   ResetUserPathTool();
   theUserPaths().DeleteAll();
+}
+
+void EndMissionSession(bool showStatistics) {
+  DropUserPathsAndOrders();
   if (showStatistics) {
     theGameState = GS_Statistics;
     RestartStatisticsScene();

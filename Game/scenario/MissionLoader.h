@@ -16,6 +16,10 @@ void MissionEnd(int state);
 void MissionEndHandOver(int state);
 // Frees the user-path orders; with showStatistics the statistics screen follows.
 void EndMissionSession(bool showStatistics);
+// Deletes the local player's user paths, the orders that follow them and the view's pending
+// orders, and resets the path tool: they name the mission's units (a mission is dropped, the
+// program ends).
+void DropUserPathsAndOrders();
 
 // The mission directory: "data\scenarios\<scenario or mission>\<mission>".
 void MissionDirectoryOf(const char* scenario, const char* mission, char* out, int size);

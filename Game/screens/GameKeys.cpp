@@ -344,7 +344,7 @@ void EscapeCascade() {
     return;
   }
   if (req.autoMove) {
-    theAutoMoveOrders().Clear();
+    DeleteQueuedOrders(theAutoMoveOrders());
     req.autoMove = false;
     return;
   }

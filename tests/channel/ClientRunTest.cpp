@@ -445,10 +445,12 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     const size_t before = Count(log(), "web GET /home.html?id=");
     // Without a meta login only "Home" shows; it is the current tab. The picture is taken once the
     // window's panes have their sizes (the chat shows below the lobby) and the page's background is
-    // on the screen. In the HTML window the home page's link to the forum is followed, then Back and
-    // Forward.
-    const std::string links = e.env ? "click 1034 25 97\ncommand 32774\nwait-new-line web page: " + web +
-                                          "/home.html?id=\ncommand 32775\nwait-new-line web page: " + web + "/forum.html\n"
+    // on the screen. In the HTML window the home page's link to the forum (blue) is followed once it
+    // is drawn, then Back and Forward once the forum's background (0x206040) is on the screen: the
+    // window fetches a page while the script's steps go on.
+    const std::string links = e.env ? "wait-colour 0000ff 20\nclick 1034 25 97\nwait-pixel 1034 -30 -30 206040\ncommand 32774\n"
+                                      "wait-new-line web page: " + web + "/home.html?id=\ncommand 32775\nwait-new-line web page: " +
+                                          web + "/forum.html\n"
                                     : "";
     ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1030 -40 3 403020\nwait-pixel 1032 -30 -30 204080\nshot " + picture +
                   "\ncommand 32774\n" + links + "quit\n"),

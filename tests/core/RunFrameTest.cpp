@@ -11,6 +11,7 @@
 #include "core/PlayerTable.h"
 #include "core/RegistryKey.h"
 #include "core/RunFrame.h"
+#include "gui/GuiDialog.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
@@ -674,6 +675,34 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\next.bik\n"), 1);
   EXPECT_EQ(theGameState, GS_Cutscene);
   ClearScenarioState();
+}
+
+// A campaign chosen in the main menu whose script ends at once is back in the main menu within the
+// same frame: the menu then shown is the game's menu, and showing the menu again adds none.
+TEST_F(RunFrameTest, ACampaignThatEndsAtOnceKeepsTheMenuItShows) {
+  dir.WriteFile("data/game/def", "menu \"main_menu\" { x_size 1024; y_size 1024; enter_cb \"enter_main\"; }\n");
+  ScenarioInfo campaign;
+  campaign.name = "c";
+  campaign.script = std::make_shared<ScriptNode>(ScriptNode::kSet);
+  campaign.script->text = "x";
+  theScenarioList().push_back(campaign);
+  theGameState = GS_MainMenu;
+  ShowMainMenu();
+  const GuiDialog* chosenIn = theMainMenu;
+  ASSERT_NE(chosenIn, nullptr);
+  theMissionLoader().pendingScenario = "c";
+  RunFrame();
+  EXPECT_TRUE(theMissionLoader().pendingScenario.empty());
+  EXPECT_EQ(theGameState, GS_MainMenu);
+  ASSERT_NE(theMainMenu, nullptr);
+  EXPECT_EQ(theMainMenuOpen, 1);
+  EXPECT_TRUE(theGuiManager().HasWindow(theMainMenu));
+  const int windows = theGuiManager().WindowCount();
+  ShowMainMenu();
+  EXPECT_EQ(theGuiManager().WindowCount(), windows);
+  theScenarioList().pop_back();
+  ClearScenarioState();
+  theGuiManager().RemoveAllWindows();
 }
 
 TEST_F(RunFrameTest, MissionStartRequest) {

@@ -1,9 +1,6 @@
 // Requests to the channel server's web pages come from any local program: any bytes as a request,
-// read within the bounds as from a socket, then answered. An answer or a close, and a page served
-// is always one of the folder's own files.
-#include <sys/socket.h>
-#include <unistd.h>
-
+// read within the bounds piece by piece as from a socket, then answered. An answer or a close, and
+// a page served is always one of the folder's own files.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,16 +30,18 @@ const std::set<std::string>& Pages() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // As the server receives them: a few bytes at a time (the first byte says how many), checked after
+  // each piece until the request is complete or broken.
+  const size_t piece = size ? 1 + data[0] % 64 : 1;
   std::string request;
-  int pair[2];
-  if (size > 64 * 1024 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
-  (void)!::send(pair[1], bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  ::shutdown(pair[1], SHUT_WR);
-  const bool read = web::ReadRequest(pair[0], &request);
-  ::close(pair[0]);
-  ::close(pair[1]);
-  if (!read) return 0;
+  web::Reading state = web::Reading::kMore;
+  for (size_t at = 0; at < size && state == web::Reading::kMore; at += piece) {
+    request.append(bytes, at, piece);
+    state = web::Check(request);
+  }
+  if (state != web::Reading::kComplete) return 0;
   std::string logged;
   const std::string answer = web::Answer(request, KORV_PAGES_DIR, &logged);
   if (answer.rfind("HTTP/1.0 200 OK\r\n", 0) == 0 && request.rfind("HEAD ", 0) != 0) {

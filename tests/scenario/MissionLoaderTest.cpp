@@ -11,6 +11,7 @@
 #include "buildings/BuildingClasses.h"
 #include "core/ObjectFactory.h"
 #include "ai/EAIController.h"
+#include "core/CGameApp.h"
 #include "core/PlayerTable.h"
 #include "core/StubTrace.h"
 #include "editor/MapEditor.h"
@@ -28,14 +29,17 @@
 #include "scenario/SpawnPoints.h"
 #include "scenario/UnitCreation.h"
 #include "scenario/UnitTemplate.h"
+#include "scenario/UserPaths.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "services/GameRandom.h"
+#include "support/CountedOrder.h"
 #include "support/EntityLists.h"
 #include "support/TemplateFixture.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
+#include "units/GroupOrderQueue.h"
 #include "units/UnitClasses.h"
 
 namespace {
@@ -195,6 +199,30 @@ TEST_F(MissionLoader, ASecondLoadLeavesNothingOfTheFirst) {
   EXPECT_EQ(theGrid, nullptr);
   EXPECT_EQ(theGuiManager().WindowCount(), 0);
   EXPECT_TRUE(theMissionLoader().currentMission.empty());
+}
+
+// The player's user paths, the orders that follow them and the view's pending orders name the
+// mission's units: they go with the mission, and with the program at its end, where the queues,
+// plain statics, would otherwise drop them undeleted.
+TEST_F(MissionLoader, UserPathsAndQueuedOrdersGoWithTheMissionAndAtTheEnd) {
+  struct Case {
+    const char* when;
+    void (*drop)();
+  } cases[] = {{"the mission unloaded", [] { UnloadMission(true); }},
+               {"the program's end", [] { theApp().ExitInstance(); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    ASSERT_EQ(LoadMission("m", nullptr), 0);
+    int deleted = 0;
+    theLocalGroupOrders().Push(new testsupport::CountedOrder(&deleted));
+    theAutoMoveOrders().Push(new testsupport::CountedOrder(&deleted));
+    theUserPaths().paths.push_back(new UserPath());
+    c.drop();
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
+    EXPECT_EQ(theAutoMoveOrders().GetCount(), 0);
+    EXPECT_EQ(theUserPaths().Count(), 0);
+  }
 }
 
 TEST_F(MissionLoader, ExperiencePoolIsSharedAmongCarriedOverArmedUnits) {

@@ -36,10 +36,12 @@
 #include "screens/MenuCallbacks.h"
 #include "screens/ScreenServices.h"
 #include "screens/SmallRoutines.h"
+#include "support/CountedOrder.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "services/TextDatabase.h"
 #include "sound/VoiceChat.h"
+#include "units/GroupOrderQueue.h"
 #include "units/UnitBase.h"
 #include "units/UnitProjection.h"
 
@@ -165,6 +167,8 @@ TEST_F(GameKeys, TheEscapeCascadeRemovesOneItemPerPress) {
   ShowKeyHelp();
   theViewInput().helpMode = true;
   theFrameRequests().autoMove = true;
+  int ordersDeleted = 0;
+  theAutoMoveOrders().Push(new testsupport::CountedOrder(&ordersDeleted));
   Entity a, t;
   theCameraFX().StartEffect("w", &a, &t);
   hud.goalsWindow = Window();
@@ -191,6 +195,9 @@ TEST_F(GameKeys, TheEscapeCascadeRemovesOneItemPerPress) {
   }
   EXPECT_EQ(theGameState, GS_MenuWeather);
   EXPECT_TRUE(theMainMenu->IsShown());
+  // The pending orders that Escape called off are deleted, not only taken out of the queue.
+  EXPECT_EQ(theAutoMoveOrders().GetCount(), 0);
+  EXPECT_EQ(ordersDeleted, 1);
 }
 
 TEST_F(GameKeys, EscapeWhileADialogHoldsTheCaptureGoesToTheDialogAlone) {

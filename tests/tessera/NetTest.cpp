@@ -36,6 +36,7 @@ class EchoServer : public Server {
   ~EchoServer() override { finish(); }
   std::atomic<int> connects{0}, disconnects{0}, rejects{0}, received{0};
   std::atomic<bool> lockInCallback{false};
+  std::atomic<int> waitingForLock{0};
   std::mutex mutex;
   std::vector<std::string> rejected;
 
@@ -49,6 +50,7 @@ class EchoServer : public Server {
   }
   void onReceive(uint32_t id, uint8_t messageId, InStream& in) override {
     if (lockInCallback) {
+      ++waitingForLock;
       lock();
       unlock();
     }
@@ -73,6 +75,7 @@ class RecordingClient : public Client {
   ~RecordingClient() override { finish(); }
   std::atomic<int> connects{0}, disconnects{0};
   std::atomic<bool> lockInCallback{false};
+  std::atomic<int> waitingForLock{0};
   std::mutex mutex;
   std::vector<std::pair<uint32_t, std::string>> echoes;
   std::vector<uint8_t> ids;
@@ -82,6 +85,7 @@ class RecordingClient : public Client {
   void onDisconnect() override { ++disconnects; }
   void onReceive(uint8_t messageId, InStream& in) override {
     if (lockInCallback) {
+      ++waitingForLock;
       lock();
       unlock();
     }
@@ -279,7 +283,7 @@ TEST_F(Pair, CloseWhileHoldingTheLockThatACallbackWaitsFor) {
   client.lockInCallback = true;
   client.lock();
   server.send(server.client(0), kNote);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the callback now waits for the lock
+  EXPECT_TRUE(WaitUntil([&] { return client.waitingForLock == 1; }));  // the callback waits for the lock
   client.close();  // returns although the receive thread is blocked
   client.unlock();
   server.send(server.client(0), kNote);
@@ -296,7 +300,7 @@ TEST_F(Pair, CloseWhileHoldingTheLockThatACallbackWaitsFor) {
   server.lockInCallback = true;
   server.lock();
   Echo(other, 1, "x");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(WaitUntil([&] { return server.waitingForLock == 1; }));
   server.stop();
   server.unlock();
   EXPECT_TRUE(WaitUntil([&] { return other.disconnects == 1; }));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cctype>
 #include <cstring>
@@ -117,21 +118,13 @@ std::string Answer(const std::string& request, const std::string& folder, std::s
   return answer;
 }
 
-bool ReadRequest(int socket, std::string* request) {
-  request->clear();
-  char buffer[1024];
-  while (request->find("\r\n\r\n") == std::string::npos) {
-    const size_t line = request->find("\r\n");
-    if ((line == std::string::npos ? request->size() : line) > kMaxRequestLine) return false;
-    if (line != std::string::npos && request->size() - line > kMaxHeaderBytes + 4) return false;
-    pollfd p{socket, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return false;
-    const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
-    if (got <= 0) return false;
-    request->append(buffer, size_t(got));
-  }
-  const size_t line = request->find("\r\n"), end = request->find("\r\n\r\n");
-  return line <= kMaxRequestLine && end - line <= kMaxHeaderBytes;
+Reading Check(const std::string& received) {
+  const size_t line = received.find("\r\n");
+  if ((line == std::string::npos ? received.size() : line) > kMaxRequestLine) return Reading::kBroken;
+  const size_t end = received.find("\r\n\r\n");
+  if (end == std::string::npos)
+    return line != std::string::npos && received.size() - line > kMaxHeaderBytes + 4 ? Reading::kBroken : Reading::kMore;
+  return end - line <= kMaxHeaderBytes ? Reading::kComplete : Reading::kBroken;
 }
 
 }  // namespace web
@@ -169,27 +162,85 @@ void WebService::stop() {
     if (*fd >= 0) ::close(*fd), *fd = -1;
 }
 
+namespace {
+
+// A connection being served: the request as it comes, then the answer as it goes.
+struct Connection {
+  int fd = -1;
+  std::string received, answer;
+  size_t sent = 0;
+  bool answering = false;
+  std::chrono::steady_clock::time_point heard;
+};
+
+}  // namespace
+
 void WebService::run() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Connection> open;
+  std::vector<pollfd> fds;
+  char buffer[4096];
   for (;;) {
-    pollfd p[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
-    if (p[1].revents) return;
-    if (!(p[0].revents & POLLIN)) continue;
-    const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0) continue;
-    std::string request;
-    if (web::ReadRequest(peer, &request)) {
-      std::string logged;
-      const std::string answer = web::Answer(request, folder_, &logged);
-      log_.line("%s", logged.c_str());
-      for (size_t sent = 0; sent < answer.size();) {
-        const ssize_t n = ::send(peer, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += size_t(n);
-      }
-    } else {
-      log_.line("web: a request past its bounds or cut off, closed");
+    const Clock::time_point now = Clock::now();
+    // Until the first silent connection's minute is over.
+    int wait = -1;
+    for (const Connection& c : open) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.heard + std::chrono::milliseconds(web::kIdleMs) - now).count();
+      const int ms = int(std::clamp<long long>(left, 0, web::kIdleMs));
+      if (wait < 0 || ms < wait) wait = ms;
     }
-    ::close(peer);
+    fds.assign({{listener_, short(open.size() < web::kMaxConnections ? POLLIN : 0), 0}, {wake_[0], POLLIN, 0}});
+    for (const Connection& c : open) fds.push_back({c.fd, short(c.answering ? POLLOUT : POLLIN), 0});
+    if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
+    if (fds[1].revents) break;
+    const Clock::time_point after = Clock::now();
+    for (size_t i = open.size(); i-- > 0;) {
+      Connection& c = open[i];
+      const short events = fds[i + 2].revents;
+      bool done = false;
+      if (!c.answering && events) {
+        const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+          c.heard = after;
+          c.received.append(buffer, size_t(got));
+          const web::Reading state = web::Check(c.received);
+          if (state == web::Reading::kComplete) {
+            std::string logged;
+            c.answer = web::Answer(c.received, folder_, &logged);
+            if (!logged.empty()) log_.line("%s", logged.c_str());
+            c.answering = true;
+            done = c.answer.empty();
+          } else if (state == web::Reading::kBroken) {
+            log_.line("web: a request past its bounds or cut off, closed");
+            done = true;
+          }
+        } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          log_.line("web: a request past its bounds or cut off, closed");
+          done = true;
+        }
+      } else if (c.answering && events) {
+        const ssize_t n = ::send(c.fd, c.answer.data() + c.sent, c.answer.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+          c.heard = after;
+          c.sent += size_t(n);
+          done = c.sent == c.answer.size();
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+          done = true;
+        }
+      }
+      if (!done && after - c.heard >= std::chrono::milliseconds(web::kIdleMs)) {
+        log_.line("web: a connection silent for %d s, closed", web::kIdleMs / 1000);
+        done = true;
+      }
+      if (done) {
+        ::close(c.fd);
+        open.erase(open.begin() + std::ptrdiff_t(i));
+      }
+    }
+    if (fds[0].revents & POLLIN) {
+      const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (peer >= 0) open.push_back(Connection{peer, {}, {}, 0, false, Clock::now()});
+    }
   }
+  for (Connection& c : open) ::close(c.fd);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The channel's static web pages: GET and HEAD of the files of one folder over HTTP/1.0 on
-// 127.0.0.1, 404 for anything else. One connection at a time on a thread of its own; a request
-// whose line or headers pass their bounds is closed without an answer.
-#include <atomic>
+// 127.0.0.1, 404 for anything else. The connections are served side by side on a thread of their
+// own, so that a slow or silent client holds up nobody else; one silent for a minute is closed, and
+// a request whose line or headers pass their bounds is closed without an answer.
 #include <string>
 #include <thread>
 
@@ -13,12 +13,18 @@ namespace web {
 constexpr size_t kMaxRequestLine = 2048;
 constexpr size_t kMaxHeaderBytes = 8192;
 
+constexpr int kIdleMs = 60000;
+constexpr size_t kMaxConnections = 64;
+
 // What a complete request (line and headers up to the empty line) gets. Empty when the request is
 // to be closed unanswered. *logged is the log line (method, target with its query but without the
 // user key, status).
 std::string Answer(const std::string& request, const std::string& folder, std::string* logged);
-// Reads one request from the socket within the bounds; false when it breaks them or the peer goes.
-bool ReadRequest(int socket, std::string* request);
+
+// Where the bytes received so far on a connection stand: more are needed, the request is complete,
+// or its line or headers broke their bounds.
+enum class Reading { kMore, kComplete, kBroken };
+Reading Check(const std::string& received);
 
 }  // namespace web
 
