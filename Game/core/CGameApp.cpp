@@ -28,6 +28,7 @@
 #include "platform/registry/Registry.h"
 #include "render/StartupFonts.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
@@ -383,6 +384,8 @@ int CGameApp::ExitInstance() {
   // A network game still open when the window closes ends as the menus end it: the peers and the
   // lobby are told, rather than left waiting for a player who is gone.
   if (theGameServer().NetworkGameActive) theGameServer().EndSession();
+  // An autosave still being written is finished, not cut off.
+  WaitForSaveWriter();
   LogGeneral("Ending application\n");
   return 0;
 }
