@@ -29,6 +29,7 @@
 #include "render/StartupFonts.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
@@ -384,6 +385,8 @@ int CGameApp::ExitInstance() {
   // A network game still open when the window closes ends as the menus end it: the peers and the
   // lobby are told, rather than left waiting for a player who is gone.
   if (theGameServer().NetworkGameActive) theGameServer().EndSession();
+  // An autosave still being written is finished, not cut off.
+  WaitForSaveWriter();
   // The queues that hold the player's orders are plain statics: their orders go first.
   DropUserPathsAndOrders();
   LogGeneral("Ending application\n");

@@ -21,6 +21,7 @@
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
 #include "scenario/Screenshot.h"
 #include "screens/GameView.h"
 #include "screens/MainMenu.h"
@@ -493,6 +494,7 @@ void RunFrame() {
   FrameRequests& req = theFrameRequests();
 
   theGameServer().PumpNetwork();
+  PollSaveWriter();
   // A frame pumped from inside a loader starts nothing new: the requests wait for the next idle
   // pass.
   // The selection's unload drops the main menu (DropMainMenu); a script that ends at once has shown

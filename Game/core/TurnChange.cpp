@@ -122,10 +122,11 @@ void StopTurnTimer() {
 
 void AutosaveTurn() {
   if (theGameServer().NetworkGameActive) return;
-  SaveWithClockStopped("save\\autosave1");
+  // The frame forms the save; the writer thread puts it on the disk.
+  SaveWithClockStopped("save\\autosave1", SaveWait::InBackground);
 }
 
-int SaveWithClockStopped(const char* slot) {
+int SaveWithClockStopped(const char* slot, SaveWait wait) {
   bool paused = theGameStateStruct().paused != 0;
   GuiTurnTimer* timer = TurnTimer();
   int remaining = 0;
@@ -133,7 +134,7 @@ int SaveWithClockStopped(const char* slot) {
     remaining = timer ? timer->GetRemainingSeconds() : 0;
     SetGameClockSpeed(0.0f);
   }
-  const int result = SaveGame(slot, false, false);
+  const int result = SaveGame(slot, false, false, wait);
   if (!paused) {
     if (timer) timer->Start(remaining);
     SetGameClockSpeed(1.0f);

@@ -1,4 +1,6 @@
 #pragma once
+#include "scenario/SaveGame.h"  // SaveWait
+
 // Play runs in turns per alliance: the turn passes to an alliance, its units are made ready and
 // the others' turn is closed.
 // Hands the turn to an alliance with a time limit; quiet suppresses the autosave, messages and voices.
@@ -13,6 +15,6 @@ void StopTurnTimer();
 void AutosaveTurn();
 // Saves into the slot with the game clock and the turn timer stopped while it writes (unless the
 // game is paused); the result of SaveGame.
-int SaveWithClockStopped(const char* slot);
+int SaveWithClockStopped(const char* slot, SaveWait wait = SaveWait::UntilWritten);
 // The turn time limit in seconds for alliance 0 or 1; 0 for any other.
 int ComputeTurnTimeLimit(int alliance);

@@ -179,19 +179,56 @@ bool CharCache::alloc_cell(int* page, int* row, int* column) {
   return true;
 }
 
+bool CharCache::LockPage(int page) {
+  TextureEntry* e = crTGetEntry(pages_[size_t(page)].slot);
+  if (!e) return false;
+  SurfaceDesc d;
+  if (Failed(e->surface->Lock(nullptr, &d, lock::WriteOnly | lock::NoSysLock))) return false;
+  e->lockedPixels = static_cast<uint8_t*>(d.surface);
+  e->pitch = d.pitch;
+  return true;
+}
+
+void CharCache::UnlockPage(int page) {
+  TextureEntry* e = crTGetEntry(pages_[size_t(page)].slot);
+  if (!e) return;
+  e->surface->Unlock(nullptr);
+  e->lockedPixels = nullptr;
+  e->pitch = 0;
+}
+
 bool CharCache::load_glyph(int index) {
+  int locked = -1;
+  const bool ok = load_glyph_into(index, &locked);
+  if (locked >= 0) UnlockPage(locked);
+  return ok;
+}
+
+void CharCache::preload(int firstCode, int count) {
+  if (iconFont_ || file_ == -1) return;
+  int locked = -1;
+  for (int code = firstCode; code < firstCode + count; ++code) {
+    const int i = code - first_;
+    if (i < 0 || i >= int(glyphs_.size()) || glyphs_[size_t(i)].loaded) continue;
+    load_glyph_into(i, &locked);
+  }
+  if (locked >= 0) UnlockPage(locked);
+}
+
+bool CharCache::load_glyph_into(int index, int* lockedPage) {
   if (index < 0 || index >= int(glyphs_.size()) || file_ == -1) return false;
   int page, row, column;
   if (!alloc_cell(&page, &row, &column)) return false;
   Glyph& g = glyphs_[size_t(index)];
   const TextureSlot slot = pages_[size_t(page)].slot;
-  TextureEntry* e = crTGetEntry(slot);
-  if (!e) return false;
+  if (!crTGetEntry(slot)) return false;
   const int x0 = (widest_ + 2) * column, y0 = (height_ + 2) * row;
-  SurfaceDesc d;
-  if (Failed(e->surface->Lock(nullptr, &d, lock::WriteOnly | lock::NoSysLock))) return false;
-  e->lockedPixels = static_cast<uint8_t*>(d.surface);
-  e->pitch = d.pitch;
+  if (*lockedPage != page) {
+    if (*lockedPage >= 0) UnlockPage(*lockedPage);
+    *lockedPage = -1;
+    if (!LockPage(page)) return false;
+    *lockedPage = page;
+  }
 
   FileLibrary& lib = theFileLibrary();
   std::vector<uint8_t> line(size_t(widest_) + 2, 0);
@@ -214,9 +251,6 @@ bool CharCache::load_glyph(int index) {
   }
   for (int j = height_; j < height_ + 2; ++j)
     for (int i = 0; i < widest_ + 2; ++i) crTPutPixel(slot, x0 + i, y0 + j, 255, 255, 255, 0);
-  e->surface->Unlock(nullptr);
-  e->lockedPixels = nullptr;
-  e->pitch = 0;
 
   const float s = float(pageSize_);
   g.page = page;

@@ -24,6 +24,9 @@ class CharCache {
                 float* bottom);
   // Copies glyph `index` (not code) into a cell; false when no cell could be had.
   bool load_glyph(int index);
+  // Loads the glyphs of a code range not loaded yet, each page locked once for all its glyphs
+  // (every unlock sends the whole page to the device).
+  void preload(int firstCode, int count);
   // A free cell, a new page or the first cell taken back; false when none.
   bool alloc_cell(int* page, int* row, int* column);
 
@@ -55,6 +58,11 @@ class CharCache {
   void ReadMetrics(const char* dir, const char* name);
   void OpenImage(const char* dir, const char* name);
   bool NewPage();
+  // load_glyph with the page locked by the caller when it is lockedPage (else it locks its own);
+  // *lockedPage is the page left locked, -1 none.
+  bool load_glyph_into(int index, int* lockedPage);
+  bool LockPage(int page);
+  void UnlockPage(int page);
 
   std::vector<Glyph> glyphs_;
   int first_ = 0;

@@ -409,11 +409,6 @@ float crFontTextHeight(const char* text) {
 int crFontPreload(int firstCode, int count) {
   FontState& s = F();
   if (s.selected < 0 || !s.slots[s.selected]) return -1;
-  CharCache* f = s.slots[s.selected];
-  for (int code = firstCode; code < firstCode + count; ++code) {
-    TextureSlot page;
-    float l, r, t, b;
-    f->get_glyph(code, &page, &l, &r, &t, &b);
-  }
+  s.slots[s.selected]->preload(firstCode, count);
   return 0;
 }

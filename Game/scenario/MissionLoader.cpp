@@ -39,6 +39,7 @@
 #include "scenario/PlayerLogos.h"
 #include "scenario/PlayerStocksFile.h"
 #include "scenario/SaveFiles.h"
+#include "scenario/SaveGame.h"
 #include "scenario/ScenarioEvent.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
@@ -255,6 +256,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
   GameStateStruct& gs = theGameStateStruct();
   PlayerTable& players = thePlayerTable();
   const char* name = missionName ? missionName : "";
+  // The mission reads save\work: a save still being written there comes first.
+  WaitForSaveWriter();
 
   gs.moveUnitsMarkerSet = 0;
   gs.moveUnitsTarget[0] = gs.moveUnitsTarget[1] = gs.moveUnitsTarget[2] = 0.0f;

@@ -1,5 +1,6 @@
 #include "scenario/SaveDirs.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -78,28 +79,38 @@ bool IsPlainSaveFileName(const std::string& name) {
   return true;
 }
 
+std::string SaveFileSkipReason(const char* dir, const std::string& name) {
+  char why[512];
+  if (!IsPlainSaveFileName(name)) {
+    std::snprintf(why, sizeof why, "CopySaveDir: skipped \"%s\" in %s: not a plain file name\n", name.c_str(), dir);
+    return why;
+  }
+  const std::string from = Join(dir, name);
+  std::string host;
+  std::error_code ec;
+  if (!pfs::Resolve(from.c_str(), &host) || !std::filesystem::is_regular_file(std::filesystem::symlink_status(host, ec))) {
+    std::snprintf(why, sizeof why, "CopySaveDir: skipped %s: not a regular file\n", from.c_str());
+    return why;
+  }
+  const int64_t size = pfs::FileSize(from.c_str());
+  if (size < 0 || size > kMaxSaveFileSize) {
+    std::snprintf(why, sizeof why, "CopySaveDir: skipped %s: size %lld\n", from.c_str(), static_cast<long long>(size));
+    return why;
+  }
+  return std::string();
+}
+
 int CopySaveDir(const char* src, const char* dst) {
   DeleteFilesInDir(dst);
   pfs::MakeDir(dst);
   int result = 0;
   const std::string pattern = std::string(src) + "\\*";
   for (const std::string& name : pfs::Enumerate(pattern.c_str(), false)) {
-    if (!IsPlainSaveFileName(name)) {
-      LogGeneral("CopySaveDir: skipped \"%s\" in %s: not a plain file name\n", name.c_str(), src);
+    if (const std::string why = SaveFileSkipReason(src, name); !why.empty()) {
+      LogGeneral("%s", why.c_str());
       continue;
     }
     const std::string from = Join(src, name);
-    std::string host;
-    std::error_code ec;
-    if (!pfs::Resolve(from.c_str(), &host) || !std::filesystem::is_regular_file(std::filesystem::symlink_status(host, ec))) {
-      LogGeneral("CopySaveDir: skipped %s: not a regular file\n", from.c_str());
-      continue;
-    }
-    const int64_t size = pfs::FileSize(from.c_str());
-    if (size < 0 || size > kMaxSaveFileSize) {
-      LogGeneral("CopySaveDir: skipped %s: size %lld\n", from.c_str(), static_cast<long long>(size));
-      continue;
-    }
     if (CopyFileToDisk(from.c_str(), Join(dst, name).c_str()) != 0) result = -1;
     // A network session stays alive through a long copy.
     if (theGameServer().NetworkGameActive) theGameServer().PumpNetwork();

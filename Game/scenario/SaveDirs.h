@@ -18,6 +18,9 @@ int DeleteFilesInDir(const char* dir);
 int CopyFileToDisk(const char* src, const char* dst);
 // True for a name a slot may hold: not empty, no '\\', '/', "..", nor control characters.
 bool IsPlainSaveFileName(const std::string& name);
+// Why the file name of dir is not one a slot copy takes (the log line), or empty when it is:
+// a name that is not plain, not a regular file, or a size over kMaxSaveFileSize.
+std::string SaveFileSkipReason(const char* dir, const std::string& name);
 // Empties dst, then copies every regular file of src with a plain name and a sane size; others are
 // skipped with a log line. 0, or -1 when a copy failed (logged).
 int CopySaveDir(const char* src, const char* dst);

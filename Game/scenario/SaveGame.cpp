@@ -1,8 +1,15 @@
 #include "scenario/SaveGame.h"
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ai/EAIController.h"
 #include "buildings/TubesNet.h"
@@ -41,14 +48,46 @@ std::string Canonical(const char* path) {
 
 bool IsWorkDir(const char* dir) { return Canonical(dir) == kWork; }
 
+// Log lines of the save's writer thread: the log belongs to the game thread, which writes them
+// once the save is done. Null: straight into the log.
+class SaveLog {
+ public:
+  explicit SaveLog(std::vector<std::string>* lines) : lines_(lines) {}
+  void operator()(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (lines_)
+      lines_->push_back(text);
+    else
+      LogGeneral("%s", text);
+  }
+
+ private:
+  std::vector<std::string>* lines_;
+};
+
 // Remembers the first failure of a save and names its file in the log.
 struct SaveResult {
   int code = 0;
+  SaveLog log{nullptr};
   void Check(int rc, const char* file) {
     if (rc >= 0) return;
-    LogGeneral("SaveGame: writing %s failed (%d)\n", file, rc);
+    log("SaveGame: writing %s failed (%d)\n", file, rc);
     if (code == 0) code = rc;
   }
+};
+
+// A save formed in the frame: the files of save\work in memory, and where they go.
+struct SaveJob {
+  std::string target;
+  bool intoSlot = false;
+  pfs::Capture work;
+  std::string title;  // the slot's "name"
+  std::vector<std::string> log;
+  int result = 0;
 };
 
 // While a save runs, the grid and the economy writers put their files into save\work.
@@ -66,66 +105,173 @@ class OutputDirScope {
   OutputDirScope& operator=(const OutputDirScope&) = delete;
 };
 
+void RepairSlot(const char* slot, SaveLog log);
+
 bool IsEmptyDir(const char* dir) {
   const std::string pattern = std::string(dir) + "\\*";
   return pfs::Enumerate(pattern.c_str(), false).empty() && pfs::Enumerate(pattern.c_str(), true).empty();
 }
 
 // Every file the slot copy takes from save\work is in dir with the same size.
-bool SameFiles(const char* dir) {
+bool SameFiles(const char* dir, SaveLog log) {
   const std::string pattern = std::string(kWork) + "\\*";
   for (const std::string& name : pfs::Enumerate(pattern.c_str(), false)) {
     if (!IsPlainSaveFileName(name)) continue;
     const std::string from = std::string(kWork) + "\\" + name, to = std::string(dir) + "\\" + name;
     const int64_t a = pfs::FileSize(from.c_str()), b = pfs::FileSize(to.c_str());
     if (a != b) {
-      LogGeneral("SaveGame: %s holds %lld bytes instead of %lld\n", to.c_str(), static_cast<long long>(b),
-                 static_cast<long long>(a));
+      log("SaveGame: %s holds %lld bytes instead of %lld\n", to.c_str(), static_cast<long long>(b),
+          static_cast<long long>(a));
       return false;
     }
   }
   return true;
 }
 
+// The copy of save\work into a new slot directory as CopySaveDir makes it, with the disk alone
+// (no file library, no network pump), as the writer thread may use them.
+int CopyWorkInto(const std::string& dir, SaveLog log) {
+  int result = 0;
+  const std::string pattern = std::string(kWork) + "\\*";
+  for (const std::string& name : pfs::Enumerate(pattern.c_str(), false)) {
+    const std::string from = std::string(kWork) + "\\" + name, to = dir + "\\" + name;
+    if (const std::string why = SaveFileSkipReason(kWork, name); !why.empty()) {
+      log("%s", why.c_str());
+      continue;
+    }
+    std::vector<uint8_t> data;
+    if (!pfs::ReadFile(from.c_str(), &data) || !pfs::WriteFileAtomic(to.c_str(), data.data(), data.size())) {
+      log("CopyFileToDisk: copying %s to %s failed\n", from.c_str(), to.c_str());
+      result = -1;
+    }
+  }
+  return result;
+}
+
 // The slot is replaced only by a complete copy: "<slot>.new" is filled, checked, flushed and
 // titled, then the old slot goes aside as "<slot>.old", the new one into its place, and the old
 // one is deleted. A stop between the two renames is repaired by RepairSaveSlot.
-int ReplaceSlot(const char* target) {
+int ReplaceSlot(const SaveJob& job, SaveLog log) {
+  const char* target = job.target.c_str();
   const std::string slot = target, fresh = slot + ".new", aside = slot + ".old";
-  RepairSaveSlot(target);
+  RepairSlot(target, log);
   pfs::RemoveDirectory(fresh.c_str());
   if (!pfs::MakeDir(fresh.c_str())) {
-    LogGeneral("SaveGame: cannot create %s\n", fresh.c_str());
+    log("SaveGame: cannot create %s\n", fresh.c_str());
     return -20;
   }
-  if (CopySaveDir(kWork, fresh.c_str()) != 0 || !SameFiles(fresh.c_str()) || WriteSaveTitle(fresh.c_str()) != 0 ||
-      !pfs::SyncPath(fresh.c_str())) {
-    LogGeneral("SaveGame: copying %s into %s failed, %s is kept\n", kWork, fresh.c_str(), target);
+  const std::string title = fresh + "\\name";
+  if (CopyWorkInto(fresh, log) != 0 || !SameFiles(fresh.c_str(), log) ||
+      !pfs::WriteFileAtomic(title.c_str(), job.title.data(), job.title.size()) || !pfs::SyncPath(fresh.c_str())) {
+    log("SaveGame: copying %s into %s failed, %s is kept\n", kWork, fresh.c_str(), target);
     pfs::RemoveDirectory(fresh.c_str());
     return -21;
   }
   if (pfs::IsDirectory(target) && !pfs::RenameDirectory(target, aside.c_str())) {
-    LogGeneral("SaveGame: cannot set %s aside\n", target);
+    log("SaveGame: cannot set %s aside\n", target);
     pfs::RemoveDirectory(fresh.c_str());
     return -22;
   }
   if (!pfs::RenameDirectory(fresh.c_str(), target)) {
-    LogGeneral("SaveGame: cannot rename %s to %s\n", fresh.c_str(), target);
+    log("SaveGame: cannot rename %s to %s\n", fresh.c_str(), target);
     pfs::RenameDirectory(aside.c_str(), target);
     pfs::RemoveDirectory(fresh.c_str());
     return -22;
   }
   const size_t cut = slot.find_last_of("\\/");
   if (cut != std::string::npos) pfs::SyncPath(slot.substr(0, cut).c_str());
-  if (!pfs::RemoveDirectory(aside.c_str())) LogGeneral("SaveGame: cannot delete %s\n", aside.c_str());
+  if (!pfs::RemoveDirectory(aside.c_str())) log("SaveGame: cannot delete %s\n", aside.c_str());
   return 0;
+}
+
+// The disk half of a save: the formed files into save\work (each through a temporary file), then
+// the slot replaced by a copy of save\work. Stops at the first failure; the slot is then kept.
+void WriteSaveJob(SaveJob& job, SaveLog log) {
+  SaveResult result;
+  result.log = log;
+  for (const pfs::CapturedFile& f : job.work.files) {
+    const std::string path = std::string(kWork) + "\\" + f.name;
+    if (f.present) {
+      if (!pfs::WriteFileAtomic(path.c_str(), f.data.data(), f.data.size())) {
+        log("SaveGame: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
+        result.Check(-1, path.c_str());
+      }
+    } else if (pfs::Exists(path.c_str()) && !pfs::Delete(path.c_str())) {
+      log("Cannot delete %s\n", path.c_str());
+    }
+    if (result.code != 0) break;
+  }
+  if (result.code == 0 && job.intoSlot) result.Check(ReplaceSlot(job, log), job.target.c_str());
+  job.result = result.code;
+}
+
+// One save at a time on the disk: the writer thread of the last save, until the game thread has
+// taken its result.
+struct SaveWriter {
+  std::unique_ptr<SaveJob> job;
+  std::thread thread;
+  std::atomic<bool> done{false};
+  bool background = false;  // its "Game saved" is still to be shown
+  ~SaveWriter() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+SaveWriter& theSaveWriter() {
+  static SaveWriter writer;
+  return writer;
+}
+
+void ShowSaveResult(int code, const std::string& target) {
+  if (code != 0) {
+    LogGeneral("SaveGame: game not saved into %s\n", target.c_str());
+    theMessageLines().AddLine("Game not saved", -1.0f, -1.0f, -1, false, false);
+  } else {
+    theMessageLines().AddLine("Game saved", -1.0f, -1.0f, -1, false, false);
+  }
 }
 
 void DeleteIfPresent(const std::string& path) {
   if (pfs::Exists(path.c_str()) && !pfs::Delete(path.c_str())) LogGeneral("Cannot delete %s\n", path.c_str());
 }
 
+void RepairSlot(const char* slot, SaveLog log) {
+  const std::string aside = std::string(slot) + ".old", fresh = std::string(slot) + ".new";
+  if (pfs::IsDirectory(aside.c_str())) {
+    // An empty slot directory is what the start-up makes for a missing one.
+    if (!pfs::IsDirectory(slot) || IsEmptyDir(slot)) {
+      pfs::RemoveDirectory(slot);
+      if (pfs::RenameDirectory(aside.c_str(), slot))
+        log("Save slot %s restored from an interrupted save\n", slot);
+      else
+        log("Save slot %s: cannot restore %s\n", slot, aside.c_str());
+    } else {
+      // The new slot made it into place; only the old one was left to delete.
+      pfs::RemoveDirectory(aside.c_str());
+    }
+  }
+  if (pfs::IsDirectory(fresh.c_str())) pfs::RemoveDirectory(fresh.c_str());
+}
+
 }  // namespace
+
+int WaitForSaveWriter() {
+  SaveWriter& w = theSaveWriter();
+  if (!w.thread.joinable() || w.thread.get_id() == std::this_thread::get_id()) return 0;
+  w.thread.join();
+  std::unique_ptr<SaveJob> job = std::move(w.job);
+  w.done = false;
+  for (const std::string& line : job->log) LogGeneral("%s", line.c_str());
+  if (w.background) ShowSaveResult(job->result, job->target);
+  w.background = false;
+  return job->result;
+}
+
+void PollSaveWriter() {
+  if (theSaveWriter().done) WaitForSaveWriter();
+}
+
+bool SaveWriterBusy() { return theSaveWriter().thread.joinable(); }
 
 bool IsSaveSlotDir(const char* dir) {
   const std::string d = Canonical(dir);
@@ -140,21 +286,9 @@ bool IsSaveSlotDir(const char* dir) {
 }
 
 void RepairSaveSlot(const char* slot) {
-  const std::string aside = std::string(slot) + ".old", fresh = std::string(slot) + ".new";
-  if (pfs::IsDirectory(aside.c_str())) {
-    // An empty slot directory is what the start-up makes for a missing one.
-    if (!pfs::IsDirectory(slot) || IsEmptyDir(slot)) {
-      pfs::RemoveDirectory(slot);
-      if (pfs::RenameDirectory(aside.c_str(), slot))
-        LogGeneral("Save slot %s restored from an interrupted save\n", slot);
-      else
-        LogGeneral("Save slot %s: cannot restore %s\n", slot, aside.c_str());
-    } else {
-      // The new slot made it into place; only the old one was left to delete.
-      pfs::RemoveDirectory(aside.c_str());
-    }
-  }
-  if (pfs::IsDirectory(fresh.c_str())) pfs::RemoveDirectory(fresh.c_str());
+  // The slot being written is no interrupted save.
+  WaitForSaveWriter();
+  RepairSlot(slot, SaveLog(nullptr));
 }
 
 void RepairSaveSlots() {
@@ -168,18 +302,18 @@ void RepairSaveSlots() {
   }
 }
 
-int SaveGame(const char* target, bool continuation, bool network) {
-  StubTrace("SaveGame %s %d %d", target ? target : "", continuation ? 1 : 0, network ? 1 : 0);
-  if (!target || !*target) return -1;
-  const bool intoWork = IsWorkDir(target);
-  pfs::MakeDir(kWork);
+namespace {
+
+// The files of a save, formed in memory: the owners write into a capture of save\work.
+int FormSave(SaveJob* job, bool continuation, bool network) {
+  struct CaptureScope {
+    explicit CaptureScope(pfs::Capture* c) { pfs::SetCapture(c); }
+    ~CaptureScope() { pfs::SetCapture(nullptr); }
+  } capture(&job->work);
   DeleteIfPresent(std::string(kWork) + "\\units_to_move");
   SaveResult result;
   result.Check(SaveGenericData(), "save\\work\\generic_data");
-  if (result.code != 0) {
-    theMessageLines().AddLine("Game not saved", -1.0f, -1.0f, -1, false, false);
-    return result.code;
-  }
+  if (result.code != 0) return result.code;
   {
     OutputDirScope scope;
     if (network) result.Check(theGameServer().WriteNetSave(kWork), "the network control file");
@@ -210,24 +344,50 @@ int SaveGame(const char* target, bool continuation, bool network) {
   result.Check(SaveCameraPositions(), "save\\work\\CameraPos");
   result.Check(SaveTaiSave(), "save\\work\\TaiSave");
   result.Check(WriteSaveGameIni(), "save\\work\\savegame.ini");
-  if (result.code == 0 && !network) {
-    // The network layer copies a network save itself.
-    if (intoWork)
-      result.Check(WriteSaveTitle(kWork), "save\\work\\name");
-    else
-      result.Check(ReplaceSlot(target), target);
+  // The network layer copies a network save itself.
+  if (result.code == 0 && !network && !job->intoSlot) result.Check(WriteSaveTitle(kWork), "save\\work\\name");
+  if (result.code == 0 && job->intoSlot) job->title = CurrentSaveTitle();
+  return result.code;
+}
+
+}  // namespace
+
+int SaveGame(const char* target, bool continuation, bool network, SaveWait wait) {
+  StubTrace("SaveGame %s %d %d", target ? target : "", continuation ? 1 : 0, network ? 1 : 0);
+  if (!target || !*target) return -1;
+  // One save at a time: save\work and the slots are the last one's until it is on the disk.
+  WaitForSaveWriter();
+  pfs::MakeDir(kWork);
+  auto job = std::make_unique<SaveJob>();
+  job->target = target;
+  job->intoSlot = !IsWorkDir(target) && !network;
+  job->work.dir = kWork;
+  if (const int code = FormSave(job.get(), continuation, network); code != 0) {
+    ShowSaveResult(code, target);
+    return code;
   }
-  if (result.code != 0) {
-    LogGeneral("SaveGame: game not saved into %s\n", target);
-    theMessageLines().AddLine("Game not saved", -1.0f, -1.0f, -1, false, false);
-    return result.code;
+  // The network layer copies save\work as soon as this returns.
+  if (network || wait == SaveWait::UntilWritten) {
+    WriteSaveJob(*job, SaveLog(nullptr));
+    ShowSaveResult(job->result, target);
+    return job->result;
   }
-  theMessageLines().AddLine("Game saved", -1.0f, -1.0f, -1, false, false);
+  SaveWriter& w = theSaveWriter();
+  w.job = std::move(job);
+  w.background = true;
+  w.done = false;
+  SaveJob* running = w.job.get();
+  w.thread = std::thread([running, &w] {
+    WriteSaveJob(*running, SaveLog(&running->log));
+    w.done = true;
+  });
   return 0;
 }
 
 int LoadGame(const char* slot) {
   StubTrace("LoadGame %s", slot ? slot : "");
+  // A save still being written is the one to load.
+  WaitForSaveWriter();
   if (!IsSaveSlotDir(slot)) {
     LogGeneral("LoadGame: %s is not a save slot, nothing loaded\n", slot ? slot : "(null)");
     return -1;
@@ -261,6 +421,7 @@ int LoadGame(const char* slot) {
 void DeleteMissionSaveFiles(const char* dir) {
   StubTrace("DeleteMissionSaveFiles %s", dir ? dir : "");
   if (!dir) return;
+  WaitForSaveWriter();
   const std::string d = dir;
   for (const char* name : {"goals.def", "event_flags.def", "state.bin", "TaiSave", kPlayerStocksFile})
     DeleteIfPresent(d + "\\" + name);

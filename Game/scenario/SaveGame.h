@@ -5,8 +5,18 @@
 
 // Writes the running game into "save\work" and, unless the target is "save\work" itself, copies it
 // into the slot target. 0, or the negative code of the first writer that failed (logged; the game
-// messages then say "Game not saved").
-int SaveGame(const char* target, bool continuation, bool network);
+// messages then say "Game not saved"). A save asked for while one is written waits for it.
+// InBackground: the files are formed now and written by a writer thread (a slot only, not a
+// network save); 0 once formed, and the result is shown when the writer is done
+// (PollSaveWriter, WaitForSaveWriter).
+enum class SaveWait { UntilWritten, InBackground };
+int SaveGame(const char* target, bool continuation, bool network, SaveWait wait = SaveWait::UntilWritten);
+// Waits for the save being written in the background, if any, and shows its result: 0 or its code.
+// Everything that reads or changes save\work or a slot waits so (loads, mission starts, exit).
+int WaitForSaveWriter();
+// Once a frame: shows the result of a background save that has finished.
+void PollSaveWriter();
+bool SaveWriterBusy();
 // Copies a slot into "save\work" and requests the load on the next frame. 0; -1 not a slot
 // directory; -2 the copy failed; -3 its generic_data is missing or broken. No request unless 0.
 int LoadGame(const char* slot);

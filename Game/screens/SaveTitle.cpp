@@ -22,12 +22,16 @@ std::string FormatSaveTitle(const char* mission, uint32_t playSeconds) {
 }
 
 // The played seconds are the save's own plus this session's since the mission (re)started.
-int WriteSaveTitle(const char* dir) {
+std::string CurrentSaveTitle() {
   const MissionLoaderState& ml = theMissionLoader();
   const std::string& key = theMissionRes().title;
   std::string mission = ml.currentMission.empty() ? ml.mission : ml.currentMission;
   if (!key.empty() && theTextDatabase().HasKey(key.c_str())) mission = theTextDatabase().GetText(key.c_str());
-  const std::string title = FormatSaveTitle(mission.c_str(), thePlayTime().SecondsAt(thePlayClock()()));
+  return FormatSaveTitle(mission.c_str(), thePlayTime().SecondsAt(thePlayClock()()));
+}
+
+int WriteSaveTitle(const char* dir) {
+  const std::string title = CurrentSaveTitle();
   const std::string path = std::string(dir) + "\\name";
   if (pfs::WriteFileAtomic(path.c_str(), title.data(), title.size())) return 0;
   LogGeneral("WriteSaveTitle: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));

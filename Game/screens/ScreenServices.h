@@ -125,6 +125,8 @@ void CloseInGameMenu();
 void ReturnFromInGameMenu();
 // Writes the save slot's title into <dir>\name: 0, or -1 (logged).
 int WriteSaveTitle(const char* dir);
+// The text WriteSaveTitle writes, as of now.
+std::string CurrentSaveTitle();
 // The next frame starts the statistics scene from its first frame.
 void RestartStatisticsScene();
 

@@ -172,11 +172,12 @@ int Grid::load_cluster(int x, int y, const char* directory, const char* name, in
 }
 
 int Grid::save_cluster(int x, int y) {
-  char name[16];
-  std::snprintf(name, sizeof name, "xcl%02x%02x", x & 255, y & 255);
   if (x < 0 || x > 255 || y < 0 || y > 255) return -1;
   const GridCluster* c = clusters_[x * 256 + y];
   if (!c) return -1;
+  // Named only once it exists: a save walks all 65536 places of the grid.
+  char name[16];
+  std::snprintf(name, sizeof name, "xcl%02x%02x", x & 255, y & 255);
   if (!output_dir_.empty()) return save_cluster_to(x, y, output_dir_, name);
   std::string dir = mission_dir_;
   // An isle id outside the player slots keeps the mission directory rather than index past them.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,18 +20,47 @@ int FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : static_
 }  // namespace
 
 struct File {
-  FILE* fp;
+  FILE* fp;  // null for a captured file, which lives in mem
   bool writing;
+  std::string captured = {};  // the name in the thread's capture; empty for a disk file
+  std::vector<uint8_t> mem = {};
+  size_t pos = 0;
 };
 
 namespace {
 
-int failAt = 0, writeOps = 0;
+// A save's writer thread writes while the game thread may count too.
+std::atomic<int> failAt{0}, writeOps{0};
+
+thread_local Capture* tCapture = nullptr;
+thread_local std::vector<std::string> tCaptureParts;  // the captured directory, lower case
+
+std::string Folded(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(FoldCase(c));
+  return out;
+}
+
+// The file name when gamePath names a file of the captured directory.
+bool CapturedName(const char* gamePath, std::string* name) {
+  if (!tCapture) return false;
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts) || parts.size() != tCaptureParts.size() + 1) return false;
+  for (size_t i = 0; i < tCaptureParts.size(); ++i)
+    if (Folded(parts[i]) != tCaptureParts[i]) return false;
+  *name = parts.back();
+  return true;
+}
+
+CapturedFile& CaptureEntry(const std::string& name) {
+  if (CapturedFile* f = tCapture->Find(name)) return *f;
+  return tCapture->Add(name);
+}
 
 // True when the test hook makes this write or close fail.
 bool InjectedFailure() {
-  ++writeOps;
-  if (failAt == 0 || writeOps != failAt) return false;
+  const int op = ++writeOps;
+  if (failAt == 0 || op != failAt) return false;
   errno = EIO;
   return true;
 }
@@ -130,7 +160,72 @@ bool ResolveForCreate(const char* gamePath, std::string* hostPath) {
   return true;
 }
 
+namespace {
+
+// The content a captured file starts from: the capture's, else the disk's. False when neither has it.
+bool CapturedContent(const char* gamePath, const std::string& name, std::vector<uint8_t>* out) {
+  out->clear();
+  if (const CapturedFile* f = tCapture->Find(name)) {
+    if (f->present) *out = f->data;
+    return f->present;
+  }
+  const Capture* keep = tCapture;
+  tCapture = nullptr;  // the disk's own file
+  const bool ok = ReadFile(gamePath, out);
+  tCapture = const_cast<Capture*>(keep);
+  return ok;
+}
+
+File* OpenCaptured(const char* gamePath, const std::string& name, Mode mode) {
+  std::vector<uint8_t> content;
+  // A new file needs nothing of an old one.
+  const bool have = mode != Mode::Write && CapturedContent(gamePath, name, &content);
+  if (!have && (mode == Mode::Read || mode == Mode::ReadWrite)) return nullptr;
+  const size_t pos = mode == Mode::Append ? content.size() : 0;
+  return new File{nullptr, mode != Mode::Read, name, std::move(content), pos};
+}
+
+// Closes a captured file and gives its bytes; false when the close failed (the test hook).
+bool TakeCaptured(File* f, std::vector<uint8_t>* data) {
+  const bool injected = f->writing && InjectedFailure();
+  *data = std::move(f->mem);
+  delete f;
+  if (injected) errno = EIO;
+  return !injected;
+}
+
+}  // namespace
+
+CapturedFile* Capture::Find(const std::string& name) {
+  const auto it = index.find(Folded(name));
+  return it == index.end() ? nullptr : &files[it->second];
+}
+
+CapturedFile& Capture::Add(const std::string& name) {
+  index[Folded(name)] = files.size();
+  files.push_back(CapturedFile{name, false, {}});
+  return files.back();
+}
+
+void Capture::Remove(const std::string& name) {
+  const auto it = index.find(Folded(name));
+  if (it == index.end()) return;
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(it->second));
+  index.clear();
+  for (size_t i = 0; i < files.size(); ++i) index[Folded(files[i].name)] = i;
+}
+
+void SetCapture(Capture* capture) {
+  tCapture = nullptr;
+  tCaptureParts.clear();
+  if (!capture || !NormalizePath(capture->dir.c_str(), &tCaptureParts)) return;
+  for (std::string& part : tCaptureParts) part = Folded(part);
+  tCapture = capture;
+}
+
 File* Open(const char* gamePath, Mode mode) {
+  std::string name;
+  if (CapturedName(gamePath, &name)) return OpenCaptured(gamePath, name, mode);
   std::string host;
   bool ok = (mode == Mode::Read || mode == Mode::ReadWrite) ? Resolve(gamePath, &host)
                                                            : ResolveForCreate(gamePath, &host);
@@ -154,6 +249,25 @@ File* OpenHost(const std::string& host, Mode mode) {
 
 bool Close(File* f) {
   if (!f) return true;
+  if (!f->captured.empty() && tCapture) {
+    const std::string name = f->captured;
+    std::vector<uint8_t> data;
+    if (!f->writing) {
+      delete f;
+      return true;
+    }
+    if (!TakeCaptured(f, &data)) return false;
+    CapturedFile& entry = CaptureEntry(name);
+    entry.present = true;
+    entry.data = std::move(data);
+    return true;
+  }
+  if (!f->fp) {
+    // A captured file whose capture has ended: nothing to keep.
+    const bool injected = f->writing && InjectedFailure();
+    delete f;
+    return !injected;
+  }
   const bool injected = f->writing && InjectedFailure();
   bool ok = std::fclose(f->fp) == 0 && !injected;
   if (injected) errno = EIO;
@@ -161,10 +275,26 @@ bool Close(File* f) {
   return ok;
 }
 
-size_t Read(File* f, void* buf, size_t size) { return f && size ? std::fread(buf, 1, size, f->fp) : 0; }
+size_t Read(File* f, void* buf, size_t size) {
+  if (!f || !size) return 0;
+  if (!f->fp) {
+    const size_t n = f->pos < f->mem.size() ? std::min(size, f->mem.size() - f->pos) : 0;
+    if (n) std::memcpy(buf, f->mem.data() + f->pos, n);
+    f->pos += n;
+    return n;
+  }
+  return std::fread(buf, 1, size, f->fp);
+}
 size_t Write(File* f, const void* buf, size_t size) {
   if (!f || !size) return 0;
   if (InjectedFailure()) return 0;
+  if (!f->fp) {
+    if (!f->writing) return 0;
+    if (f->pos + size > f->mem.size()) f->mem.resize(f->pos + size);
+    std::memcpy(f->mem.data() + f->pos, buf, size);
+    f->pos += size;
+    return size;
+  }
   return std::fwrite(buf, 1, size, f->fp);
 }
 
@@ -177,34 +307,49 @@ int WriteCount() { return writeOps; }
 
 int64_t Seek(File* f, int64_t offset, int whence) {
   if (!f) return -1;
+  if (!f->fp) {
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(f->pos) : static_cast<int64_t>(f->mem.size());
+    if (base + offset < 0) return -1;
+    f->pos = static_cast<size_t>(base + offset);
+    return static_cast<int64_t>(f->pos);
+  }
   int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
   if (fseeko(f->fp, offset, w) != 0) return -1;
   return ftello(f->fp);
 }
 
-int64_t Tell(File* f) { return f ? ftello(f->fp) : -1; }
+int64_t Tell(File* f) { return !f ? -1 : f->fp ? ftello(f->fp) : static_cast<int64_t>(f->pos); }
 
 int64_t Size(File* f) {
   if (!f) return -1;
+  if (!f->fp) return static_cast<int64_t>(f->mem.size());
   std::fflush(f->fp);
   struct stat st;
   if (::fstat(fileno(f->fp), &st) != 0) return -1;
   return st.st_size;
 }
 
-bool Flush(File* f) { return f && std::fflush(f->fp) == 0; }
+bool Flush(File* f) { return f && (!f->fp || std::fflush(f->fp) == 0); }
 
 bool Exists(const char* gamePath) {
+  std::string name;
+  if (CapturedName(gamePath, &name))
+    if (const CapturedFile* f = tCapture->Find(name)) return f->present;
   std::string host;
   return Resolve(gamePath, &host);
 }
 
 bool IsDirectory(const char* gamePath) {
+  std::string name;
+  if (CapturedName(gamePath, &name) && tCapture->Find(name)) return false;
   std::string host;
   return Resolve(gamePath, &host) && IsDirHost(host);
 }
 
 int64_t FileSize(const char* gamePath) {
+  std::string name;
+  if (CapturedName(gamePath, &name))
+    if (const CapturedFile* f = tCapture->Find(name)) return f->present ? static_cast<int64_t>(f->data.size()) : -1;
   std::string host;
   struct stat st;
   if (!Resolve(gamePath, &host) || ::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
@@ -212,6 +357,14 @@ int64_t FileSize(const char* gamePath) {
 }
 
 bool Delete(const char* gamePath) {
+  std::string name;
+  if (CapturedName(gamePath, &name)) {
+    if (!Exists(gamePath) || IsDirectory(gamePath)) return false;
+    CapturedFile& entry = CaptureEntry(name);
+    entry.present = false;
+    entry.data.clear();
+    return true;
+  }
   std::string host;
   return Resolve(gamePath, &host) && !IsDirHost(host) && ::unlink(host.c_str()) == 0;
 }
@@ -234,6 +387,21 @@ bool MakeDir(const char* gamePath) {
 }
 
 bool Rename(const char* fromGamePath, const char* toGamePath) {
+  std::string fromName, toName;
+  const bool fromCaptured = CapturedName(fromGamePath, &fromName), toCaptured = CapturedName(toGamePath, &toName);
+  if (fromCaptured || toCaptured) {
+    std::vector<uint8_t> data;
+    // A move across the captured directory's edge has no disk file to take or to give.
+    if (!fromCaptured || !toCaptured || !CapturedContent(fromGamePath, fromName, &data)) {
+      errno = fromCaptured && toCaptured ? ENOENT : EXDEV;
+      return false;
+    }
+    Delete(fromGamePath);
+    CapturedFile& entry = CaptureEntry(toName);
+    entry.present = true;
+    entry.data = std::move(data);
+    return true;
+  }
   std::string from, to;
   if (!Resolve(fromGamePath, &from) || !ResolveForCreate(toGamePath, &to)) return false;
   return std::rename(from.c_str(), to.c_str()) == 0;
@@ -260,6 +428,8 @@ bool RemoveDirectory(const char* gamePath) {
 }
 
 bool SyncPath(const char* gamePath) {
+  std::string name;
+  if (CapturedName(gamePath, &name)) return Exists(gamePath);
   std::string host;
   if (!Resolve(gamePath, &host)) return false;
   const int fd = ::open(host.c_str(), O_RDONLY | (IsDirHost(host) ? O_DIRECTORY : 0));
@@ -328,9 +498,21 @@ std::vector<std::string> Enumerate(const char* gamePattern, bool directories) {
   if (dirPart.empty()) {
     hostDir = ProgramDirStorage();
   } else if (!Resolve(dirPart.c_str(), &hostDir) || !IsDirHost(hostDir)) {
-    return out;
+    hostDir.clear();
   }
-  return EnumerateHost(hostDir, namePat.c_str(), directories);
+  if (!hostDir.empty()) out = EnumerateHost(hostDir, namePat.c_str(), directories);
+  std::string probe;
+  if (directories || !CapturedName((dirPart + "\\x").c_str(), &probe)) return out;
+  // The capture over the disk: its deletions go, its files come.
+  for (const CapturedFile& f : tCapture->files) {
+    auto same = [&f](const std::string& n) { return strcasecmp(n.c_str(), f.name.c_str()) == 0; };
+    out.erase(std::remove_if(out.begin(), out.end(), same), out.end());
+    if (f.present && MatchPattern(namePat.c_str(), f.name.c_str())) out.push_back(f.name);
+  }
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  return out;
 }
 
 bool ReadFile(const char* gamePath, std::vector<uint8_t>* out) {
@@ -362,6 +544,11 @@ bool WriteHostFileAtomic(const std::string& host, const void* data, size_t size)
 
 bool CommitHost(File* f, const std::string& tempHost, const std::string& targetHost) {
   if (!f) return false;
+  if (!f->fp) {
+    Close(f);
+    errno = EXDEV;
+    return false;
+  }
   int err = 0;
   if (std::fflush(f->fp) != 0) err = errno;
   // EINVAL: a file that cannot be synchronised (not a disk file); nothing to wait for.
@@ -385,6 +572,24 @@ bool CommitHost(File* f, const std::string& tempHost, const std::string& targetH
 }
 
 bool Commit(File* f, const char* tempGamePath, const char* targetGamePath) {
+  if (f && !f->captured.empty() && tCapture) {
+    std::string target;
+    std::vector<uint8_t> data;
+    if (!CapturedName(targetGamePath, &target)) {
+      Close(f);
+      Delete(tempGamePath);
+      errno = EXDEV;
+      return false;
+    }
+    const std::string temp = f->captured;
+    if (!TakeCaptured(f, &data)) return false;
+    // The temporary file never reached the disk; only a capture of it is to go.
+    tCapture->Remove(temp);
+    CapturedFile& entry = CaptureEntry(target);
+    entry.present = true;
+    entry.data = std::move(data);
+    return true;
+  }
   std::string temp, target;
   if (!Resolve(tempGamePath, &temp) || !ResolveForCreate(targetGamePath, &target)) {
     int err = errno;
@@ -398,6 +603,12 @@ bool Commit(File* f, const char* tempGamePath, const char* targetGamePath) {
 
 size_t ReadAt(File* f, int64_t offset, void* buf, size_t size) {
   if (!f || size == 0 || offset < 0) return 0;
+  if (!f->fp) {
+    const size_t at = static_cast<size_t>(offset);
+    const size_t n = at < f->mem.size() ? std::min(size, f->mem.size() - at) : 0;
+    if (n) std::memcpy(buf, f->mem.data() + at, n);
+    return n;
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pread(fileno(f->fp), static_cast<char*>(buf) + done, size - done, offset + done);
@@ -460,6 +671,16 @@ std::string MapWindowsPath(const std::string& windowsPath) {
 }
 
 bool WriteFileAtomic(const char* gamePath, const void* data, size_t size) {
+  std::string name;
+  if (CapturedName(gamePath, &name)) {
+    // The same writes and close as on the disk, so that the test hook counts them alike.
+    if ((size > 0 && InjectedFailure()) || InjectedFailure()) return false;
+    CapturedFile& entry = CaptureEntry(name);
+    entry.present = true;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    entry.data.assign(bytes, bytes + size);
+    return true;
+  }
   std::string host;
   if (!ResolveForCreate(gamePath, &host) || IsDirHost(host)) return false;
   return WriteHostFileAtomic(host, data, size);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pfs {
@@ -50,6 +51,27 @@ bool RenameDirectory(const char* fromGamePath, const char* toGamePath);
 bool RemoveDirectory(const char* gamePath);
 // Puts a file or a directory (its entries: creations, renames) on the disk (fsync).
 bool SyncPath(const char* gamePath);
+
+// The writes of the calling thread under one directory, kept in memory: while a capture is set,
+// files opened there for writing, whole-file writes, commits, deletions and renames within it
+// change the capture instead of the disk, and opening, existence, sizes and listings of its files
+// see the capture over the disk. Only the directory's own files (not sub-directories) are taken.
+// A save forms its files so in the frame; a writer puts them on the disk later.
+struct CapturedFile {
+  std::string name;  // as the writer named it
+  bool present = false;  // false: deleted
+  std::vector<uint8_t> data;
+};
+struct Capture {
+  std::string dir;  // game path of the directory
+  std::vector<CapturedFile> files;  // in the order of their first write or deletion
+  std::unordered_map<std::string, size_t> index = {};  // lower-case name -> files
+  CapturedFile* Find(const std::string& name);
+  CapturedFile& Add(const std::string& name);
+  void Remove(const std::string& name);
+};
+// Sets the capture of the calling thread; null ends it.
+void SetCapture(Capture* capture);
 
 // Test hook: the n-th write or close of a file opened for writing, counted from this call, fails
 // (EIO); 0 switches it off (the default). WriteCount tells how many were made since.

@@ -48,6 +48,7 @@
 #include "scenario/EventManager.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "screens/PlacementState.h"
@@ -917,6 +918,8 @@ TEST(MissionRun, QuickSaveAndQuickLoadShowTheSameScene) {
 
     // A later quick save fails at its tenth write: the message says so, and F7 brings back the first.
     ASSERT_NE(PlaceBesideTheFactory("demo_factory"), nullptr);
+    // The loaded game's first-frame autosave says "Game saved" once the disk has it: before this.
+    WaitForSaveWriter();
     theMessageLines().Clear();
     pfs::FailNthWrite(10);
     HandleGameKey(64, 1);

@@ -24,6 +24,7 @@
 #include "scenario/GameOptions.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "scenario/GameStateStruct.h"
@@ -293,6 +294,7 @@ TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
   for (int i = 0; i < goals.GetCount(); ++i) EXPECT_FALSE(goals.Get(i)->reached) << i;
   goals.SetReached(0, true);
   AutosaveTurn();
+  WaitForSaveWriter();
   ASSERT_NE(FileText(workGoals).find(" 1;"), std::string::npos) << FileText(workGoals);
   // No in-game menu leads out yet: the mission is lost, and its end screen left as its continue
   // does.

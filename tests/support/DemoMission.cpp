@@ -12,6 +12,7 @@
 #include "render/cr.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveGame.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -107,6 +108,8 @@ void DemoMission::Start(const DemoMissionOptions& options, std::string* log, d3d
 }
 
 DemoMission::~DemoMission() {
+  // An autosave still being written goes into the program directory the test is about to remove.
+  WaitForSaveWriter();
   AiFastForward = false;
   if (theGrid) UnloadMission(true);
   SetClockOverride(-1.0f, -1.0f);

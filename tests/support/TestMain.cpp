@@ -8,9 +8,20 @@
 #include <system_error>
 
 #include "platform/fs/Fs.h"
+#include "scenario/SaveGame.h"
+
+namespace {
+
+// An autosave a test started is on the disk before the next test begins.
+class SaveWriterWait : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override { WaitForSaveWriter(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new SaveWriterWait);
   std::error_code ec;
   std::filesystem::create_directories(KORV_TEST_WORK_DIR, ec);
   pfs::SetProgramDir(KORV_TEST_WORK_DIR);
