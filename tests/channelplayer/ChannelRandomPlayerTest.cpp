@@ -244,10 +244,11 @@ TEST(ChannelRandomPlayerFaults, AChannelSwitchWaitsForThePageThatIsLoading) {
   ChannelSession session(pages.url());
   std::string why;
   ASSERT_TRUE(session.ready(&why)) << why;
-  // Korvane's lobby loads its home page; the switch back to Home comes while it loads.
+  // Korvane's lobby loads its home page; the switch back to Home comes while it loads. The client
+  // quits only once the slow page has come in, so that a fetch that outlived its window shows.
   ASSERT_TRUE(session.startClient("timeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\n"
                                   "wait-line channel open:\ncommand 30233\ncommand 30232\nwait-new-line home.ini\n"
-                                  "sleep 500\ncommand 9\nsleep 500\nquit\n"));
+                                  "wait-line web page: " + pages.url() + "\ncommand 9\nquit\n"));
   EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
   EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
   // The page came in full before the switch began.
