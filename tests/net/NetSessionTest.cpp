@@ -173,7 +173,8 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
     const size_t lost = log.find("\nNet: Connection lost!");
     return static_cast<size_t>(Count(log.substr(0, lost), "PEER: turn "));
   };
-  const size_t whole = std::min({hostTurns - 1, TurnsBeforeTheLoss(1), TurnsBeforeTheLoss(2)});
+  const size_t before1 = TurnsBeforeTheLoss(1), before2 = TurnsBeforeTheLoss(2);
+  const size_t whole = std::min({hostTurns - 1, before1, before2});
   // Up to there everybody's whole hash agrees.
   std::vector<std::string> upToTheHost = other;
   upToTheHost.resize(whole);
@@ -181,9 +182,11 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   hostTable.resize(whole);
   ExpectSameTurns(survivor, upToTheHost, whole, Name(2));
   ExpectSameTurns(survivor, hostTable, whole, Name(0));
-  // The host's last turn may have begun on one survivor from the old server and on the other from
-  // the new one: there too their entities agree. From the next turn on their whole states agree,
-  // weather included.
+  // The host's last turns begun on both survivors from the same server: there too their entities
+  // agree. A turn begun on one survivor from the old server and on the other from the new one is
+  // taken at two moments, between which the new server may carry out the request that killed the
+  // host; the turns after it show that both carried it out. From the next turn on their whole
+  // states agree, weather included.
   const auto State = [&run](int id, size_t turn) {
     return ReadLines(run.dir + Name(id) + "_state" + std::to_string(turn) + ".txt");
   };
@@ -193,6 +196,7 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   };
   for (size_t turn = whole + 1; turn <= hostTurns; ++turn) {
     ASSERT_FALSE(Entities(State(1, turn)).empty()) << "turn " << turn;
+    if ((turn <= before1) != (turn <= before2)) continue;
     EXPECT_EQ(Entities(State(1, turn)), Entities(State(2, turn))) << "turn " << turn;
   }
   const size_t both = std::min(survivor.size(), other.size());
