@@ -17,6 +17,7 @@
 #include "scenario/MissionRes.h"
 #include "scenario/UnitTemplate.h"
 #include "terrain/Grid.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(DemoTechTree, M1LimitFilesChangeWhatIsOffered) {
   EXPECT_GT(offered, 0);
 
   const std::string dump = human.Dump();
-  const std::filesystem::path out = std::filesystem::path(KORV_TEST_OUTPUT_DIR) / "tech";
+  const std::filesystem::path out = std::filesystem::path(testsupport::TestOutputRoot()) / "tech";
   std::filesystem::create_directories(out);
   std::ofstream(out / "player0.txt") << dump;
   EXPECT_NE(dump.find(" building   economyhq                done available"), std::string::npos) << dump;

@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -130,8 +131,8 @@ bool ChannelSession::layOut() {
   // random input starts ends at once, and the client comes back).
   fs::copy_file(STAND_IN_GAME, game + "/korvc");
   std::ofstream(game + "/standin-end") << "\n";
-  if (fs::exists(std::string(KORV_RUN_DIR) + "/data/map_desc"))
-    fs::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", game + "/data/map_desc", fs::copy_options::recursive);
+  if (fs::exists(testsupport::RunDir() + "/data/map_desc"))
+    fs::copy(testsupport::RunDir() + "/data/map_desc", game + "/data/map_desc", fs::copy_options::recursive);
   // The signed downloads of the update check.
   const std::string downloads = run_.work + "/downloads";
   fs::copy(data + "/downloads", downloads, fs::copy_options::recursive);

@@ -13,6 +13,7 @@
 #include "gui/GuiLabel.h"
 #include "gui/GuiPopupMenu.h"
 #include "tools/mkdemo/EditorDataGen.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(ChooserPicture, TileChooserOverTheWorkDirectory) {
   // The work set lies loose beside the archive; the test's program directory gets a copy.
   for (const DemoThumbnail& t : kDemoWorkTiles) {
     const std::string rel = std::string("data/tiles/default/tilesets.work/") + t.dir + ".tga";
-    std::ifstream in(std::string(KORV_RUN_DIR) + "/" + rel, std::ios::binary);
+    std::ifstream in(testsupport::RunDir() + "/" + rel, std::ios::binary);
     ASSERT_TRUE(in) << rel << ": run `make build` first";
     dir.WriteFile(rel, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
   }

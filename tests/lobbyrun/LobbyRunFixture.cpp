@@ -9,6 +9,7 @@
 #include "SeedMaker.h"
 #include "UpdateSupport.h"
 #include "platform/registry/Registry.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +108,7 @@ std::unique_ptr<Player> LobbyRun::MakePlayer(const std::string& name, const std:
   p->game = folder;
   fs::create_directories(folder + "/data/map_desc");
   fs::copy_file(STAND_IN_GAME, folder + "/korvc");
-  const std::string maps = std::string(KORV_RUN_DIR) + "/data/map_desc";
+  const std::string maps = testsupport::RunDir() + "/data/map_desc";
   EXPECT_TRUE(fs::is_directory(maps)) << maps << " is missing (make data)";
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(maps, ec))

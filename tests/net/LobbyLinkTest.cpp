@@ -624,7 +624,7 @@ TEST(LobbyMission, EveryPeerReportsTheSetUpMissionOnceAndTheEnd) {
     std::vector<std::string> args = {"--id", std::to_string(id), "--out", dir, "--limit", std::to_string(peerlogs::kPeerLimitSeconds),
                                      "--turns", "2", "--lobby", endpoint};
     if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(191))});
-    started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &procs[size_t(id)]);
+    started = pproc::Start(testsupport::TestProgram("net_mission_peer"), args, dir, &procs[size_t(id)]);
     unsetenv("KORVANE_NET_ADDRESS");
     started = started && testsupport::WaitForTextWhileRunning(procs[size_t(id)], logOf(id), id == 0 ? "PEER: listening" : peerlogs::kJoined);
   }

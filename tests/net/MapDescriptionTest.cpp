@@ -128,7 +128,7 @@ TEST_F(MapDescriptionFiles, FindMatchesTheMapNameWithoutCase) {
 // The demo set carries m1's description loose beside the archive, as the game reads it.
 TEST(DemoMapDescription, TheDemoMissionIsListed) {
   const std::string old = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  pfs::SetProgramDir(testsupport::RunDir());
   MapDescription d;
   const bool found = FindMapDescription("M1", &d);
   pfs::SetProgramDir(old);

@@ -24,6 +24,7 @@
 #include "platform/process/Process.h"
 #include "support/GameMessageSamples.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace {
 // Unity batches put this file beside the other tests of the folder.
@@ -87,7 +88,7 @@ std::vector<std::string> BadMessageLines() {
 
 TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingAppliedTwice) {
   namespace fs = std::filesystem;
-  const std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/pump/";
+  const std::string dir = testsupport::TestOutputRoot() + "/net/pump/";
   fs::remove_all(dir);
   fs::create_directories(dir);
   auto logOf = [&](int id) { return dir + Name(id) + ".log"; };
@@ -106,10 +107,10 @@ TEST(NetGamePump, FourGameProcessesChatChangeAndSurviveTheKilledHostWithNothingA
       args.push_back(pnet::IpText(hostIp));
     }
     pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_GAME_PEER, args, "", &p);
+    const bool started = pproc::Start(testsupport::TestProgram("net_game_peer"), args, "", &p);
     unsetenv("KORVANE_NET_ADDRESS");
     unsetenv("KORVANE_NET_FAULTS");
-    EXPECT_TRUE(started) << KORV_NET_GAME_PEER;
+    EXPECT_TRUE(started) << testsupport::TestProgram("net_game_peer");
     procs.list.push_back(p);
     return started;
   };

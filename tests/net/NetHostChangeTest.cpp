@@ -54,7 +54,7 @@ using NetHostChange = DriverPlayed<nettest::RealPeerFixture>;
 using NetProbing = DriverPlayed<nettest::PeerFixture>;
 
 TEST_F(NetHostChange, HostAndSevenClientsThroughDiscoveryFormingDataALostClientAndAHostChange) {
-  const std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/transport/";
+  const std::string dir = testsupport::TestOutputRoot() + "/net/transport/";
   Peer& host = Add();
   host.OpenLogFile(dir + "peer0.log");
   host.Host();

@@ -24,6 +24,7 @@
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
 #include "PeerLogs.h"
+#include "support/TestSupport.h"
 
 namespace {
 // Unity batches put this file beside the other tests of the folder.
@@ -71,10 +72,10 @@ struct MissionRun {
       args.push_back(pnet::IpText(nettest::BlockIp(firstHost)));
     }
     pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &p);
+    const bool started = pproc::Start(testsupport::TestProgram("net_mission_peer"), args, dir, &p);
     unsetenv("KORVANE_NET_ADDRESS");
     unsetenv("KORVANE_NET_FAULTS");
-    EXPECT_TRUE(started) << KORV_NET_MISSION_PEER;
+    EXPECT_TRUE(started) << testsupport::TestProgram("net_mission_peer");
     procs.list.push_back(p);
     return started;
   }
@@ -114,7 +115,7 @@ void ExpectSameTurns(const std::vector<std::string>& a, const std::vector<std::s
 }
 
 TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
-  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/", 140, false, {}};
+  MissionRun run{testsupport::TestOutputRoot() + "/net/mission/", 140, false, {}};
   // Turn 2 waits for its time limit, two seconds of real time (client 1 does not end it); the host
   // breaks turn 5. The other turns' limit is long: their players end them, however busy the machine.
   // After the last turn each peer draws its world frame from the same camera into peer<N>.png.
@@ -191,7 +192,7 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
 }
 
 TEST(NetMission, WithLostDatagramsAKilledClientLeavesTheOthersInStep) {
-  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/net/mission/killed/", 150, true, {}};
+  MissionRun run{testsupport::TestOutputRoot() + "/net/mission/killed/", 150, true, {}};
   ASSERT_TRUE(run.StartAll({"--turns", "6"}, ""));
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: turn 4 ", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
@@ -254,7 +255,7 @@ double Share(const std::vector<int16_t>& s, size_t from, size_t to, double hz) {
 // to itself. Some voice datagrams are lost or reordered. Each listener must hear exactly its
 // speakers; when client 2 is killed the host goes on hearing client 1.
 TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
-  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/voice/", 160, true, {}};
+  MissionRun run{testsupport::TestOutputRoot() + "/voice/", 160, true, {}};
   run.rules = "drop kind=15 p=5;reorder kind=15 p=5";
   run.perPeer[0] = {"--voice", "2"};
   run.perPeer[1] = {"--voice", "5"};
@@ -308,7 +309,7 @@ TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
 // A peer whose microphone cannot be opened says so at start-up, gives up voice chat at the
 // mission start and plays on with the others.
 TEST(NetMission, WithoutAMicrophoneAPeerPlaysOnWithoutVoice) {
-  MissionRun run{std::string(KORV_TEST_OUTPUT_DIR) + "/voice/nomic/", 180, false, {}};
+  MissionRun run{testsupport::TestOutputRoot() + "/voice/nomic/", 180, false, {}};
   run.perPeer[0] = {"--voice", "2"};
   run.perPeer[1] = {"--voice", "1", "--mic-fails", "1"};
   run.perPeer[2] = {"--voice", "1"};

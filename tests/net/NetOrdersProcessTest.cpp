@@ -20,6 +20,7 @@
 #include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 struct OrdersRun {
-  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/orders/";
+  std::string dir = testsupport::TestOutputRoot() + "/net/orders/";
   int firstHost = 190;
   std::vector<pproc::Process> procs;
 
@@ -56,7 +57,7 @@ struct OrdersRun {
                                      "--orders", "1"};
     if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(firstHost))});
     pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &p);
+    const bool started = pproc::Start(testsupport::TestProgram("net_mission_peer"), args, dir, &p);
     unsetenv("KORVANE_NET_ADDRESS");
     unsetenv("KORVANE_NET_FAULTS");
     procs.push_back(p);

@@ -16,6 +16,7 @@
 #include "PeerLogs.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Processes {
 
 TEST(NetProcesses, AHostKilledInABurstIsReplacedAndEveryMessageArrivesOnceAndInOrder) {
   namespace fs = std::filesystem;
-  const std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/transport/procs/";
+  const std::string dir = testsupport::TestOutputRoot() + "/net/transport/procs/";
   fs::remove_all(dir);
   fs::create_directories(dir);
   const char* faults = "seed=7;drop kind=3 p=10;dup kind=3 p=10;reorder kind=3 p=10";
@@ -52,10 +53,10 @@ TEST(NetProcesses, AHostKilledInABurstIsReplacedAndEveryMessageArrivesOnceAndInO
       args.push_back(pnet::IpText(hostIp));
     }
     pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_PEER, args, "", &p);
+    const bool started = pproc::Start(testsupport::TestProgram("net_peer"), args, "", &p);
     unsetenv("KORVANE_NET_ADDRESS");
     unsetenv("KORVANE_NET_FAULTS");
-    EXPECT_TRUE(started) << KORV_NET_PEER;
+    EXPECT_TRUE(started) << testsupport::TestProgram("net_peer");
     procs.list.push_back(p);
     return started;
   };

@@ -24,6 +24,7 @@
 #include "RoomRun.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace {
 // Unity batches put this file beside the other tests of the folder.
@@ -37,9 +38,9 @@ using peerlogs::ReadText;
 using peerlogs::Tail;
 
 // A run of peer processes (room or mission peers) in a fresh folder of build/test-output/net/resume.
-nettest::RoomRun PeerRun(const std::string& name, int firstHost, const char* program) {
+nettest::RoomRun PeerRun(const std::string& name, int firstHost, const std::string& program) {
   nettest::RoomRun run;
-  run.dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/resume/" + name + "/";
+  run.dir = testsupport::TestOutputRoot() + "/net/resume/" + name + "/";
   std::error_code ec;
   std::filesystem::remove_all(run.dir, ec);
   std::filesystem::create_directories(run.dir);
@@ -135,11 +136,11 @@ std::string Rows(const std::string& log) {
 std::string SavedFolder(const nettest::RoomRun& save, int id) { return save.dir + Name(id) + "/save/network/skirmish"; }
 
 TEST(NetResume, TheSavedGameGoesOnThroughTheRoomAtTheSavedTurnWithTheSavedState) {
-  nettest::RoomRun save = PeerRun("save", 200, KORV_NET_MISSION_PEER);
+  nettest::RoomRun save = PeerRun("save", 200, testsupport::TestProgram("net_mission_peer"));
   int turn = -1;
   ASSERT_TRUE(MakeSave(save, &turn));
 
-  nettest::RoomRun resume = PeerRun("room", 210, KORV_NET_ROOM_PEER);
+  nettest::RoomRun resume = PeerRun("room", 210, testsupport::TestProgram("net_room_peer"));
   resume.extra = {"--resume-turn", std::to_string(turn)};
   for (int id = 0; id < kPeers; ++id) resume.own[id] = {"--resume", SavedFolder(save, id)};
   // The clients join in another order than they saved, so that their network ids (1, 2, 3 by
@@ -228,7 +229,7 @@ class NetResumeRefused : public ::testing::TestWithParam<Spoiled> {};
 
 TEST_P(NetResumeRefused, ShowsWhyAndMakesNoRoom) {
   const Spoiled& c = GetParam();
-  nettest::RoomRun resume = PeerRun(std::string("refused-") + c.name, 230, KORV_NET_ROOM_PEER);
+  nettest::RoomRun resume = PeerRun(std::string("refused-") + c.name, 230, testsupport::TestProgram("net_room_peer"));
   const std::string folder = resume.dir + "saved/skirmish";
   WriteSmallSave(folder, c.peer);
   c.spoil(folder);

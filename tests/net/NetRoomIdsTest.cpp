@@ -29,6 +29,7 @@
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
 #include "support/SkirmishRoom.h"
+#include "support/TestSupport.h"
 
 namespace {
 // Unity batches put this file beside the other tests of the folder.
@@ -311,7 +312,7 @@ std::string After(const std::string& log, const std::string& key) {
 
 TEST(RoomIdsProcesses, EveryPeerPlaysTheIslandItChoseInTheRoomAndAllAgree) {
   RoomRun run;
-  run.dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room_ids/";
+  run.dir = testsupport::TestOutputRoot() + "/net/room_ids/";
   run.firstHost = 200;
   run.extra = {"--islands", kIslands};
   namespace fs = std::filesystem;

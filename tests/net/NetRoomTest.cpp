@@ -31,6 +31,7 @@
 #include "support/SkirmishRoom.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace {
 // Unity batches put this file beside the other tests of the folder.
@@ -150,7 +151,7 @@ bool NumbersAfter(const std::string& log, const std::string& text, long* n, long
 TEST(NetRoom, UnderFaultsAKickedClientAndAClientKilledWhileSendingItsLogoLeaveTheOthersToStart) {
   RoomRun run;
   const char* own = std::getenv("KORVANE_SESSION_DIR");
-  run.dir = own ? std::string(own) + "/" : std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/trouble/";
+  run.dir = own ? std::string(own) + "/" : testsupport::TestOutputRoot() + "/net/room/trouble/";
   run.firstHost = 164;
   // Other faults on every run; the seeds are in the test's output.
   run.seed = int(getpid() % 10000) * 10;

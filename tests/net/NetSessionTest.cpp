@@ -24,6 +24,7 @@
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "PeerLogs.h"
+#include "support/TestSupport.h"
 
 namespace {
 namespace netsession {
@@ -45,7 +46,7 @@ struct Session {
   // KORVANE_SESSION_DIR lets several copies of the test run side by side (each process picks
   // loopback addresses of its own already).
   std::string dir = std::getenv("KORVANE_SESSION_DIR") ? std::string(std::getenv("KORVANE_SESSION_DIR")) + "/"
-                                                       : std::string(KORV_TEST_OUTPUT_DIR) + "/net/session/";
+                                                       : testsupport::TestOutputRoot() + "/net/session/";
   int firstHost = 170;
   std::vector<pproc::Process> procs;
   std::vector<std::string> perPeer[kPeers];
@@ -82,7 +83,7 @@ struct Session {
     args.insert(args.end(), perPeer[id].begin(), perPeer[id].end());
     if (id != 0) args.insert(args.end(), {"--server", pnet::IpText(nettest::BlockIp(firstHost))});
     pproc::Process p;
-    const bool started = pproc::Start(KORV_NET_MISSION_PEER, args, dir, &p);
+    const bool started = pproc::Start(testsupport::TestProgram("net_mission_peer"), args, dir, &p);
     unsetenv("KORVANE_NET_ADDRESS");
     unsetenv("KORVANE_NET_FAULTS");
     procs.push_back(p);

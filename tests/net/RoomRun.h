@@ -16,19 +16,20 @@
 #include "platform/net/NetStack.h"
 #include "platform/process/Process.h"
 #include "support/ProcessWait.h"
+#include "support/TestSupport.h"
 
 namespace nettest {
 
 struct RoomRun {
   int peers = 4;
-  std::string dir = std::string(KORV_TEST_OUTPUT_DIR) + "/net/room/";
+  std::string dir = testsupport::TestOutputRoot() + "/net/room/";
   int firstHost = 160;
   int limit = peerlogs::kPeerLimitSeconds;
   std::string faults;              // rules behind each peer's seed; empty: none
   int seed = 1;                    // of peer 0; peer N has seed + N
   std::vector<std::string> extra;  // every peer's further options
   std::map<int, std::vector<std::string>> own;  // one peer's own further options
-  const char* program = KORV_NET_ROOM_PEER;     // or another peer program of the same options
+  std::string program = testsupport::TestProgram("net_room_peer");  // or another peer program of the same options
   std::vector<pproc::Process> procs;
   ~RoomRun() {
     for (pproc::Process& p : procs)

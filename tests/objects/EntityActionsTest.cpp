@@ -16,6 +16,7 @@
 #include "services/TextDatabase.h"
 #include "units/AircraftUnit.h"
 #include "units/UnitBase.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -429,7 +430,7 @@ TEST_F(EntityActions, SelfDestructMarksTheEntityAndKillsIt) {
 // The sounds and texts these orders name are in the demo archive.
 TEST(DemoData, OrderSoundsAndTextsAreInTheArchive) {
   const std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  pfs::SetProgramDir(testsupport::RunDir());
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";

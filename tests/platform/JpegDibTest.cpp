@@ -11,6 +11,7 @@
 #include "platform/jpeg/JpegDib.h"
 #include "support/CorruptInput.h"
 #include "support/PngWriter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -185,9 +186,9 @@ TEST(JpegDib, DamagedCopiesFailCleanly) {
 // The demo's slideshow pictures as a person sees them, from the run directory's loose files: three
 // sizes, the third greyscale, and a fourth file that is not a JPEG.
 TEST(JpegDib, DemoSlideshowPicturesAsPng) {
-  const std::filesystem::path dir = std::filesystem::path(KORV_RUN_DIR) / "data" / "slideshow";
+  const std::filesystem::path dir = std::filesystem::path(testsupport::RunDir()) / "data" / "slideshow";
   if (!std::filesystem::exists(dir / "01.jpg")) GTEST_SKIP() << "no demo data (make data)";
-  std::filesystem::create_directories(std::string(KORV_TEST_OUTPUT_DIR) + "/slideshow");
+  std::filesystem::create_directories(testsupport::TestOutputRoot() + "/slideshow");
   auto load = [&](const std::string& name) {
     std::vector<uint8_t> bytes;
     FILE* f = std::fopen((dir / (name + ".jpg")).c_str(), "rb");
@@ -227,7 +228,7 @@ TEST(JpegDib, DemoSlideshowPicturesAsPng) {
     const uint32_t known = argb[size_t(r.y) * r.width + r.x];
     EXPECT_TRUE(Near(int(known >> 16 & 0xFF), r.r) && Near(int(known >> 8 & 0xFF), r.g) && Near(int(known & 0xFF), r.b))
         << std::hex << known;
-    ASSERT_TRUE(testsupport::WritePng(std::string(KORV_TEST_OUTPUT_DIR) + "/slideshow/" + r.name + ".png",
+    ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputRoot() + "/slideshow/" + r.name + ".png",
                                       uint32_t(r.width), uint32_t(r.height), argb.data()));
   }
   const std::vector<uint8_t> notes = load("04");

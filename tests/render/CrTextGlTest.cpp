@@ -51,8 +51,8 @@ TEST(CrTextGl, DemoFontsMarkupFramesAndBuiltInText) {
   LogCapture log;
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
-  ASSERT_EQ(lib.MountHostFile(KORV_RUN_DIR "/data/system.fs", 0), 1)
-      << "run `make build` first: it packs " KORV_RUN_DIR "/data/system.fs";
+  ASSERT_EQ(lib.MountHostFile((testsupport::RunDir() + "/data/system.fs").c_str(), 0), 1)
+      << "run `make build` first: it packs " << testsupport::RunDir() << "/data/system.fs";
   ScopedSystem use(GlSystem(GlMode::Headless));
 
   ASSERT_EQ(crInit(nullptr, false), 0);

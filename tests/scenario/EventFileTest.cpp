@@ -332,7 +332,7 @@ TEST_F(EventFile, EventFlagsForOtherEventsAreIgnored) {
 // The demo mission's events and goals as `make build` packs them.
 TEST(DemoMissionEvents, LoadCleanly) {
   std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  pfs::SetProgramDir(testsupport::RunDir());
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";

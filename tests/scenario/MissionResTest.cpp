@@ -509,7 +509,7 @@ namespace {
 // The demo mission m1 as `make build` packs it: every reader takes its file without a complaint.
 TEST(DemoMission, FilesReadCleanly) {
   std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  pfs::SetProgramDir(testsupport::RunDir());
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";

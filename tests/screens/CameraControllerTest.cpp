@@ -21,6 +21,7 @@
 #include "terrain/Grid.h"
 #include "tools/mkdemo/IsleGen.h"
 #include "units/UnitProjection.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ struct CameraControl : ::testing::Test {
     theCameraController() = CameraControllerState();
     theCameraGlide() = CameraGlide();
     oldDir = pfs::ProgramDir();
-    pfs::SetProgramDir(KORV_RUN_DIR);
+    pfs::SetProgramDir(testsupport::RunDir());
     theFileLibrary().UnmountAll();
     ASSERT_EQ(theFileLibrary().Mount("data\\system.fs", 0), 1) << "run `make data` first";
     PlayerTable& players = thePlayerTable();

@@ -68,7 +68,7 @@ TEST_P(MenuPagesProgram, EveryPageIsWholeOnTheScreen) {
   if (!game.Start(w, h, &why)) GTEST_SKIP() << why;
   testsupport::TestOutputDir("screens/pages");
   // The map descriptions lie loose beside the archive, as the game reads them.
-  std::filesystem::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", game.root() + "/data/map_desc",
+  std::filesystem::copy(testsupport::RunDir() + "/data/map_desc", game.root() + "/data/map_desc",
                         std::filesystem::copy_options::recursive);
 
   // The title menu's pages, each reached by a click on a text and known by a text it shows.

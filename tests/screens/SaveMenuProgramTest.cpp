@@ -18,6 +18,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "support/GameHarness.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
     name.write("Tester", 7);
   }
   // The map descriptions lie loose beside the archive, as the game reads them.
-  std::filesystem::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", game.root() + "/data/map_desc",
+  std::filesystem::copy(testsupport::RunDir() + "/data/map_desc", game.root() + "/data/map_desc",
                         std::filesystem::copy_options::recursive);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);

@@ -36,6 +36,7 @@
 #include "support/DemoDevice.h"
 #include "support/GameHarness.h"
 #include "support/PngWriter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(WholeMissionProgram, MenuMissionWonStatisticsCreditsAndTheSlideshowToTheEnd
   std::string why;
   if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
   // The slideshow reads its pictures from the disk beside the archive, as `make data` puts them.
-  std::filesystem::copy(std::filesystem::path(KORV_RUN_DIR) / "data" / "slideshow",
+  std::filesystem::copy(std::filesystem::path(testsupport::RunDir()) / "data" / "slideshow",
                         std::filesystem::path(game.root()) / "data" / "slideshow");
   const int W = game.width(), H = game.height();
   theLoaderFrames = LoaderFrames();

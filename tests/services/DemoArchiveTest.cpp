@@ -6,14 +6,15 @@
 #include "services/FileLibrary.h"
 #include "services/GameConstants.h"
 #include "services/TextDatabase.h"
+#include "support/TestSupport.h"
 
 // The demo archive that `make build` packs: constants and texts come back through the library.
 TEST(DemoArchive, ConstantsAndTextsLoadFromSystemFs) {
   std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  pfs::SetProgramDir(testsupport::RunDir());
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
-  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first: it packs " KORV_RUN_DIR "/data/system.fs";
+  ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first: it packs " << testsupport::RunDir() << "/data/system.fs";
   EXPECT_TRUE(lib.IsArchived("data\\game\\GameConstants.def"));
   EXPECT_TRUE(lib.IsArchived("DATA\\TEXTS\\game.eng"));
 

@@ -19,6 +19,7 @@
 #include "sound/VoiceChat.h"
 #include "support/LogCapture.h"
 #include "SoundFixture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(Voice, TheServerMixesForEachListenerExactlyTheSpeakersRoutedToIt) {
     }
   }
   for (int k = 0; k < 3; ++k)
-    WriteWav(std::string(KORV_TEST_OUTPUT_DIR) + "/voice/mix-listener" + std::to_string(k) + ".wav", heard[k]);
+    WriteWav(testsupport::TestOutputRoot() + "/voice/mix-listener" + std::to_string(k) + ".wav", heard[k]);
   const int n = static_cast<int>(heard[0].size());
   // Listener 0 hears 300 and 700; listener 2 hears 300 only; listener 1 hears silence (the
   // server talks to it, but without microphone data in these mixes).

@@ -6,13 +6,14 @@
 
 #include "render/cr.h"
 #include "services/FileLibrary.h"
+#include "support/TestSupport.h"
 
 namespace testsupport {
 
 bool MountDemoArchive() {
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
-  std::string archive = std::string(KORV_RUN_DIR) + "/data/system.fs";
+  std::string archive = testsupport::RunDir() + "/data/system.fs";
   return lib.MountHostFile(archive.c_str(), 0) == 1;
 }
 

@@ -24,6 +24,7 @@
 #include "support/BlockIp.h"
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ GameHarness::~GameHarness() {
 }
 
 bool GameHarness::Start(int width, int height, std::string* why) {
-  const fs::path archive = fs::path(KORV_RUN_DIR) / "data" / "system.fs";
+  const fs::path archive = fs::path(testsupport::RunDir()) / "data" / "system.fs";
   if (!fs::exists(archive)) {
     *why = "the demo data is not built";
     return false;

@@ -46,12 +46,11 @@ std::string TempProgramDir::ReadFile(const std::string& rel) const {
 }
 
 std::string TestOutputDir(const std::string& sub) {
-  std::filesystem::path p = std::filesystem::path(KORV_TEST_OUTPUT_DIR) / sub;
+  std::filesystem::path p = std::filesystem::path(TestOutputRoot()) / sub;
   std::filesystem::create_directories(p);
   return p.string();
 }
 
-std::string FixturePath(const std::string& rel) { return std::string(KORV_FIXTURES_DIR) + "/" + rel; }
 
 std::string FixtureText(const std::string& rel) {
   std::ifstream in(FixturePath(rel), std::ios::binary);

@@ -26,6 +26,11 @@ class TempProgramDir {
 
 // build/test-output/<sub>, created on demand: pictures and logs for a person to look at.
 std::string TestOutputDir(const std::string& sub);
+// build/test-output itself, and the program directory that `make build` lays out (build/run).
+std::string TestOutputRoot();
+std::string RunDir();
+// A program that the tests' build folder holds beside the test programs (peers, stand-ins).
+std::string TestProgram(const std::string& name);
 std::string FixturePath(const std::string& rel);
 // The whole of a fixture file as bytes; empty when it is missing.
 std::string FixtureText(const std::string& rel);

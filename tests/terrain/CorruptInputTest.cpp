@@ -9,6 +9,7 @@
 #include "GridDrawFixture.h"
 #include "support/CorruptInput.h"
 #include "terrain/GridRay.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(CorruptInput, TileSetTexts) {
 }
 
 TEST_F(CorruptInput, FractalFiles) {
-  std::ifstream in(std::string(KORV_RUN_DIR) + "/data/fractals/spark_a.frc", std::ios::binary);
+  std::ifstream in(testsupport::RunDir() + "/data/fractals/spark_a.frc", std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();

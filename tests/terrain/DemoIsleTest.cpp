@@ -17,7 +17,7 @@ namespace {
 int DetailStandIn(const char* directory, const char*, int) {
   return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 7 : -1;
 }
-std::string DemoArchive() { return std::string(KORV_RUN_DIR) + "/data/system.fs"; }
+std::string DemoArchive() { return testsupport::RunDir() + "/data/system.fs"; }
 }  // namespace
 
 // The demo isle that `make build` packs loads from the archive, and every terrain kind and slope

@@ -9,6 +9,7 @@
 #include "scenario/UnitTemplate.h"
 #include "tools/mkdemo/IsleGen.h"
 #include "support/TemplateFixture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class DemoPlacement : public ::testing::Test {
  protected:
   void SetUp() override {
     oldDir = pfs::ProgramDir();
-    pfs::SetProgramDir(KORV_RUN_DIR);
+    pfs::SetProgramDir(testsupport::RunDir());
     theFileLibrary().UnmountAll();
     ASSERT_EQ(theFileLibrary().Mount("data\\system.fs", 0), 1) << "run `make build` first";
     thePlayerTable().records[0].Reset();

@@ -182,7 +182,7 @@ TEST(WorldFrame, DawnNoonDuskAndNightClearAndInRain) {
   ASSERT_TRUE(QueryGlInfo(GlMode::Headless, &info)) << "no headless OpenGL context";
   // Fractal files are read from the disk of the program directory, not from the archive.
   std::string oldDir = pfs::ProgramDir();
-  pfs::SetProgramDir(KORV_RUN_DIR);
+  pfs::SetProgramDir(testsupport::RunDir());
   FileLibrary& lib = theFileLibrary();
   lib.UnmountAll();
   ASSERT_EQ(lib.Mount("data\\system.fs", 0), 1) << "run `make build` first";

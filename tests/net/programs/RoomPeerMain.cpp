@@ -64,6 +64,7 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "units/UnitClasses.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(programDir, ec);
     fs::create_directories(programDir + "/data/map_desc", ec);
-    fs::copy(std::string(KORV_RUN_DIR) + "/data/map_desc", programDir + "/data/map_desc",
+    fs::copy(testsupport::RunDir() + "/data/map_desc", programDir + "/data/map_desc",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) {
       Say("failed: cannot copy the map descriptions: " + ec.message());
