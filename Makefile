@@ -63,12 +63,15 @@ data: compile
 build: compile data
 
 # `make test` runs its stages one after the other and ends with the time each took (also when one
-# fails). The benchmarks are compiled (not run) with the build so that they keep up with the code.
+# fails). The benchmarks (compiled, not run, so that they keep up with the code) and the fuzz tree
+# build at the lowest priority while the tests run, on the cores that the tests' long tail leaves
+# idle; the "fuzz+bench" stage is what is left of that build when the tests end.
 # The fuzz harnesses share one minute: each runs over its seeds and a few seconds of new inputs,
 # from a fixed random seed so that a failure here can be replayed anywhere.
 FUZZ_TEST_SECONDS ?= all:60
 FUZZ_TEST_SEED ?= 1
 STAGE_TIMES = $(BUILD_DIR)/stage-times
+SIDE_BUILD = $(BUILD_DIR)/side-build
 # $(call stage,NAME,COMMAND): runs COMMAND and notes its time and the load average at its end in
 # STAGE_TIMES; a failure prints the list so far.
 stage = start=$$(date +%s); ( $(2) ); rc=$$?; \
@@ -78,11 +81,14 @@ print_stages = awk -F'\t' '{ t += $$2; printf "  %-11s %3d min %02d s   load %s\
   END { printf "  %-11s %3d min %02d s\n", "total", t / 60, t % 60 }' $(STAGE_TIMES)
 test: deps
 	@mkdir -p $(BUILD_DIR) && rm -f $(STAGE_TIMES)
-	@$(call stage,build,$(MAKE) --no-print-directory configure && cmake --build $(BUILD_DIR) -j $(JOBS) --target all benches)
+	@$(call stage,build,$(MAKE) --no-print-directory configure && cmake --build $(BUILD_DIR) -j $(JOBS) --target all)
 	@$(call stage,demo data,$(MAKE) --no-print-directory data)
+	@rm -f $(SIDE_BUILD).rc; setsid sh -c 'nice -n 19 sh -c "cmake --build $(BUILD_DIR) -j $(JOBS) --target benches && \
+	  $(MAKE) --no-print-directory fuzz-build" > $(SIDE_BUILD).log 2>&1; echo $$? > $(SIDE_BUILD).rc' & echo $$! > $(SIDE_BUILD).pid
 	@$(call stage,tests,cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  $(XVFB) ctest --output-on-failure -j $(JOBS))
-	@$(call stage,fuzz build,$(MAKE) --no-print-directory fuzz-build)
+	  $(XVFB) ctest --output-on-failure -j $(JOBS) || { kill -- -$$(cat $(CURDIR)/$(SIDE_BUILD).pid) 2>/dev/null; exit 1; })
+	@$(call stage,fuzz+bench,while [ ! -f $(SIDE_BUILD).rc ]; do sleep 1; done; \
+	  [ "$$(cat $(SIDE_BUILD).rc)" = 0 ] || { tail -n 60 $(SIDE_BUILD).log; echo "the benchmarks' and fuzz tree's build failed: $(SIDE_BUILD).log"; exit 1; })
 	@$(call stage,fuzz run,FUZZ_SEED=$(FUZZ_TEST_SEED) tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TEST_SECONDS) $(JOBS) $(RUN_DIR))
 	@echo "Stage times ($(JOBS) jobs on $$(nproc) cores):"; $(print_stages)
 
