@@ -1,6 +1,7 @@
 #include "render/DrawRecords.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -56,18 +57,44 @@ DrawRecord* Alloc(RecordSet& set, TextureSlot texture) {
 }
 
 // Triangle corners in the record's winding: both windings for two-sided parts.
-int Corners(const DrawRecord& r, const MeshTriangle& t, uint32_t out[6]) {
+enum class Winding { Front, Mirrored, TwoSided };
+
+Winding WindingOf(const DrawRecord& r) {
+  if (r.mesh->material().two_sided) return Winding::TwoSided;
+  return r.mirrored() ? Winding::Mirrored : Winding::Front;
+}
+
+int Corners(Winding w, const MeshTriangle& t, uint32_t out[6]) {
   const uint32_t a = t.index[0], b = t.index[1], c = t.index[2];
-  if (r.mesh->material().two_sided) {
-    out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c;
-    return 6;
-  }
-  if (r.mirrored()) {
-    out[0] = a, out[1] = c, out[2] = b;
-    return 3;
+  switch (w) {
+    case Winding::TwoSided:
+      out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c;
+      return 6;
+    case Winding::Mirrored:
+      out[0] = a, out[1] = c, out[2] = b;
+      return 3;
+    case Winding::Front:
+      break;
   }
   out[0] = a, out[1] = b, out[2] = c;
   return 3;
+}
+
+// The corners of every triangle of the record, numbered from base.
+uint16_t* WriteIndices(const DrawRecord& r, uint32_t base, uint16_t* out) {
+  const Winding w = WindingOf(r);
+  const MeshTriangle* t = &r.mesh->triangle(0);
+  const int n = r.mesh->triangle_count();
+  for (int i = 0; i < n; ++i) {
+    const uint16_t a = uint16_t(base + t[i].index[0]), b = uint16_t(base + t[i].index[1]),
+                   c = uint16_t(base + t[i].index[2]);
+    switch (w) {
+      case Winding::Front: out[0] = a, out[1] = b, out[2] = c, out += 3; break;
+      case Winding::Mirrored: out[0] = a, out[1] = c, out[2] = b, out += 3; break;
+      case Winding::TwoSided: out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c, out += 6; break;
+    }
+  }
+  return out;
 }
 
 int IndicesOf(const DrawRecord& r) {
@@ -84,20 +111,62 @@ void TexCoords(const DrawRecord& r, const MeshVertex& v, float* u, float* w) {
   }
 }
 
-// The vertex writers of the three passes.
+// The record's matrix four wide: a point is x * row 0 + y * row 1 + z * row 2 + row 3, added in
+// that order as Matrix4::TransformPoint does, so the lanes x, y, z get the same bits.
+typedef float Lanes __attribute__((vector_size(16)));
+
+struct WorldRows {
+  Lanes r0, r1, r2, r3;
+  explicit WorldRows(const Matrix4& m) {
+    std::memcpy(&r0, &m.m[0], 16);
+    std::memcpy(&r1, &m.m[4], 16);
+    std::memcpy(&r2, &m.m[8], 16);
+    std::memcpy(&r3, &m.m[12], 16);
+  }
+  Lanes operator()(const MeshVertex& v) const {
+    const Lanes x = {v.x, v.x, v.x, v.x}, y = {v.y, v.y, v.y, v.y}, z = {v.z, v.z, v.z, v.z};
+    return x * r0 + y * r1 + z * r2 + r3;
+  }
+};
+
+// One StdVertex: the point's x, y, z then the rest; the point's fourth lane is overwritten.
+inline uint8_t* PutStd(uint8_t* out, Lanes p, uint32_t diffuse, uint32_t specular, float u, float v) {
+  static_assert(offsetof(StdVertex, diffuse) == 12 && offsetof(StdVertex, u) == 20);
+  std::memcpy(out, &p, 16);
+  std::memcpy(out + 12, &diffuse, 4);
+  std::memcpy(out + 16, &specular, 4);
+  std::memcpy(out + 20, &u, 4);
+  std::memcpy(out + 24, &v, 4);
+  return out + sizeof(StdVertex);
+}
+
+// The vertex writers of the three passes: one vertex by index (split parts), or all of a record.
 struct BaseWriter {
   static constexpr uint32_t kSize = sizeof(StdVertex);
   void operator()(const DrawRecord& r, int i) const {
     const MeshVertex& mv = r.mesh->vertex(i);
-    StdVertex v;
-    Vec3 p = {mv.x, mv.y, mv.z}, w;
-    Matrix4::TransformPoint(&r.world, &p, &w);
-    v.x = w.x, v.y = w.y, v.z = w.z;
-    v.diffuse = r.colours ? r.colours[i] : 0xFFFFFFFFu;
-    v.specular = r.fog() << 24;
-    TexCoords(r, mv, &v.u, &v.v);
-    std::memcpy(crVertexPtr, &v, sizeof v);
-    crVertexPtr += sizeof v;
+    float u, v;
+    TexCoords(r, mv, &u, &v);
+    crVertexPtr = PutStd(crVertexPtr, WorldRows(r.world)(mv), r.colours ? r.colours[i] : 0xFFFFFFFFu, r.fog() << 24, u, v);
+  }
+  void all(const DrawRecord& r) const {
+    const WorldRows q(r.world);
+    const MeshVertex* mv = r.mesh->vertices();
+    const int n = r.mesh->vertex_count();
+    const uint32_t specular = r.fog() << 24;
+    uint8_t* out = crVertexPtr;
+    if (r.pass & DRAW_RECORD_SCROLL) {
+      for (int i = 0; i < n; ++i) {
+        float u, v;
+        TexCoords(r, mv[i], &u, &v);
+        out = PutStd(out, q(mv[i]), r.colours ? r.colours[i] : 0xFFFFFFFFu, specular, u, v);
+      }
+    } else if (r.colours) {
+      for (int i = 0; i < n; ++i) out = PutStd(out, q(mv[i]), r.colours[i], specular, mv[i].u, mv[i].v);
+    } else {
+      for (int i = 0; i < n; ++i) out = PutStd(out, q(mv[i]), 0xFFFFFFFFu, specular, mv[i].u, mv[i].v);
+    }
+    crVertexPtr = out;
   }
 };
 
@@ -105,21 +174,21 @@ uint32_t DetailColour(const DrawRecord& r) { return (r.pass & 0xFF) << 24 | 0x80
 
 struct DetailWriter {
   static constexpr uint32_t kSize = sizeof(StdVertex);
-  void operator()(const DrawRecord& r, int i) const {
-    const MeshVertex& mv = r.mesh->vertex(i);
-    StdVertex v;
-    Vec3 p = {mv.x, mv.y, mv.z}, w;
-    Matrix4::TransformPoint(&r.world, &p, &w);
-    v.x = w.x, v.y = w.y, v.z = w.z;
-    v.diffuse = DetailColour(r);
-    // The record's fog level (255): the detail layer is not fogged.
-    v.specular = r.fog() << 24;
+  // The record's fog level (255) as specular: the detail layer is not fogged.
+  static uint8_t* put(const DrawRecord& r, const WorldRows& q, const MeshVertex& mv, uint8_t* out) {
     float u, t;
     TexCoords(r, mv, &u, &t);
     if (!(r.pass & DRAW_RECORD_SCROLL)) u *= r.u_scale, t *= r.v_scale;
-    v.u = u, v.v = t;
-    std::memcpy(crVertexPtr, &v, sizeof v);
-    crVertexPtr += sizeof v;
+    return PutStd(out, q(mv), DetailColour(r), r.fog() << 24, u, t);
+  }
+  void operator()(const DrawRecord& r, int i) const { crVertexPtr = put(r, WorldRows(r.world), r.mesh->vertex(i), crVertexPtr); }
+  void all(const DrawRecord& r) const {
+    const WorldRows q(r.world);
+    const MeshVertex* mv = r.mesh->vertices();
+    const int n = r.mesh->vertex_count();
+    uint8_t* out = crVertexPtr;
+    for (int i = 0; i < n; ++i) out = put(r, q, mv[i], out);
+    crVertexPtr = out;
   }
 };
 
@@ -145,6 +214,9 @@ struct BumpWriter {
     std::memcpy(crVertexPtr, &v, sizeof v);
     crVertexPtr += sizeof v;
   }
+  void all(const DrawRecord& r) const {
+    for (int i = 0; i < r.mesh->vertex_count(); ++i) (*this)(r, i);
+  }
 };
 
 // A part too large for one batch: drawn alone in pieces of whole triangles, corners written out.
@@ -153,13 +225,14 @@ void DrawSplit(const DrawRecord& r, TextureSlot texture, int stage, int capacity
   const int per = r.mesh->material().two_sided ? 6 : 3;
   const int perBatch = capacity / per;
   const int triangles = r.mesh->triangle_count();
+  const Winding w = WindingOf(r);
   uint32_t corners[6];
   for (int first = 0; first < triangles && perBatch > 0; first += perBatch) {
     const int last = std::min(triangles, first + perBatch);
     crBeginPrimitive((last - first) * per, prim::TriangleList);
     if (!crVertexPtr) return;
     for (int t = first; t < last; ++t) {
-      int n = Corners(r, r.mesh->triangle(t), corners);
+      int n = Corners(w, r.mesh->triangle(t), corners);
       for (int c = 0; c < n; ++c) write(r, int(corners[c]));
     }
     crUnlockBatch();
@@ -170,24 +243,17 @@ void DrawSplit(const DrawRecord& r, TextureSlot texture, int stage, int capacity
 }
 
 template <typename W>
-void DrawBatch(RecordSet& set, const std::vector<uint32_t>& batch, int vertices, TextureSlot texture, int stage,
+void DrawBatch(RecordSet& set, const uint32_t* batch, int records, int vertices, TextureSlot texture, int stage,
                W write) {
   crBeginIndexedPrimitive(vertices, prim::TriangleList);
   if (!crVertexPtr) return;
-  for (uint32_t k : batch) {
-    const DrawRecord& r = set.records[k];
-    for (int i = 0; i < r.mesh->vertex_count(); ++i) write(r, i);
-  }
+  for (int k = 0; k < records; ++k) write.all(set.records[batch[k]]);
   crUnlockBatch();
   crTBind(texture, stage);
-  uint32_t base = 0, corners[6];
-  for (uint32_t k : batch) {
-    const DrawRecord& r = set.records[k];
-    if (crIndexPtr)
-      for (int t = 0; t < r.mesh->triangle_count(); ++t) {
-        int n = Corners(r, r.mesh->triangle(t), corners);
-        for (int c = 0; c < n; ++c) *crIndexPtr++ = uint16_t(base + corners[c]);
-      }
+  uint32_t base = 0;
+  for (int k = 0; k < records; ++k) {
+    const DrawRecord& r = set.records[batch[k]];
+    if (crIndexPtr) crIndexPtr = WriteIndices(r, base, crIndexPtr);
     base += uint32_t(r.mesh->vertex_count());
   }
   crDrawBatch(prim::TriangleList, 0, vertices);
@@ -199,13 +265,11 @@ void Flush(RecordSet& set, int stage, W write) {
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
   const int capacity = std::min(int(DRAW_BATCH_VERTICES), crGetVertexBufferCapacity(crGetVertexBuffer()));
-  std::vector<uint32_t> batch;
-  batch.reserve(DRAW_BATCH_RECORDS);
+  uint32_t batch[DRAW_BATCH_RECORDS];
   for (int slot = 0; slot < DRAW_RECORD_BUCKETS; ++slot) {
     uint32_t k = set.heads[slot];
     set.heads[slot] = DRAW_RECORD_END;
-    int vertices = 0, indices = 0;
-    batch.clear();
+    int vertices = 0, indices = 0, records = 0;
     for (; k != DRAW_RECORD_END && k < uint32_t(set.count); k = set.records[k].state & DRAW_RECORD_LINK_MASK) {
       const DrawRecord& r = set.records[k];
       if (!r.mesh || r.mesh->vertex_count() == 0) continue;
@@ -214,17 +278,16 @@ void Flush(RecordSet& set, int stage, W write) {
         if (capacity > 0) DrawSplit(r, slot, stage, capacity, write);
         continue;
       }
-      if (!batch.empty() && (vertices + rv > capacity || indices + ri > CR_INDEX_CAPACITY ||
-                             int(batch.size()) >= DRAW_BATCH_RECORDS)) {
-        DrawBatch(set, batch, vertices, slot, stage, write);
-        batch.clear();
-        vertices = indices = 0;
+      if (records > 0 && (vertices + rv > capacity || indices + ri > CR_INDEX_CAPACITY ||
+                          records >= DRAW_BATCH_RECORDS)) {
+        DrawBatch(set, batch, records, vertices, slot, stage, write);
+        records = vertices = indices = 0;
       }
-      batch.push_back(k);
+      batch[records++] = k;
       vertices += rv;
       indices += ri;
     }
-    if (!batch.empty()) DrawBatch(set, batch, vertices, slot, stage, write);
+    if (records > 0) DrawBatch(set, batch, records, vertices, slot, stage, write);
   }
   set.count = 0;
   set.warned = false;
