@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d7/D3d7Types.h"
@@ -140,9 +141,62 @@ inline uint8_t* PutStd(uint8_t* out, Lanes p, uint32_t diffuse, uint32_t specula
   return out + sizeof(StdVertex);
 }
 
+// The base vertices of the parts drawn in the last flush, by the part's colour array (each drawn
+// part of an entity has its own): a part whose mesh, matrix, colours, fog and texture offsets
+// are unchanged copies them instead of transforming them again. Parts not drawn in a flush are
+// dropped, so an entry never outlives the part it was made for by more than one frame.
+struct CachedPart {
+  const ConstMesh* mesh = nullptr;
+  Matrix4 world;
+  uint32_t state = 0, pass = 0;  // state without the link
+  float uv[4] = {};
+  uint32_t flush = 0;
+  std::vector<uint32_t> colours;
+  std::vector<uint8_t> vertices;
+};
+
+struct PartCache {
+  std::unordered_map<const uint32_t*, CachedPart> parts;
+  uint32_t flush = 0;
+
+  // The cached vertices of r when they still hold; else null, and the entry r's are to be kept in.
+  const uint8_t* find(const DrawRecord& r, CachedPart** keep) {
+    CachedPart& c = parts[r.colours];
+    c.flush = flush;
+    *keep = &c;
+    const size_t n = size_t(r.mesh->vertex_count());
+    const float uv[4] = {r.u_offset, r.v_offset, r.u_scale, r.v_scale};
+    if (c.mesh != r.mesh || c.colours.size() != n || c.state != (r.state & ~DRAW_RECORD_LINK_MASK) ||
+        c.pass != r.pass || std::memcmp(&c.world, &r.world, sizeof c.world) != 0 ||
+        std::memcmp(c.uv, uv, sizeof uv) != 0 || std::memcmp(c.colours.data(), r.colours, n * sizeof(uint32_t)) != 0)
+      return nullptr;
+    return c.vertices.data();
+  }
+  static void keep(CachedPart* c, const DrawRecord& r, const uint8_t* vertices) {
+    const size_t n = size_t(r.mesh->vertex_count());
+    c->mesh = r.mesh;
+    c->world = r.world;
+    c->state = r.state & ~DRAW_RECORD_LINK_MASK;
+    c->pass = r.pass;
+    c->uv[0] = r.u_offset, c->uv[1] = r.v_offset, c->uv[2] = r.u_scale, c->uv[3] = r.v_scale;
+    c->colours.assign(r.colours, r.colours + n);
+    c->vertices.assign(vertices, vertices + n * sizeof(StdVertex));
+  }
+  void sweep() {
+    std::erase_if(parts, [this](const auto& e) { return e.second.flush != flush; });
+    ++flush;
+  }
+};
+
+PartCache& Cache() {
+  static PartCache c;
+  return c;
+}
+
 // The vertex writers of the three passes: one vertex by index (split parts), or all of a record.
 struct BaseWriter {
   static constexpr uint32_t kSize = sizeof(StdVertex);
+  PartCache* cache = nullptr;
   void operator()(const DrawRecord& r, int i) const {
     const MeshVertex& mv = r.mesh->vertex(i);
     float u, v;
@@ -150,6 +204,19 @@ struct BaseWriter {
     crVertexPtr = PutStd(crVertexPtr, WorldRows(r.world)(mv), r.colours ? r.colours[i] : 0xFFFFFFFFu, r.fog() << 24, u, v);
   }
   void all(const DrawRecord& r) const {
+    if (!cache || !r.colours) return transform(r);
+    CachedPart* keep = nullptr;
+    const size_t bytes = size_t(r.mesh->vertex_count()) * sizeof(StdVertex);
+    if (const uint8_t* cached = cache->find(r, &keep)) {
+      std::memcpy(crVertexPtr, cached, bytes);
+      crVertexPtr += bytes;
+      return;
+    }
+    uint8_t* start = crVertexPtr;
+    transform(r);
+    PartCache::keep(keep, r, start);
+  }
+  void transform(const DrawRecord& r) const {
     const WorldRows q(r.world);
     const MeshVertex* mv = r.mesh->vertices();
     const int n = r.mesh->vertex_count();
@@ -302,7 +369,10 @@ DrawRecord* AllocDrawRecord(TextureSlot texture) {
 
 DrawRecord* AllocDetailRecord(TextureSlot texture) { return Alloc(R().detail, texture); }
 
-void FlushDrawRecords() { Flush(R().base, 0, BaseWriter{}); }
+void FlushDrawRecords() {
+  Flush(R().base, 0, BaseWriter{&Cache()});
+  Cache().sweep();
+}
 
 void FlushDrawRecordsEnv() {
   // Environment bump: the detail texture goes to stage 1 over terrain vertices.
@@ -332,6 +402,7 @@ const DrawRecord* GetDrawRecord(uint32_t index, bool detail) {
 }
 
 void FreeDrawRecords() {
+  Cache().parts.clear();
   for (RecordSet* set : {&R().base, &R().detail}) {
     std::fill(std::begin(set->heads), std::end(set->heads), uint16_t(DRAW_RECORD_END));
     set->count = 0;
