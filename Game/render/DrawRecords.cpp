@@ -98,6 +98,22 @@ uint16_t* WriteIndices(const DrawRecord& r, uint32_t base, uint16_t* out) {
   return out;
 }
 
+// corners + base, eight at a time (uint16 wraps as the cast of the sum does).
+uint16_t* AddBase(const uint16_t* corners, size_t n, uint32_t base, uint16_t* out) {
+  typedef uint16_t Shorts __attribute__((vector_size(16)));
+  const uint16_t b = uint16_t(base);
+  const Shorts add = {b, b, b, b, b, b, b, b};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Shorts v;
+    std::memcpy(&v, corners + i, sizeof v);
+    v += add;
+    std::memcpy(out + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) out[i] = uint16_t(corners[i] + b);
+  return out + n;
+}
+
 int IndicesOf(const DrawRecord& r) {
   return r.mesh->triangle_count() * (r.mesh->material().two_sided ? 6 : 3);
 }
@@ -153,6 +169,7 @@ struct CachedPart {
   uint32_t flush = 0;
   std::vector<uint32_t> colours;
   std::vector<uint8_t> vertices;
+  std::vector<uint16_t> corners;  // numbered from 0
 };
 
 struct PartCache {
@@ -181,6 +198,8 @@ struct PartCache {
     c->uv[0] = r.u_offset, c->uv[1] = r.v_offset, c->uv[2] = r.u_scale, c->uv[3] = r.v_scale;
     c->colours.assign(r.colours, r.colours + n);
     c->vertices.assign(vertices, vertices + n * sizeof(StdVertex));
+    c->corners.resize(size_t(IndicesOf(r)));
+    WriteIndices(r, 0, c->corners.data());
   }
   void sweep() {
     std::erase_if(parts, [this](const auto& e) { return e.second.flush != flush; });
@@ -203,18 +222,23 @@ struct BaseWriter {
     TexCoords(r, mv, &u, &v);
     crVertexPtr = PutStd(crVertexPtr, WorldRows(r.world)(mv), r.colours ? r.colours[i] : 0xFFFFFFFFu, r.fog() << 24, u, v);
   }
-  void all(const DrawRecord& r) const {
-    if (!cache || !r.colours) return transform(r);
+  // Returns the part's corners numbered from 0 when it has them cached.
+  const std::vector<uint16_t>* all(const DrawRecord& r) const {
+    if (!cache || !r.colours) {
+      transform(r);
+      return nullptr;
+    }
     CachedPart* keep = nullptr;
     const size_t bytes = size_t(r.mesh->vertex_count()) * sizeof(StdVertex);
     if (const uint8_t* cached = cache->find(r, &keep)) {
       std::memcpy(crVertexPtr, cached, bytes);
       crVertexPtr += bytes;
-      return;
+      return &keep->corners;
     }
     uint8_t* start = crVertexPtr;
     transform(r);
     PartCache::keep(keep, r, start);
+    return &keep->corners;
   }
   void transform(const DrawRecord& r) const {
     const WorldRows q(r.world);
@@ -249,13 +273,14 @@ struct DetailWriter {
     return PutStd(out, q(mv), DetailColour(r), r.fog() << 24, u, t);
   }
   void operator()(const DrawRecord& r, int i) const { crVertexPtr = put(r, WorldRows(r.world), r.mesh->vertex(i), crVertexPtr); }
-  void all(const DrawRecord& r) const {
+  const std::vector<uint16_t>* all(const DrawRecord& r) const {
     const WorldRows q(r.world);
     const MeshVertex* mv = r.mesh->vertices();
     const int n = r.mesh->vertex_count();
     uint8_t* out = crVertexPtr;
     for (int i = 0; i < n; ++i) out = put(r, q, mv[i], out);
     crVertexPtr = out;
+    return nullptr;
   }
 };
 
@@ -281,8 +306,9 @@ struct BumpWriter {
     std::memcpy(crVertexPtr, &v, sizeof v);
     crVertexPtr += sizeof v;
   }
-  void all(const DrawRecord& r) const {
+  const std::vector<uint16_t>* all(const DrawRecord& r) const {
     for (int i = 0; i < r.mesh->vertex_count(); ++i) (*this)(r, i);
+    return nullptr;
   }
 };
 
@@ -314,13 +340,16 @@ void DrawBatch(RecordSet& set, const uint32_t* batch, int records, int vertices,
                W write) {
   crBeginIndexedPrimitive(vertices, prim::TriangleList);
   if (!crVertexPtr) return;
-  for (int k = 0; k < records; ++k) write.all(set.records[batch[k]]);
+  const std::vector<uint16_t>* corners[DRAW_BATCH_RECORDS];
+  for (int k = 0; k < records; ++k) corners[k] = write.all(set.records[batch[k]]);
   crUnlockBatch();
   crTBind(texture, stage);
   uint32_t base = 0;
   for (int k = 0; k < records; ++k) {
     const DrawRecord& r = set.records[batch[k]];
-    if (crIndexPtr) crIndexPtr = WriteIndices(r, base, crIndexPtr);
+    if (crIndexPtr)
+      crIndexPtr = corners[k] ? AddBase(corners[k]->data(), corners[k]->size(), base, crIndexPtr)
+                              : WriteIndices(r, base, crIndexPtr);
     base += uint32_t(r.mesh->vertex_count());
   }
   crDrawBatch(prim::TriangleList, 0, vertices);
