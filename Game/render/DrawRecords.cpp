@@ -222,8 +222,8 @@ struct BaseWriter {
     TexCoords(r, mv, &u, &v);
     crVertexPtr = PutStd(crVertexPtr, WorldRows(r.world)(mv), r.colours ? r.colours[i] : 0xFFFFFFFFu, r.fog() << 24, u, v);
   }
-  // Returns the part's corners numbered from 0 when it has them cached.
-  const std::vector<uint16_t>* all(const DrawRecord& r) const {
+  // Returns the entry the part is kept in, if any.
+  const CachedPart* all(const DrawRecord& r) const {
     if (!cache || !r.colours) {
       transform(r);
       return nullptr;
@@ -233,12 +233,12 @@ struct BaseWriter {
     if (const uint8_t* cached = cache->find(r, &keep)) {
       std::memcpy(crVertexPtr, cached, bytes);
       crVertexPtr += bytes;
-      return &keep->corners;
+      return keep;
     }
     uint8_t* start = crVertexPtr;
     transform(r);
     PartCache::keep(keep, r, start);
-    return &keep->corners;
+    return keep;
   }
   void transform(const DrawRecord& r) const {
     const WorldRows q(r.world);
@@ -273,7 +273,7 @@ struct DetailWriter {
     return PutStd(out, q(mv), DetailColour(r), r.fog() << 24, u, t);
   }
   void operator()(const DrawRecord& r, int i) const { crVertexPtr = put(r, WorldRows(r.world), r.mesh->vertex(i), crVertexPtr); }
-  const std::vector<uint16_t>* all(const DrawRecord& r) const {
+  const CachedPart* all(const DrawRecord& r) const {
     const WorldRows q(r.world);
     const MeshVertex* mv = r.mesh->vertices();
     const int n = r.mesh->vertex_count();
@@ -306,7 +306,7 @@ struct BumpWriter {
     std::memcpy(crVertexPtr, &v, sizeof v);
     crVertexPtr += sizeof v;
   }
-  const std::vector<uint16_t>* all(const DrawRecord& r) const {
+  const CachedPart* all(const DrawRecord& r) const {
     for (int i = 0; i < r.mesh->vertex_count(); ++i) (*this)(r, i);
     return nullptr;
   }
@@ -340,16 +340,20 @@ void DrawBatch(RecordSet& set, const uint32_t* batch, int records, int vertices,
                W write) {
   crBeginIndexedPrimitive(vertices, prim::TriangleList);
   if (!crVertexPtr) return;
-  const std::vector<uint16_t>* corners[DRAW_BATCH_RECORDS];
-  for (int k = 0; k < records; ++k) corners[k] = write.all(set.records[batch[k]]);
+  const CachedPart* kept[DRAW_BATCH_RECORDS];
+  for (int k = 0; k < records; ++k) kept[k] = write.all(set.records[batch[k]]);
   crUnlockBatch();
   crTBind(texture, stage);
   uint32_t base = 0;
   for (int k = 0; k < records; ++k) {
     const DrawRecord& r = set.records[batch[k]];
+    // A later record of the batch with the same colour array may have taken the entry over: its
+    // corners serve while they are of the same mesh and winding.
+    const CachedPart* c = kept[k];
     if (crIndexPtr)
-      crIndexPtr = corners[k] ? AddBase(corners[k]->data(), corners[k]->size(), base, crIndexPtr)
-                              : WriteIndices(r, base, crIndexPtr);
+      crIndexPtr = c && c->mesh == r.mesh && !((c->state ^ r.state) & DRAW_RECORD_MIRRORED)
+                       ? AddBase(c->corners.data(), c->corners.size(), base, crIndexPtr)
+                       : WriteIndices(r, base, crIndexPtr);
     base += uint32_t(r.mesh->vertex_count());
   }
   crDrawBatch(prim::TriangleList, 0, vertices);

@@ -9,6 +9,13 @@ namespace {
 constexpr double kAlmostOne = 1.0 - 1.0 / 8388608.0;
 }  // namespace
 
+int TruncToRange(double v, int lo, int hi) {
+  if (!(v == v)) return lo > 0 ? lo : hi < 0 ? hi : 0;
+  if (v <= static_cast<double>(lo)) return lo;
+  if (v >= static_cast<double>(hi)) return hi;
+  return static_cast<int>(v);
+}
+
 int TruncToInt(double v) { return TruncToRange(v, INT_MIN, INT_MAX); }
 
 int TruncWrap(double v) {

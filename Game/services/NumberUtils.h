@@ -5,13 +5,7 @@
 // Float-to-int conversions for values that come from files or are computed from them: a plain
 // cast of NaN, an infinity or a number beyond the target's range is undefined.
 // Truncation toward zero, clamped to [lo, hi]; NaN gives the value of the range nearest 0.
-// Inline: the grid's coordinate conversions call it several times for every height they read.
-inline int TruncToRange(double v, int lo, int hi) {
-  if (!(v == v)) return lo > 0 ? lo : hi < 0 ? hi : 0;
-  if (v <= static_cast<double>(lo)) return lo;
-  if (v >= static_cast<double>(hi)) return hi;
-  return static_cast<int>(v);
-}
+int TruncToRange(double v, int lo, int hi);
 // The same over the whole int range.
 int TruncToInt(double v);
 // The low 32 bits of the truncated value, for indices masked into a table (an angle into the sine
