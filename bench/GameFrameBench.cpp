@@ -8,12 +8,16 @@
 // a building of every class and 200 units on the ground the start camera looks at: the scene the
 // 60 frames/s and 2 ms goals are set for. And the main menu built from the demo definition.
 // Needs the demo archive: `make build` first (KORV_RUN_DIR, else build/run).
+// With KORV_FRAME_DUMP set, the recording cases write the calls of their first measured frame
+// (text, vertices, indices, matrices) to build/test-output/bench/GameFrame[Crowd].calls: two
+// builds that draw the same thing write the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +160,20 @@ Crowd PlaceCrowd() {
   return c;
 }
 
+// Every call of the recording with its data, for a byte-for-byte comparison of two builds.
+void DumpCalls(const RecordingSystem& fake, const char* name) {
+  const std::filesystem::path dir = std::filesystem::absolute("build/test-output/bench");
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  for (const Call& c : fake.calls()) {
+    out << c.text << '\n';
+    out.write(reinterpret_cast<const char*>(c.vertices.data()), std::streamsize(c.vertices.size()));
+    out.write(reinterpret_cast<const char*>(c.indices.data()), std::streamsize(c.indices.size() * sizeof(uint16_t)));
+    out.write(reinterpret_cast<const char*>(c.floats.data()), std::streamsize(c.floats.size() * sizeof(float)));
+  }
+}
+
 void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullptr, bool crowd = false) {
   Session s(system, true);
   if (!s.ok || !theGrid) {
@@ -176,9 +194,20 @@ void Run(benchmark::State& state, System* system, RecordingSystem* fake = nullpt
     ++drawn;
     placedInView += std::find(placed.placed.begin(), placed.placed.end(), e) != placed.placed.end() ? 1 : 0;
   }
+  if (fake) fake->ClearCalls();
+  // Only the first session of a case: the later ones start from a clock the earlier ones moved.
+  static bool dumpedPlain = false, dumpedCrowd = false;
+  bool& done = crowd ? dumpedCrowd : dumpedPlain;
+  const char* dump = std::getenv("KORV_FRAME_DUMP");
+  bool dumped = done || !(fake && dump && *dump);
+  done = true;
   const double mainStart = benchsupport::ThreadCpuSeconds();
   for (auto _ : state) {
     Frame();
+    if (!dumped) {
+      DumpCalls(*fake, crowd ? "GameFrameCrowd.calls" : "GameFrame.calls");
+      dumped = true;
+    }
     if (fake) fake->ClearCalls();
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

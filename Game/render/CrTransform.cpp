@@ -26,15 +26,16 @@ struct Transforms {
   Matrix4 stack[CR_MATRIX_STACK];
   int depth = 0;
   Camera camera = {};
-  Transforms() {
-    for (Matrix4& x : m) x.SetIdentity();
+  constexpr Transforms() : m{}, stack{} {
+    for (Matrix4& x : m) x.m[0] = x.m[5] = x.m[10] = x.m[15] = 1.0f;
   }
 };
 
-Transforms& T() {
-  static Transforms t;
-  return t;
-}
+// Constant-initialised (no start-up order to keep), and reached without a guard: the object
+// passes ask for it tens of thousands of times a frame.
+constinit Transforms gTransforms;
+
+inline Transforms& T() { return gTransforms; }
 
 // Direct3D transform state of each device matrix 4..13.
 constexpr uint32_t kTransformState[CR_MATRIX_COUNT] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 16, 17, 18, 19};

@@ -1,7 +1,9 @@
 #include "render/DrawRecords.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d7/D3d7Types.h"
@@ -56,18 +58,60 @@ DrawRecord* Alloc(RecordSet& set, TextureSlot texture) {
 }
 
 // Triangle corners in the record's winding: both windings for two-sided parts.
-int Corners(const DrawRecord& r, const MeshTriangle& t, uint32_t out[6]) {
+enum class Winding { Front, Mirrored, TwoSided };
+
+Winding WindingOf(const DrawRecord& r) {
+  if (r.mesh->material().two_sided) return Winding::TwoSided;
+  return r.mirrored() ? Winding::Mirrored : Winding::Front;
+}
+
+int Corners(Winding w, const MeshTriangle& t, uint32_t out[6]) {
   const uint32_t a = t.index[0], b = t.index[1], c = t.index[2];
-  if (r.mesh->material().two_sided) {
-    out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c;
-    return 6;
-  }
-  if (r.mirrored()) {
-    out[0] = a, out[1] = c, out[2] = b;
-    return 3;
+  switch (w) {
+    case Winding::TwoSided:
+      out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c;
+      return 6;
+    case Winding::Mirrored:
+      out[0] = a, out[1] = c, out[2] = b;
+      return 3;
+    case Winding::Front:
+      break;
   }
   out[0] = a, out[1] = b, out[2] = c;
   return 3;
+}
+
+// The corners of every triangle of the record, numbered from base.
+uint16_t* WriteIndices(const DrawRecord& r, uint32_t base, uint16_t* out) {
+  const Winding w = WindingOf(r);
+  const MeshTriangle* t = &r.mesh->triangle(0);
+  const int n = r.mesh->triangle_count();
+  for (int i = 0; i < n; ++i) {
+    const uint16_t a = uint16_t(base + t[i].index[0]), b = uint16_t(base + t[i].index[1]),
+                   c = uint16_t(base + t[i].index[2]);
+    switch (w) {
+      case Winding::Front: out[0] = a, out[1] = b, out[2] = c, out += 3; break;
+      case Winding::Mirrored: out[0] = a, out[1] = c, out[2] = b, out += 3; break;
+      case Winding::TwoSided: out[0] = a, out[1] = c, out[2] = b, out[3] = a, out[4] = b, out[5] = c, out += 6; break;
+    }
+  }
+  return out;
+}
+
+// corners + base, eight at a time (uint16 wraps as the cast of the sum does).
+uint16_t* AddBase(const uint16_t* corners, size_t n, uint32_t base, uint16_t* out) {
+  typedef uint16_t Shorts __attribute__((vector_size(16)));
+  const uint16_t b = uint16_t(base);
+  const Shorts add = {b, b, b, b, b, b, b, b};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Shorts v;
+    std::memcpy(&v, corners + i, sizeof v);
+    v += add;
+    std::memcpy(out + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) out[i] = uint16_t(corners[i] + b);
+  return out + n;
 }
 
 int IndicesOf(const DrawRecord& r) {
@@ -84,20 +128,136 @@ void TexCoords(const DrawRecord& r, const MeshVertex& v, float* u, float* w) {
   }
 }
 
-// The vertex writers of the three passes.
+// The record's matrix four wide: a point is x * row 0 + y * row 1 + z * row 2 + row 3, added in
+// that order as Matrix4::TransformPoint does, so the lanes x, y, z get the same bits.
+typedef float Lanes __attribute__((vector_size(16)));
+
+struct WorldRows {
+  Lanes r0, r1, r2, r3;
+  explicit WorldRows(const Matrix4& m) {
+    std::memcpy(&r0, &m.m[0], 16);
+    std::memcpy(&r1, &m.m[4], 16);
+    std::memcpy(&r2, &m.m[8], 16);
+    std::memcpy(&r3, &m.m[12], 16);
+  }
+  Lanes operator()(const MeshVertex& v) const {
+    const Lanes x = {v.x, v.x, v.x, v.x}, y = {v.y, v.y, v.y, v.y}, z = {v.z, v.z, v.z, v.z};
+    return x * r0 + y * r1 + z * r2 + r3;
+  }
+};
+
+// One StdVertex: the point's x, y, z then the rest; the point's fourth lane is overwritten.
+inline uint8_t* PutStd(uint8_t* out, Lanes p, uint32_t diffuse, uint32_t specular, float u, float v) {
+  static_assert(offsetof(StdVertex, diffuse) == 12 && offsetof(StdVertex, u) == 20);
+  std::memcpy(out, &p, 16);
+  std::memcpy(out + 12, &diffuse, 4);
+  std::memcpy(out + 16, &specular, 4);
+  std::memcpy(out + 20, &u, 4);
+  std::memcpy(out + 24, &v, 4);
+  return out + sizeof(StdVertex);
+}
+
+// The base vertices of the parts drawn in the last flush, by the part's colour array (each drawn
+// part of an entity has its own): a part whose mesh, matrix, colours, fog and texture offsets
+// are unchanged copies them instead of transforming them again. Parts not drawn in a flush are
+// dropped, so an entry never outlives the part it was made for by more than one frame.
+struct CachedPart {
+  const ConstMesh* mesh = nullptr;
+  Matrix4 world;
+  uint32_t state = 0, pass = 0;  // state without the link
+  float uv[4] = {};
+  uint32_t flush = 0;
+  std::vector<uint32_t> colours;
+  std::vector<uint8_t> vertices;
+  std::vector<uint16_t> corners;  // numbered from 0
+};
+
+struct PartCache {
+  std::unordered_map<const uint32_t*, CachedPart> parts;
+  uint32_t flush = 0;
+
+  // The cached vertices of r when they still hold; else null, and the entry r's are to be kept in.
+  const uint8_t* find(const DrawRecord& r, CachedPart** keep) {
+    CachedPart& c = parts[r.colours];
+    c.flush = flush;
+    *keep = &c;
+    const size_t n = size_t(r.mesh->vertex_count());
+    const float uv[4] = {r.u_offset, r.v_offset, r.u_scale, r.v_scale};
+    if (c.mesh != r.mesh || c.colours.size() != n || c.state != (r.state & ~DRAW_RECORD_LINK_MASK) ||
+        c.pass != r.pass || std::memcmp(&c.world, &r.world, sizeof c.world) != 0 ||
+        std::memcmp(c.uv, uv, sizeof uv) != 0 || std::memcmp(c.colours.data(), r.colours, n * sizeof(uint32_t)) != 0)
+      return nullptr;
+    return c.vertices.data();
+  }
+  static void keep(CachedPart* c, const DrawRecord& r, const uint8_t* vertices) {
+    const size_t n = size_t(r.mesh->vertex_count());
+    c->mesh = r.mesh;
+    c->world = r.world;
+    c->state = r.state & ~DRAW_RECORD_LINK_MASK;
+    c->pass = r.pass;
+    c->uv[0] = r.u_offset, c->uv[1] = r.v_offset, c->uv[2] = r.u_scale, c->uv[3] = r.v_scale;
+    c->colours.assign(r.colours, r.colours + n);
+    c->vertices.assign(vertices, vertices + n * sizeof(StdVertex));
+    c->corners.resize(size_t(IndicesOf(r)));
+    WriteIndices(r, 0, c->corners.data());
+  }
+  void sweep() {
+    std::erase_if(parts, [this](const auto& e) { return e.second.flush != flush; });
+    ++flush;
+  }
+};
+
+PartCache& Cache() {
+  static PartCache c;
+  return c;
+}
+
+// The vertex writers of the three passes: one vertex by index (split parts), or all of a record.
 struct BaseWriter {
   static constexpr uint32_t kSize = sizeof(StdVertex);
+  PartCache* cache = nullptr;
   void operator()(const DrawRecord& r, int i) const {
     const MeshVertex& mv = r.mesh->vertex(i);
-    StdVertex v;
-    Vec3 p = {mv.x, mv.y, mv.z}, w;
-    Matrix4::TransformPoint(&r.world, &p, &w);
-    v.x = w.x, v.y = w.y, v.z = w.z;
-    v.diffuse = r.colours ? r.colours[i] : 0xFFFFFFFFu;
-    v.specular = r.fog() << 24;
-    TexCoords(r, mv, &v.u, &v.v);
-    std::memcpy(crVertexPtr, &v, sizeof v);
-    crVertexPtr += sizeof v;
+    float u, v;
+    TexCoords(r, mv, &u, &v);
+    crVertexPtr = PutStd(crVertexPtr, WorldRows(r.world)(mv), r.colours ? r.colours[i] : 0xFFFFFFFFu, r.fog() << 24, u, v);
+  }
+  // Returns the entry the part is kept in, if any.
+  const CachedPart* all(const DrawRecord& r) const {
+    if (!cache || !r.colours) {
+      transform(r);
+      return nullptr;
+    }
+    CachedPart* keep = nullptr;
+    const size_t bytes = size_t(r.mesh->vertex_count()) * sizeof(StdVertex);
+    if (const uint8_t* cached = cache->find(r, &keep)) {
+      std::memcpy(crVertexPtr, cached, bytes);
+      crVertexPtr += bytes;
+      return keep;
+    }
+    uint8_t* start = crVertexPtr;
+    transform(r);
+    PartCache::keep(keep, r, start);
+    return keep;
+  }
+  void transform(const DrawRecord& r) const {
+    const WorldRows q(r.world);
+    const MeshVertex* mv = r.mesh->vertices();
+    const int n = r.mesh->vertex_count();
+    const uint32_t specular = r.fog() << 24;
+    uint8_t* out = crVertexPtr;
+    if (r.pass & DRAW_RECORD_SCROLL) {
+      for (int i = 0; i < n; ++i) {
+        float u, v;
+        TexCoords(r, mv[i], &u, &v);
+        out = PutStd(out, q(mv[i]), r.colours ? r.colours[i] : 0xFFFFFFFFu, specular, u, v);
+      }
+    } else if (r.colours) {
+      for (int i = 0; i < n; ++i) out = PutStd(out, q(mv[i]), r.colours[i], specular, mv[i].u, mv[i].v);
+    } else {
+      for (int i = 0; i < n; ++i) out = PutStd(out, q(mv[i]), 0xFFFFFFFFu, specular, mv[i].u, mv[i].v);
+    }
+    crVertexPtr = out;
   }
 };
 
@@ -105,21 +265,22 @@ uint32_t DetailColour(const DrawRecord& r) { return (r.pass & 0xFF) << 24 | 0x80
 
 struct DetailWriter {
   static constexpr uint32_t kSize = sizeof(StdVertex);
-  void operator()(const DrawRecord& r, int i) const {
-    const MeshVertex& mv = r.mesh->vertex(i);
-    StdVertex v;
-    Vec3 p = {mv.x, mv.y, mv.z}, w;
-    Matrix4::TransformPoint(&r.world, &p, &w);
-    v.x = w.x, v.y = w.y, v.z = w.z;
-    v.diffuse = DetailColour(r);
-    // The record's fog level (255): the detail layer is not fogged.
-    v.specular = r.fog() << 24;
+  // The record's fog level (255) as specular: the detail layer is not fogged.
+  static uint8_t* put(const DrawRecord& r, const WorldRows& q, const MeshVertex& mv, uint8_t* out) {
     float u, t;
     TexCoords(r, mv, &u, &t);
     if (!(r.pass & DRAW_RECORD_SCROLL)) u *= r.u_scale, t *= r.v_scale;
-    v.u = u, v.v = t;
-    std::memcpy(crVertexPtr, &v, sizeof v);
-    crVertexPtr += sizeof v;
+    return PutStd(out, q(mv), DetailColour(r), r.fog() << 24, u, t);
+  }
+  void operator()(const DrawRecord& r, int i) const { crVertexPtr = put(r, WorldRows(r.world), r.mesh->vertex(i), crVertexPtr); }
+  const CachedPart* all(const DrawRecord& r) const {
+    const WorldRows q(r.world);
+    const MeshVertex* mv = r.mesh->vertices();
+    const int n = r.mesh->vertex_count();
+    uint8_t* out = crVertexPtr;
+    for (int i = 0; i < n; ++i) out = put(r, q, mv[i], out);
+    crVertexPtr = out;
+    return nullptr;
   }
 };
 
@@ -145,6 +306,10 @@ struct BumpWriter {
     std::memcpy(crVertexPtr, &v, sizeof v);
     crVertexPtr += sizeof v;
   }
+  const CachedPart* all(const DrawRecord& r) const {
+    for (int i = 0; i < r.mesh->vertex_count(); ++i) (*this)(r, i);
+    return nullptr;
+  }
 };
 
 // A part too large for one batch: drawn alone in pieces of whole triangles, corners written out.
@@ -153,13 +318,14 @@ void DrawSplit(const DrawRecord& r, TextureSlot texture, int stage, int capacity
   const int per = r.mesh->material().two_sided ? 6 : 3;
   const int perBatch = capacity / per;
   const int triangles = r.mesh->triangle_count();
+  const Winding w = WindingOf(r);
   uint32_t corners[6];
   for (int first = 0; first < triangles && perBatch > 0; first += perBatch) {
     const int last = std::min(triangles, first + perBatch);
     crBeginPrimitive((last - first) * per, prim::TriangleList);
     if (!crVertexPtr) return;
     for (int t = first; t < last; ++t) {
-      int n = Corners(r, r.mesh->triangle(t), corners);
+      int n = Corners(w, r.mesh->triangle(t), corners);
       for (int c = 0; c < n; ++c) write(r, int(corners[c]));
     }
     crUnlockBatch();
@@ -170,24 +336,24 @@ void DrawSplit(const DrawRecord& r, TextureSlot texture, int stage, int capacity
 }
 
 template <typename W>
-void DrawBatch(RecordSet& set, const std::vector<uint32_t>& batch, int vertices, TextureSlot texture, int stage,
+void DrawBatch(RecordSet& set, const uint32_t* batch, int records, int vertices, TextureSlot texture, int stage,
                W write) {
   crBeginIndexedPrimitive(vertices, prim::TriangleList);
   if (!crVertexPtr) return;
-  for (uint32_t k : batch) {
-    const DrawRecord& r = set.records[k];
-    for (int i = 0; i < r.mesh->vertex_count(); ++i) write(r, i);
-  }
+  const CachedPart* kept[DRAW_BATCH_RECORDS];
+  for (int k = 0; k < records; ++k) kept[k] = write.all(set.records[batch[k]]);
   crUnlockBatch();
   crTBind(texture, stage);
-  uint32_t base = 0, corners[6];
-  for (uint32_t k : batch) {
-    const DrawRecord& r = set.records[k];
+  uint32_t base = 0;
+  for (int k = 0; k < records; ++k) {
+    const DrawRecord& r = set.records[batch[k]];
+    // A later record of the batch with the same colour array may have taken the entry over: its
+    // corners serve while they are of the same mesh and winding.
+    const CachedPart* c = kept[k];
     if (crIndexPtr)
-      for (int t = 0; t < r.mesh->triangle_count(); ++t) {
-        int n = Corners(r, r.mesh->triangle(t), corners);
-        for (int c = 0; c < n; ++c) *crIndexPtr++ = uint16_t(base + corners[c]);
-      }
+      crIndexPtr = c && c->mesh == r.mesh && !((c->state ^ r.state) & DRAW_RECORD_MIRRORED)
+                       ? AddBase(c->corners.data(), c->corners.size(), base, crIndexPtr)
+                       : WriteIndices(r, base, crIndexPtr);
     base += uint32_t(r.mesh->vertex_count());
   }
   crDrawBatch(prim::TriangleList, 0, vertices);
@@ -199,13 +365,11 @@ void Flush(RecordSet& set, int stage, W write) {
   crMatrixMode(CR_MATRIX_WORLD);
   crLoadIdentity();
   const int capacity = std::min(int(DRAW_BATCH_VERTICES), crGetVertexBufferCapacity(crGetVertexBuffer()));
-  std::vector<uint32_t> batch;
-  batch.reserve(DRAW_BATCH_RECORDS);
+  uint32_t batch[DRAW_BATCH_RECORDS];
   for (int slot = 0; slot < DRAW_RECORD_BUCKETS; ++slot) {
     uint32_t k = set.heads[slot];
     set.heads[slot] = DRAW_RECORD_END;
-    int vertices = 0, indices = 0;
-    batch.clear();
+    int vertices = 0, indices = 0, records = 0;
     for (; k != DRAW_RECORD_END && k < uint32_t(set.count); k = set.records[k].state & DRAW_RECORD_LINK_MASK) {
       const DrawRecord& r = set.records[k];
       if (!r.mesh || r.mesh->vertex_count() == 0) continue;
@@ -214,17 +378,16 @@ void Flush(RecordSet& set, int stage, W write) {
         if (capacity > 0) DrawSplit(r, slot, stage, capacity, write);
         continue;
       }
-      if (!batch.empty() && (vertices + rv > capacity || indices + ri > CR_INDEX_CAPACITY ||
-                             int(batch.size()) >= DRAW_BATCH_RECORDS)) {
-        DrawBatch(set, batch, vertices, slot, stage, write);
-        batch.clear();
-        vertices = indices = 0;
+      if (records > 0 && (vertices + rv > capacity || indices + ri > CR_INDEX_CAPACITY ||
+                          records >= DRAW_BATCH_RECORDS)) {
+        DrawBatch(set, batch, records, vertices, slot, stage, write);
+        records = vertices = indices = 0;
       }
-      batch.push_back(k);
+      batch[records++] = k;
       vertices += rv;
       indices += ri;
     }
-    if (!batch.empty()) DrawBatch(set, batch, vertices, slot, stage, write);
+    if (records > 0) DrawBatch(set, batch, records, vertices, slot, stage, write);
   }
   set.count = 0;
   set.warned = false;
@@ -239,7 +402,10 @@ DrawRecord* AllocDrawRecord(TextureSlot texture) {
 
 DrawRecord* AllocDetailRecord(TextureSlot texture) { return Alloc(R().detail, texture); }
 
-void FlushDrawRecords() { Flush(R().base, 0, BaseWriter{}); }
+void FlushDrawRecords() {
+  Flush(R().base, 0, BaseWriter{&Cache()});
+  Cache().sweep();
+}
 
 void FlushDrawRecordsEnv() {
   // Environment bump: the detail texture goes to stage 1 over terrain vertices.
@@ -269,6 +435,7 @@ const DrawRecord* GetDrawRecord(uint32_t index, bool detail) {
 }
 
 void FreeDrawRecords() {
+  Cache().parts.clear();
   for (RecordSet* set : {&R().base, &R().detail}) {
     std::fill(std::begin(set->heads), std::end(set->heads), uint16_t(DRAW_RECORD_END));
     set->count = 0;

@@ -123,8 +123,20 @@ float Grid::bilinear_height(float gx, float gy) const {
   int i = GridCoord(gx - 0.5f), j = GridCoord(gy - 0.5f);
   float fx = gx - 0.5f - static_cast<float>(i), fy = gy - 0.5f - static_cast<float>(j);
   unsigned ui = static_cast<unsigned>(i), uj = static_cast<unsigned>(j);
-  return (1 - fy) * ((1 - fx) * get_height(ui, uj) + fx * get_height(ui + 1, uj)) +
-         fy * ((1 - fx) * get_height(ui, uj + 1) + fx * get_height(ui + 1, uj + 1));
+  int h00, h10, h01, h11;
+  if (ui < kGridPoints && uj < kGridPoints && ui % 64 != 63 && uj % 64 != 63) {
+    // The four samples in one cluster (the line-of-sight tests read thousands a frame).
+    const GridCluster* c = clusters_[(ui >> 6) * 256 + (uj >> 6)];
+    if (c && c->heights) {
+      const uint8_t* p = &c->heights[(ui % 64) * 64 + (uj % 64)];
+      h00 = p[0], h10 = p[64], h01 = p[1], h11 = p[65];
+    } else {
+      h00 = h10 = h01 = h11 = 0;
+    }
+  } else {
+    h00 = get_height(ui, uj), h10 = get_height(ui + 1, uj), h01 = get_height(ui, uj + 1), h11 = get_height(ui + 1, uj + 1);
+  }
+  return (1 - fy) * ((1 - fx) * h00 + fx * h10) + fy * ((1 - fx) * h01 + fx * h11);
 }
 
 float Grid::smoothed_height_water(float gx, float gy) const {

@@ -141,6 +141,53 @@ TEST_F(ObjectDrawing, WindingsAndTheEmptiedSlotZero) {
   EXPECT_EQ(draws[2]->indices, (std::vector<uint16_t>{0, 2, 1, 0, 1, 2}));
 }
 
+// A part drawn frame after frame gets its vertices again only while nothing they come from
+// changed; two records on one colour array in a batch keep their own windings.
+TEST_F(ObjectDrawing, RepeatedPartsFollowTheirMatrixColoursAndFog) {
+  ConstMesh* plain = Own(Tris(1));
+  MeshMaterial two;
+  two.two_sided = 1;
+  ConstMesh* both = Own(Tris(1, two));
+  std::vector<uint32_t> colours = {0xFF102030u, 0xFF405060u, 0xFF708090u};
+  auto frame = [&](const Matrix4& world, uint32_t fog) {
+    DrawRecord* r = Queue(4, plain);
+    r->colours = colours.data();
+    r->world = world;
+    r->state = (r->state & DRAW_RECORD_LINK_MASK) | fog << DRAW_RECORD_FOG_SHIFT;
+    fake.ClearCalls();
+    FlushDrawRecords();
+    auto draws = Draws();
+    EXPECT_EQ(draws.size(), 1u);
+    std::vector<StdVertex> v(3);
+    if (draws.size() == 1 && draws[0]->vertices.size() == sizeof(StdVertex) * 3)
+      std::memcpy(v.data(), draws[0]->vertices.data(), sizeof(StdVertex) * 3);
+    return v;
+  };
+  auto bytes = [](const std::vector<StdVertex>& v) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(v.data()),
+                                reinterpret_cast<const uint8_t*>(v.data() + v.size()));
+  };
+  Matrix4 moved = Identity();
+  moved.m[12] = 10.0f;
+  const auto first = frame(moved, 200);
+  EXPECT_EQ(bytes(frame(moved, 200)), bytes(first));
+  EXPECT_EQ(first[1].x, plain->vertex(1).x + 10.0f);
+  colours[1] = 0xFFAABBCCu;  // relit in place
+  EXPECT_EQ(frame(moved, 200)[1].diffuse, 0xFFAABBCCu);
+  EXPECT_EQ(frame(Identity(), 200)[1].x, plain->vertex(1).x);
+  EXPECT_EQ(frame(Identity(), 90)[1].specular, 90u << 24);
+
+  for (int pass = 0; pass < 2; ++pass) {
+    Queue(6, plain, true)->colours = colours.data();
+    Queue(6, both)->colours = colours.data();  // linked first, drawn first
+    fake.ClearCalls();
+    FlushDrawRecords();
+    auto draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->indices, (std::vector<uint16_t>{0, 2, 1, 0, 1, 2, 3, 5, 4})) << "pass " << pass;
+  }
+}
+
 TEST_F(ObjectDrawing, APartLargerThanABatchIsDrawnAloneInPieces) {
   ConstMesh* huge = Own(Tris(1500));  // 4500 vertices
   ConstMesh* small = Own(Tris(1));
