@@ -223,6 +223,7 @@ void Context::WindowSize(WindowHandle window, uint32_t* width, uint32_t* height)
 void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t height) {
   ++presents;
   if (mode != GlMode::Window || !window) return;
+  Touch();
   auto* win = static_cast<SDL_Window*>(window);
   if (SDL_GL_MakeCurrent(win, sdlContext_) != 0) {
     Log("d3d7: cannot draw into the window: %s\n", SDL_GetError());
@@ -231,7 +232,6 @@ void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t 
   }
   uint32_t ww, wh;
   WindowSize(window, &ww, &wh);
-  ++generation;
   gl.glDisable(GL_SCISSOR_TEST);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -244,6 +244,7 @@ void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t 
 }
 
 void Context::Finish() {
+  FlushDraws();
   if (mode == GlMode::Window && SDL_GL_GetCurrentContext() != sdlContext_)
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(hiddenWindow_), sdlContext_);
   gl.glFinish();

@@ -18,6 +18,15 @@ struct Stats {
   uint64_t textureBytes = 0;
 };
 
+// Draws a device holds back to send to GL as one; whatever else touches GL sends them first.
+class DrawQueue {
+ public:
+  virtual void FlushDraws() = 0;
+
+ protected:
+  ~DrawQueue() = default;
+};
+
 // One GL context per mode for the process. Window mode keeps it on a hidden SDL window and makes
 // it current on the game window to present; headless mode has no surface at all.
 class Context {
@@ -33,6 +42,20 @@ class Context {
   // Bumped by code that changes GL state behind the device's back (blits, clears, presents);
   // the device then applies all its state again.
   uint32_t generation = 1;
+  // The device whose draws wait, if any.
+  DrawQueue* queued = nullptr;
+  void FlushDraws() {
+    if (DrawQueue* q = queued) {
+      queued = nullptr;
+      q->FlushDraws();
+    }
+  }
+  // Before GL state is changed outside the device: its waiting draws go first, and it applies
+  // its state again afterwards.
+  void Touch() {
+    FlushDraws();
+    ++generation;
+  }
 
   bool UseClipControl() const;
   DeviceIdentifier Identifier() const;

@@ -61,6 +61,21 @@ void ClockwiseTriangle(GlTestDevice& g, uint32_t cullMode, bool reversed) {
   ASSERT_EQ(g.device->DrawPrimitive(prim::TriangleList, fvf::StdVertex, v, 3, 0), kOk);
 }
 
+// A clip-space quad as a list of two triangles, with indices or without.
+void ListQuad(GlTestDevice& g, float x0, float y0, float x1, float y1, uint32_t diffuse, bool indexed) {
+  const d3d7test::StdVertex c[4] = {{x0, y1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {x1, y1, 0.5f, diffuse, 0xFF000000u, 1, 0},
+                                    {x1, y0, 0.5f, diffuse, 0xFF000000u, 1, 1},
+                                    {x0, y0, 0.5f, diffuse, 0xFF000000u, 0, 1}};
+  if (indexed) {
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(g.device->DrawIndexedPrimitive(prim::TriangleList, fvf::StdVertex, c, 4, idx, 6, 0), kOk);
+  } else {
+    const d3d7test::StdVertex v[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+    ASSERT_EQ(g.device->DrawPrimitive(prim::TriangleList, fvf::StdVertex, v, 6, 0), kOk);
+  }
+}
+
 Matrix Translation(float x, float y, float z) {
   Matrix m;
   m.m[3][0] = x;
@@ -128,6 +143,36 @@ std::vector<PixelCase> Cases() {
          g.ClipQuad(-1.5f, -1, 0.5f, 1, 0.5f, green);
        },
        {{22, 32, kBackground}, {26, 32, green}, {50, 32, green}, {60, 32, kBackground}}},
+      // Draws in a row may reach GL as one: each keeps its place in the order and the world
+      // matrix it was drawn with, with or without indices.
+      {"draws_in_a_row_keep_order_and_world",
+       [=](GlTestDevice& g) {
+         ListQuad(g, -1, 0, 0, 1, red, false);
+         ListQuad(g, -0.5f, 0, 0.5f, 1, green, true);  // over the red, same depth
+         ListQuad(g, 0.5f, 0, 1, 1, red, false);
+         g.device->SetTransform(ts::World, Translation(0, -1, 0));
+         ListQuad(g, 0.5f, 0, 1, 1, blue, true);
+         g.device->SetTransform(ts::World, Translation(0, 0, 0));
+         ListQuad(g, -1, -1, -0.5f, 0, blue, false);
+       },
+       {{8, 16, red}, {24, 16, green}, {40, 16, green}, {56, 16, red}, {56, 48, blue},
+        {8, 48, blue}, {40, 48, kBackground}}},
+      // A texture filled again between two draws: the first keeps what it showed.
+      {"texture_changed_between_draws",
+       [=](GlTestDevice& g) {
+         const PixelFormat argb = standard::TextureFormats()[0];
+         Surface* tex = g.MakeTexture(argb, 2, 2, 1, std::vector<uint32_t>(4, red));
+         ASSERT_NE(tex, nullptr);
+         g.device->SetTexture(0, tex);
+         g.device->SetTextureStageState(0, tss::ColorOp, top::SelectArg1);
+         g.device->SetTextureStageState(0, tss::ColorArg1, ta::Texture);
+         ListQuad(g, -1, -1, 0, 1, 0xFFFFFFFFu, true);
+         ASSERT_TRUE(g.FillLevel(tex, std::vector<uint32_t>(4, blue)));
+         ListQuad(g, 0, -1, 1, 1, 0xFFFFFFFFu, true);
+         g.device->SetTexture(0, nullptr);
+         tex->Release();
+       },
+       {{16, 32, red}, {48, 32, blue}}},
       {"depth_zero_to_one",
        [=](GlTestDevice& g) {
          g.ClipQuad(-1, 0, -0.5f, 1, -0.01f, red);   // in front of the near plane: clipped
