@@ -5,8 +5,8 @@
 // - rows of every surface run top-down (the framebuffer's row 0 is the top of the picture);
 // - vertex fog from the specular colour's alpha (255 none, 0 all fog colour);
 // - a stage without texture samples opaque white; COLOROP DISABLE ends the stages.
-// Draws in a row under the same state and of the same kind of list go to GL as one draw: llvmpipe
-// pays for each draw far more than for its vertices.
+// Draws in a row under the same state and of the same kind (triangles, lines or points) go to GL
+// as one draw: llvmpipe pays for each draw far more than for its vertices.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -696,11 +696,30 @@ class GlDevice : public d3d7::Device, public DrawQueue {
       if (indices[i] >= count) return kErrInvalidParams;
     bool screen = (fvf & fvf::PositionMask) == fvf::XyzRhw;
 
+    // Fans and strips go as indexed lists, which join the draws around them: the same triangles
+    // (lines) in the same order, each with the same winding and the same last vertex, the one
+    // flat shading takes. A strip too long for 16-bit indices goes alone.
+    const uint32_t given = indices ? indexCount : count;
+    GLenum listMode = mode;
+    uint32_t primitives = 0, corners = 0;
+    if (mode == GL_TRIANGLE_FAN || mode == GL_TRIANGLE_STRIP) {
+      listMode = GL_TRIANGLES;
+      primitives = given >= 3 ? given - 2 : 0;
+      corners = 3;
+    } else if (mode == GL_LINE_STRIP) {
+      listMode = GL_LINES;
+      primitives = given >= 2 ? given - 1 : 0;
+      corners = 2;
+    }
+    const bool convert = listMode != mode && (indices || count <= 0x10000);
+    if (!convert) listMode = mode;
+    const bool indexed = indices || convert;
+
     // A list joins the waiting draws when nothing changed since them; together they must stay
     // within 16-bit indices once one of them has indices.
     if (queuedVertices_ &&
-        (!StateApplied(screen) || mode != queuedMode_ || !IsList(mode) ||
-         ((indices || queuedIndexed_) && queuedVertices_ + uint64_t(count) > 0x10000)))
+        (!StateApplied(screen) || listMode != queuedMode_ || !IsList(listMode) ||
+         ((indexed || queuedIndexed_) && queuedVertices_ + uint64_t(count) > 0x10000)))
       FlushDraws();
     ApplyState(screen);
 
@@ -716,26 +735,46 @@ class GlDevice : public d3d7::Device, public DrawQueue {
       for (auto& uv : uvQ_) uv.resize(want * 2);
     }
     Assemble(fvf, stride, data, count, first);
-    if (indices && !queuedIndexed_ && first) {
+    if (indexed && !queuedIndexed_ && first) {
       // Draws without indices already waiting get their own, in order.
       if (indexQ_.size() < first) indexQ_.resize(std::max<size_t>(first, 8192));
       for (uint32_t i = 0; i < first; ++i) indexQ_[i] = uint16_t(i);
       queuedIndices_ = first;
     }
-    if (indices || queuedIndexed_) {
-      const uint32_t add = indices ? indexCount : count;
+    if (indexed || queuedIndexed_) {
+      const uint32_t add = convert ? primitives * corners : given;
       if (indexQ_.size() < size_t(queuedIndices_) + add)
         indexQ_.resize(std::max<size_t>(size_t(queuedIndices_) + add, 8192));
       uint16_t* out = indexQ_.data() + queuedIndices_;
-      for (uint32_t i = 0; i < add; ++i) out[i] = uint16_t(first + (indices ? indices[i] : i));
+      auto at = [&](uint32_t k) { return uint16_t(first + (indices ? indices[k] : k)); };
+      if (!convert) {
+        for (uint32_t i = 0; i < add; ++i) out[i] = at(i);
+      } else if (mode == GL_TRIANGLE_FAN) {
+        for (uint32_t t = 0; t < primitives; ++t, out += 3) {
+          out[0] = at(0);
+          out[1] = at(t + 1);
+          out[2] = at(t + 2);
+        }
+      } else if (mode == GL_TRIANGLE_STRIP) {
+        for (uint32_t t = 0; t < primitives; ++t, out += 3) {
+          out[0] = at(t + (t & 1));
+          out[1] = at(t + 1 - (t & 1));
+          out[2] = at(t + 2);
+        }
+      } else {
+        for (uint32_t t = 0; t < primitives; ++t, out += 2) {
+          out[0] = at(t);
+          out[1] = at(t + 1);
+        }
+      }
       queuedIndices_ += add;
       queuedIndexed_ = true;
     }
     queuedVertices_ = uint32_t(n);
-    queuedMode_ = mode;
+    queuedMode_ = listMode;
     ctx_->queued = this;
     target_->MarkGpuNewer();
-    if (!IsList(mode)) FlushDraws();
+    if (!IsList(listMode)) FlushDraws();
     return kOk;
   }
 

@@ -76,6 +76,20 @@ void ListQuad(GlTestDevice& g, float x0, float y0, float x1, float y1, uint32_t 
   }
 }
 
+// A clip-space quad, clockwise on screen, as a strip (top-left, top-right, bottom-left,
+// bottom-right) or a fan (top-left, top-right, bottom-right, bottom-left).
+void StripOrFan(GlTestDevice& g, float x0, float x1, uint32_t diffuse, uint32_t type, bool indexed) {
+  const bool strip = type == prim::TriangleStrip;
+  const d3d7test::StdVertex v[4] = {{x0, 1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {x1, 1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {strip ? x0 : x1, -1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {strip ? x1 : x0, -1, 0.5f, diffuse, 0xFF000000u, 0, 0}};
+  const uint16_t idx[4] = {0, 1, 2, 3};
+  ASSERT_EQ(indexed ? g.device->DrawIndexedPrimitive(type, fvf::StdVertex, v, 4, idx, 4, 0)
+                    : g.device->DrawPrimitive(type, fvf::StdVertex, v, 4, 0),
+            kOk);
+}
+
 Matrix Translation(float x, float y, float z) {
   Matrix m;
   m.m[3][0] = x;
@@ -157,6 +171,18 @@ std::vector<PixelCase> Cases() {
        },
        {{8, 16, red}, {24, 16, green}, {40, 16, green}, {56, 16, red}, {56, 48, blue},
         {8, 48, blue}, {40, 48, kBackground}}},
+      // Strips and fans among lists: every triangle keeps its winding, so that culling the
+      // counter-clockwise ones removes none of these.
+      {"strips_and_fans_among_lists_keep_winding",
+       [=](GlTestDevice& g) {
+         g.device->SetRenderState(rs::CullMode, cull::CCW);
+         StripOrFan(g, -1, -0.5f, red, prim::TriangleStrip, false);
+         StripOrFan(g, -0.5f, 0, green, prim::TriangleFan, false);
+         ListQuad(g, 0, -1, 0.5f, 1, blue, true);
+         StripOrFan(g, 0.5f, 1, green, prim::TriangleStrip, true);
+       },
+       {{3, 8, red}, {12, 56, red}, {19, 8, green}, {28, 56, green}, {35, 8, blue}, {44, 56, blue},
+        {51, 8, green}, {60, 56, green}}},
       // A texture filled again between two draws: the first keeps what it showed.
       {"texture_changed_between_draws",
        [=](GlTestDevice& g) {
