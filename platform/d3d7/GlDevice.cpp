@@ -652,6 +652,31 @@ class GlDevice : public d3d7::Device, public DrawQueue {
     if (t->baseLevel != base) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, t->baseLevel = base);
   }
 
+  // Whether a stage without texture (opaque white) gives colour and alpha on as they came.
+  bool PassesOn(uint32_t stage) const {
+    auto current = [stage](uint32_t arg, bool alpha) {
+      if (arg & ta::Complement) return false;
+      if (!alpha && (arg & ta::AlphaReplicate)) return false;
+      uint32_t sel = arg & ta::SelectMask;
+      return sel == ta::Current || (stage == 0 && sel == ta::Diffuse);
+    };
+    auto white = [](uint32_t arg) {
+      return (arg & ta::SelectMask) == ta::Texture && !(arg & ta::Complement);
+    };
+    auto passes = [&](uint32_t op, uint32_t a1, uint32_t a2, bool alpha) {
+      switch (op) {
+        case top::Disable: return alpha;
+        case top::SelectArg1: return current(a1, alpha);
+        case top::SelectArg2: return current(a2, alpha);
+        case top::Modulate: return (white(a1) && current(a2, alpha)) || (current(a1, alpha) && white(a2));
+        default: return false;
+      }
+    };
+    const uint32_t* t = tss_[stage];
+    return passes(t[tss::ColorOp], t[tss::ColorArg1], t[tss::ColorArg2], false) &&
+           passes(t[tss::AlphaOp], t[tss::AlphaArg1], t[tss::AlphaArg2], true);
+  }
+
   void ApplyStages() {
     activeStages_ = 0;
     while (activeStages_ < uint32_t(ctx_->textureUnits) &&
@@ -666,8 +691,13 @@ class GlDevice : public d3d7::Device, public DrawQueue {
         gl_.glDisable(GL_TEXTURE_2D);
         continue;
       }
-      gl_.glEnable(GL_TEXTURE_2D);
       auto* s = static_cast<Surface*>(textures_[i]);
+      if (!(s && s->texture) && PassesOn(i)) {
+        // White would be sampled only to give the colour on unchanged: the unit stays off.
+        gl_.glDisable(GL_TEXTURE_2D);
+        continue;
+      }
+      gl_.glEnable(GL_TEXTURE_2D);
       if (s && s->texture) {
         gl_.glBindTexture(GL_TEXTURE_2D, s->texture->id);
         ApplySampler(s->texture.get(), i);

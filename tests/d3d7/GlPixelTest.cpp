@@ -244,6 +244,18 @@ std::vector<PixelCase> Cases() {
          g.ClipQuad(-1, -1, 1, 1, 0.5f, 0xFF336699u);
        },
        {{32, 32, 0xFF336699u}}},
+      {"untextured_stage_selecting_texture_gives_white",
+       [=](GlTestDevice& g) {
+         g.device->SetTextureStageState(0, tss::ColorOp, top::SelectArg1);
+         g.device->SetTextureStageState(0, tss::ColorArg1, ta::Texture);
+         g.device->SetTextureStageState(1, tss::ColorOp, top::Modulate);
+         g.device->SetTextureStageState(1, tss::ColorArg1, ta::Texture | ta::Complement);
+         g.device->SetTextureStageState(1, tss::ColorArg2, ta::Current);
+         g.ClipQuad(-1, -1, 0, 1, 0.5f, red);
+         g.device->SetTextureStageState(1, tss::ColorOp, top::Disable);
+         g.ClipQuad(0, -1, 1, 1, 0.5f, red);
+       },
+       {{16, 32, 0xFF000000u}, {48, 32, 0xFFFFFFFFu}}},
       {"disable_ends_the_stages",
        [=](GlTestDevice& g) {
          g.device->SetRenderState(rs::TextureFactor, 0xFF00FF00u);
