@@ -138,22 +138,44 @@ bool Context::Open(GlMode m) {
   gl.glBindTexture(GL_TEXTURE_2D, 0);
   if (gl.glMapBufferRange &&
       (major >= 3 || ext.find("GL_ARB_map_buffer_range") != std::string::npos))
-    gl.glGenBuffers(1, &streamBuffer_);
+    gl.glGenBuffers(kStreamBuffers, streamBuffers_);
+  streamRing_ = gl.glFenceSync && gl.glClientWaitSync && gl.glDeleteSync &&
+                (major * 10 + minor >= 32 || ext.find("GL_ARB_sync") != std::string::npos);
   return true;
+}
+
+void Context::StreamRenew(size_t bytes) {
+  const bool ring = streamRing_ && streamSizes_[streamAt_] >= bytes;
+  if (ring) {
+    streamFences_[streamAt_] = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    streamAt_ = (streamAt_ + 1) % kStreamBuffers;
+    if (GLsync done = streamFences_[streamAt_]) {
+      GLenum r;
+      do r = gl.glClientWaitSync(done, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+      while (r == GL_TIMEOUT_EXPIRED);
+      gl.glDeleteSync(done);
+      streamFences_[streamAt_] = nullptr;
+    }
+  }
+  gl.glBindBuffer(GL_ARRAY_BUFFER, streamBuffers_[streamAt_]);
+  size_t& size = streamSizes_[streamAt_];
+  if (!ring || size < bytes) {
+    // First use, a draw larger than the buffer, or no fences: new storage. 4 MB holds many draws.
+    size = std::max({size, bytes, size_t(4) << 20});
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size), nullptr, GL_STREAM_DRAW);
+  }
+  streamOffset_ = 0;
 }
 
 uint8_t* Context::StreamBegin(size_t bytes) {
   bytes = (bytes + 63) & ~size_t(63);
   streamMapped_ = false;
-  if (streamBuffer_) {
-    gl.glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffer_);
-    if (streamOffset_ + bytes > streamSize_) {
-      // 4 MB holds many draws between orphanings; a larger draw widens the buffer.
-      streamSize_ = std::max({streamSize_, bytes, size_t(4) << 20});
-      gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
-      streamOffset_ = 0;
-    }
+  if (streamBuffers_[0]) {
+    if (streamOffset_ + bytes > streamSizes_[streamAt_])
+      StreamRenew(bytes);
+    else
+      gl.glBindBuffer(GL_ARRAY_BUFFER, streamBuffers_[streamAt_]);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamBuffers_[streamAt_]);
     void* p = gl.glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(streamOffset_), GLsizeiptr(bytes),
                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
                                       GL_MAP_INVALIDATE_RANGE_BIT);
@@ -223,6 +245,7 @@ void Context::WindowSize(WindowHandle window, uint32_t* width, uint32_t* height)
 void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t height) {
   ++presents;
   if (mode != GlMode::Window || !window) return;
+  Touch();
   auto* win = static_cast<SDL_Window*>(window);
   if (SDL_GL_MakeCurrent(win, sdlContext_) != 0) {
     Log("d3d7: cannot draw into the window: %s\n", SDL_GetError());
@@ -231,7 +254,6 @@ void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t 
   }
   uint32_t ww, wh;
   WindowSize(window, &ww, &wh);
-  ++generation;
   gl.glDisable(GL_SCISSOR_TEST);
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -244,6 +266,7 @@ void Context::Present(WindowHandle window, GLuint fbo, uint32_t width, uint32_t 
 }
 
 void Context::Finish() {
+  FlushDraws();
   if (mode == GlMode::Window && SDL_GL_GetCurrentContext() != sdlContext_)
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(hiddenWindow_), sdlContext_);
   gl.glFinish();

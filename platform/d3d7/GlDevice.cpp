@@ -5,10 +5,13 @@
 // - rows of every surface run top-down (the framebuffer's row 0 is the top of the picture);
 // - vertex fog from the specular colour's alpha (255 none, 0 all fog colour);
 // - a stage without texture samples opaque white; COLOROP DISABLE ends the stages.
+// Draws in a row under the same state and of the same kind (triangles, lines or points) go to GL
+// as one draw: llvmpipe pays for each draw far more than for its vertices.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/d3d7/GlInternal.h"
 
@@ -106,7 +109,7 @@ struct Block {
   float planes[6][4];
 };
 
-class GlDevice : public d3d7::Device {
+class GlDevice : public d3d7::Device, public DrawQueue {
  public:
   GlDevice(Context* ctx, Surface* target, uint16_t simultaneous)
       : ctx_(ctx), gl_(ctx->gl), target_(target), simultaneous_(simultaneous) {
@@ -121,6 +124,7 @@ class GlDevice : public d3d7::Device {
         ctx->info.version.c_str(), ctx->UseClipControl() ? "" : " (no clip control)");
   }
   ~GlDevice() override {
+    if (ctx_->queued == this) ctx_->FlushDraws();
     for (auto& [handle, b] : blocks_) ReleaseTextures(b.textures);
     ReleaseTextures(textures_);
     target_->Release();
@@ -149,6 +153,7 @@ class GlDevice : public d3d7::Device {
   HResult EndScene() override {
     if (!inScene_) return kErrInvalidState;
     inScene_ = false;
+    ctx_->FlushDraws();
     gl_.glFlush();
     return kOk;
   }
@@ -161,7 +166,7 @@ class GlDevice : public d3d7::Device {
     if (flags & clear::ZBuffer) bits |= GL_DEPTH_BUFFER_BIT;
     if ((flags & clear::Stencil) && target_->z->hasStencil) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return kOk;
-    ++ctx_->generation;
+    ctx_->Touch();
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, target_->DrawFbo());
     gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.glDepthMask(GL_TRUE);
@@ -194,6 +199,7 @@ class GlDevice : public d3d7::Device {
         uint64_t(v.y) + v.height > target_->desc.height || v.minZ < 0 || v.maxZ > 1 ||
         v.minZ > v.maxZ)
       return kErrInvalidParams;
+    if (std::memcmp(&viewport_, &v, sizeof v) == 0) return kOk;
     viewport_ = v;
     dirty_ = true;
     return kOk;
@@ -205,8 +211,9 @@ class GlDevice : public d3d7::Device {
   }
   HResult SetTransform(uint32_t type, const Matrix& m) override {
     if (!ValidTransform(type)) return kErrInvalidParams;
+    if (std::memcmp(&transforms_[type], &m, sizeof m) == 0) return kOk;
     transforms_[type] = m;  // world1-3 and texture matrices are kept and not used
-    if (type <= ts::Projection) dirty_ = true;
+    if (type <= ts::Projection) matricesDirty_ = true;
     return kOk;
   }
   HResult GetTransform(uint32_t type, Matrix* out) override {
@@ -216,6 +223,7 @@ class GlDevice : public d3d7::Device {
   }
   HResult SetRenderState(uint32_t state, uint32_t value) override {
     if (state >= rs::kCount) return kErrInvalidParams;
+    if (rs_[state] == value) return kOk;
     rs_[state] = value;
     dirty_ = true;
     return kOk;
@@ -227,6 +235,7 @@ class GlDevice : public d3d7::Device {
   }
   HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override {
     if (stage >= tss::kStages || type >= tss::kCount) return kErrInvalidParams;
+    if (tss_[stage][type] == value) return kOk;
     tss_[stage][type] = value;
     dirty_ = true;
     return kOk;
@@ -240,10 +249,11 @@ class GlDevice : public d3d7::Device {
     if (stage >= tss::kStages) return kErrInvalidParams;
     auto* s = Surface::Own(texture);
     if (texture && (!s || s->kind != SurfaceKind::Texture || s->level != 0)) return kErrInvalidParams;
+    ctx_->stats.texturing.numSet++;
+    if (textures_[stage] == texture) return kOk;
     if (texture) texture->AddRef();
     if (textures_[stage]) textures_[stage]->Release();
     textures_[stage] = texture;
-    ctx_->stats.texturing.numSet++;
     dirty_ = true;
     return kOk;
   }
@@ -255,6 +265,7 @@ class GlDevice : public d3d7::Device {
   }
   HResult SetClipPlane(uint32_t index, const float plane[4]) override {
     if (index >= 6 || !plane) return kErrInvalidParams;
+    if (std::memcmp(planes_[index], plane, sizeof planes_[index]) == 0) return kOk;
     std::memcpy(planes_[index], plane, sizeof planes_[index]);
     dirty_ = true;
     return kOk;
@@ -427,9 +438,35 @@ class GlDevice : public d3d7::Device {
 
   void Enable(GLenum cap, bool on) { on ? gl_.glEnable(cap) : gl_.glDisable(cap); }
 
+  bool StateApplied(bool screenSpace) const {
+    return !dirty_ && !matricesDirty_ && appliedGeneration_ == ctx_->generation &&
+           appliedScreen_ == int(screenSpace);
+  }
+
+  void ApplyMatrices(bool screenSpace) {
+    Matrix fix = FixMatrix();
+    gl_.glMatrixMode(GL_MODELVIEW);
+    Matrix modelView = screenSpace ? Matrix() : Multiply(transforms_[ts::World], transforms_[ts::View]);
+    gl_.glLoadMatrixf(&modelView.m[0][0]);
+    Matrix projection = Multiply(screenSpace ? ScreenMatrix() : transforms_[ts::Projection], fix);
+    gl_.glMatrixMode(GL_PROJECTION);
+    gl_.glLoadMatrixf(&projection.m[0][0]);
+  }
+
   void ApplyState(bool screenSpace) {
-    if (!dirty_ && appliedGeneration_ == ctx_->generation && appliedScreen_ == int(screenSpace))
-      return;
+    if (StateApplied(screenSpace)) return;
+    ctx_->FlushDraws();
+    matricesDirty_ = false;
+    if (!dirty_ && appliedGeneration_ == ctx_->generation && appliedScreen_ == int(screenSpace)) {
+      // Only the world, view or projection changed: the clip planes, given under the view
+      // matrix, are specified again only when one is on.
+      if (!screenSpace && (rs_[rs::ClipPlaneEnable] & 0x3F)) {
+        dirty_ = true;
+      } else {
+        ApplyMatrices(screenSpace);
+        return;
+      }
+    }
     dirty_ = false;
     ++ctx_->generation;
     appliedGeneration_ = ctx_->generation;
@@ -448,10 +485,9 @@ class GlDevice : public d3d7::Device {
 
     // Transforms; user clip planes are given in world space, so they are specified under the
     // view matrix alone.
-    Matrix fix = FixMatrix();
     gl_.glMatrixMode(GL_MODELVIEW);
     uint32_t planes = screenSpace ? 0 : rs_[rs::ClipPlaneEnable];
-    if (!screenSpace) gl_.glLoadMatrixf(&transforms_[ts::View].m[0][0]);
+    if (planes & 0x3F) gl_.glLoadMatrixf(&transforms_[ts::View].m[0][0]);
     for (uint32_t i = 0; i < 6; ++i) {
       if (planes & (1u << i)) {
         const GLdouble eq[4] = {planes_[i][0], planes_[i][1], planes_[i][2], planes_[i][3]};
@@ -459,11 +495,7 @@ class GlDevice : public d3d7::Device {
       }
       Enable(GL_CLIP_PLANE0 + i, planes & (1u << i));
     }
-    Matrix modelView = screenSpace ? Matrix() : Multiply(transforms_[ts::World], transforms_[ts::View]);
-    gl_.glLoadMatrixf(&modelView.m[0][0]);
-    Matrix projection = Multiply(screenSpace ? ScreenMatrix() : transforms_[ts::Projection], fix);
-    gl_.glMatrixMode(GL_PROJECTION);
-    gl_.glLoadMatrixf(&projection.m[0][0]);
+    ApplyMatrices(screenSpace);
 
     // Depth and stencil.
     bool hasZ = target_->z != nullptr;
@@ -620,6 +652,31 @@ class GlDevice : public d3d7::Device {
     if (t->baseLevel != base) gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, t->baseLevel = base);
   }
 
+  // Whether a stage without texture (opaque white) gives colour and alpha on as they came.
+  bool PassesOn(uint32_t stage) const {
+    auto current = [stage](uint32_t arg, bool alpha) {
+      if (arg & ta::Complement) return false;
+      if (!alpha && (arg & ta::AlphaReplicate)) return false;
+      uint32_t sel = arg & ta::SelectMask;
+      return sel == ta::Current || (stage == 0 && sel == ta::Diffuse);
+    };
+    auto white = [](uint32_t arg) {
+      return (arg & ta::SelectMask) == ta::Texture && !(arg & ta::Complement);
+    };
+    auto passes = [&](uint32_t op, uint32_t a1, uint32_t a2, bool alpha) {
+      switch (op) {
+        case top::Disable: return alpha;
+        case top::SelectArg1: return current(a1, alpha);
+        case top::SelectArg2: return current(a2, alpha);
+        case top::Modulate: return (white(a1) && current(a2, alpha)) || (current(a1, alpha) && white(a2));
+        default: return false;
+      }
+    };
+    const uint32_t* t = tss_[stage];
+    return passes(t[tss::ColorOp], t[tss::ColorArg1], t[tss::ColorArg2], false) &&
+           passes(t[tss::AlphaOp], t[tss::AlphaArg1], t[tss::AlphaArg2], true);
+  }
+
   void ApplyStages() {
     activeStages_ = 0;
     while (activeStages_ < uint32_t(ctx_->textureUnits) &&
@@ -634,8 +691,13 @@ class GlDevice : public d3d7::Device {
         gl_.glDisable(GL_TEXTURE_2D);
         continue;
       }
-      gl_.glEnable(GL_TEXTURE_2D);
       auto* s = static_cast<Surface*>(textures_[i]);
+      if (!(s && s->texture) && PassesOn(i)) {
+        // White would be sampled only to give the colour on unchanged: the unit stays off.
+        gl_.glDisable(GL_TEXTURE_2D);
+        continue;
+      }
+      gl_.glEnable(GL_TEXTURE_2D);
       if (s && s->texture) {
         gl_.glBindTexture(GL_TEXTURE_2D, s->texture->id);
         ApplySampler(s->texture.get(), i);
@@ -651,6 +713,10 @@ class GlDevice : public d3d7::Device {
     gl_.glActiveTexture(GL_TEXTURE0);
   }
 
+  static bool IsList(GLenum mode) {
+    return mode == GL_TRIANGLES || mode == GL_LINES || mode == GL_POINTS;
+  }
+
   HResult Draw(uint32_t type, uint32_t fvf, const uint8_t* data, uint32_t count,
                const uint16_t* indices, uint32_t indexCount) {
     GLenum mode = PrimitiveMode(type);
@@ -659,16 +725,105 @@ class GlDevice : public d3d7::Device {
     for (uint32_t i = 0; i < (indices ? indexCount : 0); ++i)
       if (indices[i] >= count) return kErrInvalidParams;
     bool screen = (fvf & fvf::PositionMask) == fvf::XyzRhw;
+
+    // Fans and strips go as indexed lists, which join the draws around them: the same triangles
+    // (lines) in the same order, each with the same winding and the same last vertex, the one
+    // flat shading takes. A strip too long for 16-bit indices goes alone.
+    const uint32_t given = indices ? indexCount : count;
+    GLenum listMode = mode;
+    uint32_t primitives = 0, corners = 0;
+    if (mode == GL_TRIANGLE_FAN || mode == GL_TRIANGLE_STRIP) {
+      listMode = GL_TRIANGLES;
+      primitives = given >= 3 ? given - 2 : 0;
+      corners = 3;
+    } else if (mode == GL_LINE_STRIP) {
+      listMode = GL_LINES;
+      primitives = given >= 2 ? given - 1 : 0;
+      corners = 2;
+    }
+    const bool convert = listMode != mode && (indices || count <= 0x10000);
+    if (!convert) listMode = mode;
+    const bool indexed = indices || convert;
+
+    // A list joins the waiting draws when nothing changed since them; together they must stay
+    // within 16-bit indices once one of them has indices.
+    if (queuedVertices_ &&
+        (!StateApplied(screen) || listMode != queuedMode_ || !IsList(listMode) ||
+         ((indexed || queuedIndexed_) && queuedVertices_ + uint64_t(count) > 0x10000)))
+      FlushDraws();
     ApplyState(screen);
 
-    // One block per draw: positions, colours, specular colours, fog, the active stages'
-    // texture co-ordinates, then the indices.
-    const size_t n = count;
+    const uint32_t first = queuedVertices_;
+    const size_t n = size_t(first) + count;
+    if (posQ_.size() < n * 4) {
+      // Grown to the largest run seen and kept, so that queueing allocates nothing per frame.
+      size_t want = std::max(n, size_t(4096));
+      posQ_.resize(want * 4);
+      colorQ_.resize(want);
+      specQ_.resize(want);
+      fogQ_.resize(want);
+      for (auto& uv : uvQ_) uv.resize(want * 2);
+    }
+    Assemble(fvf, stride, data, count, first);
+    if (indexed && !queuedIndexed_ && first) {
+      // Draws without indices already waiting get their own, in order.
+      if (indexQ_.size() < first) indexQ_.resize(std::max<size_t>(first, 8192));
+      for (uint32_t i = 0; i < first; ++i) indexQ_[i] = uint16_t(i);
+      queuedIndices_ = first;
+    }
+    if (indexed || queuedIndexed_) {
+      const uint32_t add = convert ? primitives * corners : given;
+      if (indexQ_.size() < size_t(queuedIndices_) + add)
+        indexQ_.resize(std::max<size_t>(size_t(queuedIndices_) + add, 8192));
+      uint16_t* out = indexQ_.data() + queuedIndices_;
+      auto at = [&](uint32_t k) { return uint16_t(first + (indices ? indices[k] : k)); };
+      if (!convert) {
+        for (uint32_t i = 0; i < add; ++i) out[i] = at(i);
+      } else if (mode == GL_TRIANGLE_FAN) {
+        for (uint32_t t = 0; t < primitives; ++t, out += 3) {
+          out[0] = at(0);
+          out[1] = at(t + 1);
+          out[2] = at(t + 2);
+        }
+      } else if (mode == GL_TRIANGLE_STRIP) {
+        for (uint32_t t = 0; t < primitives; ++t, out += 3) {
+          out[0] = at(t + (t & 1));
+          out[1] = at(t + 1 - (t & 1));
+          out[2] = at(t + 2);
+        }
+      } else {
+        for (uint32_t t = 0; t < primitives; ++t, out += 2) {
+          out[0] = at(t);
+          out[1] = at(t + 1);
+        }
+      }
+      queuedIndices_ += add;
+      queuedIndexed_ = true;
+    }
+    queuedVertices_ = uint32_t(n);
+    queuedMode_ = listMode;
+    ctx_->queued = this;
+    target_->MarkGpuNewer();
+    if (!IsList(listMode)) FlushDraws();
+    return kOk;
+  }
+
+  // Sends the waiting draws as one: positions, colours, specular colours, fog, the active stages'
+  // texture co-ordinates, then the indices, in one block of the stream.
+  void FlushDraws() override {
+    if (ctx_->queued == this) ctx_->queued = nullptr;
+    if (!queuedVertices_) return;
+    const size_t n = queuedVertices_;
     const size_t colorAt = n * 16, specAt = colorAt + n * 4, fogAt = specAt + n * 4, texAt = fogAt + n * 4;
     const size_t indexAt = texAt + n * 8 * activeStages_;
-    uint8_t* block = ctx_->StreamBegin(indexAt + (indices ? size_t(indexCount) * 2 : 0));
-    Assemble(fvf, stride, data, count, block, colorAt, specAt, fogAt, texAt);
-    if (indices) std::memcpy(block + indexAt, indices, size_t(indexCount) * 2);
+    uint8_t* block = ctx_->StreamBegin(indexAt + size_t(queuedIndices_) * 2);
+    std::memcpy(block, posQ_.data(), n * 16);
+    std::memcpy(block + colorAt, colorQ_.data(), n * 4);
+    std::memcpy(block + specAt, specQ_.data(), n * 4);
+    std::memcpy(block + fogAt, fogQ_.data(), n * 4);
+    for (uint32_t i = 0; i < activeStages_; ++i)
+      std::memcpy(block + texAt + n * 8 * i, uvQ_[i].data(), n * 8);
+    if (queuedIndexed_) std::memcpy(block + indexAt, indexQ_.data(), size_t(queuedIndices_) * 2);
     const uint8_t* base = ctx_->StreamEnd();
 
     gl_.glEnableClientState(GL_VERTEX_ARRAY);
@@ -689,17 +844,16 @@ class GlDevice : public d3d7::Device {
       }
     }
     gl_.glClientActiveTexture(GL_TEXTURE0);
-    if (indices)
-      gl_.glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, base + indexAt);
+    if (queuedIndexed_)
+      gl_.glDrawElements(queuedMode_, GLsizei(queuedIndices_), GL_UNSIGNED_SHORT, base + indexAt);
     else
-      gl_.glDrawArrays(mode, 0, GLsizei(count));
-    target_->MarkGpuNewer();
-    return kOk;
+      gl_.glDrawArrays(queuedMode_, 0, GLsizei(n));
+    queuedVertices_ = queuedIndices_ = 0;
+    queuedIndexed_ = false;
   }
 
-  // Converts the vertices into GL's arrays at block + the given offsets.
-  void Assemble(uint32_t fvf, uint32_t stride, const uint8_t* data, uint32_t count, uint8_t* block,
-                size_t colorAt, size_t specAt, size_t fogAt, size_t texAt) {
+  // Converts the vertices into GL's arrays in the queue, from vertex `first` on.
+  void Assemble(uint32_t fvf, uint32_t stride, const uint8_t* data, uint32_t count, uint32_t first) {
     uint32_t posType = fvf & fvf::PositionMask;
     uint32_t offset = posType == fvf::XyzRhw ? 16 : posType == fvf::Xyz ? 12 : 12 + 4 * ((posType - 4) / 2);
     if (fvf & fvf::Normal) offset += 12;
@@ -720,10 +874,10 @@ class GlDevice : public d3d7::Device {
       uvAt[i] = sets ? int32_t(offset + 8 * std::min(set, sets - 1)) : -1;
     }
     const bool rhw = posType == fvf::XyzRhw;
-    auto* pos = reinterpret_cast<float*>(block);
-    uint8_t* color = block + colorAt;
-    uint8_t* specs = block + specAt;
-    auto* fog = reinterpret_cast<float*>(block + fogAt);
+    float* pos = posQ_.data() + size_t(first) * 4;
+    uint8_t* color = colorQ_.data()->data() + size_t(first) * 4;
+    uint8_t* specs = specQ_.data()->data() + size_t(first) * 4;
+    float* fog = fogQ_.data() + first;
     for (uint32_t v = 0; v < count; ++v) {
       const uint8_t* p = data + size_t(v) * stride;
       float xyzw[4] = {0, 0, 0, 1};
@@ -755,7 +909,7 @@ class GlDevice : public d3d7::Device {
       for (uint32_t i = 0; i < activeStages_; ++i) {
         float uv[2] = {0, 0};
         if (uvAt[i] >= 0) std::memcpy(uv, p + uvAt[i], 8);
-        std::memcpy(block + texAt + (size_t(count) * i + v) * 8, uv, 8);
+        std::memcpy(uvQ_[i].data() + (size_t(first) + v) * 2, uv, 8);
       }
     }
   }
@@ -777,6 +931,15 @@ class GlDevice : public d3d7::Device {
   uint32_t appliedGeneration_ = 0;
   int appliedScreen_ = -1;
   uint32_t activeStages_ = 0;
+  bool matricesDirty_ = true;
+  // The draws waiting to go to GL as one, converted; the arrays only grow.
+  uint32_t queuedVertices_ = 0, queuedIndices_ = 0;
+  bool queuedIndexed_ = false;
+  GLenum queuedMode_ = GL_TRIANGLES;
+  std::vector<float> posQ_, fogQ_;
+  std::vector<std::array<uint8_t, 4>> colorQ_, specQ_;
+  std::array<std::vector<float>, 8> uvQ_;
+  std::vector<uint16_t> indexQ_;
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ bool Funcs::Load(GetProc getProc, const char** missing) {
 #undef KORV_GL_LOAD_EXT
   glClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(getProc("glClipControl"));
   glMapBufferRange = reinterpret_cast<PFNGLMAPBUFFERRANGEPROC>(getProc("glMapBufferRange"));
+  glFenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(getProc("glFenceSync"));
+  glClientWaitSync = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(getProc("glClientWaitSync"));
+  glDeleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(getProc("glDeleteSync"));
   return true;
 }
 

@@ -49,6 +49,9 @@ struct Funcs {
 #undef KORV_GL_DECLARE_EXT
   PFNGLCLIPCONTROLPROC glClipControl = nullptr;  // optional
   PFNGLMAPBUFFERRANGEPROC glMapBufferRange = nullptr;  // optional
+  PFNGLFENCESYNCPROC glFenceSync = nullptr;  // optional, with the two below
+  PFNGLCLIENTWAITSYNCPROC glClientWaitSync = nullptr;
+  PFNGLDELETESYNCPROC glDeleteSync = nullptr;
 
   using GetProc = void* (*)(const char* name);
   // False (with the missing name) when a required function is absent.

@@ -18,6 +18,15 @@ struct Stats {
   uint64_t textureBytes = 0;
 };
 
+// Draws a device holds back to send to GL as one; whatever else touches GL sends them first.
+class DrawQueue {
+ public:
+  virtual void FlushDraws() = 0;
+
+ protected:
+  ~DrawQueue() = default;
+};
+
 // One GL context per mode for the process. Window mode keeps it on a hidden SDL window and makes
 // it current on the game window to present; headless mode has no surface at all.
 class Context {
@@ -33,6 +42,20 @@ class Context {
   // Bumped by code that changes GL state behind the device's back (blits, clears, presents);
   // the device then applies all its state again.
   uint32_t generation = 1;
+  // The device whose draws wait, if any.
+  DrawQueue* queued = nullptr;
+  void FlushDraws() {
+    if (DrawQueue* q = queued) {
+      queued = nullptr;
+      q->FlushDraws();
+    }
+  }
+  // Before GL state is changed outside the device: its waiting draws go first, and it applies
+  // its state again afterwards.
+  void Touch() {
+    FlushDraws();
+    ++generation;
+  }
 
   bool UseClipControl() const;
   DeviceIdentifier Identifier() const;
@@ -47,11 +70,13 @@ class Context {
   void Finish();
   uint32_t presents = 0;
 
-  // The vertex and index data of draws go into one buffer object, each draw into the range after
-  // the last, mapped without waiting for the rasteriser; a full buffer is orphaned and begun
-  // again. So a draw neither waits for earlier drawing nor leaves client arrays for the driver to
-  // copy into buffers it allocates and frees. Without glMapBufferRange the data stays in client
-  // memory. StreamBegin gives where a draw writes `bytes`; StreamEnd the base address for the
+  // The vertex and index data of draws go into a buffer object, each draw into the range after
+  // the last, mapped without waiting for the rasteriser. A full buffer gets a fence and the next
+  // of a ring of three is taken, once the drawing from its last round is done (long since, as a
+  // rule): the driver neither allocates nor clears new storage for it. Without fences a full
+  // buffer is orphaned instead. So a draw neither waits for earlier drawing nor leaves client
+  // arrays for the driver to copy into buffers it allocates and frees. Without glMapBufferRange
+  // the data stays in client memory. StreamBegin gives where a draw writes `bytes`; StreamEnd the base address for the
   // gl*Pointer calls (an offset into the bound buffer, or the client memory).
   uint8_t* StreamBegin(size_t bytes);
   const uint8_t* StreamEnd();
@@ -60,8 +85,14 @@ class Context {
 
  private:
   bool Open(GlMode mode);
-  GLuint streamBuffer_ = 0;
-  size_t streamSize_ = 0, streamOffset_ = 0, streamTaken_ = 0;
+  void StreamRenew(size_t bytes);
+  static constexpr int kStreamBuffers = 3;
+  GLuint streamBuffers_[kStreamBuffers] = {};
+  size_t streamSizes_[kStreamBuffers] = {};
+  GLsync streamFences_[kStreamBuffers] = {};
+  int streamAt_ = 0;
+  bool streamRing_ = false;
+  size_t streamOffset_ = 0, streamTaken_ = 0;
   bool streamMapped_ = false;
   std::vector<uint8_t> streamClient_;
   void* eglDisplay_ = nullptr;

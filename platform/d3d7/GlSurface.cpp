@@ -31,6 +31,7 @@ Surface::Surface(Context* c, const SurfacePlan& plan, uint32_t lvl, WindowHandle
 }
 
 Surface::~Surface() {
+  ctx->Touch();
   for (Object* o : {static_cast<Object*>(next), static_cast<Object*>(back),
                     static_cast<Object*>(z), static_cast<Object*>(clipper_)})
     if (o) o->Release();
@@ -47,12 +48,11 @@ Surface::~Surface() {
                BytesPerPixel(desc.pixelFormat);
     ctx->stats.textureBytes -= std::min(ctx->stats.textureBytes, bytes);
   }
-  ++ctx->generation;
 }
 
 bool Surface::Init() {
   auto& gl = ctx->gl;
-  ++ctx->generation;
+  ctx->Touch();
   if (kind == SurfaceKind::Texture && level == 0) {
     texture = std::make_shared<Texture>();
     texture->ctx = ctx;
@@ -136,7 +136,7 @@ GLuint Surface::DrawFbo() {
   if (kind == SurfaceKind::Texture && level == 0 && (desc.caps.caps & caps::Device3D) && texture) {
     if (!texture->fbo) {
       auto& gl = ctx->gl;
-      ++ctx->generation;
+      ctx->Touch();
       gl.glGenFramebuffers(1, &texture->fbo);
       gl.glBindFramebuffer(GL_FRAMEBUFFER, texture->fbo);
       gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->id, 0);
@@ -170,7 +170,7 @@ void Surface::ReadArgb(const Rect& r, std::vector<uint32_t>* out) {
   GLuint readFbo = kind == SurfaceKind::BackBuffer ? fbo : (gpuNewer_ ? DrawFbo() : 0);
   if (readFbo) {
     auto& gl = ctx->gl;
-    ++ctx->generation;
+    ctx->Touch();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, readFbo);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glReadPixels(r.left, r.top, W(r), H(r), GL_BGRA, GL_UNSIGNED_BYTE, out->data());
@@ -191,7 +191,7 @@ void Surface::WriteArgb(const Rect& r, const uint32_t* argb) {
   if (W(r) <= 0 || H(r) <= 0) return;
   auto& gl = ctx->gl;
   if (kind == SurfaceKind::BackBuffer) {
-    ++ctx->generation;
+    ctx->Touch();
     gl.glBindTexture(GL_TEXTURE_2D, colorTex);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, W(r), H(r), GL_BGRA, GL_UNSIGNED_BYTE, argb);
@@ -218,7 +218,7 @@ void Surface::UploadShadow(const Rect& r) {
           desc.pixelFormat,
           ReadRaw(&shadow_[size_t(r.top + y) * desc.pitch + size_t(r.left + x) * bpp], bpp));
   auto& gl = ctx->gl;
-  ++ctx->generation;
+  ctx->Touch();
   gl.glBindTexture(GL_TEXTURE_2D, kind == SurfaceKind::BackBuffer ? colorTex : texture->id);
   gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl.glTexSubImage2D(GL_TEXTURE_2D, GLint(kind == SurfaceKind::BackBuffer ? 0 : level), r.left,
@@ -263,7 +263,7 @@ void Surface::PresentImage(const Rect& srcRect, Surface* src) {
   std::vector<uint32_t> argb;
   src->ReadArgb(srcRect, &argb);
   auto& gl = ctx->gl;
-  ++ctx->generation;
+  ctx->Touch();
   GLuint tex = 0, tmp = 0;
   gl.glGenTextures(1, &tex);
   gl.glBindTexture(GL_TEXTURE_2D, tex);
@@ -291,7 +291,7 @@ HResult Surface::Blt(const Rect* destRect, d3d7::Surface* src, const Rect* srcRe
     if (kind == SurfaceKind::BackBuffer) {
       uint32_t argb = UnpackArgb(desc.pixelFormat, fx->fillColor);
       auto& gl = ctx->gl;
-      ++ctx->generation;
+      ctx->Touch();
       gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
       gl.glEnable(GL_SCISSOR_TEST);
       gl.glScissor(d.left, d.top, W(d), H(d));
@@ -360,7 +360,7 @@ HResult Surface::AddAttachedSurface(d3d7::Surface* surface) {
     return kErrInvalidParams;
   if (s->desc.width != desc.width || s->desc.height != desc.height) return kErrInvalidParams;
   auto& gl = ctx->gl;
-  ++ctx->generation;
+  ctx->Touch();
   gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                s->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
@@ -380,7 +380,7 @@ HResult Surface::AddAttachedSurface(d3d7::Surface* surface) {
 HResult Surface::DeleteAttachedSurface(uint32_t, d3d7::Surface* surface) {
   if (!z || (surface && surface != z)) return kErrNotFound;
   auto& gl = ctx->gl;
-  ++ctx->generation;
+  ctx->Touch();
   gl.glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER,
                                z->hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,

@@ -61,6 +61,35 @@ void ClockwiseTriangle(GlTestDevice& g, uint32_t cullMode, bool reversed) {
   ASSERT_EQ(g.device->DrawPrimitive(prim::TriangleList, fvf::StdVertex, v, 3, 0), kOk);
 }
 
+// A clip-space quad as a list of two triangles, with indices or without.
+void ListQuad(GlTestDevice& g, float x0, float y0, float x1, float y1, uint32_t diffuse, bool indexed) {
+  const d3d7test::StdVertex c[4] = {{x0, y1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {x1, y1, 0.5f, diffuse, 0xFF000000u, 1, 0},
+                                    {x1, y0, 0.5f, diffuse, 0xFF000000u, 1, 1},
+                                    {x0, y0, 0.5f, diffuse, 0xFF000000u, 0, 1}};
+  if (indexed) {
+    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_EQ(g.device->DrawIndexedPrimitive(prim::TriangleList, fvf::StdVertex, c, 4, idx, 6, 0), kOk);
+  } else {
+    const d3d7test::StdVertex v[6] = {c[0], c[1], c[2], c[0], c[2], c[3]};
+    ASSERT_EQ(g.device->DrawPrimitive(prim::TriangleList, fvf::StdVertex, v, 6, 0), kOk);
+  }
+}
+
+// A clip-space quad, clockwise on screen, as a strip (top-left, top-right, bottom-left,
+// bottom-right) or a fan (top-left, top-right, bottom-right, bottom-left).
+void StripOrFan(GlTestDevice& g, float x0, float x1, uint32_t diffuse, uint32_t type, bool indexed) {
+  const bool strip = type == prim::TriangleStrip;
+  const d3d7test::StdVertex v[4] = {{x0, 1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {x1, 1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {strip ? x0 : x1, -1, 0.5f, diffuse, 0xFF000000u, 0, 0},
+                                    {strip ? x1 : x0, -1, 0.5f, diffuse, 0xFF000000u, 0, 0}};
+  const uint16_t idx[4] = {0, 1, 2, 3};
+  ASSERT_EQ(indexed ? g.device->DrawIndexedPrimitive(type, fvf::StdVertex, v, 4, idx, 4, 0)
+                    : g.device->DrawPrimitive(type, fvf::StdVertex, v, 4, 0),
+            kOk);
+}
+
 Matrix Translation(float x, float y, float z) {
   Matrix m;
   m.m[3][0] = x;
@@ -128,6 +157,48 @@ std::vector<PixelCase> Cases() {
          g.ClipQuad(-1.5f, -1, 0.5f, 1, 0.5f, green);
        },
        {{22, 32, kBackground}, {26, 32, green}, {50, 32, green}, {60, 32, kBackground}}},
+      // Draws in a row may reach GL as one: each keeps its place in the order and the world
+      // matrix it was drawn with, with or without indices.
+      {"draws_in_a_row_keep_order_and_world",
+       [=](GlTestDevice& g) {
+         ListQuad(g, -1, 0, 0, 1, red, false);
+         ListQuad(g, -0.5f, 0, 0.5f, 1, green, true);  // over the red, same depth
+         ListQuad(g, 0.5f, 0, 1, 1, red, false);
+         g.device->SetTransform(ts::World, Translation(0, -1, 0));
+         ListQuad(g, 0.5f, 0, 1, 1, blue, true);
+         g.device->SetTransform(ts::World, Translation(0, 0, 0));
+         ListQuad(g, -1, -1, -0.5f, 0, blue, false);
+       },
+       {{8, 16, red}, {24, 16, green}, {40, 16, green}, {56, 16, red}, {56, 48, blue},
+        {8, 48, blue}, {40, 48, kBackground}}},
+      // Strips and fans among lists: every triangle keeps its winding, so that culling the
+      // counter-clockwise ones removes none of these.
+      {"strips_and_fans_among_lists_keep_winding",
+       [=](GlTestDevice& g) {
+         g.device->SetRenderState(rs::CullMode, cull::CCW);
+         StripOrFan(g, -1, -0.5f, red, prim::TriangleStrip, false);
+         StripOrFan(g, -0.5f, 0, green, prim::TriangleFan, false);
+         ListQuad(g, 0, -1, 0.5f, 1, blue, true);
+         StripOrFan(g, 0.5f, 1, green, prim::TriangleStrip, true);
+       },
+       {{3, 8, red}, {12, 56, red}, {19, 8, green}, {28, 56, green}, {35, 8, blue}, {44, 56, blue},
+        {51, 8, green}, {60, 56, green}}},
+      // A texture filled again between two draws: the first keeps what it showed.
+      {"texture_changed_between_draws",
+       [=](GlTestDevice& g) {
+         const PixelFormat argb = standard::TextureFormats()[0];
+         Surface* tex = g.MakeTexture(argb, 2, 2, 1, std::vector<uint32_t>(4, red));
+         ASSERT_NE(tex, nullptr);
+         g.device->SetTexture(0, tex);
+         g.device->SetTextureStageState(0, tss::ColorOp, top::SelectArg1);
+         g.device->SetTextureStageState(0, tss::ColorArg1, ta::Texture);
+         ListQuad(g, -1, -1, 0, 1, 0xFFFFFFFFu, true);
+         ASSERT_TRUE(g.FillLevel(tex, std::vector<uint32_t>(4, blue)));
+         ListQuad(g, 0, -1, 1, 1, 0xFFFFFFFFu, true);
+         g.device->SetTexture(0, nullptr);
+         tex->Release();
+       },
+       {{16, 32, red}, {48, 32, blue}}},
       {"depth_zero_to_one",
        [=](GlTestDevice& g) {
          g.ClipQuad(-1, 0, -0.5f, 1, -0.01f, red);   // in front of the near plane: clipped
@@ -173,6 +244,18 @@ std::vector<PixelCase> Cases() {
          g.ClipQuad(-1, -1, 1, 1, 0.5f, 0xFF336699u);
        },
        {{32, 32, 0xFF336699u}}},
+      {"untextured_stage_selecting_texture_gives_white",
+       [=](GlTestDevice& g) {
+         g.device->SetTextureStageState(0, tss::ColorOp, top::SelectArg1);
+         g.device->SetTextureStageState(0, tss::ColorArg1, ta::Texture);
+         g.device->SetTextureStageState(1, tss::ColorOp, top::Modulate);
+         g.device->SetTextureStageState(1, tss::ColorArg1, ta::Texture | ta::Complement);
+         g.device->SetTextureStageState(1, tss::ColorArg2, ta::Current);
+         g.ClipQuad(-1, -1, 0, 1, 0.5f, red);
+         g.device->SetTextureStageState(1, tss::ColorOp, top::Disable);
+         g.ClipQuad(0, -1, 1, 1, 0.5f, red);
+       },
+       {{16, 32, 0xFF000000u}, {48, 32, 0xFFFFFFFFu}}},
       {"disable_ends_the_stages",
        [=](GlTestDevice& g) {
          g.device->SetRenderState(rs::TextureFactor, 0xFF00FF00u);
