@@ -2,6 +2,7 @@
 // test plug-ins and the test's channel inis, against a channel server in the test's process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -442,6 +443,18 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     fs::remove(picture);
     run.env.clear();
     if (e.env) run.env.push_back(e.env);
+#if defined(__SANITIZE_ADDRESS__)
+    // With the WebKit engine the leak check at this client's exit dies ("Tracer caught signal 11")
+    // in the sanitizer runtime itself: it takes the 16 bytes before a dynamic TLS block of the
+    // engine's threads that starts 16 bytes into a page for an old C library's header of the block's
+    // bounds, where the address sanitizer keeps its own chunk header, and scans the nonsense range.
+    // No code of ours can change that: the sanitizer build checks this one client for leaks with
+    // the HTML engine only.
+    if (!e.env) {
+      const char* lsan = std::getenv("LSAN_OPTIONS");
+      run.env.push_back(std::string("LSAN_OPTIONS=") + (lsan ? lsan : "") + ":detect_leaks=0");
+    }
+#endif
     const size_t before = Count(log(), "web GET /home.html?id=");
     // Without a meta login only "Home" shows; it is the current tab. The picture is taken once the
     // window's panes have their sizes (the chat shows below the lobby) and the page's background is

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -264,12 +265,35 @@ TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
   for (int id = 0; id < kPeers; ++id)
     ASSERT_TRUE(run.WaitFor(id, "PEER: voice on, recording 1", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n"
                                                                                                  << Tail(ReadText(run.LogOf(id)));
-  // Each listener's file holds all it heard since its own mission ran, rewritten every second: five
-  // seconds of everybody talking are there once it has grown by six since the last one began.
+  // Each listener's file holds all it heard since its own mission ran, rewritten every second. The
+  // first second is the start of the speech; from then on each hears its speakers: a lone speaker's
+  // tone holds a fifth of what is heard at the least, each of two a tenth. On a loaded machine the
+  // speech comes late and with gaps, whose edges spread a part of its power over other frequencies:
+  // the test waits until every listener hears its speakers and five seconds of everybody talking
+  // are there.
   const auto heard = [&run](int id) { return ReadWav(run.dir + "listener" + std::to_string(id) + ".wav"); };
+  const size_t from = 8000;
   const size_t talking = heard(2).size();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(2).size() >= talking + 8000u * 6; }, testsupport::kWaitMs, 100));
-  const std::vector<int16_t> heard2 = heard(2);
+  std::vector<int16_t> heard0, heard1, heard2;
+  const auto shares = [&] {
+    std::ostringstream text;
+    text << "host hears 500 Hz " << Share(heard0, from, heard0.size(), 500) << ", 700 Hz " << Share(heard0, from, heard0.size(), 700)
+         << "; client 1 hears 300 Hz " << Share(heard1, from, heard1.size(), 300) << "; client 2 hears 500 Hz "
+         << Share(heard2, from, heard2.size(), 500) << " (" << heard2.size() << " samples, " << talking << " at the start)";
+    return text.str();
+  };
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        heard0 = heard(0);
+        heard1 = heard(1);
+        heard2 = heard(2);
+        return heard2.size() >= talking + 8000u * 6 && heard1.size() >= 8000u * 6 && Share(heard0, from, heard0.size(), 500) > 0.1 &&
+               Share(heard0, from, heard0.size(), 700) > 0.1 && Share(heard1, from, heard1.size(), 300) > 0.2 &&
+               Share(heard2, from, heard2.size(), 500) > 0.2;
+      },
+      testsupport::kWaitMs, 250))
+      << shares();
+  const size_t bothTalked = heard0.size();
   kill(run.procs.list[2].pid, SIGKILL);
   pproc::Wait(&run.procs.list[2], testsupport::kEndTimeoutMs);
   // Lost after ten silent time units; the next voice pass closes its channel. What the host's file
@@ -279,29 +303,29 @@ TEST(NetMission, EachListenerHearsTheSpeakersRoutedToItAndNobodyElse) {
   const size_t closedAt = heard(0).size();
   ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(0).size() > closedAt; }, testsupport::kWaitMs, 100));
   const size_t killedAt = heard(0).size();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return heard(0).size() >= killedAt + 8000 * 3; }, testsupport::kWaitMs, 100));
+  // After the kill: client 1 alone, for three seconds at the least.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        heard0 = heard(0);
+        return heard0.size() >= killedAt + 8000 * 3 && Share(heard0, killedAt + 4000, heard0.size(), 500) > 0.2;
+      },
+      testsupport::kWaitMs, 250))
+      << "the host hears 500 Hz " << Share(heard0, killedAt + 4000, heard0.size(), 500) << " after the kill";
   run.EndAll();
   for (int id = 0; id < 2; ++id) EXPECT_EQ(testsupport::WaitOrKill(&run.procs.list[size_t(id)], testsupport::kEndTimeoutMs), 0) << Name(id);
 
-  const std::vector<int16_t> heard0 = ReadWav(run.dir + "listener0.wav");
-  const std::vector<int16_t> heard1 = ReadWav(run.dir + "listener1.wav");
-  ASSERT_GT(heard1.size(), 8000u * 6);
-  ASSERT_GT(heard2.size(), 8000u * 3);
+  // Nobody hears what is not routed to it, over all it heard.
+  heard0 = ReadWav(run.dir + "listener0.wav");
+  heard1 = ReadWav(run.dir + "listener1.wav");
   ASSERT_GT(heard0.size(), killedAt + 8000 * 2);
-  // The first second is the start of the speech; from then on each hears its speakers. A lone
-  // speaker's tone holds a fifth of what is heard at the least: on a loaded machine the speech comes
-  // with gaps, whose edges spread a part of its power over other frequencies.
-  const size_t from = 8000;
-  EXPECT_GT(Share(heard0, from, killedAt, 500), 0.1);
-  EXPECT_GT(Share(heard0, from, killedAt, 700), 0.1);
+  EXPECT_GT(Share(heard0, from, bothTalked, 500), 0.1);
+  EXPECT_GT(Share(heard0, from, bothTalked, 700), 0.1);
   EXPECT_LT(Share(heard0, from, killedAt, 300), 0.08) << "the host heard itself";
   EXPECT_GT(Share(heard1, from, heard1.size(), 300), 0.2);
   EXPECT_LT(Share(heard1, from, heard1.size(), 500), 0.08);
   EXPECT_LT(Share(heard1, from, heard1.size(), 700), 0.08);
-  EXPECT_GT(Share(heard2, from, heard2.size(), 500), 0.2);
   EXPECT_LT(Share(heard2, from, heard2.size(), 700), 0.08) << "client 2 heard itself";
   EXPECT_LT(Share(heard2, from, heard2.size(), 300), 0.08);
-  // After the kill: client 1 alone.
   EXPECT_GT(Share(heard0, killedAt + 4000, heard0.size(), 500), 0.2);
   EXPECT_LT(Share(heard0, killedAt + 4000, heard0.size(), 700), 0.08);
 }
