@@ -7,6 +7,7 @@
 
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
+#include "services/StartupProfile.h"
 
 void (*ConfigFileBeforeRename)() = nullptr;
 
@@ -73,6 +74,7 @@ bool WriteConfigLine(const char* path, const char* text) {
     LogGeneral("Config file refused: %s\n", path ? path : "(null)");
     return false;
   }
+  StartupShareScope share(StartupShare::ConfigWrites);
   EnsureConfigDir();
   const std::string temp = std::string(path) + ".tmp";
   pfs::File* f = pfs::Open(temp.c_str(), pfs::Mode::Write);
