@@ -260,6 +260,38 @@ void SetCapture(Capture* capture) {
   tCapture = capture;
 }
 
+const DiskListing::Dir& DiskListing::Listed(const std::string& hostDir) {
+  auto it = dirs_.find(hostDir);
+  if (it != dirs_.end()) return it->second;
+  Dir& d = dirs_[hostDir];
+  if (DIR* dir = ::opendir(hostDir.c_str())) {
+    while (struct dirent* e = ::readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      d.exact.insert(e->d_name);
+      d.folded.emplace(Folded(e->d_name), e->d_name);
+    }
+    ::closedir(dir);
+  }
+  return d;
+}
+
+bool DiskListing::MayExist(const char* gamePath) {
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts) || parts.empty()) return false;
+  std::string cur = ProgramDirStorage();
+  for (const std::string& part : parts) {
+    const Dir& d = Listed(cur);
+    if (d.exact.count(part)) {
+      cur += "/" + part;
+      continue;
+    }
+    const auto it = d.folded.find(Folded(part));
+    if (it == d.folded.end()) return false;
+    cur += "/" + it->second;
+  }
+  return true;
+}
+
 File* Open(const char* gamePath, Mode mode) {
   std::string name;
   if (CapturedName(gamePath, &name)) return OpenCaptured(gamePath, name, mode);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pfs {
@@ -73,6 +74,23 @@ struct Capture {
 };
 // Sets the capture of the calling thread; null ends it.
 void SetCapture(Capture* capture);
+
+// Whether game paths may name entries of the disk, from the listings of the directories on their
+// way, each read once: false means certainly missing (true: look with Open). For a caller that asks
+// about many paths of a tree that does not change meanwhile, such as the archive's mount, which
+// looks for a loose file beside every archived one.
+class DiskListing {
+ public:
+  bool MayExist(const char* gamePath);
+
+ private:
+  struct Dir {
+    std::unordered_map<std::string, std::string> folded;  // folded name -> name
+    std::unordered_set<std::string> exact;
+  };
+  const Dir& Listed(const std::string& hostDir);
+  std::unordered_map<std::string, Dir> dirs_;  // by host path
+};
 
 // Test hook: the n-th write or close of a file opened for writing, counted from this call, fails
 // (EIO); 0 switches it off (the default). WriteCount tells how many were made since.

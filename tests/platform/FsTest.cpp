@@ -280,3 +280,17 @@ TEST(Fs, MapsWindowsPathsToHostPaths) {
   EXPECT_EQ(pfs::MapWindowsPath(".\\"), "./");
   std::filesystem::current_path(old);
 }
+
+// The listing answers as Resolve would, without case, and never says missing for what exists.
+TEST(Fs, ADiskListingFindsWhatResolveFinds) {
+  TempProgramDir dir;
+  dir.WriteFile("data/Units/Tank/def", "d");
+  dir.WriteFile("data/units/ship/DEF", "d");
+  pfs::DiskListing listing;
+  for (const char* path : {"data\\units\\tank\\def", "DATA\\UNITS\\TANK\\DEF", "data\\units\\ship\\def",
+                           "data\\Units\\ship\\def", "data\\units\\tank\\def\\x", "data\\units\\boat\\def",
+                           "data\\units\\tank", "..\\data", "data\\..\\..\\x", ""}) {
+    std::string host;
+    EXPECT_EQ(listing.MayExist(path), pfs::Resolve(path, &host)) << path;
+  }
+}
