@@ -28,12 +28,12 @@
 #include "bench/BenchRunDir.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/WindowedSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kSettings = "Software\\Harwick\\Korvane-TVC-VARiza\\Settings";
 const char* kLine = "Start-up: the first menu frame after ";
 constexpr int kStartTimeoutMs = 180000;
 
@@ -138,14 +138,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
   setenv("KORVANE_NO_DIALOGS", "1", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   preg::SetRegistryDir(registry);
-  preg::CreateKey(preg::Root::CurrentUser, kSettings);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", 1);
-  preg::SetString(preg::Root::CurrentUser, kSettings, "DirectDrawDevice", "display (Primary Display Driver)");
-  preg::SetString(preg::Root::CurrentUser, kSettings, "Direct3DDevice", "Direct3D HAL");
-  preg::SetString(preg::Root::CurrentUser, kSettings, "GraphicsMode", "640x480");
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "ZBuffer", 0);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "RenderDepth", 0);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "Refresh", 0);
+  testsupport::StoreWindowedSettings(640, 480);
 
   std::string why;
   Start fresh;
