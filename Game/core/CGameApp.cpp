@@ -35,6 +35,7 @@
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
 #include "services/GameConstants.h"
+#include "services/StartupProfile.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 #include "units/UnitClasses.h"
@@ -193,6 +194,7 @@ bool ArchiveMissingAtStartup(const char* what) {
 
 bool CGameApp::InitInstance(int argc, const char* const* argv) {
   // What start-up logs before the channels open (step 7) is written once they are.
+  StartupProfileBegin();
   theLogManager().HoldEarlyLines();
   preg::SetLogSink(PlatformLogLine);
   papp::SetLogSink(PlatformLogLine);
@@ -209,6 +211,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     LogGeneral("The archive %s cannot be used (%s); loose files stand in for it\n", kArchive, why);
     std::fprintf(stderr, "%s: cannot mount the archive %s: %s\n", program_invocation_short_name, kArchive, why);
   }
+  StartupProfileLap(StartupStep::Archive);
   LoadGameConstants();  // 5
   if (!theFileLibrary().FileExists("save\\config\\cursor_set"))  // 6
     pfs::WriteFileAtomic("save\\config\\cursor_set", "Default", 7);
@@ -243,6 +246,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     return false;
   }
   theGameView().active = false;  // 15
+  StartupProfileLap(StartupStep::Definitions);
 
   if (!window_.Create("Korvane - The Velmira War")) {  // 16, 17
     LogGeneral("CGameApp::InitInstance: cannot create the main window\n");
@@ -262,6 +266,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   theD3DReady = true;
   papp::CaptureMouse(true);
 
+  StartupProfileLap(StartupStep::Device);
   LogGeneral("Reading sound settings from registry\n");  // 22
   RegistryKey settings;
   settings.Open(RegRoot::CurrentUser, kSettingsKey);
@@ -276,6 +281,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   LogGeneral("Initializing text database\n");  // 23
   if (LoadLanguageTexts(GetLanguageIndex()) == 0 && !archiveMounted) return ArchiveMissingAtStartup("texts");
 
+  StartupProfileLap(StartupStep::Texts);
   const SoundRequest request = SoundRequestFor(quality, channels);  // 24
   LogGeneral("Initializing sound system\n");
   if (theSoundManager().Init(window_.Handle(), static_cast<int>(soundDevice), request,
@@ -290,9 +296,11 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   theSoundManager().SetEffectChannels(split.effects);
   theSoundManager().SetChannelSplit(split.environmentLoops, split.entityLoops);
 
+  StartupProfileLap(StartupStep::Sound);
   if (!LoadFonts(renderer.ScreenWidth()) && !archiveMounted) return ArchiveMissingAtStartup("fonts");  // 25
   LoadStartupLogos();                 // 26
   ShowPrecachingScreen(0);
+  StartupProfileLap(StartupStep::Fonts);
 
   theSoundManager().SetMusicVolume(static_cast<int>(ReadMusicVolume()));  // 27
   LoadFootstepSounds();
@@ -307,6 +315,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   RegisterObjectClasses();
   RegisterUnitClasses();
   RegisterBuildingClasses();
+  StartupProfileLap(StartupStep::Music);
   if (Prepare() != 0) {  // 29
     LogGeneral("Prepare failed.\n");
     ReleaseGameData();
@@ -315,6 +324,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     FailStartup("the game data cannot be prepared");
     return false;
   }
+  StartupProfileLap(StartupStep::Prepare);
   if (GraphInit() != 0) {  // 30
     ReleaseGameData();
     DestroyMainWindow();
@@ -323,6 +333,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     FailStartup("cannot load all graphics files");
     return false;
   }
+  StartupProfileLap(StartupStep::GraphInit);
   ResolveHudTextKeys();  // 31
 
   LogGeneral("Creating save directories\n");  // 32
@@ -346,6 +357,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     DeleteFilesInDir("save\\work");
   }
   settings.Close();
+  StartupProfileLap(StartupStep::Menu);
   return true;  // 36
 }
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 #include "services/CLogManager.h"
+#include "services/StartupProfile.h"
 
 void (*ConfigFileBeforeRename)() = nullptr;
 
@@ -73,10 +75,17 @@ bool WriteConfigLine(const char* path, const char* text) {
     LogGeneral("Config file refused: %s\n", path ? path : "(null)");
     return false;
   }
+  StartupShareScope share(StartupShare::ConfigWrites);
+  const size_t n = text ? std::strlen(text) : 0;
+  // The menus write every option when they close, mostly unchanged: a file that holds these bytes
+  // already is kept as it is, with no temp file and no sync.
+  std::vector<uint8_t> old;
+  if (pfs::FileSize(path) == static_cast<int64_t>(n) && pfs::ReadFile(path, &old) && old.size() == n &&
+      (n == 0 || std::memcmp(old.data(), text, n) == 0))
+    return true;
   EnsureConfigDir();
   const std::string temp = std::string(path) + ".tmp";
   pfs::File* f = pfs::Open(temp.c_str(), pfs::Mode::Write);
-  const size_t n = text ? std::strlen(text) : 0;
   bool ok = f != nullptr;
   if (ok && ((n > 0 && pfs::Write(f, text, n) != n) || !pfs::Flush(f))) {
     pfs::Close(f);

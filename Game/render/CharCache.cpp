@@ -1,5 +1,6 @@
 #include "render/CharCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -206,6 +207,13 @@ bool CharCache::load_glyph(int index) {
 
 void CharCache::preload(int firstCode, int count) {
   if (iconFont_ || file_ == -1) return;
+  FileLibrary& lib = theFileLibrary();
+  const int size = lib.GetSize(file_);
+  if (size > 0 && lib.Seek(file_, 0, 0) == 0) {
+    image_.resize(size_t(size));
+    const int got = lib.Read(file_, image_.data(), size);
+    image_.resize(got > 0 ? size_t(got) : 0);
+  }
   int locked = -1;
   for (int code = firstCode; code < firstCode + count; ++code) {
     const int i = code - first_;
@@ -213,6 +221,8 @@ void CharCache::preload(int firstCode, int count) {
     load_glyph_into(i, &locked);
   }
   if (locked >= 0) UnlockPage(locked);
+  image_.clear();
+  image_.shrink_to_fit();
 }
 
 bool CharCache::load_glyph_into(int index, int* lockedPage) {
@@ -239,7 +249,10 @@ bool CharCache::load_glyph_into(int index, int* lockedPage) {
     if (fileRow >= 0 && g.width > 0) {
       const long offset = long(pixelStart_) + long(fileRow) * imageWidth_ + g.x;
       // A glyph beyond the image's end reads as empty.
-      if (offset <= 0x7FFFFFFF && lib.Seek(file_, int(offset), 0) >= 0) {
+      if (!image_.empty() && offset >= 0) {
+        const size_t at = size_t(offset), got = at < image_.size() ? std::min(size_t(g.width), image_.size() - at) : 0;
+        std::copy_n(image_.begin() + long(std::min(at, image_.size())), got, line.begin());
+      } else if (offset <= 0x7FFFFFFF && lib.Seek(file_, int(offset), 0) >= 0) {
         int got = lib.Read(file_, line.data(), g.width);
         if (got < 0) got = 0;
         std::fill(line.begin() + got, line.end(), 0);

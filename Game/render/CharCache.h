@@ -69,6 +69,9 @@ class CharCache {
   int height_ = 0;
   int widest_ = 0;
   int file_ = -1;
+  // The whole font file while a preload runs: a glyph's rows lie a line of the image apart, so
+  // read one by one they unpack the same archive blocks again for every glyph of a line.
+  std::vector<uint8_t> image_;
   int pixelStart_ = 0;
   uint8_t header_[18] = {};
   int imageWidth_ = kImageWidth;

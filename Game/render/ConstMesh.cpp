@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "render/CrTexture.h"
 #include "render/CrTextureCache.h"
@@ -17,6 +19,9 @@ namespace {
 
 struct MeshModule {
   ConstMesh* lists[2] = {nullptr, nullptr};
+  // Each list's meshes by folded directory and name: start-up asks for every mesh of every
+  // animation, and a walk of the list per request grew with the square of their number.
+  std::unordered_map<std::string, ConstMesh*> index[2];
   char detailDir[260] = {};
   char envmapDir[260] = {};
 };
@@ -54,7 +59,20 @@ void PutName(uint8_t* field, const char* name) {
   std::memcpy(field, name, strnlen(name, MESH_NAME_SIZE - 1));
 }
 
-bool Same(const std::string& a, const char* b) { return StrCmpNoCase(a.c_str(), b ? b : "") == 0; }
+// The index key: directory and name without case, as the lists compare them.
+std::string MeshKey(const char* dir, const char* name) {
+  std::string key;
+  for (const char* p = dir ? dir : ""; *p; ++p) key += static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(*p)));
+  key += '\0';
+  for (const char* p = name ? name : ""; *p; ++p) key += static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(*p)));
+  return key;
+}
+
+ConstMesh* FindMesh(int list, const char* dir, const char* name) {
+  const auto& index = M().index[list];
+  const auto it = index.find(MeshKey(dir, name));
+  return it == index.end() ? nullptr : it->second;
+}
 
 // Reads a whole chunk; empty when it is absent or cannot be read.
 std::vector<uint8_t> ReadChunk(ChunkFileReader& file, uint32_t id, bool* present) {
@@ -215,8 +233,7 @@ void ConstMesh::set_header_vector(const uint32_t values[3]) {
 
 ConstMesh* ConstMesh::get(const char* dir, const char* name, int list) {
   if (list != 0 && list != 1) return nullptr;
-  for (ConstMesh* m = M().lists[list]; m; m = m->next_)
-    if (Same(m->dir_, dir) && Same(m->name_, name)) return m;
+  if (ConstMesh* m = FindMesh(list, dir, name)) return m;
   auto* mesh = new ConstMesh(dir, name, list == 1);
   if (!mesh->is_loaded()) {
     delete mesh;
@@ -229,13 +246,12 @@ ConstMesh* ConstMesh::get(const char* dir, const char* name, int list) {
   }
   mesh->next_ = M().lists[list];
   M().lists[list] = mesh;
+  M().index[list][MeshKey(mesh->dir_.c_str(), mesh->name_.c_str())] = mesh;
   return mesh;
 }
 
 ConstMesh* ConstMesh::find_permanent(const char* dir, const char* name) {
-  for (ConstMesh* m = M().lists[1]; m; m = m->next_)
-    if (Same(m->dir_, dir) && Same(m->name_, name)) return m;
-  return nullptr;
+  return FindMesh(1, dir, name);
 }
 
 int ConstMesh::release(int list) {
@@ -249,6 +265,7 @@ int ConstMesh::release(int list) {
     ++count;
   }
   M().lists[list] = nullptr;
+  M().index[list].clear();
   LogGeneral("ConstMesh::release(%d): %d meshes\n", list, count);
   return count;
 }

@@ -128,24 +128,53 @@ bool SameFiles(const char* dir, SaveLog log) {
   return true;
 }
 
-// The copy of save\work into a new slot directory as CopySaveDir makes it, with the disk alone
-// (no file library, no network pump), as the writer thread may use them.
-int CopyWorkInto(const std::string& dir, SaveLog log) {
+// The files of save\work that go into a slot, as CopySaveDir takes them: the bytes of those the
+// save formed from memory, the others read from the disk. The file layer's disk alone (no file
+// library, no network pump), as the writer thread may use it.
+int CollectWorkFiles(const SaveJob& job, std::vector<pfs::FileBytes>* files, std::vector<std::vector<uint8_t>>* read,
+                     SaveLog log) {
   int result = 0;
   const std::string pattern = std::string(kWork) + "\\*";
-  for (const std::string& name : pfs::Enumerate(pattern.c_str(), false)) {
-    const std::string from = std::string(kWork) + "\\" + name, to = dir + "\\" + name;
+  const std::vector<std::string> names = pfs::Enumerate(pattern.c_str(), false);
+  read->reserve(names.size());  // files point into it
+  for (const std::string& name : names) {
     if (const std::string why = SaveFileSkipReason(kWork, name); !why.empty()) {
       log("%s", why.c_str());
       continue;
     }
-    std::vector<uint8_t> data;
-    if (!pfs::ReadFile(from.c_str(), &data) || !pfs::WriteFileAtomic(to.c_str(), data.data(), data.size())) {
-      log("CopyFileToDisk: copying %s to %s failed\n", from.c_str(), to.c_str());
-      result = -1;
+    if (const pfs::CapturedFile* formed = job.work.Find(name); formed && formed->present) {
+      files->push_back(pfs::FileBytes{name, formed->data.data(), formed->data.size()});
+      continue;
     }
+    const std::string from = std::string(kWork) + "\\" + name;
+    read->emplace_back();
+    if (!pfs::ReadFile(from.c_str(), &read->back())) {
+      log("CopyFileToDisk: cannot read %s\n", from.c_str());
+      result = -1;
+      continue;
+    }
+    files->push_back(pfs::FileBytes{name, read->back().data(), read->back().size()});
   }
   return result;
+}
+
+// The copy of save\work in the new slot directory, checked, then its title; all on the disk.
+bool FillSlot(const SaveJob& job, const std::string& dir, SaveLog log) {
+  std::vector<pfs::FileBytes> files;
+  std::vector<std::vector<uint8_t>> read;
+  std::string failed;
+  if (CollectWorkFiles(job, &files, &read, log) != 0) return false;
+  if (!pfs::WriteFiles(dir.c_str(), files, pfs::Replace::Directly, &failed)) {
+    log("CopyFileToDisk: copying %s\\%s into %s failed (%s)\n", kWork, failed.c_str(), dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!SameFiles(dir.c_str(), log)) return false;
+  const std::vector<pfs::FileBytes> title = {pfs::FileBytes{"name", job.title.data(), job.title.size()}};
+  if (!pfs::WriteFiles(dir.c_str(), title, pfs::Replace::Directly, &failed)) {
+    log("SaveGame: cannot write %s\\name (%s)\n", dir.c_str(), std::strerror(errno));
+    return false;
+  }
+  return pfs::SyncPath(dir.c_str());
 }
 
 // The slot is replaced only by a complete copy: "<slot>.new" is filled, checked, flushed and
@@ -160,9 +189,7 @@ int ReplaceSlot(const SaveJob& job, SaveLog log) {
     log("SaveGame: cannot create %s\n", fresh.c_str());
     return -20;
   }
-  const std::string title = fresh + "\\name";
-  if (CopyWorkInto(fresh, log) != 0 || !SameFiles(fresh.c_str(), log) ||
-      !pfs::WriteFileAtomic(title.c_str(), job.title.data(), job.title.size()) || !pfs::SyncPath(fresh.c_str())) {
+  if (!FillSlot(job, fresh, log)) {
     log("SaveGame: copying %s into %s failed, %s is kept\n", kWork, fresh.c_str(), target);
     pfs::RemoveDirectory(fresh.c_str());
     return -21;
@@ -189,17 +216,19 @@ int ReplaceSlot(const SaveJob& job, SaveLog log) {
 void WriteSaveJob(SaveJob& job, SaveLog log) {
   SaveResult result;
   result.log = log;
+  std::vector<pfs::FileBytes> formed;
   for (const pfs::CapturedFile& f : job.work.files) {
     const std::string path = std::string(kWork) + "\\" + f.name;
-    if (f.present) {
-      if (!pfs::WriteFileAtomic(path.c_str(), f.data.data(), f.data.size())) {
-        log("SaveGame: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
-        result.Check(-1, path.c_str());
-      }
-    } else if (pfs::Exists(path.c_str()) && !pfs::Delete(path.c_str())) {
+    if (f.present)
+      formed.push_back(pfs::FileBytes{f.name, f.data.data(), f.data.size()});
+    else if (pfs::Exists(path.c_str()) && !pfs::Delete(path.c_str()))
       log("Cannot delete %s\n", path.c_str());
-    }
-    if (result.code != 0) break;
+  }
+  std::string failed;
+  if (!pfs::WriteFiles(kWork, formed, pfs::Replace::ViaTemp, &failed) || !pfs::SyncPath(kWork)) {
+    const std::string path = std::string(kWork) + "\\" + failed;
+    log("SaveGame: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
+    result.Check(-1, path.c_str());
   }
   if (result.code == 0 && job.intoSlot) result.Check(ReplaceSlot(job, log), job.target.c_str());
   job.result = result.code;

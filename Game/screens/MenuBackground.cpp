@@ -21,6 +21,7 @@
 #include "screens/MainMenu.h"
 #include "screens/MultiplayerMenus.h"
 #include "screens/ScreenServices.h"
+#include "services/StartupProfile.h"
 
 using namespace d3d7;
 
@@ -253,4 +254,5 @@ void DrawMenuBackground() {
   gui.Draw();
   gui.DrawCursor(clk.realDelta);
   crEndFrame(true);
+  StartupProfileEnd();
 }

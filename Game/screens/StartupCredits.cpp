@@ -23,6 +23,7 @@
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
+#include "services/StartupProfile.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
 
@@ -126,6 +127,7 @@ int StartupLogoIndex() { return L().index; }
 
 void ShowPrecachingScreen(float progress) {
   if (thePrecachingObserver) thePrecachingObserver(progress);
+  StartupShareScope share(StartupShare::Precaching);
   Logos& l = L();
   // 1.
   crSetClearColor(0);

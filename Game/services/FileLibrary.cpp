@@ -395,6 +395,9 @@ int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
   for (size_t i = 0; i < dirNames.size(); ++i) recordOf[i + 1] = dirIndexFor(dirNames[i]);
 
   std::unordered_map<std::string, size_t> added;
+  // Most archived files have no loose file beside them: the disk's directories are listed once
+  // rather than searched for every name.
+  pfs::DiskListing loose;
   auto addTo = [&](size_t dirIdx, const std::string& name, const Impl::EntryData& data) {
     Impl::Dir& d = im->dirs[dirIdx];
     std::string key = std::to_string(dirIdx) + '\\' + Folded(name);
@@ -419,7 +422,8 @@ int FileLibrary::MountResolved(const std::string& hostPath, int flags) {
     }
     e->data = data;
     if (im->looseWins) {
-      if (pfs::File* probe = pfs::Open(JoinGamePath(d.name, name).c_str(), pfs::Mode::Read)) {
+      const std::string path = JoinGamePath(d.name, name);
+      if (pfs::File* probe = loose.MayExist(path.c_str()) ? pfs::Open(path.c_str(), pfs::Mode::Read) : nullptr) {
         e->data.archive = Impl::kOverridden;
         pfs::Close(probe);
       }

@@ -34,10 +34,26 @@ std::atomic<int> failAt{0}, writeOps{0};
 
 thread_local Capture* tCapture = nullptr;
 thread_local std::vector<std::string> tCaptureParts;  // the captured directory, lower case
+// The captured directory's entries on the disk, folded, listed at the first need. The capture
+// takes every write there while it is set, so the listing stays true; without it each lookup of a
+// name the disk lacks would read the whole directory.
+thread_local bool tCaptureListed = false;
+thread_local std::unordered_map<std::string, std::string> tCaptureDisk;
 
 std::string Folded(const std::string& s) {
   std::string out = s;
   for (char& c : out) c = static_cast<char>(FoldCase(c));
+  return out;
+}
+
+// The entry names of a host directory ("." and ".." left out) by their folded form.
+std::unordered_map<std::string, std::string> FoldedEntries(const std::string& dir) {
+  std::unordered_map<std::string, std::string> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (struct dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace(Folded(e->d_name), e->d_name);
+  ::closedir(d);
   return out;
 }
 
@@ -50,6 +66,19 @@ bool CapturedName(const char* gamePath, std::string* name) {
     if (Folded(parts[i]) != tCaptureParts[i]) return false;
   *name = parts.back();
   return true;
+}
+
+bool ResolveParts(const std::vector<std::string>& parts, size_t mustExist, std::string* host);
+
+// Whether the captured directory has an entry of that name on the disk.
+bool OnCapturedDisk(const std::string& name) {
+  if (!tCaptureListed) {
+    tCaptureListed = true;
+    tCaptureDisk.clear();
+    std::string host;
+    if (ResolveParts(tCaptureParts, tCaptureParts.size(), &host)) tCaptureDisk = FoldedEntries(host);
+  }
+  return tCaptureDisk.count(Folded(name)) > 0;
 }
 
 CapturedFile& CaptureEntry(const std::string& name) {
@@ -169,6 +198,7 @@ bool CapturedContent(const char* gamePath, const std::string& name, std::vector<
     if (f->present) *out = f->data;
     return f->present;
   }
+  if (!OnCapturedDisk(name)) return false;
   const Capture* keep = tCapture;
   tCapture = nullptr;  // the disk's own file
   const bool ok = ReadFile(gamePath, out);
@@ -201,6 +231,11 @@ CapturedFile* Capture::Find(const std::string& name) {
   return it == index.end() ? nullptr : &files[it->second];
 }
 
+const CapturedFile* Capture::Find(const std::string& name) const {
+  const auto it = index.find(Folded(name));
+  return it == index.end() ? nullptr : &files[it->second];
+}
+
 CapturedFile& Capture::Add(const std::string& name) {
   index[Folded(name)] = files.size();
   files.push_back(CapturedFile{name, false, {}});
@@ -218,9 +253,43 @@ void Capture::Remove(const std::string& name) {
 void SetCapture(Capture* capture) {
   tCapture = nullptr;
   tCaptureParts.clear();
+  tCaptureListed = false;
+  tCaptureDisk.clear();
   if (!capture || !NormalizePath(capture->dir.c_str(), &tCaptureParts)) return;
   for (std::string& part : tCaptureParts) part = Folded(part);
   tCapture = capture;
+}
+
+const DiskListing::Dir& DiskListing::Listed(const std::string& hostDir) {
+  auto it = dirs_.find(hostDir);
+  if (it != dirs_.end()) return it->second;
+  Dir& d = dirs_[hostDir];
+  if (DIR* dir = ::opendir(hostDir.c_str())) {
+    while (struct dirent* e = ::readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      d.exact.insert(e->d_name);
+      d.folded.emplace(Folded(e->d_name), e->d_name);
+    }
+    ::closedir(dir);
+  }
+  return d;
+}
+
+bool DiskListing::MayExist(const char* gamePath) {
+  std::vector<std::string> parts;
+  if (!NormalizePath(gamePath, &parts) || parts.empty()) return false;
+  std::string cur = ProgramDirStorage();
+  for (const std::string& part : parts) {
+    const Dir& d = Listed(cur);
+    if (d.exact.count(part)) {
+      cur += "/" + part;
+      continue;
+    }
+    const auto it = d.folded.find(Folded(part));
+    if (it == d.folded.end()) return false;
+    cur += "/" + it->second;
+  }
+  return true;
 }
 
 File* Open(const char* gamePath, Mode mode) {
@@ -333,23 +402,27 @@ bool Flush(File* f) { return f && (!f->fp || std::fflush(f->fp) == 0); }
 
 bool Exists(const char* gamePath) {
   std::string name;
-  if (CapturedName(gamePath, &name))
+  if (CapturedName(gamePath, &name)) {
     if (const CapturedFile* f = tCapture->Find(name)) return f->present;
+    if (!OnCapturedDisk(name)) return false;
+  }
   std::string host;
   return Resolve(gamePath, &host);
 }
 
 bool IsDirectory(const char* gamePath) {
   std::string name;
-  if (CapturedName(gamePath, &name) && tCapture->Find(name)) return false;
+  if (CapturedName(gamePath, &name) && (tCapture->Find(name) || !OnCapturedDisk(name))) return false;
   std::string host;
   return Resolve(gamePath, &host) && IsDirHost(host);
 }
 
 int64_t FileSize(const char* gamePath) {
   std::string name;
-  if (CapturedName(gamePath, &name))
+  if (CapturedName(gamePath, &name)) {
     if (const CapturedFile* f = tCapture->Find(name)) return f->present ? static_cast<int64_t>(f->data.size()) : -1;
+    if (!OnCapturedDisk(name)) return -1;
+  }
   std::string host;
   struct stat st;
   if (!Resolve(gamePath, &host) || ::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
@@ -540,6 +613,96 @@ bool WriteHostFileAtomic(const std::string& host, const void* data, size_t size)
     return false;
   }
   return CommitHost(f, tmp, host);
+}
+
+namespace {
+
+// Files of one WriteFiles batch held open between their write and their sync: a save's few dozen
+// at once, and never near the process's limit.
+constexpr size_t kOpenAtOnce = 64;
+
+bool WriteAllTo(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFiles(const char* gameDir, const std::vector<FileBytes>& files, Replace how, std::string* failed) {
+  std::string dir;
+  if (!Resolve(gameDir, &dir) || !IsDirHost(dir)) {
+    if (failed) *failed = gameDir ? gameDir : "";
+    errno = ENOENT;
+    return false;
+  }
+  const std::unordered_map<std::string, std::string> entries = FoldedEntries(dir);
+  struct Open {
+    int fd;
+    std::string path, target;
+  };
+  for (size_t first = 0; first < files.size(); first += kOpenAtOnce) {
+    const size_t last = std::min(files.size(), first + kOpenAtOnce);
+    std::vector<Open> open;
+    int err = 0;
+    size_t at = first;
+    // Each file is written and its write-back started; the syncs below then mostly wait for
+    // writes already under way rather than start them one by one.
+    for (; at < last; ++at) {
+      const FileBytes& f = files[at];
+      std::string target = dir + "/" + f.name;
+      if (::access(target.c_str(), F_OK) != 0) {
+        const auto it = entries.find(Folded(f.name));
+        if (it != entries.end()) target = dir + "/" + it->second;
+      }
+      const std::string path = how == Replace::ViaTemp ? target + ".tmp" : target;
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        err = errno;
+        break;
+      }
+      open.push_back(Open{fd, path, target});
+      if (f.size > 0 && (InjectedFailure() || !WriteAllTo(fd, f.data, f.size))) {
+        err = errno;
+        break;
+      }
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    size_t done = 0;
+    for (; err == 0 && done < open.size(); ++done) {
+      Open& o = open[done];
+      // EINVAL: a file that cannot be synchronised (not a disk file); nothing to wait for.
+      if (::fsync(o.fd) != 0 && errno != EINVAL) err = errno;
+      if (::close(o.fd) != 0 && err == 0) err = errno;
+      o.fd = -1;
+      if (err == 0 && InjectedFailure()) err = EIO;
+      if (err == 0 && how == Replace::ViaTemp && std::rename(o.path.c_str(), o.target.c_str()) != 0) err = errno;
+      if (err != 0) {
+        at = first + done;
+        break;
+      }
+    }
+    if (err != 0) {
+      // The failed file and those not yet on the disk go; the targets of temp files stay as they were.
+      if (failed) *failed = files[at].name;
+      for (size_t i = done; i < open.size(); ++i) {
+        if (open[i].fd >= 0) ::close(open[i].fd);
+        ::unlink(open[i].path.c_str());
+      }
+      errno = err;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CommitHost(File* f, const std::string& tempHost, const std::string& targetHost) {

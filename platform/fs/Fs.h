@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pfs {
@@ -67,11 +68,29 @@ struct Capture {
   std::vector<CapturedFile> files;  // in the order of their first write or deletion
   std::unordered_map<std::string, size_t> index = {};  // lower-case name -> files
   CapturedFile* Find(const std::string& name);
+  const CapturedFile* Find(const std::string& name) const;
   CapturedFile& Add(const std::string& name);
   void Remove(const std::string& name);
 };
 // Sets the capture of the calling thread; null ends it.
 void SetCapture(Capture* capture);
+
+// Whether game paths may name entries of the disk, from the listings of the directories on their
+// way, each read once: false means certainly missing (true: look with Open). For a caller that asks
+// about many paths of a tree that does not change meanwhile, such as the archive's mount, which
+// looks for a loose file beside every archived one.
+class DiskListing {
+ public:
+  bool MayExist(const char* gamePath);
+
+ private:
+  struct Dir {
+    std::unordered_map<std::string, std::string> folded;  // folded name -> name
+    std::unordered_set<std::string> exact;
+  };
+  const Dir& Listed(const std::string& hostDir);
+  std::unordered_map<std::string, Dir> dirs_;  // by host path
+};
 
 // Test hook: the n-th write or close of a file opened for writing, counted from this call, fails
 // (EIO); 0 switches it off (the default). WriteCount tells how many were made since.
@@ -92,6 +111,22 @@ bool WriteFileAtomic(const char* gamePath, const void* data, size_t size);
 
 // Host-path variant for tools that take paths from their command line.
 bool WriteHostFileAtomic(const std::string& hostPath, const void* data, size_t size);
+
+// Many whole files into one existing directory of the disk, each put on the disk (fsync) before
+// the call returns. ViaTemp: each goes through a temp file beside its target, renamed over it, so a
+// failure leaves the old file; Directly: straight into its name, for a directory that is itself a
+// temporary one, renamed into place once complete. Names are matched without case against the
+// directory as game paths are. The directory's own entries are not synchronised: the caller syncs
+// the directory (SyncPath) once after the last call. False at the first failure, with errno and the
+// file's name in *failed: the failed file and those written with it but not yet synchronised are
+// removed (a temp file's target keeps what it held). Never captured.
+struct FileBytes {
+  std::string name;
+  const void* data = nullptr;
+  size_t size = 0;
+};
+enum class Replace { ViaTemp, Directly };
+bool WriteFiles(const char* gameDir, const std::vector<FileBytes>& files, Replace how, std::string* failed);
 
 // The last step of every atomic write: the temp file f, written beside its target, goes to the
 // disk (fsync) before it is renamed over the target, so a power cut leaves the old file or the

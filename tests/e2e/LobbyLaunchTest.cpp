@@ -36,6 +36,7 @@
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
+#include "support/WindowedSettings.h"
 
 // Xlib's macros (None, Bool, Status) last, after every other header.
 #include <X11/Xlib.h>
@@ -102,18 +103,9 @@ std::string WithValue(std::string text, const std::string& key, const std::strin
   return text.replace(from, text.find('\r', from) - from, value);
 }
 
-const char* kSettings = "Software\\Harwick\\Korvane-TVC-VARiza\\Settings";
-
 void StoreDisplaySettings(const fs::path& registry) {
   preg::SetRegistryDir(registry.string());
-  ASSERT_TRUE(preg::CreateKey(preg::Root::CurrentUser, kSettings));
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", 1);
-  preg::SetString(preg::Root::CurrentUser, kSettings, "DirectDrawDevice", "display (Primary Display Driver)");
-  preg::SetString(preg::Root::CurrentUser, kSettings, "Direct3DDevice", "Direct3D HAL");
-  preg::SetString(preg::Root::CurrentUser, kSettings, "GraphicsMode", "640x480");
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "ZBuffer", 0);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "RenderDepth", 0);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "Refresh", 0);
+  ASSERT_TRUE(testsupport::StoreWindowedSettings(640, 480));
   preg::SetRegistryDir("");
 }
 

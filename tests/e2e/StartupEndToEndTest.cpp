@@ -24,6 +24,7 @@
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
+#include "support/WindowedSettings.h"
 
 // Last: Xlib defines plain names (None, Status) as macros.
 #include <X11/Xlib.h>
@@ -86,14 +87,7 @@ class GameProgram : public ::testing::Test {
   }
 
   void StoreDisplaySettings() {
-    ASSERT_TRUE(preg::CreateKey(preg::Root::CurrentUser, kSettings));
-    preg::SetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", 1);
-    preg::SetString(preg::Root::CurrentUser, kSettings, "DirectDrawDevice", "display (Primary Display Driver)");
-    preg::SetString(preg::Root::CurrentUser, kSettings, "Direct3DDevice", "Direct3D HAL");
-    preg::SetString(preg::Root::CurrentUser, kSettings, "GraphicsMode", "640x480");
-    preg::SetDword(preg::Root::CurrentUser, kSettings, "ZBuffer", 0);
-    preg::SetDword(preg::Root::CurrentUser, kSettings, "RenderDepth", 0);
-    preg::SetDword(preg::Root::CurrentUser, kSettings, "Refresh", 0);
+    ASSERT_TRUE(testsupport::StoreWindowedSettings(640, 480));
   }
 
   // The game's stderr goes to stderr.txt; the process is the game itself, for SIGTERM.

@@ -65,6 +65,30 @@ TEST(ConfigFile, WritesTheTextWithoutALineEndAndNoTempFileStays) {
   EXPECT_EQ(pfs::FileSize("save\\config\\name"), 0);
 }
 
+int renames = 0;
+void CountRename() { ++renames; }
+
+// The menus store every option as they close: a file that already holds the bytes is not written
+// again, any other difference is.
+TEST(ConfigFile, AnUnchangedTextIsNotWrittenAgain) {
+  testsupport::TempProgramDir dir;
+  ConfigFileBeforeRename = CountRename;
+  renames = 0;
+  const struct {
+    const char* text;
+    int renames;
+  } steps[] = {{"Ada", 1}, {"Ada", 1}, {"Ada ", 2}, {"Ada", 3}, {"", 4}, {"", 4}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(WriteConfigLine("save\\config\\name", step.text));
+    EXPECT_EQ(renames, step.renames) << '"' << step.text << '"';
+    EXPECT_EQ(dir.ReadFile("save/config/name"), step.text);
+  }
+  dir.WriteFile("save/config/name", "Ada\n");
+  ASSERT_TRUE(WriteConfigLine("save\\config\\name", "Ada"));
+  EXPECT_EQ(dir.ReadFile("save/config/name"), "Ada");
+  ConfigFileBeforeRename = nullptr;
+}
+
 TEST(ConfigFile, NumbersIgnoreTheProcessLocale) {
   const std::string old = std::setlocale(LC_NUMERIC, nullptr);
   const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");

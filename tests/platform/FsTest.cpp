@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 #include "support/TestSupport.h"
@@ -161,6 +163,76 @@ TEST(Fs, TheWriteFailureHookFailsTheChosenWriteOrClose) {
   pfs::FailNthWrite(0);
 }
 
+// Many files into one directory: an existing name is matched without case, nothing is left under a
+// temporary name, and a failure stops there, naming the file.
+TEST(Fs, WritesManyFilesIntoADirectory) {
+  TempProgramDir dir;
+  dir.WriteFile("save/work/Demo.P00", "old");
+  dir.WriteFile("save/work/keep", "old");
+  const std::string a = "aaaa", b = "bb";
+  const std::vector<pfs::FileBytes> files = {{"demo.p00", a.data(), a.size()}, {"fresh", b.data(), b.size()},
+                                             {"empty", nullptr, 0}};
+  std::string failed;
+  pfs::FailNthWrite(0);
+  ASSERT_TRUE(pfs::WriteFiles("SAVE\\Work", files, pfs::Replace::ViaTemp, &failed));
+  EXPECT_EQ(pfs::WriteCount(), 5);  // the two writes of content and the three closes
+  EXPECT_EQ(dir.ReadFile("save/work/Demo.P00"), "aaaa");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/save/work/demo.p00"));
+  EXPECT_EQ(dir.ReadFile("save/work/fresh"), "bb");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/save/work/empty"));
+  EXPECT_EQ(pfs::Enumerate("save\\work\\*.tmp", false).size(), 0u);
+
+  // Via temporary files a failure leaves every target as it was; straight into a new directory the
+  // failed file goes.
+  const std::string c = "cc";
+  const std::vector<pfs::FileBytes> again = {{"keep", c.data(), c.size()}, {"Demo.p00", c.data(), c.size()}};
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    pfs::FailNthWrite(n);
+    errno = 0;
+    EXPECT_FALSE(pfs::WriteFiles("save\\work", again, pfs::Replace::ViaTemp, &failed));
+    pfs::FailNthWrite(0);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(failed, n == 1 || n == 3 ? "keep" : "Demo.p00");
+    EXPECT_EQ(pfs::Enumerate("save\\work\\*.tmp", false).size(), 0u);
+    EXPECT_EQ(dir.ReadFile("save/work/keep"), n <= 3 ? "old" : "cc");
+    EXPECT_EQ(dir.ReadFile("save/work/Demo.P00"), "aaaa");
+  }
+  ASSERT_TRUE(pfs::MakeDir("save\\slot.new"));
+  pfs::FailNthWrite(2);
+  EXPECT_FALSE(pfs::WriteFiles("save\\slot.new", again, pfs::Replace::Directly, &failed));
+  pfs::FailNthWrite(0);
+  EXPECT_EQ(failed, "Demo.p00");
+  EXPECT_EQ(pfs::Enumerate("save\\slot.new\\*", false).size(), 0u);
+  EXPECT_FALSE(pfs::WriteFiles("save\\missing", again, pfs::Replace::Directly, &failed));
+}
+
+// A capture sees the disk's files of its directory under any case, and not those it deleted.
+TEST(Fs, ACaptureSeesTheDiskUnderIt) {
+  TempProgramDir dir;
+  dir.WriteFile("save/work/Generic_Data", "disk");
+  pfs::Capture capture;
+  capture.dir = "save\\work";
+  pfs::SetCapture(&capture);
+  EXPECT_TRUE(pfs::Exists("save\\work\\generic_data"));
+  EXPECT_EQ(pfs::FileSize("save\\WORK\\GENERIC_DATA"), 4);
+  EXPECT_FALSE(pfs::Exists("save\\work\\xcl8080"));
+  EXPECT_EQ(pfs::FileSize("save\\work\\xcl8080"), -1);
+  EXPECT_FALSE(pfs::IsDirectory("save\\work\\xcl8080"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(pfs::ReadFile("save\\work\\generic_data", &bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "disk");
+  EXPECT_TRUE(pfs::Delete("save\\work\\generic_data"));
+  EXPECT_FALSE(pfs::Exists("save\\work\\generic_data"));
+  EXPECT_FALSE(pfs::Delete("save\\work\\xcl8080"));
+  ASSERT_TRUE(pfs::WriteFileAtomic("save\\work\\xcl8080", "c", 1));
+  EXPECT_EQ(pfs::FileSize("save\\work\\xcl8080"), 1);
+  pfs::SetCapture(nullptr);
+  // The disk saw none of it.
+  EXPECT_EQ(dir.ReadFile("save/work/Generic_Data"), "disk");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/save/work/xcl8080"));
+}
+
 TEST(Fs, EnumeratesWithPatterns) {
   TempProgramDir dir;
   dir.WriteFile("data/texts/b.eng", "");
@@ -207,4 +279,18 @@ TEST(Fs, MapsWindowsPathsToHostPaths) {
   EXPECT_EQ(pfs::MapWindowsPath("..\\x"), "../x");
   EXPECT_EQ(pfs::MapWindowsPath(".\\"), "./");
   std::filesystem::current_path(old);
+}
+
+// The listing answers as Resolve would, without case, and never says missing for what exists.
+TEST(Fs, ADiskListingFindsWhatResolveFinds) {
+  TempProgramDir dir;
+  dir.WriteFile("data/Units/Tank/def", "d");
+  dir.WriteFile("data/units/ship/DEF", "d");
+  pfs::DiskListing listing;
+  for (const char* path : {"data\\units\\tank\\def", "DATA\\UNITS\\TANK\\DEF", "data\\units\\ship\\def",
+                           "data\\Units\\ship\\def", "data\\units\\tank\\def\\x", "data\\units\\boat\\def",
+                           "data\\units\\tank", "..\\data", "data\\..\\..\\x", ""}) {
+    std::string host;
+    EXPECT_EQ(listing.MayExist(path), pfs::Resolve(path, &host)) << path;
+  }
 }

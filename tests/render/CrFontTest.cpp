@@ -266,4 +266,40 @@ TEST_F(Fonts, RefusedAndIncompleteFontFiles) {
   EXPECT_FLOAT_EQ(crFontTextWidth("a"), -1.0f);
 }
 
+// A preload reads the font image at once; its pages hold the same pixels as glyphs loaded one by
+// one.
+TEST_F(Fonts, APreloadFillsThePagesAsLoadingOneByOneDoes) {
+  WriteFont(dir, "pattern", 6, 7);
+  TgaImage img;
+  ASSERT_EQ(img.Load("data\\fonts\\pattern.tga"), TgaImage::kOk);
+  for (size_t i = 0; i < img.PixelBytes(); ++i) img.Pixels()[i] = uint8_t(i * 7 + i / 1024 * 13);
+  ASSERT_EQ(img.Save("data\\fonts\\pattern.tga"), TgaImage::kOk);
+  ASSERT_EQ(crFontCreate(5, "data\\fonts", "pattern", 4, 256), 0);
+  ASSERT_EQ(crFontCreate(6, "data\\fonts", "pattern", 4, 256), 0);
+  crFontSelect(5);
+  EXPECT_EQ(crFontPreload(32, 96), 0);
+  CharCache* one = crFontGet(6);
+  TextureSlot page;
+  float l, r, t, b;
+  for (int code = 32; code < 128; ++code) one->get_glyph(code, &page, &l, &r, &t, &b);
+  auto pixels = [](CharCache* f, int p) {
+    TextureEntry* e = crTGetEntry(f->page_slot(p));
+    SurfaceDesc d;
+    std::vector<uint8_t> out;
+    if (!e || e->surface->Lock(nullptr, &d, lock::ReadOnly) != kOk) return out;
+    const auto* bytes = static_cast<const uint8_t*>(d.surface);
+    out.assign(bytes, bytes + size_t(d.pitch) * d.height);
+    e->surface->Unlock(nullptr);
+    return out;
+  };
+  CharCache* pre = crFontGet(5);
+  ASSERT_EQ(pre->page_count(), one->page_count());
+  for (int p = 0; p < pre->page_count(); ++p) {
+    SCOPED_TRACE(p);
+    const std::vector<uint8_t> a = pixels(pre, p), c = pixels(one, p);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == c);
+  }
+}
+
 }  // namespace

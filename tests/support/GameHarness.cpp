@@ -25,6 +25,7 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
+#include "support/WindowedSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,6 @@ namespace testsupport {
 namespace {
 uint64_t theHarnessTick = 1000;
 uint64_t HarnessTicks() { return theHarnessTick; }
-const char* kSettings = "Software\\Harwick\\Korvane-TVC-VARiza\\Settings";
 
 GuiWidget* Find(GuiWidget* w, const char* text) {
   if (!w || !w->IsShown()) return nullptr;
@@ -79,15 +79,7 @@ bool GameHarness::Start(int width, int height, std::string* why) {
   // of the network, where it would take the game's ports from the other tests' hosts.
   if (!std::getenv("KORVANE_NET_ADDRESS")) setenv("KORVANE_NET_ADDRESS", pnet::IpText(BlockIp(1)).c_str(), 1);
   preg::SetRegistryDir((root / "registry").string());
-  preg::CreateKey(preg::Root::CurrentUser, kSettings);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", 1);
-  preg::SetString(preg::Root::CurrentUser, kSettings, "DirectDrawDevice", "display (Primary Display Driver)");
-  preg::SetString(preg::Root::CurrentUser, kSettings, "Direct3DDevice", "Direct3D HAL");
-  preg::SetString(preg::Root::CurrentUser, kSettings, "GraphicsMode",
-                  (std::to_string(width) + "x" + std::to_string(height)).c_str());
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "ZBuffer", 0);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "RenderDepth", 0);
-  preg::SetDword(preg::Root::CurrentUser, kSettings, "Refresh", 0);
+  StoreWindowedSettings(width, height);
   SetProgramDirOverride(root.string());
   papp::SetTickSource(HarnessTicks);
   SetClockOverride(-1.0f, -1.0f);
