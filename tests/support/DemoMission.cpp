@@ -52,7 +52,9 @@ DemoMission::DemoMission(d3d7::System* system, std::string* log, int width, int 
 }
 
 DemoMission::DemoMission(const DemoMissionOptions& options, std::string* log) {
-  recording_ = std::make_unique<d3d7::RecordingSystem>();
+  // Nobody reads the headless frames: the device neither logs the calls nor moves pixels, which
+  // took half of a long run's time.
+  recording_ = std::make_unique<d3d7::NullSystem>();
   Start(options, log, recording_.get(), 640, 480, nullptr, nullptr);
 }
 
@@ -155,8 +157,6 @@ DemoMission::~DemoMission() {
     RunFrame();
     AiFastForward = false;
     if (theGameStateStruct().TurnAlliance() != alliance) ++turnsBegun;
-    // A long run must not grow the device's call log.
-    if (recording_) recording_->ClearCalls();
     ++frames;
   }
 }

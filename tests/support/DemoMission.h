@@ -5,7 +5,7 @@
 // the demo archive first. Everything is undone on destruction.
 //
 // m1 on a device the caller chooses is the default. The headless form takes its options and runs
-// on the recording device without a display or GL, for long runs of the computer players: frames
+// on a device that draws and records nothing, without a display or GL, for long runs of the computer players: frames
 // of the game's own driver on fixed clock steps until a condition, a turn count or a frame bound,
 // then the logs, a top view of the isles and a summary under build/test-output/ai/<run name>/.
 #include <gtest/gtest.h>
