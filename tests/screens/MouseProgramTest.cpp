@@ -129,8 +129,8 @@ bool FindGround(GameHarness& game, int x, int y, bool inRange, int* gx, int* gy)
       const int px = x + int(float(r) * std::cos(angle));
       const int py = y + int(float(r) * std::sin(angle));
       if (px < 8 || py < 8 || px >= W - 8 || py >= H - 48) continue;
+      // MouseTo ran a frame after the move: the pick and the move preview are of this point.
       game.MouseTo(px, py);
-      game.Passes(1);
       const PickResults& pick = thePickResults();
       if (!pick.CursorGroundValid || pick.HoverEntity || theGuiManager().IsMouseOverWindow()) continue;
       if (inRange && (!theGrid || (theGrid->marker_flags & kGridMarkerShown) != kGridMarkerShown)) continue;
@@ -259,8 +259,7 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
     for (int a = 0; a < 8 && !queued; ++a) {
       const int px = cx + int(float(r) * std::cos(0.785f * float(a))), py = cy + int(float(r) * std::sin(0.785f * float(a)));
       if (px < 8 || py < 8 || px >= W - 8 || py >= 552) continue;
-      game.MouseTo(px, py);
-      game.Passes(1);
+      game.MouseTo(px, py);  // a frame at the point: its pick
       if (!thePickResults().CursorGroundValid || thePickResults().HoverEntity || theGuiManager().IsMouseOverWindow())
         continue;
       game.Click(px, py);

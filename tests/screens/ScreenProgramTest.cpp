@@ -194,8 +194,8 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
         const int gx = x + int(float(r) * std::cos(0.3927f * float(a)));
         const int gy = y + int(float(r) * std::sin(0.3927f * float(a)));
         if (gx < 8 || gy < 8 || gx >= W - 8 || gy >= H - 40) continue;
+        // MouseTo ran a frame after the move: the pick and the move preview are of this point.
         game.MouseTo(gx, gy);
-        game.Passes(1);
         if (!thePickResults().CursorGroundValid || thePickResults().HoverEntity || theGuiManager().IsMouseOverWindow() ||
             (theGrid->marker_flags & kGridMarkerShown) != kGridMarkerShown)
           continue;
@@ -215,8 +215,11 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
       << tank->tmpl->name << " did not move; orders " << theAutoMoveOrders().GetCount() << " auto "
       << theFrameRequests().autoMove;
   game.Picture("moved.png");
-  // With the tank selected, a click on an enemy unit queues an attack.
-  // With the tank selected, a click on the enemy scout queues an attack.
+  // With the tank selected, a click on the enemy scout queues an attack. The scout walks into view
+  // some seconds into the mission: the frames to it take longer steps.
+  game.stepMs = 250;
+  game.PassesUntil(400, [] { return DrawnUnit(false) != nullptr; });
+  game.stepMs = 40;
   Entity* enemy = DrawnUnit(false);
   ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
   ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));

@@ -35,6 +35,8 @@ class GameHarness {
     }
     return condition();
   }
+  // The mouse moved to the point and a pass: the messages go before the frame, so the frame's pick,
+  // hover and move preview are of the new point.
   void MouseTo(int x, int y);
   void Click(int x, int y, int button = 0);
   // A key by its DirectInput code (0x80 and up extended), pressed or released, and one pass.
