@@ -536,26 +536,28 @@ TEST(MissionRun, APlacedFactoryIsBuiltWithBeamsAndOverlayAndBuildingsSmokeAndCol
     factory->RequestCreator(1);
     factory->RequestCreator(1);
     // The creators fly over from the headquarters; should none arrive, two are set to work
-    // directly, the first of the headquarters' own standing in for the beams' source.
-    for (int i = 0; i < 1200 && factory->working_creators == 0; ++i) RunFrames(1, &m1.time, 0.05f);
+    // directly, the first of the headquarters' own standing in for the beams' source. The waits
+    // between the pictures take quarter-second frames, as a slow machine's would be: the site
+    // goes through the same states in a fifth of the drawn frames.
+    for (int i = 0; i < 240 && factory->working_creators == 0; ++i) RunFrames(1, &m1.time, 0.25f);
     story += factory->working_creators > 0 ? "creators arrived\n" : "no creator arrived: set directly\n";
     if (factory->working_creators == 0) {
       factory->working_creators = 2;
       for (Entity* e = owner.first_entity; e && factory->first_creator == -1; e = e->next)
         if (e->tmpl && e->tmpl->name == "creator") factory->first_creator = int(e->props.id);
     }
-    for (int i = 0; i < 400 && factory->state != Levelling; ++i) RunFrames(1, &m1.time, 0.05f);
+    for (int i = 0; i < 80 && factory->state != Levelling; ++i) RunFrames(1, &m1.time, 0.25f);
     RunFrames(2, &m1.time, 0.05f);
     const std::vector<uint32_t> levelling = picture("2_levelling");
-    for (int i = 0; i < 2000 && factory->state != UnderConstruction; ++i) RunFrames(1, &m1.time, 0.05f);
+    for (int i = 0; i < 400 && factory->state != UnderConstruction; ++i) RunFrames(1, &m1.time, 0.25f);
     ASSERT_EQ(factory->state, UnderConstruction) << story;
     EXPECT_TRUE(factory->flags & kBuildingSiteTilesLaid);
-    for (int i = 0; i < 4000 && factory->GetBuildProgress() < 0.5f; ++i) RunFrames(1, &m1.time, 0.05f);
+    for (int i = 0; i < 800 && factory->GetBuildProgress() < 0.5f; ++i) RunFrames(1, &m1.time, 0.25f);
     int rays = 0;
     for (GridRay* ray = theGrid->active_rays(); ray; ray = ray->next) rays += ray->type == 7 ? 1 : 0;
     EXPECT_GT(rays, 0) << "no construction beams";
     const std::vector<uint32_t> building = picture("3_under_construction");
-    for (int i = 0; i < 8000 && factory->state != Working; ++i) RunFrames(1, &m1.time, 0.05f);
+    for (int i = 0; i < 1600 && factory->state != Working; ++i) RunFrames(1, &m1.time, 0.25f);
     ASSERT_EQ(factory->state, Working) << story;
     RunFrames(4, &m1.time, 0.05f);
     const std::vector<uint32_t> built = picture("4_built");
