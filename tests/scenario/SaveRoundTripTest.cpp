@@ -37,7 +37,7 @@
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "objects/SightManager.h"
-#include "platform/d3d7/GlSystem.h"
+#include "platform/d3d7/RecordingSystem.h"
 #include "platform/fs/Fs.h"
 #include "render/Cr2D.h"
 #include "render/cr.h"
@@ -634,8 +634,6 @@ void OwnedTemplates(std::set<std::string> owned[13]) {
 }
 
 TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
-  d3d7::GlInfo info;
-  ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   // The save directories that the start-up makes.
@@ -645,7 +643,9 @@ TEST(SaveRoundTrip, AFullyRunningM1SavesLoadsAndSavesTheSameBytes) {
   Reached reached;
   const PlayClock realPlayClock = thePlayClock();
   {
-    DemoMission m1(d3d7::GlSystem(d3d7::GlMode::Headless), &log, 640, 480, nullptr, [] { crBuildFogTable(4.0f); });
+    // The saved states come from the game, not from its pictures: a device that draws nothing.
+    d3d7::NullSystem device;
+    DemoMission m1(&device, &log, 640, 480, nullptr, [] { crBuildFogTable(4.0f); });
     ASSERT_TRUE(m1.started);
     crSelectVertexBuffer(m1.buffer);
     crFadeRange = float(theGrid->get_view_distance());

@@ -57,7 +57,7 @@ class DemoMission {
   // beforeStart runs once the start-up data is loaded, just before the mission starts.
   DemoMission(d3d7::System* system, std::string* log, int width, int height, d3d7::WindowHandle window = nullptr,
               void (*beforeStart)() = nullptr);
-  // Headless, on a recording device of its own; log may be null (nothing captured in memory).
+  // Headless, on a device of its own that draws nothing; log may be null (nothing captured in memory).
   explicit DemoMission(const DemoMissionOptions& options, std::string* log = nullptr);
   // The mission of the options on the given device (textures are made only on a drawing one).
   DemoMission(const DemoMissionOptions& options, d3d7::System* system, std::string* log, int width, int height);
