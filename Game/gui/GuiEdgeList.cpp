@@ -62,10 +62,9 @@ GuiEdgeList::GuiEdgeList(int edge) : edge_(edge) {
 }
 
 void GuiEdgeList::LoadGraphics() {
-  char name[16];
   for (int n = 0; n < kIconSheets; ++n) {
-    std::snprintf(name, sizeof name, "icons%d", n);
-    sheets_[n] = LoadGuiTexture(theGuiManager().GetSkinDir(), name, 0);
+    const std::string name = "icons" + std::to_string(n);
+    sheets_[n] = LoadGuiTexture(theGuiManager().GetSkinDir(), name.c_str(), 0);
   }
 }
 

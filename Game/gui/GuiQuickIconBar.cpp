@@ -95,10 +95,9 @@ uint32_t IconIdOf(const UnitTemplate* t) {
 }  // namespace
 
 void GuiIconSheets::Load() {
-  char name[16];
   for (int n = 0; n < kSheets; ++n) {
-    std::snprintf(name, sizeof name, "icons%d", n);
-    slots[n] = LoadGuiTexture(theGuiManager().GetSkinDir(), name, 0x80000000u);
+    const std::string name = "icons" + std::to_string(n);
+    slots[n] = LoadGuiTexture(theGuiManager().GetSkinDir(), name.c_str(), 0x80000000u);
   }
 }
 

@@ -23,6 +23,9 @@
 #include "buildings/TubesNet.h"
 #include "objects/Headings.h"
 #include "core/PlayerTable.h"
+#include "gui/GuiBottomBar.h"
+#include "gui/GuiServices.h"
+#include "gui/GuiTurnTimer.h"
 #include "net/GameServer.h"
 #include "ai/TAIGroup.h"
 #include "objects/Bullet.h"
@@ -361,6 +364,27 @@ TEST(RealTimeDuel, M1WithItsComputerOpponent) {
   const std::string tai = ReadText(out + "/tai.log");
   EXPECT_EQ(CountOf(tai, "\n  END OF TAI REAL TIME WORKING \n"), 2);
   EXPECT_EQ(CountOf(log, "has expired !"), 0);
+}
+
+// The turn time runs on the frames' clock, not on the machine's: a slow machine (a sanitizer
+// build) plays the same turns, only slower. Here the frames take much less real time than the
+// time they advance the game by.
+TEST(RealTimeDuel, TheTurnTimeRunsOnTheFramesClock) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  std::string log;
+  testsupport::DemoMission m1(testsupport::DemoMissionOptions(), &log);
+  ASSERT_TRUE(m1.started);
+  ASSERT_NE(theHud().bottomBar, nullptr);
+  GuiTurnTimer* timer = theHud().bottomBar->GetTurnTimer();
+  const int alliance = theGameStateStruct().TurnAlliance();
+  timer->Start(3);
+  const float start = m1.time;
+  testsupport::RunLimits limits = testsupport::RunLimits::Frames(200, 0.1f);
+  limits.until = [&] { return log.find("has expired !") != std::string::npos; };
+  ASSERT_TRUE(m1.Run(limits));
+  EXPECT_NEAR(m1.time - start, 3.0f, 0.15f);
+  EXPECT_NE(theGameStateStruct().TurnAlliance(), alliance);
 }
 
 // The whole duel: both computer players with their economies, twenty turns.

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <regex>
 #include <thread>
 
 #include "ChannelFixture.h"
@@ -332,17 +332,25 @@ TEST(HwgcsrvProgram, ServesTheMirrorAndTheDownloadsOnItsPrintedPorts) {
                     &server));
   ASSERT_TRUE(testsupport::WaitForTextWhileRunning(server, out, "hwgcsrv: ready\n", testsupport::kStartupTimeoutMs)) << Slurp(out);
   const std::string text = Slurp(out);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("hwgcsrv: mirror 127\\.0\\.0\\.1:([0-9]+)\nhwgcsrv: ftp 127\\.0\\.0\\.1:([0-9]+)\n")))
+  // The mirror's and the FTP server's ports, on two lines one after the other.
+  const size_t mirrorAt = text.find("hwgcsrv: mirror 127.0.0.1:");
+  int mirrorPort = 0, ftpPort = 0;
+  ASSERT_NE(mirrorAt, std::string::npos) << text;
+  ASSERT_EQ(std::sscanf(text.c_str() + mirrorAt, "hwgcsrv: mirror 127.0.0.1:%d hwgcsrv: ftp 127.0.0.1:%d", &mirrorPort,
+                        &ftpPort), 2)
+      << text;
+  ASSERT_NE(text.find("hwgcsrv: mirror 127.0.0.1:" + std::to_string(mirrorPort) + "\nhwgcsrv: ftp 127.0.0.1:" +
+                      std::to_string(ftpPort) + "\n"),
+            std::string::npos)
       << text;
   Tessera::MirrorClient mirror;
   mirror.setPublisherKey(Tessera::PublicOf(updatetest::TestKey()));
   const std::string local = dir.path() + "/local";
   fs::create_directories(local);
-  ASSERT_TRUE(mirror.open(local.c_str(), "127.0.0.1", std::stoi(m[1]), ""));
+  ASSERT_TRUE(mirror.open(local.c_str(), "127.0.0.1", mirrorPort, ""));
   EXPECT_TRUE(hwgctest::WaitUntil([&] { return mirror.figures().done; }));
   EXPECT_EQ(Slurp(local + "/" + Tessera::kStagingFolder + "/korvane/x.exe"), "the program");
-  const std::string ftp = "ftp://127.0.0.1:" + std::string(m[2]) + "/korvane/x.exe";
+  const std::string ftp = "ftp://127.0.0.1:" + std::to_string(ftpPort) + "/korvane/x.exe";
   EXPECT_TRUE(channel::FtpTransfer::FetchSmall(ftp, dir.path() + "/got.exe", 4096));
   EXPECT_EQ(Slurp(dir.path() + "/got.exe"), "the program");
   EXPECT_FALSE(channel::FtpTransfer::FetchSmall(ftp + ".sig", dir.path() + "/got.sig", 4096));

@@ -8,10 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "platform/registry/Registry.h"
@@ -31,18 +32,28 @@ bool RunTool(const std::string& command, const std::string& output) {
   return pproc::Wait(&p, testsupport::kWaitMs) == 0;
 }
 
-// The port that the server's line "hwgcsrv: NAME 127.0.0.1:PORT" gives.
+// The port that the server's line "hwgcsrv: NAME ADDRESS:PORT" gives; 0 without the line.
 int PortOf(const std::string& out, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex("hwgcsrv: " + name + " [0-9.]+:([0-9]+)"))) return 0;
-  return std::stoi(m[1]);
+  const size_t line = out.find("hwgcsrv: " + name + " ");
+  if (line == std::string::npos) return 0;
+  const size_t colon = out.find(':', line + 9 + name.size());
+  const size_t end = out.find('\n', line);
+  if (colon == std::string::npos || colon > end) return 0;
+  return std::atoi(out.c_str() + colon + 1);
+}
+
+// text with every from replaced by to.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 // A channel ini of the demo data with the server's ports in place of the default ones.
 std::string WithPorts(std::string ini, int chat, int meta, int web) {
-  ini = std::regex_replace(ini, std::regex("chatPort=8000"), "chatPort=" + std::to_string(chat));
-  ini = std::regex_replace(ini, std::regex("metaPort=8002"), "metaPort=" + std::to_string(meta));
-  return std::regex_replace(ini, std::regex("127\\.0\\.0\\.1:8001"), "127.0.0.1:" + std::to_string(web));
+  ini = ReplaceAll(ini, "chatPort=8000", "chatPort=" + std::to_string(chat));
+  ini = ReplaceAll(ini, "metaPort=8002", "metaPort=" + std::to_string(meta));
+  return ReplaceAll(ini, "127.0.0.1:8001", "127.0.0.1:" + std::to_string(web));
 }
 
 // A port that was free a moment ago (the server takes it right away).
@@ -116,8 +127,8 @@ bool ChannelSession::layOut() {
   // records name that.
   ftpPort_ = FreePort();
   const std::string records = run_.work + "/seed-source.ini";
-  std::ofstream(records, std::ios::binary) << std::regex_replace(Slurp(data + "/server-seed.ini"), std::regex("ftp://127\\.0\\.0\\.1:8021"),
-                                                                 "ftp://127.0.0.1:" + std::to_string(ftpPort_));
+  std::ofstream(records, std::ios::binary)
+      << ReplaceAll(Slurp(data + "/server-seed.ini"), "ftp://127.0.0.1:8021", "ftp://127.0.0.1:" + std::to_string(ftpPort_));
   if (!RunTool(std::string("'") + HWGCSRV + "' --make-seed '" + records + "' '" + data + "/demo-logins.txt' '" + seed + "'",
                run_.work + "/make-seed.out")) {
     error_ = "hwgcsrv --make-seed failed: " + Slurp(run_.work + "/make-seed.out");
@@ -180,7 +191,8 @@ bool ChannelSession::startServer(const std::string& lobbyHome) {
   for (const char* name : {"home.ini", "LobbyKORVC.ini", "test.ini"}) {
     std::string ini = WithPorts(Slurp(std::string(KORV_CHANNEL_DATA) + "/" + name), chatPort_, metaPort_, webPort_);
     if (!lobbyHome.empty() && std::string(name) == "LobbyKORVC.ini")
-      ini = std::regex_replace(ini, std::regex("homeURL=[^\n]*"), "homeURL=" + lobbyHome);
+      for (size_t at = ini.find("homeURL="); at != std::string::npos; at = ini.find("homeURL=", at + 1))
+        ini.replace(at, std::min(ini.find('\n', at), ini.size()) - at, "homeURL=" + lobbyHome);
     std::ofstream(folder_.path() + "/" + name, std::ios::binary) << ini;
     std::ofstream(mirror + "/" + name, std::ios::binary) << ini;
   }

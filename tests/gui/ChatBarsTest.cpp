@@ -2,7 +2,7 @@
 // text, how the chat lines look, and what the voice bar lists and sends.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -193,7 +193,11 @@ TEST_F(ChatBars, ReceivedLinesAreLiteralWrappedAndAnnounced) {
   GuiChatBar::AddChatLine("{s0101}red{p}", 3);
   std::vector<std::string> lines = theChatLines().Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\{\{ff0000\}Evil\] \d\d:\d\d)"))) << lines[0];
+  // The sender, then the time of day as hh:mm.
+  std::string digitsMasked = lines[0];
+  for (char& c : digitsMasked)
+    if (std::isdigit(static_cast<unsigned char>(c))) c = '9';
+  EXPECT_EQ(digitsMasked, "[{{ff9999}Evil] 99:99");
   EXPECT_EQ(lines[1], "{{s0101}red{{p}");
   EXPECT_EQ(Rows(bar->targets).back(), "{{ff0000}Evil");
   EXPECT_EQ(sound.EffectCount(), effects + 1);

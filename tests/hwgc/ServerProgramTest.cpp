@@ -3,9 +3,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -45,16 +45,18 @@ TEST(ServerProgram, PrintsItsPortsAndReadyThenServesUntilSigterm) {
   ASSERT_TRUE(StartServer({"--seed", seed, "--chat", "0", "--meta", "0", "--log", log}, out, &proc));
   ASSERT_TRUE(testsupport::WaitForTextWhileRunning(proc, out, "hwgcsrv: ready\n", testsupport::kStartupTimeoutMs))
       << ReadAll(out);
-  std::smatch m;
+  // Exactly the two ports' lines and the ready line.
   const std::string text = ReadAll(out);
-  ASSERT_TRUE(std::regex_search(
-      text, m, std::regex("^hwgcsrv: chat 127\\.0\\.0\\.1:([0-9]+)\nhwgcsrv: meta 127\\.0\\.0\\.1:([0-9]+)\nhwgcsrv: ready\n$")))
+  int chatPort = 0, metaPort = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "hwgcsrv: chat 127.0.0.1:%d hwgcsrv: meta 127.0.0.1:%d", &chatPort, &metaPort), 2)
       << text;
+  ASSERT_EQ(text, "hwgcsrv: chat 127.0.0.1:" + std::to_string(chatPort) + "\nhwgcsrv: meta 127.0.0.1:" +
+                      std::to_string(metaPort) + "\nhwgcsrv: ready\n");
   ChatClient chat;
-  ASSERT_TRUE(chat.open("127.0.0.1", std::stoi(m[1])));
+  ASSERT_TRUE(chat.open("127.0.0.1", chatPort));
   EXPECT_TRUE(chat.login("carol", DemoPassword("carol").c_str()));
   MetaClient meta;
-  ASSERT_TRUE(meta.open("127.0.0.1", std::stoi(m[2])));
+  ASSERT_TRUE(meta.open("127.0.0.1", metaPort));
   EXPECT_TRUE(meta.login(chat.userKey().c_str()));
   EXPECT_NE(ReadAll(log).find("Login carol: ok"), std::string::npos);
   struct stat info {};

@@ -12,10 +12,12 @@ using namespace lobbytest;
 namespace {
 
 struct Room : ::testing::Test {
-  LobbySetupServer server;
-  std::vector<std::unique_ptr<TracedClient>> clients;
+  // The server's thread traces into these until the server is gone: they are destroyed after it,
+  // and the clients (whose leaving it traces) before it.
   std::mutex traceLock;
   std::vector<std::string> serverLines;
+  LobbySetupServer server;
+  std::vector<std::unique_ptr<TracedClient>> clients;
 
   void open(LobbyRoomSettings settings = SkirmishRoom()) {
     server.setTrace([this](const std::string& line) {

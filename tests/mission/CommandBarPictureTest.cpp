@@ -8,22 +8,17 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
-#include "core/RunFrame.h"
 #include "gui/GuiBottomBar.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiResourceCounter.h"
 #include "gui/GuiServices.h"
-#include "platform/app/App.h"
 #include "render/StartupFonts.h"
 #include "support/DemoMissionSession.h"
 #include "support/PngWriter.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-uint32_t nowMs = 0;
-uint64_t Ticks() { return nowMs; }
 
 struct Size {
   int w, h;
@@ -45,8 +40,6 @@ TEST_P(CommandBarPicture, BarCountersAndTimerOfTheRunningMission) {
   ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  papp::SetTickSource(Ticks);
-  nowMs = 1000;
   std::string log;
   {
     testsupport::DemoMissionSession m1(&log, size.w, size.h);
@@ -61,16 +54,12 @@ TEST_P(CommandBarPicture, BarCountersAndTimerOfTheRunningMission) {
     const int startSeconds = timer->GetRemainingSeconds();
     ASSERT_GT(startSeconds, 10);
 
-    // Ten seconds of play; the economy's stocks move and reach the counters.
+    // Ten seconds of play (the turn timer counts the frames' time); the economy's stocks move and
+    // reach the counters.
     const PlayerRecord* me = thePlayerTable().get(thePlayerTable().local_player);
     ASSERT_NE(me, nullptr);
     std::vector<float> before(me->resources, me->resources + RES_COUNT);
-    for (int i = 0; i < 200; ++i) {
-      m1.time += 0.05f;
-      nowMs += 50;
-      SetClockOverride(m1.time, m1.time);
-      RunFrame();
-    }
+    testsupport::RunFrames(200, &m1.time, 0.05f);
     ASSERT_EQ(theGameState, GS_InGame);
     EXPECT_NE(std::vector<float>(me->resources, me->resources + RES_COUNT), before);
     for (int r = 0; r < RES_COUNT; ++r) {
@@ -116,7 +105,6 @@ TEST_P(CommandBarPicture, BarCountersAndTimerOfTheRunningMission) {
     EXPECT_EQ(at(ironLeft + 6, top + 8), 0x909090u);
     FreeStartupFonts();
   }
-  papp::SetTickSource(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CommandBarPicture, ::testing::Values(Size{1024, 768}, Size{800, 600}),

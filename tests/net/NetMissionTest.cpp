@@ -12,11 +12,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,8 +167,19 @@ TEST(NetMission, ThreeProcessesLoadInStepAndAgreeAtEveryTurnStart) {
       EXPECT_EQ(log.find("\nGS: Creation request of player"), std::string::npos) << Tail(log);
     } else {
       // Nothing of the mission's start waits for the server's answer.
-      EXPECT_TRUE(std::regex_search(log, std::regex("PEER: turn 2 of alliance 1 hash \\S+ weather records [0-9]+ requests 0\n")))
-          << Tail(log);
+      bool turnWithoutRequests = false;
+      const std::string head = "PEER: turn 2 of alliance 1 hash ";
+      for (size_t at = log.find(head); at != std::string::npos && !turnWithoutRequests; at = log.find(head, at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        char hash[64];
+        int records = -1, requests = -1, used = 0;
+        turnWithoutRequests = end != std::string::npos &&
+                              std::sscanf(line.c_str(), "PEER: turn 2 of alliance 1 hash %63s weather records %d requests %d%n",
+                                          hash, &records, &requests, &used) == 3 &&
+                              static_cast<size_t>(used) == line.size() && records >= 0 && requests == 0;
+      }
+      EXPECT_TRUE(turnWithoutRequests) << Tail(log);
       EXPECT_NE(log.find("\nGS: Receive KVMSG_StartMission at "), std::string::npos);
       EXPECT_NE(log.find("\nGS: Receive KVMSG_ShowMission at "), std::string::npos);
       // The first table, then at least one advance of the host's.

@@ -10,8 +10,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,10 +85,13 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
   std::string logs[kPeers];
   for (int id = 0; id < kPeers; ++id) logs[id] = ReadText(run.LogOf(id));
   // The ids every peer named alike.
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(logs[0], found, std::regex("tank ([0-9a-f]+), orion ([0-9a-f]+), buggy ([0-9a-f]+)")))
-      << Tail(logs[0]);
-  const std::string tank = found[1], orion = found[2], buggy = found[3];
+  char tankId[32] = "", orionId[32] = "", buggyId[32] = "";
+  bool named = false;
+  for (size_t at = logs[0].find("tank "); at != std::string::npos && !named; at = logs[0].find("tank ", at + 1))
+    named = std::sscanf(logs[0].c_str() + at, "tank %31[0-9a-f], orion %31[0-9a-f], buggy %31[0-9a-f]", tankId, orionId,
+                        buggyId) == 3;
+  ASSERT_TRUE(named) << Tail(logs[0]);
+  const std::string tank = tankId, orion = orionId, buggy = buggyId;
 
   const char* const kinds[] = {"unload", "carrier change", "enter", "tube route", "parameter batch",
                                "repair by the service unit", "service by the airport", "tower", "destruction"};
@@ -101,10 +104,17 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
     EXPECT_EQ(Count(logs[id], "Attack: Unit " + tank + " attacked unit " + orion + " "), 2) << Name(id);
   }
   // The Titan's repair came with its amount: the same health on every peer.
-  ASSERT_TRUE(std::regex_search(logs[0], found, std::regex("PEER: seen service by the titan: health ([0-9]+) -> ([0-9]+)\n")))
+  const std::string serviceHead = "PEER: seen service by the titan: health ";
+  const size_t serviceAt = logs[0].find(serviceHead);
+  int healthBefore = -1, healthAfter = -1;
+  ASSERT_NE(serviceAt, std::string::npos) << Tail(logs[0]);
+  ASSERT_EQ(std::sscanf(logs[0].c_str() + serviceAt + serviceHead.size(), "%d -> %d", &healthBefore, &healthAfter), 2)
       << Tail(logs[0]);
-  EXPECT_GT(std::stoi(found[2]), std::stoi(found[1]));
-  for (int id = 1; id < kPeers; ++id) EXPECT_EQ(Count(logs[id], found[0]), 1) << Name(id);
+  const std::string serviceLine =
+      serviceHead + std::to_string(healthBefore) + " -> " + std::to_string(healthAfter) + "\n";
+  ASSERT_EQ(logs[0].compare(serviceAt, serviceLine.size(), serviceLine), 0) << Tail(logs[0]);
+  EXPECT_GT(healthAfter, healthBefore);
+  for (int id = 1; id < kPeers; ++id) EXPECT_EQ(Count(logs[id], serviceLine), 1) << Name(id);
   // Nobody asked the server to create for another player, at the mission's start or later.
   EXPECT_EQ(Count(logs[0], "GS: Creation request of player"), 0) << Tail(logs[0]);
   // The second shot waited on the server until the first was over.

@@ -79,7 +79,7 @@ TEST(TgaImage, EmptyBottomUpPictureLoadsTopDown) {
 TEST(TgaImage, RefusedFilesAreNotLoaded) {
   TempProgramDir dir;
   std::vector<uint8_t> shortPixels = MakeTga(2, 24, 4, 4, true);
-  shortPixels.resize(shortPixels.size() - 1);
+  shortPixels.pop_back();
   std::vector<uint8_t> shortId = MakeTga(3, 8, 1, 1, true, 200);
   shortId.resize(18 + 10);
   std::vector<uint8_t> rle = MakeTga(10, 24, 2, 2, true);

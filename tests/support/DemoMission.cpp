@@ -1,5 +1,7 @@
 #include "support/DemoMission.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +10,7 @@
 #include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/ObjectClasses.h"
+#include "platform/app/App.h"
 #include "platform/fs/Fs.h"
 #include "render/cr.h"
 #include "scenario/GameStateStruct.h"
@@ -37,6 +40,17 @@ void CaptureLog(const char* text) {
 std::vector<std::pair<int*, int>>& ChangedConstants() {
   static std::vector<std::pair<int*, int>> changed;
   return changed;
+}
+
+// The system tick of the frames: the turn timer and the carriers' unloading wait count in system
+// milliseconds, and follow the frames' time here as the game and real clocks do, so that a slow
+// machine (a sanitizer build) runs the same turns, only slower.
+uint64_t theMissionTick = 0;
+uint64_t MissionTicks() { return theMissionTick; }
+
+void SetClocks(float time) {
+  SetClockOverride(time, time);
+  theMissionTick = static_cast<uint64_t>(std::llround(static_cast<double>(time) * 1000.0));
 }
 
 }  // namespace
@@ -98,7 +112,8 @@ void DemoMission::Start(const DemoMissionOptions& options, std::string* log, d3d
   }
   if (beforeStart) beforeStart();
   theGameServer().NetworkGameActive = false;
-  SetClockOverride(time, time);
+  papp::SetTickSource(MissionTicks);
+  SetClocks(time);
   korv::srand(options.seed);
   if (theGameServer().StartMission(options.scenario.c_str(), options.mission.c_str(), nullptr) != 0 ||
       theGameState != GS_InGame || !theGrid)
@@ -115,6 +130,7 @@ DemoMission::~DemoMission() {
   AiFastForward = false;
   if (theGrid) UnloadMission(true);
   SetClockOverride(-1.0f, -1.0f);
+  papp::SetTickSource(nullptr);
   theGameState = GS_MainMenu;
   ReleaseGameData();
   if (buffer >= 0) crFreeVertexBuffer(buffer);
@@ -151,7 +167,7 @@ DemoMission::~DemoMission() {
       return ::testing::AssertionFailure() << "the game left the running mission (state " << theGameState << ") after "
                                            << n << " frames";
     time += limits.step;
-    SetClockOverride(time, time);
+    SetClocks(time);
     AiFastForward = limits.fastForward;
     const int alliance = theGameStateStruct().TurnAlliance();
     RunFrame();
@@ -172,7 +188,7 @@ std::string DemoMission::SaveRun(const std::string& name, const TopView& view, c
 void RunFrames(int n, float* time, float step) {
   for (int i = 0; i < n && theGameState == GS_InGame; ++i) {
     *time += step;
-    SetClockOverride(*time, *time);
+    SetClocks(*time);
     RunFrame();
   }
 }

@@ -23,6 +23,7 @@
 #include "support/ClassUnits.h"
 #include "support/FlashShot.h"
 #include "support/NodeModel.h"
+#include "support/TestSupport.h"
 #include "support/SeededDraw.h"
 #include "support/TemplateFixture.h"
 #include "units/ShipTypes.h"
@@ -109,11 +110,8 @@ TEST_F(ShipTypes, TheFactoryMakesEveryShipOfItsClass) {
 
 TEST_F(ShipTypes, AWreckerTorpedoesAShipFromTheTubesOfTheTargetsSector) {
   std::vector<std::pair<std::string, Vec3>> nodes;
-  char name[24];
-  for (int tube = 1; tube <= 26; ++tube) {
-    std::snprintf(name, sizeof name, "_respawn_%02d_torpedo", tube);
-    nodes.push_back({name, {float(tube), 2, 0}});
-  }
+  for (int tube = 1; tube <= 26; ++tube)
+    nodes.push_back({testsupport::Format("_respawn_%02d_torpedo", tube), {float(tube), 2, 0}});
   NamedNodeModel model(nodes);
   auto* w = Create<UnitWrecker>("UnitWrecker", 41, &model);
   ASSERT_NE(w, nullptr);
@@ -140,9 +138,9 @@ TEST_F(ShipTypes, AWreckerTorpedoesAShipFromTheTubesOfTheTargetsSector) {
       w->FireShot(10.0f, static_cast<int>(ship->props.id));
       ASSERT_EQ(created.size(), 1u);
       EXPECT_EQ(created[0].class_name, "_torpedo");
-      std::snprintf(name, sizeof name, "_respawn_%02d_torpedo", c.tubes[static_cast<size_t>(draw)]);
+      const std::string tube = testsupport::Format("_respawn_%02d_torpedo", c.tubes[static_cast<size_t>(draw)]);
       Vec3 at;
-      ASSERT_TRUE(w->GetNodeWorldPos(name, &at));
+      ASSERT_TRUE(w->GetNodeWorldPos(tube.c_str(), &at));
       EXPECT_EQ(created[0].x, static_cast<int>(at.x));
       EXPECT_EQ(created[0].y, static_cast<int>(at.z));
       // Launched at 55 along the sector's heading.
@@ -180,19 +178,13 @@ TEST_F(ShipTypes, AWreckerFiresItsGunsAtLandTargetsFromTheTowerFacingThem) {
 TEST_F(ShipTypes, AZenitUsesItsLaunchersAgainstAircraftAndLandAndItsGunsAgainstShips) {
   std::vector<std::pair<std::string, Vec3>> nodes;
   std::vector<std::string> smokes;
-  char name[24];
   for (int k = 3; k <= 6; ++k) {
-    std::snprintf(name, sizeof name, "_shot1%d_rocket", k);
-    nodes.push_back({name, {float(k), 3, 1}});
-    std::snprintf(name, sizeof name, "_respawn_1%d", k);
-    nodes.push_back({name, {float(k), 3, 0}});
-    std::snprintf(name, sizeof name, "_normal_smoke1%d", k);
-    smokes.push_back(name);
+    nodes.push_back({testsupport::Format("_shot1%d_rocket", k), {float(k), 3, 1}});
+    nodes.push_back({testsupport::Format("_respawn_1%d", k), {float(k), 3, 0}});
+    smokes.push_back(testsupport::Format("_normal_smoke1%d", k));
   }
-  for (int g = 1; g <= 6; ++g) {
-    std::snprintf(name, sizeof name, "_shot%02d_tower_%d", g, (g + 2) / 3);
-    nodes.push_back({name, {4, float(g), 1}});
-  }
+  for (int g = 1; g <= 6; ++g)
+    nodes.push_back({testsupport::Format("_shot%02d_tower_%d", g, (g + 2) / 3), {4, float(g), 1}});
   NamedNodeModel model(nodes, smokes);
   const struct {
     const char* what;
@@ -223,12 +215,10 @@ TEST_F(ShipTypes, AZenitUsesItsLaunchersAgainstAircraftAndLandAndItsGunsAgainstS
       EXPECT_EQ(Effects() - before, 1);
       ASSERT_EQ(created.size(), 1u);
       EXPECT_EQ(created[0].class_name, c.projectile);
-      std::snprintf(name, sizeof name, "_respawn_1%d", c.launcher);
       Vec3 at;
-      ASSERT_TRUE(z->GetNodeWorldPos(name, &at));
+      ASSERT_TRUE(z->GetNodeWorldPos(testsupport::Format("_respawn_1%d", c.launcher).c_str(), &at));
       EXPECT_EQ(created[0].x, static_cast<int>(at.x));
-      std::snprintf(name, sizeof name, "_normal_smoke1%d", c.launcher);
-      EXPECT_TRUE(model.Running(z, name));
+      EXPECT_TRUE(model.Running(z, testsupport::Format("_normal_smoke1%d", c.launcher).c_str()));
     }
     z->props.the_attack.bullet_ptr = nullptr;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ModelParts.h"
 #include "TemplateModelGen.h"
@@ -183,9 +184,8 @@ bool WriteScrapModel(ModelWriter& w, const std::string& state, int L, int W, int
     const bool rust = i % 2 != 0;
     m.set_material(Material(rust ? 0xFFA86840u : 0xFFC8C8C0u, rust ? 0xFF543420u : 0xFF646460u, "scrap.tga"));
     Box(m, {-pl / 2, -pw / 2, 0}, {pl / 2, pw / 2, ph});
-    char name[16];
-    std::snprintf(name, sizeof name, "plate%d", i + 1);
-    SaveMesh(w, m, name);
+    const std::string name = "plate" + std::to_string(i + 1);
+    SaveMesh(w, m, name.c_str());
     // Each plate lies tipped over on the slab, turned its own way.
     Matrix4 tip, turn, at;
     tip.RotationX(next(-0.6f, 0.6f));
@@ -194,7 +194,7 @@ bool WriteScrapModel(ModelWriter& w, const std::string& state, int L, int W, int
     at.m[12] = x;
     at.m[13] = y;
     at.m[14] = h * 0.2f;
-    Node(a, name, ANIM_NODE_MESH, at, base);
+    Node(a, name.c_str(), ANIM_NODE_MESH, at, base);
   }
   SaveEmpty(w, "Target");
   Node(a, "Target", ANIM_NODE_EMPTY, At(0, 0, h * 0.5f), base);

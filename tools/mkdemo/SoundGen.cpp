@@ -14,6 +14,7 @@
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
 #include "services/StrDup.h"
+#include "services/StrFormat.h"
 
 namespace {
 
@@ -335,9 +336,7 @@ int GenerateSounds() {
   {
     std::set<std::string> voices = {"war_ehqlowhealth.wav", "war_thqlowhealth.wav"};
     for (int n = 10; n <= 29; ++n) {
-      char name[16];
-      std::snprintf(name, sizeof name, "c%03d.wav", n);
-      if (n != 27 && n != 28) voices.insert(name);
+      if (n != 27 && n != 28) voices.insert(StrFormat("c%03d.wav", n));
     }
     if (!add(WriteSounds("data\\sounds\\voice", {"c001.wav"}, voiceStereo8)) ||
         !add(WriteSounds("data\\sounds\\voice", {"c027.wav", "c028.wav"}, voiceAdpcm)) ||

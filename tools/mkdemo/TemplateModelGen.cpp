@@ -16,6 +16,7 @@
 #include "platform/fs/Fs.h"
 #include "services/DefFileParser.h"
 #include "services/StrDup.h"
+#include "services/StrFormat.h"
 #include "services/TgaImage.h"
 
 namespace {
@@ -433,9 +434,7 @@ class ModelBuilder {
       // Damage smoke from the roof's four corners and the lamp over the door by night.
       const float corner[4][2] = {{0.3f, 0.3f}, {-0.3f, 0.3f}, {-0.3f, -0.3f}, {0.3f, -0.3f}};
       for (int i = 0; i < 4; ++i) {
-        char name[8];
-        std::snprintf(name, sizeof name, "sm_%02d", i + 1);
-        Emitter(name, At(corner[i][0] * L, corner[i][1] * W, H), root);
+        Emitter(StrFormat("sm_%02d", i + 1).c_str(), At(corner[i][0] * L, corner[i][1] * W, H), root);
       }
       Emitter("NLight", At(L * 0.5f, 0, H * 0.6f), root, DEMO_BLINK);
     }
@@ -448,12 +447,10 @@ class ModelBuilder {
     // The Genom's ten rocket tubes along its wings: muzzle and launch point of each.
     if (StrCmpNoCase(s_.cls, "UnitGenom") == 0)
       for (int i = 1; i <= 10; ++i) {
-        char muzzle[24], launch[24];
-        std::snprintf(muzzle, sizeof muzzle, "_shot%02d_rocket", i);
-        std::snprintf(launch, sizeof launch, "_respawn_%02d_rocket", i);
+        const std::string muzzle = StrFormat("_shot%02d_rocket", i), launch = StrFormat("_respawn_%02d_rocket", i);
         const float y = (i % 2 ? 1.0f : -1.0f) * W * (0.15f + 0.07f * float((i - 1) / 2));
-        Empty(muzzle, At(L * 0.2f, y, H * 0.4f), root);
-        Empty(launch, At(L * 0.1f, y, H * 0.4f), root);
+        Empty(muzzle.c_str(), At(L * 0.2f, y, H * 0.4f), root);
+        Empty(launch.c_str(), At(L * 0.1f, y, H * 0.4f), root);
       }
     if (s_.body == TOWER) TowerNodes(root, L, W, H);
     ShipNodes(root);
@@ -542,19 +539,15 @@ class ModelBuilder {
     const int tower = anim_->find_node("tower");
     Empty("_target", At(0, 0, H * 0.95f), root);
     for (int i = 1; i <= 4; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "_smokepost%02d", i);
       const float a = kPi / 2 * float(i);
-      Emitter(name, At(std::cos(a) * W * 0.5f, std::sin(a) * W * 0.5f, H * 0.1f), root);
+      Emitter(StrFormat("_smokepost%02d", i).c_str(), At(std::cos(a) * W * 0.5f, std::sin(a) * W * 0.5f, H * 0.1f), root);
     }
     if (StrCmpNoCase(s_.cls, "UnitTessera") != 0 || tower < 0) return;
     for (int i = 1; i <= 6; ++i) {
-      char muzzle[16], launch[16];
-      std::snprintf(muzzle, sizeof muzzle, "_shot%02d", i);
-      std::snprintf(launch, sizeof launch, "_respawn_%02d", i);
+      const std::string muzzle = StrFormat("_shot%02d", i), launch = StrFormat("_respawn_%02d", i);
       const float y = (float(i) - 3.5f) * W * 0.08f;
-      Empty(muzzle, At(L * 0.35f, y, H * 0.25f), tower);
-      Empty(launch, At(L * 0.25f, y, H * 0.25f), tower);
+      Empty(muzzle.c_str(), At(L * 0.35f, y, H * 0.25f), tower);
+      Empty(launch.c_str(), At(L * 0.25f, y, H * 0.25f), tower);
     }
     Emitter("_normal_smoke01", At(-L * 0.2f, W * 0.2f, H * 0.25f), tower);
     Emitter("_normal_smoke02", At(-L * 0.2f, -W * 0.2f, H * 0.25f), tower);

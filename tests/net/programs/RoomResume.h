@@ -31,8 +31,10 @@
 
 namespace roomresume {
 
+// The page is a window of the GUI manager once opened, which deletes it with its children when the
+// mission loads: each of them is allocated on its own.
 struct Page {
-  GuiDialog page{GuiRect{0, 0, 400, 300}};
+  GuiDialog& page = *new GuiDialog(GuiRect{0, 0, 400, 300});
   GuiTextInput& name = *new GuiTextInput(GuiRect{0, 0, 100, 20});
   GuiListBox& servers = *new GuiListBox(GuiRect{0, 0, 100, 100}, 32);
   GuiListBox& saves = *new GuiListBox(GuiRect{0, 0, 100, 100}, 32);
@@ -61,7 +63,7 @@ inline GameRoom* Start(const std::string& programDir, const std::string& saved, 
     Say("failed: cannot copy the saved game: " + ec.message());
     return nullptr;
   }
-  static Page* p = new Page;  // the pages outlive the room, as the menu's do
+  static Page* p = new Page;
   p->page.Open(nullptr);
   GuiWidget* list[] = {&p->saves, nullptr};
   enter_loadmp_cb(&p->page, list);
