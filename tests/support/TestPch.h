@@ -1,6 +1,6 @@
 #pragma once
 // The headers that most of the game's test files include, precompiled once for all the game's test
-// programs (KORV_PCH). Each test file still includes what it uses: a build with a compiler cache
+// programs (KORV_PCH). Each test file still includes what it uses: a build with KORV_PCH=OFF
 // compiles without this header.
 #include <gtest/gtest.h>
 
