@@ -1,1 +1,1 @@
-// Compiled only to make the precompiled header of the game's test programs.
+// Compiled only to make a precompiled header: the game's test programs' or the benchmarks'.
