@@ -149,6 +149,12 @@ class GameServer : public CNetDriver {
   void SendLoadMission();
   // A resumed game whose save cannot be loaded after all: the session ends.
   void EndResumedSession();
+  // The session's mission lacks its files here (MissingMissionFiles): the session ends, the menu
+  // says why, true. False when the mission can start.
+  bool EndedForMissingMission();
+  // Between the room's close and the mission's load (the join handshake), a peer is lost: the
+  // start cannot go on, so the session ends and the main menu says why. False outside that gap.
+  bool EndStartWithoutPeer();
   // After the trees are built: a network game's technology level list, or the mission's limit
   // files in single play.
   void ApplyTechnologyLists();
@@ -466,6 +472,8 @@ class GameServer : public CNetDriver {
   // ---- Session state ----
   int SessionPhase = 0;  // 1 connection interrupted, 2 running, 3 mission loading
   uint8_t missionRunning = 0;
+  // From the room's start to the mission's load: the join handshake, where a lost peer ends the start.
+  bool startHandshake = false;
   uint8_t ownTurnEnded = 0;
   int ownAlliance = 0;
   uint8_t notDispatching = 1;  // 0 while a received message is dispatched

@@ -70,6 +70,7 @@ bool GameServer::CheckGameRoom() {
     if (row >= 0) start.names[i] = room->rows[row].name;
   }
   Log("\nGS: the room starts with %d players", players);
+  startHandshake = true;
   SetPlayerCount(players);
   StartSession(players);
   DeleteGameRoom();

@@ -587,10 +587,18 @@ namespace {
 TEST(RoomMessageBoxes, TextsByNumber) {
   EXPECT_STREQ(NetMessageText(5), "Computer not allowed in multiplayer yet");
   EXPECT_STREQ(NetMessageText(0), "");
-  EXPECT_STREQ(NetMessageText(18), "");
-  const char* keys[] = {"lm_NoInAll0", "lm_Kicked", "lb_badname", "lm_savebadver"};
-  const int numbers[] = {1, 9, 15, 17};
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(NetMessageText(numbers[i]), theTextDatabase().GetText(keys[i])) << keys[i];
+  EXPECT_STREQ(NetMessageText(21), "");
+  const char* keys[] = {"lm_NoInAll0", "lm_Kicked", "lb_badname", "lm_savebadver", "lm_missionfiles", "lm_startlost",
+                        "lm_gameruns"};
+  const int numbers[] = {1, 9, 15, 17, 18, 19, 20};
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(NetMessageText(numbers[i]), theTextDatabase().GetText(keys[i])) << keys[i];
+  // The join check refuses a player without a saved game only when the host resumes one: it says
+  // where such a game is joined; a player who came with a save hears that it does not match.
+  ASSERT_EQ(theResumedNetSave(), nullptr);
+  EXPECT_STREQ(NetMessageText(14), theTextDatabase().GetText("lm_joinresumed"));
+  theResumedNetSave() = std::make_unique<NetSaveInfo>();
+  EXPECT_STREQ(NetMessageText(14), theTextDatabase().GetText("lm_savebadversion"));
+  theResumedNetSave().reset();
 }
 
 }  // namespace
