@@ -396,10 +396,12 @@ int SaveGame(const char* target, bool continuation, bool network, SaveWait wait)
     ShowSaveResult(code, target);
     return code;
   }
-  // The network layer copies save\work as soon as this returns.
+  // The network layer copies save\work as soon as this returns; it says "Game saved" itself once
+  // every machine's copy is complete (on the server seconds later: said now, the line would be
+  // gone before the save is).
   if (network || wait == SaveWait::UntilWritten) {
     WriteSaveJob(*job, SaveLog(nullptr));
-    ShowSaveResult(job->result, target);
+    if (!network || job->result != 0) ShowSaveResult(job->result, target);
     return job->result;
   }
   SaveWriter& w = theSaveWriter();
