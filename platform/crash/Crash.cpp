@@ -18,13 +18,8 @@ volatile sig_atomic_t g_inHandler = 0;
 const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 char g_altStack[64 * 1024];
 
-void OnSignal(int sig, siginfo_t* info, void*) {
-  if (!g_inHandler && g_handler) {
-    g_inHandler = 1;
-    CrashInfo ci{static_cast<uint32_t>(sig), reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr)};
-    g_handler(ci);
-  }
-  // End with the signal's own action so the exit status tells what happened.
+// Ends the process with the signal's own action, so that the exit status tells what happened.
+[[noreturn]] void EndBySignal(int sig) {
   signal(sig, SIG_DFL);
   // The signal is blocked while its handler runs: unblock it, or raise() would only leave it pending.
   sigset_t set;
@@ -33,6 +28,15 @@ void OnSignal(int sig, siginfo_t* info, void*) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+void OnSignal(int sig, siginfo_t* info, void*) {
+  if (!g_inHandler && g_handler) {
+    g_inHandler = 1;
+    CrashInfo ci{static_cast<uint32_t>(sig), reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr)};
+    g_handler(ci);
+  }
+  EndBySignal(sig);
 }
 
 // The thread whose children the box runs in, for the SIGTERM handler (which may run on another).
@@ -71,13 +75,7 @@ void OnTermDuringBox(int sig) {
     }
     if (pid > 0) kill(static_cast<pid_t>(pid), SIGTERM);
   }
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+  EndBySignal(sig);
 }
 
 }  // namespace

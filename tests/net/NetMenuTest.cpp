@@ -82,6 +82,18 @@ void ExpectWorld(const Player& p, const std::string& mission, int player) {
   EXPECT_GT(drawn, 0) << "nothing drawn around the headquarters";
 }
 
+// Both in the mission with their worlds, then ended as the test ends a peer.
+void ExpectBothInTheMissionAndEnd(Player* host, Player* guest, const std::string& map) {
+  for (const Player* p : {host, guest})
+    ASSERT_TRUE(p->WaitFor("PEER: in the mission", 2 * testsupport::kStartupTimeoutMs)) << p->role << ":\n" << Tail(p->Log());
+  ExpectWorld(*host, map, 0);
+  ExpectWorld(*guest, map, 1);
+  for (Player* p : {host, guest}) {
+    kill(p->proc.pid, SIGTERM);
+    EXPECT_EQ(testsupport::WaitOrKill(&p->proc, testsupport::kEndTimeoutMs), 0) << p->role << ":\n" << Tail(p->Log());
+  }
+}
+
 class NetMenuMap : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NetMenuMap, StartsItsMissionWithItsIsleOnBothPeers) {
@@ -92,14 +104,7 @@ TEST_P(NetMenuMap, StartsItsMissionWithItsIsleOnBothPeers) {
   ASSERT_TRUE(Start(&host, dir, "host", "start", map));
   ASSERT_TRUE(host.WaitFor("PEER: listening on " + map)) << Tail(host.Log());
   ASSERT_TRUE(Start(&guest, dir, "guest", "start", map));
-  for (const Player* p : {&host, &guest})
-    ASSERT_TRUE(p->WaitFor("PEER: in the mission", 2 * testsupport::kStartupTimeoutMs)) << p->role << ":\n" << Tail(p->Log());
-  ExpectWorld(host, map, 0);
-  ExpectWorld(guest, map, 1);
-  for (Player* p : {&host, &guest}) {
-    kill(p->proc.pid, SIGTERM);
-    EXPECT_EQ(testsupport::WaitOrKill(&p->proc, testsupport::kEndTimeoutMs), 0) << p->role << ":\n" << Tail(p->Log());
-  }
+  ExpectBothInTheMissionAndEnd(&host, &guest, map);
 }
 
 INSTANTIATE_TEST_SUITE_P(CreatePage, NetMenuMap, ::testing::Values("Demo Isles", "Eight Isles", "Skirmish"),
@@ -133,14 +138,7 @@ TEST(NetMenu, AResumeAfterTheHostLeftStartsOnBothPeers) {
   EXPECT_NE(guest.Log().find("the ended mission's entities forgotten"), std::string::npos) << Tail(guest.Log());
 
   ASSERT_TRUE(Start(&resumedHost, dir, "host", "resume", map));
-  for (const Player* p : {&resumedHost, &guest})
-    ASSERT_TRUE(p->WaitFor("PEER: in the mission", 2 * testsupport::kStartupTimeoutMs)) << p->role << ":\n" << Tail(p->Log());
-  ExpectWorld(resumedHost, map, 0);
-  ExpectWorld(guest, map, 1);
-  for (Player* p : {&resumedHost, &guest}) {
-    kill(p->proc.pid, SIGTERM);
-    EXPECT_EQ(testsupport::WaitOrKill(&p->proc, testsupport::kEndTimeoutMs), 0) << p->role << ":\n" << Tail(p->Log());
-  }
+  ExpectBothInTheMissionAndEnd(&resumedHost, &guest, map);
 }
 
 }  // namespace netmenu

@@ -97,10 +97,8 @@ bool Until(const char* what, F done, int passes = 3000) {
   Fail(std::string("no ") + what);
 }
 
-// Where a text shows: a label, a tooltip, a list entry (the harness's search) or a text button
-// (the game room's).
-bool Locate(const char* text, int* x, int* y) {
-  if (game->FindText(text, x, y)) return true;
+// The first shown widget of the window tree that the test accepts, or null.
+GuiWidget* FindShown(const std::function<bool(GuiWidget*)>& accept) {
   std::vector<GuiWidget*> stack;
   GuiManager& gui = theGuiManager();
   for (int i = 0; i < gui.WindowCount(); ++i) stack.push_back(gui.GetWindow(i));
@@ -108,13 +106,22 @@ bool Locate(const char* text, int* x, int* y) {
     GuiWidget* w = stack.back();
     stack.pop_back();
     if (!w || !w->IsShown()) continue;
-    if (auto* b = dynamic_cast<GuiTextButton*>(w); b && b->GetText() && std::strcmp(b->GetText(), text) == 0) {
-      testsupport::GameHarness::Centre(b, x, y);
-      return true;
-    }
+    if (accept(w)) return w;
     for (int i = 0; i < w->GetChildCount(); ++i) stack.push_back(w->GetChild(i));
   }
-  return false;
+  return nullptr;
+}
+
+// Where a text shows: a label, a tooltip, a list entry (the harness's search) or a text button
+// (the game room's).
+bool Locate(const char* text, int* x, int* y) {
+  if (game->FindText(text, x, y)) return true;
+  GuiWidget* button = FindShown([text](GuiWidget* w) {
+    auto* b = dynamic_cast<GuiTextButton*>(w);
+    return b && b->GetText() && std::strcmp(b->GetText(), text) == 0;
+  });
+  if (button) testsupport::GameHarness::Centre(button, x, y);
+  return button != nullptr;
 }
 
 // Clicks the text of a button or list entry until what it should bring about holds.
@@ -146,18 +153,10 @@ bool Shows(const char* text) {
 
 // The cycling choice of the page whose entries begin with the given one (the player count: "2").
 GuiOptionList* CycleWithFirst(const char* first) {
-  std::vector<GuiWidget*> stack;
-  GuiManager& gui = theGuiManager();
-  for (int i = 0; i < gui.WindowCount(); ++i) stack.push_back(gui.GetWindow(i));
-  while (!stack.empty()) {
-    GuiWidget* w = stack.back();
-    stack.pop_back();
-    if (!w || !w->IsShown()) continue;
-    if (auto* c = dynamic_cast<GuiCycleButton*>(w); c && c->GetCount() > 0 && std::strcmp(c->GetItem(0), first) == 0)
-      return c;
-    for (int i = 0; i < w->GetChildCount(); ++i) stack.push_back(w->GetChild(i));
-  }
-  return nullptr;
+  return static_cast<GuiOptionList*>(FindShown([first](GuiWidget* w) {
+    auto* c = dynamic_cast<GuiCycleButton*>(w);
+    return c && c->GetCount() > 0 && std::strcmp(c->GetItem(0), first) == 0;
+  }));
 }
 
 bool InMission() {
