@@ -981,8 +981,8 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
       // host's start waits for the others again.
       if (const std::string missing = MissingStartFiles(); !missing.empty()) {
         LogNet("\nWS: the start is refused here: %s is missing", missing.c_str());
-        ShowNetMessageBox(kNetMessageMissionFiles);
         PressBack();
+        leaveMessage = kNetMessageMissionFiles;
         return;
       }
       std::memcpy(theRoomStartRecord().bytes, m, kStartRecordSize);

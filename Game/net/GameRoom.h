@@ -153,6 +153,7 @@ class GameRoom {
   bool hostRegistered = false;
 
   uint8_t leaveRequested = 0;
+  int leaveMessage = 0;  // the message box that the leave shows over the main menu (0: none)
   uint8_t startNow = 0;
   uint8_t startPressed = 0;
   uint8_t startReceived = 0;
