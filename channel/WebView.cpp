@@ -81,13 +81,14 @@ struct FileSystemList : wxFileSystem {
 
 void InstallPageHandler() {
   static const bool installed = [] {
-    // The internet module deletes its handler at exit: it is only taken out of the list here.
+    // The internet module only deletes its handler at exit when it finds it in the list, and looks
+    // for it by its address alone.
     std::vector<wxFileSystemHandler*> network;
     for (wxList::compatibility_iterator node = FileSystemList::Handlers().GetFirst(); node; node = node->GetNext()) {
       auto* h = static_cast<wxFileSystemHandler*>(node->GetData());
       if (h->CanOpen("http://localhost/") || h->CanOpen("ftp://localhost/")) network.push_back(h);
     }
-    for (wxFileSystemHandler* h : network) wxFileSystem::RemoveHandler(h);
+    for (wxFileSystemHandler* h : network) delete wxFileSystem::RemoveHandler(h);
     wxFileSystem::AddHandler(new ShownPageHandler);
     return true;
   }();
