@@ -270,6 +270,7 @@ void CWebView::OnPoll(wxTimerEvent&) {
   int x = 0, y = 0;
   html_->GetViewStart(&x, &y);
   ShowPage();
+  wanted_.clear();  // what did not come is not asked for again
   html_->Scroll(x, y);
   wxui::Note("web page pictures: " + std::to_string(shown_.pictures.size()));
 }
