@@ -283,7 +283,19 @@ bool Context::SetFullScreen(WindowHandle window, bool on, uint32_t width, uint32
     want.refresh_rate = int(refresh);
     if (!SDL_GetClosestDisplayMode(0, &want, &got)) return false;
     if (SDL_SetWindowDisplayMode(win, &got) != 0) return false;
-    return SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
+    // Without a window manager nothing answers the full-screen request: the window itself covers
+    // the display at the mode it gives (the picture is stretched over it). With one, the request
+    // decides, and this is the size the window comes back at.
+    if (!(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_Rect display{};
+      if (SDL_GetDisplayBounds(0, &display) == 0) SDL_SetWindowPosition(win, display.x, display.y);
+      SDL_SetWindowSize(win, got.w, got.h);
+    }
+    if (SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    // An exclusive full-screen window is the active one, on top.
+    SDL_RaiseWindow(win);
+    SDL_SetWindowInputFocus(win);
+    return true;
   }
   return SDL_SetWindowFullscreen(win, 0) == 0;
 }

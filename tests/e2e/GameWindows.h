@@ -16,12 +16,13 @@
 
 namespace e2ewin {
 
-// The window process `pid` shows on the X display (its _NET_WM_PID), with the game's title; 0
-// when there is none. Other runs of the game may share the display.
-inline Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
+// The window process `pid` shows on the X display (its _NET_WM_PID), with `title` in its title
+// (the game's, or the setup sheet's "Setup"); 0 when there is none. Other runs of the game may share
+// the display.
+inline Window FindGameWindow(Display* dpy, Window under, pid_t pid, const char* title = "Korvane") {
   char* name = nullptr;
   if (XFetchName(dpy, under, &name) && name) {
-    const bool titled = std::strstr(name, "Korvane") != nullptr;
+    const bool titled = std::strstr(name, title) != nullptr;
     XFree(name);
     Atom type = 0;
     int format = 0;
@@ -42,7 +43,7 @@ inline Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
   unsigned n = 0;
   Window found = 0;
   if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid, title);
     if (children) XFree(children);
   }
   return found;
@@ -71,6 +72,55 @@ inline std::vector<uint32_t> GrabWindow(Display* dpy, Window win, int* width, in
   *width = a.width;
   *height = a.height;
   return px;
+}
+
+// Where the window's client area lies on the screen, and whether it is shown.
+struct ScreenPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+inline ScreenPlace PlaceOnScreen(Display* dpy, Window win) {
+  ScreenPlace p;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a)) return p;
+  Window child = 0;
+  XTranslateCoordinates(dpy, win, DefaultRootWindow(dpy), 0, 0, &p.x, &p.y, &child);
+  p.width = a.width;
+  p.height = a.height;
+  p.viewable = a.map_state == IsViewable;
+  return p;
+}
+
+// The window manager's mark of a minimised window (WM_STATE IconicState).
+inline bool Iconic(Display* dpy, Window win) {
+  const Atom state = XInternAtom(dpy, "WM_STATE", True);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (state && XGetWindowProperty(dpy, win, state, 0, 2, False, AnyPropertyType, &type, &format, &items, &left,
+                                  &data) == Success && data) {
+    iconic = format == 32 && items >= 1 && *reinterpret_cast<unsigned long*>(data) == 3;
+    XFree(data);
+  }
+  return iconic;
+}
+
+// A window manager runs on the display (it marks the root window as the EWMH asks).
+inline bool WindowManagerRunning(Display* dpy) {
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool running = false;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format, &items, &left,
+                         &data) == Success && data) {
+    running = items == 1;
+    XFree(data);
+  }
+  return running;
 }
 
 // Mouse clicks through the XTest extension, loaded at run time.
