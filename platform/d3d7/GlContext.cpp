@@ -8,6 +8,17 @@
 
 #include "platform/d3d7/GlInternal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver and its threads take blocks of dynamic TLS from the heap. The leak checker of the
+// sanitizer runtime (GCC 12) reads the 16 bytes before a block that starts 16 bytes into a page as an
+// old C library's record of the block's bounds; the allocator keeps its own chunk header there, and
+// the checker's tracer dies scanning the nonsense range at exit ("Tracer caught signal 11"). Untracked,
+// the blocks are not scanned, as they never are where that guess fails (the C library of today puts
+// them anywhere in the heap); our code keeps nothing in them (its TLS is the program's own, static),
+// and the leak check itself stays on.
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace d3d7 {
 
 namespace {
