@@ -91,36 +91,32 @@ inline ScreenPlace PlaceOnScreen(Display* dpy, Window win) {
   return p;
 }
 
-// The window manager's mark of a minimised window (WM_STATE IconicState).
-inline bool Iconic(Display* dpy, Window win) {
-  const Atom state = XInternAtom(dpy, "WM_STATE", True);
-  Atom type = 0;
+// The first 32-bit item of a window's property; false when the window has none.
+inline bool FirstItem(Display* dpy, Window win, const char* property, Atom type, unsigned long* out) {
+  const Atom name = XInternAtom(dpy, property, True);
+  Atom got = 0;
   int format = 0;
   unsigned long items = 0, left = 0;
   unsigned char* data = nullptr;
-  bool iconic = false;
-  if (state && XGetWindowProperty(dpy, win, state, 0, 2, False, AnyPropertyType, &type, &format, &items, &left,
-                                  &data) == Success && data) {
-    iconic = format == 32 && items >= 1 && *reinterpret_cast<unsigned long*>(data) == 3;
-    XFree(data);
-  }
-  return iconic;
+  if (!name || XGetWindowProperty(dpy, win, name, 0, 1, False, type, &got, &format, &items, &left, &data) != Success ||
+      !data)
+    return false;
+  const bool ok = format == 32 && items >= 1;
+  if (ok) *out = *reinterpret_cast<unsigned long*>(data);
+  XFree(data);
+  return ok;
+}
+
+// The window manager's mark of a minimised window (WM_STATE IconicState).
+inline bool Iconic(Display* dpy, Window win) {
+  unsigned long state = 0;
+  return FirstItem(dpy, win, "WM_STATE", AnyPropertyType, &state) && state == 3;
 }
 
 // A window manager runs on the display (it marks the root window as the EWMH asks).
 inline bool WindowManagerRunning(Display* dpy) {
-  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, left = 0;
-  unsigned char* data = nullptr;
-  bool running = false;
-  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format, &items, &left,
-                         &data) == Success && data) {
-    running = items == 1;
-    XFree(data);
-  }
-  return running;
+  unsigned long check = 0;
+  return FirstItem(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check);
 }
 
 // Mouse clicks through the XTest extension, loaded at run time.

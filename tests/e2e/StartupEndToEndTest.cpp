@@ -134,6 +134,16 @@ class GameProgram : public ::testing::Test {
   // From an empty registry: the setup sheet's OK, the menu full screen, a click on its "Exit".
   void FirstRun(bool withWindowManager, bool soundCard);
 
+  // The test's own display, made the program's: other runs' windows neither take its keys and
+  // clicks nor cover its pictures. Null when it cannot be opened.
+  static Display* OpenOwnDisplay(const testsupport::OwnDisplay& own) {
+    if (!own.ok()) return nullptr;
+    setenv("DISPLAY", own.name().c_str(), 1);
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy) XSetErrorHandler(&IgnoreXError);
+    return dpy;
+  }
+
   testsupport::TempProgramDir dir_;
   fs::path root_, korvc_, archive_;
   pproc::Process proc_;
@@ -348,11 +358,8 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   // Keys go to the focused window: on a display of its own no other run's window can take them.
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   XTest xtest;
   if (!xtest.fakeKey) GTEST_SKIP() << "no XTest library";
   StoreDisplaySettings();
@@ -439,11 +446,8 @@ TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   // The pointer is one per display: another run's window over ours would take its moves.
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   StoreDisplaySettings();  // the hardware cursor is off: the game draws it
   setenv("KORVANE_LOG_STDERR", "1", 1);
   ASSERT_TRUE(Start());
@@ -504,11 +508,8 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   // Other runs' game windows on a shared display show the same menus: raised over ours they took
   // its clicks and its screenshots.
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   XTestMouse mouse;
   if (!mouse.button || !mouse.motion) GTEST_SKIP() << "no XTest library";
   StoreDisplaySettings();
@@ -624,11 +625,8 @@ namespace {
 void GameProgram::FirstRun(bool withWindowManager, bool soundCard) {
   const std::string tag = withWindowManager ? "openbox" : "no_wm";
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   XTestMouse mouse;
   if (!mouse.button || !mouse.motion) {
     XCloseDisplay(dpy);
