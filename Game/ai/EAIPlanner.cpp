@@ -135,6 +135,12 @@ bool EAIPlanner::IsFailed(const UnitTemplate* t) const {
   return false;
 }
 
+bool EAIPlanner::WaitsOnFailed(int item) {
+  const int next = item >= 0 ? Net()->FindFirstMissingRequirement(item) : -1;
+  const UnitTemplate* t = next >= 0 && next != item ? ItemTemplate(next) : nullptr;
+  return t && IsFailed(t);
+}
+
 void EAIPlanner::AddFailed(const UnitTemplate* t) { failedPlacements = new FailedPlacement{t, failedPlacements}; }
 
 ProducerSlot* EAIPlanner::FreeHQSlot() {
@@ -398,7 +404,9 @@ bool EAIPlanner::ApplyToDoBlc(BuildBlock& block) {
     if (e->done) continue;
     const UnitTemplate* t = ItemTemplate(e->item);
     const int kind = ItemKind(e->item);
-    if (t && IsFailed(t)) {
+    // An entry that waits on a building without a site is passed over as that building's own
+    // entries are: it would hold the phase for good (a map without the deposit for a mine).
+    if ((t && IsFailed(t)) || WaitsOnFailed(e->item)) {
       e->done = 1;
     } else if (kind == ItemsNet::kBuilding) {
       if (CountOwned(t) >= e->count) {

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr const char* kMissionDir = "data\\scenarios\\demo\\m1";
+constexpr const char* kSecondMissionDir = "data\\scenarios\\demo\\m2";
 constexpr const char* kDuelDir = "data\\scenarios\\demo\\ai_duel";
 
 struct Placed {
@@ -124,16 +125,25 @@ int GenerateDemoTubes() {
       {4139, 4126, 4139, 4131}, {4139, 4131, 4152, 4131}, {4152, 4131, 4152, 4130},   // under the headquarters
       {4152, 4130, 4158, 4130},                                                       // to the iron mine
   };
-  // Player 1: the power plant and the weapon factory joined; its headquarters, hemmed in by
-  // them and the neighbour's buildings, has no free border toward them.
+  // Player 1: the power plant and the weapon factory joined, and the power plant to the
+  // headquarters round their east side (the headquarters' other borders meet the two buildings
+  // and the neighbour's), so that the factory works.
   const std::vector<Placed> computer = {
       {"economy\\EconomyHQ", 1120, 400, 0},
       {"economy\\PowerPlant", 1120, 320, 0},
       {"factories\\LightWeaponFactory", 1024, 320, 0},
   };
-  const std::vector<Stretch> computerTubes = {{4162, 4115, 4163, 4115}};
-  if (!WriteNet(0, human, humanTubes) || !WriteNet(1, computer, computerTubes)) return -1;
-  return 2;
+  const std::vector<Stretch> computerTubes = {
+      {4162, 4115, 4163, 4115},                                                    // factory - power plant
+      {4168, 4114, 4170, 4114}, {4170, 4114, 4170, 4120}, {4170, 4120, 4168, 4120},  // power plant - headquarters
+  };
+  // m2 is played on the same isle with the same buildings: the same nets.
+  int written = 0;
+  for (const char* dir : {kMissionDir, kSecondMissionDir}) {
+    if (!WriteNet(0, human, humanTubes, {}, dir) || !WriteNet(1, computer, computerTubes, {}, dir)) return -1;
+    written += 2;
+  }
+  return written;
 }
 
 int GenerateDuelTubes() {

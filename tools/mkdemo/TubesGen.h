@@ -2,7 +2,7 @@
 // The demo mission's tubes nets: the human player's headquarters joined to most of its buildings
 // (the aldinium mine left out on purpose) and the computer player's small base.
 
-// Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\m1; the number of files written,
+// Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\m1 and m2; the number of files written,
 // -1 on failure.
 int GenerateDemoTubes();
 
