@@ -45,6 +45,34 @@ int64_t Squared2D(const Entity* a, int64_t x, int64_t y) {
 }
 int64_t CellWorld(int cell) { return int64_t{cell} * 8 - kGridWorldHalf; }
 
+// Within this reach a transporter goes into the building where it loads.
+bool CanEnterFromHere(const UnitBase* t, const Entity* building) {
+  const float reach = 1.5f * static_cast<float>(MaxSide(building) + MaxSide(t));
+  return static_cast<float>(Squared2D(t, building->props.x, building->props.y)) <= reach * reach;
+}
+
+// The approach search weighs the points left on arrival against the distance, so that a building
+// beyond this turn's reach keeps the transporter where it is, turn after turn, within the arrival
+// radius of its convoy: it heads instead for the reachable cell nearest to the building.
+void ApproachBuilding(UnitBase* t, Entity* building, int* x, int* y, int* dir) {
+  t->FindApproachPlace(building, x, y, dir);
+  if (*x != t->props.x || *y != t->props.y || CanEnterFromHere(t, building)) return;
+  const int cs = std::max(1, t->GetCellSize());
+  const int64_t ci = (int64_t{building->props.x} - t->props.x) / cs + 50;
+  const int64_t cj = (int64_t{building->props.y} - t->props.y) / cs + 50;
+  int slot = -1;
+  if (t->FindMovePlace(static_cast<int>(std::clamp<int64_t>(ci, -1000, 1000)),
+                       static_cast<int>(std::clamp<int64_t>(cj, -1000, 1000)), x, y, &slot))
+    *dir = ToWorldDir(slot);
+}
+
+// Whether some transporter of the convoy still carries units.
+bool CarriesCargo(const TAIGroup* g) {
+  for (uint16_t i = 0; i < g->units->Count(); ++i)
+    if (const Entity* t = g->units->Get(i); t && t->props.cargo_free < t->props.cargo_capacity) return true;
+  return false;
+}
+
 // One served entry with its remaining energy; -1 marks it done.
 struct Served {
   TAIUnitList* list;
@@ -519,9 +547,7 @@ void AIT::StepConvoyLoading() {
     }
     g->targetId = 0;
     g->targetGroup = nullptr;
-    g->hasCargo = false;
-    for (uint16_t i = 0; i < g->units->Count(); ++i)
-      if (Entity* t = g->units->Get(i); t && t->props.cargo_free < t->props.cargo_capacity) g->hasCargo = true;
+    g->hasCargo = CarriesCargo(g);
     if (g->hasCargo) g->convoyReady = false;
     groupUnitCursor = 0;
     state = 27;
@@ -547,7 +573,7 @@ void AIT::StepConvoyLoading() {
     case 30: {
       LogTai("\n\t\t\t\tGroup : convoy run2 loading execution ( working unit : %s )", NameOf(t));
       int x = 0, y = 0, dir = 0;
-      t->FindApproachPlace(building, &x, &y, &dir);
+      ApproachBuilding(t, building, &x, &y, &dir);
       stateStack->Push(31);
       t->rt_action = 0;
       state = t->RTCommandMove(x, y, dir);
@@ -567,14 +593,13 @@ void AIT::StepConvoyLoading() {
         state = 25;
         return;
       }
-      const float reach = 1.5f * static_cast<float>(MaxSide(building) + MaxSide(t));
-      if (static_cast<float>(Squared2D(t, building->props.x, building->props.y)) <= reach * reach) {
+      if (CanEnterFromHere(t, building)) {
         theGameServer().GoInside(t, buildingId, 1);
         state = 33;
         return;
       }
       int x = 0, y = 0, dir = 0;
-      t->FindApproachPlace(building, &x, &y, &dir);
+      ApproachBuilding(t, building, &x, &y, &dir);
       stateStack->Push(33);
       t->rt_action = 0;
       state = t->RTCommandMoveEnter(x, y, dir, static_cast<int>(buildingId));
@@ -663,7 +688,9 @@ void AIT::StepConvoyUnloading() {
     }
     g->targetId = 0;
     g->targetGroup = nullptr;
-    g->hasCargo = false;
+    // Units that could not leave are still aboard: the convoy is planned again next turn and
+    // sails on towards its point, rather than home with them.
+    g->hasCargo = CarriesCargo(g);
     g->convoyReady = false;
     groupUnitCursor = 0;
     state = 27;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <string>
 #include <vector>
@@ -613,7 +614,9 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1) << c.what;
     EXPECT_EQ(out->Carrier(), nullptr) << c.what;
     EXPECT_EQ(stuck->Carrier(), t) << c.what;
-    EXPECT_FALSE(convoy->hasCargo) << c.what;
+    // The unit that could not leave is still aboard: the convoy is planned again, with its cargo.
+    EXPECT_EQ(convoy->hasCargo, !air || c.canTakeOff) << c.what;
+    EXPECT_FALSE(convoy->convoyReady) << c.what;
     if (ScriptedAircraft* a = air) {
       EXPECT_EQ(a->landings, 1) << c.what;
       EXPECT_EQ(a->takeOffs, c.canTakeOff ? 1 : 0) << c.what;
@@ -629,6 +632,45 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   }
 }
 
+// A transporter whose moves are noted; its move search steps one cell of 9 toward the cell asked.
+class NotedShip : public ScriptedUnit {
+ public:
+  std::vector<std::array<int, 2>> moves;
+  int RTCommandMove(int x, int y, int dir) override {
+    moves.push_back({x, y});
+    return ScriptedUnit::RTCommandMove(x, y, dir);
+  }
+  bool FindMovePlace(int cellX, int cellY, int* x, int* y, int* slot) override {
+    *x = props.x + 9 * ((cellX > 50) - (cellX < 50));
+    *y = props.y + 9 * ((cellY > 50) - (cellY < 50));
+    *slot = 0;
+    return true;
+  }
+};
+
+TEST_F(ConvoyStates, ATransporterBeyondThisTurnsReachOfItsBuildingSailsTowardsIt) {
+  // 320 world units east of the building, within the convoy's arrival radius; the approach search
+  // keeps it where it stands (its map holds nothing), and the building is not yet in its reach.
+  auto* far = MakeScripted<NotedShip>(0, 1, kCorner + 40, kCorner);
+  far->props.cargo_free = far->props.cargo_capacity = 2;
+  far->fallback = 81;
+  TAIGroup* cargo = OwnGroup({MakeScripted(0, 5, kCorner + 20, kCorner)}, TAIGroup::INTER_ISLE);
+  TAIGroup* convoy = OwnGroup({far}, TAIGroup::CONVOY);
+  convoy->targetId = dock->props.id;
+  convoy->convoyReady = true;
+  ai->currentGroup = convoy;
+  ai->walkIndex = 1, ai->walkCount = 2;
+  ai->state = 14;
+  for (int i = 0; i < 60 && ai->state != 6 && ai->state != 8; ++i) ai->RealTimeStep();
+  ASSERT_EQ(far->moves.size(), 1u);
+  EXPECT_EQ(far->moves[0][0], far->props.x - 9);
+  EXPECT_EQ(far->moves[0][1], far->props.y);
+  // Nothing loaded: the convoy goes on loading at its building next turn.
+  EXPECT_EQ(cargo->units->Count(), 1);
+  EXPECT_EQ(convoy->targetId, dock->props.id);
+  EXPECT_TRUE(convoy->convoyReady);
+  EXPECT_EQ(ai->stateStack->Count(), 0);
+}
 
 TEST_F(ConvoyStates, TheFirstTransporterTakesTheHeadquartersCarriersToAnIsleWithoutOne) {
   Land(100, 100, 0);
