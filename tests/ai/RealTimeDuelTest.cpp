@@ -19,6 +19,8 @@
 
 #include "ai/AIT.h"
 #include "ai/EAIController.h"
+#include "ai/EAIPlanner.h"
+#include "buildings/ItemsNet.h"
 #include "buildings/BuildingBase.h"
 #include "buildings/TubesNet.h"
 #include "objects/Headings.h"
@@ -163,6 +165,28 @@ std::string BuildingsOf(int player) {
   return out;
 }
 
+// The economy's to-do list: each open entry's item (its kind in brackets), count, and what it
+// waits for when that is another item ("steelworks[2]x2>academy[4]"); "+" marks one in work.
+std::string PlanOf(int player) {
+  EAIController* eai = thePlayerTable().records[player].economy;
+  EAIPlanner* planner = eai ? eai->planner.get() : nullptr;
+  if (!planner) return "";
+  ItemsNet& net = eai->itemsNet;
+  auto name = [&net](int item) {
+    if (item < 0 || item >= net.NodeCount()) return std::string("-");
+    const ItemsNet::Node& n = net.GetNode(item);
+    return (n.tmpl ? n.tmpl->name : std::string("?")) + Format("[%d]", n.kind);
+  };
+  std::string out;
+  for (const WorkEntry* w = planner->workList; w; w = w->next) {
+    if (w->done || w->count == 0) continue;
+    out += " " + name(w->item) + Format("x%d", w->count) + (w->inProgress ? "+" : "");
+    const int next = w->item >= 0 ? net.FindFirstMissingRequirement(w->item) : -1;
+    if (next != w->item) out += ">" + name(next);
+  }
+  return out;
+}
+
 // A colour per group status (FREE ... INTER_ISLE).
 uint32_t StatusColour(int status) {
   static const uint32_t kColours[20] = {0xffffffff, 0xffc0c0c0, 0xff0000ff, 0xff000080, 0xff00ffff, 0xff00c0c0,
@@ -265,7 +289,8 @@ struct TurnRecorder {
                    mission.frames - frames, shots.back(), units[0], after[0], units[1], after[1],
                    d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnits[1], d.newBuildings[0],
                    d.newBuildings[1], economy.c_str(), groups.c_str());
-    buildings += Format("turn %2d\n p0%s\n p1%s\n", number, BuildingsOf(0).c_str(), BuildingsOf(1).c_str());
+    buildings += Format("turn %2d\n p0%s\n p0 plan%s\n p1%s\n p1 plan%s\n", number, BuildingsOf(0).c_str(),
+                        PlanOf(0).c_str(), BuildingsOf(1).c_str(), PlanOf(1).c_str());
     return r;
   }
 };
