@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kTypeAnt = 2, kTypeSpider = 36, kTypeHQMilitary = 68;
 constexpr int32_t kDone = -1;
+// A ship puts its cargo ashore within a land group's arrival radius of the unloading point: the
+// water convoy's own radius (450 world units) takes in the home shore when the point lies across a
+// strait, and the cargo landed there.
+constexpr int64_t kUnloadingReach = 10000;
 
 Entity* Find(uint32_t id) { return id && id != 0xFFFFFFFFu ? theGameServer().FindEntityById(id) : nullptr; }
 UnitBase* FindUnit(uint32_t id) { return dynamic_cast<UnitBase*>(Find(id)); }
@@ -45,18 +49,15 @@ int64_t Squared2D(const Entity* a, int64_t x, int64_t y) {
 }
 int64_t CellWorld(int cell) { return int64_t{cell} * 8 - kGridWorldHalf; }
 
-// Within this reach a transporter goes into the building where it loads.
-bool CanEnterFromHere(const UnitBase* t, const Entity* building) {
-  const float reach = 1.5f * static_cast<float>(MaxSide(building) + MaxSide(t));
-  return static_cast<float>(Squared2D(t, building->props.x, building->props.y)) <= reach * reach;
-}
-
 // The approach search weighs the points left on arrival against the distance, so that a building
 // beyond this turn's reach keeps the transporter where it is, turn after turn, within the arrival
-// radius of its convoy: it heads instead for the reachable cell nearest to the building.
+// radius of its convoy: one that cannot reach the building from where it stands heads instead for
+// the reachable cell nearest to it.
 void ApproachBuilding(UnitBase* t, Entity* building, int* x, int* y, int* dir) {
   t->FindApproachPlace(building, x, y, dir);
-  if (*x != t->props.x || *y != t->props.y || CanEnterFromHere(t, building)) return;
+  if (*x != t->props.x || *y != t->props.y) return;
+  t->FindTransporters();
+  if (t->props.transporter_list && t->props.transporter_list->Contains(building)) return;
   const int cs = std::max(1, t->GetCellSize());
   const int64_t ci = (int64_t{building->props.x} - t->props.x) / cs + 50;
   const int64_t cj = (int64_t{building->props.y} - t->props.y) / cs + 50;
@@ -593,7 +594,8 @@ void AIT::StepConvoyLoading() {
         state = 25;
         return;
       }
-      if (CanEnterFromHere(t, building)) {
+      const float reach = 1.5f * static_cast<float>(MaxSide(building) + MaxSide(t));
+      if (static_cast<float>(Squared2D(t, building->props.x, building->props.y)) <= reach * reach) {
         theGameServer().GoInside(t, buildingId, 1);
         state = 33;
         return;
@@ -688,10 +690,12 @@ void AIT::StepConvoyUnloading() {
     }
     g->targetId = 0;
     g->targetGroup = nullptr;
-    // Units that could not leave are still aboard: the convoy is planned again next turn and
-    // sails on towards its point, rather than home with them.
+    // Units still aboard (not yet at the point, or unable to leave) are not unloaded: the convoy
+    // goes on towards its point next turn rather than home with them.
     g->hasCargo = CarriesCargo(g);
-    g->convoyReady = false;
+    const Entity* first = g->FirstUnit();
+    g->convoyReady = g->hasCargo && first &&
+                     Squared2D(first, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) <= g->ArrivalRadius();
     groupUnitCursor = 0;
     state = 27;
     return;
@@ -746,6 +750,12 @@ void AIT::StepConvoyUnloading() {
     }
     default: {
       LogTai("\n\t\t\t\tGroup : convoy run3 unloading execution ( working unit : %s )", NameOf(t));
+      if (!air && Squared2D(t, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) > kUnloadingReach) {
+        LogTai("\n\t\t\tTransporter %s is not yet at the unloading point", NameOf(t));
+        stateStack->Clear();
+        state = 35;
+        return;
+      }
       const int index = order.IndexOf(t);
       int cursor = index >= 0 ? std::max(0, order.GetValue(static_cast<uint16_t>(index))) : 0;
       // One unit a call; the cursor passes the units that could not leave.

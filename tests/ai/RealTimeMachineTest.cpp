@@ -583,11 +583,15 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   struct Case {
     const char* what;
     bool air, canTakeOff;
-  } cases[] = {{"ship", false, true}, {"aircraft", true, true}, {"aircraft left on the ground", true, false}};
+    int shortOf;  // grid units between the transporter and its unloading point
+  } cases[] = {{"ship", false, true, 0},
+               {"ship short of its point", false, true, 30},
+               {"aircraft", true, true, 0},
+               {"aircraft left on the ground", true, false, 0}};
   for (const Case& c : cases) {
     LogCapture log;
     ScriptedAircraft* air = c.air ? MakeScripted<ScriptedAircraft>(0, 30, kCorner, kCorner + 40, UNIT_AIR, 0) : nullptr;
-    ScriptedUnit* ship = c.air ? nullptr : MakeScripted(0, 1, kCorner, kCorner + 40);
+    ScriptedUnit* ship = c.air ? nullptr : MakeScripted(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6);
     UnitBase* t = air ? static_cast<UnitBase*>(air) : ship;
     if (air) air->fallback = 81, air->canTakeOff = c.canTakeOff;
     if (ship) ship->fallback = 81;
@@ -598,7 +602,8 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     for (ScriptedUnit* u : {out, stuck}) ASSERT_TRUE(u->GoInside(static_cast<int>(t->props.id), true));
     TAIGroup* convoy = OwnGroup({t}, TAIGroup::CONVOY);
     convoy->hasCargo = true;
-    convoy->targetCellX = kCorner;
+    convoy->UpdateGroupType();
+    convoy->targetCellX = kCorner + c.shortOf;
     convoy->targetCellY = kCorner + 40;
     ai->currentGroup = convoy;
     ai->walkIndex = 0, ai->walkCount = 1;
@@ -609,14 +614,16 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
       states.push_back(ai->state);
     }
     for (int s : {34, 35, 38, 39}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
-    EXPECT_EQ(log.Count("\n\t\t\tTransporter t"), 1) << c.what;
-    EXPECT_EQ(log.Count(" unloads t5"), 1) << c.what;
-    EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1) << c.what;
-    EXPECT_EQ(out->Carrier(), nullptr) << c.what;
+    // Short of its point (still within the convoy's radius) a ship keeps its cargo.
+    const int left = c.shortOf ? 1 : 0;
+    EXPECT_EQ(log.Count("\n\t\t\tTransporter t1 is not yet at the unloading point"), left) << c.what;
+    EXPECT_EQ(log.Count(" unloads t5"), 1 - left) << c.what;
+    EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1 - left) << c.what;
+    EXPECT_EQ(out->Carrier(), left ? t : nullptr) << c.what;
     EXPECT_EQ(stuck->Carrier(), t) << c.what;
-    // The unit that could not leave is still aboard: the convoy is planned again, with its cargo.
+    // A unit still aboard is not unloaded: the convoy keeps its cargo and its point.
     EXPECT_EQ(convoy->hasCargo, !air || c.canTakeOff) << c.what;
-    EXPECT_FALSE(convoy->convoyReady) << c.what;
+    EXPECT_EQ(convoy->convoyReady, convoy->hasCargo) << c.what;
     if (ScriptedAircraft* a = air) {
       EXPECT_EQ(a->landings, 1) << c.what;
       EXPECT_EQ(a->takeOffs, c.canTakeOff ? 1 : 0) << c.what;
