@@ -168,6 +168,9 @@ void AIT::StartConvoy(TAIGroup* g) {
   if (g->hasCargo) {
     Entity* first = g->FirstUnit();
     state = first && Squared2D(first, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) <= g->ArrivalRadius() ? 34 : 27;
+    // Ready but out of the radius (the convoy orders measure it to the marker, this to the
+    // marker's grid cell): it is planned again, or it would wait for ever.
+    if (state == 27) g->convoyReady = false;
     return;
   }
   OrderListOfUnits(g);

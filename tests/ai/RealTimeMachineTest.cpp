@@ -639,6 +639,25 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   }
 }
 
+TEST_F(ConvoyStates, AReadyConvoyOutOfItsPointsRadiusIsPlannedAgain) {
+  ScriptedUnit* far = MakeScripted(0, 1, kCorner, kCorner, UNIT_WATER, 6);
+  far->props.cargo_free = far->props.cargo_capacity = 2;
+  ASSERT_TRUE(MakeScripted(0, 5, kCorner, kCorner)->GoInside(static_cast<int>(far->props.id), true));
+  TAIGroup* convoy = OwnGroup({far}, TAIGroup::CONVOY);
+  convoy->UpdateGroupType();
+  convoy->hasCargo = convoy->convoyReady = true;
+  // 456 world units: just beyond a water convoy's 450.
+  convoy->targetCellX = kCorner + 57;
+  convoy->targetCellY = kCorner;
+  ai->currentGroup = convoy;
+  ai->walkIndex = 0, ai->walkCount = 1;
+  ai->state = 14;
+  ai->RealTimeStep();
+  EXPECT_EQ(ai->state, 27);
+  EXPECT_FALSE(convoy->convoyReady);
+  EXPECT_TRUE(convoy->hasCargo);
+}
+
 // A transporter whose moves are noted; its move search steps one cell of 9 toward the cell asked.
 class NotedShip : public ScriptedUnit {
  public:
