@@ -26,9 +26,9 @@ namespace {
 
 constexpr int kTypeAnt = 2, kTypeSpider = 36, kTypeHQMilitary = 68;
 constexpr int32_t kDone = -1;
-// A ship puts its cargo ashore within a land group's arrival radius of the unloading point: the
-// water convoy's own radius (450 world units) takes in the home shore when the point lies across a
-// strait, and the cargo landed there.
+// A ship puts its cargo ashore within a land group's arrival radius of the unloading point, or
+// where it lies when it can get no nearer: the water convoy's own radius (450 world units) takes
+// in the home shore when the point lies across a strait, and the cargo landed there.
 constexpr int64_t kUnloadingReach = 10000;
 
 Entity* Find(uint32_t id) { return id && id != 0xFFFFFFFFu ? theGameServer().FindEntityById(id) : nullptr; }
@@ -745,7 +745,9 @@ void AIT::StepConvoyUnloading() {
       const int ci = static_cast<int>((CellWorld(g->targetCellX) - t->props.x) / cs) + 50;
       const int cj = static_cast<int>((CellWorld(g->targetCellY) - t->props.y) / cs) + 50;
       int x = t->props.x, y = t->props.y, slot = -1;
-      t->FindMovePlace(ci, cj, &x, &y, &slot);
+      // A place found, but the own cell (the shore lies between it and the point): it gets no
+      // nearer. Without one, it has no move left this turn.
+      unloadWhereItLies = t->FindMovePlace(ci, cj, &x, &y, &slot) && x == t->props.x && y == t->props.y;
       stateStack->Push(air ? 36 : 39);
       t->rt_action = 0;
       state = t->RTCommandMove(x, y, slot >= 0 ? ToWorldDir(slot) : t->props.direction);
@@ -753,7 +755,8 @@ void AIT::StepConvoyUnloading() {
     }
     default: {
       LogTai("\n\t\t\t\tGroup : convoy run3 unloading execution ( working unit : %s )", NameOf(t));
-      if (!air && Squared2D(t, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) > kUnloadingReach) {
+      if (!air && !unloadWhereItLies &&
+          Squared2D(t, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) > kUnloadingReach) {
         LogTai("\n\t\t\tTransporter %s is not yet at the unloading point", NameOf(t));
         stateStack->Clear();
         state = 35;

@@ -579,19 +579,32 @@ TEST_F(ConvoyStates, LoadingTakesTheInterIsleGroupUnitByUnit) {
   }
 }
 
+// A ship whose move search finds nothing nearer its point than where it lies.
+class HeldShip : public ScriptedUnit {
+ public:
+  bool FindMovePlace(int, int, int* x, int* y, int* slot) override {
+    *x = props.x, *y = props.y, *slot = 0;
+    return true;
+  }
+};
+
 TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   struct Case {
     const char* what;
     bool air, canTakeOff;
     int shortOf;  // grid units between the transporter and its unloading point
+    bool held = false;
   } cases[] = {{"ship", false, true, 0},
                {"ship short of its point", false, true, 30},
+               {"ship short of its point that gets no nearer", false, true, 30, true},
                {"aircraft", true, true, 0},
                {"aircraft left on the ground", true, false, 0}};
   for (const Case& c : cases) {
     LogCapture log;
     ScriptedAircraft* air = c.air ? MakeScripted<ScriptedAircraft>(0, 30, kCorner, kCorner + 40, UNIT_AIR, 0) : nullptr;
-    ScriptedUnit* ship = c.air ? nullptr : MakeScripted(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6);
+    ScriptedUnit* ship = c.air    ? nullptr
+                         : c.held ? MakeScripted<HeldShip>(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6)
+                                  : MakeScripted(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6);
     UnitBase* t = air ? static_cast<UnitBase*>(air) : ship;
     if (air) air->fallback = 81, air->canTakeOff = c.canTakeOff;
     if (ship) ship->fallback = 81;
@@ -614,8 +627,9 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
       states.push_back(ai->state);
     }
     for (int s : {34, 35, 38, 39}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
-    // Short of its point (still within the convoy's radius) a ship keeps its cargo.
-    const int left = c.shortOf ? 1 : 0;
+    // Short of its point (still within the convoy's radius) a ship keeps its cargo, unless it gets
+    // no nearer.
+    const int left = c.shortOf && !c.held ? 1 : 0;
     EXPECT_EQ(log.Count("\n\t\t\tTransporter t1 is not yet at the unloading point"), left) << c.what;
     EXPECT_EQ(log.Count(" unloads t5"), 1 - left) << c.what;
     EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1 - left) << c.what;
