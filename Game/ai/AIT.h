@@ -225,6 +225,8 @@ class AIT {
   uint16_t groupUnitCursor = 0;
   uint32_t workingUnitId = 0;
   uint32_t lowLevelUnitId = 0;
+  // The unloading transporter's move found no cell nearer its point: it unloads where it lies.
+  bool unloadWhereItLies = false;
   bool running = false;  // the alliance has the turn: the real-time step may run
   uint8_t player = 1;
   int32_t isleKind[kIsles] = {};

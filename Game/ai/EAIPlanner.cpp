@@ -312,7 +312,8 @@ void EAIPlanner::FillDeliveryTargets(Entity* producer, const UnitTemplate* unit)
     const int type = e->TypeId();
     if ((type != C::kTypeEconomyHQ && type != C::kTypeBigAirport && type != C::kTypeHarbour) || !Finished(e)) continue;
     p.creation_targets.push_back(static_cast<int>(e->props.id));
-    if (e->HasCargoSpaceFor(unit)) p.creation_target = static_cast<int>(e->props.id);
+    // The factory delivers only through the tubes: a target off them held the first unit for ever.
+    if (e->props.tube_connected && e->HasCargoSpaceFor(unit)) p.creation_target = static_cast<int>(e->props.id);
   }
 }
 

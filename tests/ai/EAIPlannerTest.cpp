@@ -151,10 +151,12 @@ TEST_F(EAIPlannerTest, TheListWalkSkipsWorkInProgressAndOrdersAUnitForTheLastCar
   ProducerSlot* academySlot = planner->producers;
   academySlot->item = research;
   academy->props.AddCreation(tank, 1);
-  // Delivery: a finished HQ with room, a finished harbour without, an unfinished airport with room.
+  // Delivery: a finished HQ with room on the tubes, a finished harbour with room off them (the
+  // factory could never deliver there), an unfinished airport with room.
+  Building<Carrier>(65)->room = true;
   auto* hq = Building<Carrier>(62);
   hq->room = true;
-  Building<Carrier>(65);
+  hq->props.tube_connected = 1;
   Building<Carrier>(64, UnderConstruction)->room = true;
 
   EAIPlanner::Append(&planner->workList, -1, 0);  // keeps the phase where it is

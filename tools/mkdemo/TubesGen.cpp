@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kMissionDir = "data\\scenarios\\demo\\m1";
 constexpr const char* kSecondMissionDir = "data\\scenarios\\demo\\m2";
 constexpr const char* kDuelDir = "data\\scenarios\\demo\\ai_duel";
+constexpr const char* kDuelMirrorDir = "data\\scenarios\\demo\\ai_duel_mirror";
 
 struct Placed {
   const char* dir;  // the template's directory below data\buildings: its footprint
@@ -26,11 +27,10 @@ struct Placed {
 struct Stretch {
   int x0, y0, x1, y1;
 };
-// Two buildings (indices) side by side, the first west of the second (or north of it, when
-// southward): a tube between their facing borders.
+// Two buildings (indices) side by side, the first west of the second: a tube between their
+// facing borders.
 struct Join {
   size_t west, east;
-  bool southward = false;
 };
 
 // Lays the stretches among the buildings, each with the area of its footprint as the game
@@ -69,15 +69,8 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stre
   for (const Join& j : joins) {
     const BuildingArea* w = areaOf(j.west);
     const BuildingArea* e = areaOf(j.east);
-    if (w && e && j.southward) {
-      const int column = std::max(w->left, e->left) + 1;
-      if (w->bottom < e->top && column < std::min(w->right, e->right)) {
-        stretches.push_back({column, w->bottom, column, e->top});
-        continue;
-      }
-    }
     const int row = w && e ? std::max(w->top, e->top) + 1 : 0;
-    if (!w || !e || j.southward || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
+    if (!w || !e || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
       std::fprintf(stderr, "mkdemo: buildings %zu and %zu of player %d do not stand side by side\n", j.west, j.east,
                    player);
       return false;
@@ -148,19 +141,20 @@ int GenerateDemoTubes() {
 
 int GenerateDuelTubes() {
   // Each player of the AI duel, as the isles' player files place its buildings: the headquarters
-  // joined to the academy on its west and the light weapon factory on its east, the pumping
+  // joined to the academy on its west and the light weapon factory on its east, and the pumping
   // station beyond them (east of the factory on the west isle, west of the academy on the east
-  // isle), and a tube south from the headquarters to the harbour, where the factories deliver.
+  // isle). The harbours on the strait are left to the economy to join.
   const std::vector<Placed> west = {
       {"economy\\EconomyHQ", 768, 512, 0},          {"military\\Academy", 648, 512, 0},
       {"factories\\LightWeaponFactory", 888, 512, 0}, {"economy\\PumpingStation", 1008, 512, 0},
-      {"military\\Harbor", 768, 900, 0},
   };
   const std::vector<Placed> east = {
       {"economy\\EconomyHQ", 2560, 512, 0},          {"military\\Academy", 2440, 512, 0},
       {"factories\\LightWeaponFactory", 2680, 512, 0}, {"economy\\PumpingStation", 2200, 512, 4},
-      {"military\\Harbor", 2560, 915, 0},
   };
-  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}, {2, 3}, {0, 4, true}}, kDuelDir)) return -1;
-  return WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}, {0, 4, true}}, kDuelDir) ? 2 : -1;
+  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelDir)) return -1;
+  if (!WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelDir)) return -1;
+  // The mirrored duel: the same nets, player 1's on the west isle and player 0's on the east.
+  if (!WriteNet(1, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelMirrorDir)) return -1;
+  return WriteNet(0, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelMirrorDir) ? 4 : -1;
 }

@@ -6,6 +6,8 @@
 // -1 on failure.
 int GenerateDemoTubes();
 
-// Writes "eaipaths1" into data\scenarios\demo\ai_duel: player 1's headquarters joined to its
-// academy and light weapon factory; 1, or -1 on failure.
+// Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\ai_duel: each player's headquarters
+// joined to its academy, light weapon factory and pumping station, as the isles' player files
+// place them; and the same nets into ai_duel_mirror with the players exchanged. The number of
+// files written, -1 on failure.
 int GenerateDuelTubes();
