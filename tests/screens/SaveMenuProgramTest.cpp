@@ -72,11 +72,9 @@ struct Program {
 };
 
 TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
   ASSERT_TRUE(p.Press("Single player"));
@@ -160,11 +158,9 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
 // its game room with the host's row, and the room's Back ends the session in the main menu, whose
 // pages open again.
 TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   {
     std::ofstream name(game.root() + "/save/config/playername", std::ios::binary);
     name.write("Tester", 7);
