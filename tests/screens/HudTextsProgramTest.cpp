@@ -142,7 +142,8 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
 
   // Where the frame drew each text, from its own layout; none meets another, and the message lines
   // end above the command bar (the bottom of the screen while it is hidden).
-  auto layout = [&](const char* when) {
+  // (The tooltip follows the mouse: it is checked in the first layout only.)
+  auto layout = [&](const char* when, bool withTooltip) {
     SCOPED_TRACE(when);
     std::vector<std::vector<Box>> parts;
     GuiTextPopup* help = KeyHelpPopup();
@@ -166,7 +167,8 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
     AddRows(theStatusMessageLines(), "status", &parts.back());
     EXPECT_FALSE(parts.back().empty()) << "no status message is shown";
     std::string tip;
-    if (thePickResults().HoverEntity && thePickResults().HoverEntity->GetTooltipText(&tip)) {
+    if (withTooltip) {
+      EXPECT_TRUE(thePickResults().HoverEntity && thePickResults().HoverEntity->GetTooltipText(&tip));
       GuiManager& gui = theGuiManager();
       int cx = 0, cy = 0;
       gui.GetCursorDrawPos(&cx, &cy);
@@ -189,7 +191,7 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
     }
     return parts;
   };
-  const std::vector<std::vector<Box>> parts = layout("the computer's turn");
+  const std::vector<std::vector<Box>> parts = layout("the computer's turn", true);
   ASSERT_GE(parts.size(), 5u);
 
   // Each is drawn where its box says: the frames of the key help and the notice, bright letters in
@@ -225,13 +227,13 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
   }
   game.Passes(2);
   game.Picture("hud_texts_full.png");
-  layout("full message lines");
+  layout("full message lines", false);
   EXPECT_GT(theStatusMessageLines().FirstShownSlot(), 0) << "the full lines all fit: no bound was tried";
   game.Tap(25);  // P
   ASSERT_NE(theGameStateStruct().paused, 0);
   game.Passes(2);
   const std::vector<uint32_t> pausedPx = game.Picture("hud_texts_paused.png");
-  const std::vector<std::vector<Box>> pausedParts = layout("paused");
+  const std::vector<std::vector<Box>> pausedParts = layout("paused", false);
   for (const std::vector<Box>& part : pausedParts)
     if (part.size() == 1 && part[0].what == "pause") {
       int bright = 0;
