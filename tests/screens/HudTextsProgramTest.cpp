@@ -147,8 +147,7 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
     SCOPED_TRACE(when);
     std::vector<std::vector<Box>> parts;
     GuiTextPopup* help = KeyHelpPopup();
-    EXPECT_TRUE(help && help->IsShown());
-    if (help) parts.push_back({{"key help", help->rect.left + 8, help->rect.top + 8, help->rect.right - 8, help->rect.bottom - 8}});
+    if (help && help->IsShown() && theGuiManager().HasWindow(help)) parts.push_back({{"key help", help->rect.left + 8, help->rect.top + 8, help->rect.right - 8, help->rect.bottom - 8}});
     const TopLeftTexts top = StackTopLeftTexts();
     const char* notice = theEventManager().GetMissionText();
     EXPECT_NE(notice, nullptr);
@@ -221,6 +220,7 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
 
   // Full message lines with the key help and the notice open: the oldest lines give way above the
   // command bar. Then the pause: "Game paused" below the notice, the lines below it.
+  ASSERT_TRUE(KeyHelpPopup()->IsShown());
   for (int i = 0; i < 14; ++i) {
     theMessageLines().AddLine(("Message " + std::to_string(i)).c_str(), 60.0f, 2.0f, -1, false, false);
     theStatusMessageLines().AddLine(("Status " + std::to_string(i)).c_str(), 60.0f, 2.0f, -1, true, false);
@@ -229,6 +229,17 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
   game.Picture("hud_texts_full.png");
   layout("full message lines", false);
   EXPECT_GT(theStatusMessageLines().FirstShownSlot(), 0) << "the full lines all fit: no bound was tried";
+  // Without the key help the notice takes the top, where "Game paused" has its own place.
+  auto helpShown = [] { return KeyHelpPopup() && KeyHelpPopup()->IsShown() && theGuiManager().HasWindow(KeyHelpPopup()); };
+  // Escape closes what is open one item at a time, the key help among them (and the notice, which
+  // the mission's events would show again).
+  const std::string notice = theEventManager().GetMissionText();
+  ASSERT_TRUE(game.PassesUntil(4, [&] {
+    if (helpShown()) game.Tap(1);
+    return !helpShown();
+  }));
+  theEventManager().SetMissionText(notice.c_str());
+  ASSERT_EQ(theGameState, GS_InGame);
   game.Tap(25);  // P
   ASSERT_NE(theGameStateStruct().paused, 0);
   game.Passes(2);
