@@ -17,6 +17,7 @@
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "support/DemoDevice.h"
 #include "support/DemoMission.h"
 #include "support/TestSupport.h"
 #include "support/TopView.h"
