@@ -655,6 +655,11 @@ TEST(RoomMessageBoxes, TextsByNumber) {
   EXPECT_STREQ(NetMessageText(21), "");
   const char* keys[] = {"lm_NoInAll0", "lm_Kicked", "lb_badname", "lm_savebadver", "lm_missionfiles", "lm_startlost",
                         "lm_gameruns"};
+  // Texts of their own, so that each number is told from the others without the game's text files.
+  for (const char* key : keys)
+    if (!theTextDatabase().HasKey(key)) theTextDatabase().SetText(key, key);
+  for (const char* key : {"lm_joinresumed", "lm_savebadversion"})
+    if (!theTextDatabase().HasKey(key)) theTextDatabase().SetText(key, key);
   const int numbers[] = {1, 9, 15, 17, 18, 19, 20};
   for (int i = 0; i < 7; ++i) EXPECT_STREQ(NetMessageText(numbers[i]), theTextDatabase().GetText(keys[i])) << keys[i];
   // The join check refuses a player without a saved game only when the host resumes one: it says
