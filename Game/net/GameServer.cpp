@@ -1,6 +1,7 @@
 #include "net/GameServer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -341,11 +342,48 @@ int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) 
     Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
     return 0;
   }
+  if (wreck && !TakeExpectedWreck(r, sender)) {
+    Log("\nGS: Wreck request of player %d at %d, %d refused: nothing of its own died there", sender, r.x, r.y);
+    return 0;
+  }
   r.carrier = -1;
   r.construction_state = -1;
   r.tube_link = -1;
   CreateEntity(r);
   return 0;
+}
+
+namespace {
+// How long a death waits for its wreck request: far above any round trip of a living session.
+constexpr uint32_t kWreckWaitMs = 60000;
+constexpr size_t kExpectedWrecks = 512;
+}  // namespace
+
+void GameServer::ExpectWreck(const Entity* e) {
+  if (!e || !e->tmpl || e->is_local || !NetworkGameActive || !IsServer()) return;
+  if (e->tmpl->kind != TEMPLATE_UNIT && e->tmpl->kind != TEMPLATE_BUILDING) return;
+  if (expectedWrecks_.size() >= kExpectedWrecks) expectedWrecks_.pop_front();
+  expectedWrecks_.push_back({e->props.id, e->props.owner, e->props.x, e->props.y,
+                             e->tmpl->kind == TEMPLATE_BUILDING, Now()});
+}
+
+bool GameServer::TakeExpectedWreck(const EntityCreateParams& r, int sender) {
+  const uint32_t now = Now();
+  while (!expectedWrecks_.empty() && now - expectedWrecks_.front().tick > kWreckWaitMs) expectedWrecks_.pop_front();
+  std::string name = ScrapNameOfVariant(r.scrap_variant);
+  if (name.empty()) name = r.class_name;
+  const bool building = name.rfind("bscrap", 0) == 0;
+  // A building's wreck lies where it stood; a unit's on the nearest free place the exit search
+  // finds around it.
+  const int reach = (kExitMaskRings + 1) * AttackInterface::GetPlacementStep(GetUnitTemplate(name.c_str(), false));
+  for (auto it = expectedWrecks_.begin(); it != expectedWrecks_.end(); ++it) {
+    if (it->owner != sender || it->building != building) continue;
+    const int dx = std::abs(r.x - it->x), dy = std::abs(r.y - it->y);
+    if (building ? (dx != 0 || dy != 0) : (dx > reach || dy > reach)) continue;
+    expectedWrecks_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {

@@ -136,6 +136,7 @@ void GameServer::EndSession() {
   held_ = Held();
   FreeMoveTraces();
   ClearEntityIds();
+  ClearExpectedWrecks();
 }
 
 void GameServer::SendSessionClose() {
