@@ -29,6 +29,8 @@ constexpr int kOrdersPerTurn = 8;
 constexpr int kTurns = 300;
 constexpr double kFrameWorkMs = 4.0;
 constexpr int kFloodPerSecond = 61000;
+// A flood that slows the turns a hundredfold would keep the run going for hours.
+constexpr double kMaxTurnsMs = 60000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -143,11 +145,12 @@ struct Game {
     }
     if (work) std::this_thread::sleep_for(std::chrono::microseconds(int(kFrameWorkMs * 1000)));
   }
-  // Turns in turn: the mover's orders and end of turn, until the other side has them all. The
-  // mean time of a turn in ms.
+  // Turns in turn: the mover's orders and end of turn, until the other side has them all; at most
+  // kMaxTurnsMs of them. The mean time of a turn in ms.
   double PlayTurns(int turns) {
     const Clock::time_point start = Clock::now();
-    for (int t = 0; t < turns; ++t) {
+    int t = 0;
+    for (; t < turns && (t < 3 || MsSince(start) < kMaxTurnsMs); ++t) {
       Peer& mover = *peers[size_t(t % 2)];
       Peer& other = *peers[size_t(1 - t % 2)];
       other.orders = 0;
@@ -159,7 +162,7 @@ struct Game {
       mover.driver.Send(end, sizeof end, to);
       while (!(other.ended && other.orders >= kOrdersPerTurn)) Frame();
     }
-    return MsSince(start) / turns;
+    return MsSince(start) / t;
   }
 
   std::vector<std::unique_ptr<Peer>> peers;
