@@ -21,6 +21,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/SaveGame.h"
+#include "screens/MenuCallbacks.h"
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
@@ -63,14 +64,18 @@ struct AutosaveSession {
     thePlayClock() = clock;
   }
   std::string Host(const char* rel) const { return dir.path() + "/" + rel; }
+  // m1 started and four frames run, its first frame's autosave on the disk.
+  bool Runs() {
+    if (!mounted || !m1.started) return false;
+    testsupport::RunFrames(4, &m1.time, 0.25f);
+    WaitForSaveWriter();
+    return true;
+  }
 };
 
 TEST(Autosave, WrittenByTheWriterAsTheFrameWroteIt) {
   AutosaveSession s;
-  ASSERT_TRUE(s.mounted) << "run `make build` first";
-  ASSERT_TRUE(s.m1.started);
-  testsupport::RunFrames(4, &s.m1.time, 0.25f);
-  WaitForSaveWriter();  // the first frame's autosave
+  ASSERT_TRUE(s.Runs()) << "m1 does not start (run `make build` first)";
 
   theMissionLoader().experiencePool = 12.5f;
   ASSERT_EQ(SaveGame("save\\save0001", false, false), 0);
@@ -100,12 +105,27 @@ TEST(Autosave, WrittenByTheWriterAsTheFrameWroteIt) {
   EXPECT_FALSE(fs::exists(s.Host("save/autosave1.new")));
 }
 
+// A new game started while the turn's autosave is being written waits for the writer before it
+// empties save\work: the writer would put the last game's files back into the new game's.
+TEST(Autosave, ANewGameEmptiesTheWorkDirectoryAfterTheWriter) {
+  AutosaveSession s;
+  ASSERT_TRUE(s.Runs()) << "m1 does not start (run `make build` first)";
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    AutosaveTurn();
+    ASSERT_TRUE(SaveWriterBusy());
+    theMissionLoader().freshStart = false;
+    FreshStart();
+    EXPECT_TRUE(theMissionLoader().freshStart);
+    WaitForSaveWriter();
+    EXPECT_TRUE(Snapshot(s.Host("save/work")).empty()) << Snapshot(s.Host("save/work")).size() << " files left";
+    EXPECT_GT(Snapshot(s.Host("save/autosave1")).size(), 8u);
+  }
+}
+
 TEST(Autosave, AFailedOrKilledWriterKeepsThePreviousAutosave) {
   AutosaveSession s;
-  ASSERT_TRUE(s.mounted) << "run `make build` first";
-  ASSERT_TRUE(s.m1.started);
-  testsupport::RunFrames(4, &s.m1.time, 0.25f);
-  WaitForSaveWriter();
+  ASSERT_TRUE(s.Runs()) << "m1 does not start (run `make build` first)";
   const std::string slot = s.Host("save/autosave1");
   auto oldAutosave = [] {
     theMissionLoader().experiencePool = 5.0f;

@@ -6,16 +6,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/GameState.h"
+#include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
+#include "objects/Entity.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
@@ -44,6 +48,29 @@ struct Program {
   testsupport::GameHarness game;
   int x = 0, y = 0;
   bool Shows(const char* text) { return game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); }); }
+  // Loading runs many frames: longer steps until the mission runs.
+  bool Reaches(const char* mission) {
+    game.stepMs = 250;
+    const bool in = game.PassesUntil(400, [&] { return InMission(mission); });
+    game.stepMs = 40;
+    return in;
+  }
+  // F7, and m1 loaded once more from the quick save.
+  bool QuickLoadsM1() {
+    const int loads = Count(game.Log(), "LoadMission: m1 start");
+    game.Tap(65);
+    game.stepMs = 250;
+    const bool in = game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); });
+    game.stepMs = 40;
+    return in;
+  }
+  // Escape until the in-game menu is open.
+  bool OpensTheMenu() {
+    return game.PassesUntil(30, [&] {
+      if (theGameState == GS_InGame) game.Tap(1);
+      return theGameState == GS_MenuWeather;
+    });
+  }
   bool Press(const char* text) {
     if (!Shows(text)) return false;
     game.Click(x, y);
@@ -54,10 +81,7 @@ struct Program {
   void MenuOpensAndClosesTwice(const char* after) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(std::string(after) + ", round " + std::to_string(round + 1));
-      ASSERT_TRUE(game.PassesUntil(30, [&] {
-        if (theGameState == GS_InGame) game.Tap(1);
-        return theGameState == GS_MenuWeather;
-      }));
+      ASSERT_TRUE(OpensTheMenu());
       EXPECT_TRUE(Shows("Return to the mission"));
       EXPECT_TRUE(Shows("Save"));
       EXPECT_TRUE(Shows("Load"));
@@ -72,11 +96,9 @@ struct Program {
 };
 
 TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
   ASSERT_TRUE(p.Press("Single player"));
@@ -86,16 +108,11 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
     if (game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
     return theGameState != GS_MainMenu;
   }));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.Reaches("m1")) << game.Log();
   game.Passes(10);
 
   // Escape opens the in-game menu; its save page lists the slots; the first free one is save0001.
-  ASSERT_TRUE(game.PassesUntil(30, [&] {
-    if (theGameState == GS_InGame) game.Tap(1);
-    return theGameState == GS_MenuWeather;
-  }));
+  ASSERT_TRUE(p.OpensTheMenu());
   ASSERT_TRUE(p.Press("Save"));
   ASSERT_TRUE(p.Shows("- empty -"));
   game.Click(p.x, p.y);
@@ -126,33 +143,83 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   game.Passes(2);
   ASSERT_TRUE(p.Press("Load"));
   ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState != GS_MenuWeather; }));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.Reaches("m1")) << game.Log();
   // The menu the load came from went with the mission's windows: Escape builds it anew.
   p.MenuOpensAndClosesTwice("the load from the menu");
 
   // F6 saves, F7 loads the quick save; the menu again opens and closes.
   game.Tap(64);
   ASSERT_TRUE(game.PassesUntil(50, [&] { return !ReadHostFile(game.root() + "/save/quicksave/name").empty(); }));
-  const int loads = Count(game.Log(), "LoadMission: m1 start");
-  game.Tap(65);
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); }))
-      << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.QuickLoadsM1()) << game.Log();
   p.MenuOpensAndClosesTwice("the quick load");
   // F7 from the open in-game menu.
-  ASSERT_TRUE(game.PassesUntil(30, [&] {
-    if (theGameState == GS_InGame) game.Tap(1);
-    return theGameState == GS_MenuWeather;
-  }));
-  game.Tap(65);
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads + 1 && InMission("m1"); }))
-      << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.OpensTheMenu());
+  ASSERT_TRUE(p.QuickLoadsM1()) << game.Log();
   p.MenuOpensAndClosesTwice("the quick load from the in-game menu");
+  EXPECT_EQ(game.Close(), 0);
+}
+
+// The units and buildings of the players by id: not the neutral player's markers, which come and
+// go, nor the tube centres, which the tubes nets make anew after a load.
+std::map<uint32_t, std::string> PlayersEntities() {
+  std::map<uint32_t, std::string> out;
+  PlayerTable& players = thePlayerTable();
+  for (int pl = 0; pl < players.count; ++pl) {
+    if (pl == kNeutralPlayer) continue;
+    for (Entity* e = players.records[pl].first_entity; e; e = e->next)
+      if (e->tmpl && (e->tmpl->kind == TEMPLATE_UNIT || e->tmpl->kind == TEMPLATE_BUILDING) && e->tmpl->name != "tubecenter")
+        out[e->props.id] = e->tmpl->name;
+  }
+  return out;
+}
+
+// The tutorial, then the demo campaign from the in-game menu: the campaign's quick save names the
+// campaign and its mission, and the quick load brings m1 back whole: the same units and buildings,
+// read from the campaign's mission directory.
+TEST(SaveMenuProgram, TheCampaignAfterTheTutorialSavesAndLoadsItsOwnMission) {
+  Program p;
+  testsupport::GameHarness& game = p.game;
+  START_GAME_OR_SKIP(game, 800, 600);
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(p.Press("Tutorial"));
+  ASSERT_TRUE(p.Press("t1"));
+  ASSERT_TRUE(p.Press("Play"));
+  ASSERT_TRUE(p.Reaches("t1")) << game.Log();
+  game.Passes(5);
+
+  ASSERT_TRUE(p.OpensTheMenu());
+  ASSERT_TRUE(p.Press("Single player"));
+  ASSERT_TRUE(p.Shows("demo"));
+  ASSERT_TRUE(game.PassesUntil(10, [&] {
+    if (theGameState == GS_MenuWeather && game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
+    return theMissionLoader().currentMission != "t1";
+  }));
+  ASSERT_TRUE(p.Reaches("m1")) << game.Log();
+  game.Passes(10);
+  EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
+
+  // F6: the quick save of the running mission.
+  const std::string nameFile = game.root() + "/save/quicksave/name";
+  ASSERT_TRUE(ReadHostFile(nameFile).empty());
+  game.Key(64, true);
+  const std::map<uint32_t, std::string> saved = PlayersEntities();
+  game.Key(64, false);
+  ASSERT_TRUE(game.PassesUntil(50, [&] { return !ReadHostFile(nameFile).empty(); })) << game.Log();
+  const std::string generic = ReadHostFile(game.root() + "/save/quicksave/generic_data");
+  EXPECT_EQ(generic.substr(0, generic.find('\n', generic.find('\n') + 1)), "demo\nm1") << generic;
+  EXPECT_GT(saved.size(), 40u);
+
+  // F7: m1 comes back from the campaign's mission directory, whole.
+  const size_t logFrom = game.Log().size();
+  ASSERT_TRUE(p.QuickLoadsM1()) << game.Log();
+  EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
+  EXPECT_EQ(PlayersEntities(), saved);
+  const std::string loadLog = game.Log().substr(logFrom);
+  EXPECT_EQ(loadLog.find("invalid res file"), std::string::npos) << loadLog;
+  EXPECT_EQ(loadLog.find("FATAL"), std::string::npos) << loadLog;
+  game.Passes(2);
+  game.Picture("tutorial_then_campaign_loaded.png");
   EXPECT_EQ(game.Close(), 0);
 }
 
@@ -160,11 +227,9 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
 // its game room with the host's row, and the room's Back ends the session in the main menu, whose
 // pages open again.
 TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   {
     std::ofstream name(game.root() + "/save/config/playername", std::ios::binary);
     name.write("Tester", 7);

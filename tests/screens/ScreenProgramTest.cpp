@@ -100,10 +100,8 @@ Entity* DrawnUnit(bool own) {
 }
 
 TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width(), H = game.height();
 
   // The main menu over its scene.
@@ -215,21 +213,22 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
       << tank->tmpl->name << " did not move; orders " << theAutoMoveOrders().GetCount() << " auto "
       << theFrameRequests().autoMove;
   game.Picture("moved.png");
-  // With the tank selected, a click on the enemy scout queues an attack. The scout walks into view
-  // some seconds into the mission: the frames to it take longer steps.
+  // With the tank selected, a click on the enemy queues an attack. The first enemy to come into
+  // view is the riflemen's transport off the south coast, two to three minutes into the mission:
+  // the frames to it take longer steps.
   game.stepMs = 250;
-  game.PassesUntil(400, [] { return DrawnUnit(false) != nullptr; });
+  game.PassesUntil(1000, [] { return DrawnUnit(false) != nullptr; });
   game.stepMs = 40;
   Entity* enemy = DrawnUnit(false);
   ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
   ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
   ASSERT_EQ(theViewInput().SelectedEntity, tank);
-  // The unit panel opened at the mouse may lie over the scout: it goes aside for the click.
+  // The unit panel opened at the mouse may lie over the enemy: it goes aside for the click.
   if (theHud().objectPanel) theHud().objectPanel->Show(false);
   game.MouseTo(x, y);
   game.Passes(2);
   ASSERT_FALSE(theGuiManager().IsMouseOverWindow()) << x << "," << y;
-  // Alone out of its reach the tank would only be pointed at the scout: with a second own unit in
+  // Alone out of its reach the tank would only be pointed at the enemy: with a second own unit in
   // the selection the click queues the group's attack.
   Entity* second = nullptr;
   for (Entity* e = thePlayerTable().records[thePlayerTable().local_player].first_entity; e && !second; e = e->next)
@@ -272,10 +271,8 @@ bool InMission(const char* name) {
 // turn change (the autosave goes through save\work, where its files stay), then the mission is
 // lost and left for the main menu; the second start of m1 finds no goal reached.
 TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   int x = 0, y = 0;
   auto newDemoGame = [&] {
     // The main menu first: its scene takes a few passes before it takes clicks.
@@ -319,10 +316,8 @@ TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
 // comes back, the camera aimed at the tank shows it at the centre, Escape walks to the in-game menu
 // and its return item resumes the clock, P pauses with the tint and resumes.
 TEST(ScreenProgram, TheCameraAndTheGameKeys) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
