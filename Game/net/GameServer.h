@@ -297,7 +297,14 @@ class GameServer : public CNetDriver {
   // Server: an entity that a client steers died and may leave a wreck, which that client will ask
   // for. Every death by damage passes here.
   void ExpectWreck(const Entity* entity);
-  void ClearExpectedWrecks() { expectedWrecks_.clear(); }
+  void ClearExpectedWrecks() {
+    expectedWrecks_.clear();
+    waitingWrecks_.clear();
+    dueWrecks_.clear();
+  }
+  // Server: makes the wrecks whose requests came before their entity's death here and that death
+  // has come since; refuses those that waited too long. Each frame, before its messages.
+  void MakeDueWrecks();
   // Stores a player's six statistic values (economy order), truncated, in the resource counters of
   // its statistics record (StatisticsCounterOf); the peers get them every 10 seconds.
   void SetPlayerStatistics(int player, const float values[6]);
@@ -736,8 +743,23 @@ class GameServer : public CNetDriver {
     uint32_t tick;
   };
   std::deque<ExpectedWreck> expectedWrecks_;
+  // A wreck request that came before the death here (the asker's machine ran the fatal shot
+  // first), kept as received until that death comes.
+  struct WaitingWreck {
+    EntityCreateParams params;
+    std::vector<uint8_t> bytes;
+    int sender;
+    int safeId;
+    uint32_t tick;
+  };
+  std::deque<WaitingWreck> waitingWrecks_;
+  std::vector<WaitingWreck> dueWrecks_;
+  bool dueWreck_ = false;  // the request dispatched now answers a death already
+  // Whether a wreck request fits the death: the asker's own entity, of its kind, where it died.
+  static bool WreckFits(const EntityCreateParams& r, int sender, const ExpectedWreck& death);
   // Whether a client's wreck request answers a death of its own entity there; takes it.
   bool TakeExpectedWreck(const EntityCreateParams& r, int sender);
+  void DropStaleWrecks(uint32_t now);
   std::vector<std::vector<uint8_t>> lostRequests_;  // the server's own, for ProcessMessagesForServer
   int saveWaitState_ = -1;  // what the save's start waits for, as last logged  // units of the own move requests lost with the old server
   Held held_;
