@@ -99,6 +99,7 @@ int GameServer::PumpOnce() {
   // end of turn) would change the game halfway through the files, and each machine at another
   // point of its own. The messages wait for the pump after the save.
   if (savePhase == 3) return 0;
+  MakeDueWrecks();
 
   uint8_t buffer[kMessageBuffer];
   for (;;) {

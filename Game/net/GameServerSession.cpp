@@ -138,6 +138,7 @@ void GameServer::EndSession() {
   held_ = Held();
   FreeMoveTraces();
   ClearEntityIds();
+  ClearExpectedWrecks();
 }
 
 void GameServer::SendSessionClose() {
