@@ -125,8 +125,9 @@ int cb_LoadGame(GuiWidget*, GuiWidget* const* args) {
   GuiOptionList* list = List(args);
   const std::string dir = SelectedSlotDir(list);
   if (dir.empty()) return 0;
-  theGameServer().EndSession();
-  LoadGame(dir.c_str());
+  // The session ends for a load that takes place: an empty or unreadable slot leaves the running
+  // game as it was (the end of a session forgets every entity id the game goes on with).
+  if (LoadGame(dir.c_str()) == 0) theGameServer().EndSession();
   return 0;
 }
 

@@ -188,23 +188,24 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
     int savedEntities;  // -1: not known at the save
     int loadedEntities, loadedIsles;
     const char* loadedDirs;
-    bool saveFailed;
-    const char* wrong;  // the start of the verdict, "" when none
+    bool sameSaveElsewhere;  // save0004 holds the same save, with the loaded count
+    const char* wrong;       // the start of the verdict, "" when none
   } cases[] = {
       {"the same again", 163, 163, 1, "data\\scenarios\\_isles_\\kalos", false, ""},
       {"entities lost", 163, 97, 1, "data\\scenarios\\_isles_\\kalos", false, "a load differs from its save: save\\save0003"},
       {"another isle", -1, 163, 1, "data\\scenarios\\_isles_\\other", false, "a load differs from its save"},
       {"no isle", 163, 97, 0, "", false, "a mission started without its isle"},
       {"count not known at the save", -1, 150, 1, "data\\scenarios\\_isles_\\kalos", false, ""},
-      {"the save did not reach its slot", 163, 97, 1, "data\\scenarios\\_isles_\\kalos", true, ""},
+      {"another slot holds what came back", 163, 150, 1, "data\\scenarios\\_isles_\\kalos", true, ""},
   };
   for (const Case& c : cases) {
     ResultJudge j;
     MissionLook saved = m1;
     saved.entities = c.savedEntities;
     j.OnSave("save\\Save0003", saved);
-    if (c.saveFailed) j.OnLogLine("SaveGame: game not saved into save\\save0003");
-    j.OnLoadFrom("save\\save0003");
+    saved.entities = c.loadedEntities;
+    if (c.sameSaveElsewhere) j.OnSave("save\\save0004", saved);
+    j.OnLoadFrom({"save\\save0003", "save\\save0004"});
     MissionLook loaded = m1;
     loaded.entities = c.loadedEntities;
     loaded.isles = c.loadedIsles;
@@ -220,7 +221,7 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
     MissionLook other = m1;
     other.entities = 10;
     j.OnMissionLoaded(other, false);
-    j.OnLoadFrom("save\\save0002");
+    j.OnLoadFrom({"save\\save0002"});
     j.OnMissionLoaded(other, true);
     EXPECT_FALSE(j.failed()) << j.wrong();
     EXPECT_EQ(j.comparedLoads(), 0);

@@ -10,6 +10,7 @@
 #include "gui/GuiListBox.h"
 #include "gui/WidgetFixture.h"
 #include "net/GameServer.h"
+#include "objects/Entity.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
@@ -160,18 +161,37 @@ TEST_F(SlotMenus, TheSavePageAsksBeforeReplacingAUsedSlot) {
 }
 
 TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
+  // The autosave slot holds a game.
+  pfs::MakeDir("save\\autosave1");
+  GenericData saved;
+  saved.scenario = "demo";
+  saved.mission = "m1";
+  ASSERT_EQ(WriteGenericDataFile("save\\autosave1\\generic_data", saved), 0);
   GuiListBox list(GuiRect{0, 0, 100, 100}, 32);
   GuiWidget* args[] = {&list, nullptr};
   cb_OpenLoad(nullptr, args);
   ASSERT_EQ(list.GetCount(), kSaveSlots);
   list.SetSelection(1);
   cb_LoadGame(&list, args);
-  const std::vector<std::string>& log = StubTraceLog();
-  const auto end = std::find(log.begin(), log.end(), "GameServer::EndSession");
-  const auto load = std::find(log.begin(), log.end(), "LoadGame save\\autosave1");
-  EXPECT_NE(end, log.end());
-  EXPECT_NE(load, log.end());
-  EXPECT_LT(end, load);
+  EXPECT_TRUE(Traced("LoadGame save\\autosave1"));
+  EXPECT_TRUE(Traced("GameServer::EndSession"));
+  EXPECT_TRUE(theMissionLoader().startRequested);
+  theMissionLoader().startRequested = false;
+
+  // An empty slot loads nothing and leaves the running game alone: the session goes on, and its
+  // entities are still found by their ids.
+  Entity unit;
+  unit.props.id = 0x10000005u;
+  theGameServer().RegisterEntityId(unit.props.id, &unit);
+  StubTraceClear();
+  list.SetSelection(2);
+  cb_LoadGame(&list, args);
+  EXPECT_TRUE(Traced("LoadGame save\\save0001"));
+  EXPECT_FALSE(Traced("GameServer::EndSession"));
+  EXPECT_FALSE(theMissionLoader().startRequested);
+  EXPECT_EQ(theGameServer().FindEntityById(unit.props.id), &unit);
+  theGameServer().ForgetEntity(&unit);
+
   // Nothing selected: nothing loaded.
   StubTraceClear();
   list.selection = list.GetCount();

@@ -33,9 +33,6 @@ void ResultJudge::OnLogLine(const std::string& text) {
   const std::string line = Trimmed(text);
   if (line.find("FATAL") != std::string::npos) Fail("a FATAL line in the log", line);
   if (line.find("invalid res file") != std::string::npos) Fail("an invalid res file in the log", line);
-  // A save that did not reach its slot left the slot's last save there, which this judge did not see.
-  static const std::string kNotSaved = "SaveGame: game not saved into ";
-  if (line.compare(0, kNotSaved.size(), kNotSaved) == 0) saved_.erase(Lower(line.substr(kNotSaved.size())));
 }
 
 void ResultJudge::OnSave(const std::string& slot, const MissionLook& look) {
@@ -45,23 +42,36 @@ void ResultJudge::OnSave(const std::string& slot, const MissionLook& look) {
     saved_.erase(Lower(slot));
 }
 
-void ResultJudge::OnLoadFrom(const std::string& slot) { loadingFrom_ = Lower(slot); }
+void ResultJudge::OnLoadFrom(const std::vector<std::string>& slots) {
+  loadingFrom_.clear();
+  for (const std::string& s : slots) loadingFrom_.push_back(Lower(s));
+}
 
 void ResultJudge::OnMissionLoaded(const MissionLook& look, bool fromSave) {
-  const std::string from = loadingFrom_;
+  const std::vector<std::string> from = fromSave ? loadingFrom_ : std::vector<std::string>{};
   loadingFrom_.clear();
   if (!look.present || look.isles == 0 || look.isleDirs.empty()) {
-    Fail("a mission started without its isle", Shown(look) + (fromSave ? " loaded from " + from : ""));
+    Fail("a mission started without its isle", Shown(look) + (from.empty() ? "" : " loaded from " + from.front()));
     return;
   }
-  if (!fromSave || from.empty()) return;
-  const auto it = saved_.find(from);
-  if (it == saved_.end()) return;
-  const MissionLook& was = it->second;
+  // Slots that hold the same save hold the same game: the load is right when it matches one of them.
+  std::string unlike;
+  bool compared = false;
+  for (const std::string& slot : from) {
+    const auto it = saved_.find(slot);
+    if (it == saved_.end()) continue;
+    const MissionLook& was = it->second;
+    compared = true;
+    if (was.mission == look.mission && was.isleDirs == look.isleDirs &&
+        (was.entities < 0 || look.entities < 0 || was.entities == look.entities)) {
+      ++compared_;
+      return;
+    }
+    if (unlike.empty()) unlike = slot + " was saved as " + Shown(was) + ", loaded as " + Shown(look);
+  }
+  if (!compared) return;
   ++compared_;
-  if (was.mission != look.mission || was.isleDirs != look.isleDirs ||
-      (was.entities >= 0 && look.entities >= 0 && was.entities != look.entities))
-    Fail("a load differs from its save", from + " was saved as " + Shown(was) + ", loaded as " + Shown(look));
+  Fail("a load differs from its save", unlike);
 }
 
 void ResultJudge::OnTurnAway(const std::string& mission, float gameSeconds) {

@@ -4,6 +4,7 @@
 // other than it was saved. The random player feeds it what it sees of the running game.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -11,7 +12,7 @@ namespace testsupport {
 struct MissionLook {
   bool present = false;  // a mission with its terrain
   std::string mission;
-  int entities = -1;     // in the players' lists; -1 when not known
+  int entities = -1;     // that a save keeps, in the players' lists; -1 when not known
   int isles = 0;         // land masses of the terrain
   std::string isleDirs;  // the isles the mission puts its players on, lower case, sorted, joined by ", "
 };
@@ -20,10 +21,10 @@ class ResultJudge {
  public:
   // One line the program logged.
   void OnLogLine(const std::string& line);
-  // A save into the slot directory was formed while the mission looked so (not present: not known).
+  // A save reached the slot directory; the mission it holds looked so (not present: not known).
   void OnSave(const std::string& slot, const MissionLook& look);
-  // The next mission load is the copy of that slot.
-  void OnLoadFrom(const std::string& slot);
+  // The next mission load is the copy of one of these slots (those that hold the same save).
+  void OnLoadFrom(const std::vector<std::string>& slots);
   // A mission finished loading (from a saved game when fromSave) and looks so.
   void OnMissionLoaded(const MissionLook& look, bool fromSave);
   // The turn has been the other alliances' for that many seconds of game time in the mission.
@@ -40,7 +41,7 @@ class ResultJudge {
  private:
   void Fail(const std::string& what, const std::string& details);
   std::map<std::string, MissionLook> saved_;  // by slot, lower case
-  std::string loadingFrom_;
+  std::vector<std::string> loadingFrom_;
   std::string wrong_;
   int compared_ = 0;
 };

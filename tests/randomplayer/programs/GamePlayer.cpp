@@ -409,11 +409,13 @@ bool GamePlayer::PlayCampaign() {
     }
     if (!MissionBehind() && !StartM1()) return false;
   }
-  // Each mission a few turns, then its end; after m1 comes m2.
+  // Each mission a few turns, then its end; after m1 comes m2. The first play of a run takes one
+  // turn a mission, so that a short run too sees m2 and the campaign's end.
+  const bool first = stats_.campaigns == 1;
   for (int missions = 0; missions < 3 && !TimeUp(); ++missions) {
     if (!MissionBehind() || !BackToMission()) return !ended();
     const std::string mission = CurrentMission();
-    const int turns = r_.Between(1, 4);
+    const int turns = first ? 1 : r_.Between(1, 4);
     for (int t = 0; t < turns && !TimeUp(); ++t)
       if (!PlayTurn()) break;
     if (ended()) return false;
@@ -433,7 +435,7 @@ bool GamePlayer::WaitForOwnTurn() {
   if (!BackToMission()) return false;
   if (OwnTurn()) return true;
   d_.Comment("wait for the own turn");
-  Send("step", {250});
+  Send("step", {r_.Chance(50) ? 250 : 400});
   // The watch fails the run when the turn stays away beyond all reason; this waits on.
   d_.PassUntil(1 << 20, [&] {
     if (theGameState == GS_InGame && theGameStateStruct().paused) Tap(kP);
@@ -509,7 +511,7 @@ bool GamePlayer::Order() {
   }
   Click(to.x, to.y);
   ++stats_.orders;
-  return Pass(r_.Between(10, 60));
+  return Pass(r_.Between(5, 40));
 }
 
 bool GamePlayer::EndTurn() {

@@ -89,10 +89,11 @@ struct Options {
   int part = -1;
   // No frame for 30 s is a hang; the sanitizer build runs several times slower, and a mission's
   // start (its load and the computer players' first paths) takes one frame.
+  // The abort of a hang then has as long to print the stack (the sanitizer symbolizes it).
 #if defined(__SANITIZE_ADDRESS__)
-  int hangSeconds = 120;
+  int hangSeconds = 120, abortSeconds = 90;
 #else
-  int hangSeconds = 30;
+  int hangSeconds = 30, abortSeconds = 30;
 #endif
   int minActions = 30;
   std::string out, log, beacon, replay, shrink, rootFile, stats;
@@ -122,7 +123,7 @@ int RunChildSide(const Options& o) {
   beacon.Create(o.beacon, kWidth, kHeight);
   GameInputDriver driver(game);
   ResultWatch watch;
-  watch.Install();
+  watch.Install(game.root());
   PlayStats stats;
   auto judged = [&] {
     if (!watch.failed()) return;
@@ -220,6 +221,7 @@ Verdict RunProgram(const Options& o, const std::vector<std::string>& extra, cons
   run.stderrPath = o.out + "/child-output.txt";
   run.beaconPath = o.out + "/beacon";
   run.hangSeconds = o.hangSeconds;
+  run.abortSeconds = o.abortSeconds;
   std::error_code ec;
   fs::remove(o.out + "/program-dir.txt", ec);
   const Verdict v = RunChild(run);

@@ -1,17 +1,23 @@
 #include "ResultWatch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "buildings/BTubeCenter.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
+#include "scenario/UnitTemplate.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
+#include "screens/SlotMenus.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 
@@ -28,30 +34,50 @@ std::string Lower(std::string s) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The entities a save keeps. Tube centres are not among them: they are the tubes nets' pieces,
+// which a load builds again from the nets, and one that stands off a net is gone after a load
+// (as the skirmish isle's, which the network tests use, is in a game of one player).
 int CountEntities() {
   PlayerTable& players = thePlayerTable();
   int n = 0;
   for (int k = 0; k < players.count; ++k)
-    for (const Entity* e = players.records[k].first_entity; e; e = e->next) ++n;
+    for (const Entity* e = players.records[k].first_entity; e; e = e->next)
+      n += !e->tmpl || e->tmpl->type_id != kTypeTubeCenterId;
   return n;
 }
 
 }  // namespace
 
-void ResultWatch::Install() {
+void ResultWatch::Install(const std::string& root) {
+  root_ = root;
   theWatch = this;
   installed_ = true;
-  // The save and load calls name their slots in the trace.
-  StubTraceEnable(true);
-  StubTraceClear();
+  for (int i = 0; i < kSaveSlots; ++i) stamps_[SaveSlotName(i)] = StampOf(SaveSlotName(i));
   theLogManager().SetDebuggerSink(Sink);
 }
 
 ResultWatch::~ResultWatch() {
   if (!installed_) return;
   theLogManager().SetDebuggerSink(nullptr);
-  StubTraceEnable(false);
   theWatch = nullptr;
+}
+
+// A save replaces its slot's files whole, so a new one is a new file.
+ResultWatch::Stamp ResultWatch::StampOf(const std::string& slot) const {
+  Stamp s;
+  struct stat st {};
+  if (::stat((root_ + "/save/" + slot + "/generic_data").c_str(), &st) != 0) return s;
+  s.present = true;
+  s.inode = st.st_ino;
+  s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return s;
+}
+
+std::string ResultWatch::SaveFile(const std::string& dir, const char* name) const {
+  std::ifstream in(root_ + "/save/" + dir + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
 }
 
 void ResultWatch::Sink(const char* text) {
@@ -89,13 +115,14 @@ void ResultWatch::Line(const std::string& line) {
   if (StartsWith(line, "LoadMission: mission directory ")) {
     missionChanged_ = true;
     fromSave_ = Lower(line.substr(31)) == "save\\work";
-    // The slot whose copy is in save\work: the last load call before this mission's.
-    const std::vector<std::string>& trace = StubTraceLog();
-    for (auto it = trace.rbegin(); it != trace.rend(); ++it)
-      if (StartsWith(*it, "LoadGame ")) {
-        judge_.OnLoadFrom(it->substr(9));
-        break;
-      }
+    if (!fromSave_) return;
+    // A load copies its slot into save\work: the slots that hold the same save are where it came from.
+    const std::string work = SaveFile("work", "generic_data") + SaveFile("work", "name");
+    std::vector<std::string> from;
+    for (int i = 0; i < kSaveSlots && !work.empty(); ++i)
+      if (SaveFile(SaveSlotName(i), "generic_data") + SaveFile(SaveSlotName(i), "name") == work)
+        from.push_back(std::string("save\\") + SaveSlotName(i));
+    judge_.OnLoadFrom(from);
   } else if (line == "LoadMission: end") {
     loaded_ = true;
   }
@@ -112,24 +139,24 @@ void ResultWatch::AfterPass() {
     missionStart_ = GetGameClock();
     turnAway_ = 0.0f;
   }
-  // The saves formed in this pass. What a save holds is the mission as it stood then: before this
-  // pass's frame for a save from the menu or a key, after it for one of the frame. Where the two
-  // agree (no entity came or went), that is what the save holds; else only its isle is known.
-  for (const std::string& t : StubTraceLog()) {
-    if (StartsWith(t, "UnloadMission")) missionChanged_ = true;
-    if (!StartsWith(t, "SaveGame ")) continue;
-    std::string target, rest;
-    const size_t space = t.find(' ', 9);
-    target = t.substr(9, space == std::string::npos ? std::string::npos : space - 9);
-    const bool network = space != std::string::npos && t.size() >= 2 && t.compare(t.size() - 2, 2, " 1") == 0;
-    if (network || Lower(target) == "save\\work") continue;
-    MissionLook saved = missionChanged_ ? MissionLook{} : now;
-    if (saved.entities != entitiesBefore_) saved.entities = -1;
-    judge_.OnSave(target, saved);
+  // The saves that reached a slot in this pass. The menu's and the quick save's are written within
+  // the pass, from the mission as it stood before its frame; where the frame changed no entity, that
+  // is the mission now. The turn's autosave is written in the background, from an earlier frame:
+  // only its mission and isle are known. A save in a pass that changed the mission is not judged.
+  for (int i = 0; i < kSaveSlots; ++i) {
+    const std::string slot = SaveSlotName(i);
+    const Stamp stamp = StampOf(slot);
+    if (stamp == stamps_[slot]) continue;
+    stamps_[slot] = stamp;
+    MissionLook saved;
+    if (stamp.present && !missionChanged_ && before_.present && now.present && before_.mission == now.mission) {
+      saved = now;
+      if (before_.entities != now.entities || slot == "autosave1") saved.entities = -1;
+    }
+    judge_.OnSave("save\\" + slot, saved);
   }
-  StubTraceClear();
   missionChanged_ = false;
-  entitiesBefore_ = now.present ? now.entities : -1;
+  before_ = now;
 
   const float clock = GetGameClock();
   const bool inGame = theGameState == GS_InGame && now.present && !theGameServer().NetworkGameActive;
