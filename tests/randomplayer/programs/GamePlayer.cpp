@@ -11,7 +11,9 @@
 #include "core/RunFrame.h"
 #include "gui/CommandBarActions.h"
 #include "gui/GuiListBox.h"
+#include "gui/GuiEdgeList.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiMessageBox.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiWidget.h"
 #include "objects/Entity.h"
@@ -388,6 +390,18 @@ bool GamePlayer::BackToMission() {
       Pass(2);
       continue;
     }
+    // A message box holds the mouse until its close corner is clicked.
+    if (auto* box = dynamic_cast<GuiMessageBox*>(theGuiManager().GetCapture())) {
+      d_.Comment("close the message box");
+      const GuiRect r = box->ScreenRect();
+      Click(r.right - GuiMessageBox::kCorner / 2, r.top + GuiMessageBox::kCorner / 2);
+      continue;
+    }
+    if (theGameState == GS_InGame && theGameStateStruct().paused) {
+      d_.Comment("resume the paused game");
+      Tap(kP);
+      continue;
+    }
     if (theGameState == GS_InGame) return true;
     if (!MissionBehind()) return false;
     Point p{};
@@ -395,7 +409,7 @@ bool GamePlayer::BackToMission() {
     else Tap(kEsc);
     Pass(2);
   }
-  return theGameState == GS_InGame && !BriefingPlayer::IsActive();
+  return theGameState == GS_InGame && !BriefingPlayer::IsActive() && !theGameStateStruct().paused;
 }
 
 bool GamePlayer::PlayCampaign() {
@@ -489,6 +503,17 @@ bool GamePlayer::Order() {
   std::vector<Point> own, enemies;
   Anchors(&own, &enemies);
   if (own.empty()) {
+    // The minimap or the lists of units at the screen's edges bring the camera to them.
+    std::vector<GuiWidget*> guides;
+    HudWindows& hud = theHud();
+    if (hud.minimap && hud.minimap->IsShown()) guides.push_back(hud.minimap);
+    for (GuiEdgeList* w : hud.edgeLists)
+      if (w && w->IsShown()) guides.push_back(w);
+    if (!guides.empty() && r_.Chance(60)) {
+      d_.Comment("look for own units: the minimap or an edge list");
+      const GuiRect r = guides[static_cast<size_t>(r_.Below(static_cast<int>(guides.size())))]->ScreenRect();
+      return Click(std::clamp(r_.Between(r.left, r.right), 0, kWidth - 1), std::clamp(r_.Between(r.top, r.bottom), 0, kHeight - 1));
+    }
     d_.Comment("look for own units");
     return Tap(kCameraKeys[r_.Below(4)], r_.Between(3, 20));
   }
@@ -517,10 +542,15 @@ bool GamePlayer::Order() {
 bool GamePlayer::EndTurn() {
   if (!BackToMission() || !OwnTurn()) return !ended();
   GuiWidget* button = theHud().bottomBar ? FindById(theHud().bottomBar, kBarButtonEndTurn) : nullptr;
-  if (button && r_.Chance(75)) {
-    d_.Comment("end the turn: its button");
-    int x = 0, y = 0;
+  int x = 0, y = 0;
+  if (button) {
     GameHarness::Centre(button, &x, &y);
+    Move(x, y);
+    Pass(1);
+  }
+  // The button, unless a window lies over it: then its key.
+  if (button && theGuiManager().GetHovered() == button && r_.Chance(75)) {
+    d_.Comment("end the turn: its button");
     Click(x, y);
   } else {
     d_.Comment("end the turn: Backspace");
