@@ -354,7 +354,7 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
     InitMainMenu();
     ShowMainMenu();
     theMissionLoader().freshStart = true;
-    DeleteFilesInDir("save\\work");
+    EmptySaveWork();
   }
   settings.Close();
   StartupProfileLap(StartupStep::Menu);

@@ -75,11 +75,18 @@ void GuiManager::SetCursor(int index) {
   const CursorRecord* r = cursorSlots[index];
   if (IsHardware(r)) {
     ShowSystemCursor(cursorShown);
-    papp::SetCursor(r->hardwareCursor);
+    papp::SetCursor(HardwareShape(r));
   } else {
     ShowSystemCursor(false);
     cursorFrame = -1;
   }
+}
+
+papp::Cursor* GuiManager::HardwareShape(const CursorRecord* r) const {
+  // The system draws no overlay over its cursor: an order that is not possible shows the overlay's
+  // own cursor in its place.
+  const CursorRecord* overlay = cursorSlots[kOverlayCursor];
+  return cursorOverlay && IsHardware(overlay) ? overlay->hardwareCursor : r->hardwareCursor;
 }
 
 void GuiManager::ShowCursor(bool on) {
@@ -127,7 +134,7 @@ void GuiManager::DrawCursor(float frameSeconds) {
   if (IsHardware(r)) {
     // Every frame, so the system shows the selected shape.
     ShowSystemCursor(true);
-    papp::SetCursor(r->hardwareCursor);
+    papp::SetCursor(HardwareShape(r));
   } else {
     SetGuiBlendState();
     SetGuiStage0(address::Clamp, texfilter::Linear);

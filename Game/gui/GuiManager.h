@@ -153,6 +153,8 @@ class GuiManager {
   // The animation step of DrawCursor; the frame stays inside the current slot's frames.
   void AdvanceCursorFrame(float frameSeconds);
   void DrawSoftwareCursor();
+  // The system cursor a hardware slot shows: its own, or the overlay's while the overlay is on.
+  papp::Cursor* HardwareShape(const CursorRecord* r) const;
   bool cursorShown = true;
   // Once a frame: the cursor for what lies under the pointer (ChooseWorldCursor); a choice above
   // 0x8000 is that slot less 0x8000 with the overlay (WorldCursor.cpp).

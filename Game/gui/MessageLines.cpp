@@ -106,9 +106,22 @@ int SlotHeight(const MessageLine& l) {
 
 }  // namespace
 
+int MessageLines::FirstShownSlot() const {
+  int last = -1;
+  for (int i = 0; i < lineCount; ++i)
+    if (lines[static_cast<size_t>(i)].hasText) last = i;
+  if (last < 0 || maxHeight < 0) return 0;
+  // From the newest line up, as many as the height takes.
+  int first = last + 1, height = 0;
+  while (first > 0 && height + SlotHeight(lines[static_cast<size_t>(first - 1)]) <= maxHeight)
+    height += SlotHeight(lines[static_cast<size_t>(--first)]);
+  return first;
+}
+
 int MessageLines::UsedHeight() const {
   int used = 0, height = 0;
-  for (const MessageLine& l : lines) {
+  for (int i = FirstShownSlot(); i < lineCount; ++i) {
+    const MessageLine& l = lines[static_cast<size_t>(i)];
     height += SlotHeight(l);
     if (l.hasText) used = height;
   }
@@ -119,9 +132,15 @@ void MessageLines::Draw(float now) {
   crBegin2D();
   crSetRenderMode(3);
   int lineY = y + pushDown;
+  const int first = FirstShownSlot();
   for (int i = 0; i < lineCount; ++i) {
     MessageLine& l = lines[static_cast<size_t>(i)];
     if (l.startTime < 0.0f) l = MessageLine();
+    if (i < first) {
+      // Left out for want of room: it still runs out its time.
+      if (l.hasText) ShownColour(i, now, nullptr);
+      continue;
+    }
     if (!l.hasText) {
       lineY += SlotHeight(l);
       continue;

@@ -39,14 +39,19 @@ class MessageLines {
   // run out its fade at now.
   uint32_t ShownColour(int slot, float now, bool* expired = nullptr) const;
   // The pixels from the top line down to below the last line with text, as Draw lays them out;
-  // 0 when no slot holds text.
+  // 0 when no slot holds text (or none fits maxHeight).
   int UsedHeight() const;
+  // The first slot Draw shows: 0, or past the oldest lines that do not fit maxHeight.
+  int FirstShownSlot() const;
 
   // Set by the owner after construction.
   int x, y;
   // How far the lines are drawn below y this frame: the in-game frame moves them under the boxes
   // that reach into their place.
   int pushDown = 0;
+  // At most this many pixels from the first line drawn to below the last (-1: no bound): the
+  // oldest lines are left out first.
+  int maxHeight = -1;
   int centreWidth = -1;
   float defaultHold = 2.0f;
   float defaultFade = 2.0f;

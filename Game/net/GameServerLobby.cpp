@@ -14,7 +14,7 @@
 #include "platform/net/NetAddress.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
-#include "scenario/SaveDirs.h"
+#include "scenario/SaveGame.h"
 #include "screens/ScreenServices.h"
 
 namespace {
@@ -39,7 +39,7 @@ void GameServer::PollLobbyLink() { Lobby().Poll(); }
 
 int GameServer::OpenLobbySession() {
   LobbyLink& link = Lobby();
-  DeleteFilesInDir("save\\work");
+  EmptySaveWork();
   link.ResetConnection();
   CopyName(scenarioName, link.scenarioName);
   CopyName(missionName, link.missionName);
@@ -116,7 +116,7 @@ void GameServer::EndLobbyConnection(int messageBox) {
 }
 
 int GameServer::LobbyConnectEvent(int event) {
-  DeleteFilesInDir("save\\work");
+  EmptySaveWork();
   theMissionLoader().freshStart = true;
   switch (event) {
     case NDRV_CONNECTED:

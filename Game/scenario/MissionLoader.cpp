@@ -178,6 +178,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   game.centreWidth = -1;
   game.shadow = true;
   game.pushDown = 0;
+  game.maxHeight = -1;
 
   MessageLines& status = theStatusMessageLines();
   status.Clear();
@@ -189,6 +190,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   status.centreWidth = width;
   status.shadow = true;
   status.pushDown = 0;
+  status.maxHeight = -1;
 
   crFontSelect(3);
   crFontSetScale(1.0f, 1.0f, 0.0f);
@@ -279,7 +281,8 @@ int LoadMission(const char* missionName, const char* saveDir) {
 
   LogGeneral("LoadMission: %s start\n", name);
   char missionDir[512];
-  MissionDirectoryOf(ScenarioDirectoryName(name).c_str(), name, missionDir, sizeof missionDir);
+  const std::string scenarioDir = ScenarioDirectoryName(name);
+  MissionDirectoryOf(scenarioDir.c_str(), name, missionDir, sizeof missionDir);
   const std::string dataDir = saveDir ? saveDir : missionDir;
   ml.missionDir = missionDir;
   LogGeneral("LoadMission: mission directory %s\n", dataDir.c_str());
@@ -335,6 +338,7 @@ int LoadMission(const char* missionName, const char* saveDir) {
   view.PlaceCamera(Vec3{0.0f, 100.0f, 0.0f});
   theMapEnvironment().update_daytime(GetGameClock());
   ml.currentMission = name;
+  ml.currentScenario = scenarioDir;
   {
     int w = 0, h = 0;
     GuiManager::ScreenSize(&w, &h);
@@ -448,6 +452,7 @@ int UnloadMission(bool removeWindows) {
   ReleaseMissionResources();
 
   ml.currentMission.clear();
+  ml.currentScenario.clear();
   theGameServer().ClearEntityIds();
   // Shots in flight hold the entities they hit: they land in no later mission.
   theBulletList().Clear();

@@ -51,6 +51,7 @@ struct MissionLoaderState {
   float unsavedExperience = 0.0f;  // what the player-file writer kept from units it did not write
   std::string missionDir;          // "data\scenarios\<scenario>\<mission>"
   std::string currentMission;      // the loaded mission's name, empty between missions
+  std::string currentScenario;     // the scenario directory it was loaded from, empty between missions
   float endTime = 0.0f;            // the game time the mission ended
 };
 MissionLoaderState& theMissionLoader();

@@ -204,10 +204,16 @@ PlayClock& thePlayClock() {
 int SaveGenericData() {
   const MissionLoaderState& ml = theMissionLoader();
   GenericData d;
-  // A game started from the menu names its scenario in the request; otherwise the selected one.
-  const ScenarioInfo* current = theCurrentScenario();
-  d.scenario = !ml.scenario.empty() || !current ? ml.scenario : current->name;
-  d.mission = ml.currentMission.empty() ? ml.mission : ml.currentMission;
+  // The mission that runs, from where it was loaded: the start request may name an earlier game
+  // (a direct start, then a campaign whose script started its own missions).
+  if (!ml.currentMission.empty()) {
+    d.scenario = ml.currentScenario;
+    d.mission = ml.currentMission;
+  } else {
+    const ScenarioInfo* current = theCurrentScenario();
+    d.scenario = current ? current->name : ml.scenario;
+    d.mission = ml.mission;
+  }
   d.experiencePool = ml.experiencePool;
   d.playSeconds = thePlayTime().SecondsAt(thePlayClock()());
   d.unitLimit = theGameOptions().MPUnitLimit;

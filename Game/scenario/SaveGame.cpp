@@ -296,6 +296,11 @@ int WaitForSaveWriter() {
   return job->result;
 }
 
+int EmptySaveWork() {
+  WaitForSaveWriter();
+  return DeleteFilesInDir(kWork);
+}
+
 void PollSaveWriter() {
   if (theSaveWriter().done) WaitForSaveWriter();
 }

@@ -14,6 +14,9 @@ int SaveGame(const char* target, bool continuation, bool network, SaveWait wait 
 // Waits for the save being written in the background, if any, and shows its result: 0 or its code.
 // Everything that reads or changes save\work or a slot waits so (loads, mission starts, exit).
 int WaitForSaveWriter();
+// Empties "save\work" for a new game, once the save being written there is on the disk (it would
+// put the last game's files back).
+int EmptySaveWork();
 // Once a frame: shows the result of a background save that has finished.
 void PollSaveWriter();
 bool SaveWriterBusy();

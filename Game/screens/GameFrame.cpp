@@ -419,20 +419,34 @@ void TintScreen(int w, int h, uint32_t colour) {
 
 }  // namespace
 
-int StackTopLeftTexts() {
+TopLeftTexts StackTopLeftTexts() {
   // Two pixels between one and the next.
   constexpr int kGap = 2;
+  int screenW = 0, screenH = 0;
+  crGetScreenSize(&screenW, &screenH);
+  TopLeftTexts out;
   int bottom = 0;
   GuiTextPopup* help = KeyHelpPopup();
   if (help && help->IsShown() && theGuiManager().HasWindow(help)) bottom = help->rect.bottom + kGap;
   EventManager& events = theEventManager();
-  const int noticeTop = std::max(EventManager::kMissionTextTop, bottom);
-  if (const int noticeBottom = events.MissionTextBottom(noticeTop)) bottom = noticeBottom + kGap;
+  out.noticeTop = std::max(EventManager::kMissionTextTop, bottom);
+  if (const int noticeBottom = events.MissionTextBottom(out.noticeTop)) bottom = noticeBottom + kGap;
+  if (theGameStateStruct().paused) {
+    out.pausedTop = std::max(screenH / 8, bottom);
+    crFontSelect(0);
+    crFontSetScale(1.0f, 1.0f, 0.0f);
+    bottom = out.pausedTop + static_cast<int>(crFontTextHeight(Text("i_gamepaused"))) + 1 + kGap;
+  }
+  // The lines end above the command bar: what does not fit there leaves out its oldest lines.
+  int limit = screenH;
+  if (GuiBottomBar* bar = theHud().bottomBar; bar && bar->IsShown() && theGuiManager().HasWindow(bar))
+    limit = std::min(limit, bar->rect.top);
   for (MessageLines* lines : {&theMessageLines(), &theStatusMessageLines()}) {
     lines->pushDown = std::max(0, bottom - lines->y);
+    lines->maxHeight = std::max(0, limit - kGap - (lines->y + lines->pushDown));
     if (const int used = lines->UsedHeight()) bottom = lines->y + lines->pushDown + used + kGap;
   }
-  return noticeTop;
+  return out;
 }
 
 void DrawBriefingStep(int missionTextTop) {
@@ -656,7 +670,7 @@ int RenderGameFrame() {
   // 16.
   StatusIcons(screenW);
   // 17.
-  const int missionTextTop = StackTopLeftTexts();
+  const TopLeftTexts topLeft = StackTopLeftTexts();
   theMessageLines().Draw(clk.gameTime);
   theStatusMessageLines().Draw(clk.gameTime);
   theChatLines().Draw(clk.gameTime);
@@ -673,7 +687,7 @@ int RenderGameFrame() {
   if (theGameState == GS_MissionLost) DrawMissionLostPanel();
   else if (theGameState == GS_MissionWon) DrawMissionWonPanel();
   // 22.
-  DrawBriefingStep(missionTextTop);
+  DrawBriefingStep(topLeft.noticeTop);
   // 23-27.
   crBegin2D();
   NetworkPlayerList(screenW, screenH);
@@ -689,7 +703,7 @@ int RenderGameFrame() {
     const char* text = Text("i_gamepaused");
     crFontSelect(0);
     crFontSetScale(1.0f, 1.0f, 0.0f);
-    ShadowedText(0, (screenW - static_cast<int>(crFontTextWidth(text))) / 2, screenH / 8, text, 0xFFFFFFFFu);
+    ShadowedText(0, (screenW - static_cast<int>(crFontTextWidth(text))) / 2, topLeft.pausedTop, text, 0xFFFFFFFFu);
   }
   crEnd2D();
   DrawBriefingFade();

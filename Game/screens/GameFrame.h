@@ -25,10 +25,15 @@ int AirMarkerAlpha(float distance);
 int EnergyRangeState();
 void DrawBuildingSelectionBox(Entity* building);
 // The texts the HUD shows at the top left, from the top: the key help, the mission's notice box,
-// the game messages and the status messages. Each keeps its own place while nothing above reaches
-// into it; otherwise it starts below the one above. Sets the message lines' push and returns the
-// notice box's top edge for this frame.
-int StackTopLeftTexts();
+// "Game paused" while paused, the game messages and the status messages. Each keeps its own place
+// while nothing above reaches into it; otherwise it starts below the one above. The message lines
+// end above the command bar. Sets the message lines' push and height and returns the rows of the
+// notice box's top edge and of the pause text (-1 while not paused) for this frame.
+struct TopLeftTexts {
+  int noticeTop = EventManager::kMissionTextTop;
+  int pausedTop = -1;
+};
+TopLeftTexts StackTopLeftTexts();
 // The frame's briefing step (the briefing's update and the mission text, its box's top edge
 // given) and its fade, which the frame draws over the interface.
 void DrawBriefingStep(int missionTextTop = EventManager::kMissionTextTop);

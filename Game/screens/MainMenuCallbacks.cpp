@@ -18,7 +18,7 @@
 #include "scenario/EndOfGame.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
-#include "scenario/SaveDirs.h"
+#include "scenario/SaveGame.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
 #include "screens/CursorSet.h"
@@ -94,12 +94,6 @@ void EndNetworkSession() {
 }
 
 // A new game must not read the last one's files.
-void FreshStart() {
-  DeleteFilesInDir("save\\work");
-  theMissionLoader().freshStart = true;
-  theMissionLoader().experiencePool = 0.0f;
-}
-
 void ForgetMainMenu() {
   theMainMenu = nullptr;
   theMainMenuOpen = 0;
@@ -495,6 +489,12 @@ const Registration kCallbacks[] = {
 static_assert(sizeof(kCallbacks) / sizeof(kCallbacks[0]) == 66);
 
 }  // namespace
+
+void FreshStart() {
+  EmptySaveWork();
+  theMissionLoader().freshStart = true;
+  theMissionLoader().experiencePool = 0.0f;
+}
 
 void RegisterMainMenuCallbacks() {
   for (const Registration& r : kCallbacks) RegisterMenuCallback(r.name, r.fn, r.kind);

@@ -3,6 +3,10 @@
 // binds them from the start, and the screens the menu starts.
 class GuiWidget;
 
+// A new game must not read the last one's files: empties save\work (after the save being written)
+// and marks the next mission a fresh start.
+void FreshStart();
+
 // Registers the 66 callbacks of the main menu in their order.
 void RegisterMainMenuCallbacks();
 

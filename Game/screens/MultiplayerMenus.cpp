@@ -21,7 +21,6 @@
 #include "platform/net/NetAddress.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
-#include "scenario/SaveDirs.h"
 #include "screens/MainMenu.h"
 #include "screens/MenuCallbacks.h"
 #include "services/CLogManager.h"
@@ -107,13 +106,6 @@ void LeaveMenuForRoom() {
   }
   if (theMainMenuOpen) theSoundManager().ScaleEnvironmentVolume(100);  // as the menu's close would
   theMainMenuOpen = 0;
-}
-
-// A new game must not read the last one's files.
-void FreshStart() {
-  DeleteFilesInDir("save\\work");
-  theMissionLoader().freshStart = true;
-  theMissionLoader().experiencePool = 0.0f;
 }
 
 // The name of the input when it is a valid player name (message 15 otherwise), stored for next time.

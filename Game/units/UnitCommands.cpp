@@ -227,6 +227,12 @@ int UnitBase::GetTargetCursor(Entity* target) {
   static const int kCursors[16] = {0, 4, 3, 8, 12, 13, 14, 15, 5, 5, 9, 10, 1, 7, 16, 6};
   static const int kRefused[12] = {0, 0x8004, 0x8003, 0x8008, 0x8009, 0x8005, 0x800C, 0x800D, 0x8007, 0x800A, 0x8006, 0x8010};
   const int a = GetTargetAction(target);
+  // An enemy unit or building this unit cannot attack (out of range or points, no turn toward it):
+  // a click on it gives no order, so the cursor says the attack is refused rather than a move.
+  if (a == ACT_MOVE && pending_command == MODE_NONE && target && target->tmpl &&
+      GetRelationToLocal(target->props.owner) == RELATION_ENEMY &&
+      (target->tmpl->kind == TEMPLATE_BUILDING || target->tmpl->kind == TEMPLATE_UNIT))
+    return kRefused[MODE_ATTACK];
   if (a >= 1 && a < 16) return kCursors[a];
   if (a == ACT_REFUSED && pending_command >= 0 && pending_command < 12) return kRefused[pending_command];
   return 0;

@@ -221,4 +221,25 @@ TEST_F(DrawnCursors, PlacedByTheHotspotWithTheOverlayOnlyForTextureCursors) {
   EXPECT_TRUE(Quads().empty());
 }
 
+// The system draws no overlay over a hardware cursor: while the overlay is on, the overlay's own
+// hardware cursor shows in the slot's place (an order not possible must not look possible).
+TEST_F(Cursors, HardwareOverlayShowsTheOverlaysCursor) {
+  const auto file = mkdemo::CurFileBytes(32, 32, 0, 0, 32, [](int, int) { return 0xffffffffu; });
+  CursorRecord* slots[2] = {new CursorRecord, new CursorRecord};
+  for (CursorRecord* r : slots) r->hardwareCursor = papp::CreateCursorFromCur(file.data(), file.size());
+  gui.SetCursorSlot(4, slots[0]);
+  gui.SetCursorSlot(GuiManager::kOverlayCursor, slots[1]);
+  gui.SetCursor(4);
+  EXPECT_EQ(papp::CurrentCursor(), slots[0]->hardwareCursor);
+  gui.SetCursorOverlay(true);
+  gui.DrawCursor(0.02f);
+  EXPECT_EQ(papp::CurrentCursor(), slots[1]->hardwareCursor);
+  gui.SetCursor(4);
+  EXPECT_EQ(papp::CurrentCursor(), slots[1]->hardwareCursor);
+  gui.SetCursorOverlay(false);
+  gui.DrawCursor(0.02f);
+  EXPECT_EQ(papp::CurrentCursor(), slots[0]->hardwareCursor);
+  gui.FreeCursors();
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "scenario/MissionServices.h"
 #include "scenario/SaveFiles.h"
 #include "scenario/SaveGame.h"
+#include "screens/MenuCallbacks.h"
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
@@ -98,6 +99,27 @@ TEST(Autosave, WrittenByTheWriterAsTheFrameWroteIt) {
   theMissionLoader().startRequested = false;
   EXPECT_FLOAT_EQ(theMissionLoader().experiencePool, 1.0f);
   EXPECT_FALSE(fs::exists(s.Host("save/autosave1.new")));
+}
+
+// A new game started while the turn's autosave is being written waits for the writer before it
+// empties save\work: the writer would put the last game's files back into the new game's.
+TEST(Autosave, ANewGameEmptiesTheWorkDirectoryAfterTheWriter) {
+  AutosaveSession s;
+  ASSERT_TRUE(s.mounted) << "run `make build` first";
+  ASSERT_TRUE(s.m1.started);
+  testsupport::RunFrames(4, &s.m1.time, 0.25f);
+  WaitForSaveWriter();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    AutosaveTurn();
+    ASSERT_TRUE(SaveWriterBusy());
+    theMissionLoader().freshStart = false;
+    FreshStart();
+    EXPECT_TRUE(theMissionLoader().freshStart);
+    WaitForSaveWriter();
+    EXPECT_TRUE(Snapshot(s.Host("save/work")).empty()) << Snapshot(s.Host("save/work")).size() << " files left";
+    EXPECT_GT(Snapshot(s.Host("save/autosave1")).size(), 8u);
+  }
 }
 
 TEST(Autosave, AFailedOrKilledWriterKeepsThePreviousAutosave) {

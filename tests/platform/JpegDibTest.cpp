@@ -184,7 +184,7 @@ TEST(JpegDib, DamagedCopiesFailCleanly) {
 }
 
 // The demo's slideshow pictures as a person sees them, from the run directory's loose files: three
-// sizes, the third greyscale, and a fourth file that is not a JPEG.
+// sizes, the third greyscale.
 TEST(JpegDib, DemoSlideshowPicturesAsPng) {
   const std::filesystem::path dir = std::filesystem::path(testsupport::RunDir()) / "data" / "slideshow";
   if (!std::filesystem::exists(dir / "01.jpg")) GTEST_SKIP() << "no demo data (make data)";
@@ -231,9 +231,14 @@ TEST(JpegDib, DemoSlideshowPicturesAsPng) {
     ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputRoot() + "/slideshow/" + r.name + ".png",
                                       uint32_t(r.width), uint32_t(r.height), argb.data()));
   }
-  const std::vector<uint8_t> notes = load("04");
-  EXPECT_FALSE(notes.empty());
-  EXPECT_EQ(JpegGetDibSize(notes.data(), uint32_t(notes.size()), nullptr, nullptr), 0);
+  // Every file the slideshow would show is a picture: an Exit writes no decoding error.
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() != ".jpg" || stem.empty() || stem[0] == '.') continue;
+    const std::vector<uint8_t> jpeg = load(stem);
+    uint32_t header = 0, total = 0;
+    EXPECT_EQ(JpegGetDibSize(jpeg.data(), uint32_t(jpeg.size()), &header, &total), 1) << e.path().filename();
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "screens/GameFrame.h"
 #include "screens/GameView.h"
 #include "screens/SmallRoutines.h"
+#include "services/TextDatabase.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -57,7 +58,7 @@ int TextHeight(int font, const char* text) {
 // The rows of the lines with text, as MessageLines::Draw lays them out.
 void AddRows(const MessageLines& lines, const char* what, std::vector<Box>* out) {
   int y = lines.y + lines.pushDown;
-  for (int i = 0; i < lines.LineCount(); ++i) {
+  for (int i = lines.FirstShownSlot(); i < lines.LineCount(); ++i) {
     const MessageLine& l = lines.Line(i);
     const int font = l.hasText && (l.flags & MessageLines::kFont0) ? 0 : 3;
     const int h = TextHeight(font, l.hasText ? l.text.c_str() : "");
@@ -91,10 +92,8 @@ int Count(const std::vector<uint32_t>& px, int w, int h, const Box& b, uint32_t 
 bool ComputersTurn() { return theGameStateStruct().TurnAlliance() != thePlayerTable().LocalAlliance(); }
 
 TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   GameHarness game;
-  std::string why;
-  if (!game.Start(640, 480, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 640, 480);
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
@@ -141,36 +140,58 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
   const std::vector<uint32_t> px = game.Picture("hud_texts.png");
   ASSERT_EQ(px.size(), size_t(W) * size_t(H));
 
-  // Where the frame drew each text, from its own layout.
-  std::vector<std::vector<Box>> parts;
-  GuiTextPopup* help = KeyHelpPopup();
-  ASSERT_TRUE(help->IsShown());
-  parts.push_back({{"key help", help->rect.left + 8, help->rect.top + 8, help->rect.right - 8, help->rect.bottom - 8}});
-  const int noticeTop = StackTopLeftTexts();
-  const char* notice = theEventManager().GetMissionText();
-  ASSERT_NE(notice, nullptr);
-  parts.push_back({{"notice", 32, noticeTop, TextWidth(3, notice) + 47, theEventManager().MissionTextBottom(noticeTop) - 1}});
-  parts.emplace_back();
-  AddRows(theMessageLines(), "message", &parts.back());
-  ASSERT_FALSE(parts.back().empty()) << "no game message is shown";
-  parts.emplace_back();
-  AddRows(theStatusMessageLines(), "status", &parts.back());
-  ASSERT_FALSE(parts.back().empty()) << "no status message is shown";
-  std::string tip;
-  ASSERT_TRUE(thePickResults().HoverEntity && thePickResults().HoverEntity->GetTooltipText(&tip));
-  GuiManager& gui = theGuiManager();
-  int cx = 0, cy = 0;
-  gui.GetCursorDrawPos(&cx, &cy);
-  const int tx = cx + gui.GetCursorSize(), ty = cy + 1;
-  parts.push_back({{"tooltip", tx, ty, tx + TextWidth(3, tip.c_str()), ty + TextHeight(3, tip.c_str())}});
-
-  for (size_t a = 0; a < parts.size(); ++a)
-    for (size_t b = a + 1; b < parts.size(); ++b)
-      for (const Box& p : parts[a])
-        for (const Box& q : parts[b])
-          EXPECT_FALSE(Overlap(p, q)) << p.what << " (" << p.left << ", " << p.top << ", " << p.right << ", "
-                                      << p.bottom << ") meets " << q.what << " (" << q.left << ", " << q.top << ", "
-                                      << q.right << ", " << q.bottom << ")";
+  // Where the frame drew each text, from its own layout; none meets another, and the message lines
+  // end above the command bar (the bottom of the screen while it is hidden).
+  // (The tooltip follows the mouse: it is checked in the first layout only.)
+  auto layout = [&](const char* when, bool withTooltip) {
+    SCOPED_TRACE(when);
+    std::vector<std::vector<Box>> parts;
+    GuiTextPopup* help = KeyHelpPopup();
+    if (help && help->IsShown() && theGuiManager().HasWindow(help)) parts.push_back({{"key help", help->rect.left + 8, help->rect.top + 8, help->rect.right - 8, help->rect.bottom - 8}});
+    const TopLeftTexts top = StackTopLeftTexts();
+    const char* notice = theEventManager().GetMissionText();
+    EXPECT_NE(notice, nullptr);
+    if (notice)
+      parts.push_back({{"notice", 32, top.noticeTop, TextWidth(3, notice) + 47, theEventManager().MissionTextBottom(top.noticeTop) - 1}});
+    EXPECT_EQ(top.pausedTop >= 0, theGameStateStruct().paused != 0);
+    if (top.pausedTop >= 0) {
+      const char* paused = theTextDatabase().GetText("i_gamepaused");
+      const int pw = TextWidth(0, paused), px0 = (W - pw) / 2;
+      parts.push_back({{"pause", px0, top.pausedTop, px0 + pw, top.pausedTop + TextHeight(0, paused)}});
+    }
+    parts.emplace_back();
+    AddRows(theMessageLines(), "message", &parts.back());
+    EXPECT_FALSE(parts.back().empty()) << "no game message is shown";
+    parts.emplace_back();
+    AddRows(theStatusMessageLines(), "status", &parts.back());
+    EXPECT_FALSE(parts.back().empty()) << "no status message is shown";
+    std::string tip;
+    if (withTooltip) {
+      EXPECT_TRUE(thePickResults().HoverEntity && thePickResults().HoverEntity->GetTooltipText(&tip));
+      GuiManager& gui = theGuiManager();
+      int cx = 0, cy = 0;
+      gui.GetCursorDrawPos(&cx, &cy);
+      const int tx = cx + gui.GetCursorSize(), ty = cy + 1;
+      parts.push_back({{"tooltip", tx, ty, tx + TextWidth(3, tip.c_str()), ty + TextHeight(3, tip.c_str())}});
+    }
+    for (size_t a = 0; a < parts.size(); ++a)
+      for (size_t b = a + 1; b < parts.size(); ++b)
+        for (const Box& p : parts[a])
+          for (const Box& q : parts[b])
+            EXPECT_FALSE(Overlap(p, q)) << p.what << " (" << p.left << ", " << p.top << ", " << p.right << ", "
+                                        << p.bottom << ") meets " << q.what << " (" << q.left << ", " << q.top << ", "
+                                        << q.right << ", " << q.bottom << ")";
+    GuiWidget* bar = theHud().bottomBar;
+    const int limit = bar && bar->IsShown() ? bar->rect.top : H;
+    for (const MessageLines* lines : {&theMessageLines(), &theStatusMessageLines()}) {
+      std::vector<Box> rows;
+      AddRows(*lines, "line", &rows);
+      for (const Box& r : rows) EXPECT_LT(r.bottom, limit) << r.what << " reaches down to " << r.bottom;
+    }
+    return parts;
+  };
+  const std::vector<std::vector<Box>> parts = layout("the computer's turn", true);
+  ASSERT_GE(parts.size(), 5u);
 
   // Each is drawn where its box says: the frames of the key help and the notice, bright letters in
   // every text row.
@@ -196,6 +217,46 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
   const Box entry{"entry", bar->rect.left + 4, bar->rect.top + 220, bar->rect.left + 27, bar->rect.top + 243};
   const int area = (entry.right - entry.left + 1) * (entry.bottom - entry.top + 1);
   EXPECT_LT(Count(px, W, H, entry, 0xFFFFFF, 16), area / 2) << "the notification's entry is a white square";
+
+  // Full message lines with the key help and the notice open: the oldest lines give way above the
+  // command bar. Then the pause: "Game paused" below the notice, the lines below it.
+  ASSERT_TRUE(KeyHelpPopup()->IsShown());
+  for (int i = 0; i < 14; ++i) {
+    theMessageLines().AddLine(("Message " + std::to_string(i)).c_str(), 60.0f, 2.0f, -1, false, false);
+    theStatusMessageLines().AddLine(("Status " + std::to_string(i)).c_str(), 60.0f, 2.0f, -1, true, false);
+  }
+  game.Passes(2);
+  game.Picture("hud_texts_full.png");
+  layout("full message lines", false);
+  EXPECT_GT(theStatusMessageLines().FirstShownSlot(), 0) << "the full lines all fit: no bound was tried";
+  // Without the key help the notice takes the top, where "Game paused" has its own place.
+  auto helpShown = [] { return KeyHelpPopup() && KeyHelpPopup()->IsShown() && theGuiManager().HasWindow(KeyHelpPopup()); };
+  // Escape closes what is open one item at a time, the key help among them (and the notice, which
+  // the mission's events would show again).
+  const std::string notice = theEventManager().GetMissionText();
+  ASSERT_TRUE(game.PassesUntil(4, [&] {
+    if (helpShown()) game.Tap(1);
+    return !helpShown();
+  }));
+  theEventManager().SetMissionText(notice.c_str());
+  ASSERT_EQ(theGameState, GS_InGame);
+  game.Tap(25);  // P
+  ASSERT_NE(theGameStateStruct().paused, 0);
+  game.Passes(2);
+  const std::vector<uint32_t> pausedPx = game.Picture("hud_texts_paused.png");
+  const std::vector<std::vector<Box>> pausedParts = layout("paused", false);
+  for (const std::vector<Box>& part : pausedParts)
+    if (part.size() == 1 && part[0].what == "pause") {
+      int bright = 0;
+      const Box& b = part[0];
+      for (int yy = std::max(b.top, 0); yy <= std::min(b.bottom, H - 1); ++yy)
+        for (int xx = std::max(b.left, 0); xx <= std::min(b.right, W - 1); ++xx) {
+          const uint32_t p = At(pausedPx, W, xx, yy);
+          bright += ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) > 0xc0 && (p & 0xff) > 0xc0;
+        }
+      EXPECT_GT(bright, 20) << "\"Game paused\" is not drawn in its row";
+    }
+  game.Tap(25);
   EXPECT_EQ(game.Close(), 0);
 }
 

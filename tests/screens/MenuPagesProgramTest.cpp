@@ -59,13 +59,11 @@ struct PageWalk {
 class MenuPagesProgram : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(MenuPagesProgram, EveryPageIsWholeOnTheScreen) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto [w, h] = GetParam();
   PageWalk p;
   p.size = std::to_string(w) + "x" + std::to_string(h);
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(w, h, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, w, h);
   testsupport::TestOutputDir("screens/pages");
   // The map descriptions lie loose beside the archive, as the game reads them.
   std::filesystem::copy(testsupport::RunDir() + "/data/map_desc", game.root() + "/data/map_desc",

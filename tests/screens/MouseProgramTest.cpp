@@ -23,8 +23,10 @@
 #include "scenario/MissionServices.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "screens/ScreenServices.h"
 #include "support/GameHarness.h"
 #include "terrain/Grid.h"
+#include "units/GroupOrder.h"
 #include "units/GroupOrderQueue.h"
 
 namespace {
@@ -152,10 +154,8 @@ void ClickAndWatchTheMove(GameHarness& game, const Entity* unit, int gx, int gy)
 }
 
 TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width();
   ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();
   // The camera stays where the player leaves it: no unit camera on selecting.
@@ -277,10 +277,18 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   game.MouseTo(enemies[0].x, enemies[0].y);
   game.Passes(2);
   ASSERT_FALSE(theGuiManager().IsMouseOverWindow());
-  const int beforeAttack = theAutoMoveOrders().GetCount();
-  theFrameRequests().autoMove = false;
+  // The queued order is the group's attack on that enemy, not just any group order.
+  const Entity* enemy = enemies[0].e;
+  auto attackQueued = [&] {
+    for (int i = 0; i < theAutoMoveOrders().GetCount(); ++i)
+      if (const GroupOrder* o = theAutoMoveOrders().GetAt(uint16_t(i));
+          o && o->type == GROUP_ORDER_ATTACK && uint32_t(o->target_id) == enemy->props.id)
+        return true;
+    return false;
+  };
+  ASSERT_FALSE(attackQueued());
   game.Click(enemies[0].x, enemies[0].y);
-  EXPECT_TRUE(theFrameRequests().autoMove || theAutoMoveOrders().GetCount() > beforeAttack) << "no attack queued";
+  EXPECT_TRUE(attackQueued()) << "no attack on " << enemy->tmpl->name << " queued";
 
   // A right drag pans the camera and puts the mouse back where the drag began.
   GameView& view = theGameView();
@@ -310,6 +318,106 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   EXPECT_EQ(game.Close(), 0);
 }
 
+// The scout buggy of the computer player beside the tanks on the sand.
+Entity* ScoutBuggy() {
+  for (Entity* e = thePlayerTable().records[1].first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "buggy" && e->props.x < 700) return e;
+  return nullptr;
+}
+
+// Hovers the entity where it is drawn: the frame's pick takes it.
+bool HoverOn(GameHarness& game, const Entity* e) {
+  int x = 0, y = 0;
+  if (!GameHarness::EntityBox(e, &x, &y)) return false;
+  game.MouseTo(x, y);
+  game.Passes(1);
+  return thePickResults().HoverEntity == e && thePickResults().TargetEntity == e;
+}
+
+// A screen point whose ground lies within 4 world units of (wx, wz), with nothing on it but the
+// selection (a click there is no click on it): where the camera puts the point, or a few pixels
+// beside it.
+bool GroundPointNear(GameHarness& game, float wx, float wz, int* gx, int* gy) {
+  float sx = 0, sy = 0, depth = 0;
+  if (!theGrid || !ProjectToScreen(Vec3{wx, theGrid->height_at(wx, wz), wz}, &sx, &sy, &depth)) return false;
+  for (int r = 0; r <= 12; r += 3)
+    for (int a = 0; a < (r ? 8 : 1); ++a) {
+      const int x = int(sx) + int(float(r) * std::cos(0.785f * float(a))), y = int(sy) + int(float(r) * std::sin(0.785f * float(a)));
+      if (x < 8 || y < 8 || x >= game.width() - 8 || y >= game.height() - 56) continue;
+      game.MouseTo(x, y);
+      const PickResults& pick = thePickResults();
+      if (!pick.CursorGroundValid || pick.TargetEntity || theGuiManager().IsMouseOverWindow()) continue;
+      if (std::hypot(pick.CursorGround.x - wx, pick.CursorGround.z - wz) < 4.0f) {
+        *gx = x;
+        *gy = y;
+        return true;
+      }
+    }
+  return false;
+}
+
+// A newcomer in m1 with the options' defaults selects the tank nearest the enemy's scout buggy and
+// points at the buggy. Where the tank stands, against the tube line, it cannot turn toward the
+// buggy: the cursor shows the attack refused, and the click orders nothing. Driven a few steps into
+// the open, it can: the cursor offers the attack and the click fires at the buggy. Pictures:
+// attack_refused.png, attack_offered.png.
+TEST(MouseProgram, ANewcomersClickOnTheScoutBuggy) {
+  GameHarness game;
+  START_GAME_OR_SKIP(game, 800, 600);
+  ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();
+  const int W = game.width(), H = game.height();
+  game.MouseTo(W / 2, H / 2);
+  game.Passes(5);
+  Entity* buggy = ScoutBuggy();
+  ASSERT_NE(buggy, nullptr);
+  Drawn tank{nullptr, 0, 0};
+  auto distance = [&](const Entity* e) { return std::hypot(e->props.x - buggy->props.x, e->props.y - buggy->props.y); };
+  for (const Drawn& t : DrawnUnits(true, "tank"))
+    if (t.e->props.y < 400 && (!tank.e || distance(t.e) < distance(tank.e))) tank = t;
+  ASSERT_NE(tank.e, nullptr) << "no tank of the sand row on the screen";
+  game.Click(tank.x, tank.y);
+  ASSERT_TRUE(game.PassesUntil(10, [&] { return theViewInput().SelectedEntity == tank.e; }));
+  game.Passes(60);  // the unit camera's glide
+
+  // Against the tube line: the buggy is in range, but the tank cannot turn to it.
+  ASSERT_LE(distance(tank.e), tank.e->props.range_max);
+  ASSERT_FALSE(tank.e->CanAttack(buggy));
+  ASSERT_TRUE(HoverOn(game, buggy)) << "the buggy is not picked under the mouse";
+  EXPECT_EQ(theGuiManager().GetCursor(), 4);
+  EXPECT_TRUE(theGuiManager().cursorOverlay) << "the cursor does not show the attack refused";
+  game.Picture("attack_refused.png");
+  const int ap = tank.e->props.ap, health = buggy->props.health;
+  int x = 0, y = 0;
+  ASSERT_TRUE(GameHarness::EntityBox(buggy, &x, &y));
+  game.Click(x, y);
+  game.Passes(10);
+  EXPECT_EQ(theViewInput().SelectedEntity, tank.e);
+  EXPECT_EQ(tank.e->props.ap, ap);
+  EXPECT_EQ(tank.e->props.the_attack.target_id, 0);
+  EXPECT_EQ(buggy->props.health, health);
+
+  // A few steps away from the tube line, toward open sand: room to turn.
+  int gx = 0, gy = 0;
+  ASSERT_TRUE(GroundPointNear(game, float(tank.e->props.x), float(tank.e->props.y) - 8.0f, &gx, &gy))
+      << "no ground beside the tank on the screen";
+  ClickAndWatchTheMove(game, tank.e, gx, gy);
+  ASSERT_TRUE(game.PassesUntil(300, [&] { return !(tank.e->props.flags & kEntityFlagUnitIsActive); }));
+  game.Passes(40);  // the move's end, the selection's range again, the camera behind the tank
+  ASSERT_TRUE(tank.e->CanAttack(buggy)) << "turn mask " << int(tank.e->props.turn_mask) << ", AP " << tank.e->props.ap
+                                        << ", at " << tank.e->props.x << ", " << tank.e->props.y;
+  ASSERT_TRUE(HoverOn(game, buggy)) << "the buggy is not picked under the mouse";
+  EXPECT_EQ(theGuiManager().GetCursor(), 4);
+  EXPECT_FALSE(theGuiManager().cursorOverlay);
+  game.Picture("attack_offered.png");
+  ASSERT_TRUE(GameHarness::EntityBox(buggy, &x, &y));
+  const int apBefore = tank.e->props.ap;
+  game.Click(x, y);
+  EXPECT_EQ(tank.e->props.the_attack.target_id, static_cast<int>(buggy->props.id)) << "the tank fires at no buggy";
+  EXPECT_TRUE(game.PassesUntil(300, [&] { return tank.e->props.ap <= apBefore - tank.e->props.ap_per_attack; }))
+      << "the tank paid no attack";
+  EXPECT_EQ(game.Close(), 0);
+}
+
 // A newcomer's first order with the options' defaults, at the default window size and a larger
 // one: a click on an own tank selects it (the unit camera comes behind it), a click on free ground
 // beside it sends it there (in its range at once, beyond it as a group order). Pictures:
@@ -317,11 +425,9 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
 class FirstOrder : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(FirstOrder, AClickedTankDrivesToAClickedPointBesideIt) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const auto [W, H] = GetParam();
   GameHarness game;
-  std::string why;
-  if (!game.Start(W, H, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, W, H);
   ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();
   ASSERT_EQ(theGameOptions().stratcam, 1);
   ASSERT_EQ(theGameOptions().cam_center, 0);
@@ -357,3 +463,4 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, FirstOrder, ::testing::Values(std::make_pa
                          });
 
 }  // namespace
+

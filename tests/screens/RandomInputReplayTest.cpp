@@ -42,10 +42,8 @@ bool Replay(GameHarness& game, const std::string& text) {
 // starting m1 again destroyed the menu twice with the mission's windows (a double free). Escape
 // now closes the page first, wherever the mouse is.
 TEST(RandomInputReplay, EscapeWithTheMouseOffAMenuPageThenStartingAgain) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   GameHarness game;
-  std::string why;
-  if (!game.Start(640, 480, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 640, 480);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
   ASSERT_TRUE(Replay(game, kStartM1));

@@ -6,16 +6,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/GameState.h"
+#include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
+#include "objects/Entity.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
@@ -72,11 +76,9 @@ struct Program {
 };
 
 TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
   ASSERT_TRUE(p.Press("Single player"));
@@ -156,15 +158,89 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   EXPECT_EQ(game.Close(), 0);
 }
 
+// The units and buildings of the players by id: not the neutral player's markers, which come and
+// go, nor the tube centres, which the tubes nets make anew after a load.
+std::map<uint32_t, std::string> PlayersEntities() {
+  std::map<uint32_t, std::string> out;
+  PlayerTable& players = thePlayerTable();
+  for (int pl = 0; pl < players.count; ++pl) {
+    if (pl == kNeutralPlayer) continue;
+    for (Entity* e = players.records[pl].first_entity; e; e = e->next)
+      if (e->tmpl && (e->tmpl->kind == TEMPLATE_UNIT || e->tmpl->kind == TEMPLATE_BUILDING) && e->tmpl->name != "tubecenter")
+        out[e->props.id] = e->tmpl->name;
+  }
+  return out;
+}
+
+// The tutorial, then the demo campaign from the in-game menu: the campaign's quick save names the
+// campaign and its mission, and the quick load brings m1 back whole: the same units and buildings,
+// read from the campaign's mission directory.
+TEST(SaveMenuProgram, TheCampaignAfterTheTutorialSavesAndLoadsItsOwnMission) {
+  Program p;
+  testsupport::GameHarness& game = p.game;
+  START_GAME_OR_SKIP(game, 800, 600);
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(p.Press("Tutorial"));
+  ASSERT_TRUE(p.Press("t1"));
+  ASSERT_TRUE(p.Press("Play"));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("t1"); })) << game.Log();
+  game.stepMs = 40;
+  game.Passes(5);
+
+  ASSERT_TRUE(game.PassesUntil(30, [&] {
+    if (theGameState == GS_InGame) game.Tap(1);
+    return theGameState == GS_MenuWeather;
+  }));
+  ASSERT_TRUE(p.Press("Single player"));
+  ASSERT_TRUE(p.Shows("demo"));
+  ASSERT_TRUE(game.PassesUntil(10, [&] {
+    if (theGameState == GS_MenuWeather && game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
+    return theMissionLoader().currentMission != "t1";
+  }));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
+  game.stepMs = 40;
+  game.Passes(10);
+  EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
+
+  // F6: the quick save of the running mission.
+  const std::string nameFile = game.root() + "/save/quicksave/name";
+  ASSERT_TRUE(ReadHostFile(nameFile).empty());
+  game.Key(64, true);
+  const std::map<uint32_t, std::string> saved = PlayersEntities();
+  game.Key(64, false);
+  ASSERT_TRUE(game.PassesUntil(50, [&] { return !ReadHostFile(nameFile).empty(); })) << game.Log();
+  const std::string generic = ReadHostFile(game.root() + "/save/quicksave/generic_data");
+  EXPECT_EQ(generic.substr(0, generic.find('\n', generic.find('\n') + 1)), "demo\nm1") << generic;
+  EXPECT_GT(saved.size(), 40u);
+
+  // F7: m1 comes back from the campaign's mission directory, whole.
+  const size_t logFrom = game.Log().size();
+  const int loads = Count(game.Log(), "LoadMission: m1 start");
+  game.Tap(65);
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); }))
+      << game.Log();
+  game.stepMs = 40;
+  EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
+  EXPECT_EQ(PlayersEntities(), saved);
+  const std::string loadLog = game.Log().substr(logFrom);
+  EXPECT_EQ(loadLog.find("invalid res file"), std::string::npos) << loadLog;
+  EXPECT_EQ(loadLog.find("FATAL"), std::string::npos) << loadLog;
+  game.Passes(2);
+  game.Picture("tutorial_then_campaign_loaded.png");
+  EXPECT_EQ(game.Close(), 0);
+}
+
 // The create page lists the demo maps (the broken one left out); Create opens a host session and
 // its game room with the host's row, and the room's Back ends the session in the main menu, whose
 // pages open again.
 TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   Program p;
   testsupport::GameHarness& game = p.game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   {
     std::ofstream name(game.root() + "/save/config/playername", std::ios::binary);
     name.write("Tester", 7);

@@ -100,10 +100,8 @@ Entity* DrawnUnit(bool own) {
 }
 
 TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width(), H = game.height();
 
   // The main menu over its scene.
@@ -272,10 +270,8 @@ bool InMission(const char* name) {
 // turn change (the autosave goes through save\work, where its files stay), then the mission is
 // lost and left for the main menu; the second start of m1 finds no goal reached.
 TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   int x = 0, y = 0;
   auto newDemoGame = [&] {
     // The main menu first: its scene takes a few passes before it takes clicks.
@@ -319,10 +315,8 @@ TEST(ScreenProgram, ASecondNewGameReadsNothingTheFirstLeftInWork) {
 // comes back, the camera aimed at the tank shows it at the centre, Escape walks to the in-game menu
 // and its return item resumes the clock, P pauses with the tint and resumes.
 TEST(ScreenProgram, TheCameraAndTheGameKeys) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();

@@ -114,10 +114,8 @@ std::vector<uint32_t> CloseViewOf(testsupport::GameHarness& game, const Entity* 
 }
 
 TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width(), H = game.height();
   ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();
 
@@ -281,10 +279,8 @@ TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
 }
 
 TEST(TubeLineProgram, ALineDrawnFromABuildingShowsOnTheGround) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
   ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();

@@ -101,10 +101,8 @@ bool InMission(const char* name) {
 }
 
 TEST(WholeMissionProgram, MenuMissionWonStatisticsCreditsAndTheSlideshowToTheEnd) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   testsupport::GameHarness game;
-  std::string why;
-  if (!game.Start(800, 600, &why)) GTEST_SKIP() << why;
+  START_GAME_OR_SKIP(game, 800, 600);
   // The slideshow reads its pictures from the disk beside the archive, as `make data` puts them.
   std::filesystem::copy(std::filesystem::path(testsupport::RunDir()) / "data" / "slideshow",
                         std::filesystem::path(game.root()) / "data" / "slideshow");

@@ -57,6 +57,7 @@ bool GameHarness::Start(int width, int height, std::string* why) {
   const fs::path archive = fs::path(testsupport::RunDir()) / "data" / "system.fs";
   if (!fs::exists(archive)) {
     *why = "the demo data is not built";
+    cannotRunHere_ = true;
     return false;
   }
   width_ = width;

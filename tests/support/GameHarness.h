@@ -3,6 +3,7 @@
 // display settings (windowed on the GL device), a tick that advances a fixed step per pass, and
 // input queued as the platform's messages so that it travels the run loop and the game's handlers.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,11 @@ class GameHarness {
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
 
-  // False (with the reason in *why) when the game cannot start here.
+  // False (with the reason in *why) when the game did not start: see CannotRunHere.
   bool Start(int width, int height, std::string* why);
+  // After a false Start: whether the game cannot run on this machine at all (no demo data, no
+  // display of its own), rather than a start-up of the game that failed.
+  bool CannotRunHere() const { return cannotRunHere_; }
   // Idle passes of the run loop; the tick moves stepMs per pass. False once the program ended.
   bool Passes(int count);
   // Passes until the condition holds or count passes ran; whether it held.
@@ -86,8 +90,20 @@ class GameHarness {
   // windows reach this window between the queued ones. Declared first, so it goes last.
   std::unique_ptr<OwnDisplay> display_;
   TempProgramDir dir_;
-  bool started_ = false, ended_ = false;
+  bool started_ = false, ended_ = false, cannotRunHere_ = false;
   int width_ = 0, height_ = 0;
 };
 
 }  // namespace testsupport
+
+// In a test body: starts the game in the harness; skips the test where the game cannot run here (no
+// display, no demo data) and fails it when the game's start-up fails.
+#define START_GAME_OR_SKIP(game, width, height)                    \
+  do {                                                            \
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";    \
+    std::string startWhy_;                                        \
+    if (!(game).Start((width), (height), &startWhy_)) {           \
+      if ((game).CannotRunHere()) GTEST_SKIP() << startWhy_;      \
+      FAIL() << startWhy_;                                        \
+    }                                                             \
+  } while (0)

@@ -82,11 +82,5 @@ int GenerateSlideshow() {
       return -1;
     }
   }
-  // A file with the picture's name that is not a JPEG: the slideshow skips it.
-  static const char kNotes[] = "Slideshow notes: the pictures are shown in name order.\n";
-  if (!pfs::WriteFileAtomic("data\\slideshow\\04.jpg", kNotes, sizeof kNotes - 1)) {
-    std::fprintf(stderr, "mkdemo: cannot write data\\slideshow\\04.jpg\n");
-    return -1;
-  }
-  return 4;
+  return 3;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The exit slideshow's pictures, data\slideshow\01.jpg to 03.jpg: JPEG files of different sizes
-// (the third greyscale) drawn here and written with libjpeg-turbo, and 04.jpg, which is not a
-// JPEG. The slideshow reads them from the disk, so `make data` copies the folder beside the archive.
+// (the third greyscale) drawn here and written with libjpeg-turbo. The slideshow reads them from
+// the disk, so `make data` copies the folder beside the archive.
 #include <cstdint>
 #include <vector>
 
