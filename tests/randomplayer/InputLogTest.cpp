@@ -77,12 +77,16 @@ TEST(InputLog, TheSameSeedGivesTheSameDraws) {
 }
 
 // The child's end as the parent judges it: its output is searched for reports whatever its code.
+// A hang stays a hang whatever the abort makes the child print (its handler's stack, a sanitizer's
+// report of the abort), so that a replay fails the same way; a child that does not end on the
+// abort is killed after its time for it. A report printed before the hang still wins.
 TEST(RunSupervisor, JudgesTheChildsEnd) {
   TempProgramDir dir;
   struct Case {
     const char* script;
     Verdict::Kind kind;
-    const char* reason;  // a part of the reason
+    const char* reason;     // a part of the reason
+    const char* stack = "";  // a part of a hang's stack
   } cases[] = {
       {"exit 0", Verdict::Kind::Clean, ""},
       {"exit 75", Verdict::Kind::Restart, ""},
@@ -99,30 +103,6 @@ TEST(RunSupervisor, JudgesTheChildsEnd) {
       {"echo 'double free or corruption (!prev)' >&2; sleep 60", Verdict::Kind::Crash, "double free"},
       // No beacon and no frame: the start-up bound ends it.
       {"sleep 60", Verdict::Kind::Hang, "no frame for 1 s"},
-  };
-  for (const Case& c : cases) {
-    ChildRun run;
-    run.argv = {"/bin/sh", "-c", c.script};
-    run.stderrPath = dir.path() + "/out.txt";
-    run.beaconPath = dir.path() + "/beacon";
-    run.startSeconds = 1;
-    const Verdict v = RunChild(run);
-    EXPECT_EQ(VerdictName(v.kind), std::string(VerdictName(c.kind))) << c.script;
-    EXPECT_NE(v.reason.find(c.reason), std::string::npos) << c.script << ": " << v.reason;
-  }
-}
-
-// A hang stays a hang whatever the abort makes the child print (its handler's stack, a sanitizer's
-// report of the abort), so that a replay fails the same way; a child that does not end on the
-// abort is killed after its time for it. A report printed before the hang still wins.
-TEST(RunSupervisor, AHangIsAbortedOnItsMainThreadThenKilled) {
-  TempProgramDir dir;
-  struct Case {
-    const char* script;
-    Verdict::Kind kind;
-    const char* reason;
-    const char* stack;  // a part of the stack, "" for none
-  } cases[] = {
       {"trap 'echo \"random player: fatal signal; stack:\" >&2; echo \"./korvc(_ZN9GameFrame3RunEv+0x1c) [0x55d0]\" >&2; "
        "echo \"./korvc(+0x1234) [0x55e0]\" >&2; exit 134' ABRT; while :; do sleep 0.1; done",
        Verdict::Kind::Hang, "no frame for 1 s", "GameFrame::Run() +0x1c"},
@@ -147,7 +127,10 @@ TEST(RunSupervisor, AHangIsAbortedOnItsMainThreadThenKilled) {
     EXPECT_NE(v.stack.find(c.stack), std::string::npos) << c.script << ": " << v.stack;
     EXPECT_EQ(v.stack.find("other thread"), std::string::npos) << v.stack;
   }
-  // The shrinker keeps a failure of the same kind, and of a wrong result the same what.
+}
+
+// The shrinker keeps a failure of the same kind, and of a wrong result the same what.
+TEST(RunSupervisor, AFailureReplaysAsTheSameWhenItsKindAndWhatAgree) {
   Verdict a, b;
   a.kind = b.kind = Verdict::Kind::WrongResult;
   a.reason = "a load differs from its save: save\\save0001 was saved as m1 (163 entities)";

@@ -198,6 +198,14 @@ bool GameHarness::EnterDemoMission() {
   return in;
 }
 
+GuiWidget* GameHarness::FindById(GuiWidget* w, int id) {
+  if (!w || !w->IsShown()) return nullptr;
+  if (w->GetId() == id) return w;
+  for (int i = 0; i < w->GetChildCount(); ++i)
+    if (GuiWidget* f = FindById(w->GetChild(i), id)) return f;
+  return nullptr;
+}
+
 void GameHarness::Centre(const GuiWidget* w, int* x, int* y) {
   const GuiRect r = w->ScreenRect();
   *x = (r.left + r.right) / 2;

@@ -30,14 +30,14 @@
 
 using namespace testsupport;
 
-namespace {
-
-constexpr int kWidth = 640, kHeight = 480;
-
-int64_t NowMs() {
+int64_t WallMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+namespace {
+
+constexpr int kWidth = kPlayWidth, kHeight = kPlayHeight;
 
 // DirectInput codes of the game's keys; the first ones are the keys a player uses most.
 struct KeyUse {
@@ -75,15 +75,6 @@ void Collect(GuiWidget* w, std::vector<GuiWidget*>* out) {
   for (int i = 0; i < w->GetChildCount(); ++i) Collect(w->GetChild(i), out);
 }
 
-// The first visible widget under w (w included) with that id.
-GuiWidget* FindById(GuiWidget* w, int id) {
-  if (!w || !w->IsShown()) return nullptr;
-  if (w->GetId() == id) return w;
-  for (int i = 0; i < w->GetChildCount(); ++i)
-    if (GuiWidget* f = FindById(w->GetChild(i), id)) return f;
-  return nullptr;
-}
-
 // Whether the save slot of the load or save page's entry holds a game.
 bool SlotUsed(int index) {
   const char* name = SaveSlotName(index);
@@ -95,12 +86,12 @@ bool SlotUsed(int index) {
 bool GamePlayer::Run(int64_t untilMs, int minActions, bool campaignFirst) {
   untilMs_ = untilMs;
   if (campaignFirst && !PlayCampaign()) return false;
-  for (int n = 0; n < minActions || NowMs() < untilMs; ++n)
+  for (int n = 0; n < minActions || WallMs() < untilMs; ++n)
     if (!Act(true)) return false;
   return !ended();
 }
 
-bool GamePlayer::TimeUp() const { return NowMs() >= untilMs_; }
+bool GamePlayer::TimeUp() const { return WallMs() >= untilMs_; }
 
 bool GamePlayer::Move(int x, int y) {
   lastX_ = x;
@@ -541,7 +532,7 @@ bool GamePlayer::Order() {
 
 bool GamePlayer::EndTurn() {
   if (!BackToMission() || !OwnTurn()) return !ended();
-  GuiWidget* button = theHud().bottomBar ? FindById(theHud().bottomBar, kBarButtonEndTurn) : nullptr;
+  GuiWidget* button = theHud().bottomBar ? GameHarness::FindById(theHud().bottomBar, kBarButtonEndTurn) : nullptr;
   int x = 0, y = 0;
   if (button) {
     GameHarness::Centre(button, &x, &y);

@@ -14,6 +14,11 @@
 
 class Entity;
 
+// The game's window in a run.
+constexpr int kPlayWidth = 640, kPlayHeight = 480;
+// The wall clock in milliseconds, which bounds a run.
+int64_t WallMs();
+
 // What the programs of a run did, for its summary.
 struct PlayStats {
   int campaigns = 0;      // times the campaign was played on

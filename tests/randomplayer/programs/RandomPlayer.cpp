@@ -48,12 +48,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+constexpr int kWidth = kPlayWidth, kHeight = kPlayHeight;
 
 // ---- the child: the game, its input and the watch of its results ----
 
@@ -261,11 +256,11 @@ int RunFromSeed(Options o) {
   std::ofstream(log).flush();
   std::ofstream(stats).flush();
   const auto start = std::chrono::steady_clock::now();
-  const int64_t until = NowMs() + int64_t(o.seconds) * 1000;
+  const int64_t until = WallMs() + int64_t(o.seconds) * 1000;
   int programs = 0;
   Verdict v;
   for (int g = 0;; ++g) {
-    if (g > 0 && NowMs() >= until) break;
+    if (g > 0 && WallMs() >= until) break;
     ++programs;
     v = RunProgram(o,
                    {"--seed", std::to_string(o.seed), "--generation", std::to_string(g), "--until",
