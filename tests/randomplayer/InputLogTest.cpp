@@ -103,8 +103,8 @@ TEST(RunSupervisor, JudgesTheChildsEnd) {
       {"echo 'double free or corruption (!prev)' >&2; sleep 60", Verdict::Kind::Crash, "double free"},
       // No beacon and no frame: the start-up bound ends it.
       {"sleep 60", Verdict::Kind::Hang, "no frame for 1 s"},
-      {"trap 'echo \"random player: fatal signal; stack:\" >&2; echo \"./korvc(_ZN9GameFrame3RunEv+0x1c) [0x55d0]\" >&2; "
-       "echo \"./korvc(+0x1234) [0x55e0]\" >&2; exit 134' ABRT; while :; do sleep 0.1; done",
+      {"trap 'echo \"random player: fatal signal; stack:\" >&2; echo \"./korvc(_ZN9GameFrame3RunEv+0x1c)[0x55d0]\" >&2; "
+       "echo \"./korvc(+0x1234)[0x55e0]\" >&2; exit 134' ABRT; while :; do sleep 0.1; done",
        Verdict::Kind::Hang, "no frame for 1 s", "GameFrame::Run() +0x1c"},
       {"trap 'echo \"==7==ERROR: AddressSanitizer: ABRT on unknown address\" >&2; "
        "echo \"    #0 0x7f in poll sys.c:3\" >&2; echo \"    #1 0x55 in main main.cpp:9\" >&2; echo >&2; "

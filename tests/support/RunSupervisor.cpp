@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -274,33 +275,47 @@ Verdict RunChild(const ChildRun& run) {
 
 namespace {
 
-// "module(symbol+0xoff) [0xaddr]" or "module(+0xoff) [0xaddr]" of backtrace_symbols, with the
-// function, file and line that addr2line finds for the offset, or the demangled symbol.
-std::string SymbolizeFrame(const std::string& line) {
-  const size_t open = line.find('('), close = line.find(')', open);
-  if (open == std::string::npos || close == std::string::npos) return line;
-  const std::string module = line.substr(0, open), inside = line.substr(open + 1, close - open - 1);
-  const size_t plus = inside.rfind('+');
-  const std::string symbol = plus == std::string::npos ? inside : inside.substr(0, plus);
-  const std::string offset = plus == std::string::npos ? "" : inside.substr(plus + 1);
-  if (!symbol.empty()) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
-    const std::string shown = status == 0 && name ? name : symbol;
-    std::free(name);
-    return "    " + shown + (offset.empty() ? "" : " +" + offset) + "  (" + module + ")";
+// The frames of backtrace_symbols, "module(symbol+0xoff)[0xaddr]" or "module(+0xoff)[0xaddr]",
+// with the function, file and line that addr2line finds for an offset (one run per module), or the
+// demangled symbol; a frame neither knows stays as it was.
+std::vector<std::string> SymbolizeFrames(const std::vector<std::string>& lines) {
+  std::vector<std::string> out = lines;
+  std::map<std::string, std::vector<std::pair<size_t, std::string>>> byModule;  // module: (frame, offset)
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t open = line.find('('), close = line.find(')', open);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string module = line.substr(0, open), inside = line.substr(open + 1, close - open - 1);
+    const size_t plus = inside.rfind('+');
+    const std::string symbol = plus == std::string::npos ? inside : inside.substr(0, plus);
+    const std::string offset = plus == std::string::npos ? "" : inside.substr(plus + 1);
+    if (!symbol.empty()) {
+      int status = 0;
+      char* name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+      out[i] = "    " + std::string(status == 0 && name ? name : symbol.c_str()) + (offset.empty() ? "" : " +" + offset) +
+               "  (" + module + ")";
+      std::free(name);
+    } else if (!offset.empty() && module.find('\'') == std::string::npos &&
+               offset.find_first_not_of("0123456789abcdefx") == std::string::npos) {
+      byModule[module].push_back({i, offset});
+    }
   }
-  if (offset.empty() || module.find('\'') != std::string::npos || offset.find_first_not_of("0123456789abcdefx") != std::string::npos)
-    return line;
-  std::string found;
-  if (FILE* p = ::popen(("addr2line -C -f -p -e '" + module + "' " + offset + " 2>/dev/null").c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) found += buf;
+  for (const auto& [module, frames] : byModule) {
+    std::string command = "addr2line -C -f -p -e '" + module + "'";
+    for (const auto& f : frames) command += " " + f.second;
+    FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) continue;
+    char buf[1024];
+    for (const auto& f : frames) {
+      if (!std::fgets(buf, sizeof buf, p)) break;
+      std::string found = buf;
+      while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+      if (!found.empty() && found.compare(0, 2, "??") != 0) out[f.first] = "    " + found + "  (" + module + ")";
+    }
+    while (std::fgets(buf, sizeof buf, p)) {}
     ::pclose(p);
   }
-  while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
-  if (found.empty() || found.compare(0, 2, "??") == 0) return line;
-  return "    " + found + "  (" + module + ")";
+  return out;
 }
 
 }  // namespace
@@ -308,24 +323,23 @@ std::string SymbolizeFrame(const std::string& line) {
 std::string StackOfAbort(const std::string& output) {
   std::istringstream in(output);
   std::string line, out;
-  int frames = 0;
+  std::vector<std::string> frames;
   bool sanitizer = false;
-  while (std::getline(in, line) && frames < 40) {
+  while (std::getline(in, line) && frames.size() < 40) {
     // The sanitizer's frames, "    #3 0x55d0 in Foo() file.cpp:12"; its first stack is the thread
     // that took the abort, and an empty line ends it.
     const size_t first = line.find_first_not_of(' ');
     if (first != std::string::npos && line[first] == '#' && line.find(" 0x") != std::string::npos) {
-      out += line + "\n";
-      ++frames;
+      frames.push_back(line);
       sanitizer = true;
       continue;
     }
-    if (sanitizer && frames > 0 && line.empty()) break;
-    if (!sanitizer && line.find(") [0x") != std::string::npos) {
-      out += SymbolizeFrame(line) + "\n";
-      ++frames;
-    }
+    if (sanitizer && !frames.empty() && line.empty()) break;
+    if (!sanitizer && (line.find(")[0x") != std::string::npos || line.find(") [0x") != std::string::npos))
+      frames.push_back(line);
   }
+  if (!sanitizer) frames = SymbolizeFrames(frames);
+  for (const std::string& f : frames) out += f + "\n";
   return out;
 }
 
