@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "channel/AppProfile.h"
 #include "channel/FtpTransfer.h"
 #include "channel/HWGChanApp.h"
 #include "channel/LobbyAbstract.h"
@@ -30,8 +31,15 @@ namespace {
 
 constexpr int IDD_DOWNLOAD = 149;
 constexpr int IDC_BAR = 4000, IDC_STATUS = 4003;
-constexpr const char* kNotVerified = "The update could not be verified and was deleted.";
-constexpr const char* kNotVerifiedKept = "The update could not be verified and was not started.";
+std::string NotVerified(const std::string& file) { return "The update " + file + " could not be verified and was deleted."; }
+std::string NotStarted(const std::string& file) { return "The update " + file + " could not be verified and was not started."; }
+std::string NotVerifiedKept(const std::string& file) {
+  return "The update could not be verified and was not started: " + file +
+         " was already there and was not downloaded by this program, so it was left as it is.";
+}
+// The profile's record of the files that the update check downloaded and verified, one value per
+// local path.
+constexpr const char* kDownloadsSection = "Downloads";
 // How often the rate line is written; the bar follows every block.
 constexpr long long kStatusEveryMs = 50;
 
@@ -174,25 +182,32 @@ bool FetchSignature(const std::string& address, Tessera::Signature* signature) {
   return read;
 }
 
-// Starts the update once the publisher's signature over it checks out. One that fails the check is
-// deleted only when this run downloaded it: a file that was there before (the server named it) stays
-// as it is.
-void VerifyAndStart(const std::string& address, const std::string& local, const std::string& folder, bool downloaded) {
-  Tessera::Signature signature{};
-  const bool fetched = FetchSignature(address + ".sig", &signature);
-  if (!fetched) std::fprintf(stderr, "hwgchan: no signature of %s on the server\n", local.c_str());
-  if (!fetched || !Tessera::VerifyFile(channel::PublisherKey(), local, signature)) {
-    if (downloaded) {
-      std::error_code ec;
-      fs::remove(local, ec);
-      wxui::Note("update check: not verified, deleted " + local);
-      wxui::MessageBox(MainWindow(), kNotVerified, "HWGC");
-    } else {
-      wxui::Note("update check: not verified, kept " + local);
-      wxui::MessageBox(MainWindow(), kNotVerifiedKept, "HWGC");
+bool DownloadedHere(const std::string& local) { return channel::GetProfileInt(kDownloadsSection, local.c_str(), 0) == 1; }
+
+// Moves the file to a free name beside it ("<file>.old", "<file>.old2", ...), never over another
+// file; the new name, or "" when it could not be moved.
+std::string MoveAside(const std::string& local) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside = local + ".old" + (n == 1 ? "" : std::to_string(n));
+    if (::renameat2(AT_FDCWD, local.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without the no-replace rename: a link fails just as well on a taken name.
+      if (::link(local.c_str(), aside.c_str()) == 0) {
+        if (::unlink(local.c_str()) == 0) return aside;
+        ::unlink(aside.c_str());
+        return "";
+      }
     }
-    return;
+    if (errno != EEXIST) return "";
   }
+  return "";
+}
+
+bool Verified(const std::string& local, bool haveSignature, const Tessera::Signature& signature) {
+  return haveSignature && Tessera::VerifyFile(channel::PublisherKey(), local, signature);
+}
+
+void Start(const std::string& local, const std::string& folder) {
   ::chmod(local.c_str(), 0755);
   pproc::Process started;
   if (pproc::Start(local, {}, folder, &started))
@@ -241,21 +256,42 @@ void RunUpdateCheck(CHWGChanDoc* doc) {
     folder = doc->GetGamePath();
   }
   const std::string local = folder + "/" + file;
+  Tessera::Signature signature{};
+  const bool haveSignature = FetchSignature(update.address().str() + ".sig", &signature);
+  if (!haveSignature) std::fprintf(stderr, "hwgchan: no signature of %s on the server\n", local.c_str());
   std::error_code ec;
-  const bool download = !fs::exists(fs::symlink_status(local, ec));
-  if (download) {
-    int result;
-    {
-      CProgressWnd status(MainWindow(), "New update available...");
-      CDownloadDialog dialog(MainWindow(), update.server.str(), update.path.str(), file, local);
-      result = wxui::ShowModal(dialog);
-    }
-    if (result != wxID_OK) {
-      wxui::Note("update check: not downloaded");
+  if (fs::exists(fs::symlink_status(local, ec))) {
+    wxui::Note("update check: already there " + local);
+    if (Verified(local, haveSignature, signature)) return Start(local, folder);
+    // The server names the file: one that this program did not download may be the game's own, and
+    // stays as it is. An earlier download under a name that the publisher used again goes aside.
+    const bool ours = DownloadedHere(local);
+    const std::string aside = ours && haveSignature ? MoveAside(local) : std::string();
+    if (aside.empty()) {
+      wxui::Note("update check: not verified, kept " + local);
+      wxui::MessageBox(MainWindow(), wxString::FromUTF8(ours ? NotStarted(local) : NotVerifiedKept(local)), "HWGC");
       return;
     }
-  } else {
-    wxui::Note("update check: already there " + local);
+    wxui::Note("update check: not verified, moved to " + aside);
+    std::fprintf(stderr, "hwgchan: %s did not verify; it is now %s, and the update is downloaded again\n", local.c_str(),
+                 aside.c_str());
   }
-  VerifyAndStart(update.address().str(), local, folder, download);
+  int result;
+  {
+    CProgressWnd status(MainWindow(), "New update available...");
+    CDownloadDialog dialog(MainWindow(), update.server.str(), update.path.str(), file, local);
+    result = wxui::ShowModal(dialog);
+  }
+  if (result != wxID_OK) {
+    wxui::Note("update check: not downloaded");
+    return;
+  }
+  if (!Verified(local, haveSignature, signature)) {
+    fs::remove(local, ec);
+    wxui::Note("update check: not verified, deleted " + local);
+    wxui::MessageBox(MainWindow(), wxString::FromUTF8(NotVerified(local)), "HWGC");
+    return;
+  }
+  channel::WriteProfileInt(kDownloadsSection, local.c_str(), 1);
+  Start(local, folder);
 }

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <wx/filesys.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/protocol/protocol.h>
 #include <wx/sizer.h>
-#include <wx/url.h>
+#include <wx/uri.h>
 
 #include "channel/ChatFrame.h"
 #include "channel/Resource.h"
@@ -42,57 +43,125 @@ const HwgcWebApi* WebEngine() {
   return api;
 }
 
-// The html window's http pages and pictures, fetched with a blocking socket. The toolkit's own
-// internet handler waits for the server with the event loop running, so that a click that came
-// meanwhile (a channel switch, which destroys the lobby's pages) ran inside the fetch, and the fetch
-// went on in a window that was gone.
-class PageFetchHandler : public wxFileSystemHandler {
- public:
-  static constexpr int kTimeoutSeconds = 15;
-  static constexpr size_t kMaxBytes = 8u << 20;  // far above any page of the channel
+// What the HTML window shows now: its file-system handler hands out these bytes and nothing else
+// (the UI thread's alone, set while a page is put into the window).
+const CWebView::Shown* g_showing = nullptr;
 
+// The HTML window's http addresses: only what a fetch brought for the page being shown. The
+// toolkit's own internet handler is taken out of the list, so that no address reaches the network
+// from inside a page load (it waits for the server with the event loop running).
+class ShownPageHandler : public wxFileSystemHandler {
+ public:
   bool CanOpen(const wxString& location) override { return GetProtocol(location) == "http"; }
 
   wxFSFile* OpenFile(wxFileSystem&, const wxString& location) override {
+    if (!g_showing) return nullptr;
     wxString where = location.BeforeLast('#');
     if (where.empty()) where = location;
-    wxURL url(where);
-    if (url.GetError() != wxURL_NOERR) return nullptr;
-    url.GetProtocol().SetFlags(wxSOCKET_BLOCK);
-    url.GetProtocol().SetTimeout(kTimeoutSeconds);
-    std::unique_ptr<wxInputStream> in(url.GetInputStream());
-    if (!in) return nullptr;
-    wxMemoryOutputStream body;
-    char block[16384];
-    while (!in->Eof()) {
-      const size_t n = in->Read(block, sizeof block).LastRead();
-      if (n == 0) break;
-      if (body.GetSize() + n > kMaxBytes) {
-        std::fprintf(stderr, "HWGChan: the page %s is larger than %zu bytes\n", std::string(where.utf8_str()).c_str(), kMaxBytes);
-        return nullptr;
-      }
-      body.Write(block, n);
+    const std::string at(where.utf8_str());
+    const std::string* type = nullptr;
+    const std::string* bytes = nullptr;
+    if (at == g_showing->address) {
+      type = &g_showing->type;
+      bytes = &g_showing->body;
+    } else if (auto it = g_showing->pictures.find(at); it != g_showing->pictures.end()) {
+      type = &it->second.first;
+      bytes = &it->second.second;
+    } else {
+      return nullptr;
     }
-    wxString type = url.GetProtocol().GetContentType().BeforeFirst(';');
-    type.Trim();
-    return new wxFSFile(new wxMemoryInputStream(body), where, type, GetAnchor(location), wxDateTime::Now());
+    return new wxFSFile(new wxMemoryInputStream(bytes->data(), bytes->size()), where, wxString::FromUTF8(*type), GetAnchor(location),
+                        wxDateTime::Now());
   }
 };
 
+struct FileSystemList : wxFileSystem {
+  static wxList& Handlers() { return m_Handlers; }
+};
+
+void InstallPageHandler() {
+  static const bool installed = [] {
+    // The internet module only deletes its handler at exit when it finds it in the list, and looks
+    // for it by its address alone.
+    std::vector<wxFileSystemHandler*> network;
+    for (wxList::compatibility_iterator node = FileSystemList::Handlers().GetFirst(); node; node = node->GetNext()) {
+      auto* h = static_cast<wxFileSystemHandler*>(node->GetData());
+      if (h->CanOpen("http://localhost/") || h->CanOpen("ftp://localhost/")) network.push_back(h);
+    }
+    for (wxFileSystemHandler* h : network) delete wxFileSystem::RemoveHandler(h);
+    wxFileSystem::AddHandler(new ShownPageHandler);
+    return true;
+  }();
+  (void)installed;
+}
+
+bool IsHttp(const std::string& address) { return address.size() > 7 && wxString::FromUTF8(address).Lower().StartsWith("http://"); }
+
 }  // namespace
-wxIMPLEMENT_DYNAMIC_CLASS(CNewsView, CLobbyPage);
+
+namespace channel_web {
+
+// The toolkit's HTML window, asked before it opens any address: the page being shown and the
+// pictures fetched for it open; every other picture is noted for the next fetch and left out.
+class PageWindow : public wxHtmlWindow {
+ public:
+  PageWindow(CWebView* owner, wxWindowID id)
+      : wxHtmlWindow(owner, id, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE), owner_(owner) {}
+  using wxHtmlWindow::ScrollToAnchor;
+
+  wxHtmlOpeningStatus OnOpeningURL(wxHtmlURLType type, const wxString& url, wxString* redirect) const override {
+    if (type == wxHTML_URL_PAGE) return wxHTML_OPEN;
+    const std::string at(url.utf8_str());
+    if (!owner_->Picture(at)) return wxHTML_BLOCK;
+    // Once more under its whole address, so that the file system looks it up as such and not
+    // beside the page's folder.
+    if (redirected_ == url) {
+      redirected_.clear();
+      return wxHTML_OPEN;
+    }
+    redirected_ = url;
+    *redirect = url;
+    return wxHTML_REDIRECT;
+  }
+
+ private:
+  CWebView* owner_;
+  mutable wxString redirected_;
+};
+
+}  // namespace channel_web
+
+namespace {
+// How often a view looks whether its fetch is done.
+constexpr int kPollMs = 50;
+// At most this many pictures of one page are fetched.
+constexpr size_t kMaxPictures = 64;
+
+// The address without its fragment, and the fragment.
+std::string PagePart(const std::string& address) { return address.substr(0, address.find('#')); }
+std::string AnchorPart(const std::string& address) {
+  const size_t at = address.find('#');
+  return at == std::string::npos ? std::string() : address.substr(at + 1);
+}
+}  // namespace
+
+CWebView::CWebView() { poll_.SetOwner(this); }
+
+CWebView::~CWebView() {
+  poll_.Stop();
+  if (g_showing == &shown_) g_showing = nullptr;
+}
 
 bool CWebView::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   if (!CLobbyPage::CreatePage(parent, doc)) return false;
-  // The html window fetches http addresses through the file system's handler.
-  static const bool handler = [] {
-    wxFileSystem::AddHandler(new PageFetchHandler);
-    return true;
-  }();
-  (void)handler;
   api_ = WebEngine();
   engine_ = api_ ? api_->create(this) : nullptr;
-  if (!engine_) html_ = new wxHtmlWindow(this, IDC_WEB_PAGE, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE);
+  if (!engine_) {
+    InstallPageHandler();
+    html_ = new channel_web::PageWindow(this, IDC_WEB_PAGE);
+    html_->Bind(wxEVT_HTML_LINK_CLICKED, &CWebView::OnLink, this);
+    Bind(wxEVT_TIMER, &CWebView::OnPoll, this, poll_.GetId());
+  }
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(engine_ ? engine_ : static_cast<wxWindow*>(html_), 1, wxEXPAND);
   SetSizer(sizer);
@@ -117,52 +186,158 @@ void CWebView::Navigate(const std::string& address) {
   address_ = address;
   if (engine_) {
     api_->navigate(engine_, address.c_str());
-  } else {
-    // A page that cannot be fetched leaves the view empty and says so on stderr, never in a box.
+    wxui::Note("web page: " + address);
+    return;
+  }
+  Go(address, true);
+}
+
+void CWebView::Go(const std::string& address, bool record) {
+  if (record) {
+    history_.resize(size_t(place_ + 1));
+    history_.push_back(address);
+    place_ = int(history_.size()) - 1;
+  }
+  // Whatever was under way is no longer asked for.
+  load_.reset();
+  poll_.Stop();
+  wanted_.clear();
+  loading_.clear();
+  if (!IsHttp(address)) {
+    // A file of this machine opens at once; nothing else reaches the network.
     wxLogNull quiet;
+    shown_ = Shown{};
     if (!html_->LoadPage(wxString::FromUTF8(address))) {
       std::fprintf(stderr, "HWGChan: cannot open the page %s\n", address.c_str());
       html_->SetPage("<html><body></body></html>");
     }
+    html_->HistoryClear();
+    wxui::Note("web page: " + address);
+    return;
   }
-  wxui::Note("web page: " + address);
+  loading_ = address;
+  loadingPictures_ = false;
+  deadline_ = channel::PageClock::now() + std::chrono::milliseconds(kDeadlineMs);
+  load_ = std::make_unique<channel::PageLoad>(std::vector<std::string>{PagePart(address)}, deadline_);
+  poll_.Start(kPollMs);
+}
+
+void CWebView::OnPoll(wxTimerEvent&) {
+  // Never inside a page that is being put into a window.
+  if (g_showing || !load_ || !load_->done()) return;
+  poll_.Stop();
+  std::vector<channel::FetchedPage> pages = load_->take();
+  load_.reset();
+  if (!loadingPictures_) {
+    channel::FetchedPage& page = pages.front();
+    if (page.result != channel::FetchedPage::Result::Ok) {
+      // A page that cannot be fetched leaves the view empty and says so on stderr, never in a box.
+      std::fprintf(stderr, "HWGChan: cannot open the page %s: %s\n", loading_.c_str(), page.error.c_str());
+      shown_ = Shown{};
+      html_->SetPage("<html><body></body></html>");
+      wxui::Note("web page failed: " + loading_);
+      loading_.clear();
+      return;
+    }
+    shown_ = Shown{PagePart(loading_), std::move(page.type), std::move(page.body), {}};
+    ShowPage();
+    const std::string anchor = AnchorPart(loading_);
+    if (!anchor.empty()) html_->ScrollToAnchor(wxString::FromUTF8(anchor));
+    wxui::Note("web page: " + loading_);
+    if (wanted_.empty()) {
+      loading_.clear();
+      return;
+    }
+    // Its pictures, within what is left of the page's time.
+    std::vector<std::string> fetch;
+    for (const std::string& picture : wanted_) fetch.push_back(std::string(wxURI(wxString::FromUTF8(picture)).BuildURI().utf8_str()));
+    loadingPictures_ = true;
+    load_ = std::make_unique<channel::PageLoad>(std::move(fetch), deadline_);
+    poll_.Start(kPollMs);
+    return;
+  }
+  for (size_t i = 0; i < pages.size() && i < wanted_.size(); ++i) {
+    if (pages[i].result == channel::FetchedPage::Result::Ok)
+      shown_.pictures[wanted_[i]] = {std::move(pages[i].type), std::move(pages[i].body)};
+    else
+      std::fprintf(stderr, "HWGChan: cannot fetch the picture %s: %s\n", wanted_[i].c_str(), pages[i].error.c_str());
+  }
+  wanted_.clear();
+  loading_.clear();
+  loadingPictures_ = false;
+  if (shown_.pictures.empty()) return;
+  // The page again with its pictures, where the user had it.
+  int x = 0, y = 0;
+  html_->GetViewStart(&x, &y);
+  ShowPage();
+  wanted_.clear();  // what did not come is not asked for again
+  html_->Scroll(x, y);
+  wxui::Note("web page pictures: " + std::to_string(shown_.pictures.size()));
+}
+
+void CWebView::ShowPage() {
+  wxLogNull quiet;
+  g_showing = &shown_;
+  const bool shown = html_->LoadPage(wxString::FromUTF8(shown_.address));
+  g_showing = nullptr;
+  html_->HistoryClear();
+  if (!shown) html_->SetPage("<html><body></body></html>");
+}
+
+bool CWebView::Picture(const std::string& address) {
+  if (shown_.pictures.count(address)) return true;
+  // Asked for while the page is put in: fetched next.
+  if (g_showing == &shown_ && !loadingPictures_ && wanted_.size() < kMaxPictures && IsHttp(address) &&
+      std::find(wanted_.begin(), wanted_.end(), address) == wanted_.end())
+    wanted_.push_back(address);
+  return false;
+}
+
+void CWebView::OnLink(wxHtmlLinkEvent& event) {
+  const wxString href = event.GetLinkInfo().GetHref();
+  if (href.StartsWith("#")) {
+    html_->ScrollToAnchor(href.Mid(1));
+    return;
+  }
+  wxURI target(href);
+  if (target.IsReference() && !shown_.address.empty()) target.Resolve(wxURI(wxString::FromUTF8(shown_.address)));
+  Go(std::string(target.BuildURI().utf8_str()), true);
 }
 
 void CWebView::OnBack(wxCommandEvent&) {
-  wxLogNull quiet;
   if (engine_) {
     api_->back(engine_);
     wxui::Note("web page: back");
-  } else if (html_->HistoryBack()) {
-    wxui::Note("web page: " + std::string(html_->GetOpenedPage().utf8_str()));
+  } else if (place_ > 0) {
+    --place_;
+    Go(history_[size_t(place_)], false);
   }
 }
 
 void CWebView::OnForward(wxCommandEvent&) {
-  wxLogNull quiet;
   if (engine_) {
     api_->forward(engine_);
     wxui::Note("web page: forward");
-  } else if (html_->HistoryForward()) {
-    wxui::Note("web page: " + std::string(html_->GetOpenedPage().utf8_str()));
+  } else if (place_ + 1 < int(history_.size())) {
+    ++place_;
+    Go(history_[size_t(place_)], false);
   }
 }
 
 void CWebView::OnReload(wxCommandEvent&) {
-  wxLogNull quiet;
-  if (engine_) {
+  if (engine_)
     api_->reload(engine_);
-    return;
-  }
-  const wxString page = html_->GetOpenedPage();
-  if (!page.empty()) html_->LoadPage(page);
+  else if (place_ >= 0)
+    Go(history_[size_t(place_)], false);
 }
 
-void CWebView::OnUpdateBack(wxUpdateUIEvent& event) { event.Enable(engine_ ? api_->canBack(engine_) : html_->HistoryCanBack()); }
+void CWebView::OnUpdateBack(wxUpdateUIEvent& event) { event.Enable(engine_ ? api_->canBack(engine_) : place_ > 0); }
 void CWebView::OnUpdateForward(wxUpdateUIEvent& event) {
-  event.Enable(engine_ ? api_->canForward(engine_) : html_->HistoryCanForward());
+  event.Enable(engine_ ? api_->canForward(engine_) : place_ + 1 < int(history_.size()));
 }
-void CWebView::OnUpdateReload(wxUpdateUIEvent& event) { event.Enable(engine_ || !html_->GetOpenedPage().empty()); }
+void CWebView::OnUpdateReload(wxUpdateUIEvent& event) { event.Enable(engine_ || place_ >= 0); }
+
+wxIMPLEMENT_DYNAMIC_CLASS(CNewsView, CLobbyPage);
 
 bool CNewsView::CreatePage(wxWindow* parent, CHWGChanDoc* doc) {
   if (!CLobbyPage::CreatePage(parent, doc)) return false;

@@ -1,5 +1,6 @@
 #include "lobbyplugin/LobbySetupServer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 
@@ -25,8 +26,6 @@ void SendTo(Tessera::Server& server, uint32_t id, uint8_t messageId, Write write
   }
 }
 
-bool IsLoopback(const std::string& address) { return address.rfind("127.", 0) == 0; }
-
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -42,9 +41,13 @@ bool LobbySetupServer::start(const LobbyRoomSettings& settings, int32_t chatRoom
     settings_ = settings;
     chatRoomId_ = chatRoomId;
     started_ = false;
-    host_ = 0;
+    hostAddress_.clear();
+    hostPort_ = -1;
     players_.clear();
+    waiting_.clear();
   }
+  // The login time is checked a few times within itself.
+  setTickInterval(std::max(loginTimeMs_.load() / 8, 10));
   if (Tessera::Server::start(Tessera::Socket::create(Tessera::ClassKey(kSetupSocketKey)), port, maximumConnections))
     return true;
   Log("setup server: cannot listen on port %d", port);
@@ -68,7 +71,16 @@ bool LobbySetupServer::started() {
 
 uint32_t LobbySetupServer::hostConnection() {
   std::lock_guard<LobbySetupServer> hold(*this);
-  return host_;
+  for (int i = 0; i < clientCount(); ++i)
+    if (isHost(client(i))) return client(i);
+  return 0;
+}
+
+void LobbySetupServer::setHostClient(const std::string& address, int port) {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  hostAddress_ = address;
+  hostPort_ = port;
+  trace("host client " + address + ":" + std::to_string(port));
 }
 
 // A kick drops the first connection with the id and netgame.ini takes the last entry with it as the
@@ -85,12 +97,17 @@ std::string LobbySetupServer::heldElsewhere(uint32_t id, const LobbyPlayer& play
   return "";
 }
 
-bool LobbySetupServer::fromHost(uint32_t id) const { return id != 0 && id == host_ && players_.count(id) != 0; }
+// A connection's far end is unique while it is open, and only the host's plug-in knows its own.
+bool LobbySetupServer::isHost(uint32_t id) const {
+  return hostPort_ > 0 && clientPort(id) == hostPort_ && clientAddress(id) == hostAddress_;
+}
+
+bool LobbySetupServer::fromHost(uint32_t id) const { return id != 0 && players_.count(id) != 0 && isHost(id); }
 
 void LobbySetupServer::onConnect(uint32_t id) {
   std::lock_guard<LobbySetupServer> hold(*this);
   LobbyWelcome welcome;
-  welcome.full = settings_.maxPlayers < clientCount();
+  welcome.full = static_cast<int64_t>(players_.size()) >= settings_.maxPlayers;
   welcome.passwordRequired = !settings_.password.empty();
   welcome.chatRoomId = chatRoomId_;
   const std::string address = clientAddress(id);
@@ -100,7 +117,7 @@ void LobbySetupServer::onConnect(uint32_t id) {
     removeClient(id);
     return;
   }
-  if (host_ == 0 && IsLoopback(address)) host_ = id;
+  waiting_[id] = std::chrono::steady_clock::now();
 }
 
 void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
@@ -116,6 +133,8 @@ void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
         why = "the game has started";
       } else if (!settings_.password.empty() && request.password != settings_.password) {
         why = "wrong password";
+      } else if (players_.count(id) == 0 && static_cast<int64_t>(players_.size()) >= settings_.maxPlayers) {
+        why = "the room is full";
       } else if (CheckPlayer(request.player, &why)) {
         why = heldElsewhere(id, request.player);
       }
@@ -125,6 +144,7 @@ void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
       if (!reply.accepted) Log("setup server: login of connection %u refused: %s", id, why.c_str());
       SendTo(*this, id, kLogin, [&](OutMessage& out) { WriteLoginReply(out, reply); });
       if (reply.accepted) {
+        waiting_.erase(id);
         players_[id] = request.player;
         broadcastPlayers();
       }
@@ -178,7 +198,24 @@ void LobbySetupServer::onDisconnect(uint32_t id) {
   std::lock_guard<LobbySetupServer> hold(*this);
   trace("connection " + std::to_string(id) + " lost");
   players_.erase(id);
+  waiting_.erase(id);
   if (!started_) broadcastPlayers();
+}
+
+void LobbySetupServer::onTick() {
+  std::lock_guard<LobbySetupServer> hold(*this);
+  const auto now = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::milliseconds(loginTimeMs_.load());
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (now - it->second < limit) {
+      ++it;
+      continue;
+    }
+    trace("connection " + std::to_string(it->first) + ": no login in time");
+    Log("setup server: connection %u ended: no login within %d ms", it->first, loginTimeMs_.load());
+    removeClient(it->first);
+    it = waiting_.erase(it);
+  }
 }
 
 void LobbySetupServer::broadcastPlayers() {

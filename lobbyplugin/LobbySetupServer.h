@@ -2,11 +2,17 @@
 // The host's side of a game room: holds the room's settings and the player list, answers logins,
 // relays team and island choices to everyone, kicks and starts on the host's request.
 //
-// The host's own connection is the first one accepted after start() from a loopback address: the
-// host's plug-in connects its own client to "localhost" right after starting the server, before the
-// game is announced to anyone else. Kick and start are carried out only when they come from it.
-// Island, team, kick and start from a connection without an accepted login are ignored. A login
-// under an id or a name that another connection holds is refused.
+// The host's own connection is the one whose far end the host's plug-in names (setHostClient) once
+// its own client is connected: any program on the host's machine reaches the port as well. Kick and
+// start are carried out only when they come from it. Island, team, kick and start from a connection
+// without an accepted login are ignored. A login under an id or a name that another connection holds
+// is refused.
+//
+// Only logged-in players fill the room: a connection takes no seat until its login is accepted, and
+// one that has not logged in within the login time is ended, so that sockets that never log in
+// hold neither seats nor connections.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,10 +34,18 @@ class LobbySetupServer : public Tessera::Server {
   bool start(const LobbyRoomSettings& settings, int32_t chatRoomId, int port = kSetupPort,
              int maximumConnections = kSetupMaxConnections);
   using Tessera::Server::stop;
+  // The host's own client: its end of its connection (address and port) as this server sees it.
+  void setHostClient(const std::string& address, int port);
+  // How long a connection may go without an accepted login (set before start()). A few seconds: a
+  // client logs in right after the welcome, and one that asks its user for the password first
+  // connects again after the dialog.
+  static constexpr int kLoginTimeMs = 10000;
+  void setLoginTime(int milliseconds) { loginTimeMs_ = milliseconds; }
 
   // Snapshots, taken under the lock.
   std::vector<LobbyPlayer> players();
   bool started();
+  // The host's connection; 0 while there is none.
   uint32_t hostConnection();
 
   // One line per message received and per connection change, on the network thread (room logs).
@@ -41,10 +55,12 @@ class LobbySetupServer : public Tessera::Server {
   void onConnect(uint32_t id) override;
   void onReceive(uint32_t id, uint8_t messageId, Tessera::InStream& in) override;
   void onDisconnect(uint32_t id) override;
+  void onTick() override;
 
  private:
   // Under the lock.
   void broadcastPlayers();
+  bool isHost(uint32_t id) const;
   bool fromHost(uint32_t id) const;
   // Why a login under this record is refused because another connection holds its id or its
   // name (without regard to case); empty when neither is taken.
@@ -56,8 +72,12 @@ class LobbySetupServer : public Tessera::Server {
   LobbyRoomSettings settings_;
   int32_t chatRoomId_ = -1;
   bool started_ = false;
-  uint32_t host_ = 0;
+  std::string hostAddress_;
+  int hostPort_ = -1;
   std::map<uint32_t, LobbyPlayer> players_;  // by connection id
+  // Connections without an accepted login, with the time they came.
+  std::map<uint32_t, std::chrono::steady_clock::time_point> waiting_;
+  std::atomic<int> loginTimeMs_{kLoginTimeMs};
   std::function<void(const std::string&)> trace_;
 };
 

@@ -69,6 +69,7 @@ TAIGroup* AIT::FindInterIsleGroup() const {
   return nullptr;
 }
 
+uint8_t AIT::LandWarStatus(int isle) const { return isle == player ? TAIGroup::INTER_ISLE : TAIGroup::FREE; }
 
 void AIT::RebuildIsles() {
   Reset();

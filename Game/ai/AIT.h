@@ -74,6 +74,10 @@ class AIT {
   bool IsRealTimeRunning() const { return state != 0; }
   // The first own group of the home isle on its way to another isle.
   TAIGroup* FindInterIsleGroup() const;
+  // What a land group that goes to war on the isle becomes: INTER_ISLE on the home isle, where a
+  // convoy fetches it; FREE anywhere else, since convoys load only at home (a map where the player
+  // has no isle of its own, or a group away from home): it attacks where it stands.
+  uint8_t LandWarStatus(int isle) const;
   // The isle of the enemy (and, withNeutral, the neutral player's) cluster nearest to the group's
   // first unit, among the home isles of the other alliance's players; 99 for none.
   int ConvoyTargetIsle(const TAIGroup* group, bool withNeutral);
@@ -221,6 +225,8 @@ class AIT {
   uint16_t groupUnitCursor = 0;
   uint32_t workingUnitId = 0;
   uint32_t lowLevelUnitId = 0;
+  // The unloading transporter's move found no cell nearer its point: it unloads where it lies.
+  bool unloadWhereItLies = false;
   bool running = false;  // the alliance has the turn: the real-time step may run
   uint8_t player = 1;
   int32_t isleKind[kIsles] = {};

@@ -400,7 +400,9 @@ void AIT::GroupNewUnits() {
       const int k = kind(unit);
       TAIGroup* g = NewGroup(isle);
       g->AddUnit(unit);
-      g->status = k == 4 ? TAIGroup::INTER_ISLE : (k == 0 || k == 2) ? TAIGroup::CONVOY : TAIGroup::FREE;
+      g->status = TAIGroup::FREE;
+      if (k == 4) g->status = LandWarStatus(isle);
+      else if (k == 0 || k == 2) g->status = TAIGroup::CONVOY;
       for (Entity* o : candidates)
         if (o != unit && eligible(o) && o->props.ai_order == 4 && kind(o) == k &&
             ScaledDistance(unit, o) < kOwnGatherDistance)

@@ -181,7 +181,7 @@ void AIT::NewCommandGrowing(int isle) {
           Release(g);
         } else if (g->GrowingGroupReady()) {
           LogTai("\n Land group is going attack enemy isle");
-          g->status = TAIGroup::INTER_ISLE;
+          g->status = LandWarStatus(isle);
           g->savedStatus = TAIGroup::FREE;
           g->flags &= ~TAIGroup::MOVING;
           g->targetId = 0;

@@ -90,7 +90,11 @@ Entity* AIT::PlanAttackOnTarget(TAIGroup* group, uint32_t entityId) {
     return nullptr;
   }
   group->pathPoint = 0;
-  if (!PlanPathToEntity(group, target)) return target;
+  // The path search never enters a tile under a building's footprint, so a path to a building's
+  // own cell never exists: a group that did not already stand beside one never attacked it. It
+  // goes to a free cell beside it instead.
+  if (!PlanPathToEntity(group, target) && !(target->IsBuilding() && PlanPathNearEntity(group, entityId)))
+    return target;
   group->targetId = entityId;
   group->status = TAIGroup::MOVE;
   return nullptr;

@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kTypeAnt = 2, kTypeSpider = 36, kTypeHQMilitary = 68;
 constexpr int32_t kDone = -1;
+// A ship puts its cargo ashore within a land group's arrival radius of the unloading point, or
+// where it lies when it can get no nearer: the water convoy's own radius (450 world units) takes
+// in the home shore when the point lies across a strait, and the cargo landed there.
+constexpr int64_t kUnloadingReach = 10000;
 
 Entity* Find(uint32_t id) { return id && id != 0xFFFFFFFFu ? theGameServer().FindEntityById(id) : nullptr; }
 UnitBase* FindUnit(uint32_t id) { return dynamic_cast<UnitBase*>(Find(id)); }
@@ -44,6 +48,31 @@ int64_t Squared2D(const Entity* a, int64_t x, int64_t y) {
   return dx * dx + dy * dy;
 }
 int64_t CellWorld(int cell) { return int64_t{cell} * 8 - kGridWorldHalf; }
+
+// The approach search weighs the points left on arrival against the distance, so that a building
+// beyond this turn's reach keeps the transporter where it is, turn after turn, within the arrival
+// radius of its convoy: one that cannot reach the building from where it stands heads instead for
+// the reachable cell nearest to it.
+void ApproachBuilding(UnitBase* t, Entity* building, int* x, int* y, int* dir) {
+  t->FindApproachPlace(building, x, y, dir);
+  if (*x != t->props.x || *y != t->props.y) return;
+  t->FindTransporters();
+  if (t->props.transporter_list && t->props.transporter_list->Contains(building)) return;
+  const int cs = std::max(1, t->GetCellSize());
+  const int64_t ci = (int64_t{building->props.x} - t->props.x) / cs + 50;
+  const int64_t cj = (int64_t{building->props.y} - t->props.y) / cs + 50;
+  int slot = -1;
+  if (t->FindMovePlace(static_cast<int>(std::clamp<int64_t>(ci, -1000, 1000)),
+                       static_cast<int>(std::clamp<int64_t>(cj, -1000, 1000)), x, y, &slot))
+    *dir = ToWorldDir(slot);
+}
+
+// Whether some transporter of the convoy still carries units.
+bool CarriesCargo(const TAIGroup* g) {
+  for (uint16_t i = 0; i < g->units->Count(); ++i)
+    if (const Entity* t = g->units->Get(i); t && t->props.cargo_free < t->props.cargo_capacity) return true;
+  return false;
+}
 
 // One served entry with its remaining energy; -1 marks it done.
 struct Served {
@@ -139,6 +168,9 @@ void AIT::StartConvoy(TAIGroup* g) {
   if (g->hasCargo) {
     Entity* first = g->FirstUnit();
     state = first && Squared2D(first, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) <= g->ArrivalRadius() ? 34 : 27;
+    // Ready but out of the radius (the convoy orders measure it to the marker, this to the
+    // marker's grid cell): it is planned again, or it would wait for ever.
+    if (state == 27) g->convoyReady = false;
     return;
   }
   OrderListOfUnits(g);
@@ -519,9 +551,7 @@ void AIT::StepConvoyLoading() {
     }
     g->targetId = 0;
     g->targetGroup = nullptr;
-    g->hasCargo = false;
-    for (uint16_t i = 0; i < g->units->Count(); ++i)
-      if (Entity* t = g->units->Get(i); t && t->props.cargo_free < t->props.cargo_capacity) g->hasCargo = true;
+    g->hasCargo = CarriesCargo(g);
     if (g->hasCargo) g->convoyReady = false;
     groupUnitCursor = 0;
     state = 27;
@@ -547,7 +577,7 @@ void AIT::StepConvoyLoading() {
     case 30: {
       LogTai("\n\t\t\t\tGroup : convoy run2 loading execution ( working unit : %s )", NameOf(t));
       int x = 0, y = 0, dir = 0;
-      t->FindApproachPlace(building, &x, &y, &dir);
+      ApproachBuilding(t, building, &x, &y, &dir);
       stateStack->Push(31);
       t->rt_action = 0;
       state = t->RTCommandMove(x, y, dir);
@@ -574,7 +604,7 @@ void AIT::StepConvoyLoading() {
         return;
       }
       int x = 0, y = 0, dir = 0;
-      t->FindApproachPlace(building, &x, &y, &dir);
+      ApproachBuilding(t, building, &x, &y, &dir);
       stateStack->Push(33);
       t->rt_action = 0;
       state = t->RTCommandMoveEnter(x, y, dir, static_cast<int>(buildingId));
@@ -663,8 +693,12 @@ void AIT::StepConvoyUnloading() {
     }
     g->targetId = 0;
     g->targetGroup = nullptr;
-    g->hasCargo = false;
-    g->convoyReady = false;
+    // Units still aboard (not yet at the point, or unable to leave) are not unloaded: the convoy
+    // goes on towards its point next turn rather than home with them.
+    g->hasCargo = CarriesCargo(g);
+    const Entity* first = g->FirstUnit();
+    g->convoyReady = g->hasCargo && first &&
+                     Squared2D(first, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) <= g->ArrivalRadius();
     groupUnitCursor = 0;
     state = 27;
     return;
@@ -711,7 +745,9 @@ void AIT::StepConvoyUnloading() {
       const int ci = static_cast<int>((CellWorld(g->targetCellX) - t->props.x) / cs) + 50;
       const int cj = static_cast<int>((CellWorld(g->targetCellY) - t->props.y) / cs) + 50;
       int x = t->props.x, y = t->props.y, slot = -1;
-      t->FindMovePlace(ci, cj, &x, &y, &slot);
+      // A place found, but the own cell (the shore lies between it and the point): it gets no
+      // nearer. Without one, it has no move left this turn.
+      unloadWhereItLies = t->FindMovePlace(ci, cj, &x, &y, &slot) && x == t->props.x && y == t->props.y;
       stateStack->Push(air ? 36 : 39);
       t->rt_action = 0;
       state = t->RTCommandMove(x, y, slot >= 0 ? ToWorldDir(slot) : t->props.direction);
@@ -719,6 +755,13 @@ void AIT::StepConvoyUnloading() {
     }
     default: {
       LogTai("\n\t\t\t\tGroup : convoy run3 unloading execution ( working unit : %s )", NameOf(t));
+      if (!air && !unloadWhereItLies &&
+          Squared2D(t, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) > kUnloadingReach) {
+        LogTai("\n\t\t\tTransporter %s is not yet at the unloading point", NameOf(t));
+        stateStack->Clear();
+        state = 35;
+        return;
+      }
       const int index = order.IndexOf(t);
       int cursor = index >= 0 ? std::max(0, order.GetValue(static_cast<uint16_t>(index))) : 0;
       // One unit a call; the cursor passes the units that could not leave.

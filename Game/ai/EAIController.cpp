@@ -6,6 +6,7 @@
 #include "ai/EAIPlanner.h"
 #include "buildings/EnergyNet.h"
 #include "buildings/TubeWater.h"
+#include "core/EntityLookups.h"
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
@@ -32,13 +33,17 @@ int ItemOf(const ItemsNet& net, const UnitTemplate* t) {
   return net.FindNode(t, t->kind == TEMPLATE_UNIT ? ItemsNet::kUnit : ItemsNet::kBuilding);
 }
 
-// Counted on the isle of its player only; no cluster under it counts as own ground.
-bool OnOwnIsle(const Entity* e, int player) {
-  if (!theGrid) return true;
+const GridCluster* ClusterUnder(const Entity* e) {
+  if (!theGrid) return nullptr;
   unsigned gx = 0, gy = 0;
   theGrid->world_to_grid(e->props.x, e->props.y, &gx, &gy);
-  const GridCluster* c = theGrid->get_cluster(gx, gy);
-  return !c || c->isle_id == player;
+  return theGrid->get_cluster(gx, gy);
+}
+
+// Counted on the economy's own isle only; no cluster under it counts as own ground.
+bool OnOwnIsle(const Entity* e, int isle) {
+  const GridCluster* c = ClusterUnder(e);
+  return !c || c->isle_id == isle;
 }
 }  // namespace
 
@@ -46,6 +51,14 @@ EAIController::EAIController() = default;
 EAIController::~EAIController() { Release(); }
 
 int EAIController::PlayerIndex() const { return player ? player->index : -1; }
+
+int EAIController::OwnIsle() const {
+  const int p = PlayerIndex();
+  if (p < 0 || !theGrid || GetIsleCenter(p, nullptr)) return p;
+  const Entity* hq = FindEconomyHQ(p);
+  const GridCluster* c = hq ? ClusterUnder(hq) : nullptr;
+  return c ? c->isle_id : p;
+}
 
 Entity* EAIController::EconomyHQ() const {
   if (economyHQ == kNoEntityId) return nullptr;
@@ -287,7 +300,7 @@ void CounterDelta(int type, int d, int* c, bool* isHQ) {
 }  // namespace
 
 void EAIController::CountBuilding(Entity* b) {
-  if (!IsBuilding(b) || !OnOwnIsle(b, PlayerIndex())) return;
+  if (!IsBuilding(b) || !OnOwnIsle(b, OwnIsle())) return;
   bool isHQ = false;
   CounterDelta(b->TypeId(), 1, counters, &isHQ);
   if (isHQ) economyHQ = b->props.id;

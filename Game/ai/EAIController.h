@@ -139,6 +139,10 @@ class EAIController {
 
   // The player's index, -1 without a player.
   int PlayerIndex() const;
+  // The isle whose ground the economy builds on and counts as its own: the player's isle, or, on a
+  // map that gives the player no isle of its own (one isle for all), the isle its economy
+  // headquarters stands on.
+  int OwnIsle() const;
   // The counted headquarters if it still exists.
   Entity* EconomyHQ() const;
   ItemsNet* GetItemsNet() { return &itemsNet; }

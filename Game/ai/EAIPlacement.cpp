@@ -49,7 +49,7 @@ bool EAIController::FindNearestPlace(int& x, int& y, int width, int depth, int r
   if (windows.Refuses("FindNearestPlace")) return false;
   windows.MarkStale();
   PlacementClassCache& cache = thePlacementClassCache();
-  cache.planningPlayer = PlayerIndex();
+  cache.planningPlayer = OwnIsle();
   cache.countMoving = !needsTube;
   const int sx = WorldToTile(x), sy = WorldToTile(y);
   cache.Clear(sx, sy);
@@ -131,7 +131,8 @@ bool EAIController::CheckPlace(int x, int y, int width, int depth, int rule, int
   const int fw = FootprintTiles((orientation & 2) ? depth : width), fd = FootprintTiles((orientation & 2) ? width : depth);
   std::vector<uint8_t> map(size_t(fw) * size_t(fd), 0);
   uint32_t summary = 0;
-  const int rc = BuildPlacementMap(map.data(), PlayerIndex(), gx, gy, fw, fd, rule, orientation, (flags & 1) != 0, kMargin, &summary);
+  // The map judges the tiles of the owner argument's isle.
+  const int rc = BuildPlacementMap(map.data(), OwnIsle(), gx, gy, fw, fd, rule, orientation, (flags & 1) != 0, kMargin, &summary);
   if (rc == 0 || summary != 0 || std::find(map.begin(), map.end(), 0) != map.end()) return false;
   if (!needsTube) return true;
   const int tx = gx / 2, ty = gy / 2;
@@ -155,7 +156,7 @@ bool EAIController::ConnectTwoPlaces(int x0, int y0, int x1, int y1) {
   constexpr int kSize = PlacementClassCache::kSize;
   if (theTubeSearchWindows().Refuses("ConnectTwoPlaces")) return false;
   PlacementClassCache& cache = thePlacementClassCache();
-  cache.planningPlayer = PlayerIndex();
+  cache.planningPlayer = OwnIsle();
   cache.countMoving = true;
   const int sx = WorldToTile(x0), sy = WorldToTile(y0), gx = WorldToTile(x1), gy = WorldToTile(y1);
   const int mx = static_cast<int>((int64_t{sx} + gx) / 2), my = static_cast<int>((int64_t{sy} + gy) / 2);

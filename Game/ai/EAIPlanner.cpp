@@ -135,6 +135,12 @@ bool EAIPlanner::IsFailed(const UnitTemplate* t) const {
   return false;
 }
 
+bool EAIPlanner::WaitsOnFailed(int item) {
+  const int next = item >= 0 ? Net()->FindFirstMissingRequirement(item) : -1;
+  const UnitTemplate* t = next >= 0 && next != item ? ItemTemplate(next) : nullptr;
+  return t && IsFailed(t);
+}
+
 void EAIPlanner::AddFailed(const UnitTemplate* t) { failedPlacements = new FailedPlacement{t, failedPlacements}; }
 
 ProducerSlot* EAIPlanner::FreeHQSlot() {
@@ -306,7 +312,8 @@ void EAIPlanner::FillDeliveryTargets(Entity* producer, const UnitTemplate* unit)
     const int type = e->TypeId();
     if ((type != C::kTypeEconomyHQ && type != C::kTypeBigAirport && type != C::kTypeHarbour) || !Finished(e)) continue;
     p.creation_targets.push_back(static_cast<int>(e->props.id));
-    if (e->HasCargoSpaceFor(unit)) p.creation_target = static_cast<int>(e->props.id);
+    // The factory delivers only through the tubes: a target off them held the first unit for ever.
+    if (e->props.tube_connected && e->HasCargoSpaceFor(unit)) p.creation_target = static_cast<int>(e->props.id);
   }
 }
 
@@ -398,7 +405,9 @@ bool EAIPlanner::ApplyToDoBlc(BuildBlock& block) {
     if (e->done) continue;
     const UnitTemplate* t = ItemTemplate(e->item);
     const int kind = ItemKind(e->item);
-    if (t && IsFailed(t)) {
+    // An entry that waits on a building without a site is passed over as that building's own
+    // entries are: it would hold the phase for good (a map without the deposit for a mine).
+    if ((t && IsFailed(t)) || WaitsOnFailed(e->item)) {
       e->done = 1;
     } else if (kind == ItemsNet::kBuilding) {
       if (CountOwned(t) >= e->count) {

@@ -80,6 +80,9 @@ class EAIPlanner {
   // Whether some slot works for the item.
   bool IsInProgress(int item) const;
   bool IsFailed(const UnitTemplate* t) const;
+  // The item can only be had through a building that found no site: its first missing requirement
+  // is on the failed list.
+  bool WaitsOnFailed(int item);
   // Appends a copy at the end of a list.
   static WorkEntry* Append(WorkEntry** list, int item, int count);
   static void DeleteList(WorkEntry** list);

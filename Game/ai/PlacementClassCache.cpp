@@ -6,13 +6,13 @@
 #include "terrain/Grid.h"
 #include "terrain/GridCluster.h"
 
-uint8_t ClassifyPlacementTile(int x, int y, int player, bool countMoving) {
+uint8_t ClassifyPlacementTile(int x, int y, int isle, bool countMoving) {
   const int code = TileTerrainCode(x, y);
   if (code == 3) return kPlaceBlocked;
   const bool inWorld = theGrid && x >= 0 && y >= 0 && x < int(kGridTiles) && y < int(kGridTiles);
   GridCluster* cluster = inWorld ? theGrid->get_cluster(unsigned(2 * x), unsigned(2 * y)) : nullptr;
   // Deep water belongs to no isle.
-  if ((code == 0 || code == 2) && (!cluster || cluster->isle_id != player)) return kPlaceBlocked;
+  if ((code == 0 || code == 2) && (!cluster || cluster->isle_id != isle)) return kPlaceBlocked;
   if (inWorld) {
     if (theGrid->tile_has_blocking_object(unsigned(x), unsigned(y))) return kPlaceBlocked | kPlaceBuilding;
     if (theGrid->tile_has_object(unsigned(x), unsigned(y), false, countMoving)) return kPlaceBlocked;

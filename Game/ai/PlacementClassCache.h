@@ -16,9 +16,10 @@ constexpr uint8_t kPlaceUnjoinable = 0x20;  // a footprint tried here found no t
 constexpr uint8_t kPlaceJoined = 0x40;      // a footprint that can be joined, or a relay chain tile
 constexpr uint8_t kPlaceBlocked = 0x80;
 
-// The class of a terrain tile for a player: blocked (steep land, or land and shallow water off the
-// player's isle), a building, an object (moving ones counted when asked), or the bits of a free tile.
-uint8_t ClassifyPlacementTile(int x, int y, int player, bool countMoving);
+// The class of a terrain tile for a player's economy: blocked (steep land, or land and shallow water
+// off the isle it builds on), a building, an object (moving ones counted when asked), or the bits of
+// a free tile.
+uint8_t ClassifyPlacementTile(int x, int y, int isle, bool countMoving);
 
 class PlacementClassCache {
  public:
@@ -42,6 +43,7 @@ class PlacementClassCache {
   // is the top-left tile and w x d the footprint as it lies.
   bool CheckFootprint(int x, int y, int w, int d, int orientation, int rule, int margin);
 
+  // The planning player's economy: the isle it builds on (EAIController::OwnIsle).
   int planningPlayer = 0;
   bool countMoving = false;
   // Computes a class; tests put a tile map of their own in place (null: the terrain's).

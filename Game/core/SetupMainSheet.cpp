@@ -5,19 +5,27 @@
 
 SetupMainSheet::SetupMainSheet(const char* caption, CoreRenderer& renderer) : caption_(caption), gfx_(renderer) {}
 
-void SetupMainSheet::Activate(int page) {
-  if (page < 0 || page > 1) return;
-  active_ = page;
-  // A page is created, and its controls filled, when it is first shown.
+void SetupMainSheet::InitPage(int page) {
   if (initialised_[page]) return;
   initialised_[page] = true;
   if (page == 0) gfx_.OnInitDialog();
   else snd_.OnInitDialog();
 }
 
+void SetupMainSheet::Activate(int page) {
+  if (page < 0 || page > 1) return;
+  active_ = page;
+  // A page is created, and its controls filled, when it is first shown.
+  InitPage(page);
+}
+
 void SetupMainSheet::RunOk() {
-  if (initialised_[0]) gfx_.OnOK();
-  if (initialised_[1]) snd_.OnOK();
+  // A page never looked at is filled as it would have been shown, so that OK stores what it holds:
+  // without a sound card, "disable sounds" is set even where the Sounds tab was never opened.
+  InitPage(0);
+  InitPage(1);
+  gfx_.OnOK();
+  snd_.OnOK();
 }
 
 bool SetupMainSheet::Dispatch(const pui::Event& e, int* result) {

@@ -11,8 +11,9 @@ class SetupMainSheet {
  public:
   SetupMainSheet(const char* caption, CoreRenderer& renderer);
 
-  // Shows the sheet until OK or Cancel; OK runs the OK handler of every page that was shown, in
-  // page order. IDOK or IDCANCEL. The view draws it; without a view the sheet cannot be shown.
+  // Shows the sheet until OK or Cancel; OK runs the OK handler of every page in page order, a page
+  // never shown filled first as it would show. IDOK or IDCANCEL. The view draws it; without a view
+  // the sheet cannot be shown.
   int DoModal(pui::SheetView* view);
   // OK pressed at once on the first page's preselections ("run windowed" checked), for runs where
   // no one can see the sheet.
@@ -28,6 +29,7 @@ class SetupMainSheet {
 
  private:
   DialogControls& Page(int page) { return page == 0 ? gfx_.Controls() : snd_.Controls(); }
+  void InitPage(int page);
   void RunOk();
 
   const char* caption_;

@@ -35,13 +35,13 @@ void crPlaceWindow(int width, int height, int windowed) {
     r.windowRect[2] = x + w;
     r.windowRect[3] = y + h;
     if (Placer())
-      Placer()(r.window, x + CR_SM_CXDLGFRAME, y + CR_SM_CYCAPTION + CR_SM_CYDLGFRAME, width, height, false);
+      Placer()(r.window, x + CR_SM_CXDLGFRAME, y + CR_SM_CYCAPTION + CR_SM_CYDLGFRAME, width, height);
   } else {
     r.windowRect[0] = 0;
     r.windowRect[1] = 0;
     r.windowRect[2] = width;
     r.windowRect[3] = height;
-    if (Placer()) Placer()(r.window, 0, 0, width, height, true);
+    if (Placer()) Placer()(r.window, 0, 0, width, height);
   }
 }
 

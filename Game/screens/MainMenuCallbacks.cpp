@@ -93,7 +93,6 @@ void EndNetworkSession() {
   theGameServer().DestroyTransport();
 }
 
-// A new game must not read the last one's files.
 void ForgetMainMenu() {
   theMainMenu = nullptr;
   theMainMenuOpen = 0;

@@ -98,6 +98,16 @@ bool PathPointCellAt(const UnitBase& u, PathPointList* path, int index, int base
   return p && PathPointCell(u, *p, base, ci, cj);
 }
 
+// Whether the unit stands at the path point, within the cells its search looks at around a point:
+// a point it cannot reach from there is passed rather than aimed at again.
+bool StandsAtPathPoint(const UnitBase& u, PathPointList* path, int index) {
+  const PathPoint* p = path ? path->GetPoint(index) : nullptr;
+  if (!p) return false;
+  const int64_t cs = u.GetCellSize();
+  const int64_t wx = int64_t{p->x} * 8 - kGridWorldHalf, wy = int64_t{p->y} * 8 - kGridWorldHalf;
+  return std::llabs((wx - u.props.x) / cs) <= 4 && std::llabs((wy - u.props.y) / cs) <= 4;
+}
+
 bool AxisOpen(uint8_t byte, bool infantry, int d) {
   if (infantry) byte = byte ? 0x0F : 0;
   return (byte & (1 << (d & 3))) != 0;
@@ -318,10 +328,14 @@ int UnitBase::RTFollowPath(PathPointList* path, int* index) {
     }
   }
   if (index) *index = at;
-  const int next = tai_last_path_point + 1;
+  // The point the unit heads for is kept until the unit gets there: raised once a call, it ran
+  // ahead of a unit that covers less than a point's distance in a turn (a slow ship on a coarse
+  // path) and ended at the path's end, where the unit then stayed for good.
+  int next = std::max(tai_last_path_point, index ? *index : 0);
+  if (next >= 0 && next < count && StandsAtPathPoint(*this, path, next)) ++next;
   if (next >= 0 && next < count) {
     LogTai("go to next point");
-    ++tai_last_path_point;
+    tai_last_path_point = next;
     s.GoToPathPoint(path, next);
   } else {
     LogTai("stating at origin pos");

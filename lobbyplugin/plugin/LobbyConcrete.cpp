@@ -114,13 +114,14 @@ bool LobbyConcrete::create() {
     RejoinChatRoom();
     return false;
   }
-  // The own server on this machine; the server takes its first loopback connection as the host's.
+  // The own server on this machine; the host's rights go with this connection alone.
   if (!client_.connect("127.0.0.1")) {
     server_.stop();
     wxui::MessageBox(owner, "ERROR: Failed to connect to game server!", "Error");
     RejoinChatRoom();
     return false;
   }
+  server_.setHostClient(client_.localAddress(), client_.localPort());
   Tessera::String address;
   meta.getAddress(address);
   if (client_.login(meta.userName().str(), address.str(), meta.userId(), settings.password)) {
@@ -143,7 +144,9 @@ bool LobbyConcrete::join(const MetaServer::Game& game) {
   MetaClient& meta = doc->GetMetaClient();
   wxWindow* owner = view_->GetWindow();
 
-  if (!client_.connect(game.address.c_str(), game.port)) {
+  // Connects to the room; says why not.
+  const auto enter = [&] {
+    if (client_.connect(game.address.c_str(), game.port)) return true;
     const bool full = client_.full();
     client_.close();
     if (full)
@@ -151,15 +154,17 @@ bool LobbyConcrete::join(const MetaServer::Game& game) {
     else
       wxui::MessageBox(owner, "Failed to connect to game server!", "Error");
     return false;
-  }
+  };
+  if (!enter()) return false;
   std::string password;
   if (client_.passwordRequired()) {
+    // The server ends a connection that has not logged in within a few seconds: the connection
+    // goes while the user types, and comes again after the dialog.
+    client_.close();
     CPasswordDlg dialog(owner);
-    if (wxui::ShowModal(dialog) != wxID_OK) {
-      client_.close();
-      return false;
-    }
+    if (wxui::ShowModal(dialog) != wxID_OK) return false;
     password = dialog.GetPassword();
+    if (!enter()) return false;
   }
   Tessera::String address;
   meta.getAddress(address);

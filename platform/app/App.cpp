@@ -31,11 +31,33 @@ struct State {
   bool headless = false;
   Window* main = nullptr;
   std::deque<Message> queue;
+  // The size of the picture in the main window (0 until the window is placed).
+  int pictureWidth = 0, pictureHeight = 0;
+  // What the last ActivateApp message told; the game starts inactive.
+  bool reportedActive = false;
 };
 
 State& S() {
   static State s;
   return s;
+}
+
+// The main window's client size when the picture is stretched over a client area of another size
+// (a full-screen window at a larger mode than the picture's); false when the two are the same.
+bool StretchedClient(uint32_t windowId, int* width, int* height) {
+  const State& s = S();
+  if (!s.main || !s.main->sdl || s.pictureWidth <= 0 || s.pictureHeight <= 0) return false;
+  if (windowId != 0 && windowId != SDL_GetWindowID(s.main->sdl)) return false;
+  SDL_GetWindowSize(s.main->sdl, width, height);
+  return *width > 0 && *height > 0 && (*width != s.pictureWidth || *height != s.pictureHeight);
+}
+
+// A client position in the picture's pixels: a click lands on what is drawn under the pointer.
+void ToPicture(uint32_t windowId, int* x, int* y) {
+  int w = 0, h = 0;
+  if (!StretchedClient(windowId, &w, &h)) return;
+  *x = static_cast<int>(std::floor(double(*x) * S().pictureWidth / w));
+  *y = static_cast<int>(std::floor(double(*y) * S().pictureHeight / h));
 }
 
 bool EnvIs(const char* name, const char* value) {
@@ -104,6 +126,7 @@ void Translate(const SDL_Event& e) {
       m.type = MsgType::MouseMove;
       m.x = e.motion.x;
       m.y = e.motion.y;
+      ToPicture(e.motion.windowID, &m.x, &m.y);
       S().queue.push_back(m);
       break;
     case SDL_MOUSEWHEEL:
@@ -122,6 +145,7 @@ void Translate(const SDL_Event& e) {
       m.button = b;
       m.x = e.button.x;
       m.y = e.button.y;
+      ToPicture(e.button.windowID, &m.x, &m.y);
       if (e.type == SDL_MOUSEBUTTONUP) m.type = MsgType::ButtonUp;
       else m.type = (e.button.clicks == 2) ? MsgType::DoubleClick : MsgType::ButtonDown;
       S().queue.push_back(m);
@@ -134,6 +158,8 @@ void Translate(const SDL_Event& e) {
           m.type = MsgType::ActivateApp;
           m.active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
           S().queue.push_back(m);
+          if (S().main && S().main->sdl && e.window.windowID == SDL_GetWindowID(S().main->sdl))
+            S().reportedActive = m.active != 0;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           m.type = MsgType::Paint;
@@ -151,9 +177,20 @@ void Translate(const SDL_Event& e) {
 }
 
 void Pump() {
-  if (!S().initialised) return;
+  State& s = S();
+  if (!s.initialised) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) Translate(e);
+  // A dialog drawn in the main window (the setup sheet) takes the window's events while it runs,
+  // its focus changes among them: the window's state is told where it differs from the last message.
+  if (!s.main || !s.main->sdl) return;
+  const bool focused = (SDL_GetWindowFlags(s.main->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  if (focused == s.reportedActive) return;
+  Message m;
+  m.type = MsgType::ActivateApp;
+  m.active = focused ? 1 : 0;
+  s.queue.push_back(m);
+  s.reportedActive = focused;
 }
 
 }  // namespace
@@ -235,13 +272,13 @@ void SetWindowTitle(Window* w, const char* title) {
   if (w && w->sdl) SDL_SetWindowTitle(w->sdl, title);
 }
 
-void PlaceWindow(void* native, int x, int y, int width, int height, bool maximised) {
+void PlaceWindow(void* native, int x, int y, int width, int height) {
   auto* w = static_cast<SDL_Window*>(native);
   if (!w) return;
-  if (maximised) {
-    SDL_ShowWindow(w);
-    SDL_MaximizeWindow(w);
-    return;
+  State& s = S();
+  if (s.main && s.main->sdl == w) {
+    s.pictureWidth = width;
+    s.pictureHeight = height;
   }
   SDL_SetWindowSize(w, width, height);
   SDL_SetWindowPosition(w, x, y);
@@ -295,7 +332,15 @@ void CaptureMouse(bool capture) {
 }
 
 void WarpMouse(int x, int y) {
-  if (S().initialised && !S().headless && S().main && S().main->sdl) SDL_WarpMouseInWindow(S().main->sdl, x, y);
+  if (!S().initialised || S().headless || !S().main || !S().main->sdl) return;
+  int w = 0, h = 0;
+  if (StretchedClient(0, &w, &h)) {
+    // The middle of the client pixels that show the picture's pixel, so that the motion message
+    // that follows maps back to it.
+    x = static_cast<int>((double(x) + 0.5) * w / S().pictureWidth);
+    y = static_cast<int>((double(y) + 0.5) * h / S().pictureHeight);
+  }
+  SDL_WarpMouseInWindow(S().main->sdl, x, y);
 }
 
 bool GetDesktopSize(int* width, int* height) {

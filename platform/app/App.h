@@ -23,9 +23,11 @@ Window* MainWindow();
 void* NativeWindow(Window* w);
 void ShowWindow(Window* w, bool show);
 void SetWindowTitle(Window* w, const char* title);
-// Moves the native window's client area to (x, y), sizes it to width x height and shows it;
-// maximised shows it maximised instead.
-void PlaceWindow(void* native, int x, int y, int width, int height, bool maximised);
+// Moves the native window's client area to (x, y), sizes it to width x height and shows it. The
+// picture drawn in it is width x height: the render device stretches it over the whole client area,
+// and mouse positions of the main window come in its pixels (a full-screen window covers the display
+// at the mode the display gives, which may be larger than the picture).
+void PlaceWindow(void* native, int x, int y, int width, int height);
 
 enum class MsgType {
   KeyDown, KeyUp, SysKeyDown, SysKeyUp, Char, MouseMove, NcMouseMove, MouseWheel,
@@ -38,7 +40,7 @@ struct Message {
   uint32_t keyFlags = 0;
   uint32_t virtualKey = 0;  // Windows virtual-key code
   uint32_t charCode = 0;    // Char: the character in the game's code page (Windows-1252)
-  int x = 0, y = 0;         // mouse messages: client coordinates
+  int x = 0, y = 0;         // mouse messages: client coordinates in the picture's pixels
   int wheelDelta = 0;       // multiples of 120 per notch
   int button = 0;           // 0 left, 1 right, 2 middle
   int active = 0;           // ActivateApp: 1 active, 0 inactive
@@ -67,8 +69,8 @@ uint64_t GetTicks();
 using TickSource = uint64_t (*)();
 void SetTickSource(TickSource source);
 void CaptureMouse(bool capture);
-// Puts the system's mouse pointer at a client position of the main window (the pointer's motion
-// message follows); nothing without a window.
+// Puts the system's mouse pointer at a client position of the main window, in the picture's pixels
+// (the pointer's motion message follows); nothing without a window.
 void WarpMouse(int x, int y);
 // False (and nothing written) when the video system is not started.
 bool GetDesktopSize(int* width, int* height);

@@ -8,6 +8,17 @@
 
 #include "platform/d3d7/GlInternal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver and its threads take blocks of dynamic TLS from the heap. The leak checker of the
+// sanitizer runtime (GCC 12) reads the 16 bytes before a block that starts 16 bytes into a page as an
+// old C library's record of the block's bounds; the allocator keeps its own chunk header there, and
+// the checker's tracer dies scanning the nonsense range at exit ("Tracer caught signal 11"). Untracked,
+// the blocks are not scanned, as they never are where that guess fails (the C library of today puts
+// them anywhere in the heap); our code keeps nothing in them (its TLS is the program's own, static),
+// and the leak check itself stays on.
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace d3d7 {
 
 namespace {
@@ -283,7 +294,19 @@ bool Context::SetFullScreen(WindowHandle window, bool on, uint32_t width, uint32
     want.refresh_rate = int(refresh);
     if (!SDL_GetClosestDisplayMode(0, &want, &got)) return false;
     if (SDL_SetWindowDisplayMode(win, &got) != 0) return false;
-    return SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
+    // Without a window manager nothing answers the full-screen request: the window itself covers
+    // the display at the mode it gives (the picture is stretched over it). With one, the request
+    // decides, and this is the size the window comes back at.
+    if (!(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_Rect display{};
+      if (SDL_GetDisplayBounds(0, &display) == 0) SDL_SetWindowPosition(win, display.x, display.y);
+      SDL_SetWindowSize(win, got.w, got.h);
+    }
+    if (SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    // An exclusive full-screen window is the active one, on top.
+    SDL_RaiseWindow(win);
+    SDL_SetWindowInputFocus(win);
+    return true;
   }
   return SDL_SetWindowFullscreen(win, 0) == 0;
 }

@@ -61,6 +61,11 @@ std::string Client::localAddress() const {
   return current_ ? Socket::localAddress(current_->link->fd()) : std::string();
 }
 
+int Client::localPort() const {
+  std::lock_guard<std::mutex> hold(stateMutex_);
+  return current_ ? Socket::localPortOf(current_->link->fd()) : -1;
+}
+
 OutMessage Client::send(uint8_t messageId) {
   std::lock_guard<std::mutex> hold(stateMutex_);
   return OutMessage(current_ ? current_->link : nullptr, messageId);

@@ -41,6 +41,8 @@ class Client {
   bool isOpen() const;
   // This end's address as the server sees it (dotted), while open.
   std::string localAddress() const;
+  // This end's port, while open; -1 otherwise.
+  int localPort() const;
 
   void lock() { lock_.lock(); }
   void unlock() { lock_.unlock(); }

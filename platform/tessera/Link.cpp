@@ -29,10 +29,16 @@ ssize_t SendNow(int fd, iovec* parts, size_t count) {
 
 }  // namespace
 
-Link::Link(int fd, uint32_t id) : fd_(fd), id_(id), peer_(Socket::peerAddress(fd)) {}
+Link::Link(int fd, uint32_t id) : fd_(fd), id_(id), peer_(Socket::peerAddress(fd)), peerPort_(Socket::peerPortOf(fd)) {}
 
 Link::Link(int fd, uint32_t id, std::function<void()> wake, size_t queueLimit)
-    : fd_(fd), id_(id), peer_(Socket::peerAddress(fd)), queued_(true), wake_(std::move(wake)), queueLimit_(queueLimit) {}
+    : fd_(fd),
+      id_(id),
+      peer_(Socket::peerAddress(fd)),
+      peerPort_(Socket::peerPortOf(fd)),
+      queued_(true),
+      wake_(std::move(wake)),
+      queueLimit_(queueLimit) {}
 
 Link::~Link() { closeDescriptor(); }
 

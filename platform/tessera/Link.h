@@ -37,6 +37,7 @@ class Link {
   uint32_t id() const { return id_; }
   int fd() const { return fd_; }
   const std::string& peer() const { return peer_; }
+  int peerPort() const { return peerPort_; }
   FrameReader& reader() { return reader_; }
 
   // Sends one frame whole, or queues what the socket did not take (a server's link); false (and the
@@ -65,6 +66,7 @@ class Link {
   int fd_;
   const uint32_t id_;
   std::string peer_;
+  int peerPort_;
   FrameReader reader_;
   mutable std::mutex sendMutex_;
   std::mutex fdMutex_;

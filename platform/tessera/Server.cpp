@@ -139,6 +139,11 @@ std::string Server::clientAddress(uint32_t id) const {
   return link ? link->peer() : std::string();
 }
 
+int Server::clientPort(uint32_t id) const {
+  std::shared_ptr<Link> link = find(id);
+  return link ? link->peerPort() : -1;
+}
+
 OutMessage Server::send(uint32_t id, uint8_t messageId) { return OutMessage(find(id), messageId); }
 
 void Server::run(const std::shared_ptr<Session>& session) {
@@ -146,6 +151,7 @@ void Server::run(const std::shared_ptr<Session>& session) {
   std::vector<pollfd> fds;
   std::vector<std::shared_ptr<Link>> polled;
   uint8_t buf[65536];
+  auto nextTick = Link::Clock::now();
   // Ends a connection found dead by this thread; false when the server is stopping.
   auto lose = [&](const std::shared_ptr<Link>& link) {
     {
@@ -160,6 +166,11 @@ void Server::run(const std::shared_ptr<Session>& session) {
     return !s.stopping;
   };
   while (!s.stopping) {
+    if (const int tick = tickMs_.load(); tick > 0 && Link::Clock::now() >= nextTick) {
+      nextTick = Link::Clock::now() + std::chrono::milliseconds(tick);
+      if (!finishing_) onTick();
+      if (s.stopping) break;
+    }
     fds.assign({{s.wake->fds[0], POLLIN, 0}, {s.listenFd, POLLIN, 0}});
     {
       std::lock_guard<std::mutex> hold(s.mutex);
@@ -170,7 +181,7 @@ void Server::run(const std::shared_ptr<Session>& session) {
     // answers, as it would with a blocking send, and only what others cause can fill its queue.
     const auto timeout = std::chrono::milliseconds(sendTimeoutMs_.load());
     auto now = Link::Clock::now();
-    auto wakeAt = Link::Clock::time_point::max();
+    auto wakeAt = tickMs_.load() > 0 ? nextTick : Link::Clock::time_point::max();
     for (const auto& link : polled) {
       Link::Clock::time_point deadline;
       short events = POLLIN;

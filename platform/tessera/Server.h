@@ -52,6 +52,8 @@ class Server {
   void removeClient(uint32_t id);
   // The peer's dotted address; "" for an unknown id.
   std::string clientAddress(uint32_t id) const;
+  // The peer's port; -1 for an unknown id.
+  int clientPort(uint32_t id) const;
   // One message to a connection; dropped when it is gone.
   OutMessage send(uint32_t id, uint8_t messageId);
   // The bytes sent to a connection that its socket has not taken yet; 0 for an unknown id.
@@ -62,6 +64,8 @@ class Server {
   // How long a connection's queue may wait for its peer to take anything (the socket's send
   // time-out unless set; tests shorten it).
   void setSendTimeout(int milliseconds) { sendTimeoutMs_ = milliseconds; }
+  // onTick on the network thread about this often while running; 0 (the default): never.
+  void setTickInterval(int milliseconds) { tickMs_ = milliseconds; }
 
  protected:
   virtual void onConnect(uint32_t) {}
@@ -71,6 +75,7 @@ class Server {
   // Everything queued for the connection has gone to its socket; a sender that paces itself by
   // pendingBytes() sends more here.
   virtual void onDrained(uint32_t) {}
+  virtual void onTick() {}
   void finish();
 
  private:
@@ -85,6 +90,7 @@ class Server {
   std::vector<std::shared_ptr<Session>> ended_;
   std::atomic<bool> finishing_{false};
   std::atomic<int> sendTimeoutMs_{Socket::kSendTimeoutMs};
+  std::atomic<int> tickMs_{0};
 };
 
 }  // namespace Tessera

@@ -134,6 +134,18 @@ std::string Socket::localAddress(int fd) {
   return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? Dotted(a) : std::string();
 }
 
+int Socket::peerPortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  return getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? ntohs(a.sin_port) : -1;
+}
+
+int Socket::localPortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? ntohs(a.sin_port) : -1;
+}
+
 void Socket::tune(int fd) {
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -36,6 +36,9 @@ class Socket {
   // The dotted address of a connected descriptor's peer, or of its own end.
   static std::string peerAddress(int fd);
   static std::string localAddress(int fd);
+  // Their ports; -1 when the descriptor is not connected.
+  static int peerPortOf(int fd);
+  static int localPortOf(int fd);
   // Low delay and a bounded send on a connected descriptor.
   static void tune(int fd);
 

@@ -75,7 +75,6 @@ class ImGuiSheetView : public SheetView {
     savedTitle_ = SDL_GetWindowTitle(win_);
     SDL_GetWindowSize(win_, &savedW_, &savedH_);
     SDL_GetWindowPosition(win_, &savedX_, &savedY_);
-    savedShown_ = (SDL_GetWindowFlags(win_) & SDL_WINDOW_SHOWN) != 0;
     int pw = 0, ph = 0;
     for (const Page& p : pages) {
       pw = std::max(pw, p.width);
@@ -144,7 +143,8 @@ class ImGuiSheetView : public SheetView {
     SDL_SetWindowTitle(win_, savedTitle_.c_str());
     SDL_SetWindowSize(win_, savedW_, savedH_);
     SDL_SetWindowPosition(win_, savedX_, savedY_);
-    if (!savedShown_) SDL_HideWindow(win_);
+    // The window stays shown: hidden, it would lose the focus, and the focus loss would reach the
+    // device's full-screen window that follows (which a focus loss minimises).
     RestorePrevious();
     win_ = nullptr;
   }
@@ -302,7 +302,6 @@ class ImGuiSheetView : public SheetView {
   EGLSurface eglDraw_ = EGL_NO_SURFACE, eglRead_ = EGL_NO_SURFACE;
   std::string savedTitle_;
   int savedW_ = 0, savedH_ = 0, savedX_ = 0, savedY_ = 0;
-  bool savedShown_ = false;
   int frames_ = 0;
   bool firstFrame_ = true;
   std::string screenshot_;

@@ -48,7 +48,8 @@ class SheetView {
   // Draws one frame, waiting briefly for input, and appends what the user did. Closing the window
   // or a termination signal comes as Cancel. False when drawing failed.
   virtual bool Frame(const std::vector<Page>& pages, int activePage, std::vector<Event>* events) = 0;
-  // Gives the window back as Open found it.
+  // Gives the window back with the title, size and place Open found, shown (the render device
+  // opens in it next; a cancelled sheet's window is destroyed).
   virtual void Close() = 0;
 };
 

@@ -485,7 +485,8 @@ bool ScriptRunner::step(const ScriptStep& s) {
       if (std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(s.number)) return false;
       advance();
       return true;
-    case Kind::Shot: {
+    case Kind::Shot:
+    case Kind::ShotWhen: {
       // The window gets a moment to draw after it was brought to the front.
       wxWindow* w = activeWindow();
       if (!w) return waited(s, "a window");
@@ -498,9 +499,30 @@ bool ScriptRunner::step(const ScriptStep& s) {
         }
         return false;
       }
-      advance();
       const std::string path = beside(s.text);
-      if (!CaptureWindow(w, path)) fail(s, "cannot write the picture " + path);
+      if (s.kind == Kind::ShotWhen) {
+        // The picture itself has to show the colour: a window that is drawn again after the step
+        // began shows it only once it has been drawn.
+        wxWindow* c = findControl(s.id);
+        if (!c) return waited(s, "control " + std::to_string(s.id));
+        const wxSize size = c->GetClientSize();
+        const wxPoint at = c->ClientToScreen(wxPoint(s.x < 0 ? size.x + s.x : s.x, s.y < 0 ? size.y + s.y : s.y));
+        // One pixel first: a whole picture each tick would keep a slow program from drawing.
+        uint32_t seen = 0xFFFFFFFFu;
+        int shot = 0;
+        if (ScreenPixel(at.x, at.y, &seen) && seen == uint32_t(s.number)) shot = CaptureWindowShowing(w, at, uint32_t(s.number), path, &seen);
+        if (shot < 0) fail(s, "cannot write the picture " + path);
+        if (shot == 0) {
+          char colours[48];
+          std::snprintf(colours, sizeof colours, "%06x (last %06x)", unsigned(s.number), unsigned(seen & 0xFFFFFF));
+          return waited(s, "a picture with the colour " + std::string(colours) + " at " + std::to_string(s.x) + " " +
+                               std::to_string(s.y) + " of control " + std::to_string(s.id));
+        }
+        advance();
+      } else {
+        advance();
+        if (!CaptureWindow(w, path)) fail(s, "cannot write the picture " + path);
+      }
       Transcript::get().write("shot: " + path);
       return true;
     }

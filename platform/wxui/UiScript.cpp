@@ -56,7 +56,7 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
       {"list", Kind::List},         {"text", Kind::Text},     {"wait-line", Kind::WaitLine},
       {"wait-new-line", Kind::WaitNewLine}, {"wait-file", Kind::WaitFile}, {"wait-pixel", Kind::WaitPixel},
       {"wait-colour", Kind::WaitColour},
-      {"sleep", Kind::Sleep},       {"shot", Kind::Shot},     {"timeout", Kind::Timeout},
+      {"sleep", Kind::Sleep},       {"shot", Kind::Shot},     {"shot-when", Kind::ShotWhen}, {"timeout", Kind::Timeout},
       {"quit", Kind::Quit},         {"enter", Kind::Enter},   {"windows", Kind::Windows},
       {"follow", Kind::Follow},     {"lenient", Kind::Lenient}};
   steps->clear();
@@ -114,6 +114,13 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
         if (!Number(Word(line, &p), &step.id) || !Number(Word(line, &p), &step.x) || !Number(Word(line, &p), &step.y) ||
             !Colour(Word(line, &p), &step.number) || !Rest(line, p).empty())
           return fail("wait-pixel needs a control id, x, y and a colour rrggbb");
+        break;
+      case Kind::ShotWhen:
+        if (!Number(Word(line, &p), &step.id) || !Number(Word(line, &p), &step.x) || !Number(Word(line, &p), &step.y) ||
+            !Colour(Word(line, &p), &step.number))
+          return fail("shot-when needs a control id, x, y, a colour rrggbb and a file");
+        step.text = Rest(line, p);
+        if (step.text.empty()) return fail("shot-when needs a file");
         break;
       case Kind::WaitColour:
         if (!Colour(Word(line, &p), &step.number) || !Number(Word(line, &p), &step.count) || step.count < 1 ||

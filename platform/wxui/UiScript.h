@@ -20,6 +20,8 @@
 //                                 the colour
 //   sleep <ms>                    waits that long
 //   shot <file.png>               takes a picture of the active window (relative: beside the script)
+//   shot-when <id> <x> <y> <rrggbb> <file.png>  the same, once the picture shows the colour at that
+//                                 point of a window (it waits for it, as wait-pixel does)
 //   timeout <ms>                  the bound of the waits that follow (at first 60000)
 //   quit [code]                   closes the main window and ends with the code (0)
 //   enter <id>                    presses Enter in a text control
@@ -43,7 +45,7 @@ namespace wxui {
 struct ScriptStep {
   enum class Kind {
     Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, WaitNewLine, WaitFile, WaitPixel, WaitColour,
-    Sleep, Shot, Timeout, Quit, Enter, Windows, Follow, Lenient
+    Sleep, Shot, ShotWhen, Timeout, Quit, Enter, Windows, Follow, Lenient
   };
   Kind kind = Kind::Quit;
   int line = 0;    // in the script, from 1

@@ -44,12 +44,7 @@ wxRect TopRect(wxWindow* window) {
   return top && top->IsShown() ? top->GetScreenRect() : wxRect();
 }
 
-}  // namespace
-
-bool CaptureWindow(wxWindow* window, const std::string& pngPath) {
-  const wxRect r = TopRect(window);
-  std::vector<uint32_t> rgb;
-  if (!ReadScreen(r, &rgb)) return false;
+bool WritePicture(const wxRect& r, const std::vector<uint32_t>& rgb, const std::string& pngPath) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxImage image(r.width, r.height);
   for (int y = 0; y < r.height; ++y)
@@ -58,6 +53,25 @@ bool CaptureWindow(wxWindow* window, const std::string& pngPath) {
       image.SetRGB(x, y, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
     }
   return image.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace
+
+bool CaptureWindow(wxWindow* window, const std::string& pngPath) {
+  const wxRect r = TopRect(window);
+  std::vector<uint32_t> rgb;
+  return ReadScreen(r, &rgb) && WritePicture(r, rgb, pngPath);
+}
+
+int CaptureWindowShowing(wxWindow* window, const wxPoint& at, uint32_t colour, const std::string& pngPath, uint32_t* seen) {
+  const wxRect r = TopRect(window);
+  std::vector<uint32_t> rgb;
+  if (!ReadScreen(r, &rgb)) return -1;
+  *seen = 0xFFFFFFFFu;
+  if (!r.Contains(at)) return 0;
+  *seen = rgb[size_t(at.y - r.y) * size_t(r.width) + size_t(at.x - r.x)];
+  if (*seen != colour) return 0;
+  return WritePicture(r, rgb, pngPath) ? 1 : -1;
 }
 
 bool ScreenPixel(int x, int y, uint32_t* rgb) {

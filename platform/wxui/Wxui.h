@@ -11,6 +11,7 @@
 class wxColour;
 class wxDialog;
 class wxFont;
+class wxPoint;
 class wxRect;
 class wxString;
 class wxWindow;
@@ -37,6 +38,9 @@ void Note(const std::string& text);
 // A picture of the window's top-level window as it is on the screen (the web view's content too)
 // into a PNG file.
 bool CaptureWindow(wxWindow* window, const std::string& pngPath);
+// The same, written only when the picture shows the colour (0xRRGGBB) at the screen point: 1 when it
+// was written, 0 when the picture shows another colour there (*seen), -1 on failure.
+int CaptureWindowShowing(wxWindow* window, const wxPoint& at, uint32_t colour, const std::string& pngPath, uint32_t* seen);
 // The colour (0xRRGGBB) the screen shows at a point of it; false when it cannot be read.
 bool ScreenPixel(int x, int y, uint32_t* rgb);
 // How many pixels of the colour (0xRRGGBB) the window's picture holds; -1 when it cannot be read.

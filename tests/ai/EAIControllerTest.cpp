@@ -10,6 +10,7 @@
 
 #include "ai/EAIController.h"
 #include "ai/EAIPlanner.h"
+#include "ai/PlacementClassCache.h"
 #include "buildings/BuildingBase.h"
 #include "core/PlayerTable.h"
 #include "objects/EntityWorldFixture.h"
@@ -186,6 +187,38 @@ TEST_F(EAIControllerTest, BuildingsAreCountedOncePlacedAndOnceFinishedOnTheirOwn
   EXPECT_EQ(eai->EconomyHQ(), hq);
   eai->RemoveBuilding(hq);
   EXPECT_EQ(eai->EconomyHQ(), nullptr);
+}
+
+// A map of one isle that belongs to another player's slot: the economy builds on the isle its
+// headquarters stands on, and counts what stands there. Once the map has an isle of the player's
+// own, that isle is its ground again.
+TEST_F(EAIControllerTest, WithoutAnIsleOfItsOwnTheEconomyBuildsOnTheIsleOfItsHeadquarters) {
+  std::unique_ptr<Grid> grid = LandGrid();
+  unsigned gx = 0, gy = 0;
+  grid->world_to_grid(8, 8, &gx, &gy);
+  grid->get_cluster(gx, gy)->isle_id = 1;
+  eai->player = rec;
+  using C = EAIController;
+  const int x = kGridWorldHalf / 16, y = kGridWorldHalf / 16;
+  BuildingBase* mine = Building(C::kTypeIronMine, x, y);
+  // No headquarters: nothing is its ground.
+  EXPECT_EQ(eai->OwnIsle(), 0);
+  EXPECT_EQ(ClassifyPlacementTile(x, y, eai->OwnIsle(), false), kPlaceBlocked);
+  eai->CountBuilding(mine);
+  EXPECT_EQ(eai->counters[C::kIronMines], 0);
+
+  BuildingBase* hq = Building(C::kTypeEconomyHQ, x + 4, y);
+  EXPECT_EQ(eai->OwnIsle(), 1);
+  EXPECT_NE(ClassifyPlacementTile(x, y, eai->OwnIsle(), false) & kPlaceBlocked, kPlaceBlocked);
+  eai->CountBuilding(hq);
+  eai->CountBuilding(mine);
+  EXPECT_EQ(eai->counters[C::kIronMines], 1);
+  EXPECT_EQ(eai->EconomyHQ(), hq);
+
+  grid->ensure_cluster(gx / 64 + 4, gy / 64);
+  grid->get_cluster_at(gx / 64 + 4, gy / 64)->create_cells();
+  grid->get_cluster_at(gx / 64 + 4, gy / 64)->isle_id = 0;
+  EXPECT_EQ(eai->OwnIsle(), 0);
 }
 
 TEST_F(EAIControllerTest, AnInactiveControllerPlansAndJoinsATubeBuildingWithoutSearchingARoute) {

@@ -151,10 +151,12 @@ TEST_F(EAIPlannerTest, TheListWalkSkipsWorkInProgressAndOrdersAUnitForTheLastCar
   ProducerSlot* academySlot = planner->producers;
   academySlot->item = research;
   academy->props.AddCreation(tank, 1);
-  // Delivery: a finished HQ with room, a finished harbour without, an unfinished airport with room.
+  // Delivery: a finished HQ with room on the tubes, a finished harbour with room off them (the
+  // factory could never deliver there), an unfinished airport with room.
+  Building<Carrier>(65)->room = true;
   auto* hq = Building<Carrier>(62);
   hq->room = true;
-  Building<Carrier>(65);
+  hq->props.tube_connected = 1;
   Building<Carrier>(64, UnderConstruction)->room = true;
 
   EAIPlanner::Append(&planner->workList, -1, 0);  // keeps the phase where it is
@@ -260,6 +262,35 @@ TEST_F(EAIPlannerTest, AFailedPlacementWaitsAtTheHeadUntilABuildingOfTheTypeIsLo
   planner->RemoveBuilding(mine);
   EXPECT_EQ(planner->failedPlacements->tmpl, T[49]);
   EXPECT_FALSE(planner->IsFailed(T[48]));
+}
+
+// A map without iron the player can reach: the steel works, which needs an iron mine, is passed over
+// with the mine, so that the first block is done and the planner goes on to the next phase.
+TEST_F(EAIPlannerTest, WhatWaitsOnABuildingWithoutASiteIsPassedOverAndThePhaseGoesOn) {
+  T[55]->create_cond = {testsupport::Condition(ConditionItem::kName, {"t48_made"})};
+  testsupport::BuildTreeOver(eai->itemsNet, {T[48], T[49], T[50], T[51], T[52], T[53], T[54], T[55], T[56], T[57],
+                                             T[58], T[59], T[60], T[61], T[62], T[63], T[64], T[65], T[66], tank,
+                                             jeep, blocked});
+  planner->FindKeyItems();
+  planner->MakeBuildBlocks();
+  for (int type : {57, 61, 49}) Building(type);
+  ASSERT_EQ(eai->itemsNet.FindFirstMissingRequirement(Item(55)), Item(48));
+  // No grid: no site for the iron mine.
+  eai->CountBuilding(Building(62));
+  uint8_t placed = 1;
+  EXPECT_FALSE(planner->CreateBuilding(Item(48), true, 1, &placed));
+  ASSERT_TRUE(planner->IsFailed(T[48]));
+  planner->AdvancePhase();
+  EXPECT_TRUE(planner->blocks[0].done);
+  EXPECT_EQ(planner->phase, 2);
+  // An iron mine lost (here it still stands) takes the type off the failed list: the steel works is
+  // to be built again.
+  planner->RemoveBuilding(Building(48));
+  planner->phase = 0;
+  EAIPlanner::DeleteList(&planner->workList);
+  planner->AdvancePhase();
+  EXPECT_EQ(planner->phase, 1);
+  EXPECT_EQ(Items(planner->workList), (std::vector<int>{Item(55)}));
 }
 
 TEST_F(EAIPlannerTest, TheCreatorBudgetOfAnOrder) {

@@ -112,8 +112,8 @@ bool Overlap(const BuildingBase* a, const BuildingBase* b) {
          b->area_y0 < a->area_y0 + a->area_h;
 }
 
-// What the economy placed: not tubes, and not the military headquarters that player 0's Klaywor
-// unfolds on the rock where it stands.
+// What the economy placed: not tubes, and not a military headquarters, which a Klaywor
+// unfolds where it stands.
 bool Placeable(const BuildingBase* b) {
   const int type = b->TypeId();
   return type != C::kTypeRailwayTube && type != C::kTypeTubeCentre && type != kTypeHQMilitary;

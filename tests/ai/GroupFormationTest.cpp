@@ -159,13 +159,15 @@ TEST_F(GroupFormation, EnemyUnitsRegroupAtTurnStart) {
 }
 
 TEST_F(GroupFormation, NewOwnUnitsAtTurnStart) {
-  // Spawned (preset 4): land units become one INTER_ISLE group, a water transporter a CONVOY.
+  // Spawned (preset 4): land units become one INTER_ISLE group, a water transporter a CONVOY; on
+  // another isle than the home one, where no convoy loads, the land units are a FREE group.
   Entity* s1 = Unit(0, 5, kIsle0 + 10, kIsle0 + 10);
   Entity* s2 = Unit(0, 5, kIsle0 + 12, kIsle0 + 10);
   Entity* boat = Unit(0, 9, kIsle0 + 14, kIsle0 + 10, UNIT_WATER, 5);
   boat->props.cargo_capacity = 6;
   boat->props.cargo_free = 6;
-  for (Entity* e : {s1, s2, boat}) e->props.ai_order = 4;
+  Entity* away = Unit(0, 5, kIsle1 + 10, kIsle1 + 10);
+  for (Entity* e : {s1, s2, boat, away}) e->props.ai_order = 4;
   // Preset 0: joins the GROWING group near it; a transporter also starts a CONVOY group.
   TAIGroup* growing = ai->NewGroup(0);
   Entity* seed = Unit(0, 5, kIsle0 + 40, kIsle0 + 40);
@@ -180,6 +182,8 @@ TEST_F(GroupFormation, NewOwnUnitsAtTurnStart) {
 
   EXPECT_EQ(OwnGroupOf(s1), OwnGroupOf(s2));
   EXPECT_EQ(OwnGroupOf(s1)->status, TAIGroup::INTER_ISLE);
+  EXPECT_EQ(OwnGroupOf(away)->status, TAIGroup::FREE);
+  EXPECT_TRUE(ai->ownGroups[1].Contains(OwnGroupOf(away)));
   EXPECT_EQ(OwnGroupOf(boat)->status, TAIGroup::CONVOY);
   EXPECT_FALSE(OwnGroupOf(boat)->hasCargo);
   EXPECT_TRUE(growing->units->Contains(fresh));

@@ -2,7 +2,11 @@
 // of the units, what an arrival resolves, and the repair plan of a damaged group.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "AiScene.h"
+#include "buildings/BuildingBase.h"
+#include "support/TemplateFixture.h"
 #include "services/LogCapture.h"
 #include "units/PathPointList.h"
 
@@ -239,6 +243,29 @@ TEST_F(GroupMove, WhatSuitsAGroup) {
   EXPECT_EQ(land->status, TAIGroup::FIGHT);
   EXPECT_EQ(land->fightStatus, TAIGroup::FIGHT_BUILDING);
   EXPECT_EQ(land->targetId, bunker->props.id);
+}
+
+TEST_F(GroupMove, AGroupSetsOutForABuildingBeyondItsArrivalRadius) {
+  TAIGroup* land = Own({Unit(0, 5, kCorner + 10, kCorner + 10)});
+  // 200 world units east, its footprint over the tiles around it, which no path enters.
+  UnitTemplate* hqType = Template(68, TEMPLATE_BUILDING);
+  testsupport::GiveFootprint(hqType, 64, 1);
+  hqType->flags |= kTemplateFlagBlocksTiles;
+  auto* hq = Make<BuildingBase>(1, hqType);
+  Place(hq, kCorner + 36, kCorner + 12);
+  hq->props.SetGridMode(GRID_MODE_STATIC);
+  grid->add_object(hq);
+  ASSERT_TRUE(grid->tile_occupied((kCorner + 36) / 2, (kCorner + 12) / 2));
+  EXPECT_EQ(ai->PlanAttackOnTarget(land, hq->props.id), nullptr);
+  EXPECT_EQ(land->status, TAIGroup::MOVE);
+  EXPECT_EQ(land->targetId, hq->props.id);
+  ASSERT_NE(land->path, nullptr);
+  const PathPoint* end = land->path->GetPoint(land->path->count - 1);
+  // Beside it: a coarse cell away at most, on a free tile.
+  EXPECT_LE(std::abs(end->x - (kCorner + 36)), 8);
+  EXPECT_LE(std::abs(end->y - (kCorner + 12)), 8);
+  EXPECT_FALSE(grid->tile_occupied(static_cast<unsigned>(end->x) / 2, static_cast<unsigned>(end->y) / 2));
+  grid->remove_object(hq);
 }
 
 }  // namespace

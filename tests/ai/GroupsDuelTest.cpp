@@ -183,12 +183,11 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       int status;
     } rules[] = {
         {0, "ant", 560, 520, TAIGroup::REPAIR},        {0, "magpie", 840, 640, TAIGroup::COLLECT},
-        {0, "spider_h2", 768, 1000, TAIGroup::CONVOY},
+        {0, "spider_h2", 1420, 711, TAIGroup::CONVOY},
         {0, "demo_tank", 640, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters
         {1, "demo_tank", 2790, 540, TAIGroup::DEFENCE},
         {1, "ant", 2350, 420, TAIGroup::REPAIR},        {1, "magpie", 2760, 760, TAIGroup::COLLECT},
-        {1, "alligator", 1900, 512, TAIGroup::CONVOY},  {1, "spider_h2", 2580, 1000, TAIGroup::CONVOY},
-        {1, "buggy", 2560, 915, TAIGroup::INTER_ISLE},  // in the harbour facing the rock
+        {1, "alligator", 2080, 300, TAIGroup::CONVOY},  {1, "spider_h2", 2060, 615, TAIGroup::CONVOY},
     };
     for (const Expect& r : rules) {
       Entity* e = UnitAt(r.player, r.name, r.x, r.y);
@@ -197,19 +196,12 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       ASSERT_NE(g, nullptr) << r.name;
       EXPECT_EQ(g->status, r.status) << r.player << " " << r.name;
     }
-    // The Klaywor on the neutral rock unfolded its headquarters at player 0's first turn start; the
-    // harbour's units grew into a group that the first turn's orders found ready to leave for the
-    // enemy isle: it waits for a convoy.
-    EXPECT_NE(UnitAt(0, "hqmilitary", 2376, 1128), nullptr);
-    Entity* harbour = UnitAt(0, "harbor", 768, 900);
-    ASSERT_NE(harbour, nullptr);
-    int inside = 0;
-    for (Entity* e = players.records[0].first_entity; e; e = e->next)
-      if (e->Carrier() == harbour) {
-        ++inside;
-        EXPECT_EQ(OwnGroupOf(0, e)->status, TAIGroup::INTER_ISLE);
-      }
-    EXPECT_EQ(inside, 4);
+    // The harbours start empty: what is shipped, the factories make.
+    for (int p : {0, 1})
+      for (Entity* e = players.records[p].first_entity; e; e = e->next)
+        if (const Entity* c = e->Carrier()) {
+          EXPECT_FALSE(c->IsBuilding()) << p << " " << e->tmpl->name;
+        }
     // The group at half health took its Ant.
     Entity* hurt = UnitAt(1, "demo_tank", 2480, 820);
     ASSERT_NE(hurt, nullptr);
@@ -234,7 +226,7 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     // Two turns of each player, each ended by its AI through the server. The groups fight in
     // them, so the landing party's unit is looked up again afterwards.
     const uint32_t landedId = landed->props.id;
-    Entity* const transporter = UnitAt(1, "alligator", 1900, 512);
+    Entity* const transporter = UnitAt(1, "alligator", 2080, 300);
     ASSERT_NE(transporter, nullptr);
     const uint32_t transporterId = transporter->props.id;
     ASSERT_TRUE(duel.Run([] {

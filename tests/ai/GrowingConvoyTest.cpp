@@ -161,6 +161,17 @@ TEST_F(GrowingConvoy, GrowingGroupsGoToWarOrHelpAtHome) {
   ai->NewCommandGrowing(0);
   EXPECT_EQ(land->status, TAIGroup::INTER_ISLE);
   EXPECT_EQ(log.Count("\n Land group is going attack enemy isle"), 1);
+  // Away from the home isle no convoy fetches it: it goes to war where it stands.
+  Entity* away = Unit(0, 5, G(110, 30), G(110, 30));
+  away->props.attack[UNIT_HEAVY_GROUND] = 10;
+  TAIGroup* there = ai->NewGroup(1);
+  there->AddUnit(away);
+  there->status = TAIGroup::GROWING;
+  there->UpdateGroupType();
+  ai->ownGroups[1].Push(there);
+  ai->NewCommandGrowing(1);
+  EXPECT_EQ(there->status, TAIGroup::FREE);
+  EXPECT_EQ(log.Count("\n Land group is going attack enemy isle"), 2);
 }
 
 TEST_F(GrowingConvoy, GatheringPointAndHeadquartersTarget) {

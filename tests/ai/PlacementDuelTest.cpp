@@ -86,19 +86,21 @@ TEST(PlacementDuel, SitesForEachRuleARouteAndARelayChainOnTheEastIsle) {
   ASSERT_NE(hq, nullptr);
   std::string summary = "The AI duel, player 1 (the east isle): sites around the economy headquarters.\n\n";
 
-  // The buildings of the file stand where the buildings' own test lets them; the tube centres of
-  // the mission's tubes follow the tubes. The harbour is the map's own: it faces the neutral rock,
-  // on a stretch of coast where the economy would not found one (its nearest site lies further
-  // east, below the factory).
+  // The buildings of the file stand where the buildings' own test lets them, the harbour on the
+  // strait too, and so does player 0's harbour across it; the tube centres of the mission's tubes
+  // follow the tubes.
   for (Entity* e = rec->first_entity; e; e = e->next)
     if (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING && e->TypeId() != EAIController::kTypeTubeCentre &&
         e->TypeId() != EAIController::kTypeRailwayTube) {
-      if (e->tmpl->name != "harbor") {
-        EXPECT_TRUE(StandsOnValidGround(e)) << e->tmpl->name;
-      }
+      EXPECT_TRUE(StandsOnValidGround(e)) << e->tmpl->name;
       summary += testsupport::Format("standing: %s at tile (%d, %d)\n", e->tmpl->name.c_str(), WorldTile(e->props.x),
                                      WorldTile(e->props.y));
     }
+  const Entity* westHarbour = nullptr;
+  for (Entity* e = thePlayerTable().get(0)->first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "harbor") westHarbour = e;
+  ASSERT_NE(westHarbour, nullptr);
+  EXPECT_TRUE(StandsOnValidGround(const_cast<Entity*>(westHarbour)));
   summary += "\n";
 
   struct Site {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <string>
 #include <vector>
@@ -578,15 +579,32 @@ TEST_F(ConvoyStates, LoadingTakesTheInterIsleGroupUnitByUnit) {
   }
 }
 
+// A ship whose move search finds nothing nearer its point than where it lies.
+class HeldShip : public ScriptedUnit {
+ public:
+  bool FindMovePlace(int, int, int* x, int* y, int* slot) override {
+    *x = props.x, *y = props.y, *slot = 0;
+    return true;
+  }
+};
+
 TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   struct Case {
     const char* what;
     bool air, canTakeOff;
-  } cases[] = {{"ship", false, true}, {"aircraft", true, true}, {"aircraft left on the ground", true, false}};
+    int shortOf;  // grid units between the transporter and its unloading point
+    bool held = false;
+  } cases[] = {{"ship", false, true, 0},
+               {"ship short of its point", false, true, 30},
+               {"ship short of its point that gets no nearer", false, true, 30, true},
+               {"aircraft", true, true, 0},
+               {"aircraft left on the ground", true, false, 0}};
   for (const Case& c : cases) {
     LogCapture log;
     ScriptedAircraft* air = c.air ? MakeScripted<ScriptedAircraft>(0, 30, kCorner, kCorner + 40, UNIT_AIR, 0) : nullptr;
-    ScriptedUnit* ship = c.air ? nullptr : MakeScripted(0, 1, kCorner, kCorner + 40);
+    ScriptedUnit* ship = c.air    ? nullptr
+                         : c.held ? MakeScripted<HeldShip>(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6)
+                                  : MakeScripted(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6);
     UnitBase* t = air ? static_cast<UnitBase*>(air) : ship;
     if (air) air->fallback = 81, air->canTakeOff = c.canTakeOff;
     if (ship) ship->fallback = 81;
@@ -597,7 +615,8 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     for (ScriptedUnit* u : {out, stuck}) ASSERT_TRUE(u->GoInside(static_cast<int>(t->props.id), true));
     TAIGroup* convoy = OwnGroup({t}, TAIGroup::CONVOY);
     convoy->hasCargo = true;
-    convoy->targetCellX = kCorner;
+    convoy->UpdateGroupType();
+    convoy->targetCellX = kCorner + c.shortOf;
     convoy->targetCellY = kCorner + 40;
     ai->currentGroup = convoy;
     ai->walkIndex = 0, ai->walkCount = 1;
@@ -608,12 +627,17 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
       states.push_back(ai->state);
     }
     for (int s : {34, 35, 38, 39}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
-    EXPECT_EQ(log.Count("\n\t\t\tTransporter t"), 1) << c.what;
-    EXPECT_EQ(log.Count(" unloads t5"), 1) << c.what;
-    EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1) << c.what;
-    EXPECT_EQ(out->Carrier(), nullptr) << c.what;
+    // Short of its point (still within the convoy's radius) a ship keeps its cargo, unless it gets
+    // no nearer.
+    const int left = c.shortOf && !c.held ? 1 : 0;
+    EXPECT_EQ(log.Count("\n\t\t\tTransporter t1 is not yet at the unloading point"), left) << c.what;
+    EXPECT_EQ(log.Count(" unloads t5"), 1 - left) << c.what;
+    EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1 - left) << c.what;
+    EXPECT_EQ(out->Carrier(), left ? t : nullptr) << c.what;
     EXPECT_EQ(stuck->Carrier(), t) << c.what;
-    EXPECT_FALSE(convoy->hasCargo) << c.what;
+    // A unit still aboard is not unloaded: the convoy keeps its cargo and its point.
+    EXPECT_EQ(convoy->hasCargo, !air || c.canTakeOff) << c.what;
+    EXPECT_EQ(convoy->convoyReady, convoy->hasCargo) << c.what;
     if (ScriptedAircraft* a = air) {
       EXPECT_EQ(a->landings, 1) << c.what;
       EXPECT_EQ(a->takeOffs, c.canTakeOff ? 1 : 0) << c.what;
@@ -629,6 +653,64 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   }
 }
 
+TEST_F(ConvoyStates, AReadyConvoyOutOfItsPointsRadiusIsPlannedAgain) {
+  ScriptedUnit* far = MakeScripted(0, 1, kCorner, kCorner, UNIT_WATER, 6);
+  far->props.cargo_free = far->props.cargo_capacity = 2;
+  ASSERT_TRUE(MakeScripted(0, 5, kCorner, kCorner)->GoInside(static_cast<int>(far->props.id), true));
+  TAIGroup* convoy = OwnGroup({far}, TAIGroup::CONVOY);
+  convoy->UpdateGroupType();
+  convoy->hasCargo = convoy->convoyReady = true;
+  // 456 world units: just beyond a water convoy's 450.
+  convoy->targetCellX = kCorner + 57;
+  convoy->targetCellY = kCorner;
+  ai->currentGroup = convoy;
+  ai->walkIndex = 0, ai->walkCount = 1;
+  ai->state = 14;
+  ai->RealTimeStep();
+  EXPECT_EQ(ai->state, 27);
+  EXPECT_FALSE(convoy->convoyReady);
+  EXPECT_TRUE(convoy->hasCargo);
+}
+
+// A transporter whose moves are noted; its move search steps one cell of 9 toward the cell asked.
+class NotedShip : public ScriptedUnit {
+ public:
+  std::vector<std::array<int, 2>> moves;
+  int RTCommandMove(int x, int y, int dir) override {
+    moves.push_back({x, y});
+    return ScriptedUnit::RTCommandMove(x, y, dir);
+  }
+  bool FindMovePlace(int cellX, int cellY, int* x, int* y, int* slot) override {
+    *x = props.x + 9 * ((cellX > 50) - (cellX < 50));
+    *y = props.y + 9 * ((cellY > 50) - (cellY < 50));
+    *slot = 0;
+    return true;
+  }
+};
+
+TEST_F(ConvoyStates, ATransporterBeyondThisTurnsReachOfItsBuildingSailsTowardsIt) {
+  // 320 world units east of the building, within the convoy's arrival radius; the approach search
+  // keeps it where it stands (its map holds nothing), and the building is not yet in its reach.
+  auto* far = MakeScripted<NotedShip>(0, 1, kCorner + 40, kCorner);
+  far->props.cargo_free = far->props.cargo_capacity = 2;
+  far->fallback = 81;
+  TAIGroup* cargo = OwnGroup({MakeScripted(0, 5, kCorner + 20, kCorner)}, TAIGroup::INTER_ISLE);
+  TAIGroup* convoy = OwnGroup({far}, TAIGroup::CONVOY);
+  convoy->targetId = dock->props.id;
+  convoy->convoyReady = true;
+  ai->currentGroup = convoy;
+  ai->walkIndex = 1, ai->walkCount = 2;
+  ai->state = 14;
+  for (int i = 0; i < 60 && ai->state != 6 && ai->state != 8; ++i) ai->RealTimeStep();
+  ASSERT_EQ(far->moves.size(), 1u);
+  EXPECT_EQ(far->moves[0][0], far->props.x - 9);
+  EXPECT_EQ(far->moves[0][1], far->props.y);
+  // Nothing loaded: the convoy goes on loading at its building next turn.
+  EXPECT_EQ(cargo->units->Count(), 1);
+  EXPECT_EQ(convoy->targetId, dock->props.id);
+  EXPECT_TRUE(convoy->convoyReady);
+  EXPECT_EQ(ai->stateStack->Count(), 0);
+}
 
 TEST_F(ConvoyStates, TheFirstTransporterTakesTheHeadquartersCarriersToAnIsleWithoutOne) {
   Land(100, 100, 0);

@@ -261,6 +261,18 @@ TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {
 }
 
 namespace {
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+// The last rectangle that a note of the transcript gives before the mark.
+Rect RectBefore(const std::string& t, const std::string& note, const std::string& mark) {
+  Rect r;
+  const size_t end = t.find(mark);
+  for (size_t at = t.find(note); at != std::string::npos && at < end; at = t.find(note, at + 1))
+    std::sscanf(t.c_str() + at + note.size(), "%d %d %d %d", &r.x, &r.y, &r.w, &r.h);
+  return r;
+}
+
 // The pixel of the picture at the point; 0xRRGGBB.
 uint32_t PixelAt(const std::string& picture, int x, int y) {
   uint32_t w = 0, h = 0;
@@ -290,12 +302,10 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
                              "wait-line admin menu: added\n"
                              "click 1032 80 15\n"
                              "wait-line (current News)\n"
-                             "wait-pixel 1032 -30 -30 302010\n"
-                             "shot " + out + "/news-tab.png\n"
+                             "shot-when 1032 -30 -30 302010 " + out + "/news-tab.png\n"
                              "click 1032 20 15\n"
                              "wait-line (current Home)\n"
-                             "wait-pixel 1032 -30 -30 204080\n"
-                             "shot " + out + "/home-tab.png\n"
+                             "shot-when 1032 -30 -30 204080 " + out + "/home-tab.png\n"
                              "click 1032 150 15\n"
                              "wait-line (current Games)\n"
                              "list 1033\n"
@@ -344,18 +354,19 @@ TEST_F(ClientRun, LobbyTabsWebPagesNewsAndGames) {
   const std::string server = log();
   EXPECT_NE(server.find("web GET /home.html?id=*&language=0: 200\n"), std::string::npos) << server;
 
-  // The pages' colours inside the tab window, right and low where no text is.
-  int x = 0, y = 0, w = 0, h = 0;
-  for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
-       at = t.find("note: lobby rect: ", at + 1))
-    std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
-  ASSERT_GT(w, 100);
-  ASSERT_GT(h, 100);
-  EXPECT_EQ(PixelAt(out + "/home-tab.png", x + w - 30, y + h - 30), 0x204080u);
-  EXPECT_EQ(PixelAt(out + "/news-tab.png", x + w - 30, y + h - 30), 0x302010u) << Output();
+  // The pages' colours inside the tab window, right and low where no text is, where the tab window
+  // lay when each picture was taken.
+  for (const auto& [picture, colour] : {std::pair<std::string, uint32_t>{"home-tab.png", 0x204080u}, {"news-tab.png", 0x302010u}}) {
+    SCOPED_TRACE(picture);
+    const Rect r = RectBefore(t, "note: lobby rect: ", "shot: " + out + "/" + picture);
+    ASSERT_GT(r.w, 100);
+    ASSERT_GT(r.h, 100);
+    EXPECT_EQ(PixelAt(out + "/" + picture, r.x + r.w - 30, r.y + r.h - 30), colour) << Output();
+  }
 
   // The tip over the first row, in the system's tooltip colours: its inner edge in the background and
   // its text in the lower half, below the list's rows where the list shows none.
+  int x = 0, y = 0, w = 0, h = 0;
   const size_t tip = t.find("note: data tip: Loopback Skirmish at ");
   ASSERT_NE(tip, std::string::npos) << t;
   unsigned fg = 0, bg = 0;
@@ -465,8 +476,8 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
                                       "wait-new-line web page: " + web + "/home.html?id=\ncommand 32775\nwait-new-line web page: " +
                                           web + "/forum.html\n"
                                     : "";
-    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1030 -40 3 403020\nwait-pixel 1032 -30 -30 204080\nshot " + picture +
-                  "\ncommand 32774\n" + links + "quit\n"),
+    ASSERT_EQ(Run(std::string(kLogin) + "wait-line web page:\nwait-pixel 1030 -40 3 403020\nshot-when 1032 -30 -30 204080 " +
+                  picture + "\ncommand 32774\n" + links + "quit\n"),
               0)
         << Output() << Transcript() << log();
     const std::string t = Transcript();
@@ -474,12 +485,9 @@ TEST_F(ClientRun, TheHomePageComesFromTheServerWithEitherEngine) {
     EXPECT_NE(t.find("command 32774: disabled"), std::string::npos) << t;  // nothing to go back to
     // Once, and once more on Back in the HTML window, which fetches the page again.
     EXPECT_EQ(Count(log(), "web GET /home.html?id="), before + (e.env ? 2 : 1)) << log();
-    int x = 0, y = 0, w = 0, h = 0;
-    for (size_t at = t.find("note: lobby rect: "); at != std::string::npos && at < t.find("shot: ");
-         at = t.find("note: lobby rect: ", at + 1))
-      std::sscanf(t.c_str() + at, "note: lobby rect: %d %d %d %d", &x, &y, &w, &h);
-    ASSERT_GT(h, 100);
-    EXPECT_EQ(PixelAt(picture, x + w - 30, y + h - 30), 0x204080u);
+    const Rect r = RectBefore(t, "note: lobby rect: ", "shot: " + picture);
+    ASSERT_GT(r.h, 100);
+    EXPECT_EQ(PixelAt(picture, r.x + r.w - 30, r.y + r.h - 30), 0x204080u);
     if (e.env) {
       const size_t back = t.find("note: web page: " + web + "/home.html?id=", t.find("command 32774: disabled"));
       EXPECT_NE(back, std::string::npos) << t;

@@ -171,7 +171,7 @@ class UpdateCheck : public UpdateRun {
     const char* note;           // the check's last note
     std::string marker;         // a file that the started program writes ("": none)
     std::string absent;         // a file (and its ".part") that must not exist afterwards
-    const char* box;            // a message box of the run
+    std::string box;            // a message box of the run ("": none)
     long throttle;
     std::string kept = "";      // a file that must be there afterwards as it was
   };
@@ -221,7 +221,7 @@ class UpdateCheck : public UpdateRun {
         EXPECT_FALSE(fs::exists(c.absent)) << c.absent;
         EXPECT_FALSE(fs::exists(c.absent + ".part")) << c.absent;
       }
-      if (c.box) {
+      if (!c.box.empty()) {
         EXPECT_NE(t.find(c.box), std::string::npos) << t;
       }
       if (!c.kept.empty()) {
@@ -242,17 +242,17 @@ TEST_F(UpdateCheck, ByEdition) {
   const std::string started = "update check: verified, started";
   const MetaServer::Update game0{at, "/korvane/", "korvc_setup.exe"}, update1{at, "/korvane/updates/", "korvc_update_1.exe"};
   Check({
-      {"release with an update", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", nullptr, 0},
+      {"release with an update", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", "", 0},
       {"none, No", "lobbyDll=libTestLobby.so\n", game0, "answer no\n", "update check: declined", "", downloads + "/korvc_setup.exe",
        "box: HWGC | Do you wish to download and install this game? -> no", 0},
       {"none, Yes", "lobbyDll=libTestLobby.so\n", game0, "answer yes\n", started.c_str(), downloads + "/korvc_setup.marker", "",
-       nullptr, 0},
-      {"demo", "lobbyDll=libTestLobby.so\nDemoKey=" + kGameKey + "\n", game0, "", "update check: nothing for edition 1", "", "", nullptr, 0},
-      {"beta", "lobbyDll=libTestLobby.so\nBetaKey=" + kGameKey + "\n", game0, "", "update check: nothing for edition 3", "", "", nullptr, 0},
-      {"no meta login", "ReleaseKey=" + kGameKey + "\n", update1, "", "update check: nothing for edition 2", "", "", nullptr, 0},
+       "", 0},
+      {"demo", "lobbyDll=libTestLobby.so\nDemoKey=" + kGameKey + "\n", game0, "", "update check: nothing for edition 1", "", "", "", 0},
+      {"beta", "lobbyDll=libTestLobby.so\nBetaKey=" + kGameKey + "\n", game0, "", "update check: nothing for edition 3", "", "", "", 0},
+      {"no meta login", "ReleaseKey=" + kGameKey + "\n", update1, "", "update check: nothing for edition 2", "", "", "", 0},
   });
   // The file that is there already is verified and started, but not fetched again.
-  Check({{"release with the file already there", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", nullptr, 0}});
+  Check({{"release with the file already there", release, update1, "", started.c_str(), game + "/korvc_update_1.marker", "", "", 0}});
   // The FTP service logs a transfer once it has sent it, while the client goes on.
   EXPECT_TRUE(hwgctest::WaitUntil([&] {
     return Served().find("ftp sent 129 bytes of /korvane/updates/korvc_update_1.exe.sig") != std::string::npos;
@@ -261,23 +261,27 @@ TEST_F(UpdateCheck, ByEdition) {
 }
 
 TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
-  const char* deleted = "box: HWGC | The update could not be verified and was deleted. -> ";
+  const auto deleted = [](const std::string& file) {
+    return "box: HWGC | The update " + file + " could not be verified and was deleted. -> ";
+  };
   const std::string picture = testsupport::TestOutputDir("channel") + "/download.png";
   fs::remove(picture);
   Check({
       {"an unsigned file", release, {at, "/korvane/", "unsigned.exe"}, "", "update check: not verified, deleted", "",
-       game + "/unsigned.exe", deleted, 0},
+       game + "/unsigned.exe", deleted(game + "/unsigned.exe"), 0},
       {"a wrongly signed file", release, {at, "/korvane/", "wrong.exe"}, "", "update check: not verified, deleted", "",
-       game + "/wrong.exe", deleted, 0},
+       game + "/wrong.exe", deleted(game + "/wrong.exe"), 0},
       {"an http address", release, {"http://127.0.0.1:1", "/korvane/", "korvc_setup.exe"}, "", "update check: not downloaded", "",
-       game + "/korvc_setup.exe", nullptr, 0},
+       game + "/korvc_setup.exe", "", 0},
       {"a file missing on the server", release, {at, "/korvane/", "missing.exe"}, "", "update check: not downloaded", "",
        game + "/missing.exe", "box: /korvane/missing.exe | Failed to find file on server! -> ", 0},
       {"a name with a folder part", release, {at, "/korvane/", "..\\evil"}, "", "update check: refused the file name", "",
-       dir->path() + "/evil", nullptr, 0},
+       dir->path() + "/evil", "", 0},
       // The server names the game program, unsigned and already there: it stays, and nothing starts.
       {"the game program as the update", release, {at, "/korvane/", "korvc"}, "", "update check: not verified, kept", "", "",
-       "box: HWGC | The update could not be verified and was not started. -> ", 0, game + "/korvc"},
+       "box: HWGC | The update could not be verified and was not started: " + game +
+           "/korvc was already there and was not downloaded by this program, so it was left as it is. -> ",
+       0, game + "/korvc"},
       {"Cancel in the middle", release, {at, "/korvane/", "big.exe"},
        "wait-line download: getting\nwait-colour 3584e4 10\nshot " + picture + "\ncommand 5101\nanswer yes\n",
        "update check: not downloaded", "",
@@ -291,4 +295,38 @@ TEST_F(UpdateCheck, DownloadsAreVerifiedBeforeTheyStart) {
   const size_t bar = BarPixels(pixels);
   EXPECT_GT(bar, 20u);  // part of the way, not the whole bar
   EXPECT_LT(bar, size_t(w) * 12);
+}
+
+// A publisher that uses an update's file name again: the earlier download fails the new signature,
+// goes aside and the new update comes. A file of that name that this program did not download stays
+// as it is, and the message names it.
+TEST_F(UpdateCheck, AnUpdateUnderAFileNameUsedBeforeComesAgain) {
+  const std::string served = ftp + "/korvane/reused.exe", local = game + "/reused.exe", marker = game + "/reused.marker";
+  const auto publish = [&](const std::string& text) {
+    std::ofstream(served, std::ios::trunc) << "#!/bin/sh\necho " << text << " > reused.marker\n";
+    updatetest::SignFile(served);
+  };
+  const MetaServer::Update reused{at, "/korvane/", "reused.exe"};
+  const std::string started = "update check: verified, started";
+  publish("first");
+  Check({{"the first update", release, reused, "", started.c_str(), marker, "", "", 0}});
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return Slurp(marker) == "first\n"; })) << Slurp(marker);
+  publish("second");
+  Check({{"the second update under the same name", release, reused, "", started.c_str(), marker, "", "", 0}});
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return Slurp(marker) == "second\n"; })) << Slurp(marker);
+  EXPECT_EQ(Slurp(local + ".old"), "#!/bin/sh\necho first > reused.marker\n");
+  EXPECT_NE(Transcript().find("update check: not verified, moved to " + local + ".old"), std::string::npos) << Transcript();
+
+  // The same name, but a file that came otherwise.
+  const std::string planted = game + "/planted.exe";
+  std::ofstream(planted) << keptText;
+  std::ofstream(ftp + "/korvane/planted.exe") << "#!/bin/sh\necho ran > planted.marker\n";
+  updatetest::SignFile(ftp + "/korvane/planted.exe");
+  Check({{"a file that this program did not download", release, {at, "/korvane/", "planted.exe"}, "",
+          "update check: not verified, kept", "", "",
+          "box: HWGC | The update could not be verified and was not started: " + planted +
+              " was already there and was not downloaded by this program, so it was left as it is. -> ",
+          0, planted}});
+  EXPECT_FALSE(fs::exists(planted + ".old"));
+  EXPECT_FALSE(fs::exists(game + "/planted.marker"));
 }

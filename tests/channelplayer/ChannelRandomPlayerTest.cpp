@@ -8,21 +8,15 @@
 //   KORVANE_RANDOM_REPLAY   an input log to replay instead
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "ChannelPlayer.h"
 #include "ChannelSession.h"
+#include "support/PageServer.h"
 #include "support/TestSupport.h"
 #include "support/ProcessWait.h"
 #include "support/WaitUntil.h"
@@ -187,75 +181,47 @@ TEST(ChannelRandomPlayer, RandomInputFindsNoFault) {
                                  << "client:\n" << session.clientOutput().substr(0, 20000);
 }
 
-namespace {
-
-// A web server that answers each request only after a pause: a page that is still loading.
-class SlowPages {
- public:
-  explicit SlowPages(int pauseMs) : pauseMs_(pauseMs) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
+// The Korvane channel's home page from a web server that answers late, says nothing, trickles, or
+// closes the first connection and says nothing on the second; each time the player switches channels
+// (and reloads) while the page is being fetched. The window goes on with its input all along: the
+// switch is carried out at once, the page that it no longer shows never comes into it, each
+// navigation makes one request (nothing fetches the page a second time behind the window's back,
+// with the event loop running inside the load), and the client ends when told. Found first by seed 16
+// under the sanitizers: Refresh (command 9) on the HTML window of a lobby that a switch had destroyed
+// while its page was still loading.
+TEST(ChannelRandomPlayerFaults, APageServerThatHangsHoldsNeitherTheWindowNorTheSwitch) {
+  using Answer = testsupport::PageServer::Answer;
+  const std::string toKorvane = "command 30233\n", toHome = "command 30232\nwait-new-line home.ini\n", reload = "command 9\n";
+  struct Row {
+    const char* what;
+    std::vector<Answer> answers;
+    std::string steps;
+    int requests;
+  } rows[] = {
+      {"a page that comes late", {Answer::Late}, toKorvane + "wait-file request-1\n" + toHome + "wait-file answered-1\n" + reload, 1},
+      {"a server that says nothing", {Answer::Hang},
+       toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-file request-2\n" + reload + "wait-file request-3\n" + toHome, 3},
+      {"a server that trickles", {Answer::Trickle},
+       toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-file request-2\n" + reload + "wait-file request-3\n" + toHome, 3},
+      {"a server that closes the first connection and hangs the second", {Answer::Close, Answer::Hang},
+       toKorvane + "wait-file answered-1\nwait-line web page failed: \n" + reload + "wait-file request-2\n" + toHome, 2},
+      // No switch: the page's deadline ends the fetch, though bytes keep coming.
+      {"a server that trickles, and no switch", {Answer::Trickle}, toKorvane + "wait-file request-1\nwait-line web page failed: \n", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testsupport::PageServer pages(row.answers);
+    ASSERT_TRUE(pages.ok());
+    ChannelSession session(pages.url());
+    std::string why;
+    ASSERT_TRUE(session.ready(&why)) << why;
+    pages.markIn(session.work());
+    ASSERT_TRUE(session.startClient("timeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\nwait-line channel open:\n" + row.steps +
+                                    "quit\n"));
+    EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
+    EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
+    const std::string t = session.transcript();
+    EXPECT_EQ(t.find("note: web page: " + pages.url()), std::string::npos) << t;
+    EXPECT_EQ(pages.requests(), row.requests) << t;
   }
-  ~SlowPages() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    ::close(fd_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/slow.html"; }
-  bool ok() const { return port_ > 0; }
-
- private:
-  void serve() {
-    while (!stop_) {
-      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) return;
-      char request[2048];
-      [[maybe_unused]] ssize_t n = ::recv(c, request, sizeof request, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
-      const std::string page = "<html><body>slow</body></html>";
-      const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
-                                "\r\n\r\n" + page;
-      [[maybe_unused]] ssize_t m = ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-      ::close(c);
-    }
-  }
-  int fd_ = -1, port_ = 0, pauseMs_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-}  // namespace
-
-// Found by seed 16 under the sanitizers: "command 9" (Refresh) used the HTML window of a lobby that a
-// channel switch had destroyed while its page was still loading. The page's fetch waited for the
-// server with the event loop running, so the switch (an input that came meanwhile) ran inside it.
-TEST(ChannelRandomPlayerFaults, AChannelSwitchWaitsForThePageThatIsLoading) {
-  SlowPages pages(1500);
-  ASSERT_TRUE(pages.ok());
-  ChannelSession session(pages.url());
-  std::string why;
-  ASSERT_TRUE(session.ready(&why)) << why;
-  // Korvane's lobby loads its home page; the switch back to Home comes while it loads. The client
-  // quits only once the slow page has come in, so that a fetch that outlived its window shows.
-  ASSERT_TRUE(session.startClient("timeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\n"
-                                  "wait-line channel open:\ncommand 30233\ncommand 30232\nwait-new-line home.ini\n"
-                                  "wait-line web page: " + pages.url() + "\ncommand 9\nquit\n"));
-  EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
-  EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
-  // The page came in full before the switch began.
-  const std::string t = session.transcript();
-  const size_t loaded = t.find("note: web page: " + pages.url());
-  const size_t home = t.find("home.ini", t.find("LobbyKORVC.ini"));
-  ASSERT_NE(loaded, std::string::npos) << t;
-  ASSERT_NE(home, std::string::npos) << t;
-  EXPECT_LT(loaded, home) << t;
 }

@@ -16,12 +16,13 @@
 
 namespace e2ewin {
 
-// The window process `pid` shows on the X display (its _NET_WM_PID), with the game's title; 0
-// when there is none. Other runs of the game may share the display.
-inline Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
+// The window process `pid` shows on the X display (its _NET_WM_PID), with `title` in its title
+// (the game's, or the setup sheet's "Setup"); 0 when there is none. Other runs of the game may share
+// the display.
+inline Window FindGameWindow(Display* dpy, Window under, pid_t pid, const char* title = "Korvane") {
   char* name = nullptr;
   if (XFetchName(dpy, under, &name) && name) {
-    const bool titled = std::strstr(name, "Korvane") != nullptr;
+    const bool titled = std::strstr(name, title) != nullptr;
     XFree(name);
     Atom type = 0;
     int format = 0;
@@ -42,7 +43,7 @@ inline Window FindGameWindow(Display* dpy, Window under, pid_t pid) {
   unsigned n = 0;
   Window found = 0;
   if (XQueryTree(dpy, under, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid);
+    for (unsigned i = 0; i < n && !found; ++i) found = FindGameWindow(dpy, children[i], pid, title);
     if (children) XFree(children);
   }
   return found;
@@ -71,6 +72,51 @@ inline std::vector<uint32_t> GrabWindow(Display* dpy, Window win, int* width, in
   *width = a.width;
   *height = a.height;
   return px;
+}
+
+// Where the window's client area lies on the screen, and whether it is shown.
+struct ScreenPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+inline ScreenPlace PlaceOnScreen(Display* dpy, Window win) {
+  ScreenPlace p;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, win, &a)) return p;
+  Window child = 0;
+  XTranslateCoordinates(dpy, win, DefaultRootWindow(dpy), 0, 0, &p.x, &p.y, &child);
+  p.width = a.width;
+  p.height = a.height;
+  p.viewable = a.map_state == IsViewable;
+  return p;
+}
+
+// The first 32-bit item of a window's property; false when the window has none.
+inline bool FirstItem(Display* dpy, Window win, const char* property, Atom type, unsigned long* out) {
+  const Atom name = XInternAtom(dpy, property, True);
+  Atom got = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (!name || XGetWindowProperty(dpy, win, name, 0, 1, False, type, &got, &format, &items, &left, &data) != Success ||
+      !data)
+    return false;
+  const bool ok = format == 32 && items >= 1;
+  if (ok) *out = *reinterpret_cast<unsigned long*>(data);
+  XFree(data);
+  return ok;
+}
+
+// The window manager's mark of a minimised window (WM_STATE IconicState).
+inline bool Iconic(Display* dpy, Window win) {
+  unsigned long state = 0;
+  return FirstItem(dpy, win, "WM_STATE", AnyPropertyType, &state) && state == 3;
+}
+
+// A window manager runs on the display (it marks the root window as the EWMH asks).
+inline bool WindowManagerRunning(Display* dpy) {
+  unsigned long check = 0;
+  return FirstItem(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, &check);
 }
 
 // Mouse clicks through the XTest extension, loaded at run time.

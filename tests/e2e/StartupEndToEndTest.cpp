@@ -41,6 +41,10 @@ namespace {
 using e2ewin::FindGameWindow;
 using e2ewin::GrabWindow;
 using e2ewin::IgnoreXError;
+using e2ewin::Iconic;
+using e2ewin::PlaceOnScreen;
+using e2ewin::ScreenPlace;
+using e2ewin::WindowManagerRunning;
 using e2ewin::XTestMouse;
 
 
@@ -125,6 +129,19 @@ class GameProgram : public ::testing::Test {
         EXPECT_EQ(text.find('\n', close + 10), text.size() - 2) << name;
       }
     }
+  }
+
+  // From an empty registry: the setup sheet's OK, the menu full screen, a click on its "Exit".
+  void FirstRun(bool withWindowManager, bool soundCard);
+
+  // The test's own display, made the program's: other runs' windows neither take its keys and
+  // clicks nor cover its pictures. Null when it cannot be opened.
+  static Display* OpenOwnDisplay(const testsupport::OwnDisplay& own) {
+    if (!own.ok()) return nullptr;
+    setenv("DISPLAY", own.name().c_str(), 1);
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy) XSetErrorHandler(&IgnoreXError);
+    return dpy;
   }
 
   testsupport::TempProgramDir dir_;
@@ -341,11 +358,8 @@ TEST_F(GameProgram, TypedKeysReachTheInterface) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   // Keys go to the focused window: on a display of its own no other run's window can take them.
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   XTest xtest;
   if (!xtest.fakeKey) GTEST_SKIP() << "no XTest library";
   StoreDisplaySettings();
@@ -432,11 +446,8 @@ TEST_F(GameProgram, TheSoftwareCursorFollowsTheMouse) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   // The pointer is one per display: another run's window over ours would take its moves.
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   StoreDisplaySettings();  // the hardware cursor is off: the game draws it
   setenv("KORVANE_LOG_STDERR", "1", 1);
   ASSERT_TRUE(Start());
@@ -497,11 +508,8 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   // Other runs' game windows on a shared display show the same menus: raised over ours they took
   // its clicks and its screenshots.
   testsupport::OwnDisplay own;
-  ASSERT_TRUE(own.ok()) << "Xvfb did not start";
-  setenv("DISPLAY", own.name().c_str(), 1);
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  XSetErrorHandler(&IgnoreXError);
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
   XTestMouse mouse;
   if (!mouse.button || !mouse.motion) GTEST_SKIP() << "no XTest library";
   StoreDisplaySettings();
@@ -603,6 +611,144 @@ TEST_F(GameProgram, TheMainMenuStartsTheDemoCampaign) {
   EXPECT_TRUE(drawn) << "the mission's frame is black (see build/test-output/screens/korvc_ingame_m1.png)";
   EXPECT_TRUE(hud) << "no HUD bar at the bottom (see build/test-output/screens/korvc_ingame_m1.png)";
   EXPECT_TRUE(ended) << "closing the window did not end the program";
+}
+
+}  // namespace
+
+namespace {
+
+// A newcomer's first run: nothing stored, the setup sheet on the screen and OK pressed on its
+// defaults (full screen, the Sounds tab never opened). The main menu must then cover the display at
+// the mode it gives (Xvfb's 1280 x 1024 for the picture's 640 x 480), active and not minimised, and a
+// click on its "Exit" button must hit it: the exit slideshow, clicked through, ends the program.
+// Pictures of the sheet and the menu go to build/test-output/first-run.
+void GameProgram::FirstRun(bool withWindowManager, bool soundCard) {
+  const std::string tag = withWindowManager ? "openbox" : "no_wm";
+  testsupport::OwnDisplay own;
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
+  XTestMouse mouse;
+  if (!mouse.button || !mouse.motion) {
+    XCloseDisplay(dpy);
+    GTEST_SKIP() << "no XTest library";
+  }
+  pproc::Process wm;
+  if (withWindowManager) {
+    ASSERT_TRUE(fs::exists("/usr/bin/openbox")) << "openbox is not installed (make deps installs it)";
+    ASSERT_TRUE(pproc::Start("/usr/bin/openbox", {"--sm-disable"}, root_.string(), &wm));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return WindowManagerRunning(dpy); }, testsupport::kWaitMs, 50))
+        << "openbox did not start";
+  }
+  const fs::path sheetShot = root_ / "sheet.tga";
+  const std::string out = testsupport::TestOutputDir("first-run");
+  // The sheet must be drawn: message boxes and the sheet are real here.
+  unsetenv("KORVANE_NO_DIALOGS");
+  setenv("KORVANE_UI_SCREENSHOT", sheetShot.c_str(), 1);
+  setenv("KORVANE_LOG_STDERR", "1", 1);
+  if (!soundCard) setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  const bool started = Start();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("KORVANE_NO_DIALOGS", "1", 1);
+  unsetenv("KORVANE_UI_SCREENSHOT");
+  ASSERT_TRUE(started);
+  const std::string err = (root_ / "stderr.txt").string();
+
+  // OK on the sheet, pressed again while the sheet is still there (a click it missed while it came up).
+  bool sheetShown = WaitForPath(sheetShot, testsupport::kStartupTimeoutMs);
+  bool okTaken = false;
+  const auto okEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kStartupTimeoutMs);
+  while (sheetShown && !okTaken && pproc::IsRunning(proc_) && std::chrono::steady_clock::now() < okEnd) {
+    const Window sheet = FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid, "Setup");
+    if (sheet) {
+      const ScreenPlace p = PlaceOnScreen(dpy, sheet);
+      mouse.Click(dpy, sheet, p.width - 129, p.height - 20);  // the OK button, left of Cancel
+    }
+    okTaken = testsupport::WaitForTextWhileRunning(proc_, err, "D3D Init OK", 5000);
+  }
+  if (sheetShown) fs::copy_file(sheetShot, fs::path(out) / (tag + "_sheet.tga"), fs::copy_options::overwrite_existing);
+
+  const bool active = okTaken &&
+                      testsupport::WaitForTextWhileRunning(proc_, err, "OnActivateApp: Activated",
+                                                           testsupport::kStartupTimeoutMs) &&
+                      testsupport::WaitForTextWhileRunning(proc_, err, "crBeginFrame: used ",
+                                                           testsupport::kStartupTimeoutMs);
+  const Window win = active ? FindGameWindow(dpy, DefaultRootWindow(dpy), proc_.pid) : 0;
+  const int screenW = DisplayWidth(dpy, DefaultScreen(dpy)), screenH = DisplayHeight(dpy, DefaultScreen(dpy));
+  ScreenPlace place;
+  int width = 0, height = 0;
+  std::vector<uint32_t> shot;
+  // The whole display, and the menu's logo drawn over it at the picture's place.
+  const bool menu =
+      win && testsupport::WaitUntil(
+                 [&] {
+                   place = PlaceOnScreen(dpy, win);
+                   if (!place.viewable || place.x != 0 || place.y != 0 || place.width != screenW ||
+                       place.height != screenH)
+                     return false;
+                   shot = GrabWindow(dpy, win, &width, &height);
+                   if (shot.empty()) return false;
+                   const int lx = width / 2 + width * 35 / 200, ly = height * 3 / 10 + width * 35 / 800;
+                   return LogoColour(shot[size_t(ly) * size_t(width) + size_t(lx)]);
+                 },
+                 testsupport::kWaitMs, 100);
+  if (!shot.empty()) testsupport::WritePng(out + "/" + tag + "_menu.png", uint32_t(width), uint32_t(height), shot.data());
+  const bool iconic = win && Iconic(dpy, win);
+
+  // "Exit" (item 70, 746, 300 x 56 of the menu), then clicks through the slideshow away from where
+  // the menu's buttons were, until the program ends by itself.
+  bool ended = false;
+  int code = -1;
+  if (menu) {
+    mouse.Click(dpy, win, MenuX(220, width), MenuY(774, height));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kStartupTimeoutMs);
+    while (pproc::IsRunning(proc_) && std::chrono::steady_clock::now() < end)
+      mouse.Click(dpy, win, width * 9 / 10, height * 6 / 10);
+    ended = !pproc::IsRunning(proc_);
+  }
+  XCloseDisplay(dpy);
+  code = WaitEnd(testsupport::kEndTimeoutMs);
+  if (withWindowManager) {
+    kill(wm.pid, SIGTERM);
+    testsupport::WaitOrKill(&wm, testsupport::kEndTimeoutMs);
+  }
+  const std::string log = Log();
+  fs::copy_file(root_ / "logs" / "log.log", fs::path(out) / (tag + "_log.log"), fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(sheetShown) << "the setup sheet was not drawn\n" << Stderr();
+  ASSERT_TRUE(okTaken) << "OK on the sheet did not open the device\n" << log;
+  ASSERT_TRUE(active) << "the game's window did not become active after the sheet\n" << log;
+  ASSERT_NE(win, 0u) << "no game window on the display";
+  EXPECT_TRUE(menu) << "the menu does not cover the display: the window is " << place.width << " x " << place.height
+                    << " at " << place.x << ", " << place.y << (place.viewable ? "" : ", not shown")
+                    << " (see build/test-output/first-run/" << tag << "_menu.png)";
+  EXPECT_FALSE(iconic) << "the window manager minimised the full-screen window";
+  // Active from the sheet's OK on: no focus loss came after.
+  const std::string errText = Stderr();
+  const size_t deactivated = errText.rfind("OnActivateApp: Deactivated");
+  EXPECT_TRUE(deactivated == std::string::npos || deactivated < errText.rfind("OnActivateApp: Activated")) << log;
+  EXPECT_TRUE(ended) << "the click on \"Exit\" did not end the game (see build/test-output/first-run/" << tag
+                     << "_menu.png)";
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(log.find("Ending application\n"), std::string::npos) << log;
+  uint32_t v = 9;
+  EXPECT_TRUE(preg::GetDword(preg::Root::CurrentUser, kSettings, "RunWindowed", &v));
+  EXPECT_EQ(v, 0u) << "the sheet's defaults choose full screen";
+  // The Sounds tab was never opened; OK stored what it shows.
+  EXPECT_TRUE(preg::GetDword(preg::Root::CurrentUser, kSettings, "DisabledSounds", &v));
+  EXPECT_EQ(v, soundCard ? 0u : 1u);
+  if (!soundCard) {
+    EXPECT_NE(log.find("SoundManager::Init: sound is switched off\n"), std::string::npos) << log;
+  }
+}
+
+TEST_F(GameProgram, FirstRunFullScreenWithAWindowManager) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  FirstRun(true, true);
+}
+
+// The same on a bare X server, on a machine without a sound card.
+TEST_F(GameProgram, FirstRunFullScreenWithoutAWindowManagerOrSoundCard) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  FirstRun(false, false);
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ inline lobby::LobbyRoomSettings SkirmishRoom() {
   return s;
 }
 
+// Connects the room's own client as the host's plug-in does: the host's rights go with it.
+inline bool HostConnect(lobby::LobbySetupServer& server, lobby::LobbySetupClient& host) {
+  if (!host.connect("127.0.0.1", server.port())) return false;
+  server.setHostClient(host.localAddress(), host.localPort());
+  return true;
+}
+
 // A client that keeps the lines of its trace.
 class TracedClient : public lobby::LobbySetupClient {
  public:

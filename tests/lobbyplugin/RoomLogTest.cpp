@@ -51,7 +51,7 @@ TEST(RoomLog, HostAndTwoGuestsPlayARoomToItsStart) {
     auto client = std::make_unique<LobbySetupClient>(testsupport::kWaitMs);
     client->setTrace(log.tap(name));
     log.note(name + " joins with password \"" + password + "\"");
-    EXPECT_TRUE(client->connect("127.0.0.1", server.port()));
+    EXPECT_TRUE(players.empty() ? HostConnect(server, *client) : client->connect("127.0.0.1", server.port()));
     const bool in = client->login(name, "127.0.0." + std::to_string(players.size() + 1), id, password);
     players.push_back({name, id, std::move(client)});
     return in;

@@ -36,7 +36,7 @@ struct Room : ::testing::Test {
     });
   }
   TracedClient& add() { return *clients.emplace_back(std::make_unique<TracedClient>()); }
-  // Connects and logs in; the host is the first to connect.
+  // Connects and logs in a guest.
   TracedClient& join(const std::string& name, int32_t id, const std::string& password = "") {
     TracedClient& c = add();
     EXPECT_TRUE(c.connect("127.0.0.1", server.port())) << name;
@@ -52,21 +52,61 @@ struct Room : ::testing::Test {
   }
 };
 
-TEST_F(Room, MaximumPlayersCountsEveryConnectionAndDropsTheOneTooMany) {
+TEST_F(Room, MaximumPlayersCountsLoggedInPlayersAndDropsTheOneTooMany) {
   LobbyRoomSettings s = SkirmishRoom();
   s.maxPlayers = 2;
   open(s);
   TracedClient& host = add();
-  ASSERT_TRUE(host.connect("127.0.0.1", server.port()));
+  ASSERT_TRUE(HostConnect(server, host));
   EXPECT_EQ(host.chatRoomId(), 7);
   EXPECT_FALSE(host.passwordRequired());
-  ASSERT_TRUE(add().connect("127.0.0.1", server.port()));
+  TracedClient& bob = add();
+  ASSERT_TRUE(bob.connect("127.0.0.1", server.port()));
+  // Connected, not logged in: a third one still finds room, but the seats go to the first logins.
+  TracedClient& early = add();
+  ASSERT_TRUE(early.connect("127.0.0.1", server.port()));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, "x"));
+  ASSERT_TRUE(bob.login("bob", "127.0.0.2", 200, ""));
+  EXPECT_FALSE(early.login("carol", "127.0.0.3", 300, ""));
+  EXPECT_TRUE(serverTraced("refused: the room is full"));
+  // Two players in: the next connection is told the room is full and dropped.
   TracedClient& third = add();
   EXPECT_FALSE(third.connect("127.0.0.1", server.port()));
   EXPECT_TRUE(third.full());
-  EXPECT_TRUE(WaitUntil([&] { return !third.connected() && server.clientCount() == 2; }));
-  // The first two stay and can log in.
-  EXPECT_TRUE(host.login("alice", "127.0.0.1", 100, "x"));
+  EXPECT_TRUE(WaitUntil([&] { return !third.connected(); }));
+  EXPECT_EQ(server.players().size(), 2u);
+}
+
+// Sockets that connect and never log in: they neither fill a room nor stay in it.
+TEST_F(Room, ConnectionsThatNeverLogInTakeNoSeatAndAreEnded) {
+  LobbyRoomSettings s = SkirmishRoom();
+  s.maxPlayers = 4;
+  server.setLoginTime(1000);
+  open(s);
+  TracedClient& host = add();
+  ASSERT_TRUE(HostConnect(server, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<RawClient>());
+    ASSERT_TRUE(idle.back()->open(Tcp(), "127.0.0.1", server.port()));
+  }
+  // Four connections in a room for four: a guest still gets in.
+  TracedClient& bob = add();
+  ASSERT_TRUE(bob.connect("127.0.0.1", server.port()));
+  EXPECT_FALSE(bob.full());
+  ASSERT_TRUE(bob.login("bob", "127.0.0.2", 200, ""));
+  ASSERT_TRUE(allSee({"alice", "bob"}));
+  // The idle ones go at the login time; the players stay.
+  EXPECT_TRUE(WaitUntil([&] {
+    for (auto& c : idle)
+      if (c->isOpen()) return false;
+    return true;
+  }));
+  EXPECT_TRUE(serverTraced("no login in time"));
+  EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 2; }));
+  EXPECT_TRUE(host.connected());
+  EXPECT_TRUE(bob.connected());
 }
 
 TEST_F(Room, PasswordIsComparedExactly) {
@@ -99,7 +139,7 @@ TEST_F(Room, PasswordIsComparedExactly) {
 TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
   open();
   TracedClient& host = add();
-  ASSERT_TRUE(host.connect("127.0.0.1", server.port()));
+  ASSERT_TRUE(HostConnect(server, host));
   // A guest that logs in first still follows the host: the list is in connection order.
   TracedClient& bob = join("bob", 200);
   ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
@@ -157,12 +197,38 @@ TEST_F(Room, HostLeadsTheListAndOnlyTheHostKicksAndStarts) {
   EXPECT_EQ(host.names(), (std::vector<std::string>{"alice", "bob"}));
 }
 
+// Another program on the host's machine that reaches the room before the host's own client does:
+// it stays a guest.
+TEST_F(Room, TheHostIsTheConnectionTheHostsClientOpened) {
+  open();
+  TracedClient& mallory = add();
+  ASSERT_TRUE(mallory.connect("127.0.0.1", server.port()));
+  ASSERT_TRUE(mallory.login("mallory", "127.0.0.1", 666, ""));
+  TracedClient& host = add();
+  ASSERT_TRUE(HostConnect(server, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
+  ASSERT_TRUE(allSee({"mallory", "alice"}));
+  EXPECT_EQ(server.hostConnection(), server.client(1));
+  mallory.kick(100);
+  std::thread malloryStart([&] { mallory.start(); });
+  EXPECT_TRUE(serverTraced("kick 100 ignored"));
+  EXPECT_TRUE(serverTraced("start ignored"));
+  EXPECT_FALSE(server.started());
+  EXPECT_TRUE(host.connected());
+  host.kick(666);
+  EXPECT_TRUE(WaitUntil([&] { return !mallory.connected(); }));
+  malloryStart.join();
+  ASSERT_TRUE(allSee({"alice"}));
+}
+
 TEST_F(Room, MessagesWithoutAnAcceptedLoginChangeNothing) {
   LobbyRoomSettings s = SkirmishRoom();
   s.password = "pw";
   s.maxPlayers = 32;
   open(s);
-  TracedClient& host = join("alice", 100, "pw");
+  TracedClient& host = add();
+  ASSERT_TRUE(HostConnect(server, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, "pw"));
   ASSERT_TRUE(allSee({"alice"}));
   // A connection that never logs in, and one whose password was refused.
   RawClient never, refused;

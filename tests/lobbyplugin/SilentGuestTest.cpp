@@ -34,7 +34,7 @@ TEST(SilentGuest, TheRoomGoesOnAndTheHostKicksWhileListsPileUpForHer) {
   LobbySetupServer server;
   ASSERT_TRUE(server.start(SkirmishRoom(), 7, 0, 32));
   TracedClient host, bob, carol;
-  ASSERT_TRUE(host.connect("127.0.0.1", server.port()));
+  ASSERT_TRUE(HostConnect(server, host));
   ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
   ASSERT_TRUE(bob.connect("127.0.0.1", server.port()));
   ASSERT_TRUE(bob.login("bob", "127.0.0.2", 200, ""));

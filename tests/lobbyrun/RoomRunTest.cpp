@@ -28,8 +28,9 @@ struct TestRoom {
   lobby::LobbySetupServer server;
   lobby::LobbySetupClient host{5000};
   bool Open(const lobby::LobbyRoomSettings& settings) {
-    return server.start(settings, 7, 0) && host.connect("127.0.0.1", server.port()) &&
-           host.login("carol", "127.0.0.1", 1003, settings.password);
+    if (!server.start(settings, 7, 0) || !host.connect("127.0.0.1", server.port())) return false;
+    server.setHostClient(host.localAddress(), host.localPort());
+    return host.login("carol", "127.0.0.1", 1003, settings.password);
   }
   bool Sees(const std::string& name, int team, int island) {
     return testsupport::WaitUntil([&] {
@@ -221,13 +222,17 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
     EXPECT_EQ(logAfter("alice").find("Chat "), std::string::npos) << log();
   }
 
-  // An open room: team and island reach the host's rows, Kick is the host's only, and a kicked guest
-  // is back in the channel with "Games" selected.
+  // An open room with a password, which the player takes longer to type than the room waits for a
+  // login: the client comes in again after the dialog. Team and island reach the host's rows, Kick is
+  // the host's only, and a kicked guest is back in the channel with "Games" selected.
   TestRoom room;
-  ASSERT_TRUE(room.Open(Skirmish()));
+  lobby::LobbyRoomSettings withPassword = Skirmish();
+  withPassword.password = "secret";
+  room.server.setLoginTime(2000);
+  ASSERT_TRUE(room.Open(withPassword));
   StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
   auto alice = MakePlayer("alice", "127.0.0.2");
-  ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) +
+  ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + "set 21000 secret\nsleep 2500\nend ok\n" +
                            "wait-line room players: carol Blue North | alice Blue North\n"
                            "select 21001 1\nselect 21008 2\n"
                            "wait-line room players: carol Blue North | alice Red East\n"

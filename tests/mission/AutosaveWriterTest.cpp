@@ -64,14 +64,18 @@ struct AutosaveSession {
     thePlayClock() = clock;
   }
   std::string Host(const char* rel) const { return dir.path() + "/" + rel; }
+  // m1 started and four frames run, its first frame's autosave on the disk.
+  bool Runs() {
+    if (!mounted || !m1.started) return false;
+    testsupport::RunFrames(4, &m1.time, 0.25f);
+    WaitForSaveWriter();
+    return true;
+  }
 };
 
 TEST(Autosave, WrittenByTheWriterAsTheFrameWroteIt) {
   AutosaveSession s;
-  ASSERT_TRUE(s.mounted) << "run `make build` first";
-  ASSERT_TRUE(s.m1.started);
-  testsupport::RunFrames(4, &s.m1.time, 0.25f);
-  WaitForSaveWriter();  // the first frame's autosave
+  ASSERT_TRUE(s.Runs()) << "m1 does not start (run `make build` first)";
 
   theMissionLoader().experiencePool = 12.5f;
   ASSERT_EQ(SaveGame("save\\save0001", false, false), 0);
@@ -105,10 +109,7 @@ TEST(Autosave, WrittenByTheWriterAsTheFrameWroteIt) {
 // empties save\work: the writer would put the last game's files back into the new game's.
 TEST(Autosave, ANewGameEmptiesTheWorkDirectoryAfterTheWriter) {
   AutosaveSession s;
-  ASSERT_TRUE(s.mounted) << "run `make build` first";
-  ASSERT_TRUE(s.m1.started);
-  testsupport::RunFrames(4, &s.m1.time, 0.25f);
-  WaitForSaveWriter();
+  ASSERT_TRUE(s.Runs()) << "m1 does not start (run `make build` first)";
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     AutosaveTurn();
@@ -124,10 +125,7 @@ TEST(Autosave, ANewGameEmptiesTheWorkDirectoryAfterTheWriter) {
 
 TEST(Autosave, AFailedOrKilledWriterKeepsThePreviousAutosave) {
   AutosaveSession s;
-  ASSERT_TRUE(s.mounted) << "run `make build` first";
-  ASSERT_TRUE(s.m1.started);
-  testsupport::RunFrames(4, &s.m1.time, 0.25f);
-  WaitForSaveWriter();
+  ASSERT_TRUE(s.Runs()) << "m1 does not start (run `make build` first)";
   const std::string slot = s.Host("save/autosave1");
   auto oldAutosave = [] {
     theMissionLoader().experiencePool = 5.0f;

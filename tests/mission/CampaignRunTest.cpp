@@ -104,14 +104,14 @@ TEST(CampaignRun, TheDemoScriptRunsItsCutscenesAndCarriesM1IntoM2) {
     EXPECT_EQ(theMissionLoader().currentMission, "m1");
     EXPECT_EQ(Count(log, "Loaded: Scenario: demo, Mission: m1\n"), 2);
 
-    // m1's two spawn points of the computer player: scouts by land every 40 s, riflemen by water
-    // every 60 s. A minute and a bit of play brings a wave of each.
+    // m1's two spawn points of the computer player: scouts by land every 90 to 120 s, riflemen by
+    // water every 120 to 180 s. Three minutes and a bit of play bring a wave of each.
     ASSERT_EQ(theSpawnPoints().size(), 2u);
     const int spawnOwner = theSpawnPoints()[0]->owner;
     EXPECT_EQ(theSpawnPoints()[1]->owner, spawnOwner);
     const Owned before = CountOwned(spawnOwner);
     const size_t logBefore = log.size();
-    testsupport::RunFrames(130, &m1.time, 0.5f);
+    testsupport::RunFrames(370, &m1.time, 0.5f);
     ASSERT_EQ(theGameState, GS_InGame);
     const std::string waves = log.substr(logBefore);
     EXPECT_EQ(Count(waves, "Spawn point: water transporter needed\n"), 1) << waves;

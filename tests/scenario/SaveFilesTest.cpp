@@ -119,11 +119,17 @@ TEST_F(SaveFiles, ReadGenericDataSetsTheSessionOrLeavesItOnAHostileFile) {
   // The play time goes on from the stored seconds.
   EXPECT_EQ(thePlayTime().SecondsAt(50000 + 61500), 161u);
   thePlayClock() = [] { return uint64_t{50000 + 20000}; };
-  theMissionLoader().scenario = "demo";
+  // The mission that runs, not the start request of an earlier game (a tutorial started directly,
+  // then the campaign, whose script started m1).
+  theMissionLoader().scenario = "tutorial";
+  theMissionLoader().mission = "t1";
+  theMissionLoader().currentScenario = "demo";
   theMissionLoader().currentMission = "m1";
   ASSERT_EQ(SaveGenericData(), 0);
   EXPECT_EQ(dir.ReadFile("save/work/generic_data"), "demo\nm1\n7.500000\n120\n-1");
   theMissionLoader().scenario.clear();
+  theMissionLoader().mission.clear();
+  theMissionLoader().currentScenario.clear();
   theMissionLoader().currentMission.clear();
 }
 

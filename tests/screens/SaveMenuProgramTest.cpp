@@ -48,6 +48,29 @@ struct Program {
   testsupport::GameHarness game;
   int x = 0, y = 0;
   bool Shows(const char* text) { return game.PassesUntil(100, [&] { return game.FindText(text, &x, &y); }); }
+  // Loading runs many frames: longer steps until the mission runs.
+  bool Reaches(const char* mission) {
+    game.stepMs = 250;
+    const bool in = game.PassesUntil(400, [&] { return InMission(mission); });
+    game.stepMs = 40;
+    return in;
+  }
+  // F7, and m1 loaded once more from the quick save.
+  bool QuickLoadsM1() {
+    const int loads = Count(game.Log(), "LoadMission: m1 start");
+    game.Tap(65);
+    game.stepMs = 250;
+    const bool in = game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); });
+    game.stepMs = 40;
+    return in;
+  }
+  // Escape until the in-game menu is open.
+  bool OpensTheMenu() {
+    return game.PassesUntil(30, [&] {
+      if (theGameState == GS_InGame) game.Tap(1);
+      return theGameState == GS_MenuWeather;
+    });
+  }
   bool Press(const char* text) {
     if (!Shows(text)) return false;
     game.Click(x, y);
@@ -58,10 +81,7 @@ struct Program {
   void MenuOpensAndClosesTwice(const char* after) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(std::string(after) + ", round " + std::to_string(round + 1));
-      ASSERT_TRUE(game.PassesUntil(30, [&] {
-        if (theGameState == GS_InGame) game.Tap(1);
-        return theGameState == GS_MenuWeather;
-      }));
+      ASSERT_TRUE(OpensTheMenu());
       EXPECT_TRUE(Shows("Return to the mission"));
       EXPECT_TRUE(Shows("Save"));
       EXPECT_TRUE(Shows("Load"));
@@ -88,16 +108,11 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
     if (game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
     return theGameState != GS_MainMenu;
   }));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.Reaches("m1")) << game.Log();
   game.Passes(10);
 
   // Escape opens the in-game menu; its save page lists the slots; the first free one is save0001.
-  ASSERT_TRUE(game.PassesUntil(30, [&] {
-    if (theGameState == GS_InGame) game.Tap(1);
-    return theGameState == GS_MenuWeather;
-  }));
+  ASSERT_TRUE(p.OpensTheMenu());
   ASSERT_TRUE(p.Press("Save"));
   ASSERT_TRUE(p.Shows("- empty -"));
   game.Click(p.x, p.y);
@@ -128,32 +143,18 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   game.Passes(2);
   ASSERT_TRUE(p.Press("Load"));
   ASSERT_TRUE(game.PassesUntil(50, [] { return theGameState != GS_MenuWeather; }));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.Reaches("m1")) << game.Log();
   // The menu the load came from went with the mission's windows: Escape builds it anew.
   p.MenuOpensAndClosesTwice("the load from the menu");
 
   // F6 saves, F7 loads the quick save; the menu again opens and closes.
   game.Tap(64);
   ASSERT_TRUE(game.PassesUntil(50, [&] { return !ReadHostFile(game.root() + "/save/quicksave/name").empty(); }));
-  const int loads = Count(game.Log(), "LoadMission: m1 start");
-  game.Tap(65);
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); }))
-      << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.QuickLoadsM1()) << game.Log();
   p.MenuOpensAndClosesTwice("the quick load");
   // F7 from the open in-game menu.
-  ASSERT_TRUE(game.PassesUntil(30, [&] {
-    if (theGameState == GS_InGame) game.Tap(1);
-    return theGameState == GS_MenuWeather;
-  }));
-  game.Tap(65);
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads + 1 && InMission("m1"); }))
-      << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.OpensTheMenu());
+  ASSERT_TRUE(p.QuickLoadsM1()) << game.Log();
   p.MenuOpensAndClosesTwice("the quick load from the in-game menu");
   EXPECT_EQ(game.Close(), 0);
 }
@@ -184,24 +185,17 @@ TEST(SaveMenuProgram, TheCampaignAfterTheTutorialSavesAndLoadsItsOwnMission) {
   ASSERT_TRUE(p.Press("Tutorial"));
   ASSERT_TRUE(p.Press("t1"));
   ASSERT_TRUE(p.Press("Play"));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("t1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.Reaches("t1")) << game.Log();
   game.Passes(5);
 
-  ASSERT_TRUE(game.PassesUntil(30, [&] {
-    if (theGameState == GS_InGame) game.Tap(1);
-    return theGameState == GS_MenuWeather;
-  }));
+  ASSERT_TRUE(p.OpensTheMenu());
   ASSERT_TRUE(p.Press("Single player"));
   ASSERT_TRUE(p.Shows("demo"));
   ASSERT_TRUE(game.PassesUntil(10, [&] {
     if (theGameState == GS_MenuWeather && game.FindText("demo", &p.x, &p.y)) game.Click(p.x, p.y);
     return theMissionLoader().currentMission != "t1";
   }));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] { return InMission("m1"); })) << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.Reaches("m1")) << game.Log();
   game.Passes(10);
   EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
 
@@ -218,12 +212,7 @@ TEST(SaveMenuProgram, TheCampaignAfterTheTutorialSavesAndLoadsItsOwnMission) {
 
   // F7: m1 comes back from the campaign's mission directory, whole.
   const size_t logFrom = game.Log().size();
-  const int loads = Count(game.Log(), "LoadMission: m1 start");
-  game.Tap(65);
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [&] { return Count(game.Log(), "LoadMission: m1 start") > loads && InMission("m1"); }))
-      << game.Log();
-  game.stepMs = 40;
+  ASSERT_TRUE(p.QuickLoadsM1()) << game.Log();
   EXPECT_EQ(theMissionLoader().missionDir, "data\\scenarios\\demo\\m1");
   EXPECT_EQ(PlayersEntities(), saved);
   const std::string loadLog = game.Log().substr(logFrom);

@@ -213,21 +213,22 @@ TEST(ScreenProgram, MenuToMissionAndTheClickPath) {
       << tank->tmpl->name << " did not move; orders " << theAutoMoveOrders().GetCount() << " auto "
       << theFrameRequests().autoMove;
   game.Picture("moved.png");
-  // With the tank selected, a click on the enemy scout queues an attack. The scout walks into view
-  // some seconds into the mission: the frames to it take longer steps.
+  // With the tank selected, a click on the enemy queues an attack. The first enemy to come into
+  // view is the riflemen's transport off the south coast, two to three minutes into the mission:
+  // the frames to it take longer steps.
   game.stepMs = 250;
-  game.PassesUntil(400, [] { return DrawnUnit(false) != nullptr; });
+  game.PassesUntil(1000, [] { return DrawnUnit(false) != nullptr; });
   game.stepMs = 40;
   Entity* enemy = DrawnUnit(false);
   ASSERT_NE(enemy, nullptr) << "no enemy unit on the screen";
   ASSERT_TRUE(testsupport::GameHarness::EntityBox(enemy, &x, &y));
   ASSERT_EQ(theViewInput().SelectedEntity, tank);
-  // The unit panel opened at the mouse may lie over the scout: it goes aside for the click.
+  // The unit panel opened at the mouse may lie over the enemy: it goes aside for the click.
   if (theHud().objectPanel) theHud().objectPanel->Show(false);
   game.MouseTo(x, y);
   game.Passes(2);
   ASSERT_FALSE(theGuiManager().IsMouseOverWindow()) << x << "," << y;
-  // Alone out of its reach the tank would only be pointed at the scout: with a second own unit in
+  // Alone out of its reach the tank would only be pointed at the enemy: with a second own unit in
   // the selection the click queues the group's attack.
   Entity* second = nullptr;
   for (Entity* e = thePlayerTable().records[thePlayerTable().local_player].first_entity; e && !second; e = e->next)

@@ -81,16 +81,44 @@ TEST_F(SetupSheet, PagesTabsAndOkInPageOrder) {
   EXPECT_EQ(v, 1u);
 }
 
-TEST_F(SetupSheet, SoundsPageNeverShownStoresNothing) {
-  std::vector<std::string> log;
-  ScriptedView view(&log);
-  view.frames = {{Ok()}};
-  SetupMainSheet sheet("Setup", renderer);
-  EXPECT_EQ(sheet.DoModal(&view), papp::IDOK);
-  uint32_t v = 0;
-  EXPECT_TRUE(Stored("ZBuffer", &v));
-  EXPECT_FALSE(Stored("NumberOfChannels", &v));
-  EXPECT_FALSE(Stored("DisabledSounds", &v));
+// OK stores what the Sounds tab would show, opened or not: without a sound card start-up must go on
+// silent instead of failing to attach a device.
+TEST_F(SetupSheet, OkStoresWhatTheSoundsPageWouldShowOpenedOrNot) {
+  paudio::DeviceTable none;
+  const struct {
+    const char* name;
+    paudio::DeviceTable* devices;
+    bool openTab;
+    uint32_t disabled;
+  } rows[] = {
+      {"no card, tab never opened", &none, false, 1},
+      {"no card, tab opened", &none, true, 1},
+      {"two cards, tab never opened", &sound_, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    preg::DeleteKey(preg::Root::CurrentUser, kSettings);
+    ASSERT_TRUE(preg::CreateKey(preg::Root::CurrentUser, kSettings));
+    paudio::SetDeviceTableForTests(row.devices);
+    std::vector<std::string> log;
+    ScriptedView view(&log);
+    if (row.openTab) view.frames.push_back({Tab(1)});
+    view.frames.push_back({Ok()});
+    SetupMainSheet sheet("Setup", renderer);
+    EXPECT_EQ(sheet.DoModal(&view), papp::IDOK);
+    uint32_t v = 9;
+    EXPECT_TRUE(Stored("ZBuffer", &v));
+    ASSERT_TRUE(Stored("DisabledSounds", &v));
+    EXPECT_EQ(v, row.disabled);
+    if (row.devices == &sound_) {
+      ASSERT_TRUE(Stored("NumberOfChannels", &v));
+      EXPECT_EQ(v, 8u);
+      ASSERT_TRUE(Stored("SoundQuality", &v));
+      EXPECT_EQ(v, 1u);
+      ASSERT_TRUE(Stored("SoundDevice", &v));
+      EXPECT_EQ(v, 0u);
+    }
+  }
 }
 
 TEST_F(SetupSheet, CancelWritesNothingAndOpensNothing) {

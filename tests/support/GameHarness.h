@@ -25,8 +25,8 @@ class GameHarness {
 
   // False (with the reason in *why) when the game did not start: see CannotRunHere.
   bool Start(int width, int height, std::string* why);
-  // After a false Start: whether the game cannot run on this machine at all (no demo data, no
-  // display of its own), rather than a start-up of the game that failed.
+  // After a false Start: whether the game cannot run here at all (the demo data is not built),
+  // rather than a start-up of the game that failed.
   bool CannotRunHere() const { return cannotRunHere_; }
   // Idle passes of the run loop; the tick moves stepMs per pass. False once the program ended.
   bool Passes(int count);

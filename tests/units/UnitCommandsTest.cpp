@@ -85,7 +85,8 @@ TEST_F(UnitCommands, ClickActionsAndCursors) {
       {"ground, special click mode", true, false, false, true, 0, false, NONE, 0, 0, 0},
       {"enemy", true, false, false, false, 0, false, ENEMY, 1, 4, 0},
       {"enemy off turn", false, false, false, false, 0, false, ENEMY, 0, 0, 0},
-      {"enemy out of reach moves", true, false, false, false, 0, false, ENEMY_ARMOURED, 2, 3, 0},
+      // A click on it orders nothing: the cursor says the attack is refused, not a move.
+      {"enemy out of reach", true, false, false, false, 0, false, ENEMY_ARMOURED, 2, 0x8004, 0},
       {"ally", true, false, false, false, 0, false, ALLY, 0, 0, 0},
       {"own off turn", false, false, false, false, 0, false, OWN, 12, 1, 0},
       {"own on turn", true, false, false, false, 0, false, OWN, 13, 7, 0},

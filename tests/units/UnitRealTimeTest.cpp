@@ -115,10 +115,15 @@ TEST_F(UnitRealTimeTest, FollowPath) {
     std::vector<const char*> lines;
   };
   // Cells 58 and 66 are reachable, 74 is near but not, 130 lies more than 50 cells away. With no
-  // point reached the point index stays where it was.
+  // point reached the point index stays where it was, and the unit keeps heading for the point it
+  // has not got to yet; one it stands at but cannot reach is passed.
   const Case cases[] = {
-      {"all far, at the end of the path", {{130, 50}, {138, 50}}, 1, 0, 0, 1, 50,
+      {"all far: the unit keeps the last point, which it has not reached", {{130, 50}, {138, 50}}, 1, 0, 0, 1, 66,
+       {"\n no point found -->", "go to next point", "\n best target : 66 50 3"}},
+      {"at the path's last point, unreachable where it stands", {{130, 50}, {51, 50}}, 1, 0, 0, 1, 50,
        {"\n no point found -->", "stating at origin pos"}},
+      {"a point beside the unit that it cannot reach is passed", {{52, 50}, {130, 50}}, 0, 0, 0, 1, 66,
+       {"\n no point found -->", "go to next point"}},
       {"all far, a next point left: the reachable cell nearest to it", {{130, 50}, {138, 50}}, -1, 0, 0, 0, 66,
        {"\n no point found -->", "go to next point", "\n best target : 66 50 3"}},
       {"all far from a later point on", {{58, 50}, {130, 50}, {138, 50}}, 0, 1, 1, 1, 66,
@@ -148,6 +153,19 @@ TEST_F(UnitRealTimeTest, FollowPath) {
   }
   // The arrival at cell 66 is its best slot, 3.
   EXPECT_EQ(unit->rt_dest_dir, ToWorldDir(3));
+
+  // Called again and again in a turn while the unit gets nowhere near the next point, it keeps
+  // that point: the unit does not run ahead to the path's end.
+  PathPointList far(3);
+  for (int k = 0; k < 3; ++k) Point(far, k, 130 + 8 * k, 50);
+  unit->tai_last_path_point = -1;
+  for (int call = 0; call < 4; ++call) {
+    int index = 0;
+    unit->RTFollowPath(&far, &index);
+    EXPECT_EQ(index, 0) << call;
+    EXPECT_EQ(unit->tai_last_path_point, 0) << call;
+    EXPECT_EQ(unit->rt_dest_x, kAt + 16 * 3) << call;
+  }
 }
 
 TEST_F(UnitRealTimeTest, WaitStartByCommandState) {

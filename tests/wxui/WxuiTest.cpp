@@ -93,6 +93,19 @@ TEST(UiScript, ReadsTheRandomPlayersCommandsAndGoesOnFromALineNumber) {
   EXPECT_EQ(error.rfind("line 41:", 0), 0u) << error;
 }
 
+TEST(UiScript, ReadsAPictureThatWaitsForAColour) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseScript("shot-when 1032 -30 12 20a0FF out/a b.png\n", &steps, &error)) << error;
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].kind, Kind::ShotWhen);
+  EXPECT_EQ(steps[0].id, 1032);
+  EXPECT_EQ(steps[0].x, -30);
+  EXPECT_EQ(steps[0].y, 12);
+  EXPECT_EQ(steps[0].number, 0x20a0ff);
+  EXPECT_EQ(steps[0].text, "out/a b.png");
+}
+
 TEST(UiScript, NamesTheFirstBadLine) {
   struct Case {
     const char *source, *error;
@@ -111,6 +124,8 @@ TEST(UiScript, NamesTheFirstBadLine) {
       {"wait-pixel 1032 5 5 2040", "line 1: wait-pixel needs"},
       {"wait-pixel 1032 5 5 20408g", "line 1: wait-pixel needs"},
       {"wait-colour 204080 0", "line 1: wait-colour needs"},
+      {"shot-when 1032 5 5 204080", "line 1: shot-when needs a file"},
+      {"shot-when 1032 5 5 x.png", "line 1: shot-when needs a control id"},
       {"enter", "line 1: enter needs a control id"},
       {"windows", "line 1: windows needs a text"},
       {"follow now", "line 1: follow takes nothing"},
@@ -196,9 +211,8 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
       "end ok\n"
       "text 1005\n"
       "list 1018\n"
-      "wait-pixel 1000 -100 -20 2060c0\n"  // the panel, away from its controls
-      "wait-colour 2060c0 40000\n"         // most of its 400 x 300
-      "shot " + picture + "\n"
+      "wait-colour 2060c0 40000\n"  // most of its 400 x 300
+      "shot-when 1000 -100 -20 2060c0 " + picture + "\n"  // the panel, away from its controls
       "quit\n";
   ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
   EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << testsupport::ReadOutput(run);
@@ -218,6 +232,22 @@ TEST_F(ProbeRun, AScriptAnswersABoxFillsADialogAndTakesAPicture) {
   EXPECT_EQ(w, 400u);
   ASSERT_GT(h, 250u);
   EXPECT_EQ(pixels[250 * w + 300] & 0xFFFFFF, 0x2060C0u);  // the panel, away from its controls
+}
+
+// A window that is drawn again after the picture's step began (the step itself has it drawn again)
+// and shows its colour only a while later: the picture waits for the colour it is to show.
+TEST_F(ProbeRun, APictureWaitsForTheColourItIsToShow) {
+  const std::string picture = testsupport::TestOutputDir("channel") + "/ui-layer-late.png";
+  std::filesystem::remove(picture);
+  run.script = "wait-pixel 1000 -100 -20 2060c0\ncommand 4002\nwait-line note: slow paint\n"
+               "shot-when 1000 -100 -20 2060c0 " + picture + "\nquit\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  EXPECT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << testsupport::ReadOutput(run);
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(testsupport::ReadPng(picture, &w, &h, &pixels));
+  ASSERT_GT(h, 250u);
+  EXPECT_EQ(pixels[250 * w + 300] & 0xFFFFFF, 0x2060C0u);
 }
 
 TEST_F(ProbeRun, AStalledScriptEndsTheProgramWithItsErrorLine) {

@@ -18,10 +18,10 @@ namespace {
 
 float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (u - cu) + (v - cv) * (v - cv)); }
 
-// The east isle over its 192 x 128 grid units: open sea in the first 64, then a round body of flat
-// land at 60 with a sand coast falling to a shallow shelf and deep water, and one steep ridge.
+// The east isle over its 128 x 128 grid units: a round body of flat land at 60 with a sand coast
+// falling to a shallow shelf and deep water, and one steep ridge.
 float EastHeight(float u, float v) {
-  const float d = Dist(u, v, 128, 64) / 52;
+  const float d = Dist(u, v, 64, 64) / 52;
   float h;
   if (d < 0.86f)
     h = 60;
@@ -31,17 +31,17 @@ float EastHeight(float u, float v) {
     h = 38 - (d - 1.0f) / 0.12f * 12;  // a shallow shelf down to 26
   else
     h = std::max(4.0f, 26 - (d - 1.12f) * 200);
-  if (d < 0.86f && u >= 140 && u <= 172) h = std::max(h, 108 - 16 * std::fabs(v - 34));  // the ridge
+  if (d < 0.86f && u >= 76 && u <= 108) h = std::max(h, 108 - 16 * std::fabs(v - 34));  // the ridge
   return std::clamp(h, 0.0f, 255.0f);
 }
 
-// The neutral rock: one cluster of sea around a small flat isle whose shore rises gently enough
-// for a landing party to step ashore.
+// The neutral rock: a small flat isle in the strait whose shore rises gently enough for a landing
+// party to step ashore, and falls off steeply under water, so that a ship lies close to the beach.
 float RockHeight(float u, float v) {
   const float d = Dist(u, v, kDuelRockU, kDuelRockV);
-  if (d < 5) return 60;
-  if (d < 11) return 60 - (d - 5) / 6 * 20;
-  return std::max(4.0f, 40 - (d - 11) * 4);
+  if (d < 8) return 60;
+  if (d < 14) return 60 - (d - 8) / 6 * 16;
+  return std::max(4.0f, 44 - (d - 14) * 20);
 }
 
 int DetailStandIn(const char* directory, const char*, int) { return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 0 : -1; }
@@ -175,6 +175,99 @@ int AddWestAldinium(Grid& grid) {
   return changed;
 }
 
+// The mirrored duel's copy of an isle's clusters under another isle id.
+int MirrorClusters(Grid& grid, const char* from, const char* to, int x0, int y0, int w, int h, int isle) {
+  PlayerRecord& slot = thePlayerTable().records[isle];
+  const std::string saved = slot.isle_directory;
+  slot.isle_directory = to;
+  int written = 0;
+  for (int cy = 0; cy < h && written >= 0; ++cy)
+    for (int cx = 0; cx < w; ++cx) {
+      char name[16];
+      std::snprintf(name, sizeof name, "xcl%02x%02x", x0 + cx, y0 + cy);
+      if (grid.load_cluster(x0 + cx, y0 + cy, from, name, isle, false) != 0 || grid.save_cluster(x0 + cx, y0 + cy) != 0) {
+        std::fprintf(stderr, "mkdemo: cannot mirror %s\\%s\n", from, name);
+        written = -1;
+        break;
+      }
+      ++written;
+    }
+  slot.isle_directory = saved;
+  return written;
+}
+
+// Player 0 and player 1 exchanged in a player file's text: an entity id's player nibble (in the
+// object2 and transp_id lines) and the gathering point's player digit.
+std::string SwapPlayers(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    const size_t first = line.find_first_not_of(" \t");
+    const std::string body = first == std::string::npos ? std::string() : line.substr(first);
+    if (body.rfind("object2 ", 0) == 0 || body.rfind("transp_id ", 0) == 0) {
+      const size_t hex = line.find("0x");
+      if (hex != std::string::npos && hex + 2 < line.size() && (line[hex + 2] == '0' || line[hex + 2] == '1'))
+        line[hex + 2] = line[hex + 2] == '0' ? '1' : '0';
+    } else if (body.rfind("ai_script \"x", 0) == 0) {
+      const size_t digit = line.find("\"x") + 2;
+      if (digit < line.size() && (line[digit] == '0' || line[digit] == '1')) line[digit] = line[digit] == '0' ? '1' : '0';
+    }
+    out += line;
+    if (end < text.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
+// The player files of an isle for the mirrored duel: player0 becomes player1 and the other way
+// round, the others stay; each gets a first line that says where it comes from.
+int MirrorPlayerFiles(const char* from, const char* to) {
+  int written = 0;
+  for (int p = 0; p <= 12; ++p) {
+    const std::string src = std::string(from) + "\\player" + std::to_string(p);
+    std::vector<uint8_t> bytes;
+    if (!pfs::ReadFile(src.c_str(), &bytes)) continue;
+    const int q = p == 0 ? 1 : p == 1 ? 0 : p;
+    std::string text = "# Written by mkdemo from " + src + ", players 0 and 1 exchanged.\n" +
+                       SwapPlayers(std::string(bytes.begin(), bytes.end()));
+    const std::string dst = std::string(to) + "\\player" + std::to_string(q);
+    if (!pfs::WriteFileAtomic(dst.c_str(), text.data(), text.size())) {
+      std::fprintf(stderr, "mkdemo: cannot write %s\n", dst.c_str());
+      return -1;
+    }
+    ++written;
+  }
+  return written;
+}
+
+// The mirrored duel's isles: the west isle as isle 1, the east isle as isle 0, the rock as it is,
+// each with its player files exchanged.
+int MirrorDuelIsles() {
+  auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+  grid->set_detail_mode(1);
+  const struct {
+    const char *from, *to;
+    int x, y, w, h, isle;
+  } isles[] = {{kDuelWestDir, kDuelWestMirrorDir, kDemoIsleX, kDemoIsleY, kDemoIsleW, kDemoIsleH, 1},
+               {kDuelEastDir, kDuelEastMirrorDir, kDuelEastX, kDuelEastY, kDuelEastW, kDuelEastH, 0},
+               {kDuelRockDir, kDuelRockMirrorDir, kDuelRockX, kDuelRockY, 1, 1, 10}};
+  int written = 0;
+  for (const auto& i : isles) {
+    if (!pfs::MakeDir(i.to)) {
+      std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", i.to);
+      return -1;
+    }
+    const int clusters = MirrorClusters(*grid, i.from, i.to, i.x, i.y, i.w, i.h, i.isle);
+    const int files = clusters < 0 ? -1 : MirrorPlayerFiles(i.from, i.to);
+    if (files < 0) return -1;
+    written += clusters + files;
+  }
+  return written;
+}
+
 }  // namespace
 
 int GenerateDuelIsles() {
@@ -213,6 +306,10 @@ int GenerateDuelIsles() {
       }
       result += n;
     }
+  }
+  if (result >= 0) {
+    const int mirrored = MirrorDuelIsles();
+    result = mirrored < 0 ? -1 : result + mirrored;
   }
   SetGridTextureLoader(nullptr);
   return result;

@@ -16,7 +16,9 @@
 namespace {
 
 constexpr const char* kMissionDir = "data\\scenarios\\demo\\m1";
+constexpr const char* kSecondMissionDir = "data\\scenarios\\demo\\m2";
 constexpr const char* kDuelDir = "data\\scenarios\\demo\\ai_duel";
+constexpr const char* kDuelMirrorDir = "data\\scenarios\\demo\\ai_duel_mirror";
 
 struct Placed {
   const char* dir;  // the template's directory below data\buildings: its footprint
@@ -25,11 +27,10 @@ struct Placed {
 struct Stretch {
   int x0, y0, x1, y1;
 };
-// Two buildings (indices) side by side, the first west of the second (or north of it, when
-// southward): a tube between their facing borders.
+// Two buildings (indices) side by side, the first west of the second: a tube between their
+// facing borders.
 struct Join {
   size_t west, east;
-  bool southward = false;
 };
 
 // Lays the stretches among the buildings, each with the area of its footprint as the game
@@ -68,15 +69,8 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stre
   for (const Join& j : joins) {
     const BuildingArea* w = areaOf(j.west);
     const BuildingArea* e = areaOf(j.east);
-    if (w && e && j.southward) {
-      const int column = std::max(w->left, e->left) + 1;
-      if (w->bottom < e->top && column < std::min(w->right, e->right)) {
-        stretches.push_back({column, w->bottom, column, e->top});
-        continue;
-      }
-    }
     const int row = w && e ? std::max(w->top, e->top) + 1 : 0;
-    if (!w || !e || j.southward || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
+    if (!w || !e || w->right >= e->left || row >= std::min(w->bottom, e->bottom)) {
       std::fprintf(stderr, "mkdemo: buildings %zu and %zu of player %d do not stand side by side\n", j.west, j.east,
                    player);
       return false;
@@ -124,33 +118,43 @@ int GenerateDemoTubes() {
       {4139, 4126, 4139, 4131}, {4139, 4131, 4152, 4131}, {4152, 4131, 4152, 4130},   // under the headquarters
       {4152, 4130, 4158, 4130},                                                       // to the iron mine
   };
-  // Player 1: the power plant and the weapon factory joined; its headquarters, hemmed in by
-  // them and the neighbour's buildings, has no free border toward them.
+  // Player 1: the power plant and the weapon factory joined, and the power plant to the
+  // headquarters round their east side (the headquarters' other borders meet the two buildings
+  // and the neighbour's), so that the factory works.
   const std::vector<Placed> computer = {
       {"economy\\EconomyHQ", 1120, 400, 0},
       {"economy\\PowerPlant", 1120, 320, 0},
       {"factories\\LightWeaponFactory", 1024, 320, 0},
   };
-  const std::vector<Stretch> computerTubes = {{4162, 4115, 4163, 4115}};
-  if (!WriteNet(0, human, humanTubes) || !WriteNet(1, computer, computerTubes)) return -1;
-  return 2;
+  const std::vector<Stretch> computerTubes = {
+      {4162, 4115, 4163, 4115},                                                    // factory - power plant
+      {4168, 4114, 4170, 4114}, {4170, 4114, 4170, 4120}, {4170, 4120, 4168, 4120},  // power plant - headquarters
+  };
+  // m2 is played on the same isle with the same buildings: the same nets.
+  int written = 0;
+  for (const char* dir : {kMissionDir, kSecondMissionDir}) {
+    if (!WriteNet(0, human, humanTubes, {}, dir) || !WriteNet(1, computer, computerTubes, {}, dir)) return -1;
+    written += 2;
+  }
+  return written;
 }
 
 int GenerateDuelTubes() {
   // Each player of the AI duel, as the isles' player files place its buildings: the headquarters
-  // joined to the academy on its west and the light weapon factory on its east, the pumping
+  // joined to the academy on its west and the light weapon factory on its east, and the pumping
   // station beyond them (east of the factory on the west isle, west of the academy on the east
-  // isle), and a tube south from the headquarters to the harbour, where the factories deliver.
+  // isle). The harbours on the strait are left to the economy to join.
   const std::vector<Placed> west = {
       {"economy\\EconomyHQ", 768, 512, 0},          {"military\\Academy", 648, 512, 0},
       {"factories\\LightWeaponFactory", 888, 512, 0}, {"economy\\PumpingStation", 1008, 512, 0},
-      {"military\\Harbor", 768, 900, 0},
   };
   const std::vector<Placed> east = {
       {"economy\\EconomyHQ", 2560, 512, 0},          {"military\\Academy", 2440, 512, 0},
       {"factories\\LightWeaponFactory", 2680, 512, 0}, {"economy\\PumpingStation", 2200, 512, 4},
-      {"military\\Harbor", 2560, 915, 0},
   };
-  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}, {2, 3}, {0, 4, true}}, kDuelDir)) return -1;
-  return WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}, {0, 4, true}}, kDuelDir) ? 2 : -1;
+  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelDir)) return -1;
+  if (!WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelDir)) return -1;
+  // The mirrored duel: the same nets, player 1's on the west isle and player 0's on the east.
+  if (!WriteNet(1, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelMirrorDir)) return -1;
+  return WriteNet(0, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelMirrorDir) ? 4 : -1;
 }

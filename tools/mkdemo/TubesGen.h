@@ -2,10 +2,12 @@
 // The demo mission's tubes nets: the human player's headquarters joined to most of its buildings
 // (the aldinium mine left out on purpose) and the computer player's small base.
 
-// Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\m1; the number of files written,
+// Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\m1 and m2; the number of files written,
 // -1 on failure.
 int GenerateDemoTubes();
 
-// Writes "eaipaths1" into data\scenarios\demo\ai_duel: player 1's headquarters joined to its
-// academy and light weapon factory; 1, or -1 on failure.
+// Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\ai_duel: each player's headquarters
+// joined to its academy, light weapon factory and pumping station, as the isles' player files
+// place them; and the same nets into ai_duel_mirror with the players exchanged. The number of
+// files written, -1 on failure.
 int GenerateDuelTubes();

@@ -1,0 +1,148 @@
+#include "channel/PageFetch.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <mutex>
+#include <thread>
+
+namespace channel {
+namespace {
+
+bool CurlStarted() {
+  static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return started;
+}
+
+struct Sink {
+  std::string* body;
+  size_t maxBytes;
+  bool tooLarge = false;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* to) {
+  auto* sink = static_cast<Sink*>(to);
+  const size_t bytes = size * count;
+  if (sink->body->size() + bytes > sink->maxBytes) {
+    sink->tooLarge = true;
+    return 0;
+  }
+  sink->body->append(data, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline, size_t maxBytes, const std::atomic<bool>& cancel) {
+  FetchedPage out;
+  if (address.size() < 7 || ::strncasecmp(address.c_str(), "http://", 7) != 0 || !CurlStarted()) {
+    out.result = FetchedPage::Result::NotHttp;
+    return out;
+  }
+  if (cancel.load()) {
+    out.result = FetchedPage::Result::Cancelled;
+    return out;
+  }
+  const long long leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PageClock::now()).count();
+  if (leftMs <= 0) {
+    out.result = FetchedPage::Result::TimedOut;
+    return out;
+  }
+  CURL* curl = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  if (!curl || !multi) {
+    if (curl) curl_easy_cleanup(curl);
+    if (multi) curl_multi_cleanup(multi);
+    out.error = "no libcurl handle";
+    return out;
+  }
+  Sink sink{&out.body, maxBytes};
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,::1,localhost");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  // The whole fetch, from the name look-up to the last byte.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(leftMs));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(leftMs));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_multi_add_handle(multi, curl);
+  bool cancelled = false;
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK || !running) break;
+    if (cancel.load()) {
+      cancelled = true;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+  CURLcode rc = CURLE_FAILED_INIT;
+  int left = 0;
+  while (CURLMsg* m = curl_multi_info_read(multi, &left))
+    if (m->msg == CURLMSG_DONE) rc = m->data.result;
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (rc == CURLE_OK) {
+    const char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+      out.type = type;
+      out.type = out.type.substr(0, out.type.find(';'));
+      while (!out.type.empty() && out.type.back() == ' ') out.type.pop_back();
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_easy_cleanup(curl);
+  curl_multi_cleanup(multi);
+  using R = FetchedPage::Result;
+  if (cancelled)
+    out.result = R::Cancelled;
+  else if (rc == CURLE_OK)
+    out.result = R::Ok;
+  else if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+    out.result = R::TooLarge;
+  else if (rc == CURLE_OPERATION_TIMEDOUT)
+    out.result = R::TimedOut;
+  else
+    out.result = R::Failed;
+  if (out.result != R::Ok) {
+    out.body.clear();
+    if (out.error.empty()) out.error = rc == CURLE_HTTP_RETURNED_ERROR ? "HTTP " + std::to_string(status) : curl_easy_strerror(rc);
+  }
+  return out;
+}
+
+struct PageLoad::State {
+  std::atomic<bool> cancel{false};
+  mutable std::mutex mutex;
+  bool done = false;
+  std::vector<FetchedPage> pages;
+};
+
+PageLoad::PageLoad(std::vector<std::string> addresses, PageClock::time_point deadline) : state_(std::make_shared<State>()) {
+  CurlStarted();  // on the caller's thread, before any fetch
+  // The thread holds the state alone once this object is gone.
+  std::thread([state = state_, addresses = std::move(addresses), deadline] {
+    std::vector<FetchedPage> pages;
+    for (const std::string& address : addresses) pages.push_back(FetchPage(address, deadline, kMaxBytes, state->cancel));
+    std::lock_guard<std::mutex> hold(state->mutex);
+    state->pages = std::move(pages);
+    state->done = true;
+  }).detach();
+}
+
+PageLoad::~PageLoad() { state_->cancel = true; }
+
+bool PageLoad::done() const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  return state_->done;
+}
+
+std::vector<FetchedPage> PageLoad::take() {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  return std::move(state_->pages);
+}
+
+}  // namespace channel

@@ -1,0 +1,50 @@
+#pragma once
+// The HTML window's pages and pictures over http, through libcurl on threads of their own: a fetch
+// has one deadline for the whole of it (bytes that trickle in do not extend it) and a bound on its
+// size, and the window polls for the result, so that its event loop never runs inside a load and a
+// load never waits inside the event loop.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace channel {
+
+using PageClock = std::chrono::steady_clock;
+
+struct FetchedPage {
+  enum class Result { Ok, NotHttp, Failed, TimedOut, TooLarge, Cancelled };
+  Result result = Result::Failed;
+  std::string type;  // the Content-Type, without its parameters
+  std::string body;
+  std::string error;
+};
+
+// Fetches one http address whole before the deadline, at most maxBytes of it. A reply of 400 or above
+// fails. cancel ends it early (it is looked at several times a second).
+FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline, size_t maxBytes, const std::atomic<bool>& cancel);
+
+// Fetches addresses one after the other on a thread of its own, all before one deadline. Destroying
+// the object cancels the fetch; the thread ends by itself soon after and touches nothing of the
+// caller's.
+class PageLoad {
+ public:
+  static constexpr size_t kMaxBytes = 8u << 20;  // far above any page or picture of the channel
+
+  PageLoad(std::vector<std::string> addresses, PageClock::time_point deadline);
+  ~PageLoad();
+  PageLoad(const PageLoad&) = delete;
+  PageLoad& operator=(const PageLoad&) = delete;
+
+  bool done() const;
+  // Once done: one result per address, in their order.
+  std::vector<FetchedPage> take();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace channel

@@ -1,0 +1,84 @@
+// The HTML window's fetches against web servers that answer, hang, trickle, close or send too much:
+// one deadline for the whole fetch, a bound on its size, and a cancel that ends a fetch at once.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "channel/PageFetch.h"
+#include "support/PageServer.h"
+#include "support/TestSupport.h"
+#include "support/WaitUntil.h"
+
+using channel::FetchedPage;
+using channel::FetchPage;
+using channel::PageClock;
+using testsupport::PageServer;
+
+namespace {
+constexpr size_t kMax = channel::PageLoad::kMaxBytes;
+const std::atomic<bool> kGoOn{false};
+}  // namespace
+
+TEST(PageFetch, OneDeadlineForTheWholeFetch) {
+  struct Case {
+    const char* what;
+    PageServer::Answer answer;
+    FetchedPage::Result result;
+  } cases[] = {
+      {"a page", PageServer::Answer::Page, FetchedPage::Result::Ok},
+      {"a server that says nothing", PageServer::Answer::Hang, FetchedPage::Result::TimedOut},
+      // A byte every 100 ms for far longer than the deadline: the bytes do not extend it.
+      {"a server that trickles", PageServer::Answer::Trickle, FetchedPage::Result::TimedOut},
+      {"a server that closes at once", PageServer::Answer::Close, FetchedPage::Result::Failed},
+      {"a page larger than the bound", PageServer::Answer::TooLarge, FetchedPage::Result::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageServer server({c.answer});
+    ASSERT_TRUE(server.ok());
+    const FetchedPage page = FetchPage(server.url(), PageClock::now() + std::chrono::seconds(1), kMax, kGoOn);
+    EXPECT_EQ(page.result, c.result) << page.error;
+    if (c.result == FetchedPage::Result::Ok) {
+      EXPECT_EQ(page.body, "<html><body bgcolor=\"#406080\">a page</body></html>");
+      EXPECT_EQ(page.type, "text/html");
+    } else {
+      EXPECT_EQ(page.body, "");
+      EXPECT_NE(page.error, "");
+    }
+  }
+  // Only http.
+  EXPECT_EQ(FetchPage("ftp://127.0.0.1/x", PageClock::now() + std::chrono::seconds(1), kMax, kGoOn).result, FetchedPage::Result::NotHttp);
+  EXPECT_EQ(FetchPage("file:///etc/passwd", PageClock::now() + std::chrono::seconds(1), kMax, kGoOn).result, FetchedPage::Result::NotHttp);
+}
+
+TEST(PageFetch, ACancelEndsAFetchThatHangs) {
+  PageServer server({PageServer::Answer::Hang});
+  ASSERT_TRUE(server.ok());
+  std::atomic<bool> cancel{false};
+  auto fetch =
+      std::async(std::launch::async, [&] { return FetchPage(server.url(), PageClock::now() + std::chrono::hours(1), kMax, cancel); });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return server.held() == 1; }));
+  cancel = true;
+  ASSERT_EQ(fetch.wait_for(std::chrono::milliseconds(testsupport::kWaitMs)), std::future_status::ready);
+  EXPECT_EQ(fetch.get().result, FetchedPage::Result::Cancelled);
+}
+
+// A load on its thread: one result per address, in order; destroyed before it is done, it lets its
+// thread end alone.
+TEST(PageFetch, ALoadFetchesItsAddressesInOrder) {
+  PageServer server({PageServer::Answer::Page, PageServer::Answer::Close, PageServer::Answer::Hang});
+  ASSERT_TRUE(server.ok());
+  {
+    channel::PageLoad load({server.url("/a.html"), server.url("/b.png")}, PageClock::now() + std::chrono::minutes(1));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return load.done(); }));
+    const std::vector<FetchedPage> pages = load.take();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].result, FetchedPage::Result::Ok);
+    EXPECT_EQ(pages[1].result, FetchedPage::Result::Failed);
+  }
+  auto load = std::make_unique<channel::PageLoad>(std::vector<std::string>{server.url()}, PageClock::now() + std::chrono::hours(1));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return server.held() == 1; }));
+  load.reset();
+  // The server's connection goes once the thread has noticed.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return server.held() == 0; }));
+}
