@@ -198,6 +198,19 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
     EXPECT_EQ(j.failed(), *c.wrong != 0) << c.name;
   }
   {
+    // A load unlike its save names what it has more or less of.
+    ResultJudge j;
+    MissionLook saved = m1;
+    saved.byKind = {{"0 tank", 3}, {"1 drone", 2}};
+    j.OnSave("save\\quicksave", saved);
+    j.OnLoadFrom({"save\\quicksave"});
+    MissionLook loaded = saved;
+    loaded.entities = 166;
+    loaded.byKind = {{"0 tank", 2}, {"1 drone", 6}};
+    j.OnMissionLoaded(loaded, true);
+    EXPECT_NE(j.wrong().find("; the load has -1 0 tank, +4 1 drone"), std::string::npos) << j.wrong();
+  }
+  {
     // A fresh start is judged for its isle only; another slot's load is not compared with this one.
     ResultJudge j;
     j.OnSave("save\\save0001", m1);

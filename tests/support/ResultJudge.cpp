@@ -23,6 +23,16 @@ std::string Shown(const MissionLook& l) {
          (l.isleDirs.empty() ? "none" : l.isleDirs) + ")";
 }
 
+// What one look has more or less of than the other, as "+2 0 Drone, -1 1 Tank".
+std::string KindsDiffer(const MissionLook& was, const MissionLook& now) {
+  std::map<std::string, int> d = now.byKind;
+  for (const auto& [k, n] : was.byKind) d[k] -= n;
+  std::string out;
+  for (const auto& [k, n] : d)
+    if (n) out += (out.empty() ? "" : ", ") + std::string(n > 0 ? "+" : "") + std::to_string(n) + " " + k;
+  return out;
+}
+
 }  // namespace
 
 void ResultJudge::Fail(const std::string& what, const std::string& details) {
@@ -67,7 +77,11 @@ void ResultJudge::OnMissionLoaded(const MissionLook& look, bool fromSave) {
       ++compared_;
       return;
     }
-    if (unlike.empty()) unlike = slot + " was saved as " + Shown(was) + ", loaded as " + Shown(look);
+    if (unlike.empty()) {
+      unlike = slot + " was saved as " + Shown(was) + ", loaded as " + Shown(look);
+      const std::string kinds = was.byKind.empty() || look.byKind.empty() ? "" : KindsDiffer(was, look);
+      if (!kinds.empty()) unlike += "; the load has " + kinds;
+    }
   }
   if (!compared) return;
   ++compared_;

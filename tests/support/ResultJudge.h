@@ -13,6 +13,7 @@ struct MissionLook {
   bool present = false;  // a mission with its terrain
   std::string mission;
   int entities = -1;     // that a save keeps, in the players' lists; -1 when not known
+  std::map<std::string, int> byKind;  // those entities by "owner template", when known
   int isles = 0;         // land masses of the terrain
   std::string isleDirs;  // the isles the mission puts its players on, lower case, sorted, joined by ", "
 };

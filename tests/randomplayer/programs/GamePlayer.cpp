@@ -245,6 +245,7 @@ bool GamePlayer::ClickTextUntil(const char* text, F done) {
 bool GamePlayer::ToMenu() {
   for (int i = 0; i < 30 && !ended(); ++i) {
     if (InMenu() && game().FindWidget("Single player")) return true;
+    if (CloseMessageBox()) continue;
     if (InMenu() && game().FindWidget("Back")) {
       Point p{};
       FindText("Back", &p);
@@ -254,7 +255,21 @@ bool GamePlayer::ToMenu() {
     }
     Pass(2);
   }
-  return InMenu() && game().FindWidget("Single player");
+  if (InMenu() && game().FindWidget("Single player")) return true;
+  // Where the way back was not found, for a person who reads the log.
+  d_.Comment("no main menu: game state " + std::to_string(static_cast<int>(theGameState)));
+  return false;
+}
+
+// A message box holds the mouse until its close corner is clicked: Escape and clicks elsewhere
+// do nothing while it is open.
+bool GamePlayer::CloseMessageBox() {
+  auto* box = dynamic_cast<GuiMessageBox*>(theGuiManager().GetCapture());
+  if (!box) return false;
+  d_.Comment("close the message box");
+  const GuiRect r = box->ScreenRect();
+  Click(r.right - GuiMessageBox::kCorner / 2, r.top + GuiMessageBox::kCorner / 2);
+  return true;
 }
 
 bool GamePlayer::WaitForMission() {
@@ -381,13 +396,7 @@ bool GamePlayer::BackToMission() {
       Pass(2);
       continue;
     }
-    // A message box holds the mouse until its close corner is clicked.
-    if (auto* box = dynamic_cast<GuiMessageBox*>(theGuiManager().GetCapture())) {
-      d_.Comment("close the message box");
-      const GuiRect r = box->ScreenRect();
-      Click(r.right - GuiMessageBox::kCorner / 2, r.top + GuiMessageBox::kCorner / 2);
-      continue;
-    }
+    if (CloseMessageBox()) continue;
     if (theGameState == GS_InGame && theGameStateStruct().paused) {
       d_.Comment("resume the paused game");
       Tap(kP);

@@ -73,6 +73,7 @@ class GamePlayer {
   template <class F>
   bool ClickTextUntil(const char* text, F done);
   bool ToMenu();
+  bool CloseMessageBox();
   bool WaitForMission();
   bool StartM1();
   // Clicks an entry of the shown list; with slots, a used save slot most of the time. The entry's

@@ -37,12 +37,15 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 // The entities a save keeps. Tube centres are not among them: they are the tubes nets' pieces,
 // which a load builds again from the nets, and one that stands off a net is gone after a load
 // (as the skirmish isle's, which the network tests use, is in a game of one player).
-int CountEntities() {
+int CountEntities(std::map<std::string, int>* byKind) {
   PlayerTable& players = thePlayerTable();
   int n = 0;
   for (int k = 0; k < players.count; ++k)
-    for (const Entity* e = players.records[k].first_entity; e; e = e->next)
-      n += !e->tmpl || e->tmpl->type_id != kTypeTubeCenterId;
+    for (const Entity* e = players.records[k].first_entity; e; e = e->next) {
+      if (e->tmpl && e->tmpl->type_id == kTypeTubeCenterId) continue;
+      ++n;
+      ++(*byKind)[std::to_string(k) + " " + (e->tmpl ? e->tmpl->name : "?")];
+    }
   return n;
 }
 
@@ -97,7 +100,7 @@ MissionLook ResultWatch::Look() const {
   if (!theGrid || theMissionLoader().currentMission.empty()) return l;
   l.present = true;
   l.mission = theMissionLoader().currentMission;
-  l.entities = CountEntities();
+  l.entities = CountEntities(&l.byKind);
   l.isles = theGrid->get_isle_count();
   std::vector<std::string> dirs;
   PlayerTable& players = thePlayerTable();
@@ -151,7 +154,10 @@ void ResultWatch::AfterPass() {
     MissionLook saved;
     if (stamp.present && !missionChanged_ && before_.present && now.present && before_.mission == now.mission) {
       saved = now;
-      if (before_.entities != now.entities || slot == "autosave1") saved.entities = -1;
+      if (before_.entities != now.entities || slot == "autosave1") {
+        saved.entities = -1;
+        saved.byKind.clear();
+      }
     }
     judge_.OnSave("save\\" + slot, saved);
   }
