@@ -127,18 +127,26 @@ void ResultWatch::Line(const std::string& line) {
         from.push_back(std::string("save\\") + SaveSlotName(i));
     judge_.OnLoadFrom(from);
   } else if (line == "LoadMission: end") {
+    // The loader's own thread, with every saved entity in place and no frame run yet: the computer
+    // players may build in the first frame after a load as they may in any other.
     loaded_ = true;
+    atLoadEnd_ = Look();
   }
 }
 
 void ResultWatch::AfterPass() {
   std::lock_guard<std::recursive_mutex> lock(m_);
   const MissionLook now = Look();
-  // A mission is judged once its start is complete: the start makes the headquarters' first drones
-  // and the tubes of the tube nets after the load, and one frame has run.
+  // A mission is judged for its isle once its start is complete (the start makes the tubes of the
+  // tube nets after the load, and one frame has run); a saved game's entities as the load left them.
   if (loaded_) {
     loaded_ = false;
-    judge_.OnMissionLoaded(now, fromSave_);
+    MissionLook look = now;
+    if (fromSave_) {
+      look.entities = atLoadEnd_.entities;
+      look.byKind = atLoadEnd_.byKind;
+    }
+    judge_.OnMissionLoaded(look, fromSave_);
     missionStart_ = GetGameClock();
     turnAway_ = 0.0f;
   }

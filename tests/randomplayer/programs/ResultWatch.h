@@ -47,6 +47,7 @@ class ResultWatch {
   bool loaded_ = false;                  // a mission's load ended in this pass
   bool missionChanged_ = false;          // a mission was loaded in this pass
   testsupport::MissionLook before_;      // at the end of the last pass
+  testsupport::MissionLook atLoadEnd_;   // when the last mission's load ended
   float missionStart_ = 0.0f;            // the game clock when the running mission's start was complete
   float longest_ = 0.0f;                 // game seconds of the longest mission
   float lastClock_ = 0.0f;
