@@ -183,6 +183,35 @@ TEST(SaveGame, ALoadDuringAFightDropsTheShotsInFlight) {
   EXPECT_EQ(theGameState, GS_InGame);
 }
 
+// Every entity of the players' lists by owner, template and place.
+std::map<std::string, int> EntitiesByPlace() {
+  std::map<std::string, int> out;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (const Entity* e = players.records[p].first_entity; e; e = e->next)
+      ++out[std::to_string(p) + " " + (e->tmpl ? e->tmpl->name : "?") + " " + std::to_string(e->props.x) + "," +
+            std::to_string(e->props.y)];
+  return out;
+}
+
+// m1 as its mission files place it comes back whole from a save: its units, buildings, scenery
+// and the tube centres the tubes net puts back.
+TEST(SaveGame, TheMissionComesBackWholeFromASlot) {
+  SaveSession s;
+  ASSERT_TRUE(s.mounted) << "run `make build` first";
+  ASSERT_TRUE(s.m1.started);
+  testsupport::RunFrames(4, &s.m1.time, 0.25f);
+  const std::map<std::string, int> saved = EntitiesByPlace();
+  ASSERT_GT(saved.size(), 100u);
+  ASSERT_EQ(SaveGame("save\\save0001", false, false), 0);
+  ASSERT_EQ(LoadGame("save\\save0001"), 0);
+  testsupport::RunFrames(1, &s.m1.time, 0.02f);
+  ASSERT_EQ(theGameState, GS_InGame);
+  const std::map<std::string, int> loaded = EntitiesByPlace();
+  for (const auto& [what, n] : saved) EXPECT_EQ(loaded.count(what) ? loaded.at(what) : 0, n) << "saved: " << what;
+  for (const auto& [what, n] : loaded) EXPECT_TRUE(saved.count(what)) << "loaded: " << what;
+}
+
 TEST(SaveGame, IntoTheWorkDirectoryAndTheCampaignHandOver) {
   SaveSession s;
   ASSERT_TRUE(s.mounted) << "run `make build` first";

@@ -1,11 +1,13 @@
 // The random drivers' shared pieces: the input log (written as it happens, the pass count kept in
-// place, read back into the programs of a run) and the verdict on a watched child's end.
+// place, read back into the programs of a run), the verdict on a watched child's end and the judge
+// of the results the game shows.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "support/InputLog.h"
+#include "support/ResultJudge.h"
 #include "support/RunSupervisor.h"
 #include "support/TestSupport.h"
 
@@ -75,16 +77,22 @@ TEST(InputLog, TheSameSeedGivesTheSameDraws) {
 }
 
 // The child's end as the parent judges it: its output is searched for reports whatever its code.
+// A hang stays a hang whatever the abort makes the child print (its handler's stack, a sanitizer's
+// report of the abort), so that a replay fails the same way; a child that does not end on the
+// abort is killed after its time for it. A report printed before the hang still wins.
 TEST(RunSupervisor, JudgesTheChildsEnd) {
   TempProgramDir dir;
   struct Case {
     const char* script;
     Verdict::Kind kind;
-    const char* reason;  // a part of the reason
+    const char* reason;     // a part of the reason
+    const char* stack = "";  // a part of a hang's stack
   } cases[] = {
       {"exit 0", Verdict::Kind::Clean, ""},
       {"exit 75", Verdict::Kind::Restart, ""},
       {"exit 76", Verdict::Kind::UnexpectedExit, "no input"},
+      {"echo 'random player: wrong result: a FATAL line in the log: FATAL: x' >&2; exit 79", Verdict::Kind::WrongResult,
+       "a FATAL line in the log: FATAL: x"},
       {"exit 3", Verdict::Kind::Crash, "exit code 3"},
       {"kill -SEGV $$", Verdict::Kind::Crash, "signal 11"},
       {"echo '==1==ERROR: AddressSanitizer: heap-use-after-free on address' >&2; exit 0", Verdict::Kind::Sanitizer,
@@ -95,6 +103,16 @@ TEST(RunSupervisor, JudgesTheChildsEnd) {
       {"echo 'double free or corruption (!prev)' >&2; sleep 60", Verdict::Kind::Crash, "double free"},
       // No beacon and no frame: the start-up bound ends it.
       {"sleep 60", Verdict::Kind::Hang, "no frame for 1 s"},
+      {"trap 'echo \"random player: fatal signal; stack:\" >&2; echo \"./korvc(_ZN9GameFrame3RunEv+0x1c)[0x55d0]\" >&2; "
+       "echo \"./korvc(+0x1234)[0x55e0]\" >&2; exit 134' ABRT; while :; do sleep 0.1; done",
+       Verdict::Kind::Hang, "no frame for 1 s", "GameFrame::Run() +0x1c"},
+      {"trap 'echo \"==7==ERROR: AddressSanitizer: ABRT on unknown address\" >&2; "
+       "echo \"    #0 0x7f in poll sys.c:3\" >&2; echo \"    #1 0x55 in main main.cpp:9\" >&2; echo >&2; "
+       "echo \"    #0 0x99 in other thread.c:1\" >&2; exit 1' ABRT; while :; do sleep 0.1; done",
+       Verdict::Kind::Hang, "no frame for 1 s", "#1 0x55 in main main.cpp:9"},
+      {"trap '' ABRT; while :; do sleep 0.1; done", Verdict::Kind::Hang, "killed 1 s after the abort", ""},
+      {"echo 'double free or corruption (!prev)' >&2; trap '' ABRT; while :; do sleep 0.1; done", Verdict::Kind::Crash,
+       "then no frame", ""},
   };
   for (const Case& c : cases) {
     ChildRun run;
@@ -102,9 +120,111 @@ TEST(RunSupervisor, JudgesTheChildsEnd) {
     run.stderrPath = dir.path() + "/out.txt";
     run.beaconPath = dir.path() + "/beacon";
     run.startSeconds = 1;
+    run.abortSeconds = 1;
     const Verdict v = RunChild(run);
     EXPECT_EQ(VerdictName(v.kind), std::string(VerdictName(c.kind))) << c.script;
     EXPECT_NE(v.reason.find(c.reason), std::string::npos) << c.script << ": " << v.reason;
+    EXPECT_NE(v.stack.find(c.stack), std::string::npos) << c.script << ": " << v.stack;
+    EXPECT_EQ(v.stack.find("other thread"), std::string::npos) << v.stack;
+  }
+}
+
+// The shrinker keeps a failure of the same kind, and of a wrong result the same what.
+TEST(RunSupervisor, AFailureReplaysAsTheSameWhenItsKindAndWhatAgree) {
+  Verdict a, b;
+  a.kind = b.kind = Verdict::Kind::WrongResult;
+  a.reason = "a load differs from its save: save\\save0001 was saved as m1 (163 entities)";
+  b.reason = "a load differs from its save: save\\quicksave was saved as m2 (80 entities)";
+  EXPECT_EQ(FailureKey(a), FailureKey(b));
+  b.reason = "a FATAL line in the log: FATAL: cannot read weather params";
+  EXPECT_NE(FailureKey(a), FailureKey(b));
+  a.kind = Verdict::Kind::Hang;
+  b.kind = Verdict::Kind::Crash;
+  EXPECT_NE(FailureKey(a), FailureKey(b));
+}
+
+// The wrong results a player sees without knowing the game.
+TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
+  MissionLook m1;
+  m1.present = true;
+  m1.mission = "m1";
+  m1.entities = 163;
+  m1.isles = 1;
+  m1.isleDirs = "data\\scenarios\\_isles_\\kalos";
+  {
+    ResultJudge j;
+    j.OnLogLine("LoadMission: m1 start");
+    j.OnLogLine("\tGrid::Grid: done\r");
+    EXPECT_FALSE(j.failed());
+    j.OnLogLine("Map m1 has invalid res file");
+    EXPECT_EQ(j.wrong(), "an invalid res file in the log: Map m1 has invalid res file");
+    j.OnLogLine("FATAL: cannot read weather params (x)");
+    EXPECT_EQ(j.wrong(), "an invalid res file in the log: Map m1 has invalid res file") << "the first one stays";
+  }
+  {
+    ResultJudge j;
+    j.OnLogLine("## FATAL: memguard_post_new: buffer overflow");
+    EXPECT_EQ(j.wrong().rfind("a FATAL line in the log: ", 0), 0u) << j.wrong();
+  }
+  struct Case {
+    const char* name;
+    int savedEntities;  // -1: not known at the save
+    int loadedEntities, loadedIsles;
+    const char* loadedDirs;
+    bool sameSaveElsewhere;  // save0004 holds the same save, with the loaded count
+    const char* wrong;       // the start of the verdict, "" when none
+  } cases[] = {
+      {"the same again", 163, 163, 1, "data\\scenarios\\_isles_\\kalos", false, ""},
+      {"entities lost", 163, 97, 1, "data\\scenarios\\_isles_\\kalos", false, "a load differs from its save: save\\save0003"},
+      {"another isle", -1, 163, 1, "data\\scenarios\\_isles_\\other", false, "a load differs from its save"},
+      {"no isle", 163, 97, 0, "", false, "a mission started without its isle"},
+      {"count not known at the save", -1, 150, 1, "data\\scenarios\\_isles_\\kalos", false, ""},
+      {"another slot holds what came back", 163, 150, 1, "data\\scenarios\\_isles_\\kalos", true, ""},
+  };
+  for (const Case& c : cases) {
+    ResultJudge j;
+    MissionLook saved = m1;
+    saved.entities = c.savedEntities;
+    j.OnSave("save\\Save0003", saved);
+    saved.entities = c.loadedEntities;
+    if (c.sameSaveElsewhere) j.OnSave("save\\save0004", saved);
+    j.OnLoadFrom({"save\\save0003", "save\\save0004"});
+    MissionLook loaded = m1;
+    loaded.entities = c.loadedEntities;
+    loaded.isles = c.loadedIsles;
+    loaded.isleDirs = c.loadedDirs;
+    j.OnMissionLoaded(loaded, true);
+    EXPECT_EQ(j.wrong().rfind(c.wrong, 0), 0u) << c.name << ": " << j.wrong();
+    EXPECT_EQ(j.failed(), *c.wrong != 0) << c.name;
+  }
+  {
+    // A load unlike its save names what it has more or less of.
+    ResultJudge j;
+    MissionLook saved = m1;
+    saved.byKind = {{"0 tank", 3}, {"1 drone", 2}};
+    j.OnSave("save\\quicksave", saved);
+    j.OnLoadFrom({"save\\quicksave"});
+    MissionLook loaded = saved;
+    loaded.entities = 166;
+    loaded.byKind = {{"0 tank", 2}, {"1 drone", 6}};
+    j.OnMissionLoaded(loaded, true);
+    EXPECT_NE(j.wrong().find("; the load has -1 0 tank, +4 1 drone"), std::string::npos) << j.wrong();
+  }
+  {
+    // A fresh start is judged for its isle only; another slot's load is not compared with this one.
+    ResultJudge j;
+    j.OnSave("save\\save0001", m1);
+    MissionLook other = m1;
+    other.entities = 10;
+    j.OnMissionLoaded(other, false);
+    j.OnLoadFrom({"save\\save0002"});
+    j.OnMissionLoaded(other, true);
+    EXPECT_FALSE(j.failed()) << j.wrong();
+    EXPECT_EQ(j.comparedLoads(), 0);
+    j.OnTurnAway("m2", ResultJudge::kTurnAwayLimit - 1.0f);
+    EXPECT_FALSE(j.failed());
+    j.OnTurnAway("m2", ResultJudge::kTurnAwayLimit + 1.0f);
+    EXPECT_EQ(j.wrong().rfind("the turn did not come back: ", 0), 0u) << j.wrong();
   }
 }
 

@@ -133,6 +133,20 @@ TEST_P(MenuPagesProgram, EveryPageIsWholeOnTheScreen) {
   ASSERT_TRUE(p.Press("Back"));
   ASSERT_TRUE(p.Shows("Single player"));
 
+  // The game room of a created game; its buttons draw their own texts. Its Back leaves the room.
+  ASSERT_TRUE(p.Press("Multiplayer"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(p.Press("Demo Isles"));
+  ASSERT_TRUE(p.Press("Next"));
+  ASSERT_TRUE(p.Press("Create a game"));
+  ASSERT_TRUE(p.Shows("Start")) << game.Log();
+  p.Shot("mp_room");
+  ASSERT_TRUE(p.Press("Back"));
+  ASSERT_TRUE(game.PassesUntil(100, [&] {
+    if (game.FindWidget("Back") && !game.FindWidget("Single player")) p.Press("Back");
+    return game.FindWidget("Single player") != nullptr;
+  }));
+
   // In m1: the in-game menu, the save page and the question over a slot in use (its title file
   // is all the page reads).
   std::ofstream(game.root() + "/save/save0001/name", std::ios::binary) << "Used slot";

@@ -10,6 +10,7 @@
 #include "gui/GuiListBox.h"
 #include "gui/WidgetFixture.h"
 #include "net/GameServer.h"
+#include "objects/Entity.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
@@ -191,6 +192,20 @@ TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   EXPECT_TRUE(Traced("LoadGame save\\quicksave"));
   EXPECT_EQ(theGameState, GS_InGame);
   theGameState = GS_MainMenu;
+  // An empty slot loads nothing and leaves the running game alone: the session goes on, and its
+  // entities are still found by their ids.
+  Entity unit;
+  unit.props.id = 0x10000005u;
+  theGameServer().RegisterEntityId(unit.props.id, &unit);
+  StubTraceClear();
+  list.SetSelection(2);
+  cb_LoadGame(&list, args);
+  EXPECT_TRUE(Traced("LoadGame save\\save0001"));
+  EXPECT_FALSE(Traced("GameServer::EndSession"));
+  EXPECT_FALSE(theMissionLoader().startRequested);
+  EXPECT_EQ(theGameServer().FindEntityById(unit.props.id), &unit);
+  theGameServer().ForgetEntity(&unit);
+
   // Nothing selected: nothing loaded.
   StubTraceClear();
   list.selection = list.GetCount();

@@ -70,15 +70,6 @@ void LoaderStep() {
   }
 }
 
-// The first visible widget under w (w included) with that id.
-GuiWidget* FindById(GuiWidget* w, int id) {
-  if (!w || !w->IsShown()) return nullptr;
-  if (w->GetId() == id) return w;
-  for (int i = 0; i < w->GetChildCount(); ++i)
-    if (GuiWidget* f = FindById(w->GetChild(i), id)) return f;
-  return nullptr;
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -153,7 +144,7 @@ TEST(WholeMissionProgram, MenuMissionWonStatisticsCreditsAndTheSlideshowToTheEnd
   GameStateStruct& gs = theGameStateStruct();
   ASSERT_EQ(gs.TurnAlliance(), 0);
   ASSERT_NE(theHud().bottomBar, nullptr);
-  GuiWidget* endTurn = FindById(theHud().bottomBar, kBarButtonEndTurn);
+  GuiWidget* endTurn = testsupport::GameHarness::FindById(theHud().bottomBar, kBarButtonEndTurn);
   ASSERT_NE(endTurn, nullptr) << "no end-turn button on the command bar";
   testsupport::GameHarness::Centre(endTurn, &x, &y);
   game.Click(x, y);

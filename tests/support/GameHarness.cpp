@@ -11,6 +11,7 @@
 #include "core/ProgramDir.h"
 #include "core/RegistryKey.h"
 #include "core/RunFrame.h"
+#include "gui/GuiButton.h"
 #include "gui/GuiLabel.h"
 #include "gui/GuiListBox.h"
 #include "gui/GuiManager.h"
@@ -39,6 +40,9 @@ GuiWidget* Find(GuiWidget* w, const char* text) {
   if (!w || !w->IsShown()) return nullptr;
   if (const auto* l = dynamic_cast<const GuiLabel*>(w); l && l->GetText() && std::strcmp(l->GetText(), text) == 0)
     return l->GetParent() ? l->GetParent() : w;
+  // A button that draws its own text, as the game room's.
+  if (const auto* b = dynamic_cast<const GuiTextButton*>(w); b && b->GetText() && std::strcmp(b->GetText(), text) == 0)
+    return w;
   if (w->GetTooltip() && std::strcmp(w->GetTooltip(), text) == 0) return w;
   for (int i = 0; i < w->GetChildCount(); ++i)
     if (GuiWidget* f = Find(w->GetChild(i), text)) return f;
@@ -196,6 +200,14 @@ bool GameHarness::EnterDemoMission() {
   });
   stepMs = step;
   return in;
+}
+
+GuiWidget* GameHarness::FindById(GuiWidget* w, int id) {
+  if (!w || !w->IsShown()) return nullptr;
+  if (w->GetId() == id) return w;
+  for (int i = 0; i < w->GetChildCount(); ++i)
+    if (GuiWidget* f = FindById(w->GetChild(i), id)) return f;
+  return nullptr;
 }
 
 void GameHarness::Centre(const GuiWidget* w, int* x, int* y) {

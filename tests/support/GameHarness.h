@@ -49,6 +49,8 @@ class GameHarness {
   void Tap(int code);
   // The first visible widget of the window tree whose label text or tooltip is the text.
   GuiWidget* FindWidget(const char* text) const;
+  // The first visible widget under root (root included) with that id; null when none.
+  static GuiWidget* FindById(GuiWidget* root, int id);
   // The widget's middle on the screen.
   static void Centre(const GuiWidget* w, int* x, int* y);
   // Where the text shows: a widget's label or tooltip, or a list box's entry; false when nowhere.

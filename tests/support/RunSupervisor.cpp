@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <cxxabi.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -131,6 +136,7 @@ const char* VerdictName(Verdict::Kind kind) {
     case Verdict::Kind::Hang: return "hang";
     case Verdict::Kind::UnexpectedExit: return "unexpected exit";
     case Verdict::Kind::BadInput: return "bad input log";
+    case Verdict::Kind::WrongResult: return "wrong result";
   }
   return "?";
 }
@@ -187,13 +193,14 @@ Verdict RunChild(const ChildRun& run) {
   }
 
   using Clock = std::chrono::steady_clock;
-  auto lastChange = Clock::now();
+  auto lastChange = Clock::now(), abortedAt = Clock::now();
   uint64_t lastFrames = 0;
-  bool hung = false;
+  bool hung = false, killed = false;
+  size_t outputAtAbort = 0;
   int status = 0;
   for (;;) {
     const pid_t w = ::waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
+    if (w == pid || (w < 0 && errno != EINTR)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     BeaconState b;
     if (ReadBeacon(run.beaconPath, &b, false) && b.frames != lastFrames) {
@@ -205,18 +212,29 @@ Verdict RunChild(const ChildRun& run) {
       hung = true;
       v.kind = Verdict::Kind::Hang;
       v.reason = "no frame for " + std::to_string(limit) + " s after frame " + std::to_string(lastFrames);
-      // An abort first: the sanitizer (or the crash handler) tells where it stood.
-      ::kill(pid, SIGABRT);
-      if (::waitpid(pid, &status, 0) == pid) break;
+      // What the child printed up to here is its own; what follows is its answer to the abort.
+      std::error_code ec;
+      outputAtAbort = static_cast<size_t>(fs::file_size(run.stderrPath, ec));
+      if (ec) outputAtAbort = 0;
+      // The abort goes to the main thread (its thread id is the process id), so that the stack the
+      // sanitizer or the child's handler prints is the one that stands still.
+      if (::syscall(SYS_tgkill, pid, pid, SIGABRT) != 0) ::kill(pid, SIGABRT);
+      abortedAt = Clock::now();
     }
-    if (hung && Clock::now() - lastChange > std::chrono::seconds(limit + 30)) ::kill(pid, SIGKILL);
+    // A handler that blocks too (on a lock the hung thread holds) must not hold the run.
+    if (hung && !killed && Clock::now() - abortedAt > std::chrono::seconds(run.abortSeconds)) {
+      killed = true;
+      ::killpg(pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+    }
   }
   ::killpg(pid, SIGTERM);
 
   const std::string output = ReadWhole(run.stderrPath);
   if (run.echo) std::cerr << output;
   // A report beats a hang: a fault whose handler blocks (on a lock the fault held) looks like one.
-  const std::string line = FindFailureLine(output);
+  // Only what came before the abort counts: the abort's own report is the hang's stack.
+  const std::string line = FindFailureLine(hung ? output.substr(0, std::min(outputAtAbort, output.size())) : output);
   if (!line.empty()) {
     v.kind = line.find("Assertion") != std::string::npos                                       ? Verdict::Kind::Assertion
              : line.find("Sanitizer") != std::string::npos || line.find("runtime error") != std::string::npos
@@ -225,7 +243,11 @@ Verdict RunChild(const ChildRun& run) {
     v.reason = line + (hung ? " (then no frame: " + v.reason + ")" : "");
     return v;
   }
-  if (hung) return v;
+  if (hung) {
+    v.stack = StackOfAbort(output.size() > outputAtAbort ? output.substr(outputAtAbort) : "");
+    if (killed) v.reason += "; killed " + std::to_string(run.abortSeconds) + " s after the abort";
+    return v;
+  }
   if (WIFSIGNALED(status)) {
     v.kind = Verdict::Kind::Crash;
     v.reason = std::string("ended by signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
@@ -238,9 +260,100 @@ Verdict RunChild(const ChildRun& run) {
     case kChildCannotStart: v.kind = Verdict::Kind::CannotStart; v.reason = "the child could not start the program"; break;
     case kChildUnexpectedEnd: v.kind = Verdict::Kind::UnexpectedExit; v.reason = "the program ended with no input that asked for it"; break;
     case kChildBadInput: v.kind = Verdict::Kind::BadInput; v.reason = "the input log could not be read"; break;
+    case kChildWrongResult: {
+      v.kind = Verdict::Kind::WrongResult;
+      static const std::string kMark = "random player: wrong result: ";
+      const size_t at = output.rfind(kMark);
+      v.reason = at == std::string::npos ? "the child did not say which"
+                                         : output.substr(at + kMark.size(), output.find('\n', at) - at - kMark.size());
+      break;
+    }
     default: v.kind = Verdict::Kind::Crash; v.reason = "exit code " + std::to_string(code); break;
   }
   return v;
+}
+
+namespace {
+
+// The frames of backtrace_symbols, "module(symbol+0xoff)[0xaddr]" or "module(+0xoff)[0xaddr]",
+// with the function, file and line that addr2line finds for an offset (one run per module), or the
+// demangled symbol; a frame neither knows stays as it was.
+std::vector<std::string> SymbolizeFrames(const std::vector<std::string>& lines) {
+  std::vector<std::string> out = lines;
+  std::map<std::string, std::vector<std::pair<size_t, std::string>>> byModule;  // module: (frame, offset)
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t open = line.find('('), close = line.find(')', open);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string module = line.substr(0, open), inside = line.substr(open + 1, close - open - 1);
+    const size_t plus = inside.rfind('+');
+    const std::string symbol = plus == std::string::npos ? inside : inside.substr(0, plus);
+    const std::string offset = plus == std::string::npos ? "" : inside.substr(plus + 1);
+    if (!symbol.empty()) {
+      int status = 0;
+      char* name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+      out[i] = "    " + std::string(status == 0 && name ? name : symbol.c_str()) + (offset.empty() ? "" : " +" + offset) +
+               "  (" + module + ")";
+      std::free(name);
+    } else if (!offset.empty() && module.find('\'') == std::string::npos &&
+               offset.find_first_not_of("0123456789abcdefx") == std::string::npos) {
+      byModule[module].push_back({i, offset});
+    }
+  }
+  for (const auto& [module, frames] : byModule) {
+    std::string command = "addr2line -C -f -p -e '" + module + "'";
+    for (const auto& f : frames) command += " " + f.second;
+    FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) continue;
+    char buf[1024];
+    for (const auto& f : frames) {
+      if (!std::fgets(buf, sizeof buf, p)) break;
+      std::string found = buf;
+      while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+      if (!found.empty() && found.compare(0, 2, "??") != 0) out[f.first] = "    " + found + "  (" + module + ")";
+    }
+    while (std::fgets(buf, sizeof buf, p)) {}
+    ::pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string StackOfAbort(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, out;
+  std::vector<std::string> frames;
+  bool sanitizer = false;
+  while (std::getline(in, line) && frames.size() < 40) {
+    // The sanitizer's frames, "    #3 0x55d0 in Foo() file.cpp:12"; its first stack is the thread
+    // that took the abort, and an empty line ends it.
+    const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] == '#' && line.find(" 0x") != std::string::npos) {
+      frames.push_back(line);
+      sanitizer = true;
+      continue;
+    }
+    if (sanitizer && !frames.empty() && line.empty()) break;
+    if (!sanitizer && (line.find(")[0x") != std::string::npos || line.find(") [0x") != std::string::npos))
+      frames.push_back(line);
+  }
+  if (!sanitizer) frames = SymbolizeFrames(frames);
+  for (const std::string& f : frames) out += f + "\n";
+  return out;
+}
+
+std::string FailureKey(const Verdict& v) {
+  std::string key;
+  if (v.kind == Verdict::Kind::Sanitizer) {
+    // The kind of report ("heap-use-after-free", "runtime error: ..." without its addresses).
+    const size_t at = v.reason.find("Sanitizer: ");
+    key = at == std::string::npos ? v.reason : v.reason.substr(at + 11);
+    key = key.substr(0, key.find(' '));
+  } else if (v.kind == Verdict::Kind::WrongResult) {
+    key = v.reason.substr(0, v.reason.find(':'));
+  }
+  return std::string(VerdictName(v.kind)) + (key.empty() ? "" : ": " + key);
 }
 
 void RecordFailure(const std::string& dir, const Verdict& verdict, const std::string& beaconPath,
@@ -249,7 +362,9 @@ void RecordFailure(const std::string& dir, const Verdict& verdict, const std::st
   fs::create_directories(dir, ec);
   {
     std::ofstream f(dir + "/failure.txt");
-    f << VerdictName(verdict.kind) << ": " << verdict.reason << "\nreplay: " << replayCommand << "\n";
+    f << VerdictName(verdict.kind) << ": " << verdict.reason << "\n";
+    if (!verdict.stack.empty()) f << "the main thread's stack at the abort:\n" << verdict.stack;
+    f << "replay: " << replayCommand << "\n";
   }
   BeaconState b;
   if (ReadBeacon(beaconPath, &b, true) && !b.pixels.empty())
@@ -260,8 +375,9 @@ void RecordFailure(const std::string& dir, const Verdict& verdict, const std::st
       if (e.is_regular_file(ec))
         fs::copy_file(e.path(), fs::path(dir) / "logs" / e.path().filename(), fs::copy_options::overwrite_existing, ec);
   }
-  std::cerr << "FAILED: " << VerdictName(verdict.kind) << ": " << verdict.reason << "\n"
-            << "  record: " << dir << "\n  replay: " << replayCommand << "\n";
+  std::cerr << "FAILED: " << VerdictName(verdict.kind) << ": " << verdict.reason << "\n";
+  if (!verdict.stack.empty()) std::cerr << "  the main thread's stack at the abort:\n" << verdict.stack;
+  std::cerr << "  record: " << dir << "\n  replay: " << replayCommand << "\n";
 }
 
 }  // namespace testsupport

@@ -41,6 +41,8 @@ constexpr int kChildRestart = 75;          // the input asked the program to end
 constexpr int kChildUnexpectedEnd = 76;    // the program ended with no input that asked for it
 constexpr int kChildCannotStart = 77;      // no display or no data here: nothing was tested
 constexpr int kChildBadInput = 78;         // the log to replay could not be read
+constexpr int kChildWrongResult = 79;      // the program showed a wrong result (the child's line
+                                           // "random player: wrong result: WHAT: DETAILS" says which)
 
 struct ChildRun {
   std::vector<std::string> argv;     // argv[0] is the program's host path
@@ -49,13 +51,15 @@ struct ChildRun {
   std::string beaconPath;
   int hangSeconds = 30;              // no new frame for this long is a hang
   int startSeconds = 180;            // the first frame may take this long (start-up of a sanitizer build)
+  int abortSeconds = 30;             // a hung child's time to print its stack after the abort, then it is killed
   bool echo = false;                 // copy the child's output to our stderr when it ends
 };
 
 struct Verdict {
-  enum class Kind { Clean, Restart, CannotStart, Crash, Sanitizer, Assertion, Hang, UnexpectedExit, BadInput };
+  enum class Kind { Clean, Restart, CannotStart, Crash, Sanitizer, Assertion, Hang, UnexpectedExit, BadInput, WrongResult };
   Kind kind = Kind::Clean;
   std::string reason;  // one line
+  std::string stack;   // a hang: the main thread's stack as the child printed it on the abort
   bool failed() const {
     return kind != Kind::Clean && kind != Kind::Restart && kind != Kind::CannotStart;
   }
@@ -68,13 +72,23 @@ const char* VerdictName(Verdict::Kind kind);
 std::vector<std::string> SanitizerEnvironment();
 
 // Runs the child to its end and judges it. The child's stderr is searched for sanitizer reports
-// and failed assertions whatever its exit code.
+// and failed assertions whatever its exit code. A child with no new frame for its time is sent
+// SIGABRT on its main thread, so that it prints where that thread stood, and killed when it has
+// not ended abortSeconds later; it is a hang whatever the abort made it print.
 Verdict RunChild(const ChildRun& run);
+
+// The frames of the stack that a child printed on an abort (the sanitizer's "#N" lines, or the
+// lines of backtrace_symbols), at most 40, with file and line where addr2line finds them.
+std::string StackOfAbort(const std::string& output);
+
+// What stays the same when a failure is replayed: its kind and, for a sanitizer report or a wrong
+// result, what kind of report it is (without addresses and details).
+std::string FailureKey(const Verdict& v);
 
 // The first line of a sanitizer report or failed assertion in the text; "" when none.
 std::string FindFailureLine(const std::string& output);
 
-// Writes dir/failure.txt (verdict, reason, replay command), dir/last-frame.png from the beacon,
+// Writes dir/failure.txt (verdict, reason, a hang's stack, replay command), dir/last-frame.png from the beacon,
 // copies the files of logsDir (when it exists) to dir/logs, and prints the verdict and the replay
 // command on stderr.
 void RecordFailure(const std::string& dir, const Verdict& verdict, const std::string& beaconPath,

@@ -1,0 +1,97 @@
+#include "support/ResultJudge.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace testsupport {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t from = s.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return "";
+  return s.substr(from, s.find_last_not_of(" \t\r\n") - from + 1);
+}
+
+std::string Shown(const MissionLook& l) {
+  return l.mission + " (" + std::to_string(l.entities) + " entities, " + std::to_string(l.isles) + " isles, player isles: " +
+         (l.isleDirs.empty() ? "none" : l.isleDirs) + ")";
+}
+
+// What one look has more or less of than the other, as "+2 0 Drone, -1 1 Tank".
+std::string KindsDiffer(const MissionLook& was, const MissionLook& now) {
+  std::map<std::string, int> d = now.byKind;
+  for (const auto& [k, n] : was.byKind) d[k] -= n;
+  std::string out;
+  for (const auto& [k, n] : d)
+    if (n) out += (out.empty() ? "" : ", ") + std::string(n > 0 ? "+" : "") + std::to_string(n) + " " + k;
+  return out;
+}
+
+}  // namespace
+
+void ResultJudge::Fail(const std::string& what, const std::string& details) {
+  if (wrong_.empty()) wrong_ = what + ": " + details;
+}
+
+void ResultJudge::OnLogLine(const std::string& text) {
+  const std::string line = Trimmed(text);
+  if (line.find("FATAL") != std::string::npos) Fail("a FATAL line in the log", line);
+  if (line.find("invalid res file") != std::string::npos) Fail("an invalid res file in the log", line);
+}
+
+void ResultJudge::OnSave(const std::string& slot, const MissionLook& look) {
+  if (look.present)
+    saved_[Lower(slot)] = look;
+  else
+    saved_.erase(Lower(slot));
+}
+
+void ResultJudge::OnLoadFrom(const std::vector<std::string>& slots) {
+  loadingFrom_.clear();
+  for (const std::string& s : slots) loadingFrom_.push_back(Lower(s));
+}
+
+void ResultJudge::OnMissionLoaded(const MissionLook& look, bool fromSave) {
+  const std::vector<std::string> from = fromSave ? loadingFrom_ : std::vector<std::string>{};
+  loadingFrom_.clear();
+  if (!look.present || look.isles == 0 || look.isleDirs.empty()) {
+    Fail("a mission started without its isle", Shown(look) + (from.empty() ? "" : " loaded from " + from.front()));
+    return;
+  }
+  // Slots that hold the same save hold the same game: the load is right when it matches one of them.
+  std::string unlike;
+  bool compared = false;
+  for (const std::string& slot : from) {
+    const auto it = saved_.find(slot);
+    if (it == saved_.end()) continue;
+    const MissionLook& was = it->second;
+    compared = true;
+    if (was.mission == look.mission && was.isleDirs == look.isleDirs &&
+        (was.entities < 0 || look.entities < 0 || was.entities == look.entities)) {
+      ++compared_;
+      return;
+    }
+    if (unlike.empty()) {
+      unlike = slot + " was saved as " + Shown(was) + ", loaded as " + Shown(look);
+      const std::string kinds = was.byKind.empty() || look.byKind.empty() ? "" : KindsDiffer(was, look);
+      if (!kinds.empty()) unlike += "; the load has " + kinds;
+    }
+  }
+  if (!compared) return;
+  ++compared_;
+  Fail("a load differs from its save", unlike);
+}
+
+void ResultJudge::OnTurnAway(const std::string& mission, float gameSeconds) {
+  if (gameSeconds > kTurnAwayLimit)
+    Fail("the turn did not come back", "the other side has had it for " + std::to_string(static_cast<int>(gameSeconds)) +
+                                           " s of game time in " + mission);
+}
+
+}  // namespace testsupport

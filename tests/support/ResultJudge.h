@@ -1,0 +1,50 @@
+#pragma once
+// The wrong results a player sees without knowing the game, judged from what the program shows:
+// a failure line in its log, a mission that starts without land, a saved game that loads back
+// other than it was saved. The random player feeds it what it sees of the running game.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// What a player sees of the mission that runs.
+struct MissionLook {
+  bool present = false;  // a mission with its terrain
+  std::string mission;
+  int entities = -1;     // that a save keeps, in the players' lists; -1 when not known
+  std::map<std::string, int> byKind;  // those entities by "owner template", when known
+  int isles = 0;         // land masses of the terrain
+  std::string isleDirs;  // the isles the mission puts its players on, lower case, sorted, joined by ", "
+};
+
+class ResultJudge {
+ public:
+  // One line the program logged.
+  void OnLogLine(const std::string& line);
+  // A save reached the slot directory; the mission it holds looked so (not present: not known).
+  void OnSave(const std::string& slot, const MissionLook& look);
+  // The next mission load is the copy of one of these slots (those that hold the same save).
+  void OnLoadFrom(const std::vector<std::string>& slots);
+  // A mission finished loading (from a saved game when fromSave) and looks so.
+  void OnMissionLoaded(const MissionLook& look, bool fromSave);
+  // The turn has been the other alliances' for that many seconds of game time in the mission.
+  void OnTurnAway(const std::string& mission, float gameSeconds);
+  // Half an hour of game time: several times any turn limit a mission sets.
+  static constexpr float kTurnAwayLimit = 1800.0f;
+
+  bool failed() const { return !wrong_.empty(); }
+  // "WHAT: DETAILS" of the first wrong result; WHAT is the same each time that fault shows.
+  const std::string& wrong() const { return wrong_; }
+  // Loads compared with their save, for the run's summary.
+  int comparedLoads() const { return compared_; }
+
+ private:
+  void Fail(const std::string& what, const std::string& details);
+  std::map<std::string, MissionLook> saved_;  // by slot, lower case
+  std::vector<std::string> loadingFrom_;
+  std::string wrong_;
+  int compared_ = 0;
+};
+
+}  // namespace testsupport
