@@ -51,8 +51,9 @@ data: compile
 	[ ! -d data-src/loose ] || cp -R data-src/loose/. $(RUN_DIR)/
 	# The archive leaves out "*.work" directories (the editor's working sets): they stay loose.
 	cd $(STAGING) && find data -type d -name '*.work' -prune -exec cp -R --parents {} $(abspath $(RUN_DIR)) \;
-	# Map descriptions are read from the disk, never from the archive.
-	cp -R $(STAGING)/data/map_desc $(RUN_DIR)/data/
+	# Map descriptions are read from the disk, never from the archive (a map gone from the set goes
+	# from the program folder too).
+	rm -rf $(RUN_DIR)/data/map_desc && cp -R $(STAGING)/data/map_desc $(RUN_DIR)/data/
 	# So are the slideshow's pictures.
 	rm -rf $(RUN_DIR)/data/slideshow && cp -R $(STAGING)/data/slideshow $(RUN_DIR)/data/
 	$(BUILD_DIR)/tools/fspack pack $(RUN_DIR)/data/system.fs $(STAGING)

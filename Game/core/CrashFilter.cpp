@@ -64,7 +64,10 @@ int CrashFilter(const pcrash::CrashInfo& info) {
   // The running game is not saved from here: its state may be what faulted, and the save code is
   // not safe inside a fault handler.
   if (S().flagHostPath[0]) pcrash::WriteMarkerFile(S().flagHostPath);
-  if (!papp::IsHeadless()) papp::MessageBox(text, "KV4 Internal Error", papp::MB_OK);
+  if (!papp::IsHeadless()) {
+    pcrash::EndChildrenOnTerm();
+    papp::MessageBox(text, "KV4 Internal Error", papp::MB_OK);
+  }
   return 1;
 }
 

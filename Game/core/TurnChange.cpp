@@ -18,6 +18,7 @@
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
+#include "services/CLogManager.h"
 #include "services/NumberUtils.h"
 #include "services/TextDatabase.h"
 #include "sound/SoundManager.h"
@@ -204,6 +205,8 @@ void StartAllianceTurn(int alliance, int seconds, bool quiet) {
   }
   SightManager::RecomputeAll();
   EventManager::OnObjectDestroyed(nullptr);
+  // A log sent after a game that hung ends with the turn it hung in.
+  theLogManager().FlushAll();
 }
 
 int ComputeTurnTimeLimit(int alliance) {

@@ -81,13 +81,17 @@ int CNetIPBase::SendRawTo(const uint8_t* data, NetHeader header, uint32_t ip) {
   return SendRaw(data, header, &to);
 }
 
-int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from) {
+int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from, bool gated) {
   if (socket < 0) return -1;
   const int n = stack_.RecvFrom(socket, buffer, kNetMaxDatagram, from);
   if (n == pnet::kRecvNone) return -1;
-  const std::string who = Describe(*from);
+  // Nothing of a stranger's datagram is read beyond its kind, and it is told only in the count.
+  if (gated && Stranger(buffer, n, *from)) {
+    strangers_.Refused(from->ip);
+    return -2;
+  }
   if (n == pnet::kRecvOversized) {
-    Log("\nNet: Datagram from %s refused: longer than %d bytes", who.c_str(), kNetMaxDatagram);
+    Log("\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
     return -2;
   }
   NetHeader h;
@@ -95,17 +99,18 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
     case NetDatagramFault::None:
       return n;
     case NetDatagramFault::Oversized:
-      Log("\nNet: Datagram from %s refused: longer than %d bytes", who.c_str(), kNetMaxDatagram);
+      Log("\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
       break;
     case NetDatagramFault::Short:
-      Log("\nNet: Datagram from %s refused: %d bytes, shorter than a header", who.c_str(), n);
+      Log("\nNet: Datagram from %s refused: %d bytes, shorter than a header", Describe(*from).c_str(), n);
       break;
     case NetDatagramFault::TooLong:
-      Log("\nNet: Datagram from %s refused: data length %d above %d", who.c_str(), int(h.length), kNetMaxData);
+      Log("\nNet: Datagram from %s refused: data length %d above %d", Describe(*from).c_str(), int(h.length),
+          kNetMaxData);
       break;
     case NetDatagramFault::LengthMismatch:
-      Log("\nNet: Datagram from %s refused: data length %d but %d bytes received", who.c_str(), int(h.length),
-          n - kNetHeaderSize);
+      Log("\nNet: Datagram from %s refused: data length %d but %d bytes received", Describe(*from).c_str(),
+          int(h.length), n - kNetHeaderSize);
       break;
     case NetDatagramFault::Checksum:
       Log("\nNet: ERROR !!! Checksums do not match !!! (%s::RecvRaw)", SideName());
@@ -113,6 +118,8 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
   }
   return -2;
 }
+
+uint32_t CNetIPBase::KindOf(const uint8_t* bytes, int n) { return n >= 4 ? GetNetU32(bytes) : 0xFFFFFFFFu; }
 
 CNetIPBase::QueuedDatagram& CNetIPBase::Enqueue(NetHeader* h, const uint8_t* data, const pnet::Address* direct) {
   h->tag = tag_;

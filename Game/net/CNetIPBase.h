@@ -12,6 +12,7 @@
 
 #include "net/NetDatagram.h"
 #include "net/NetSession.h"
+#include "net/NetStrangers.h"
 #include "platform/net/NetAddress.h"
 
 namespace pnet {
@@ -96,6 +97,8 @@ class CNetIPBase {
   size_t ResendQueueSize() const { return resendQueue_.size(); }
   size_t ReceiveQueueSize() const { return receiveQueue_.size(); }
   NetSession& Session() { return session_; }
+  // Datagrams from outside the session refused so far.
+  uint64_t StrangersRefused() const { return strangers_.Total(); }
 
  protected:
   struct QueuedDatagram {
@@ -126,7 +129,13 @@ class CNetIPBase {
   // Writes the header (with the own tag) and data into one datagram and sends it on a socket.
   int SendOnSocket(int socket, const uint8_t* data, NetHeader h, const pnet::Address& to);
   // Receives and checks one datagram (size, length, checksum): its size, -1 none, -2 refused.
-  int ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from);
+  // Gated: a stranger's datagram (Stranger) is refused first and only counted.
+  int ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from, bool gated);
+  // Whether a datagram of n received bytes (n < 0: cut) comes from outside the session and is
+  // refused unread.
+  virtual bool Stranger(const uint8_t* bytes, int n, const pnet::Address& from) = 0;
+  // The kind word of received bytes; none that exists when there are fewer than four.
+  static uint32_t KindOf(const uint8_t* bytes, int n);
   // Appends an acknowledged datagram to the resend queue; sets its checksum.
   QueuedDatagram& Enqueue(NetHeader* h, const uint8_t* data, const pnet::Address* direct);
   // A datagram kept for resending until it is acknowledged, and sent now (to the direct address,
@@ -202,4 +211,5 @@ class CNetIPBase {
     std::string name;
   };
   std::deque<DeferredEvent> deferred_;
+  NetStrangers strangers_;
 };

@@ -21,7 +21,18 @@ pnet::Address CNetIPClient::GameAddress() const {
   return a;
 }
 
+void CNetIPClient::OpenServerSocket() {
+  if (serverSocket_ >= 0 || gameSocket_ < 0 || !hasServer_) return;
+  pnet::Address bound;
+  // Until the first send an unbound socket has no port to share.
+  if (!stack_.BoundAddress(gameSocket_, &bound)) return;
+  stack_.Share(gameSocket_);
+  serverSocket_ = stack_.OpenConnected(gameSocket_, serverAddress_);
+}
+
 void CNetIPClient::CloseGameSocket() {
+  if (serverSocket_ >= 0) stack_.Close(serverSocket_);
+  serverSocket_ = -1;
   if (gameSocket_ < 0) return;
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
@@ -39,6 +50,10 @@ int CNetIPClient::Connect(uint32_t ip) {
   connected_ = false;
   resendQueue_.clear();
   receiveQueue_.clear();
+  // Nothing a server told an earlier attempt counts for this one.
+  ClearBarrier();
+  sessionInfoCame_ = false;
+  idTableAllocated_ = false;
   CloseGameSocket();
   gameSocket_ = stack_.Open(0);
   if (gameSocket_ < 0) return 0;
@@ -61,13 +76,17 @@ int CNetIPClient::Connect(uint32_t ip) {
   h.id = connectId_;
   h.length = kNetConnectSize;
   Enqueue(&h, data, nullptr);
-  return SendRaw(data, h, nullptr) > 0 ? 1 : 0;
+  const int sent = SendRaw(data, h, nullptr);
+  OpenServerSocket();
+  return sent > 0 ? 1 : 0;
 }
 
 void CNetIPClient::Reset() {
   if (!connected_ && !hasServer_) return;
   hasServer_ = false;
   serverAddress_ = pnet::Address();
+  if (serverSocket_ >= 0) stack_.Close(serverSocket_);
+  serverSocket_ = -1;
   connected_ = false;
   receiveQueue_.clear();
   resendQueue_.clear();
@@ -119,11 +138,10 @@ void CNetIPClient::Acknowledge(const NetHeader& h, int sender) {
 }
 
 bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
-  const std::string who = Describe(from);
   if (FromServer(from)) {
     // An acknowledgement names what it answers: a broadcast's is from "everybody".
     if ((h.sender >= 0 && h.sender <= kNetServerSlot) || (h.kind == NETMSG_ACK && h.sender == kNetEveryone)) return true;
-    Log("\nNet: Datagram from %s refused: sender %d", who.c_str(), int(h.sender));
+    Log("\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   const bool peerSender = h.sender >= 0 && h.sender < kNetClientSlots && session_.peers[h.sender].ip == from.ip;
@@ -143,12 +161,23 @@ bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
       break;
   }
   Log("\nNet: Datagram of kind %u from %s refused: neither the server nor a peer of the session", unsigned(h.kind),
-      who.c_str());
+      Describe(from).c_str());
   return false;
 }
 
+bool CNetIPClient::Stranger(const uint8_t*, int, const pnet::Address& from) {
+  return !FromServer(from) && session_.PeerSlotOf(from.ip) < 0 && !(dummyTarget_ && from.ip == dummyTarget_);
+}
+
 int CNetIPClient::RecvRaw(uint8_t* buffer, pnet::Address* from) {
-  const int n = ReceiveOnSocket(gameSocket_, buffer, from);
+  // The server's own socket first: a flood of the game socket only delays its own reading.
+  int n = -1;
+  for (; recvCursor_ < 2; ++recvCursor_) {
+    const int socket = recvCursor_ == 0 ? serverSocket_ : gameSocket_;
+    if (socket < 0) continue;
+    n = ReceiveOnSocket(socket, buffer, from, true);
+    if (n != -1) break;
+  }
   if (n < 0) return n;
   const NetHeader h = ReadNetHeader(buffer);
   if (!Admit(h, *from)) return -2;
@@ -163,7 +192,7 @@ int CNetIPClient::ReadScanSocket() {
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
   for (;;) {
-    const int n = ReceiveOnSocket(scanSocket_, buffer, &from);
+    const int n = ReceiveOnSocket(scanSocket_, buffer, &from, false);
     if (n == -1) return 0;
     if (n < 0) continue;
     const NetHeader h = ReadNetHeader(buffer);
@@ -224,10 +253,13 @@ int CNetIPClient::Poll(NetPollOut* out) {
   int deferred;
   if (TakeDeferred(out, &deferred)) return deferred;
   stack_.Pump();
+  strangers_.Report(Now(), session_);
   if (ReadScanSocket() < 0) return 0;
   int code = 0;
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
+  OpenServerSocket();
+  recvCursor_ = 0;
   while (code == 0 && gameSocket_ >= 0) {
     const int n = RecvRaw(buffer, &from);
     if (n == -1) break;

@@ -61,6 +61,7 @@ class CNetIPClient : public CNetIPBase {
 
  protected:
   bool PingAllowed(int slot, bool completing) const override;
+  bool Stranger(const uint8_t* bytes, int n, const pnet::Address& from) override;
 
  private:
   struct ConnectSend {
@@ -79,6 +80,8 @@ class CNetIPClient : public CNetIPBase {
   int OnDisconnect(const NetHeader& h, const uint8_t* data, NetPollOut* out);
   int OnServerLeft(const NetHeader& h, NetPollOut* out);
   void OnSessionInfo(const NetHeader& h, const uint8_t* data);
+  // Once connected and every other participant is known: READY, and the wait for the server's.
+  void SendReadyWhenComplete();
   int OnReady(const NetHeader& h);
   void OnPing(const NetHeader& h, const pnet::Address& from);
   void OnForceConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from);
@@ -92,10 +95,15 @@ class CNetIPClient : public CNetIPBase {
   bool GiveUp(const QueuedDatagram& q);
   void Resend(QueuedDatagram* q, uint32_t now);
   void CloseGameSocket();
+  // A socket on the game socket's port connected to the server: the server's datagrams have a
+  // receive buffer of their own, which nothing sent by others can fill.
+  void OpenServerSocket();
 
   pnet::Address serverAddress_;
   bool hasServer_ = false;
   int gameSocket_ = -1;
+  int serverSocket_ = -1;
+  int recvCursor_ = 0;  // RecvRaw reads the server's socket, then the game socket
   int scanSocket_ = -1;
   bool connected_ = false;
   uint32_t nextPingId_ = 1;
@@ -115,4 +123,6 @@ class CNetIPClient : public CNetIPBase {
   size_t foundCursor_ = 0;
   uint32_t dummyTarget_ = 0;
   uint32_t waitStart_ = 0;
+  // A SESSIONINFO was handled in this connection attempt (its player count is the session's).
+  bool sessionInfoCame_ = false;
 };

@@ -24,22 +24,24 @@ int CNetIPClient::OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut*
   Log("\nNet: Receive NETMSG_CONNACK from server");
   const NetPingRecord& ping = pings_[kNetServerSlot];
   if (ping.pending && ping.kind == 0 && ping.id >= 0 && ping.id <= 9) UpdatePing(kNetServerSlot, ping.id, 0);
-  AllocateIdTable();
+  // SESSIONINFO may have come first (this CONNACK was late or lost once): what it told stays.
+  if (!idTableAllocated_) AllocateIdTable();
   resendQueue_.remove_if([](const QueuedDatagram& q) { return q.header.kind == NETMSG_CONNECT; });
   ownSlot_ = slot;
-  playerCount_ = count;
+  if (!sessionInfoCame_) playerCount_ = count;
   const uint32_t now = Now();
   const uint32_t serverTick = GetNetU32(data + 4);
   clockOffset_ = int32_t((now - sent->tick) / 2 + (serverTick - now));
   connectSends_.clear();
   connected_ = true;
   active_ = true;
-  ClearBarrier();
+  barrierMarks_[slot] = 0;  // never a participant of its own
   barrierActive_ = true;
   ReportPlayerName(ownName_.c_str(), slot + 1, localIp_, false);
   Log("\nNet: Call CB_PlayerName: Name == %s, IP == %s, ID == %d", ownName_.c_str(), pnet::IpText(localIp_).c_str(),
       slot + 1);
   out->slot = slot;
+  SendReadyWhenComplete();
   return 5;
 }
 
@@ -79,7 +81,7 @@ void CNetIPClient::OnAck(const NetHeader& h) {
 void CNetIPClient::OnSessionInfo(const NetHeader& h, const uint8_t* data) {
   Acknowledge(h, h.destination);
   NetSessionInfoRecord r;
-  if (!ReadNetSessionInfo(data, h.length, &r) || r.slot == ownSlot_) {
+  if (!ReadNetSessionInfo(data, h.length, &r) || r.slot == ownSlot_ || int(r.slot) == h.destination) {
     Log("\nNet: NETMSG_SESSIONINFO refused: participant slot %d, previous id %d, name length %d",
         h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1, h.length >= 2 ? int(GetNetU16(data)) : -1);
     return;
@@ -93,12 +95,20 @@ void CNetIPClient::OnSessionInfo(const NetHeader& h, const uint8_t* data) {
   if (r.slot != kNetServerSlot) session_.peers[r.slot] = NetPeerEntry{r.ip, int32_t(r.order)};
   if (!idTableAllocated_) AllocateIdTable();
   idTable_[r.previousId == 0xFF ? r.slot : r.previousId] = r.slot;
-  if (barrierActive_) barrierMarks_[r.slot] = 1;
-  if (1 + CountMarks() < playerCount_) return;
+  // Marked also before the CONNACK: the server sent this once, and acknowledged it is not sent again.
+  barrierMarks_[r.slot] = 1;
+  sessionInfoCame_ = true;
+  SendReadyWhenComplete();
+}
+
+void CNetIPClient::SendReadyWhenComplete() {
+  // READY speaks for the slot, which only the CONNACK gives.
+  if (!connected_ || netState_ != NETSTATE_CONNECTING || 1 + CountMarks() < playerCount_) return;
   SendReliable(NETMSG_READY, kNetServerSlot, ownSlot_, nextId_++);
   netState_ = NETSTATE_WAITREADY;
   session_.roomPhase = false;
   ClearBarrier();
+  sessionInfoCame_ = false;
 }
 
 int CNetIPClient::OnReady(const NetHeader& h) {

@@ -38,6 +38,9 @@ int CNetIPServer::Listen() {
   if (ownName_.empty()) SetPlayerName(hostName_.c_str());
   gameSocket_ = stack_.Open(kNetGamePort);
   if (gameSocket_ < 0) return 0;
+  // Taken without sharing, so that a second server here still fails; then each client's own
+  // socket shares the port.
+  stack_.Share(gameSocket_);
   discoverySocket_ = stack_.Open(kNetDiscoveryPort);
   if (discoverySocket_ < 0) {
     stack_.Close(gameSocket_);
@@ -99,22 +102,21 @@ void CNetIPServer::Acknowledge(const NetHeader& h) {
 }
 
 bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
-  const std::string who = Describe(from);
   if (h.kind == NETMSG_DUMMY) return true;
   if (h.kind == NETMSG_CONNECT) {
     // A first connection has no slot yet; a reconnection names its previous session's id.
     if (h.sender >= -1 && h.sender <= kNetServerSlot) return true;
-    Log("\nNet: Datagram from %s refused: sender %d", who.c_str(), int(h.sender));
+    Log("\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   if (h.sender < 0 || h.sender >= kNetClientSlots) {
-    Log("\nNet: Datagram from %s refused: sender %d", who.c_str(), int(h.sender));
+    Log("\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   const Slot& s = slots_[h.sender];
   if (s.connected) {
     if (s.address.ip == from.ip) return true;
-    Log("\nNet: Datagram from %s refused: player %d is at %s", who.c_str(), int(h.sender),
+    Log("\nNet: Datagram from %s refused: player %d is at %s", Describe(from).c_str(), int(h.sender),
         pnet::IpText(s.address.ip).c_str());
     return false;
   }
@@ -124,8 +126,41 @@ bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
   return false;
 }
 
+bool CNetIPServer::KnownAddress(uint32_t ip) const {
+  for (const Slot& s : slots_)
+    if (s.hasAddress && s.address.ip == ip) return true;
+  return session_.PeerSlotOf(ip) >= 0;
+}
+
+bool CNetIPServer::Stranger(const uint8_t* bytes, int n, const pnet::Address& from) {
+  if (KnownAddress(from.ip)) return false;
+  // Outside the session one may ask to join or for this server's address.
+  const uint32_t kind = KindOf(bytes, n);
+  return (kind != NETMSG_CONNECT && kind != NETMSG_DUMMY) || !strangers_.MayAnswer(Now());
+}
+
+void CNetIPServer::OpenSlotSocket(int slot) {
+  CloseSlotSocket(slot);
+  slots_[slot].socket = stack_.OpenConnected(gameSocket_, slots_[slot].address);
+}
+
+void CNetIPServer::CloseSlotSocket(int slot) {
+  Slot& s = slots_[slot];
+  if (s.socket < 0) return;
+  // What still waits in it is dropped: the client, if still there, sends it again.
+  stack_.Close(s.socket);
+  s.socket = -1;
+}
+
 int CNetIPServer::RecvRaw(uint8_t* buffer, pnet::Address* from) {
-  const int n = ReceiveOnSocket(gameSocket_, buffer, from);
+  // The clients' own sockets first: a flood of the game socket only delays its own reading.
+  int n = -1;
+  for (; recvCursor_ <= kNetClientSlots; ++recvCursor_) {
+    const int socket = recvCursor_ < kNetClientSlots ? slots_[recvCursor_].socket : gameSocket_;
+    if (socket < 0) continue;
+    n = ReceiveOnSocket(socket, buffer, from, true);
+    if (n != -1) break;
+  }
   if (n < 0) return n;
   const NetHeader h = ReadNetHeader(buffer);
   if (!Admit(h, *from)) return -2;
@@ -140,6 +175,7 @@ int CNetIPServer::Poll(NetPollOut* out) {
   int deferred;
   if (TakeDeferred(out, &deferred)) return deferred;
   stack_.Pump();
+  strangers_.Report(Now(), session_);
   ServeDiscovery();
   int code = 0;
   if (injected_) {
@@ -148,6 +184,7 @@ int CNetIPServer::Poll(NetPollOut* out) {
   }
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
+  recvCursor_ = 0;
   while (code == 0) {
     const int n = RecvRaw(buffer, &from);
     if (n == -1) break;
@@ -402,6 +439,7 @@ void CNetIPServer::RemovePlayer(int slot) {
   s.hasReady = false;
   s.ready = ReceivedDatagram();
   s.removed = true;
+  CloseSlotSocket(slot);
   --connectedCount_;
   if (!session_.roomPhase && playerCount_ > 1) --playerCount_;
   barrierMarks_[slot] = 0;
@@ -420,6 +458,7 @@ void CNetIPServer::DropPlayer(int slot) {
 
 void CNetIPServer::CloseAllPlayers() {
   for (int i = 0; i < kNetClientSlots; ++i) {
+    CloseSlotSocket(i);
     slots_[i] = Slot();
     barrierMarks_[i] = 0;
   }
@@ -452,9 +491,14 @@ void CNetIPServer::ServeDiscovery() {
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
   for (;;) {
-    const int n = ReceiveOnSocket(discoverySocket_, buffer, &from);
+    const int n = ReceiveOnSocket(discoverySocket_, buffer, &from, false);
     if (n == -1) break;
     if (n < 0 || ReadNetHeader(buffer).kind != NETMSG_SCAN) continue;
+    // Every scan is answered with a full datagram: within the strangers' budget.
+    if (!strangers_.MayAnswer(Now())) {
+      strangers_.Refused(from.ip);
+      continue;
+    }
     uint8_t data[kNetConnectSize] = {};
     std::snprintf(reinterpret_cast<char*>(data), sizeof data, "%d%s", connectedCount_, ownName_.c_str());
     NetHeader reply;

@@ -22,8 +22,9 @@ class CNetIPServer : public CNetIPBase {
   // listening or a socket fails.
   int Listen();
   // The slot for a client's address: its old slot when the address is stored, else the lowest
-  // free one; -1 when the session is full.
-  int AddPlayer(const pnet::Address& address);
+  // free one; -1 when the session is full. *renewed: a new socket took over a stored slot, whose
+  // sequences start again.
+  int AddPlayer(const pnet::Address& address, bool* renewed = nullptr);
   // The header alone (acknowledgements): to the connected slot, else to the slot's peer address.
   int SendHeader(const NetHeader& header);
   void RemovePlayer(int slot);
@@ -61,6 +62,7 @@ class CNetIPServer : public CNetIPBase {
 
  protected:
   bool PingAllowed(int slot, bool completing) const override;
+  bool Stranger(const uint8_t* bytes, int n, const pnet::Address& from) override;
 
  private:
   struct Slot {
@@ -75,14 +77,24 @@ class CNetIPServer : public CNetIPBase {
     pnet::Address address;
     bool hasReady = false;
     ReceivedDatagram ready;
+    // Connected to the client on the game port: its datagrams have a receive buffer of their
+    // own, which nothing sent to the game socket by others can fill. -1 none.
+    int socket = -1;
   };
+  // The slot's own socket for its client's current address (again after a new one).
+  void OpenSlotSocket(int slot);
+  void CloseSlotSocket(int slot);
 
+  // Whether the address is a client's of this session or a peer's of the previous one.
+  bool KnownAddress(uint32_t ip) const;
   // Whether a datagram may speak for the slot in its sender field.
   bool Admit(const NetHeader& h, const pnet::Address& from);
   int Handle(const NetHeader& h, const uint8_t* raw, int size, const pnet::Address& from, NetPollOut* out,
              bool* endPoll);
   int OnConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from, NetPollOut* out);
   void Refuse(const pnet::Address& to, uint32_t reason);
+  // Whether a connected slot has exactly this address (the same client socket).
+  bool HoldsSlot(const pnet::Address& address) const;
   // Four bytes of data to an address that has no slot (a refusal, the answer to a dummy).
   void SendToAddress(uint32_t kind, const uint8_t data[4], const pnet::Address& to);
   void OnAck(const NetHeader& h);
@@ -93,6 +105,8 @@ class CNetIPServer : public CNetIPBase {
   void Acknowledge(const NetHeader& h);
   int SendCopy(uint32_t kind, const uint8_t* data, int length, int destination, int sender);
   void SendSessionInfo();
+  // The records of every other participant to one connected slot.
+  void SendSessionInfoTo(int slot);
   void CompleteReady();
   void Establish();
   bool CheckTimeouts() override;
@@ -119,4 +133,6 @@ class CNetIPServer : public CNetIPBase {
   bool listening_ = false;
   int gameSocket_ = -1;
   int discoverySocket_ = -1;
+  // Which socket RecvRaw reads: the slots' own sockets in order, then the game socket.
+  int recvCursor_ = 0;
 };

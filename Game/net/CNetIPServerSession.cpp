@@ -19,11 +19,13 @@ bool CNetIPServer::ListedInNetIds(int id) const {
   return false;
 }
 
-int CNetIPServer::AddPlayer(const pnet::Address& address) {
+int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
+  if (renewed) *renewed = false;
   for (int i = 0; i < kNetClientSlots; ++i) {
     Slot& s = slots_[i];
     if (!s.hasAddress || s.address.ip != address.ip) continue;
     if (s.address.port != address.port) {
+      if (renewed) *renewed = true;
       // A new socket behind a known address is a new client instance: its ids start again.
       s.deliveredUpTo = 0;
       s.relayedUpTo = 0;
@@ -33,6 +35,7 @@ int CNetIPServer::AddPlayer(const pnet::Address& address) {
       DropQueuedFor(i);
       receiveQueue_.remove_if([i](const ReceivedDatagram& r) { return r.header.sender == i; });
       s.address = address;
+      OpenSlotSocket(i);
     }
     s.removed = false;
     return i;
@@ -41,14 +44,22 @@ int CNetIPServer::AddPlayer(const pnet::Address& address) {
   for (int i = 0; i < kNetClientSlots; ++i) {
     Slot& s = slots_[i];
     if (s.connected) continue;
+    CloseSlotSocket(i);
     s = Slot();
     s.connected = true;
     s.hasAddress = true;
     s.address = address;
+    OpenSlotSocket(i);
     ++connectedCount_;
     return i;
   }
   return -1;
+}
+
+bool CNetIPServer::HoldsSlot(const pnet::Address& address) const {
+  for (const Slot& s : slots_)
+    if (s.connected && s.hasAddress && s.address == address) return true;
+  return false;
 }
 
 void CNetIPServer::Refuse(const pnet::Address& to, uint32_t reason) {
@@ -83,8 +94,11 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
     accept = false;
     reason = 1;
   }
-  if (accept && refuse_) accept = false;
-  const int slot = accept ? AddPlayer(from) : -1;
+  // A client whose CONNACK was lost asks again from the same socket: it keeps its slot even once
+  // the server takes nobody new.
+  if (accept && refuse_ && !HoldsSlot(from)) accept = false;
+  bool renewed = false;
+  const int slot = accept ? AddPlayer(from, &renewed) : -1;
   if (slot < 0) {
     Log("\nNet: Refuse connection of %s from %s (reason %u)", request.name.c_str(), Describe(from).c_str(),
         unsigned(reason));
@@ -113,6 +127,9 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
     barrierMarks_[slot] = 0;
     slots_[slot].removed = false;
   }
+  // A client that gave up waiting for its CONNACK and came back with a new socket while the
+  // session forms lost what was queued for its old one.
+  if (renewed && netState_ == NETSTATE_WAITREADY && !barrierMarks_[slot]) SendSessionInfoTo(slot);
   if (idTableAllocated_) idTable_[h.sender == -1 ? slot : h.sender] = slot;
   if (waiting_ && connectedCount_ + 1 == playerCount_) waiting_ = false;
   RaiseEvent(3, slot);
@@ -155,29 +172,31 @@ int CNetIPServer::PreviousIdOf(int slot) const {
   return 0xFF;
 }
 
-void CNetIPServer::SendSessionInfo() {
+void CNetIPServer::SendSessionInfoTo(int d) {
   int order[kNetClientSlots] = {};
   int next = 1;
   for (int s = 0; s < kNetClientSlots; ++s)
     if (slots_[s].connected) order[s] = next++;
-  for (int d = 0; d < kNetClientSlots; ++d) {
-    if (!slots_[d].connected) continue;
-    for (int p = 0; p <= kNetServerSlot; ++p) {
-      if (p == d || (p != kNetServerSlot && !slots_[p].connected)) continue;
-      NetSessionInfoRecord r;
-      r.previousId = uint8_t(PreviousIdOf(p));
-      r.slot = uint8_t(p);
-      r.ip = p == kNetServerSlot ? 0 : slots_[p].address.ip;
-      r.playerCount = uint8_t(playerCount_);
-      r.order = p == kNetServerSlot ? 0 : uint32_t(order[p]);
-      r.receiverOrder = uint32_t(order[d]);
-      const char* name = NameOf(p);
-      r.name = name ? name : "";
-      uint8_t data[kNetSessionInfoSize + kNetNameBuffer];
-      const int length = WriteNetSessionInfo(r, data);
-      SendReliable(NETMSG_SESSIONINFO, d, kNetServerSlot, slots_[d].nextDataId++, data, length);
-    }
+  for (int p = 0; p <= kNetServerSlot; ++p) {
+    if (p == d || (p != kNetServerSlot && !slots_[p].connected)) continue;
+    NetSessionInfoRecord r;
+    r.previousId = uint8_t(PreviousIdOf(p));
+    r.slot = uint8_t(p);
+    r.ip = p == kNetServerSlot ? 0 : slots_[p].address.ip;
+    r.playerCount = uint8_t(playerCount_);
+    r.order = p == kNetServerSlot ? 0 : uint32_t(order[p]);
+    r.receiverOrder = uint32_t(order[d]);
+    const char* name = NameOf(p);
+    r.name = name ? name : "";
+    uint8_t data[kNetSessionInfoSize + kNetNameBuffer];
+    const int length = WriteNetSessionInfo(r, data);
+    SendReliable(NETMSG_SESSIONINFO, d, kNetServerSlot, slots_[d].nextDataId++, data, length);
   }
+}
+
+void CNetIPServer::SendSessionInfo() {
+  for (int d = 0; d < kNetClientSlots; ++d)
+    if (slots_[d].connected) SendSessionInfoTo(d);
   netState_ = NETSTATE_WAITREADY;
   session_.roomPhase = false;
   ClearBarrier();

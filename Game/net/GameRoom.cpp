@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/GameState.h"
 #include "net/FileTransfer.h"
@@ -14,6 +15,9 @@
 #include "net/NetSession.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/MissionRes.h"
+#include "scenario/SaveGame.h"
 #include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/FileLibrary.h"
@@ -264,6 +268,8 @@ int GameRoom::PlayerCount() const {
   int n = 0;
   if (IsHost()) {
     for (int p = 0; p < kPositions; ++p) n += p == 0 || slotTypes[p] != kNotUsed ? 1 : 0;
+  } else if (announcedPlayers > 0) {
+    n = announcedPlayers;
   } else if (const NetSaveInfo* save = RoomResumedSave()) {
     n = save->playerCount;
   } else if (theGameServer().IsLobbySession()) {
@@ -518,7 +524,30 @@ int GameRoom::CanStart() {
     for (int b = a + 1; b < kRows; ++b)
       if (rows[b].valid && rows[b].island == rows[a].island) same = true;
   }
-  return same ? 4 : 0;
+  if (same) return 4;
+  // A mission without its files would start every peer in an empty world.
+  if (const std::string missing = MissingStartFiles(); !missing.empty()) {
+    LogNet("\nWS: the game cannot start: %s is missing", missing.c_str());
+    return kNetMessageMissionFiles;
+  }
+  return 0;
+}
+
+std::string GameRoom::MissingStartFiles() const {
+  if (const NetSaveInfo* save = RoomResumedSave(); save && resumed) {
+    if (!IsPlainSaveName(save->saveName)) return "save\\network\\" + save->saveName;
+    return MissingSavedGameFiles(("save\\network\\" + save->saveName).c_str());
+  }
+  // A client knows the map from the settings; the host named its session after it.
+  const MapDescription& map = theMapDescription();
+  const GameServer& server = theGameServer();
+  const std::string scenario = !IsHost() && !map.setName.empty() ? map.setName : server.scenarioName;
+  const std::string mission = !IsHost() && !map.mapName.empty() ? map.mapName : server.missionName;
+  if (!IsPlainFileName(scenario.c_str(), scenario.size()) || !IsPlainFileName(mission.c_str(), mission.size()))
+    return "the mission \"" + mission + "\" of \"" + scenario + "\"";
+  char dir[512];
+  MissionDirectoryOf(scenario.c_str(), mission.c_str(), dir, sizeof dir);
+  return MissingMissionFiles(dir);
 }
 
 // ---- Controls ----
@@ -535,6 +564,7 @@ void GameRoom::SetSlotType(int position, int type) {
   if (type < kAwaiting || type > kNotUsed) return;
   const int old = slotTypes[position];
   if (old == kHuman || old == type) return;
+  const int players = PlayerCount();
   if (old == kComputer) {
     for (int r = 0; r < kRows; ++r)
       if (rows[r].valid && rows[r].computer && rows[r].position == position) {
@@ -549,6 +579,10 @@ void GameRoom::SetSlotType(int position, int type) {
     if (row >= 0) SendPlayerState(rows[row].id, true);
   }
   RefuseWhenFull();
+  // The clients show the game's number of players from the settings.
+  if (PlayerCount() != players)
+    for (int r = 0; r < kRows; ++r)
+      if (rows[r].valid && !rows[r].computer && r != ownRow) SendSettings(rows[r].id);
   Redraw();
 }
 
@@ -589,6 +623,8 @@ void GameRoom::SendSettings(int to) {
   m[8] = static_cast<uint8_t>(server.techLevel);
   m[9] = static_cast<uint8_t>(theGameOptions().mpGameSpeed);
   m[10] = resumed ? 1 : 0;
+  // The spare byte: the game's number of players, which the clients' settings panel shows too.
+  m[11] = static_cast<uint8_t>(PlayerCount());
   PutNetU32(m + 12, static_cast<uint32_t>(theGameOptions().MPUnitLimit));
   std::memcpy(m + kRoomSettingsHeader, map.data(), n);
   Send(m, kRoomSettingsHeader + static_cast<int>(n), to);
@@ -792,6 +828,7 @@ void GameRoom::ApplySettings(const uint8_t* m, int length) {
   server.techLevel = m[8];
   theGameOptions().mpGameSpeed = m[9];
   theGameOptions().MPUnitLimit = static_cast<int32_t>(GetNetU32(m + 12));
+  announcedPlayers = std::min<int>(m[11], kRows);
   const std::string map(reinterpret_cast<const char*>(m + kRoomSettingsHeader), static_cast<size_t>(n));
   (void)length;
   if (!FindMapDescription(map.c_str(), &theMapDescription())) {
@@ -822,6 +859,12 @@ void GameRoom::ApplySettings(const uint8_t* m, int length) {
     rows[ownRow].alliance = ownAlliance;
   }
   Redraw();
+  // This machine could not start the host's game: the player learns it here, in the room (once).
+  if (const std::string missing = MissingStartFiles(); !missing.empty() && !missingTold) {
+    missingTold = true;
+    LogNet("\nWS: the host's game cannot start here: %s is missing", missing.c_str());
+    ShowNetMessageBox(kNetMessageMissionFiles);
+  }
 }
 
 void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
@@ -932,6 +975,14 @@ void GameRoom::HandleMessage(const uint8_t* m, int length, int sender) {
     case WSMSG_START:
       if (length < kStartRecordSize) {
         Drop("WSMSG_START too short", length, sender);
+        return;
+      }
+      // Without the mission's files this machine leaves rather than start in an empty world; the
+      // host's start waits for the others again.
+      if (const std::string missing = MissingStartFiles(); !missing.empty()) {
+        LogNet("\nWS: the start is refused here: %s is missing", missing.c_str());
+        PressBack();
+        leaveMessage = kNetMessageMissionFiles;
         return;
       }
       std::memcpy(theRoomStartRecord().bytes, m, kStartRecordSize);
@@ -1048,9 +1099,15 @@ const char* NetMessageText(int index) {
                                      "lm_savebadversion",
                                      "lb_badname",
                                      "lm_savefilecorupt",
-                                     "lm_savebadver"};
+                                     "lm_savebadver",
+                                     "lm_missionfiles",
+                                     "lm_startlost",
+                                     "lm_gameruns"};
   if (index == 5) return "Computer not allowed in multiplayer yet";
-  if (index < 1 || index > 17) return "";
+  if (index < 1 || index >= static_cast<int>(std::size(keys))) return "";
+  // The join check refuses a player without a save only when the host resumes one: that player
+  // came through the wrong page, not with the wrong save.
+  if (index == 14 && !RoomResumedSave()) return theTextDatabase().GetText("lm_joinresumed");
   return theTextDatabase().GetText(keys[index]);
 }
 

@@ -108,8 +108,12 @@ class GameRoom {
   void RemoveRow(int row);
   int KickPlayer(int id);
   // 11 logo transfer running, 3 a position awaits a player, 1 nobody in alliance 0, 2 nobody in
-  // alliance 1, 4 two rows share an island, 0 the game may start.
+  // alliance 1, 4 two rows share an island, 18 the mission's files are missing here, 0 the game
+  // may start.
   int CanStart();
+  // What this machine lacks to start the room's game: "" when the files of the map's mission (of
+  // the saved game's, when one is resumed) are there, else what is missing.
+  std::string MissingStartFiles() const;
 
   // The host's and every peer's controls (the window's callbacks).
   void SetSlotType(int position, int type);
@@ -132,8 +136,13 @@ class GameRoom {
   int FindRow(int id) const;
   int HumanRows() const;
   // The number of players of the game, for the settings panel: on the host its positions in use;
-  // on a client the resumed save's count, a lobby game's count, else the rows it sees.
+  // on a client the count the host's settings gave, the resumed save's count, a lobby game's
+  // count, else the rows it sees.
   int PlayerCount() const;
+  // A client: the host's count of the settings (0 until they came), and whether it has said that
+  // the host's mission cannot start here.
+  int announcedPlayers = 0;
+  bool missingTold = false;
   // The start record of the occupied rows.
   void BuildStartRecord(RoomStartRecord* out) const;
 
@@ -144,6 +153,7 @@ class GameRoom {
   bool hostRegistered = false;
 
   uint8_t leaveRequested = 0;
+  int leaveMessage = 0;  // the message box that the leave shows over the main menu (0: none)
   uint8_t startNow = 0;
   uint8_t startPressed = 0;
   uint8_t startReceived = 0;
@@ -217,8 +227,10 @@ bool CopyPlayerLogo(const char* name, int player, bool hasCustomLogo, bool own);
 // The own chosen logo of "data\logos" (empty: none), kept for the mission start.
 std::string& theOwnLogoFile();
 
-// The message box of the room and the menus by number (1-17).
+// The message box of the room and the menus by number (1-20): 18 a mission whose files are
+// missing, 19 a player lost while the mission started, 20 a network game runs behind the menu.
 const char* NetMessageText(int index);
+constexpr int kNetMessageMissionFiles = 18, kNetMessageStartLost = 19, kNetMessageGameRuns = 20;
 
 // The join check of a resumed game (the transport's CB_JoinCheck): a: the joiner's client
 // checksum, b: the hash of the save name, c: the joiner resumes. Nonzero accepts.

@@ -1,6 +1,7 @@
 #include "net/GameServer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -329,6 +330,13 @@ int GameServer::OnCreateEntity(const uint8_t* m, int length, int sender) {
   return 0;
 }
 
+namespace {
+// How long a death waits for its wreck request, or a request for its death: far above any round
+// trip of a living session.
+constexpr uint32_t kWreckWaitMs = 60000;
+constexpr size_t kExpectedWrecks = 512;
+}  // namespace
+
 int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) {
   if (!IsServer()) return 0;
   EntityCreateParams r;
@@ -341,11 +349,90 @@ int GameServer::OnCreateEntityRequest(const uint8_t* m, int length, int sender) 
     Log("\nGS: Creation request of player %d for player %d refused", sender, r.owner);
     return 0;
   }
+  if (wreck && !dueWreck_ && !TakeExpectedWreck(r, sender)) {
+    // Its machine may have run the fatal shot before this one: the request waits for the death.
+    if (waitingWrecks_.size() >= kExpectedWrecks) {
+      const WaitingWreck& old = waitingWrecks_.front();
+      Log("\nGS: Wreck request of player %d at %d, %d refused: nothing of its own died there", old.sender,
+          old.params.x, old.params.y);
+      waitingWrecks_.pop_front();
+    }
+    waitingWrecks_.push_back({r, std::vector<uint8_t>(m, m + length), sender, requestSafeId, Now()});
+    Log("\nGS: Wreck request of player %d at %d, %d waits for its entity's death there", sender, r.x, r.y);
+    return 0;
+  }
   r.carrier = -1;
   r.construction_state = -1;
   r.tube_link = -1;
   CreateEntity(r);
   return 0;
+}
+
+void GameServer::ExpectWreck(const Entity* e) {
+  if (!e || !e->tmpl || e->is_local || !NetworkGameActive || !IsServer()) return;
+  if (e->tmpl->kind != TEMPLATE_UNIT && e->tmpl->kind != TEMPLATE_BUILDING) return;
+  const ExpectedWreck death{e->props.id, e->props.owner, e->props.x, e->props.y, e->tmpl->kind == TEMPLATE_BUILDING,
+                            Now()};
+  DropStaleWrecks(death.tick);
+  for (auto it = waitingWrecks_.begin(); it != waitingWrecks_.end(); ++it) {
+    if (!WreckFits(it->params, it->sender, death)) continue;
+    // Made at the next frame: a death comes in the middle of walks over the entities.
+    dueWrecks_.push_back(std::move(*it));
+    waitingWrecks_.erase(it);
+    return;
+  }
+  if (expectedWrecks_.size() >= kExpectedWrecks) expectedWrecks_.pop_front();
+  expectedWrecks_.push_back(death);
+}
+
+void GameServer::DropStaleWrecks(uint32_t now) {
+  while (!expectedWrecks_.empty() && now - expectedWrecks_.front().tick > kWreckWaitMs) expectedWrecks_.pop_front();
+  while (!waitingWrecks_.empty() && now - waitingWrecks_.front().tick > kWreckWaitMs) {
+    const WaitingWreck& w = waitingWrecks_.front();
+    Log("\nGS: Wreck request of player %d at %d, %d refused: nothing of its own died there", w.sender, w.params.x,
+        w.params.y);
+    waitingWrecks_.pop_front();
+  }
+}
+
+void GameServer::MakeDueWrecks() {
+  if (!IsServer()) return;
+  DropStaleWrecks(Now());
+  std::vector<WaitingWreck> due;
+  due.swap(dueWrecks_);
+  // Carried out as the request it is, with its SafeID, so that its answer reaches the asker as one.
+  for (const WaitingWreck& w : due) {
+    notDispatching = 0;
+    requestSafeId = w.safeId;
+    requestSentTo_ = 0;
+    dueWreck_ = true;
+    DispatchMessage(w.bytes.data(), static_cast<int>(w.bytes.size()), w.sender);
+    dueWreck_ = false;
+    requestSafeId = -1;
+    notDispatching = 1;
+  }
+}
+
+bool GameServer::WreckFits(const EntityCreateParams& r, int sender, const ExpectedWreck& death) {
+  std::string name = ScrapNameOfVariant(r.scrap_variant);
+  if (name.empty()) name = r.class_name;
+  const bool building = name.rfind("bscrap", 0) == 0;
+  if (death.owner != sender || death.building != building) return false;
+  // A building's wreck lies where it stood; a unit's on the nearest free place the exit search
+  // finds around it.
+  const int reach = (kExitMaskRings + 1) * AttackInterface::GetPlacementStep(GetUnitTemplate(name.c_str(), false));
+  const int dx = std::abs(r.x - death.x), dy = std::abs(r.y - death.y);
+  return building ? dx == 0 && dy == 0 : dx <= reach && dy <= reach;
+}
+
+bool GameServer::TakeExpectedWreck(const EntityCreateParams& r, int sender) {
+  DropStaleWrecks(Now());
+  for (auto it = expectedWrecks_.begin(); it != expectedWrecks_.end(); ++it) {
+    if (!WreckFits(r, sender, *it)) continue;
+    expectedWrecks_.erase(it);
+    return true;
+  }
+  return false;
 }
 
 Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {

@@ -3,6 +3,7 @@
 // the order entry points. It is built on the session driver, as one object.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +150,12 @@ class GameServer : public CNetDriver {
   void SendLoadMission();
   // A resumed game whose save cannot be loaded after all: the session ends.
   void EndResumedSession();
+  // The session's mission lacks its files here (MissingMissionFiles): the session ends, the menu
+  // says why, true. False when the mission can start.
+  bool EndedForMissingMission();
+  // Between the room's close and the mission's load (the join handshake), a peer is lost: the
+  // start cannot go on, so the session ends and the main menu says why. False outside that gap.
+  bool EndStartWithoutPeer();
   // After the trees are built: a network game's technology level list, or the mission's limit
   // files in single play.
   void ApplyTechnologyLists();
@@ -293,6 +300,17 @@ class GameServer : public CNetDriver {
   // Counts a unit (by its unit type) or a building as created (kind 1) or destroyed (kind 0) for
   // its owner; tube centres and entities without a player id are not counted.
   void CountEntityStatistic(Entity* entity, int kind);
+  // Server: an entity that a client steers died and may leave a wreck, which that client will ask
+  // for. Every death by damage passes here.
+  void ExpectWreck(const Entity* entity);
+  void ClearExpectedWrecks() {
+    expectedWrecks_.clear();
+    waitingWrecks_.clear();
+    dueWrecks_.clear();
+  }
+  // Server: makes the wrecks whose requests came before their entity's death here and that death
+  // has come since; refuses those that waited too long. Each frame, before its messages.
+  void MakeDueWrecks();
   // Stores a player's six statistic values (economy order), truncated, in the resource counters of
   // its statistics record (StatisticsCounterOf); the peers get them every 10 seconds.
   void SetPlayerStatistics(int player, const float values[6]);
@@ -466,6 +484,8 @@ class GameServer : public CNetDriver {
   // ---- Session state ----
   int SessionPhase = 0;  // 1 connection interrupted, 2 running, 3 mission loading
   uint8_t missionRunning = 0;
+  // From the room's start to the mission's load: the join handshake, where a lost peer ends the start.
+  bool startHandshake = false;
   uint8_t ownTurnEnded = 0;
   int ownAlliance = 0;
   uint8_t notDispatching = 1;  // 0 while a received message is dispatched
@@ -721,6 +741,33 @@ class GameServer : public CNetDriver {
     std::vector<uint8_t> bytes;
   };
   std::vector<OwnRequest> ownRequests_;
+  // Deaths on the server of entities a client steers: that client asks for the wreck, once each
+  // (Parts of the game create scrap nowhere else).
+  struct ExpectedWreck {
+    uint32_t id;
+    int owner;
+    int x, y;
+    bool building;
+    uint32_t tick;
+  };
+  std::deque<ExpectedWreck> expectedWrecks_;
+  // A wreck request that came before the death here (the asker's machine ran the fatal shot
+  // first), kept as received until that death comes.
+  struct WaitingWreck {
+    EntityCreateParams params;
+    std::vector<uint8_t> bytes;
+    int sender;
+    int safeId;
+    uint32_t tick;
+  };
+  std::deque<WaitingWreck> waitingWrecks_;
+  std::vector<WaitingWreck> dueWrecks_;
+  bool dueWreck_ = false;  // the request dispatched now answers a death already
+  // Whether a wreck request fits the death: the asker's own entity, of its kind, where it died.
+  static bool WreckFits(const EntityCreateParams& r, int sender, const ExpectedWreck& death);
+  // Whether a client's wreck request answers a death of its own entity there; takes it.
+  bool TakeExpectedWreck(const EntityCreateParams& r, int sender);
+  void DropStaleWrecks(uint32_t now);
   std::vector<std::vector<uint8_t>> lostRequests_;  // the server's own, for ProcessMessagesForServer
   int saveWaitState_ = -1;  // what the save's start waits for, as last logged  // units of the own move requests lost with the old server
   Held held_;

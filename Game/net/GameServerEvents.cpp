@@ -34,14 +34,23 @@ bool ResentType(int type, const int* types, int n) {
 
 void GameServer::CloseRoom(int messageBox) {
   DeleteGameRoom();
-  ShowNetMessageBox(messageBox);
+  // The box in front of the menu, where it can be read and closed.
   ShowMainMenu();
+  ShowNetMessageBox(messageBox);
   DestroyTransport();
   Lobby().CloseSocket();
   NetworkGameActive = 0;
 }
 
 int GameServer::OnSessionEvent(int event, const NetPollOut& out) {
+  // Nobody would wait for the lost peer's handshake: the start ends with a message, not in a menu
+  // scene without a menu.
+  if ((event == NDRV_PLAYER_LEFT || event == NDRV_CONNECTION_LOST || event == NDRV_SERVER_LEFT ||
+       event == NDRV_NEW_SERVER) &&
+      EndStartWithoutPeer()) {
+    notDispatching = 1;
+    return 0;
+  }
   switch (event) {
     case NDRV_PLAYER_LEFT:
       if (SessionPhase != 3) {

@@ -140,11 +140,21 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
             saveDir ? saveDir : "-");
   if (NetworkGameActive && !scenario && !mission) {
-    if (startingMission_) return 1;
+    if (startingMission_ || EndedForMissingMission()) return 1;
     startingMission_ = true;
     const int r = StartNetworkMission(saveDir);
     startingMission_ = false;
     return r;
+  }
+  // A mission without its files would start in an empty world: what runs stays as it is.
+  {
+    char dir[512];
+    MissionDirectoryOf(scenario && *scenario ? scenario : mission, mission, dir, sizeof dir);
+    if (const std::string missing = MissingMissionFiles(dir); !missing.empty()) {
+      LogGeneral("StartMission: %s cannot start: %s is missing\n", mission ? mission : "", missing.c_str());
+      ShowMissionFilesMissing();
+      return 1;
+    }
   }
   // A save brings its campaign position along; a mission started on its own selects its scenario,
   // whose script waits for the mission's end.
@@ -204,8 +214,22 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   return 0;
 }
 
+bool GameServer::EndedForMissingMission() {
+  char dir[512];
+  MissionDirectoryOf(scenarioName, missionName, dir, sizeof dir);
+  const std::string missing = MissingMissionFiles(dir);
+  if (missing.empty()) return false;
+  Log("\nGS: Mission %s of %s cannot start: %s is missing; the session ends", missionName, scenarioName,
+      missing.c_str());
+  EndSession();
+  theGameState = GS_MainMenu;
+  ShowMissionFilesMissing();
+  return true;
+}
+
 int GameServer::StartNetworkMission(const char* saveDir) {
   PlayerTable& players = thePlayerTable();
+  startHandshake = false;
   SessionPhase = 3;
   directTubes = 1;
   syncCounter = 0;

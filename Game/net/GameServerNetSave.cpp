@@ -254,6 +254,7 @@ int GameServer::WriteControlFile() {
     theMessageLines().AddLine("Game not saved", -1.0f, -1.0f, -1, false, false);
   } else {
     Log("\nGS: Network save written into %s", dir.c_str());
+    theMessageLines().AddLine("Game saved", -1.0f, -1.0f, -1, false, false);
   }
   if (NetworkGameActive && !IsServer()) {
     SetTimeout(kPlayTimeUnit);

@@ -63,6 +63,9 @@ void GameServer::PollTransport() {
 bool GameServer::SetBusy(bool on) { return pumping_.exchange(on); }
 
 int GameServer::ProcessFrame() {
+  // Every frame and every loading wait comes through here: the logs reach their files at least once
+  // a second, so that a hang leaves them whole.
+  theLogManager().FlushIfDue();
   // A message handler that loads (a mission, a save) pumps from inside: that pump is a frame of
   // its own, and this one goes on where it was.
   const bool outer = inPump_;
@@ -96,6 +99,7 @@ int GameServer::PumpOnce() {
   // end of turn) would change the game halfway through the files, and each machine at another
   // point of its own. The messages wait for the pump after the save.
   if (savePhase == 3) return 0;
+  MakeDueWrecks();
 
   uint8_t buffer[kMessageBuffer];
   for (;;) {

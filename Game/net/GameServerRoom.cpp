@@ -23,13 +23,14 @@ void GameServer::RunGameRoom() {
 }
 
 void GameServer::LeaveFromRoom(bool wasKicked) {
+  const GameRoom* room = theGameRoom();
+  const int box = wasKicked ? 9 : room ? room->leaveMessage : 0;
   DeleteGameRoom();
-  if (wasKicked) {
-    ShowNetMessageBox(9);
-    Log("\n GS: Kicked...");
-  }
+  if (wasKicked) Log("\n GS: Kicked...");
   theGameState = GS_MainMenu;
   ShowMainMenu();
+  // The box in front of the menu, where it can be read and closed.
+  if (box) ShowNetMessageBox(box);
   // The host's leave tells the clients; the linger loop closes the transport.
   EndSession();
   if (wasKicked) DestroyTransport();
@@ -70,6 +71,7 @@ bool GameServer::CheckGameRoom() {
     if (row >= 0) start.names[i] = room->rows[row].name;
   }
   Log("\nGS: the room starts with %d players", players);
+  startHandshake = true;
   SetPlayerCount(players);
   StartSession(players);
   DeleteGameRoom();

@@ -77,6 +77,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
   saveInProgress = 0;
   ResetSafeID();
   if (NetworkGameActive) EndSession();
+  startHandshake = false;
   DestroyTransport();
   EndMissionSession(false);
   RestartMenuBackground();
@@ -114,6 +115,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
 
 void GameServer::EndSession() {
   StubTrace("GameServer::EndSession");
+  startHandshake = false;
   if (NetworkGameActive) {
     SendStatistics();
     if (LobbyLinkActive()) {
@@ -136,6 +138,7 @@ void GameServer::EndSession() {
   held_ = Held();
   FreeMoveTraces();
   ClearEntityIds();
+  ClearExpectedWrecks();
 }
 
 void GameServer::SendSessionClose() {
@@ -275,9 +278,25 @@ void GameServer::SendLoadMission() {
     EndResumedSession();
     return;
   }
+  // A mission that cannot start here starts nowhere: the clients see the session end before they
+  // load anything.
+  if (EndedForMissingMission()) return;
   const uint8_t m[4] = {KVMSG_LoadMission, 0, 0, 0};
   SendMessage(m, sizeof m, kToOthers);
   StartMission(nullptr, nullptr, resumed ? work.c_str() : nullptr);
+}
+
+bool GameServer::EndStartWithoutPeer() {
+  if (!NetworkGameActive || !startHandshake || startingMission_) return false;
+  startHandshake = false;
+  Log("\nGS: A player was lost before the mission loaded; the session ends");
+  EndSession();
+  DestroyTransport();
+  NetworkGameActive = 0;
+  RestartMenuBackground();
+  ShowMainMenu();
+  ShowNetMessageBox(kNetMessageStartLost);
+  return true;
 }
 
 void GameServer::EndResumedSession() {

@@ -95,6 +95,7 @@ const GameServer::PlayerStatistics* GameServer::GetPlayerStatistics(int id) {
 }
 
 void GameServer::CountEntityStatistic(Entity* e, int kind) {
+  if (kind == 0) ExpectWreck(e);
   if (!e || !e->tmpl || !IsSlot(e->props.owner)) return;
   if (e->tmpl->type_id == kTypeTubeCenterId || static_cast<int32_t>(e->props.id) < 0) return;
   PlayerStatistics& s = playerStatistics[e->props.owner];

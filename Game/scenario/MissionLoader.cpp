@@ -448,6 +448,8 @@ int UnloadMission(bool removeWindows) {
     DeleteQueuedOrders(*rec->group_orders);
   DropUserPathsAndOrders();
   if (removeWindows) theGuiManager().RemoveAllWindows();
+  // The menus' frames still pick and draw the cursor: nothing may point at the entities freed below.
+  ForgetMissionEntities();
 
   ReleaseMissionResources();
 
@@ -526,6 +528,7 @@ void DropUserPathsAndOrders() {
 
 void EndMissionSession(bool showStatistics) {
   DropUserPathsAndOrders();
+  ForgetMissionEntities();
   if (showStatistics) {
     theGameState = GS_Statistics;
     RestartStatisticsScene();

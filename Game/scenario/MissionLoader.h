@@ -3,7 +3,7 @@
 
 // The mission of the current scenario (or the scenario named as the mission when none is
 // selected); saveDir is the folder of a loaded game, or null. Always 0: a missing or broken file
-// is logged and skipped.
+// is logged and skipped (the starts check first that the mission has its world: MissingMissionFiles).
 int LoadMission(const char* missionName, const char* saveDir);
 // Frees everything a mission owns; the scenario and the campaign position stay.
 int UnloadMission(bool removeWindows);

@@ -276,6 +276,27 @@ void LoadMissionRes(const char* mission_dir, const char* mission_name, std::stri
   if (tileset_out) *tileset_out = st.tileset;
 }
 
+std::string MissingMissionFiles(const char* mission_dir) {
+  DefFileParser parser;
+  int blocks = 0;
+  const std::string res = Join(mission_dir, "res");
+  const DefBlock* block = ParseResource(parser, res, &blocks);
+  if (!block) return res;
+  FileLibrary& lib = theFileLibrary();
+  std::string isles;
+  for (int i = 0; i < block->GetItemCount(); ++i) {
+    const DefItem* c = block->GetItem(i);
+    if (!c || c->IsBlock() || c->KeywordIndex() != kAddIsle) continue;
+    FileFindState* state = nullptr;
+    if (lib.FindFiles(Str(c, 0), "xcl*", &state)) {
+      FileLibrary::FindClose(&state);
+      return "";
+    }
+    isles += isles.empty() ? Str(c, 0) : std::string(", ") + Str(c, 0);
+  }
+  return isles.empty() ? "an isle in " + res : "the terrain of " + isles;
+}
+
 // ---- sounds ----
 
 namespace {

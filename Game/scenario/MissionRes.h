@@ -8,6 +8,9 @@
 // given) and the loading bar advances by progress_span over the file's commands.
 void LoadMissionRes(const char* mission_dir, const char* mission_name, std::string* tileset_out,
                     float progress_span);
+// What a mission lacks to start in a world: "" when <mission_dir>\res reads and names an isle whose
+// terrain is there, else what is missing (the res file, or the isles' terrain). Changes nothing.
+std::string MissingMissionFiles(const char* mission_dir);
 // <dir>\sounds into the sound manager: the mission directory and each isle directory.
 void LoadMissionSounds(const char* dir);
 // The per-cluster sound caches of <mission_dir>\snd_cache (only with the sound cache option).

@@ -21,6 +21,7 @@
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameOptions.h"
+#include "scenario/MissionLoader.h"
 #include "scenario/MissionRes.h"
 #include "scenario/MissionServices.h"
 #include "scenario/ObjectLoader.h"
@@ -400,10 +401,12 @@ int SaveGame(const char* target, bool continuation, bool network, SaveWait wait)
     ShowSaveResult(code, target);
     return code;
   }
-  // The network layer copies save\work as soon as this returns.
+  // The network layer copies save\work as soon as this returns; it says "Game saved" itself once
+  // every machine's copy is complete (on the server seconds later: said now, the line would be
+  // gone before the save is).
   if (network || wait == SaveWait::UntilWritten) {
     WriteSaveJob(*job, SaveLog(nullptr));
-    ShowSaveResult(job->result, target);
+    if (!network || job->result != 0) ShowSaveResult(job->result, target);
     return job->result;
   }
   SaveWriter& w = theSaveWriter();
@@ -427,6 +430,19 @@ int LoadGame(const char* slot) {
     return -1;
   }
   RepairSaveSlot(slot);
+  if (pfs::IsDirectory(slot)) {
+    GenericData named;
+    const std::string generic = std::string(slot) + "\\generic_data";
+    if (ReadGenericDataFile(generic.c_str(), &named) != 0) {
+      LogGeneral("LoadGame: %s holds no usable generic_data, nothing loaded\n", slot);
+      return -3;
+    }
+    if (const std::string missing = MissingSavedGameFiles(slot); !missing.empty()) {
+      LogGeneral("LoadGame: the mission of %s cannot start (%s is missing), nothing loaded\n", slot, missing.c_str());
+      ShowMissionFilesMissing();
+      return -4;
+    }
+  }
   if (!pfs::IsDirectory(slot) || CopySaveDir(slot, kWork) != 0) {
     LogGeneral("LoadGame: cannot copy %s into %s, nothing loaded\n", slot, kWork);
     return -2;
@@ -450,6 +466,17 @@ int LoadGame(const char* slot) {
   StopTurnTimer();
   BriefingPlayer::Stop();
   return 0;
+}
+
+std::string MissingSavedGameFiles(const char* slot) {
+  GenericData data;
+  const std::string generic = std::string(slot ? slot : "") + "\\generic_data";
+  if (ReadGenericDataFile(generic.c_str(), &data) != 0) return generic;
+  // The load selects the save's scenario; one that names none has its mission as its directory.
+  const std::string scenario = data.scenario.empty() ? data.mission : data.scenario;
+  char dir[512];
+  MissionDirectoryOf(scenario.c_str(), data.mission.c_str(), dir, sizeof dir);
+  return MissingMissionFiles(dir);
 }
 
 void DeleteMissionSaveFiles(const char* dir) {

@@ -2,6 +2,7 @@
 // Saving and loading a game. Every owner writes its files into "save\work"; a slot is then
 // replaced as a whole by a complete copy (a new sibling directory, checked and flushed, renamed
 // into place), so a failed save leaves the previous one in the slot as it was.
+#include <string>
 
 // Writes the running game into "save\work" and, unless the target is "save\work" itself, copies it
 // into the slot target. 0, or the negative code of the first writer that failed (logged; the game
@@ -21,8 +22,13 @@ int EmptySaveWork();
 void PollSaveWriter();
 bool SaveWriterBusy();
 // Copies a slot into "save\work" and requests the load on the next frame. 0; -1 not a slot
-// directory; -2 the copy failed; -3 its generic_data is missing or broken. No request unless 0.
+// directory; -2 the copy failed; -3 its generic_data is missing or broken; -4 the files of its
+// mission are missing (the player is told, and save\work and the running game stay as they were).
+// No request unless 0.
 int LoadGame(const char* slot);
+// What a saved game lacks to be loaded into a world: "" when its generic_data reads and its
+// mission's files are there (MissingMissionFiles), else what is missing.
+std::string MissingSavedGameFiles(const char* slot);
 // After a won campaign mission: the files of the mission that the next one must not take over.
 void DeleteMissionSaveFiles(const char* dir);
 

@@ -22,6 +22,7 @@
 #include "screens/CameraFXClass.h"
 #include "screens/GameInput.h"
 #include "screens/PlacementState.h"
+#include "screens/ScreenServices.h"
 #include "services/GameRandom.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrderQueue.h"
@@ -44,6 +45,20 @@ void ResetViewInput() {
   Entity* const selected = v.SelectedEntity;
   v = ViewInput();
   v.SelectedEntity = selected;
+}
+
+void ForgetMissionEntities() {
+  // The chain's links are the entities' own: unlinked while they still live.
+  ClearSelectionChain();
+  ViewInput& in = theViewInput();
+  in.PopupEntity = nullptr;
+  in.helpTipEntity = nullptr;
+  PickResults& pick = thePickResults();
+  pick.HoverEntity = pick.TargetEntity = pick.lastHovered = nullptr;
+  ClearPickAnchors();
+  ClearScreenBoxes();
+  CameraFXClass& fx = theCameraFX();
+  fx.attacker = fx.target = nullptr;
 }
 
 void ResetCameraAndKeys() {

@@ -138,6 +138,24 @@ void CopyName(char (&to)[260], const std::string& from) {
   std::snprintf(to, sizeof to, "%s", from.c_str());
 }
 
+// Every page that opens or joins a session would end the network game behind the in-game menu at
+// once, its player declared the loser: such a page closes again while one runs (as the save page
+// does) and says why; the game is left only through its own ways out.
+bool ClosedForRunningGame(GuiWidget* page) {
+  if (!theGameServer().NetworkGameActive || theGameState != GS_MenuWeather) return false;
+  LogGeneral("Multiplayer pages: a network game runs; the page closes\n");
+  while (page && page->GetParent()) page = page->GetParent();
+  if (auto* dialog = dynamic_cast<GuiDialog*>(page); dialog && dialog->IsShown()) {
+    // Not through its leave callback: the join pages' one destroys the running game's transport.
+    const GuiCallback leave = dialog->closeCallback;
+    dialog->closeCallback = nullptr;
+    dialog->Close();
+    dialog->closeCallback = leave;
+  }
+  ShowMessage(kNetMessageGameRuns);
+  return true;
+}
+
 }  // namespace
 
 // ---- The program's link ----
@@ -189,7 +207,8 @@ bool IsPlainNetSaveName(const char* name) { return name && IsPlainSaveName(name)
 
 // ---- Creating a game ----
 
-int enter_cr_mission(GuiWidget*, GuiWidget* const* args) {
+int enter_cr_mission(GuiWidget* page, GuiWidget* const* args) {
+  if (ClosedForRunningGame(page)) return 0;
   theMultiplayerMenus().saveInfo.reset();
   GuiOptionList* maps = ListArg(args, 0);
   if (!maps) return 0;
@@ -279,7 +298,8 @@ int create_cb(GuiWidget*, GuiWidget* const* args) {
 
 // ---- Saved network games ----
 
-int enter_loadmp_cb(GuiWidget*, GuiWidget* const* args) {
+int enter_loadmp_cb(GuiWidget* page, GuiWidget* const* args) {
+  if (ClosedForRunningGame(page)) return 0;
   theMultiplayerMenus().netLoadMode = 1;
   GuiOptionList* saves = ListArg(args, 0);
   if (!saves) return 0;
@@ -369,6 +389,7 @@ int enter_connect(GuiWidget* page, GuiWidget* const* args) {
   MultiplayerLink& link = theMultiplayerLink();
   GuiTextInput* nameInput = InputArg(args, 0);
   GuiOptionList* servers = ListArg(args, 1);
+  if (ClosedForRunningGame(page)) return 0;
   state.saveInfo.reset();
 
   const char* saved = state.netLoadMode ? SelectedItem(ListArg(args, 2)) : nullptr;
@@ -466,7 +487,8 @@ int leave_connect(GuiWidget*, GuiWidget* const*) {
 }
 
 int leave_netmenu(GuiWidget*, GuiWidget* const*) {
-  if (!theMultiplayerMenus().netMenu) return 0;
+  // Behind the in-game menu a mission runs: the page's Back only goes back to that menu.
+  if (!theMultiplayerMenus().netMenu || theGameState == GS_MenuWeather) return 0;
   HideMainMenu();
   theGameState = GS_MainMenu;
   ShowMainMenu();

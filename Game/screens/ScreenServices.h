@@ -53,6 +53,10 @@ void SetFrameSleep(FrameSleepFn sleep);
 void ResetIsleAnnouncement();
 
 void ClearScreenBoxes();
+// Every pointer of the view into the mission's entities (the selection, the popup's and help tip's
+// entity, the cursor's picks, the pick anchors and screen boxes, the camera effect's pair) is
+// forgotten: the mission ends and its entities go.
+void ForgetMissionEntities();
 // A screen rectangle of this frame: an entity's bar area (kind 0) or a tooltip icon (kinds 1-12).
 struct ScreenBox {
   int16_t x = 0, y = 0, width = 0, height = 0;
@@ -123,6 +127,10 @@ void OpenInGameMenu();
 void CloseInGameMenu();
 // The menu's close in state 1: shows the HUD again and lets the clock run when the menu stopped it.
 void ReturnFromInGameMenu();
+// A mission start or a load refused because the mission's files are missing, told to the player:
+// in a running mission as a game message (the mission goes on), otherwise over the main menu,
+// which is shown.
+void ShowMissionFilesMissing();
 // Writes the save slot's title into <dir>\name: 0, or -1 (logged).
 int WriteSaveTitle(const char* dir);
 // The text WriteSaveTitle writes, as of now.

@@ -10,13 +10,17 @@
 #include "gui/GuiDialog.h"
 #include "gui/GuiOptionList.h"
 #include "gui/GuiServices.h"
+#include "gui/GuiManager.h"
 #include "gui/GuiTurnTimer.h"
+#include "gui/MessageLines.h"
+#include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "platform/fs/Fs.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/SaveGame.h"
 #include "screens/GameView.h"
 #include "screens/MenuCallbacks.h"
+#include "screens/ScreenServices.h"
 #include "services/CLogManager.h"
 #include "services/TextDatabase.h"
 
@@ -125,9 +129,26 @@ int cb_LoadGame(GuiWidget*, GuiWidget* const* args) {
   GuiOptionList* list = List(args);
   const std::string dir = SelectedSlotDir(list);
   if (dir.empty()) return 0;
-  theGameServer().EndSession();
+  // A save that cannot be loaded leaves the running game and its session alone (the load says why).
+  if (MissingSavedGameFiles(dir.c_str()).empty()) theGameServer().EndSession();
   LoadGame(dir.c_str());
   return 0;
+}
+
+void ShowMissionFilesMissing() {
+  const char* text = NetMessageText(kNetMessageMissionFiles);
+  if (theGameState == GS_InGame) {
+    theMessageLines().AddLine(text, -1.0f, -1.0f, -1, false, false);
+    return;
+  }
+  // The in-game menu keeps its mission behind it; every other state has none to go back to.
+  if (theGameState != GS_MenuWeather) {
+    theGameState = GS_MainMenu;
+    RestartMenuBackground();
+  }
+  ShowMainMenu();
+  theGuiManager().ShowCursor(true);
+  ShowNetMessageBox(kNetMessageMissionFiles);
 }
 
 int cb_SaveGame(GuiWidget* w, GuiWidget* const* args) {

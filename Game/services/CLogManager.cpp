@@ -1,6 +1,7 @@
 #include "services/CLogManager.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -138,6 +139,23 @@ int CLogManager::SetFlush(int channel, bool flag) {
   if (!IsOpen(channel)) return -1;
   channels_[channel].flush = flag;
   return 0;
+}
+
+namespace {
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void CLogManager::FlushAll() {
+  lastFlushMs_ = NowMs();
+  for (Channel& ch : channels_)
+    if (ch.file && !pfs::Flush(ch.file)) ReportFileFailure("cannot write", ch.name, errno);
+}
+
+void CLogManager::FlushIfDue() {
+  if (NowMs() - lastFlushMs_ >= kFlushIntervalMs) FlushAll();
 }
 
 void CLogManager::WriteTime(int channel) {

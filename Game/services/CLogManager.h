@@ -3,6 +3,7 @@
 // the debugger output (stderr here). Nothing adds prefixes or line breaks: callers begin their
 // formats with "\n".
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class CLogManager {
   int SetToFile(int channel, bool flag);
   int SetToDebugger(int channel, bool flag);
   int SetFlush(int channel, bool flag);
+  // Puts what the channels hold in their buffers into the files, so that a log read while the game
+  // runs (or after it hangs) ends with its last whole line.
+  void FlushAll();
+  // FlushAll when a second has passed since the last one; the frame driver calls it every frame.
+  void FlushIfDue();
+  static constexpr int kFlushIntervalMs = 1000;
   void WriteTime(int channel);
   void Write(int channel, const char* format, va_list args);
   void Print(int channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -79,6 +86,7 @@ class CLogManager {
   size_t heldBytes_ = 0;
   size_t droppedBytes_ = 0;
   bool failureReported_ = false;
+  int64_t lastFlushMs_ = 0;
 };
 
 CLogManager& theLogManager();

@@ -24,6 +24,11 @@ struct SourceLine {
 // Fills what the binary's symbols tell about an address; line stays -1 without line information.
 bool LookupSourceLine(uintptr_t address, SourceLine* out);
 
+// From here on SIGTERM ends this process and the children of the calling thread, then this process:
+// the fault's message box runs in a child that the window toolkit forks, and that child would stay
+// on the screen, asking, after its parent is gone. Safe inside the fault handler.
+void EndChildrenOnTerm();
+
 // Creates (or truncates) an empty file with plain system calls; safe inside the fault handler.
 bool WriteMarkerFile(const char* hostPath);
 

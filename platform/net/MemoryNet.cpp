@@ -9,20 +9,29 @@ MemoryNet::Socket* MemoryNet::Find(int s) {
   return it == sockets_.end() ? nullptr : &it->second;
 }
 
-bool MemoryNet::Taken(const Address& at) const {
+bool MemoryNet::Taken(const Address& at, bool sharing) const {
   for (const auto& [id, sock] : sockets_)
-    if (sock.bound && sock.at.port == at.port && (sock.at.ip == at.ip || sock.at.ip == 0 || at.ip == 0)) return true;
+    if (sock.bound && sock.at.port == at.port && (sock.at.ip == at.ip || sock.at.ip == 0 || at.ip == 0) &&
+        !(sharing && sock.shared))
+      return true;
   return false;
 }
 
-MemoryNet::Socket* MemoryNet::Receiver(const Address& to) {
+MemoryNet::Socket* MemoryNet::Receiver(const Address& from, const Address& to) {
+  // As the kernel scores them: a socket connected to the sender first, then one bound to the
+  // address, then one bound to any address.
+  Socket* exact = nullptr;
   Socket* any = nullptr;
   for (auto& [id, sock] : sockets_) {
-    if (!sock.bound || sock.at.port != to.port) continue;
-    if (sock.at.ip == to.ip) return &sock;
-    if (sock.at.ip == 0) any = &sock;
+    if (!sock.bound || sock.at.port != to.port || (sock.at.ip != to.ip && sock.at.ip != 0)) continue;
+    if (sock.connected) {
+      if (sock.peer == from) return &sock;
+      continue;
+    }
+    if (sock.at.ip == to.ip) exact = &sock;
+    else any = &sock;
   }
-  return any;
+  return exact ? exact : any;
 }
 
 int MemoryNet::Open() {
@@ -48,6 +57,30 @@ bool MemoryNet::Bind(int s, const Address& at) {
   return true;
 }
 
+bool MemoryNet::Share(int s) {
+  Socket* sock = Find(s);
+  if (!sock || !sock->bound) return false;
+  sock->shared = true;
+  return true;
+}
+
+bool MemoryNet::BindShared(int s, const Address& at) {
+  Socket* sock = Find(s);
+  if (!sock || sock->bound || at.port == 0 || Taken(at, true)) return false;
+  sock->bound = true;
+  sock->shared = true;
+  sock->at = at;
+  return true;
+}
+
+bool MemoryNet::Connect(int s, const Address& peer) {
+  Socket* sock = Find(s);
+  if (!sock || !sock->bound) return false;
+  sock->connected = true;
+  sock->peer = peer;
+  return true;
+}
+
 int MemoryNet::Send(int s, uint32_t ownIp, const uint8_t* data, int length, const Address& to) {
   Socket* sock = Find(s);
   if (!sock || length < 0 || length > 65507) return -1;
@@ -59,7 +92,7 @@ int MemoryNet::Send(int s, uint32_t ownIp, const uint8_t* data, int length, cons
 bool MemoryNet::Inject(const Address& from, const Address& to, const uint8_t* data, int length) {
   if (length < 0) return false;
   if (tap) tap(from, to, data, length);
-  Socket* r = Receiver(to);
+  Socket* r = Receiver(from, to);
   if (!r) return false;
   if (r->queue.size() >= kQueueLimit) return true;  // a full buffer drops, as a real one does
   r->queue.push_back(Datagram{from, std::vector<uint8_t>(data, data + length)});

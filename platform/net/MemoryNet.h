@@ -26,6 +26,11 @@ class MemoryNet {
   // The stacks' side. Sockets are numbered from 1.
   int Open();
   bool Bind(int s, const Address& at);
+  // A bound socket whose port sockets bound with BindShared may take too.
+  bool Share(int s);
+  bool BindShared(int s, const Address& at);
+  // From now on the socket receives only what `peer` sends, and before any unconnected socket.
+  bool Connect(int s, const Address& peer);
   // From an unbound socket the datagram leaves from `ownIp` at a port of the net's choosing.
   int Send(int s, uint32_t ownIp, const uint8_t* data, int length, const Address& to);
   // Bytes, -1 when nothing waits, -2 when the datagram was longer than the capacity (dropped).
@@ -44,11 +49,15 @@ class MemoryNet {
   struct Socket {
     bool bound = false;
     Address at;
+    bool shared = false;
+    bool connected = false;
+    Address peer;
     std::deque<Datagram> queue;
   };
   Socket* Find(int s);
-  Socket* Receiver(const Address& to);
-  bool Taken(const Address& at) const;
+  Socket* Receiver(const Address& from, const Address& to);
+  // Whether a socket holds the address; sharing: only one that does not share it counts.
+  bool Taken(const Address& at, bool sharing = false) const;
   std::map<int, Socket> sockets_;
   int nextSocket_ = 1;
   uint16_t nextPort_ = 40000;

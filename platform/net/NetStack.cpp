@@ -116,6 +116,35 @@ bool Stack::AllowBroadcast(int s) {
   return setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
 
+bool Stack::Share(int s) {
+  if (s < 0) return false;
+  if (memory_) return memory_->Share(s);
+  int on = 1;
+  return setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+int Stack::OpenConnected(int shared, const Address& peer) {
+  Address at;
+  if (!BoundAddress(shared, &at)) return -1;
+  if (memory_) {
+    const int s = memory_->Open();
+    if (memory_->BindShared(s, at) && memory_->Connect(s, peer)) return s;
+    memory_->Close(s);
+    return -1;
+  }
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  int on = 1;
+  const sockaddr_in local = ToSockaddr(at), remote = ToSockaddr(peer);
+  if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      connect(s, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
 int Stack::RawSend(int s, const uint8_t* data, int length, const Address& to) {
   if (memory_) return memory_->Send(s, localIp_, data, length, to);
   const sockaddr_in sa = ToSockaddr(to);

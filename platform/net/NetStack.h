@@ -71,6 +71,12 @@ class Stack {
   // port when BindsLocal and leaves it unbound otherwise.
   int Open(uint16_t port);
   bool AllowBroadcast(int s);
+  // Lets sockets of OpenConnected take the address and port that the bound socket s holds.
+  bool Share(int s);
+  // A socket on the address and port of a shared socket, connected to peer: what peer sends there
+  // arrives on it, in a receive buffer of its own, and no longer on the shared socket. -1 when it
+  // cannot be made (the shared socket then receives everything, as before).
+  int OpenConnected(int shared, const Address& peer);
   // Bytes sent (a dropped fault counts as sent), or -1: refused by the loopback guard or failed.
   int SendTo(int s, const void* data, int length, const Address& to);
   // Bytes received, kRecvNone or kRecvOversized.

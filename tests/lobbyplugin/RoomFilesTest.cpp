@@ -110,7 +110,7 @@ TEST(MapEntry, ScansTheFolderWithoutCaseAndSkipsWhatItCannotUse) {
 TEST(MapEntry, TheDemoSetOffersItsMaps) {
   std::vector<std::string> names;
   for (const LobbyMapEntry& m : ReadMapEntries(testsupport::RunDir())) names.push_back(m.name + "/" + std::to_string(m.islandNames.size()));
-  EXPECT_EQ(names, (std::vector<std::string>{"Demo Isles/4", "Eight Isles/8", "Empty Sea/0", "m1/1", "Skirmish/4"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Demo Isles/4", "Eight Isles/8", "Skirmish/4"}));
 }
 
 TEST(SavedGames, FoldersAreListedByNameWithoutHiddenOnes) {

@@ -33,7 +33,7 @@ TEST_F(LobbyRun, HostAndGuestMeetInTheRoomAndStartTheGame) {
   // guest has chosen red, the second island; the guest joins from the list.
   ASSERT_TRUE(host->Start("command 32781\n"
                           "text 21015\n"
-                          "select 21009 4\n"
+                          "select 21009 2\n"
                           "list 21011\n"
                           "shot " + out + "/new-game-dialog.png\n"
                           "end ok\n"

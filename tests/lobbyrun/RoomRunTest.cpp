@@ -77,11 +77,25 @@ TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
   auto alice = MakePlayer("alice", "127.0.0.2");
   fs::create_directories(alice->game + "/save/network/war1");
   fs::create_directories(alice->game + "/save/network/.hidden");
+  // Beside the demo's maps, one for a single player, which the dialog offers no player count for.
+  {
+    // Its strings are UTF-16LE units ended by a zero unit: map, map set, three bytes, the island.
+    std::string solo;
+    auto put = [&solo](const char* text) {
+      for (const char* c = text; *c; ++c) solo += std::string{*c, '\0'};
+      solo += std::string(2, '\0');
+    };
+    put("Solo");
+    put("multi");
+    solo += std::string{'\1', '\0', '\1'};
+    put("Alone");
+    std::ofstream(alice->game + "/data/map_desc/solo.def", std::ios::binary) << solo;
+  }
   std::ofstream(alice->game + "/save/network/war1/savegame.ini", std::ios::binary)
       << testsupport::FixtureText("lobbyplugin/savegame.ini");
   ASSERT_TRUE(alice->Start(std::string(kCreate) +
                            "list 21002\nlist 21009\ntext 21011\nlist 21011\ntext 21013\ntext 21014\n"
-                           "select 21009 3\nlist 21011\n"  // m1, for one player
+                           "select 21009 3\nlist 21011\n"  // Solo, for one player
                            "select 21002 1\nselect 21002 0\n"
                            "set 21015 a/b\ncommand 5100\n"  // OK: refused, the dialog stays
                            "set 21015 \ncommand 5100\n"
@@ -90,8 +104,9 @@ TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
   ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
   std::string t = alice->Transcript();
   for (const char* line :
-       {"list 21002: 2 rows\n", "list 21002[0]: None\n", "list 21002[1]: war1\n", "list 21009: 5 rows\n",
-        "list 21009[1]: Eight Isles\n", "list 21009[4]: Skirmish\n", "text 21011: 4\n", "list 21011: 3 rows\n",
+       {"list 21002: 2 rows\n", "list 21002[0]: None\n", "list 21002[1]: war1\n", "list 21009: 4 rows\n",
+        "list 21009[1]: Eight Isles\n", "list 21009[2]: Skirmish\n", "list 21009[3]: Solo\n", "text 21011: 4\n",
+        "list 21011: 3 rows\n",
         "text 21013: NORMAL\n", "text 21014: BASIC\n", "list 21011: 0 rows\n",
         "note: new game lists: disabled\nnote: new game lists: enabled\n",
         "box: Error | Please enter a valid name for the game!", "dialog: Create KORVC Game -> cancel\n"})

@@ -219,7 +219,8 @@ TEST_F(HostileSaves, EachFaultLoadsOrIsRefusedAndNothingOutsideSaveChanges) {
       {"cluster_truncated", kLoaded, "xcl8080: directory offset", nullptr},
       {"cluster_flipped_bytes", kLoaded, "Grid::load_cluster(129, 129, \"save\\work\\xcl8181\"", nullptr},
       {"generic_data_climbing_mission", kEither, nullptr, nullptr},
-      {"generic_data_5mb_line", kRefused, "Cannot read \"save\\work\\generic_data\"",
+      // Refused before anything is copied: the slot's own generic_data is read first.
+      {"generic_data_5mb_line", kRefused, "Cannot read \"save\\quicksave\\generic_data\"",
        [&] { WriteHost(slot / "generic_data", "demo\n" + std::string(5 << 20, 'm') + "\n0.000000\n0\n-1"); }},
       // A name that would climb out of save\work, and one with a control character.
       {"names_climbing_out", kLoaded, "skipped \"..\\..\\evil\"",

@@ -3,6 +3,7 @@
 // breaking, and the join check of a resumed game.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -474,6 +475,70 @@ TEST_F(Room, AClientTakesTheSettingsAndTheMap) {
   EXPECT_EQ(room->rows[Row(1)].island, 3);
 }
 
+// The client's settings panel shows the game's number of players as the host's does: the host
+// sends it with the settings, and again when a place changes it.
+TEST_F(Room, TheClientsKnowTheHostsPlayerCount) {
+  Host(4);
+  Join("Otto", 1);
+  ASSERT_EQ(SentOfType(WSMSG_SETTINGS).size(), 1u);
+  EXPECT_EQ(SentOfType(WSMSG_SETTINGS)[0].bytes[11], 4);
+  EXPECT_EQ(room->PlayerCount(), 4);
+  room->SetSlotType(3, GameRoom::kNotUsed);
+  ASSERT_EQ(SentOfType(WSMSG_SETTINGS).size(), 2u);
+  EXPECT_EQ(SentOfType(WSMSG_SETTINGS)[1].destination, 1);
+  EXPECT_EQ(SentOfType(WSMSG_SETTINGS)[1].bytes[11], 3);
+  room->SetSlotType(3, GameRoom::kNotUsed);  // no change, nothing sent
+  EXPECT_EQ(SentOfType(WSMSG_SETTINGS).size(), 2u);
+
+  Client(1);
+  EXPECT_EQ(room->PlayerCount(), 2);  // the rows it sees, until the settings come
+  Receive(SentOfType(WSMSG_SETTINGS)[1].bytes, 0);
+  EXPECT_EQ(room->PlayerCount(), 3);
+}
+
+// A map whose mission's files are missing starts nowhere: the host's room refuses the start with
+// its message, a client says so when the settings name it and leaves when the start comes anyway.
+TEST_F(Room, AMissionWithoutItsFilesStartsNowhere) {
+  GameServer& gs = theGameServer();
+  std::snprintf(gs.missionName, sizeof gs.missionName, "%s", "Nowhere");
+  Host(2);
+  Join("Otto", 1);
+  room->ToggleAlliance(Row(0));
+  room->ChooseIsland(2);
+  EXPECT_EQ(room->CanStart(), kNetMessageMissionFiles);
+  EXPECT_NE(capture.text.find("WS: the game cannot start: data\\scenarios\\multi\\Nowhere\\res is missing"),
+            std::string::npos)
+      << capture.text;
+  room->PressStart();
+  EXPECT_TRUE(SentOfType(WSMSG_START).empty());
+  EXPECT_EQ(room->startPressed, 0);
+  EXPECT_NE(capture.text.find("ShowNetMessageBox: 18"), std::string::npos);
+
+  sent.clear();
+  capture.text.clear();
+  Client(1);
+  std::vector<uint8_t> settings = {WSMSG_SETTINGS, 0, 7, 1, 5, 0, 0, 0, 0, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::string map = "Nowhere";
+  settings.insert(settings.end(), map.begin(), map.end());
+  Receive(settings, 0);
+  Receive(settings, 0);
+  size_t boxes = 0;
+  for (size_t at = capture.text.find("ShowNetMessageBox: 18"); at != std::string::npos;
+       at = capture.text.find("ShowNetMessageBox: 18", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << capture.text;  // once, however often the settings come
+  std::vector<uint8_t> start(kStartRecordSize, 255);
+  start[0] = WSMSG_START;
+  start[1] = 0;
+  Receive(start, 0);
+  EXPECT_TRUE(SentOfType(WSMSG_READY).empty());
+  EXPECT_EQ(SentOfType(WSMSG_REMOVE_PLAYER).size(), 1u);
+  EXPECT_EQ(room->startReceived, 0);
+  EXPECT_EQ(room->leaveRequested, 1);
+  EXPECT_EQ(room->leaveMessage, kNetMessageMissionFiles);
+  std::memset(gs.missionName, 0, sizeof gs.missionName);
+}
+
 // A resumed game: the host's room brings back the saved computer player on its saved id and
 // alliance and takes its own saved id as island; a client, which learns of the resume from the
 // settings, takes its saved id and alliance. Neither may choose another island.
@@ -587,10 +652,23 @@ namespace {
 TEST(RoomMessageBoxes, TextsByNumber) {
   EXPECT_STREQ(NetMessageText(5), "Computer not allowed in multiplayer yet");
   EXPECT_STREQ(NetMessageText(0), "");
-  EXPECT_STREQ(NetMessageText(18), "");
-  const char* keys[] = {"lm_NoInAll0", "lm_Kicked", "lb_badname", "lm_savebadver"};
-  const int numbers[] = {1, 9, 15, 17};
-  for (int i = 0; i < 4; ++i) EXPECT_STREQ(NetMessageText(numbers[i]), theTextDatabase().GetText(keys[i])) << keys[i];
+  EXPECT_STREQ(NetMessageText(21), "");
+  const char* keys[] = {"lm_NoInAll0", "lm_Kicked", "lb_badname", "lm_savebadver", "lm_missionfiles", "lm_startlost",
+                        "lm_gameruns"};
+  // Texts of their own, so that each number is told from the others without the game's text files.
+  for (const char* key : keys)
+    if (!theTextDatabase().HasKey(key)) theTextDatabase().SetText(key, key);
+  for (const char* key : {"lm_joinresumed", "lm_savebadversion"})
+    if (!theTextDatabase().HasKey(key)) theTextDatabase().SetText(key, key);
+  const int numbers[] = {1, 9, 15, 17, 18, 19, 20};
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(NetMessageText(numbers[i]), theTextDatabase().GetText(keys[i])) << keys[i];
+  // The join check refuses a player without a saved game only when the host resumes one: it says
+  // where such a game is joined; a player who came with a save hears that it does not match.
+  ASSERT_EQ(theResumedNetSave(), nullptr);
+  EXPECT_STREQ(NetMessageText(14), theTextDatabase().GetText("lm_joinresumed"));
+  theResumedNetSave() = std::make_unique<NetSaveInfo>();
+  EXPECT_STREQ(NetMessageText(14), theTextDatabase().GetText("lm_savebadversion"));
+  theResumedNetSave().reset();
 }
 
 }  // namespace

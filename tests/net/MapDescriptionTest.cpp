@@ -2,11 +2,16 @@
 // limit, and every broken file refused whole with the record left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "net/MapDescription.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/MissionRes.h"
+#include "services/FileLibrary.h"
 #include "platform/fs/Fs.h"
+#include "support/DemoDevice.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -125,19 +130,40 @@ TEST_F(MapDescriptionFiles, FindMatchesTheMapNameWithoutCase) {
   EXPECT_EQ(d.mapName, "kept");
 }
 
-// The demo set carries m1's description loose beside the archive, as the game reads it.
-TEST(DemoMapDescription, TheDemoMissionIsListed) {
+// Every map the demo set offers (its descriptions loose beside the archive, as the game reads them)
+// names a mission of the archive whose res file reads and whose isles' terrain is there, and that
+// mission has a player file for every island the map lists.
+TEST(DemoMapDescription, EveryMapNamesAMissionWhoseFilesAreThere) {
   const std::string old = pfs::ProgramDir();
   pfs::SetProgramDir(testsupport::RunDir());
-  MapDescription d;
-  const bool found = FindMapDescription("M1", &d);
+  ASSERT_TRUE(testsupport::MountDemoArchive());
+  std::vector<std::string> maps;
+  for (const std::string& file : pfs::Enumerate("data\\map_desc\\*.def", false)) {
+    SCOPED_TRACE(file);
+    MapDescription d;
+    ASSERT_GE(ReadMapDescription(("data\\map_desc\\" + file).c_str(), &d), 2) << "a map two players can start";
+    maps.push_back(d.mapName);
+    char dir[512];
+    MissionDirectoryOf(d.setName.c_str(), d.mapName.c_str(), dir, sizeof dir);
+    EXPECT_EQ(MissingMissionFiles(dir), "") << dir;
+    // The player of island k has its objects in one of the mission's isles.
+    std::string res;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(theFileLibrary().ReadWholeFile((std::string(dir) + "\\res").c_str(), &bytes));
+    res.assign(bytes.begin(), bytes.end());
+    for (int k = 0; k < d.playerCount; ++k) {
+      bool found = false;
+      for (size_t at = res.find("add_isle \""); at != std::string::npos; at = res.find("add_isle \"", at + 1)) {
+        const size_t from = at + 10, to = res.find('"', from);
+        found = found || theFileLibrary().FileExists((res.substr(from, to - from) + "\\player" + std::to_string(k)).c_str());
+      }
+      EXPECT_TRUE(found) << "no player file of island " << k << " (" << d.IslandName(k) << ")";
+    }
+  }
+  theFileLibrary().UnmountAll();
   pfs::SetProgramDir(old);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(d.mapName, "m1");
-  EXPECT_EQ(d.setName, "demo");
-  EXPECT_EQ(d.modes, MapDescription::kModeNormal);
-  ASSERT_EQ(d.playerCount, 1);
-  EXPECT_STREQ(d.IslandName(0), "Demo");
+  std::sort(maps.begin(), maps.end());
+  EXPECT_EQ(maps, (std::vector<std::string>{"Demo Isles", "Eight Isles", "Skirmish"}));
 }
 
 }  // namespace

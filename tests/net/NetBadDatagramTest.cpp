@@ -78,6 +78,9 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
   info[2] = 0xFF;
   info[3] = 200;
   info[8] = 2;
+  // A stranger's datagrams are only counted, and told by source once a second.
+  const std::string strangerText = "datagrams from " + pnet::IpText(nettest::BlockIp(60)) + " refused in ";
+  const char* const kStrangerLine = strangerText.c_str();
   // The server's first message to the client has id 3: its replay.
   Bytes replay;
   {
@@ -91,9 +94,9 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
     Bytes bytes;
     const char* line;  // expected in the receiver's log
   } cases[] = {
-      {"shorter than a header", true, Stranger, Bytes(10, 1), "10 bytes, shorter than a header"},
-      {"shorter than a header", false, Stranger, Bytes(23, 1), "23 bytes, shorter than a header"},
-      {"length above the bytes received", true, Stranger,
+      {"shorter than a header", true, ClientIp, Bytes(10, 1), "10 bytes, shorter than a header"},
+      {"shorter than a header", false, ServerIp, Bytes(23, 1), "23 bytes, shorter than a header"},
+      {"length above the bytes received", true, ClientIp,
        [&] { NetHeader h = Header(NETMSG_DATA, 7, 0); h.length = 100; return Datagram(h, data10); }(),
        "data length 100 but 10 bytes received"},
       {"length above 1300", false, ServerIp,
@@ -111,16 +114,16 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
        "Checksums do not match !!! (CNetIPClient::RecvRaw)"},
       {"sender 1000", true, ClientIp, Datagram(Header(NETMSG_DATA, 7, 1000, 61), data10), "refused: sender 1000"},
       {"a connected slot spoken for from another address", true, Stranger,
-       Datagram(Header(NETMSG_DISCONNECT, 7, 0, 100), {}), "refused: player 0 is at"},
+       Datagram(Header(NETMSG_DISCONNECT, 7, 0, 100), {}), kStrangerLine},
       {"SESSIONINFO with slot 200 and name length 5000", false, ServerIp,
        Datagram(Header(NETMSG_SESSIONINFO, 0, 7, 70), info), "NETMSG_SESSIONINFO refused: participant slot 200"},
       {"DISCONNECT for slot 255", false, ServerIp, Datagram(Header(NETMSG_DISCONNECT, 0, 7, 100), {255, 1}),
        "NETMSG_DISCONNECT refused: no player slot 255"},
       {"FORCECON from a stranger", false, Stranger,
        [&] { Bytes ip(4); PutNetIp(ip.data(), nettest::BlockIp(60)); return Datagram(Header(NETMSG_FORCECON, 0, 7, 100), ip); }(),
-       "Datagram of kind 13 from"},
+       kStrangerLine},
       {"a DUMMY answer nobody asked for", false, Stranger, Datagram(Header(NETMSG_DUMMY, 0, 7), Bytes(4, 9)),
-       "Datagram of kind 17 from"},
+       kStrangerLine},
       {"kind 14", true, ClientIp, Datagram(Header(14, 7, 0, 80), data10), "Datagram of kind 14 from"},
       {"kind 99", false, ServerIp, Datagram(Header(99, 0, 7, 80), data10), "Datagram of kind 99 from"},
       {"a replayed data datagram", false, ServerIp, replay, "Datagram ID == 3 from player 7 received before"},
@@ -130,8 +133,8 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
     Peer& receiver = P(c.toServer ? 0 : 1);
     receiver.log.clear();
     Send(c.from, c.toServer ? ServerGame() : ClientGame(), c.bytes);
-    Step(10);
-    EXPECT_NE(receiver.log.find(c.line), std::string::npos) << receiver.log;
+    // A stranger's datagram is told in the next report of refusals, a second on.
+    EXPECT_TRUE(RunUntil([&] { return receiver.log.find(c.line) != std::string::npos; }, 2000)) << receiver.log;
     ExpectGoodTraffic();
   }
   std::string why;
@@ -152,6 +155,69 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
   EXPECT_EQ(std::string(found->name), std::string(kNetNameLength, 'N'));
   EXPECT_EQ(found->clients, 3);
   EXPECT_EQ(P(1).client->NextFoundServer(), nullptr);
+}
+
+// A flood from an address outside the session, of every kind a stranger might send (this
+// session's data and acknowledgements with its tag, requests to join and probes beyond their
+// budget, scraps): each datagram is refused unread and counted, the log holds a line per source
+// and second and the few answers of the budget, and the game's traffic goes on.
+TEST_F(NetBadDatagrams, AStrangersFloodIsCountedBySourceOnceASecond) {
+  NetConnectRecord join;
+  join.name = "flood";
+  Bytes connect(kNetConnectSize);
+  WriteNetConnect(join, connect.data());
+  const Bytes floods[] = {
+      Datagram(Header(NETMSG_DATA, 7, 0, 9), Bytes(100, 7)), Datagram(Header(NETMSG_ACK, 7, 0, 5), {}),
+      Datagram(Header(NETMSG_CONNECT, 7, -1, 1), connect),   Datagram(Header(NETMSG_DUMMY, 7, -1), Bytes(4, 0)),
+      Datagram(Header(NETMSG_READY, 7, 0, 2), {}),           Bytes(10, 0x55)};
+  const Bytes toClient = Datagram(Header(NETMSG_DATA, 0, 7, 9), Bytes(100, 7));
+  P(0).log.clear();
+  P(1).log.clear();
+  const uint32_t start = clock;
+  size_t sent = 0;
+  for (int step = 0; step < 500; ++step) {
+    for (int i = 0; i < 100; ++i, ++sent) Send(Stranger, ServerGame(), floods[sent % std::size(floods)]);
+    for (int i = 0; i < 20; ++i) Send(Stranger, ClientGame(), toClient);
+    Step(10);
+    if (step % 100 == 50) ExpectGoodTraffic();
+  }
+  RunUntil([] { return false; }, 1100);
+  const double seconds = (clock - start) / 1000.0;
+  // Every datagram was refused, apart from the answers of the budget and what the sockets
+  // dropped when full.
+  EXPECT_GT(P(0).server->StrangersRefused(), sent * 9 / 10);
+  EXPECT_GT(P(1).client->StrangersRefused(), uint64_t(500 * 20 * 9 / 10));
+  const std::string source = "datagrams from " + pnet::IpText(nettest::BlockIp(60)) + " refused in ";
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p == 0 ? "server" : "client");
+    const std::string& log = P(p).log;
+    size_t reports = 0;
+    for (size_t at = log.find(source); at != std::string::npos; at = log.find(source, at + 1)) ++reports;
+    EXPECT_GE(reports, size_t(seconds) - 1);
+    EXPECT_LE(reports, size_t(seconds) + 1);
+    // The lines of the answered requests at most: two for each of 32 a second.
+    EXPECT_LT(log.size(), size_t(seconds * 32 * 2 * 120 + 4000)) << log.substr(0, 3000);
+  }
+  ExpectGoodTraffic();
+  EXPECT_TRUE(P(0).server->IsConnected(0));
+  EXPECT_EQ(P(1).State(), NETSTATE_CONNESTABLISHED);
+}
+
+// A flood faster than the game reads fills the game socket's receive buffer: the players'
+// datagrams have sockets of their own and arrive at once, not a resend later.
+TEST_F(NetBadDatagrams, AGameSocketFullOfAStrangersDatagramsDelaysNoPlayersDatagram) {
+  ExpectGoodTraffic();
+  const Bytes flood = Datagram(Header(NETMSG_DATA, 7, 0, 9), Bytes(100, 7));
+  for (int i = 0; i < 5000; ++i) {
+    Send(Stranger, ServerGame(), flood);
+    Send(Stranger, ClientGame(), flood);
+  }
+  P(1).SendData(nettest::MakeNumbered({1, 6, 1}), kNetServerSlot);
+  P(0).SendData(nettest::MakeNumbered({0, 6, 1}), 0);
+  // Well before the first resend (a time unit on).
+  EXPECT_TRUE(RunUntil([&] { return P(0).received[{1, 6}].size() == 1 && P(1).received[{0, 6}].size() == 1; }, 200));
+  EXPECT_GT(P(0).server->StrangersRefused(), 100u);
+  EXPECT_GT(P(1).client->StrangersRefused(), 100u);
 }
 
 TEST_F(NetBadDatagrams, RandomDatagramsCrashNothing) {

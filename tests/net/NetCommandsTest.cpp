@@ -380,36 +380,96 @@ TEST_F(NetCommands, TheServerCreatesWithTheOwnersIdAndTheClientsTakeIt) {
 }
 
 // The machine that steers a destroyed entity asks for its wreck, which the scrap owner (11) holds:
-// the server makes it; anything else for the scrap owner is refused.
-TEST_F(NetCommands, AClientsWreckIsMadeForTheScrapOwnerAndNothingElse) {
+// the server makes it where that machine's own entity died, once, also when the request comes
+// before the death on the server; anything else for the scrap owner is refused.
+TEST_F(NetCommands, AWreckIsMadeOnlyWhereTheAskersOwnEntityDiedAndOnlyOnce) {
   testsupport::AddListedTemplate(templates, "scrap1_1", TEMPLATE_UNIT, 46, UNIT_HEAVY_GROUND);
-  Session(1, false);
-  EntityCreateParams r;
-  r.class_name = "scrap1_1";
-  r.owner = 11;
-  r.x = 1500;
-  r.y = 900;
-  EXPECT_EQ(gs().CreateEntity(r), nullptr);
-  r.class_name = "tank";
-  EXPECT_EQ(gs().CreateEntity(r), nullptr);
-  const auto requests = Sent(KVMSG_CreateEntityRequest);
-  ASSERT_EQ(requests.size(), 2u);
-  const Bytes wreck = requests[0].bytes, tank = requests[1].bytes;
-
-  TearDown();
-  SetUp();
-  testsupport::AddListedTemplate(templates, "scrap1_1", TEMPLATE_UNIT, 46, UNIT_HEAVY_GROUND);
+  testsupport::AddListedTemplate(templates, "bscrap1_1", TEMPLATE_UNIT, 46, UNIT_HEAVY_GROUND);
+  uint32_t now = 1000;
+  gs().Session().stack.SetClock([&] { return now; });
+  // What a client sends for a wreck of that name at x, y (or for a tank of the scrap owner).
+  auto request = [&](const char* name, int x, int y) {
+    Session(1, false);
+    const size_t before = Sent(KVMSG_CreateEntityRequest).size();
+    EntityCreateParams r;
+    r.class_name = name;
+    r.owner = 11;
+    r.x = x;
+    r.y = y;
+    EXPECT_EQ(gs().CreateEntity(r), nullptr);
+    const auto requests = Sent(KVMSG_CreateEntityRequest);
+    EXPECT_EQ(requests.size(), before + 1);
+    Session(0, true);
+    return requests.back().bytes;
+  };
+  auto dies = [&](int owner, int x, int y) {
+    Entity* e = Tank(owner, x, y);
+    e->TakeDamage(e->props.health + 1, nullptr);
+    EXPECT_TRUE(e->props.BeingDestroyed());
+  };
   Session(0, true);
-  Dispatch(tank, 1);
-  EXPECT_TRUE(Sent(KVMSG_CreateEntity).empty());
-  EXPECT_NE(log.find("Creation request of player 1 for player 11 refused"), std::string::npos) << log;
-  Dispatch(wreck, 1);
-  const auto made = Sent(KVMSG_CreateEntity);
-  ASSERT_EQ(made.size(), 1u);
-  const uint32_t id = GetNetU32(made[0].bytes.data() + 48);
-  EXPECT_EQ(id >> 28, 11u);
-  ASSERT_NE(gs().FindEntityById(id), nullptr);
-  EXPECT_EQ(gs().FindEntityById(id)->tmpl->name, "scrap1_1");
+  dies(1, 1500, 900);
+  dies(2, 3000, 900);
+  dies(1, 5000, 5000);
+  dies(3, 7000, 900);  // the server's computer player: the server makes that wreck itself
+  struct Row {
+    const char* what;
+    Bytes bytes;
+    int sender;
+    const char* line;  // the server's log line, nullptr: the wreck is made
+  } rows[] = {
+      {"a tank for the scrap owner", request("tank", 1500, 900), 1, "refused"},
+      {"a wreck where nothing died", request("scrap1_1", 9000, 9000), 1, "waits"},
+      {"a wreck beside the player's dead tank", request("scrap1_1", 1512, 894), 1, nullptr},
+      {"the same wreck again", request("scrap1_1", 1512, 894), 1, "waits"},
+      {"a wreck where another player's tank died", request("scrap1_1", 3000, 900), 1, "waits"},
+      {"that player's own", request("scrap1_1", 3006, 900), 2, nullptr},
+      {"a wreck far from the player's dead tank", request("scrap1_1", 5000 + 800, 5000), 1, "waits"},
+      {"a building's wreck where a tank died", request("bscrap1_1", 5000, 5000), 1, "waits"},
+      {"a wreck where the computer player's tank died", request("scrap1_1", 7000, 900), 1, "waits"},
+      {"a wreck beside the player's other dead tank", request("scrap1_1", 5000 - 30, 5000 + 12), 1, nullptr},
+      // Its machine ran the fatal shot first.
+      {"a wreck where the player's tank dies a moment later", request("scrap1_1", 2000, 2000), 1, "waits"},
+  };
+  auto expectWreckMade = [&](const std::vector<GameServer::NetMessage>& made) {
+    const uint32_t id = GetNetU32(made.back().bytes.data() + 48);
+    EXPECT_EQ(id >> 28, 11u);
+    ASSERT_NE(gs().FindEntityById(id), nullptr);
+    EXPECT_EQ(gs().FindEntityById(id)->tmpl->name, "scrap1_1");
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    log.clear();
+    const size_t before = Sent(KVMSG_CreateEntity).size();
+    Dispatch(r.bytes, r.sender);
+    gs().MakeDueWrecks();
+    const auto made = Sent(KVMSG_CreateEntity);
+    ASSERT_EQ(made.size(), before + (r.line ? 0 : 1)) << log;
+    if (r.line)
+      EXPECT_NE(log.find(r.line), std::string::npos) << log;
+    else
+      expectWreckMade(made);
+  }
+  // The death comes: the waiting request is carried out in the next frame, and only it.
+  size_t before = Sent(KVMSG_CreateEntity).size();
+  dies(1, 2000, 2000);
+  ASSERT_EQ(Sent(KVMSG_CreateEntity).size(), before);
+  gs().MakeDueWrecks();
+  ASSERT_EQ(Sent(KVMSG_CreateEntity).size(), before + 1);
+  expectWreckMade(Sent(KVMSG_CreateEntity));
+  // A minute on the others are refused, and a death then finds none of them.
+  log.clear();
+  now += 61000;
+  gs().MakeDueWrecks();
+  size_t refusals = 0;
+  for (size_t at = log.find("refused: nothing of its own died there"); at != std::string::npos;
+       at = log.find("refused: nothing of its own died there", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 6u) << log;
+  before = Sent(KVMSG_CreateEntity).size();
+  dies(1, 9000, 9000);
+  gs().MakeDueWrecks();
+  EXPECT_EQ(Sent(KVMSG_CreateEntity).size(), before);
 }
 
 }  // namespace

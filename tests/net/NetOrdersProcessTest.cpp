@@ -73,12 +73,17 @@ TEST(NetOrders, EveryKindOfOrderReachesEveryPeerAndTheStatesAgreeAtEveryTurnStar
   std::error_code ec;
   std::filesystem::remove_all(run.dir, ec);
   std::filesystem::create_directories(run.dir);
-  ASSERT_TRUE(run.Start(0) && run.WaitFor(0, "PEER: listening", testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(0)));
+  ASSERT_TRUE(run.Start(0) && run.WaitFor(0, "PEER: listening", testsupport::kStartupTimeoutMs)) << Tail(ReadText(run.LogOf(0)));
   for (int id = 1; id < kPeers; ++id) {
-    ASSERT_TRUE(run.Start(id) && run.WaitFor(id, peerlogs::kJoined, testsupport::kWaitMs)) << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(run.Start(id) && run.WaitFor(id, peerlogs::kJoined, testsupport::kStartupTimeoutMs))
+        << Tail(ReadText(run.LogOf(id)));
   }
+  // Six turns of orders take minutes under the sanitizers on a loaded machine: the wait lasts as
+  // long as the peers get on with them.
+  peerlogs::PeerProgress progress({run.LogOf(0), run.LogOf(1), run.LogOf(2)});
   for (int id = 0; id < kPeers; ++id)
-    ASSERT_TRUE(run.WaitFor(id, "PEER: done after", testsupport::kStartupTimeoutMs)) << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+    ASSERT_TRUE(peerlogs::WaitForTextWhilePeersGetOn(run.procs[size_t(id)], run.LogOf(id), "PEER: done after", &progress))
+        << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
   for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
   for (pproc::Process& p : run.procs) testsupport::WaitOrKill(&p, testsupport::kEndTimeoutMs);
 

@@ -51,6 +51,7 @@ struct NetSave : nettest::NetSession {
     s.ownAlliance = own & 1;
     std::strcpy(s.missionName, "skirmish");
     theBulletList().Clear();
+    theMessageLines().Clear();
     theGameState = GS_InGame;
   }
   void TearDown() override {
@@ -108,6 +109,9 @@ TEST_F(NetSave, TheServerWaitsForRestThenCollectsEveryChecksumOnce) {
   EXPECT_EQ(gs().savePhase, 4);
   EXPECT_TRUE(pfs::Exists("save\\work\\net_save"));
   EXPECT_FALSE(pfs::Exists("save\\network\\skirmish\\control"));
+  // The game is saved once every checksum is in and the folder is written: said then, and not
+  // while the server waits (the line would have faded before the save was done).
+  EXPECT_FALSE(Shown("Game saved"));
 
   // Player 1 twice (counted once), then a stranger's word from the computer's id, then player 2.
   Dispatch(Checksum(4660), 1);
@@ -120,6 +124,7 @@ TEST_F(NetSave, TheServerWaitsForRestThenCollectsEveryChecksumOnce) {
   EXPECT_EQ(File("save/network/skirmish/net_save"),
             "8\n1\n4\nNormal\nComputer\n3\n1\nplayer0\n0\n0\nplayer1\nplayer2\n-1\n0\n0\n4660\n-7\n");
   EXPECT_EQ(File("save/network/skirmish/control"), std::to_string(int(MakeCheckSum("skirmish", false))) + "\n");
+  EXPECT_TRUE(Shown("Game saved"));
   // What resuming reads back.
   NetSaveInfo info;
   ASSERT_EQ(ReadNetSaveInfo("save\\network\\skirmish\\net_save", "save\\network\\skirmish\\control", &info), 1);
@@ -146,7 +151,9 @@ TEST_F(NetSave, AClientFollowsOnlyTheServerAndWritesItsFolder) {
   ASSERT_EQ(Sent(KVMSG_SaveChecksum).size(), 1u);
   EXPECT_EQ(Sent(KVMSG_SaveChecksum)[0].destination, CNetDriver::kToServer);
   EXPECT_EQ(gs().savePhase, 5);
+  EXPECT_FALSE(Shown("Game saved"));
   Dispatch(Short(KVMSG_SaveDone), 0);
+  EXPECT_TRUE(Shown("Game saved"));
   EXPECT_EQ(gs().savePhase, 0);
   EXPECT_EQ(theGameState, GS_InGame);
   EXPECT_EQ(File("save/network/skirmish/net_save"), "8\n0\n3\nNormal\nComputer\n3\n1\nplayer1\n1\n1\nplayer0\n-1\n0\n0\n");

@@ -40,6 +40,7 @@ struct SessionEvents : ::testing::Test {
   }
   static void Reset(GameServer& gs) {
     gs.NetworkGameActive = 0;
+    gs.startHandshake = false;
     gs.SessionPhase = 0;
     gs.missionRunning = 0;
     gs.syncExpected = gs.syncCounter = 0;
@@ -76,6 +77,32 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
     std::function<void(SessionEvents&, GameServer&)> check;
   };
   const Row rows[] = {
+      // Between the room's start and the mission's load nobody would wait for a lost peer's
+      // handshake: the session ends and the main menu says why, on the host and on a client.
+      {"the host loses a client between the room's start and the load", NDRV_PLAYER_LEFT,
+       [](GameServer& gs, NetPollOut& out) {
+         gs.SessionPhase = 2;
+         gs.SetServer(true);
+         gs.startHandshake = true;
+         out.slot = 1;
+       },
+       0,
+       [](SessionEvents& t, GameServer& gs) {
+         EXPECT_EQ(gs.NetworkGameActive, 0);
+         EXPECT_FALSE(gs.startHandshake);
+         EXPECT_NE(t.log.find("GS: A player was lost before the mission loaded; the session ends"), std::string::npos);
+         EXPECT_NE(t.capture.text.find("ShowNetMessageBox: 19"), std::string::npos) << t.capture.text;
+       }},
+      {"a client loses the host between the room's start and the load", NDRV_SERVER_LEFT,
+       [](GameServer& gs, NetPollOut&) {
+         gs.SessionPhase = 2;
+         gs.startHandshake = true;
+       },
+       0,
+       [](SessionEvents& t, GameServer& gs) {
+         EXPECT_EQ(gs.NetworkGameActive, 0);
+         EXPECT_NE(t.capture.text.find("ShowNetMessageBox: 19"), std::string::npos) << t.capture.text;
+       }},
       {"a player left in the game", NDRV_PLAYER_LEFT,
        [](GameServer& gs, NetPollOut& out) {
          gs.SessionPhase = 2;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 
@@ -62,6 +66,49 @@ void CrashHandlerForTest(const pcrash::CrashInfo& info) {
   _exit(info.code == SIGSEGV ? 42 : 43);
 }
 }  // namespace
+
+// The fault's message box runs in a child that the window toolkit forks and then waits for, both
+// with the game's SIGTERM handler, which only asks the window to close: SIGTERM to the faulted
+// process ends the box's child as well as the process.
+TEST(Crash, SigtermEndsTheBoxChildAndTheProcess) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);  // the orphaned box comes back to this test
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t game = fork();
+  ASSERT_GE(game, 0);
+  if (game == 0) {
+    close(fds[0]);
+    signal(SIGTERM, [](int) {});
+    pcrash::EndChildrenOnTerm();
+    const pid_t box = fork();
+    if (box == 0)
+      for (;;) pause();
+    if (write(fds[1], &box, sizeof box) != sizeof box) _exit(2);
+    close(fds[1]);
+    int status = 0;
+    while (waitpid(box, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t box = 0;
+  ASSERT_EQ(read(fds[0], &box, sizeof box), static_cast<ssize_t>(sizeof box));
+  close(fds[0]);
+  ASSERT_EQ(kill(game, SIGTERM), 0);
+  auto ended = [](pid_t pid, int* status) {
+    return testsupport::WaitUntil([&] { return waitpid(pid, status, WNOHANG) == pid; });
+  };
+  int gameStatus = 0, boxStatus = 0;
+  const bool gameEnded = ended(game, &gameStatus);
+  const bool boxEnded = ended(box, &boxStatus);
+  if (!gameEnded) kill(game, SIGKILL), waitpid(game, nullptr, 0);
+  if (!boxEnded) kill(box, SIGKILL), waitpid(box, nullptr, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_TRUE(gameEnded);
+  EXPECT_TRUE(WIFSIGNALED(gameStatus) && WTERMSIG(gameStatus) == SIGTERM) << gameStatus;
+  ASSERT_TRUE(boxEnded);
+  EXPECT_TRUE(WIFSIGNALED(boxStatus) && WTERMSIG(boxStatus) == SIGTERM) << boxStatus;
+}
 
 TEST(Crash, HandlerRunsOnAFault) {
   EXPECT_EXIT(

@@ -329,6 +329,13 @@ TEST_F(MissionLoader, ALoadedGameKeepsTheCameraOfItsStateFile) {
   theGameView().PlaceCamera(Vec3{-500.0f, 650.0f, 250.0f});
   ASSERT_EQ(theMapEditor().SaveStateFile(), 0);
 
+  // A mission starts only in a world: its res file names an isle whose terrain is there.
+  ASSERT_NE(theGameServer().StartMission("", "m", "save\\work"), 0);
+  EXPECT_NE(log.find("StartMission: m cannot start: data\\scenarios\\m\\m\\res is missing"), std::string::npos) << log;
+  dir.WriteFile("data/scenarios/m/m/res", "resource {\n\tadd_isle \"data\\isles\\m\" 0;\n}\n");
+  ASSERT_NE(theGameServer().StartMission("", "m", "save\\work"), 0);
+  EXPECT_NE(log.find("StartMission: m cannot start: the terrain of data\\isles\\m is missing"), std::string::npos) << log;
+  dir.WriteFile("data/isles/m/xcl8080", std::string());
   ASSERT_EQ(theGameServer().StartMission("", "m", "save\\work"), 0);
   ASSERT_TRUE(BriefingPlayer::GetFirstCameraStep(nullptr, nullptr, nullptr));
   EXPECT_EQ(theGameView().cameraX, -500.0f);

@@ -2,13 +2,17 @@
 // back first, and nothing is requested unless the copy and its generic_data are whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
+#include "gui/MessageLines.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionServices.h"
 #include "scenario/SaveGame.h"
+#include "services/TextDatabase.h"
 #include "support/EntityLists.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
@@ -26,10 +30,12 @@ class SaveSlots : public ::testing::Test {
     ml.mission.clear();
     ml.saveName.clear();
   }
-  // A slot as a save leaves it.
+  // A slot as a save leaves it, of a mission whose res file names an isle with its terrain.
   void Slot(const std::string& rel, const char* mission) {
     dir.WriteFile(rel + "/generic_data", std::string("demo\n") + mission + "\n0.000000\n10\n-1");
     dir.WriteFile(rel + "/name", mission);
+    dir.WriteFile(std::string("data/scenarios/demo/") + mission + "/res", "resource {\n\tadd_isle \"data\\isles\\t\" 0;\n}\n");
+    dir.WriteFile("data/isles/t/xcl8080", std::string());
   }
   bool Exists(const std::string& rel) const { return fs::exists(dir.path() + "/" + rel); }
   testsupport::TempProgramDir dir;
@@ -63,6 +69,21 @@ TEST_F(SaveSlots, OnlySlotDirectoriesAreLoaded) {
   dir.WriteFile("save/save0002/generic_data", "demo\nm1\n");
   EXPECT_EQ(LoadGame("save\\save0002"), -3);
   EXPECT_FALSE(theMissionLoader().startRequested);
+
+  // A save of a mission whose files are gone is refused before anything changes: save\work keeps
+  // the last game, no load is asked for, and a running mission (here F7's case) says why.
+  Slot("save/save0005", "m5");
+  std::filesystem::remove_all(dir.path() + "/data/scenarios/demo/m5");
+  theGameState = GS_InGame;
+  EXPECT_EQ(LoadGame("save\\save0005"), -4);
+  theGameState = GS_MainMenu;
+  EXPECT_FALSE(theMissionLoader().startRequested);
+  EXPECT_EQ(dir.ReadFile("save/work/name"), "m1");
+  EXPECT_NE(capture.text.find("LoadGame: the mission of save\\save0005 cannot start (data\\scenarios\\demo\\m5\\res is missing), nothing loaded"),
+            std::string::npos)
+      << capture.text;
+  const std::vector<std::string> lines = theMessageLines().Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), theTextDatabase().GetText("lm_missionfiles")), lines.end());
 
   Slot("save/save0003", "m3");
   ASSERT_EQ(LoadGame("save\\save0003"), 0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -431,6 +432,43 @@ TEST_F(ResumePage, AClientSaveAndAPlainJoinScanAndConnect) {
   address.SetText("");
   connect_cb(nullptr, join);
   EXPECT_TRUE(link.calls.empty());
+}
+
+// Behind the in-game menu a network game runs: every page that would open or join a session (and
+// end that game at once) closes again and says why, without its leave callback, which would destroy
+// the game's transport; the multiplayer page's Back goes back to the in-game menu.
+TEST_F(ResumePage, ThePagesCloseWhileANetworkGameRuns) {
+  theGameState = GS_MenuWeather;
+  theGameServer().NetworkGameActive = 1;
+  int leaves = 0;
+  page.SetCloseCallback([](GuiWidget*, void* data) { return ++*static_cast<int*>(data), 0; }, &leaves);
+  GuiListBox maps(GuiRect{0, 0, 100, 100}, 32);
+  GuiWidget* mapArgs[] = {&maps, nullptr};
+  GuiWidget* savedArgs[] = {&saves, nullptr};
+  const std::vector<std::pair<const char*, std::function<void()>>> pages = {
+      {"create", [&] { enter_cr_mission(&page, mapArgs); }},
+      {"saved games", [&] { enter_loadmp_cb(&page, savedArgs); }},
+      {"join and resume", [&] {
+         GuiWidget* args[] = {&name, &servers, &saves, nullptr};
+         enter_connect(&page, args);
+       }},
+  };
+  for (const auto& [what, enter] : pages) {
+    SCOPED_TRACE(what);
+    link.calls.clear();
+    link.messages.clear();
+    page.Open(nullptr);
+    enter();
+    EXPECT_FALSE(page.IsShown());
+    EXPECT_EQ(link.messages, std::vector<int>{kNetMessageGameRuns});
+    EXPECT_TRUE(link.calls.empty());  // no session opened, no transport destroyed
+  }
+  EXPECT_EQ(leaves, 0);
+  EXPECT_EQ(theGameServer().NetworkGameActive, 1);
+  EXPECT_EQ(maps.GetCount(), 0);
+  theMultiplayerMenus().netMenu = 1;
+  leave_netmenu(nullptr, nullptr);
+  EXPECT_EQ(theGameState, GS_MenuWeather);
 }
 
 TEST_F(MultiplayerPages, GameSpeedAndUnitLimit) {

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "editor/EditorSaveDialog.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -234,15 +236,21 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
     std::ofstream name(game.root() + "/save/config/playername", std::ios::binary);
     name.write("Tester", 7);
   }
-  // The map descriptions lie loose beside the archive, as the game reads them.
+  // The map descriptions lie loose beside the archive, as the game reads them; beside them a file
+  // cut short inside its map set name, which the page leaves out.
   std::filesystem::copy(testsupport::RunDir() + "/data/map_desc", game.root() + "/data/map_desc",
                         std::filesystem::copy_options::recursive);
+  {
+    const std::vector<uint8_t> whole = MakeMapDescriptionFile("Broken Isles", "multi", 3, {"North", "South"});
+    std::ofstream broken(game.root() + "/data/map_desc/broken.def", std::ios::binary);
+    broken.write(reinterpret_cast<const char*>(whole.data()), 30);
+  }
   ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
   game.Passes(3);
   ASSERT_TRUE(p.Press("Multiplayer"));
   ASSERT_TRUE(p.Press("Create a game"));
   ASSERT_TRUE(p.Shows("Demo Isles"));
-  for (const char* map : {"Eight Isles", "Empty Sea", "m1", "Skirmish"}) EXPECT_TRUE(p.Shows(map)) << map;
+  for (const char* map : {"Eight Isles", "Skirmish"}) EXPECT_TRUE(p.Shows(map)) << map;
   EXPECT_FALSE(game.FindText("Broken Isles", &p.x, &p.y));
   game.Passes(2);
   game.Picture("mp_create.png");
@@ -274,7 +282,7 @@ TEST(SaveMenuProgram, TheCreatePageListsTheMapsAndCreateOpensTheRoom) {
   ASSERT_EQ(game.Close(), 0);
   // The game was made for the map's four players under the saved name.
   const std::string net = ReadHostFile(game.root() + "/logs/net.log");
-  EXPECT_NE(net.find("creating a game of 4 players on \"Demo Isles\" (demo), combat mode 1"), std::string::npos)
+  EXPECT_NE(net.find("creating a game of 4 players on \"Demo Isles\" (multi), combat mode 1"), std::string::npos)
       << net;
 }
 

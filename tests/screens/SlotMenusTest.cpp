@@ -162,6 +162,11 @@ TEST_F(SlotMenus, TheSavePageAsksBeforeReplacingAUsedSlot) {
 TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   GuiListBox list(GuiRect{0, 0, 100, 100}, 32);
   GuiWidget* args[] = {&list, nullptr};
+  // The autosave of the demo's skirmish; the quick save of a mission the game does not have.
+  for (const char* slot : {"autosave1", "quicksave"}) pfs::MakeDir((std::string("save\\") + slot).c_str());
+  const std::string skirmish = "multi\nskirmish\n0.000000\n10\n-1", gone = "multi\ngone\n0.000000\n10\n-1";
+  ASSERT_TRUE(pfs::WriteFileAtomic("save\\autosave1\\generic_data", skirmish.data(), skirmish.size()));
+  ASSERT_TRUE(pfs::WriteFileAtomic("save\\quicksave\\generic_data", gone.data(), gone.size()));
   cb_OpenLoad(nullptr, args);
   ASSERT_EQ(list.GetCount(), kSaveSlots);
   list.SetSelection(1);
@@ -172,6 +177,20 @@ TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   EXPECT_NE(end, log.end());
   EXPECT_NE(load, log.end());
   EXPECT_LT(end, load);
+  EXPECT_TRUE(theMissionLoader().startRequested);
+  theMissionLoader().startRequested = false;
+  theMissionLoader().scenario.clear();
+  theMissionLoader().mission.clear();
+  theMissionLoader().saveName.clear();
+  // A save whose mission cannot start leaves the running game and its session alone.
+  StubTraceClear();
+  theGameState = GS_InGame;
+  list.SetSelection(0);
+  cb_LoadGame(&list, args);
+  EXPECT_FALSE(Traced("GameServer::EndSession"));
+  EXPECT_TRUE(Traced("LoadGame save\\quicksave"));
+  EXPECT_EQ(theGameState, GS_InGame);
+  theGameState = GS_MainMenu;
   // Nothing selected: nothing loaded.
   StubTraceClear();
   list.selection = list.GetCount();

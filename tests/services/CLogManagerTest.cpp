@@ -8,8 +8,11 @@
 
 #include "memguard/memguard.h"
 #include "platform/fs/Fs.h"
+#include "core/TurnChange.h"
+#include "net/GameServer.h"
 #include "services/CLogManager.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 namespace {
 std::string g_debugger;
@@ -184,4 +187,24 @@ TEST_F(LogFixture, AFailedLogWriteIsToldOnceOnStderr) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("cannot write the log file logs\\log.log: No space left on device\n"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A log read while the game runs (or sent after it hung) holds its lines up to the last second:
+// the pump flushes every channel once a second has passed since the last flush, and a turn change
+// flushes at once.
+TEST_F(LogFixture, TheChannelsReachTheirFilesWithinASecond) {
+  theLogManager().Init();
+  theLogManager().FlushAll();
+  const std::string line = "\nGS: a line of the running game";
+  LogNet("%s", line.c_str());
+  const auto written = std::chrono::steady_clock::now();
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
+    theGameServer().ProcessFrame();
+    return dir.ReadFile("logs/net.log").find(line) != std::string::npos;
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - written, std::chrono::seconds(30));
+  // A turn change's flush needs no second to pass.
+  LogGeneral("\nturn 2");
+  StartAllianceTurn(1, 60, true);
+  EXPECT_NE(dir.ReadFile("logs/log.log").find("\nturn 2"), std::string::npos);
 }

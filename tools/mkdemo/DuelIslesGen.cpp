@@ -44,6 +44,22 @@ float RockHeight(float u, float v) {
   return std::max(4.0f, 44 - (d - 14) * 20);
 }
 
+// A ring isle over its 128 x 128 grid units: flat land at 60, a sand coast falling to a shallow
+// shelf and deep water at its edges.
+float RingIsleHeight(float u, float v) {
+  const float d = Dist(u, v, kRingIsleMiddle, kRingIsleMiddle) / 52;
+  float h;
+  if (d < 0.86f)
+    h = 60;
+  else if (d < 1.0f)
+    h = 60 - (d - 0.86f) / 0.14f * 22;
+  else if (d < 1.12f)
+    h = 38 - (d - 1.0f) / 0.12f * 12;
+  else
+    h = std::max(4.0f, 26 - (d - 1.12f) * 200);
+  return std::clamp(h, 0.0f, 255.0f);
+}
+
 int DetailStandIn(const char* directory, const char*, int) { return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 0 : -1; }
 
 struct IsleSpec {
@@ -311,6 +327,35 @@ int GenerateDuelIsles() {
     const int mirrored = MirrorDuelIsles();
     result = mirrored < 0 ? -1 : result + mirrored;
   }
+  SetGridTextureLoader(nullptr);
+  return result;
+}
+
+int GenerateRingIsles() {
+  int result = 0;
+  SetGridTextureLoader(&DetailStandIn);
+  auto write = [&result](const RingIsle* isles, int count) {
+    // Each map's isles on a grid of their own: the ring of the other map overlaps this one.
+    auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    grid->set_detail_mode(1);
+    for (int k = 0; k < count && result >= 0; ++k) {
+      if (!pfs::MakeDir(isles[k].dir)) {
+        std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", isles[k].dir);
+        result = -1;
+        break;
+      }
+      const IsleSpec spec{isles[k].dir, isles[k].x, isles[k].y, 2, 2, k, RingIsleHeight,
+                          [](GridCluster* c, int i, float u, float v) {
+                            if (Dist(u, v, kRingIronU, kRingFieldV) < 12) c->set_initial_deposits(i % 8, i / 8, 12, 0);
+                            if (Dist(u, v, kRingAldiniumU, kRingFieldV) < 12)
+                              c->set_initial_deposits(i % 8, i / 8, 0, 8);
+                          }};
+      const int n = WriteIsle(*grid, spec);
+      result = n < 0 ? -1 : result + n;
+    }
+  };
+  write(kDemoIslesRing, 4);
+  if (result >= 0) write(kEightIslesRing, 8);
   SetGridTextureLoader(nullptr);
   return result;
 }

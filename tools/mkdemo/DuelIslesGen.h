@@ -29,3 +29,27 @@ constexpr int kDuelRockU = 24, kDuelRockV = 19;
 constexpr int kDuelIronU = 40, kDuelIronV = 86, kDuelAldiniumU = 88, kDuelAldiniumV = 86;
 // The west isle's second aldinium field (grid units from the corner of the demo isle's clusters).
 constexpr int kDuelWestAldiniumU = 112, kDuelWestAldiniumV = 84;
+
+// The isles of the network maps "Demo Isles" (four) and "Eight Isles" (eight): round isles of two
+// by two clusters of flat land at 60 with a sandy coast, each with an iron field and an aldinium
+// field for its player's mines (data\scenarios\multi\Demo Isles and Eight Isles). The player of
+// an isle is its number in the map's island list; its clusters carry that number as their isle.
+// Returns the number of files written, -1 on failure.
+int GenerateRingIsles();
+
+struct RingIsle {
+  const char* dir;
+  int x, y;  // the first of its clusters
+};
+constexpr RingIsle kDemoIslesRing[4] = {{"data\\isles\\reef_north", 0x86, 0x82},
+                                        {"data\\isles\\reef_south", 0x86, 0x8A},
+                                        {"data\\isles\\reef_east", 0x8A, 0x86},
+                                        {"data\\isles\\reef_west", 0x82, 0x86}};
+constexpr RingIsle kEightIslesRing[8] = {
+    {"data\\isles\\eight_aran", 0x8C, 0x87}, {"data\\isles\\eight_bree", 0x8B, 0x8B},
+    {"data\\isles\\eight_cove", 0x87, 0x8C}, {"data\\isles\\eight_dun", 0x83, 0x8B},
+    {"data\\isles\\eight_eyre", 0x82, 0x87}, {"data\\isles\\eight_fell", 0x83, 0x83},
+    {"data\\isles\\eight_gorse", 0x87, 0x82}, {"data\\isles\\eight_holm", 0x8B, 0x83}};
+// Grid units from the corner of a ring isle: its middle, and the middles of its iron and aldinium
+// fields (south of the middle, where the player files put the mines).
+constexpr int kRingIsleMiddle = 64, kRingIronU = 40, kRingAldiniumU = 88, kRingFieldV = 84;

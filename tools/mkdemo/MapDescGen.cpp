@@ -17,15 +17,15 @@ int GenerateMapDescriptions() {
     uint8_t modes;
     std::vector<std::string> isles;
   };
-  // The editor's own writer, so the demo files have the layout the editor saves: the map of the demo
-  // mission, a four-player map for both modes, a full eight-player map and one that offers no player
-  // count.
+  // The editor's own writer, so the demo files have the layout the editor saves. Every map names a
+  // mission of the demo set ("data\\scenarios\\multi\\<map name>") whose isles mkdemo writes: a
+  // four-player map for both modes, the four isles of "Demo Isles" and a full eight-player map.
+  // Files a player cannot start (no player count, one player, a broken file) belong to the tests
+  // that need them, never to the players' program folder.
   const Map maps[] = {
-      {"m1.def", "m1", "demo", 1, {"demo"}},
       {"skirmish.def", "Skirmish", "multi", 3, {"North cape", "South", "East bay", "West hill"}},
       {"eight.def", "Eight Isles", "multi", 3, {"Aran", "Bree", "Cove", "Dun", "Eyre", "Fell", "Gorse", "Holm"}},
-      {"empty.def", "Empty Sea", "multi", 1, {}},
-      {"demo.def", "Demo Isles", "demo", 3, {"nORTH reef", "SOUTH BAY", "east point", "West"}},
+      {"demo.def", "Demo Isles", "multi", 3, {"nORTH reef", "SOUTH BAY", "east point", "West"}},
   };
   if (!pfs::MakeDir("data\\map_desc")) {
     std::fprintf(stderr, "mkdemo: cannot make data\\map_desc\n");
@@ -40,13 +40,6 @@ int GenerateMapDescriptions() {
       return -1;
     }
     ++written;
-  }
-  // A file cut short inside its map set name: the pages leave it out of their lists.
-  const std::vector<uint8_t> whole = MakeMapDescriptionFile("Broken Isles", "demo", 3, {"North", "South"});
-  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 30);
-  if (!pfs::WriteFileAtomic("data\\map_desc\\broken.def", cut.data(), cut.size())) {
-    std::fprintf(stderr, "mkdemo: cannot write data\\map_desc\\broken.def\n");
-    return -1;
   }
   // The game room's alliance flags: the first alliance's on the left half, the second's on the
   // right, each a pennant on a pole.

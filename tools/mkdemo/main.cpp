@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateTemplateModels(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoIsle(); n >= 0) written += n; else return 1;
   if (int n = GenerateDuelIsles(); n >= 0) written += n; else return 1;
+  if (int n = GenerateRingIsles(); n >= 0) written += n; else return 1;
   if (int n = GenerateTileSets(); n >= 0) written += n; else return 1;
   if (int n = GenerateSky(); n >= 0) written += n; else return 1;
   if (int n = GenerateMissionSkies(); n >= 0) written += n; else return 1;

@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
   int phase = 1;
   bool established = false, heardAll = false, sessionStarted = false;
   uint32_t seq = 0, lastSend = 0;
-  int connected = 0;
   uint32_t allConnectedAt = 0;
   uint32_t doneAt = 0;
   for (;;) {
@@ -84,7 +83,8 @@ int main(int argc, char** argv) {
     const int code = peer.Poll();
     switch (code) {
       case 4:
-        if (++connected == o.peers - 1) allConnectedAt = now;
+        // A repeated request to join (a resend that crossed its answer) is told again: the slots count.
+        if (!allConnectedAt && peer.server->ConnectedCount() == o.peers - 1) allConnectedAt = now;
         break;
       case 6:
       case 3:
