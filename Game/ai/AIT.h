@@ -122,6 +122,8 @@ class AIT {
 
   // The isle of the cluster under the entity, else of the nearest record; 99 for none.
   int GetEntityIsle(const Entity* e);
+  // The same for a grid cell.
+  int IsleAtCell(int gx, int gy);
   TAIIsleCluster* FindNearestClusterRecord(int gx, int gy);
   TAIIsleCluster* FindGroupHomeCell(const TAIGroup* group);
   // The isle index of a record of this AI; 99 for none.
@@ -275,6 +277,9 @@ class AIT {
   void StepLeaveShipyard();
   void StepConvoyLoading();
   void StepConvoyUnloading();
+  // Whether some unit aboard the transporter would step out onto the isle of the convoy's
+  // unloading point from where the transporter lies.
+  bool LandsOnPointIsle(UnitBase* transporter, const TAIGroup* group);
   // Ends a repair or convoy sequence whose partner is gone: the stack cleared, state 27.
   void AbandonSequence();
   // Every unregistered own Klaywor carrying a military headquarters that fits goes aboard.

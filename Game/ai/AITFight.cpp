@@ -370,11 +370,11 @@ void AIT::PrepareDangerList(TAIGroup* group, TAIGroup* enemy, bool makeOrderList
     danger.AddWithValue(q, Danger(b, q, d, c));
   }
   danger.SortByValueDescending();
-  if (!danger.Count()) {
-    LogTai("\n no units in dangerous list ");
-    return;
-  }
+  // The order list is made even without a visible enemy: the fight steps read it at the group's
+  // unit cursor, and one left from an earlier turn missed the units that joined since (a landed
+  // party shot from beyond its sight never answered with them).
   if (makeOrderList) FillOrderList(group);
+  if (!danger.Count()) LogTai("\n no units in dangerous list ");
 }
 
 void AIT::ChooseUnitTargets(TAIGroup* group, TAIGroup* enemy, bool makeOrderList, uint32_t unitId) {

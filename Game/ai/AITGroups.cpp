@@ -111,6 +111,11 @@ int AIT::IsleOfGroup(const TAIGroup* group) const {
 int AIT::GetEntityIsle(const Entity* e) {
   int gx, gy;
   if (!e || !EntityGridCell(e, &gx, &gy)) return kNoAiIsle;
+  return IsleAtCell(gx, gy);
+}
+
+int AIT::IsleAtCell(int gx, int gy) {
+  if (!theGrid) return kNoAiIsle;
   GridCluster* c = gx >= 0 && gy >= 0 ? theGrid->get_cluster(static_cast<unsigned>(gx), static_cast<unsigned>(gy)) : nullptr;
   if (c && c->isle_id >= 0 && c->isle_id < kIsles) return c->isle_id;
   return IsleOfRecord(FindNearestClusterRecord(gx, gy));

@@ -26,9 +26,10 @@ namespace {
 
 constexpr int kTypeAnt = 2, kTypeSpider = 36, kTypeHQMilitary = 68;
 constexpr int32_t kDone = -1;
-// A ship puts its cargo ashore within a land group's arrival radius of the unloading point, or
-// where it lies when it can get no nearer: the water convoy's own radius (450 world units) takes
-// in the home shore when the point lies across a strait, and the cargo landed there.
+// A ship puts its cargo ashore within a land group's arrival radius of the unloading point, where
+// its cargo steps onto the point's own isle, or where it lies when it can get no nearer: the water
+// convoy's own radius (450 world units) takes in the home shore when the point lies across a
+// strait, and the cargo landed there.
 constexpr int64_t kUnloadingReach = 10000;
 
 Entity* Find(uint32_t id) { return id && id != 0xFFFFFFFFu ? theGameServer().FindEntityById(id) : nullptr; }
@@ -645,6 +646,24 @@ void AIT::StepConvoyLoading() {
   }
 }
 
+// The reach keeps the cargo off another isle's shore (the home shore across a strait); a ship
+// already beside the point's own isle puts it ashore there and the units walk, rather than keep it
+// aboard for the turns a slow ship takes to creep along that coast to the point.
+bool AIT::LandsOnPointIsle(UnitBase* t, const TAIGroup* g) {
+  if (!theGrid) return false;
+  const int pointIsle = IsleAtCell(g->targetCellX, g->targetCellY);
+  if (pointIsle < 0 || pointIsle >= kIsles) return false;
+  for (const Entity* unit : t->props.cargo) {
+    Vec3 at = {0, 0, 0};
+    int dir = 0, mask = 0;
+    if (!unit || !t->FindExitPlace(unit->tmpl, &at, &dir, &mask)) continue;
+    unsigned gx = 0, gy = 0;
+    theGrid->world_to_grid(static_cast<int>(at.x), static_cast<int>(at.z), &gx, &gy);
+    if (IsleAtCell(static_cast<int>(gx), static_cast<int>(gy)) == pointIsle) return true;
+  }
+  return false;
+}
+
 void AIT::StepConvoyUnloading() {
   TAIGroup* g = currentGroup;
   if (!g) {
@@ -755,8 +774,9 @@ void AIT::StepConvoyUnloading() {
     }
     default: {
       LogTai("\n\t\t\t\tGroup : convoy run3 unloading execution ( working unit : %s )", NameOf(t));
-      if (!air && !unloadWhereItLies &&
-          Squared2D(t, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) > kUnloadingReach) {
+      if (!air && !unloadWhereItLies && !t->props.cargo.empty() &&
+          Squared2D(t, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) > kUnloadingReach &&
+          !LandsOnPointIsle(t, g)) {
         LogTai("\n\t\t\tTransporter %s is not yet at the unloading point", NameOf(t));
         stateStack->Clear();
         state = 35;

@@ -396,7 +396,7 @@ class Entity {
   bool SendAllOutStep();
   // A free place beside this carrier for a unit of the template: place (x and y), the direction and
   // the turn mask of the place found.
-  bool FindExitPlace(const UnitTemplate* t, Vec3* place, int* direction, int* turnMask);
+  virtual bool FindExitPlace(const UnitTemplate* t, Vec3* place, int* direction, int* turnMask);
   // This unit, sitting in a carrier, takes over units of that carrier's cargo while it has room;
   // true when its cargo space is used at least to the fraction fill.
   bool TakeOverCargo(float fill);

@@ -172,6 +172,15 @@ TEST_F(GroupFight, DangerListRanksByHealthAndDistance) {
   EXPECT_EQ(own->orderList->GetValue(0), 32);
   ai->PrepareDangerList(own, Enemy({unseen}), false);
   EXPECT_EQ(log.Count("\n no units in dangerous list "), 1);
+  // A unit that joined since, and only an enemy out of sight: the order list still holds the
+  // group's units, in unit order, for the fight steps that read it at the unit cursor.
+  Entity* joined = Fighter(0, 2, 0, 0);
+  own->AddUnit(joined);
+  ai->PrepareDangerList(own, Enemy({unseen}), true);
+  EXPECT_EQ(own->dangerList->Count(), 0);
+  ASSERT_EQ(own->orderList->Count(), 2);
+  EXPECT_EQ(own->orderList->Get(0), shooter);
+  EXPECT_EQ(own->orderList->Get(1), joined);
 }
 
 TEST_F(GroupFight, SplashRaisesAClusteredTargetAndLowersOneBesideOwnUnits) {

@@ -594,11 +594,18 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     bool air, canTakeOff;
     int shortOf;  // grid units between the transporter and its unloading point
     bool held = false;
-  } cases[] = {{"ship", false, true, 0},
-               {"ship short of its point", false, true, 30},
-               {"ship short of its point that gets no nearer", false, true, 30, true},
-               {"aircraft", true, true, 0},
-               {"aircraft left on the ground", true, false, 0}};
+    int exitIsle = -1;  // the isle its cargo steps out onto; -1 for no place
+    bool unloads;
+  } cases[] = {{"ship", false, true, 0, false, -1, true},
+               {"ship short of its point", false, true, 30, false, -1, false},
+               {"ship short of its point that gets no nearer", false, true, 30, true, -1, true},
+               {"ship short of its point beside the point's isle", false, true, 30, false, 0, true},
+               {"ship short of its point beside another isle", false, true, 30, false, 1, false},
+               {"aircraft", true, true, 0, false, -1, true},
+               {"aircraft left on the ground", true, false, 0, false, -1, true}};
+  // The point's isle under the ship and its point, another isle west of it.
+  Land(kCorner / 64, (kCorner + 40) / 64, 0);
+  Land(kCorner / 64 - 1, (kCorner + 40) / 64, 1);
   for (const Case& c : cases) {
     LogCapture log;
     ScriptedAircraft* air = c.air ? MakeScripted<ScriptedAircraft>(0, 30, kCorner, kCorner + 40, UNIT_AIR, 0) : nullptr;
@@ -608,6 +615,11 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     UnitBase* t = air ? static_cast<UnitBase*>(air) : ship;
     if (air) air->fallback = 81, air->canTakeOff = c.canTakeOff;
     if (ship) ship->fallback = 81;
+    if (ship && c.exitIsle >= 0) {
+      const int gx = c.exitIsle == 0 ? kCorner + 2 : kCorner - 2;
+      ship->exitAt = Vec3{static_cast<float>(gx * 8 - kGridWorldHalf), 50.0f,
+                          static_cast<float>((kCorner + 40) * 8 - kGridWorldHalf)};
+    }
     t->props.cargo_free = t->props.cargo_capacity = 2;
     ScriptedUnit* out = MakeScripted(0, 5, kCorner, kCorner + 40);
     ScriptedUnit* stuck = MakeScripted(0, 5, kCorner, kCorner + 40);
@@ -628,8 +640,8 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     }
     for (int s : {34, 35, 38, 39}) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << c.what << s;
     // Short of its point (still within the convoy's radius) a ship keeps its cargo, unless it gets
-    // no nearer.
-    const int left = c.shortOf && !c.held ? 1 : 0;
+    // no nearer or its cargo would step onto the point's isle.
+    const int left = c.unloads ? 0 : 1;
     EXPECT_EQ(log.Count("\n\t\t\tTransporter t1 is not yet at the unloading point"), left) << c.what;
     EXPECT_EQ(log.Count(" unloads t5"), 1 - left) << c.what;
     EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1 - left) << c.what;

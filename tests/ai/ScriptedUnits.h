@@ -3,6 +3,7 @@
 // state and notes its call; services, carriers and aircraft manoeuvres are answered by fields.
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,12 @@ class Scripted : public Base {
   // Carriers: the transporter list is given; entering and leaving move the unit in the cargo.
   std::vector<Entity*> carriers;
   bool stuck = false;  // cannot leave its carrier
+  // Where a unit would step out of this carrier; none without a value.
+  std::optional<Vec3> exitAt;
+  bool FindExitPlace(const UnitTemplate*, Vec3* place, int*, int*) override {
+    if (exitAt) *place = *exitAt;
+    return exitAt.has_value();
+  }
   int FindTransporters() override {
     if (!this->props.transporter_list) this->props.transporter_list = std::make_unique<TAIUnitList>();
     this->props.transporter_list->Clear();
