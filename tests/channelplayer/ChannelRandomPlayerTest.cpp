@@ -197,8 +197,10 @@ TEST(ChannelRandomPlayerFaults, APageServerThatHangsHoldsNeitherTheWindowNorTheS
     std::vector<Answer> answers;
     std::string steps;
     int requests;
+    // The late page is let go once the client has opened this many channels (Home, Korvane, Home).
+    int releaseAtOpens = 0;
   } rows[] = {
-      {"a page that comes late", {Answer::Late}, toKorvane + "wait-file request-1\n" + toHome + "wait-file answered-1\n" + reload, 1},
+      {"a page that comes late", {Answer::Late}, toKorvane + "wait-file request-1\n" + toHome + "wait-file answered-1\n" + reload, 1, 3},
       {"a server that says nothing", {Answer::Hang},
        toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-file request-2\n" + reload + "wait-file request-3\n" + toHome, 3},
       {"a server that trickles", {Answer::Trickle},
@@ -218,6 +220,17 @@ TEST(ChannelRandomPlayerFaults, APageServerThatHangsHoldsNeitherTheWindowNorTheS
     pages.markIn(session.work());
     ASSERT_TRUE(session.startClient("timeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\nwait-line channel open:\n" + row.steps +
                                     "quit\n"));
+    if (row.releaseAtOpens) {
+      const auto opens = [&] {
+        const std::string t = session.transcript();
+        int n = 0;
+        for (size_t at = t.find("note: channel open: "); at != std::string::npos; at = t.find("note: channel open: ", at + 1)) ++n;
+        return n;
+      };
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return opens() >= row.releaseAtOpens; }, testsupport::kUiRunMs))
+          << session.transcript();
+      pages.release();
+    }
     EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
     EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
     const std::string t = session.transcript();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -240,14 +241,24 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
   // An open room with a password, which the player takes longer to type than the room waits for a
   // login: the client comes in again after the dialog. Team and island reach the host's rows, Kick is
   // the host's only, and a kicked guest is back in the channel with "Games" selected.
+  // The guest's first connection (the room's second) has ended, by the guest or by the room.
+  std::atomic<bool> firstEnded{false};
   TestRoom room;
   lobby::LobbyRoomSettings withPassword = Skirmish();
   withPassword.password = "secret";
   room.server.setLoginTime(2000);
+  room.server.setTrace([&firstEnded, connections = 0, guest = std::string()](const std::string& line) mutable {
+    const size_t from = line.find(" from ");
+    if (line.rfind("connection ", 0) == 0 && from != std::string::npos && ++connections == 2) guest = line.substr(0, from);
+    if (!guest.empty() && (line == guest + " lost" || line == guest + ": no login in time")) firstEnded = true;
+  });
   ASSERT_TRUE(room.Open(withPassword));
   StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
   auto alice = MakePlayer("alice", "127.0.0.2");
-  ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + "set 21000 secret\nsleep 2500\nend ok\n" +
+  // The password dialog stays open until the connection it came from has ended, longer than the
+  // room's login time if the guest held it while typing.
+  const std::string ended = alice->run.work + "/first connection ended";
+  ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) + "set 21000 secret\nwait-file " + ended + "\nend ok\n" +
                            "wait-line room players: carol Blue North | alice Blue North\n"
                            "select 21001 1\nselect 21008 2\n"
                            "wait-line room players: carol Blue North | alice Red East\n"
@@ -255,6 +266,8 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
                            "answer ok\n"  // lost connection
                            "wait-new-line (current Games)\n"
                            "quit\n"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return firstEnded.load(); })) << alice->Transcript();
+  std::ofstream{ended};
   ASSERT_TRUE(room.Sees("alice", 1, 2)) << alice->Transcript();
   ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript,
                                                    "room players: carol Blue North | alice Red East", testsupport::kUiRunMs))

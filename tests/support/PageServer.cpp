@@ -68,9 +68,18 @@ void PageServer::answer(int fd, int index) {
   if (how == Answer::Hang || how == Answer::Trickle) ++held_;
   const int number = ++requests_;
   if (!markFolder_.empty()) std::ofstream(markFolder_ + "/request-" + std::to_string(number)) << request;
+  // Held until released, or until the client has gone; true when released.
+  const auto hold = [&] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!released_.wait_for(lock, std::chrono::milliseconds(50), [this] { return letGo_; })) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return false;
+    }
+    return true;
+  };
   switch (how) {
     case Answer::Late:
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLateMs));
+      if (!hold()) break;
       [[fallthrough]];
     case Answer::Page:
       send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page_.size()) + "\r\n\r\n" + page_);
@@ -80,15 +89,9 @@ void PageServer::answer(int fd, int index) {
       break;
     case Answer::Close:
       break;
-    case Answer::Hang: {
-      // Until released, or until the client has gone.
-      std::unique_lock<std::mutex> hold(mutex_);
-      while (!released_.wait_for(hold, std::chrono::milliseconds(50), [this] { return letGo_; })) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) break;
-      }
+    case Answer::Hang:
+      hold();
       break;
-    }
     case Answer::Trickle: {
       // Far more announced than ever comes: each byte would keep a per-read time-out from ending.
       bool going = send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000000\r\n\r\n");

@@ -1,6 +1,6 @@
 #pragma once
 // A web server on 127.0.0.1 for the tests of the channel client's pages, whose answer to each request
-// follows a plan: the page at once or after a pause, nothing at all (it holds the connection), the
+// follows a plan: the page at once or once release() is called, nothing at all (it holds the connection), the
 // page's header and then one byte now and then (it trickles), a close without an answer, or more than
 // a page may hold. Each connection has a thread of its
 // own; the held ones go when the client goes, when release() is called or when the server is
@@ -36,8 +36,6 @@ class PageServer {
   void release();
   // One byte every this many ms while trickling.
   static constexpr int kTrickleMs = 100;
-  // The pause before a late page.
-  static constexpr int kLateMs = 1500;
 
  private:
   void accept();
