@@ -263,7 +263,8 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
   EXPECT_NE(ReadText(run.LogOf(2)).find("PEER: this save fails (forced)"), std::string::npos);
   // Every peer drew the isle after its last turn from the same camera: the middle of each picture
   // (the isle's buildings and units) is mostly like the host's. Light and clouds follow each
-  // machine's own clock, so a pixel counts as alike within a margin.
+  // machine's own clock (on a loaded machine the peers' days drift apart), so each peer's picture is
+  // first brought to the host's mean brightness per channel, and a pixel counts as alike within a margin.
   std::vector<uint32_t> first;
   for (int id = 0; id < kPeers; ++id) {
     uint32_t w = 0, h = 0;
@@ -284,12 +285,22 @@ TEST(NetSession, FourProcessesMoveSaveTogetherAndPlayOnWithoutALostClientOrHost)
       first = px;
       continue;
     }
+    double hostSum[3] = {}, peerSum[3] = {};
+    for (uint32_t y = 110; y < 300; ++y)
+      for (uint32_t x = 60; x < 420; ++x)
+        for (int c = 0; c < 3; ++c) {
+          hostSum[c] += (first[y * w + x] >> (8 * c)) & 0xFF;
+          peerSum[c] += (px[y * w + x] >> (8 * c)) & 0xFF;
+        }
     int alike = 0, all = 0;
     for (uint32_t y = 110; y < 300; ++y)
       for (uint32_t x = 60; x < 420; ++x, ++all) {
         const uint32_t a = first[y * w + x], b = px[y * w + x];
-        int most = 0;
-        for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        double most = 0;
+        for (int c = 0; c < 3; ++c) {
+          const double scale = peerSum[c] > 0 ? hostSum[c] / peerSum[c] : 1.0;
+          most = std::max(most, std::abs(double((a >> (8 * c)) & 0xFF) - double((b >> (8 * c)) & 0xFF) * scale));
+        }
         alike += most <= 48 ? 1 : 0;
       }
     std::printf("%s: %d of %d pixels in the middle alike to the host's\n", Name(id).c_str(), alike, all);
