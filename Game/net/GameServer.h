@@ -742,7 +742,7 @@ class GameServer : public CNetDriver {
   };
   std::vector<OwnRequest> ownRequests_;
   // Deaths on the server of entities a client steers: that client asks for the wreck, once each
-  // (Parts of the game create scrap nowhere else).
+  // (the game makes scrap nowhere else).
   struct ExpectedWreck {
     uint32_t id;
     int owner;
