@@ -136,6 +136,7 @@ class UnitBase : public Entity {
   virtual int RatePlaceDanger(const Vec3* pos, int dir, TAIUnitList* enemies);
   virtual int RTChooseAttackFightAction(TAIUnitList* enemies);
   virtual int RTChooseDefendFightAction(TAIUnitList* enemies);
+  int CloseIn(TAIUnitList* enemies);
   virtual int RTChooseDefendNonFightAction(TAIUnitList* enemies);
   virtual int RTCommandMoveEnter(int x, int y, int dir, int objectId);
   virtual int RTCommandMove(int x, int y, int dir);

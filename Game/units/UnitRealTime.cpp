@@ -528,6 +528,14 @@ int UnitBase::RTChooseDefendNonFightAction(TAIUnitList* enemies) {
   return kRtExecuteAction;
 }
 
+// A unit with attacks left that sees enemies, but can hit none from where it stands nor from any
+// place its turn reaches with an attack to spare, goes toward the nearest of them as a unit that
+// sees none does; standing, it would wait for good on an enemy that waits as well.
+int UnitBase::CloseIn(TAIUnitList* enemies) {
+  LogTai(" move nearer to enemy");
+  return RTFindEnemy(enemies);
+}
+
 int UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
   Steps s{*this};
   LogTai("\tRTChooseDefendFightAction ( %s )", NameOf(this));
@@ -557,11 +565,9 @@ int UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
       if (const int place = RankPlacesA(place_grid); place >= 0) {
         rt_action = 3;
         s.GoToPlace(place);
-      } else {
-        s.ClearCommand();
-        rt_action = 0;
+        return kRtExecuteAction;
       }
-      return kRtExecuteAction;
+      return CloseIn(enemies);
     }
     if (s.AttackHere(enemies, attacks) && targets->Count() == 0) {
       s.ClearCommand();
@@ -581,7 +587,7 @@ int UnitBase::RTChooseDefendFightAction(TAIUnitList* enemies) {
   }
   if (attacks > 0) {
     LogTai("\n\t\tunit choose targets via AttackAbleUnits ");
-    s.AttackHere(enemies, attacks);
+    if (!s.AttackHere(enemies, attacks)) return CloseIn(enemies);
     return kRtExecuteAction;
   }
   LogTai("\n\t\t\tunit can't attack targets");

@@ -300,6 +300,42 @@ TEST_F(UnitRealTimeTest, AttackingWhereItStandsKeepsItsPlace) {
   EXPECT_TRUE(Logged("\n FindRange coords : 20 25"));
 }
 
+// A unit with attacks left whose enemy stands beyond every place it reaches with an attack to
+// spare (no place record can hit it) goes toward the enemy, whether its own place is safe or under
+// fire, rather than standing for good in front of an enemy that may stand as well.
+TEST_F(UnitRealTimeTest, AUnitThatReachesNoPlaceToHitFromClosesIn) {
+  unit->props.ap_per_turn = 270;
+  unit->props.ap_per_attack = 40;
+  unit->props.energy_per_attack = 1;
+  unit->props.energy = 10;
+  Entity* enemy = Enemy(kAt + 150, kAt);  // 50 cells due east, seen but out of reach
+  Reach(60, 50, 0, 300);                   // facing east, ten cells nearer
+  for (int ownDanger : {2, 1}) {
+    SCOPED_TRACE(ownDanger);
+    g_log.clear();
+    // Only the own place is rated: it can hit nothing.
+    std::memset(unit->place_grid, 0, sizeof(PlaceRating) * kPlaceGridSide * kPlaceGridSide);
+    PlaceRating& own = unit->place_grid[PlaceIndex(9, 9)];
+    own.ap = 270, own.danger = uint8_t(ownDanger), own.rating = 1.0f;
+    TAIUnitList enemies(TAIUnitList::kWithValues);
+    enemies.Add(enemy);
+    TAICommandState::SetCommand(0, 4);
+    EXPECT_EQ(unit->RTChooseDefendFightAction(&enemies), 52);
+    EXPECT_EQ(unit->rt_action, 2);
+    EXPECT_EQ(unit->rt_dest_x, kAt + 10 * 3);
+    EXPECT_EQ(unit->rt_dest_y, kAt);
+    EXPECT_EQ(unit->rt_dest_dir, 0);
+    EXPECT_TRUE(Logged(" move nearer to enemy")) << g_log;
+  }
+  // An enemy it can hit from where it stands is still attacked from there.
+  unit->in_reach = enemy;
+  TAIUnitList enemies(TAIUnitList::kWithValues);
+  enemies.Add(enemy);
+  EXPECT_EQ(unit->RTChooseDefendFightAction(&enemies), 52);
+  EXPECT_EQ(unit->rt_action, 3);
+  EXPECT_EQ(unit->rt_dest_x, kAt);
+}
+
 // One place record of a ranking table.
 struct Place {
   int d, e, ap, mask, ff, danger;
