@@ -15,6 +15,7 @@
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
 #include "net/MapDescription.h"
+#include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
@@ -138,6 +139,12 @@ void GameServer::EndSession() {
   held_ = Held();
   FreeMoveTraces();
   ClearEntityIds();
+  // A mission still loaded outlives its session (it plays on alone, or a load replaces it later):
+  // its entities stay findable by id, or the headquarters lose their drones and a save of it keeps
+  // no link between its entities.
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next) RegisterEntityId(e->props.id, e);
   ClearExpectedWrecks();
 }
 

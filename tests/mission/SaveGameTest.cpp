@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "buildings/BHQEconomyMode.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
@@ -239,6 +240,110 @@ TEST(SaveGame, IntoTheWorkDirectoryAndTheCampaignHandOver) {
                            "no_isle.p12"})
     EXPECT_FALSE(pfs::Exists((std::string("save\\work\\") + gone).c_str())) << gone;
   EXPECT_NE(s.dir.ReadFile("save/work/game_data.def").find("resources_cur"), std::string::npos);
+}
+
+
+// The players' entities as a save keeps them: id, owner, template and place. Tube centres are left
+// out: the tubes nets make them anew after a load.
+std::map<uint32_t, std::string> SavedEntities() {
+  std::map<uint32_t, std::string> out;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (const Entity* e = players.records[p].first_entity; e; e = e->next)
+      if (e->tmpl && e->tmpl->name != "tubecenter")
+        out[e->props.id] = std::to_string(p) + " " + e->tmpl->name + " " + std::to_string(e->props.x) + "," +
+                           std::to_string(e->props.y);
+  return out;
+}
+
+// Each economy headquarters' drones, free and at work, by their ids.
+std::map<uint32_t, std::vector<int>> HeadquartersDrones() {
+  std::map<uint32_t, std::vector<int>> out;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p)
+    for (Entity* e = players.records[p].first_entity; e; e = e->next)
+      if (auto* hq = dynamic_cast<BHQEconomyMode*>(e)) {
+        std::vector<int>& ids = out[e->props.id];
+        ids = hq->free_creators;
+        ids.insert(ids.end(), hq->working_creators.begin(), hq->working_creators.end());
+        std::sort(ids.begin(), ids.end());
+      }
+  return out;
+}
+
+// The skirmish as the game room starts it: a network game of the host and three computer players
+// (the headquarters' first drones made while it loads), whose session then ends under the running
+// mission. A save of it comes back whole: every entity with its id, owner and place, each
+// headquarters with its own drones and no second set, the computer players' sites kept.
+TEST(SaveGame, ARoomStartedSkirmishOutlivingItsSessionComesBackWhole) {
+  testsupport::TempProgramDir dir{true};
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::DemoMissionOptions options;
+  options.scenario = "multi";
+  options.mission = "skirmish";
+  options.constants = {{"EAI_IsActive", 1}};
+  testsupport::DemoMission mission(options);
+  ASSERT_TRUE(mission.started);
+
+  // The room's start on the host: game id 0 alone, computer players 1 to 3, alliances 0 1 0 1.
+  GameServer& server = theGameServer();
+  CNetDriver::Roster roster;
+  roster.ownId = roster.serverId = 0;
+  roster.connected[0] = true;
+  std::vector<GameServer::NetMessage> sent;
+  server.roster = &roster;
+  server.recordMessages = &sent;
+  server.SetServer(true);
+  server.NetworkGameActive = 1;
+  for (int& id : server.computerPlayers) id = -1;
+  const uint8_t alliances[4] = {0, 1, 0, 1};
+  for (int p = 0; p < 4; ++p) {
+    if (p > 0) server.computerPlayers[p - 1] = p;
+    server.sessionPlayers[p] = {alliances[p], 1, 0};
+  }
+  std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
+  std::snprintf(server.missionName, sizeof server.missionName, "skirmish");
+  server.syncExpected = 1;
+  struct Undo {
+    ~Undo() {
+      GameServer& s = theGameServer();
+      if (s.NetworkGameActive) s.EndSession();
+      s.NetworkGameActive = 0;
+      s.roster = nullptr;
+      s.recordMessages = nullptr;
+      s.SetServer(false);
+      for (int& id : s.computerPlayers) id = -1;
+      for (GameServer::SessionPlayer& p : s.sessionPlayers) p = GameServer::SessionPlayer();
+      s.scenarioName[0] = s.missionName[0] = 0;
+      s.syncExpected = 0;
+    }
+  } undo;
+  ASSERT_EQ(server.StartMission(nullptr, nullptr, nullptr), 0);
+  ASSERT_TRUE(server.missionRunning);
+  // Until the computer players have placed buildings of their own.
+  const std::map<uint32_t, std::string> started = SavedEntities();
+  ASSERT_TRUE(mission.Run(testsupport::RunLimits::Frames(600)));
+  int built = 0;
+  for (const auto& [id, what] : SavedEntities()) built += started.count(id) || PlayerOfEntityId(id) == 0 ? 0 : 1;
+  ASSERT_GT(built, 0) << "the computer players built nothing";
+
+  // The session ends; the mission plays on alone, and is saved and loaded.
+  server.EndSession();
+  ASSERT_EQ(server.NetworkGameActive, 0);
+  ASSERT_TRUE(mission.Run(testsupport::RunLimits::Frames(5)));
+  const std::map<uint32_t, std::string> saved = SavedEntities();
+  const std::map<uint32_t, std::vector<int>> drones = HeadquartersDrones();
+  ASSERT_EQ(drones.size(), 4u);
+  for (const auto& [hq, ids] : drones) EXPECT_EQ(ids.size(), size_t(BHQEconomyMode::kInitialCreators)) << std::hex << hq;
+  ASSERT_EQ(SaveGame("save\\quicksave", false, false), 0);
+  ASSERT_EQ(LoadGame("save\\quicksave"), 0);
+  ASSERT_TRUE(mission.Run(testsupport::RunLimits::Frames(1, 0.02f)));
+  ASSERT_EQ(theGameState, GS_InGame);
+  const std::map<uint32_t, std::string> loaded = SavedEntities();
+  for (const auto& [id, what] : saved)
+    EXPECT_EQ(loaded.count(id) ? loaded.at(id) : "(missing)", what) << "saved " << std::hex << id;
+  for (const auto& [id, what] : loaded) EXPECT_TRUE(saved.count(id)) << "loaded " << std::hex << id << " " << what;
+  EXPECT_EQ(HeadquartersDrones(), drones);
 }
 
 }  // namespace
