@@ -555,9 +555,9 @@ void PlayDuel(const char* mission, const std::string& outName, int duelTurns, un
     for (int s : turns.stackAtEnd) EXPECT_EQ(s, 0);
     // A game: each player makes units and ships some of them, its convoy puts units ashore on the
     // other isle and it hits the other's units or buildings after turn 2; units die then. Not yet
-    // both sides' units: the parties on the rock stand on its slope, where a Dogster's map reaches
-    // six or seven cells along its own heading, so neither turns toward the other nor closes in,
-    // and a Dogster's shot takes 6 of another's 300 health; one side's Ant is all that dies.
+    // both sides' units: each side lands two units on the rock, they meet there late, a body as
+    // long as a Dogster's turns only where nothing stands within about eight cells of it, and a
+    // Dogster's shot takes 6 of another's 300 health; one side's Ant is all that dies.
     for (int p : {0, 1}) {
       SCOPED_TRACE(Format("player %d", p));
       EXPECT_GT(game.made[p].size(), 0u);
