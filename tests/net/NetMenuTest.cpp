@@ -1,6 +1,7 @@
 // Network games of two players from the game's own menus, each player a whole game in a process of
 // its own (net_menu_peer): every map of the create page starts its mission with its isle on both
-// peers, and a saved game that the host left, and the guest won, is resumed by both and starts.
+// peers, games with computer players start with them, and a saved game that the host left, and the
+// guest won, is resumed by both and starts.
 // Logs and pictures: build/test-output/net/menu/.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,16 +54,16 @@ std::string RunDirOf(const std::string& name) {
 }
 
 ::testing::AssertionResult Start(Player* p, const std::string& dir, const std::string& role, const std::string& phase,
-                                 const std::string& map) {
+                                 const std::string& map, const std::vector<std::string>& extra = {}) {
   p->dir = dir;
   p->role = role;
   p->phase = phase;
   setenv("KORVANE_NET_ADDRESS", pnet::IpText(testsupport::BlockIp(role == "host" ? kHost : kGuest)).c_str(), 1);
   setenv("KORVANE_NET_SCAN", pnet::IpText(testsupport::BlockIp(kHost)).c_str(), 1);
-  const bool started = pproc::Start(testsupport::TestProgram("net_menu_peer"),
-                                    {"--role", role, "--phase", phase, "--out", dir, "--map", map,
-                                     "--limit", std::to_string(peerlogs::kPeerLimitSeconds)},
-                                    dir, &p->proc);
+  std::vector<std::string> args = {"--role", role, "--phase", phase, "--out", dir, "--map", map,
+                                   "--limit", std::to_string(peerlogs::kPeerLimitSeconds)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const bool started = pproc::Start(testsupport::TestProgram("net_menu_peer"), args, dir, &p->proc);
   unsetenv("KORVANE_NET_ADDRESS");
   unsetenv("KORVANE_NET_SCAN");
   if (!started) return ::testing::AssertionFailure() << "net_menu_peer did not start";
@@ -113,6 +115,68 @@ INSTANTIATE_TEST_SUITE_P(CreatePage, NetMenuMap, ::testing::Values("Demo Isles",
                            std::erase(name, ' ');
                            return name;
                          });
+
+// The host runs the computer players; they send the session nothing. A host alone with three and a
+// host and guest with one start the mission, and every peer has the computer players with their
+// units and buildings.
+struct ComputerGame {
+  const char* name;
+  const char* map;
+  int players, computers;
+};
+
+void PrintTo(const ComputerGame& g, std::ostream* os) { *os << g.name; }
+
+class NetMenuComputers : public ::testing::TestWithParam<ComputerGame> {};
+
+// "PEER: computer players: P (E entities) ...": the count of them, each with entities of its own.
+void ExpectComputers(const Player& p, int computers) {
+  const std::string log = p.Log();
+  const std::string said = "PEER: computer players:";
+  const size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << Tail(log);
+  std::istringstream line(log.substr(at + said.size(), log.find('\n', at) - at - said.size()));
+  int found = 0, id = 0, entities = 0;
+  char open = 0;
+  std::string word;
+  while (line >> id >> open >> entities >> word) {
+    ++found;
+    EXPECT_GT(entities, 0) << p.role << ": computer player " << id << " has nothing";
+  }
+  EXPECT_EQ(found, computers) << p.role << ":\n" << Tail(log);
+}
+
+TEST_P(NetMenuComputers, StartTheMissionWithTheComputerPlayersInIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const ComputerGame& g = GetParam();
+  const std::string dir = RunDirOf(std::string("computers-") + g.name);
+  const std::vector<std::string> extra = {"--players", std::to_string(g.players), "--computers",
+                                          std::to_string(g.computers)};
+  const bool guestToo = g.players - g.computers > 1;
+  Player host, guest;
+  ASSERT_TRUE(Start(&host, dir, "host", "start", g.map, extra));
+  ASSERT_TRUE(host.WaitFor("PEER: computer players in the room")) << Tail(host.Log());
+  if (guestToo) {
+    ASSERT_TRUE(Start(&guest, dir, "guest", "start", g.map, extra));
+  }
+  std::vector<Player*> peers = {&host};
+  if (guestToo) peers.push_back(&guest);
+  for (Player* p : peers) {
+    ASSERT_TRUE(p->WaitFor("PEER: in the mission", 2 * testsupport::kStartupTimeoutMs)) << p->role << ":\n" << Tail(p->Log());
+    ExpectComputers(*p, g.computers);
+  }
+  ExpectWorld(host, g.map, 0);
+  if (guestToo) ExpectWorld(guest, g.map, 1);
+  for (Player* p : peers) {
+    kill(p->proc.pid, SIGTERM);
+    EXPECT_EQ(testsupport::WaitOrKill(&p->proc, testsupport::kEndTimeoutMs), 0) << p->role << ":\n" << Tail(p->Log());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CreatePage, NetMenuComputers,
+                         ::testing::Values(ComputerGame{"HostAloneWithThree", "Skirmish", 4, 3},
+                                           ComputerGame{"HostGuestAndOne", "Demo Isles", 3, 1}),
+                         [](const ::testing::TestParamInfo<ComputerGame>& info) { return std::string(info.param.name); });
 
 // Host and guest play, save together, the host leaves the game (its program ends); the guest sees
 // its alliance's victory and goes back to the main menu, where nothing of the ended mission may be

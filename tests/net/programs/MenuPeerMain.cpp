@@ -2,7 +2,7 @@
 // (GameHarness: the program's start-up, run loop, frames and input) and driven through its own
 // main menu and multiplayer pages as a player clicks them.
 //   net_menu_peer --role host|guest --out DIR --map NAME [--phase start|play|resume|victory]
-//                 [--limit S]
+//                 [--players N] [--computers C] [--limit S]
 // Its address is KORVANE_NET_ADDRESS; a guest finds the host by the scan of KORVANE_NET_SCAN. Its
 // log is DIR/<role>-<phase>.log ("PEER: ..." lines and the game's log), its pictures go to DIR.
 // Phases:
@@ -10,7 +10,10 @@
 //    game", the map, "Next", the player count, "Create a game"), the guest joins it ("Join a game",
 //    "Scan", the host's entry, "Join") and takes island 1 in the second alliance, the host presses
 //    "Start" once the room lets it; in the mission each says what it sees and draws its picture
-//    DIR/<map>-<role>.png.
+//    DIR/<map>-<role>.png. With --players N the game is one of N players (a guest is only there
+//    when N - C > 1); with --computers C the host makes the last C positions computer players by
+//    clicking their names, each on the island of its position, the odd positions in the second
+//    alliance, and in the mission each peer says which computer players it has.
 //  - play (host): as start, then saves the game on every peer (Alt+F12), keeps its save in
 //    DIR/host-save and leaves through the in-game menu's "Exit".
 //  - victory (guest): as start with the mouse on its own headquarters, then the save, the host's
@@ -71,6 +74,7 @@ constexpr int kW = 800, kH = 600;
 
 struct Options {
   std::string role, phase = "start", out, map;
+  int players = 2, computers = 0;
   int limit = 600;
 };
 Options o;
@@ -175,13 +179,14 @@ void CreateGame() {
   ClickText(o.map.c_str());
   Press("Next", [] { return CycleWithFirst("2") != nullptr; });
   GuiOptionList* players = CycleWithFirst("2");
-  for (int i = 0; i < 10 && std::strcmp(players->GetItem(players->GetSelection()), "2") != 0; ++i) {
+  const std::string wanted = std::to_string(o.players);
+  for (int i = 0; i < 10 && players->GetItem(players->GetSelection()) != wanted; ++i) {
     int x = 0, y = 0;
     testsupport::GameHarness::Centre(players, &x, &y);
     game->Click(x, y);
     game->Passes(2);
   }
-  if (std::strcmp(players->GetItem(players->GetSelection()), "2") != 0) Fail("the player count stays at 4");
+  if (players->GetItem(players->GetSelection()) != wanted) Fail("the player count does not become " + wanted);
   Press("Create a game", [] { return theGameRoom() != nullptr; });
   Say("listening on " + o.map);
 }
@@ -221,11 +226,46 @@ void JoinGame() {
   JoinFromPage();
 }
 
-// Both rows in the room, the guest on island 1 in the second alliance; the host then starts.
+// A click at a point of the room's 1024 x 768 layout grid: the middle of a position's name (116),
+// flag (226) or island (337) at 130 + 38 * position.
+void ClickRoom(int gx, int gy) {
+  game->Click(gx * kW / 1024, gy * kH / 768);
+  game->Passes(2);
+}
+
+int ComputerRowAt(int position) {
+  const GameRoom* room = theGameRoom();
+  for (int r = 0; r < GameRoom::kRows; ++r)
+    if (room->rows[r].valid && room->rows[r].computer && room->rows[r].position == position) return r;
+  return -1;
+}
+
+void MakeComputerPlayers() {
+  GameRoom* room = theGameRoom();
+  for (int p = o.players - o.computers; p < o.players; ++p) {
+    const int y = 130 + 38 * p;
+    for (int i = 0; i < 5 && room->slotTypes[p] != GameRoom::kComputer; ++i) ClickRoom(116, y);
+    const int row = ComputerRowAt(p);
+    if (row < 0) Fail("position " + std::to_string(p) + " does not become a computer player");
+    for (int i = 0; i < 8 && room->rows[row].island != p; ++i) ClickRoom(337, y);
+    if (room->rows[row].alliance != p % 2) ClickRoom(226, y);
+    if (room->rows[row].island != p || room->rows[row].alliance != p % 2)
+      Fail("the computer player of position " + std::to_string(p) + " keeps island " +
+           std::to_string(room->rows[row].island) + ", alliance " + std::to_string(room->rows[row].alliance));
+  }
+  Say("computer players in the room: " + std::to_string(o.computers));
+}
+
+// Every row in the room (the host's computer players, the guest on island 1 in the second
+// alliance); the host then starts.
 void PlayTheRoom(bool resumed) {
-  Until("both rows", [] {
+  if (o.role == "host" && o.computers > 0) {
+    Until("the own row", [] { return theGameRoom() && theGameRoom()->ownRow >= 0; });
+    MakeComputerPlayers();
+  }
+  Until("every row", [] {
     GameRoom* room = theGameRoom();
-    return room && room->OccupiedRows() == 2 && room->ownRow >= 0;
+    return room && room->OccupiedRows() == o.players && room->ownRow >= 0;
   });
   GameRoom* room = theGameRoom();
   if (o.role == "guest" && !resumed) {
@@ -260,6 +300,15 @@ void SayMission(const std::string& picture) {
   Say("mission " + theMissionLoader().currentMission + " as player " + std::to_string(own) + ": " +
       std::to_string(entities) + " entities, " + std::to_string(clusters) + " clusters, " + std::to_string(drawn) +
       " entities drawn");
+  // "PEER: computer players: P (E entities) ...": the server's own players of the session.
+  std::string computers = "computer players:";
+  for (int id : theGameServer().computerPlayers) {
+    if (id < 0) break;
+    int n = 0;
+    for (const Entity* e = players.get(id) ? players.get(id)->first_entity : nullptr; e; e = e->next) ++n;
+    computers += " " + std::to_string(id) + " (" + std::to_string(n) + " entities)";
+  }
+  Say(computers);
 }
 
 std::string SaveFolder() { return game->root() + "/save/network/" + o.map; }
@@ -340,11 +389,14 @@ int main(int argc, char** argv) {
                                       {"--phase", nullptr, &o.phase},
                                       {"--out", nullptr, &o.out},
                                       {"--map", nullptr, &o.map},
+                                      {"--players", &o.players},
+                                      {"--computers", &o.computers},
                                       {"--limit", &o.limit}});
-  if (!known || o.out.empty() || o.map.empty() || (o.role != "host" && o.role != "guest")) {
+  if (!known || o.out.empty() || o.map.empty() || (o.role != "host" && o.role != "guest") || o.players < 2 ||
+      o.computers < 0 || o.computers >= o.players) {
     std::fprintf(stderr,
                  "usage: net_menu_peer --role host|guest --out DIR --map NAME [--phase start|play|resume|victory] "
-                 "[--limit S]\n");
+                 "[--players N] [--computers C] [--limit S]\n");
     return 2;
   }
   logFile = std::fopen((o.out + "/" + o.role + "-" + o.phase + ".log").c_str(), "w");
