@@ -7,7 +7,6 @@
 #include <string>
 
 #include "ModelParts.h"
-#include "TemplateModelGen.h"
 #include "platform/fs/Fs.h"
 
 namespace {
@@ -308,9 +307,6 @@ void InterceptCursor(Writer& w) {
   }
   SaveMesh(w, m, "cursor");
   SaveOneMeshModel(w, "cursor", "cursor.ani", 6);
-  // It hangs in the air over the enemy and is never taken away: a footprint on the ground would
-  // stand in that unit's own cell in every range map and hold it there for the rest of the game.
-  WriteFootprint(w, 0, 0, 0, false);
 }
 
 }  // namespace
