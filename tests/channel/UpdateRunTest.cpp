@@ -99,7 +99,9 @@ TEST_F(UpdateRun, StartUpAfterAStandInUpdateProgram) {
   fs::remove(calls);
   exitCode(-1);
   ASSERT_EQ(Run(testsupport::kNoSteps), 0) << Output() << Transcript();
-  EXPECT_EQ(Slurp(calls), folder.path() + "\n" + folder.path() + "/Update.ini\n");
+  // The client starts the second run and ends without waiting for it: wait for its line.
+  const std::string both = folder.path() + "\n" + folder.path() + "/Update.ini\n";
+  EXPECT_TRUE(hwgctest::WaitUntil([&] { return Slurp(calls) == both; })) << Slurp(calls);
   const std::string ini = folder.path() + "/Update.ini";
   EXPECT_EQ(pini::GetProfileString("Update", "ProcessId", "", ini), std::to_string(pid));
   EXPECT_EQ(pini::GetProfileString("Update", "Path", "", ini, 4096), folder.path());
