@@ -264,6 +264,12 @@ int GameRoom::OccupiedRows() const {
   return n;
 }
 
+int GameRoom::OccupiedHumanRows() const {
+  int n = 0;
+  for (const Row& row : rows) n += row.valid && !row.left && !row.computer ? 1 : 0;
+  return n;
+}
+
 int GameRoom::PlayerCount() const {
   int n = 0;
   if (IsHost()) {

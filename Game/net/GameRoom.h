@@ -131,8 +131,10 @@ class GameRoom {
   // One frame of the room (the pump's room step).
   void Step();
 
-  // The room's rows of the players that are still in, for the start.
+  // The room's rows of the players that are still in, for the start; of them, the humans' (the
+  // machines that form the session: the host runs the computer players).
   int OccupiedRows() const;
+  int OccupiedHumanRows() const;
   int FindRow(int id) const;
   int HumanRows() const;
   // The number of players of the game, for the settings panel: on the host its positions in use;

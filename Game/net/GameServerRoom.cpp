@@ -56,8 +56,7 @@ bool GameServer::CheckGameRoom() {
   if (!room->startNow && !room->startReceived) return false;
   // The session is formed by the machines that play: the host runs the computer players, which
   // answer no barrier of the transport.
-  int players = 0;
-  for (const GameRoom::Row& row : room->rows) players += row.valid && !row.left && !row.computer ? 1 : 0;
+  const int players = room->OccupiedHumanRows(), occupied = room->OccupiedRows();
   // The host built the record, a client received it: either way it says who plays where.
   if (room->startNow && IsServer()) room->BuildStartRecord(&theRoomStartRecord());
   const RoomStartRecord& record = theRoomStartRecord();
@@ -73,8 +72,7 @@ bool GameServer::CheckGameRoom() {
     const int row = record.Id(i) == 255 ? -1 : room->FindRow(record.Id(i));
     if (row >= 0) start.names[i] = room->rows[row].name;
   }
-  Log("\nGS: the room starts with %d players (%d of them computer players)", room->OccupiedRows(),
-      room->OccupiedRows() - players);
+  Log("\nGS: the room starts with %d players (%d of them computer players)", occupied, occupied - players);
   startHandshake = true;
   SetPlayerCount(players);
   StartSession(players);
