@@ -23,12 +23,14 @@
 #include "platform/d3d7/GlSystem.h"
 #include "platform/fs/Fs.h"
 #include "scenario/MissionServices.h"
+#include "scenario/SaveFiles.h"
 #include "scenario/SaveGame.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
+#include "support/ResultJudge.h"
 #include "support/TestSupport.h"
 #include "units/UnitBase.h"
 
@@ -343,6 +345,64 @@ TEST(SaveGame, ARoomStartedSkirmishOutlivingItsSessionComesBackWhole) {
   for (const auto& [id, what] : saved)
     EXPECT_EQ(loaded.count(id) ? loaded.at(id) : "(missing)", what) << "saved " << std::hex << id;
   for (const auto& [id, what] : loaded) EXPECT_TRUE(saved.count(id)) << "loaded " << std::hex << id << " " << what;
+  EXPECT_EQ(HeadquartersDrones(), drones);
+}
+
+// The skirmish started from the Single player page: no network session, the local player and
+// three computer players. Its first frame autosaves before the headquarters make their drones;
+// a quick save a moment later holds the drones and the computer players' first sites, under the
+// same title and generic_data. Each slot loads back as it was saved, and the copy in save\work
+// tells the two apart.
+TEST(SaveGame, ASinglePlayerSkirmishSavedInItsFirstSecondLoadsBackFromEachSlot) {
+  testsupport::TempProgramDir dir{true};
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  const PlayClock realPlayClock = thePlayClock();
+  thePlayClock() = [] { return uint64_t{5000}; };  // both saves in the same second
+  struct Undo {
+    PlayClock clock;
+    ~Undo() { thePlayClock() = clock; }
+  } undo{realPlayClock};
+  testsupport::DemoMissionOptions options;
+  options.scenario = "multi";
+  options.mission = "skirmish";
+  options.constants = {{"EAI_IsActive", 1}};
+  testsupport::DemoMission mission(options);
+  ASSERT_TRUE(mission.started);
+  ASSERT_EQ(theGameServer().NetworkGameActive, 0);
+  const std::map<uint32_t, std::string> firstFrame = SavedEntities();
+
+  ASSERT_TRUE(mission.Run(testsupport::RunLimits::Frames(5)));
+  const std::map<uint32_t, std::vector<int>> drones = HeadquartersDrones();
+  ASSERT_EQ(drones.size(), 4u);
+  for (const auto& [hq, ids] : drones) EXPECT_EQ(ids.size(), size_t(BHQEconomyMode::kInitialCreators)) << std::hex << hq;
+  const std::map<uint32_t, std::string> saved = SavedEntities();
+  int sites = 0;
+  for (const auto& [id, what] : saved) sites += firstFrame.count(id) || what.find("creator") != std::string::npos ? 0 : 1;
+  ASSERT_GT(sites, 0) << "the computer players placed no site";
+  ASSERT_EQ(SaveGame("save\\quicksave", false, false), 0);
+  ASSERT_EQ(WaitForSaveWriter(), 0);
+  for (const char* file : {"generic_data", "name"})
+    EXPECT_EQ(dir.ReadFile(std::string("save/quicksave/") + file), dir.ReadFile(std::string("save/autosave1/") + file))
+        << file;
+
+  const std::string saveDir = dir.path() + "/save";
+  const std::vector<std::string> slots = {"quicksave", "autosave1", "save0001"};
+  struct Case {
+    const char* slot;
+    const std::map<uint32_t, std::string>* state;
+  };
+  for (const Case& c : {Case{"autosave1", &firstFrame}, Case{"quicksave", &saved}}) {
+    SCOPED_TRACE(c.slot);
+    ASSERT_EQ(LoadGame((std::string("save\\") + c.slot).c_str()), 0);
+    EXPECT_EQ(testsupport::SlotsHoldingWork(saveDir, slots), std::vector<std::string>{c.slot});
+    ASSERT_TRUE(mission.Run(testsupport::RunLimits::Frames(1, 0.02f)));
+    ASSERT_EQ(theGameState, GS_InGame);
+    const std::map<uint32_t, std::string> loaded = SavedEntities();
+    for (const auto& [id, what] : *c.state)
+      EXPECT_EQ(loaded.count(id) ? loaded.at(id) : "(missing)", what) << "saved " << std::hex << id;
+  }
+  // The quick save's load is the game as it was saved, with no second set of drones.
+  for (const auto& [id, what] : SavedEntities()) EXPECT_TRUE(saved.count(id)) << "loaded " << std::hex << id << " " << what;
   EXPECT_EQ(HeadquartersDrones(), drones);
 }
 

@@ -228,6 +228,35 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
   }
 }
 
+// A load's slot is the one whose files save\work holds: the first frame's autosave and a quick save
+// in the same second share their title and generic_data, not their player files.
+TEST(ResultJudge, TheLoadedSlotIsTheOneSaveWorkIsACopyOf) {
+  TempProgramDir dir;
+  const std::string title = "Skirmish on the demo isle {g}{q22}{p}00:00", generic = "multi\nskirmish\n0.000000\n0\n-1";
+  for (const char* slot : {"quicksave", "autosave1", "work"}) {
+    dir.WriteFile(std::string("save/") + slot + "/name", title);
+    dir.WriteFile(std::string("save/") + slot + "/generic_data", generic);
+  }
+  dir.WriteFile("save/quicksave/multi.p01", "object2 \"creator\" 0x10000194 {}");
+  dir.WriteFile("save/autosave1/multi.p01", "");
+  dir.WriteFile("save/save0001/name", title);  // no generic_data: not what work holds
+  const std::vector<std::string> slots = {"quicksave", "autosave1", "save0001", "save0002"};
+  const std::string save = dir.path() + "/save";
+
+  dir.WriteFile("save/work/multi.p01", "");
+  EXPECT_EQ(SlotsHoldingWork(save, slots), std::vector<std::string>{"autosave1"});
+  dir.WriteFile("save/work/multi.p01", "object2 \"creator\" 0x10000194 {}");
+  EXPECT_EQ(SlotsHoldingWork(save, slots), std::vector<std::string>{"quicksave"});
+  // The same save in two slots: both.
+  dir.WriteFile("save/save0002/name", title);
+  dir.WriteFile("save/save0002/generic_data", generic);
+  dir.WriteFile("save/save0002/multi.p01", "object2 \"creator\" 0x10000194 {}");
+  EXPECT_EQ(SlotsHoldingWork(save, slots), (std::vector<std::string>{"quicksave", "save0002"}));
+  // A file of work that no slot holds: none.
+  dir.WriteFile("save/work/no_isle.p00", "");
+  EXPECT_TRUE(SlotsHoldingWork(save, slots).empty());
+}
+
 // The beacon tells the frames as they come and keeps the last picture.
 TEST(RunSupervisor, TheBeaconCountsFramesAndKeepsThePicture) {
   TempProgramDir dir;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace testsupport {
 
@@ -33,7 +36,35 @@ std::string KindsDiffer(const MissionLook& was, const MissionLook& now) {
   return out;
 }
 
+// The plain files of a host directory by name, with their bytes.
+std::map<std::string, std::string> FilesOf(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::string> SlotsHoldingWork(const std::string& saveDir, const std::vector<std::string>& slots) {
+  const std::filesystem::path root(saveDir);
+  const std::map<std::string, std::string> work = FilesOf(root / "work");
+  std::vector<std::string> out;
+  if (work.empty()) return out;
+  for (const std::string& slot : slots) {
+    const std::map<std::string, std::string> held = FilesOf(root / slot);
+    const bool same = std::all_of(work.begin(), work.end(), [&](const auto& file) {
+      const auto it = held.find(file.first);
+      return it != held.end() && it->second == file.second;
+    });
+    if (same) out.push_back(slot);
+  }
+  return out;
+}
 
 void ResultJudge::Fail(const std::string& what, const std::string& details) {
   if (wrong_.empty()) wrong_ = what + ": " + details;

@@ -18,6 +18,12 @@ struct MissionLook {
   std::string isleDirs;  // the isles the mission puts its players on, lower case, sorted, joined by ", "
 };
 
+// The slots (directory names under saveDir, a host directory) that saveDir/work is a copy of: each
+// file of work is in the slot with the same bytes. A load copies its slot whole into work; the
+// title and generic_data alone do not tell saves apart (the first frame's autosave and a quick
+// save in the same second share both).
+std::vector<std::string> SlotsHoldingWork(const std::string& saveDir, const std::vector<std::string>& slots);
+
 class ResultJudge {
  public:
   // One line the program logged.

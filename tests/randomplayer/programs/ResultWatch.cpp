@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "buildings/BTubeCenter.h"
@@ -76,13 +74,6 @@ ResultWatch::Stamp ResultWatch::StampOf(const std::string& slot) const {
   return s;
 }
 
-std::string ResultWatch::SaveFile(const std::string& dir, const char* name) const {
-  std::ifstream in(root_ + "/save/" + dir + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : std::string();
-}
-
 void ResultWatch::Sink(const char* text) {
   ResultWatch* w = theWatch;
   if (!w || !text) return;
@@ -119,12 +110,11 @@ void ResultWatch::Line(const std::string& line) {
     missionChanged_ = true;
     fromSave_ = Lower(line.substr(31)) == "save\\work";
     if (!fromSave_) return;
-    // A load copies its slot into save\work: the slots that hold the same save are where it came from.
-    const std::string work = SaveFile("work", "generic_data") + SaveFile("work", "name");
+    // A load copies its slot into save\work: the slots that hold the same files are where it came from.
+    std::vector<std::string> slots;
+    for (int i = 0; i < kSaveSlots; ++i) slots.push_back(SaveSlotName(i));
     std::vector<std::string> from;
-    for (int i = 0; i < kSaveSlots && !work.empty(); ++i)
-      if (SaveFile(SaveSlotName(i), "generic_data") + SaveFile(SaveSlotName(i), "name") == work)
-        from.push_back(std::string("save\\") + SaveSlotName(i));
+    for (const std::string& slot : testsupport::SlotsHoldingWork(root_ + "/save", slots)) from.push_back("save\\" + slot);
     judge_.OnLoadFrom(from);
   } else if (line == "LoadMission: end") {
     // The loader's own thread, with every saved entity in place and no frame run yet: the computer

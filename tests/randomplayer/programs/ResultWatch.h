@@ -35,7 +35,6 @@ class ResultWatch {
   void Line(const std::string& line);
   testsupport::MissionLook Look() const;
   Stamp StampOf(const std::string& slot) const;
-  std::string SaveFile(const std::string& dir, const char* name) const;
 
   std::recursive_mutex m_;
   testsupport::ResultJudge judge_;
