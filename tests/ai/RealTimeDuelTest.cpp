@@ -108,6 +108,7 @@ struct Snapshot {
   struct At {
     int x, y, health, owner;
     bool unit;
+    std::string name;
   };
   std::map<uint32_t, At> entities;
   static Snapshot Take() {
@@ -115,7 +116,7 @@ struct Snapshot {
     for (int p : {0, 1})
       for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
         if (e->IsUnit() || (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING))
-          s.entities[e->props.id] = {e->props.x, e->props.y, e->props.health, p, e->IsUnit()};
+          s.entities[e->props.id] = {e->props.x, e->props.y, e->props.health, p, e->IsUnit(), e->tmpl ? e->tmpl->name : ""};
     return s;
   }
 };
@@ -126,6 +127,7 @@ struct TurnDeeds {
   int moved[2] = {0, 0};
   int damage[2] = {0, 0};
   int newUnits[2] = {0, 0}, newBuildings[2] = {0, 0};
+  std::string newUnitNames[2];  // " dogster ant"
 };
 
 TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
@@ -140,7 +142,10 @@ TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
     if (it->second.health < a.health) d.damage[a.owner] += a.health - it->second.health;
   }
   for (const auto& [id, a] : after.entities)
-    if (!before.entities.count(id)) ++(a.unit ? d.newUnits : d.newBuildings)[a.owner];
+    if (!before.entities.count(id)) {
+      ++(a.unit ? d.newUnits : d.newBuildings)[a.owner];
+      if (a.unit) d.newUnitNames[a.owner] += " " + a.name;
+    }
   return d;
 }
 
@@ -303,10 +308,11 @@ struct TurnRecorder {
                           static_cast<double>(eai->Stock(EAIController::kSteel)));
     shots.push_back(BulletList::serial_counter - shots0);
     text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, moved p0 %d "
-                   "p1 %d, damage taken p0 %d p1 %d, made units p0 %d p1 %d, buildings placed p0 %d p1 %d,%s, groups%s\n",
+                   "p1 %d, damage taken p0 %d p1 %d, made units p0 %d%s p1 %d%s, buildings placed p0 %d p1 %d,%s, groups%s\n",
                    number, alliance, human ? " (human)" : "", static_cast<double>(mission.time - start),
                    mission.frames - frames, shots.back(), units[0], after[0], units[1], after[1],
-                   d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnits[1], d.newBuildings[0],
+                   d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnitNames[0].c_str(), d.newUnits[1],
+                   d.newUnitNames[1].c_str(), d.newBuildings[0],
                    d.newBuildings[1], economy.c_str(), groups.c_str());
     buildings += Format("turn %2d\n p0%s\n p0 plan%s\n p1%s\n p1 plan%s\n", number, BuildingsOf(0).c_str(),
                         PlanOf(0).c_str(), BuildingsOf(1).c_str(), PlanOf(1).c_str());
