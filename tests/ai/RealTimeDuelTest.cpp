@@ -478,15 +478,22 @@ struct DuelRecord {
       if (it != now.end()) {
         hurt[owner] += std::max(0, was - it->second);
       } else if (units.count(id)) {
-        // A unit gone is lost (buildings that go are sites and rebuilt ones).
-        ++lost[owner];
-        hurt[owner] += was;
+        hurt[owner] += was;  // buildings that go are sites and rebuilt ones
       }
     }
-    units.clear();
+    // A unit that stood at the last turn's end and is dying or gone now is lost in this turn. One
+    // killed earlier goes from the lists only when its dying ends (an infantryman's takes more than
+    // two turns): that turn does not count it again, nor a kill of turns 1 and 2 as a later one.
+    std::set<uint32_t> standing;
     for (int p : {0, 1})
       for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
-        if (e->IsUnit() && Counted(e)) units.insert(e->props.id);
+        if (e->IsUnit() && Counted(e) && !e->props.BeingDestroyed() && e->props.is_dead == 0.0f)
+          standing.insert(e->props.id);
+    for (uint32_t id : units) {
+      const int owner = static_cast<int>(id >> 28);
+      if (turn > 2 && owner <= 1 && !standing.count(id)) ++lost[owner];
+    }
+    units = std::move(standing);
     health = std::move(now);
   }
   int Shipped(int p) const {
@@ -502,7 +509,7 @@ struct DuelRecord {
                     p, hurt[p], lost[p], made[p].size(), aboard[p].size(), Shipped(p), landed[p].size());
     return out;
   }
-  std::set<uint32_t> units;  // counted units at the last turn's end
+  std::set<uint32_t> units;  // counted units standing (not dying) at the last turn's end
 };
 
 // A duel between both computer players with their economies: the setup's mission for the given
@@ -563,7 +570,8 @@ void PlayDuel(const char* mission, const std::string& outName, int duelTurns, un
     // other isle and it hits the other's units or buildings after turn 2; units die then. Not yet
     // both sides' units: each side lands two units on the rock, they meet there late, a body as
     // long as a Dogster's turns only where nothing stands within about eight cells of it, and a
-    // Dogster's shot takes 6 of another's 300 health; one side's Ant is all that dies.
+    // Dogster's shot takes 6 of another's 300 health; the Ants are all that die, on the swapped
+    // places one side's only.
     for (int p : {0, 1}) {
       SCOPED_TRACE(Format("player %d", p));
       EXPECT_GT(game.made[p].size(), 0u);
