@@ -108,6 +108,7 @@ struct Snapshot {
   struct At {
     int x, y, health, owner;
     bool unit;
+    std::string name;
   };
   std::map<uint32_t, At> entities;
   static Snapshot Take() {
@@ -115,7 +116,7 @@ struct Snapshot {
     for (int p : {0, 1})
       for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
         if (e->IsUnit() || (e->tmpl && e->tmpl->kind == TEMPLATE_BUILDING))
-          s.entities[e->props.id] = {e->props.x, e->props.y, e->props.health, p, e->IsUnit()};
+          s.entities[e->props.id] = {e->props.x, e->props.y, e->props.health, p, e->IsUnit(), e->tmpl ? e->tmpl->name : ""};
     return s;
   }
 };
@@ -126,6 +127,7 @@ struct TurnDeeds {
   int moved[2] = {0, 0};
   int damage[2] = {0, 0};
   int newUnits[2] = {0, 0}, newBuildings[2] = {0, 0};
+  std::string newUnitNames[2];  // " dogster ant"
 };
 
 TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
@@ -140,7 +142,10 @@ TurnDeeds Compare(const Snapshot& before, const Snapshot& after) {
     if (it->second.health < a.health) d.damage[a.owner] += a.health - it->second.health;
   }
   for (const auto& [id, a] : after.entities)
-    if (!before.entities.count(id)) ++(a.unit ? d.newUnits : d.newBuildings)[a.owner];
+    if (!before.entities.count(id)) {
+      ++(a.unit ? d.newUnits : d.newBuildings)[a.owner];
+      if (a.unit) d.newUnitNames[a.owner] += " " + a.name;
+    }
   return d;
 }
 
@@ -303,10 +308,11 @@ struct TurnRecorder {
                           static_cast<double>(eai->Stock(EAIController::kSteel)));
     shots.push_back(BulletList::serial_counter - shots0);
     text += Format("turn %2d alliance %d%s: %.1f s, %d frames, %u shots, units p0 %d -> %d, p1 %d -> %d, moved p0 %d "
-                   "p1 %d, damage taken p0 %d p1 %d, made units p0 %d p1 %d, buildings placed p0 %d p1 %d,%s, groups%s\n",
+                   "p1 %d, damage taken p0 %d p1 %d, made units p0 %d%s p1 %d%s, buildings placed p0 %d p1 %d,%s, groups%s\n",
                    number, alliance, human ? " (human)" : "", static_cast<double>(mission.time - start),
                    mission.frames - frames, shots.back(), units[0], after[0], units[1], after[1],
-                   d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnits[1], d.newBuildings[0],
+                   d.moved[0], d.moved[1], d.damage[0], d.damage[1], d.newUnits[0], d.newUnitNames[0].c_str(), d.newUnits[1],
+                   d.newUnitNames[1].c_str(), d.newBuildings[0],
                    d.newBuildings[1], economy.c_str(), groups.c_str());
     buildings += Format("turn %2d\n p0%s\n p0 plan%s\n p1%s\n p1 plan%s\n", number, BuildingsOf(0).c_str(),
                         PlanOf(0).c_str(), BuildingsOf(1).c_str(), PlanOf(1).c_str());
@@ -472,15 +478,22 @@ struct DuelRecord {
       if (it != now.end()) {
         hurt[owner] += std::max(0, was - it->second);
       } else if (units.count(id)) {
-        // A unit gone is lost (buildings that go are sites and rebuilt ones).
-        ++lost[owner];
-        hurt[owner] += was;
+        hurt[owner] += was;  // buildings that go are sites and rebuilt ones
       }
     }
-    units.clear();
+    // A unit that stood at the last turn's end and is dying or gone now is lost in this turn. One
+    // killed earlier goes from the lists only when its dying ends (an infantryman's takes more than
+    // two turns): that turn does not count it again, nor a kill of turns 1 and 2 as a later one.
+    std::set<uint32_t> standing;
     for (int p : {0, 1})
       for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next)
-        if (e->IsUnit() && Counted(e)) units.insert(e->props.id);
+        if (e->IsUnit() && Counted(e) && !e->props.BeingDestroyed() && e->props.is_dead == 0.0f)
+          standing.insert(e->props.id);
+    for (uint32_t id : units) {
+      const int owner = static_cast<int>(id >> 28);
+      if (turn > 2 && owner <= 1 && !standing.count(id)) ++lost[owner];
+    }
+    units = std::move(standing);
     health = std::move(now);
   }
   int Shipped(int p) const {
@@ -496,7 +509,7 @@ struct DuelRecord {
                     p, hurt[p], lost[p], made[p].size(), aboard[p].size(), Shipped(p), landed[p].size());
     return out;
   }
-  std::set<uint32_t> units;  // counted units at the last turn's end
+  std::set<uint32_t> units;  // counted units standing (not dying) at the last turn's end
 };
 
 // A duel between both computer players with their economies: the setup's mission for the given
@@ -557,7 +570,8 @@ void PlayDuel(const char* mission, const std::string& outName, int duelTurns, un
     // other isle and it hits the other's units or buildings after turn 2; units die then. Not yet
     // both sides' units: each side lands two units on the rock, they meet there late, a body as
     // long as a Dogster's turns only where nothing stands within about eight cells of it, and a
-    // Dogster's shot takes 6 of another's 300 health; one side's Ant is all that dies.
+    // Dogster's shot takes 6 of another's 300 health; the Ants are all that die, on the swapped
+    // places one side's only.
     for (int p : {0, 1}) {
       SCOPED_TRACE(Format("player %d", p));
       EXPECT_GT(game.made[p].size(), 0u);
