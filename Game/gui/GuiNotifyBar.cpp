@@ -55,7 +55,7 @@ float SurfaceHeight(float x, float z) { return theGrid ? theGrid->height_at(x, z
 
 // A "Cursor" marker of the neutral player at the place; null when it cannot be made.
 Entity* PlaceMarker(const Vec3& at) {
-  Entity* marker = CreateUnit("Cursor", kNeutralPlayer, kNoEntityId);
+  Entity* marker = CreateUnit(kMarkerTemplate, kNeutralPlayer, kNoEntityId);
   if (!marker) return nullptr;
   marker->SetPosition(static_cast<int>(at.x), static_cast<int>(at.z), static_cast<int>(at.y), true, false);
   marker->SetDirection(0, true);

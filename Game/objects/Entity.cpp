@@ -11,6 +11,7 @@
 #include "screens/EntityRendering.h"
 #include "screens/GameView.h"
 #include "services/GameConstants.h"
+#include "services/StrDup.h"
 #include "sound/SoundManager.h"
 #include "terrain/Grid.h"
 
@@ -119,6 +120,10 @@ int Entity::TypeId() const { return tmpl ? tmpl->type_id : 0; }
 bool Entity::IsBlocking() const {
   if (!tmpl) return false;
   if (tmpl->kind == 0 || tmpl->kind == 1) return true;
-  return tmpl->kind == 2 && tmpl->type_id != kTypeExplosion;
+  // A marker is never taken away: as an obstacle its footprint would hold the unit it hangs over
+  // in its own cell for the rest of the game.
+  return tmpl->kind == 2 && tmpl->type_id != kTypeExplosion && !IsMarker();
 }
+
+bool Entity::IsMarker() const { return tmpl && StrCmpNoCase(tmpl->name.c_str(), kMarkerTemplate) == 0; }
 

@@ -30,6 +30,8 @@ class Entity;
 constexpr int kEntityPlayers = 13;
 constexpr uint32_t kNoEntityId = 0xFFFFFFFFu;  // -1
 constexpr int kActionSlots = 16;
+// The template of the markers hung over a place: an enemy that stopped a move, a notice's place.
+inline constexpr char kMarkerTemplate[] = "Cursor";
 
 // One entry of the creation queue: what is built and how many.
 struct CreationEntry {
@@ -458,8 +460,10 @@ class Entity {
   // Drops the entity from every tactical-AI group that holds it.
   void LeaveAIGroups();
   bool IsMoving() const { return !props.keyframes.empty(); }
-  // Buildings, units and other objects except explosions.
+  // Buildings, units and other objects except explosions and markers.
   bool IsBlocking() const;
+  // Made of kMarkerTemplate: it shows a place and stands in no one's way.
+  bool IsMarker() const;
   int TypeId() const;
   // Terrain only, between the two positions.
   bool HasTerrainLineTo(const Entity* other) const;

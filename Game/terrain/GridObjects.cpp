@@ -217,6 +217,7 @@ bool Grid::tile_occupied(unsigned tx, unsigned ty) const {
     const UnitTemplate* t = e->tmpl;
     if (!t || !(t->flags & kTemplateFlagBlocksTiles) || e->props.BeingDestroyed()) continue;
     if (t->type_id == 72 && e->IsSelectable()) continue;
+    if (e->IsMarker()) continue;  // it only shows the place
     if (FootprintCovers(e, e->props.direction & 7, wx, wz, 3, 12)) return true;
   }
   return false;

@@ -138,7 +138,7 @@ Heading Interpolate(float a, float b, float s) {
 // The "Cursor" marker over the enemy and a beam to it from the unit.
 void ShowInterceptionMarker(const Entity* unit, const Entity* enemy) {
   const float ex = static_cast<float>(enemy->props.x), ey = static_cast<float>(enemy->props.y);
-  if (Entity* marker = CreateUnit("Cursor", kNeutralPlayer, kNoEntityId)) {
+  if (Entity* marker = CreateUnit(kMarkerTemplate, kNeutralPlayer, kNoEntityId)) {
     const float h = theEngineServices().GetSurfaceHeight(ex, ey) + 2.0f * ModelHeight(enemy);
     marker->SetPosition(enemy->props.x, enemy->props.y, static_cast<int>(h), true, false);
     marker->SetDirection(0, true);
