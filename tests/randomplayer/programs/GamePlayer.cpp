@@ -100,6 +100,12 @@ bool GamePlayer::Move(int x, int y) {
 }
 
 bool GamePlayer::Click(int x, int y, int button) {
+  // Only the exit path clicks Exit: a menu can open under a click aimed at the mission (an order
+  // given as the mission ends), and the Lobby button hands the program to the channel client.
+  if (!exitClick_ && Forbidden(x, y)) {
+    d_.Comment("a click on Exit or Lobby left out");
+    return Pass(1);
+  }
   Move(x, y);
   Send("down", {button, x, y});
   Pass(1);
@@ -352,7 +358,9 @@ bool GamePlayer::ReturnToMenu() {
 bool GamePlayer::ExitAndEnd() {
   d_.Comment("path: exit to the slideshow");
   if (!ToMenu()) return !ended();
+  exitClick_ = true;
   const bool shown = ClickTextUntil("Exit", [] { return theGameState == GS_ExitSlideshow; });
+  exitClick_ = false;
   // The click on Exit asked for the end, also when the program ends at once.
   if (ended()) {
     d_.MarkExit();

@@ -108,4 +108,5 @@ class GamePlayer {
   int lastX_ = 320, lastY_ = 240;
   int64_t untilMs_ = 0;
   int lastSaved_ = -1;  // the slot list's entry of the last save, -1 none
+  bool exitClick_ = false;  // the exit path's click on Exit
 };
