@@ -80,11 +80,13 @@ struct DeepWaterReach {
   }
   int X(int i) const { return x0 + i * kCell; }
   int Z(int j) const { return z0 + j * kCell; }
-  // The reached cell nearest to the point; false when none is.
+  // The reached cell nearest to the point within the arrival radius; false when none is.
   bool Nearest(int x, int z, int* bx, int* bz, int64_t* d2) const {
     bool found = false;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
+    const int reach = static_cast<int>(std::sqrt(static_cast<double>(kWaterRadius))) / kCell + 1;
+    const int ci = (x - x0) / kCell, cj = (z - z0) / kCell;
+    for (int i = std::max(0, ci - reach); i < std::min(n, ci + reach + 1); ++i)
+      for (int j = std::max(0, cj - reach); j < std::min(n, cj + reach + 1); ++j) {
         if (!reached[size_t(i) * n + j]) continue;
         const int64_t dx = X(i) - x, dz = Z(j) - z, d = dx * dx + dz * dz;
         if (!found || d < *d2) *bx = X(i), *bz = Z(j), *d2 = d, found = true;
@@ -97,7 +99,7 @@ struct Verdict {
   bool shipNear = false, exits = false;
   int shipX = 0, shipZ = 0, exitX = 0, exitZ = 0;
   std::string Text() const {
-    if (!shipNear) return Format("no deep water within the arrival radius (nearest %d,%d)", shipX, shipZ);
+    if (!shipNear) return "no deep water within the arrival radius";
     if (!exits) return Format("ship at %d,%d, no exit onto drivable ground of the isle", shipX, shipZ);
     return Format("ship at %d,%d, exit at %d,%d", shipX, shipZ, exitX, exitZ);
   }
