@@ -229,6 +229,8 @@ class AIT {
   uint32_t lowLevelUnitId = 0;
   // The unloading transporter's move found no cell nearer its point: it unloads where it lies.
   bool unloadWhereItLies = false;
+  // A unit of the unloading convoy's cargo could not leave its transporter in this pass.
+  bool unloadRefused = false;
   bool running = false;  // the alliance has the turn: the real-time step may run
   uint8_t player = 1;
   int32_t isleKind[kIsles] = {};

@@ -676,6 +676,7 @@ void AIT::StepConvoyUnloading() {
     g->targetGroup = nullptr;
     g->targetId = 0;
     groupUnitCursor = 0;
+    unloadRefused = false;
     if (g->targetCellX == -1 && g->targetCellY == -1) {
       stateStack->Clear();
       g->convoyReady = false;
@@ -712,12 +713,14 @@ void AIT::StepConvoyUnloading() {
     }
     g->targetId = 0;
     g->targetGroup = nullptr;
-    // Units still aboard (not yet at the point, or unable to leave) are not unloaded: the convoy
-    // goes on towards its point next turn rather than home with them.
-    g->hasCargo = CarriesCargo(g);
+    // Units still aboard are not unloaded. Short of the point, the convoy goes on towards it next
+    // turn. Where a unit could not leave, the convoy is planned again: it may pick another point
+    // of the isle, rather than being held ready at one where no unit can step ashore.
     const Entity* first = g->FirstUnit();
-    g->convoyReady = g->hasCargo && first &&
+    g->hasCargo = CarriesCargo(g);
+    g->convoyReady = !unloadRefused && g->hasCargo && first &&
                      Squared2D(first, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) <= g->ArrivalRadius();
+    unloadRefused = false;
     groupUnitCursor = 0;
     state = 27;
     return;
@@ -792,6 +795,7 @@ void AIT::StepConvoyUnloading() {
           AssignUnitToGroup(unit);
         } else {
           LogTai("\n\t\t\tTransporter can't unload %s", NameOf(unit));
+          unloadRefused = true;
           ++cursor;
         }
         if (index >= 0) order.SetValue(static_cast<uint16_t>(index), cursor);

@@ -647,9 +647,11 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
     EXPECT_EQ(log.Count("\n\t\t\tTransporter can't unload t5"), 1 - left) << c.what;
     EXPECT_EQ(out->Carrier(), left ? t : nullptr) << c.what;
     EXPECT_EQ(stuck->Carrier(), t) << c.what;
-    // A unit still aboard is not unloaded: the convoy keeps its cargo and its point.
+    // A unit still aboard is not unloaded: the convoy keeps its cargo. Short of its point it stays
+    // ready for it; one whose unit could not leave is planned again rather than held ready at a
+    // place where no unit steps ashore.
     EXPECT_EQ(convoy->hasCargo, !air || c.canTakeOff) << c.what;
-    EXPECT_EQ(convoy->convoyReady, convoy->hasCargo) << c.what;
+    EXPECT_EQ(convoy->convoyReady, convoy->hasCargo && !c.unloads) << c.what;
     if (ScriptedAircraft* a = air) {
       EXPECT_EQ(a->landings, 1) << c.what;
       EXPECT_EQ(a->takeOffs, c.canTakeOff ? 1 : 0) << c.what;
