@@ -273,6 +273,15 @@ std::map<uint32_t, std::vector<int>> HeadquartersDrones() {
   return out;
 }
 
+// The demo's skirmish with the computer players' economies on.
+testsupport::DemoMissionOptions SkirmishWithEconomies() {
+  testsupport::DemoMissionOptions options;
+  options.scenario = "multi";
+  options.mission = "skirmish";
+  options.constants = {{"EAI_IsActive", 1}};
+  return options;
+}
+
 // The skirmish as the game room starts it: a network game of the host and three computer players
 // (the headquarters' first drones made while it loads), whose session then ends under the running
 // mission. A save of it comes back whole: every entity with its id, owner and place, each
@@ -280,11 +289,7 @@ std::map<uint32_t, std::vector<int>> HeadquartersDrones() {
 TEST(SaveGame, ARoomStartedSkirmishOutlivingItsSessionComesBackWhole) {
   testsupport::TempProgramDir dir{true};
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  testsupport::DemoMissionOptions options;
-  options.scenario = "multi";
-  options.mission = "skirmish";
-  options.constants = {{"EAI_IsActive", 1}};
-  testsupport::DemoMission mission(options);
+  testsupport::DemoMission mission(SkirmishWithEconomies());
   ASSERT_TRUE(mission.started);
 
   // The room's start on the host: game id 0 alone, computer players 1 to 3, alliances 0 1 0 1.
@@ -362,11 +367,7 @@ TEST(SaveGame, ASinglePlayerSkirmishSavedInItsFirstSecondLoadsBackFromEachSlot) 
     PlayClock clock;
     ~Undo() { thePlayClock() = clock; }
   } undo{realPlayClock};
-  testsupport::DemoMissionOptions options;
-  options.scenario = "multi";
-  options.mission = "skirmish";
-  options.constants = {{"EAI_IsActive", 1}};
-  testsupport::DemoMission mission(options);
+  testsupport::DemoMission mission(SkirmishWithEconomies());
   ASSERT_TRUE(mission.started);
   ASSERT_EQ(theGameServer().NetworkGameActive, 0);
   const std::map<uint32_t, std::string> firstFrame = SavedEntities();
