@@ -128,6 +128,7 @@ class EAIController {
   float lastTime = 0.0f;
   bool active = false;
   PlayerRecord* player = nullptr;  // none until loaded
+  // Holds on the plan restart (buildings being created), and a restart asked for meanwhile.
   int planHolds = 0;
   bool planAsked = false;
   std::unique_ptr<EAIPlanner> planner;
