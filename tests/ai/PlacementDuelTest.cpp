@@ -273,7 +273,8 @@ TEST(PlacementDuel, TheStepABuildingsCreationStartsSeesItsSiteAndCreators) {
   eai->active = true;
   auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(kPlayer));
   ASSERT_NE(hq, nullptr);
-  ASSERT_GE(static_cast<int>(hq->free_creators.size()) - hq->CountRequestedCreators(-1), 2);
+  const int free = static_cast<int>(hq->free_creators.size()) - hq->CountRequestedCreators(-1);
+  ASSERT_GE(free, 2);
 
   const UnitTemplate* works = GetUnitTemplate("steelworks", false);
   ASSERT_NE(works, nullptr);
@@ -290,10 +291,13 @@ TEST(PlacementDuel, TheStepABuildingsCreationStartsSeesItsSiteAndCreators) {
   theGameServer().recordCreations = nullptr;
   ASSERT_FALSE(created.empty());
   std::vector<std::string> names;
+  int sent = 0;
   for (const EntityCreateParams& c : created)
-    if (c.class_name != "TubeCenter") names.push_back(c.class_name);
+    if (c.class_name != "TubeCenter") names.push_back(c.class_name), sent += c.creator_argument;
   ASSERT_GE(names.size(), 2u) << "the restart placed nothing";
   EXPECT_NE(std::find(names.begin(), names.end(), "steelworks"), names.end());
+  // The step spent only the creators that the post left free.
+  EXPECT_LE(sent, free);
 
   std::vector<BuildingBase*> sites;
   BuildingBase* post = nullptr;
