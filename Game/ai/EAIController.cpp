@@ -181,8 +181,18 @@ void EAIController::Tick(float gameTime) {
 
 void EAIController::UpdatePlan() {
   if (!active || !planner) return;
+  if (planHolds > 0) {
+    planAsked = true;
+    return;
+  }
   LogEai("Player : %d\n", PlayerIndex());
   planner->Restart();
+}
+
+void EAIController::ReleasePlan() {
+  if (planHolds <= 0 || --planHolds > 0 || !planAsked) return;
+  planAsked = false;
+  UpdatePlan();
 }
 
 void EAIController::ConnectToTubes(Entity* b) {

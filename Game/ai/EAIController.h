@@ -62,8 +62,12 @@ class EAIController {
   void Release();
   // The economy step of one player.
   void Tick(float gameTime);
-  // Restarts the planner while active.
+  // Restarts the planner while active; while held, once the last hold is released.
   void UpdatePlan();
+  // Held while a building is created, whose creation asks for the restart: a step run before it
+  // stands would not see its site or its creators and could place the next building over it.
+  void HoldPlan() { ++planHolds; }
+  void ReleasePlan();
 
   // ---- Building hooks ----
   void OnBuildingPlaced(Entity* building);
@@ -124,6 +128,9 @@ class EAIController {
   float lastTime = 0.0f;
   bool active = false;
   PlayerRecord* player = nullptr;  // none until loaded
+  // Holds on the plan restart (buildings being created), and a restart asked for meanwhile.
+  int planHolds = 0;
+  bool planAsked = false;
   std::unique_ptr<EAIPlanner> planner;
   // The tree lives as long as the controller, so that its readers never meet a missing one.
   ItemsNet itemsNet;

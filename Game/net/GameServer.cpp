@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ai/EAIController.h"
 #include "ai/TAICommandState.h"
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BTubeCenter.h"
@@ -435,7 +436,29 @@ bool GameServer::TakeExpectedWreck(const EntityCreateParams& r, int sender) {
   return false;
 }
 
+namespace {
+// The owner's plan restart that a building's creation asks for runs once the building stands on
+// its site with its creators asked for.
+class PlanHold {
+ public:
+  explicit PlanHold(const EntityCreateParams& r) {
+    const UnitTemplate* t = GetUnitTemplate(r.class_name.c_str(), true);
+    const PlayerRecord* owner = thePlayerTable().get(r.owner);
+    if (t && t->kind == TEMPLATE_BUILDING && owner && owner->economy) (eai_ = owner->economy)->HoldPlan();
+  }
+  ~PlanHold() {
+    if (eai_) eai_->ReleasePlan();
+  }
+  PlanHold(const PlanHold&) = delete;
+  PlanHold& operator=(const PlanHold&) = delete;
+
+ private:
+  EAIController* eai_ = nullptr;
+};
+}  // namespace
+
 Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {
+  const PlanHold hold(r);
   Entity* e = CreateUnit(r.class_name.c_str(), r.owner, id);
   if (!e) return nullptr;
   const int height = r.height == -1 ? static_cast<int>(theEngineServices().GetGroundHeight(float(r.x), float(r.y)))

@@ -4,6 +4,7 @@
 // found goes to build/test-output/ai/placement/placement.png, the list to placement.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ai/EAIController.h"
+#include "ai/EAIPlanner.h"
 #include "ai/PlacementClassCache.h"
 #include "ai/TubePathSearch2.h"
 #include "buildings/BHQEconomyMode.h"
@@ -248,6 +250,75 @@ TEST(PlacementDuel, SitesForEachRuleARouteAndARelayChainOnTheEastIsle) {
   if (!posts.empty()) {
     EXPECT_EQ(view.At(posts[0].first, posts[0].second), kPost);
   }
+}
+
+// A building ordered outside a planner step (a relay chain's post, the supply watch's orders)
+// restarts the plan when it is created. The step of that restart must see it: its site taken and
+// its creators asked for, so that the next building goes elsewhere and neither site clears the
+// other. The post here stands on the planned site of the steel works that the step orders first.
+TEST(PlacementDuel, TheStepABuildingsCreationStartsSeesItsSiteAndCreators) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::DemoMissionOptions options;
+  options.mission = "ai_duel";
+  testsupport::DemoMission duel(options);
+  ASSERT_TRUE(duel.started);
+  ASSERT_TRUE(duel.Run(testsupport::RunLimits::Frames(5)));
+
+  // The planner wakes with every creator of the headquarters free.
+  constexpr int kPlayer = 0;
+  EAIController* eai = thePlayerTable().get(kPlayer)->economy;
+  ASSERT_NE(eai, nullptr);
+  ASSERT_NE(eai->planner, nullptr);
+  eai->active = true;
+  auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(kPlayer));
+  ASSERT_NE(hq, nullptr);
+  const int free = static_cast<int>(hq->free_creators.size()) - hq->CountRequestedCreators(-1);
+  ASSERT_GE(free, 2);
+
+  const UnitTemplate* works = GetUnitTemplate("steelworks", false);
+  ASSERT_NE(works, nullptr);
+  int x = hq->props.x, y = hq->props.y, orientation = 0;
+  ASSERT_TRUE(eai->FindNearestPlaceInPlan(x, y, works->footprint.length, works->footprint.width,
+                                          BHQEconomyMode::BuildPlaceKindOfType(works->type_id), orientation, works));
+  int w = works->footprint.length, d = works->footprint.width;
+  if (orientation & 2) std::swap(w, d);
+
+  std::vector<EntityCreateParams> created;
+  theGameServer().recordCreations = &created;
+  eai->planner->CreateBuildingAt(WorldTile(x + w / 2), WorldTile(y + d / 2),
+                                 eai->planner->keyItems[EAIPlanner::kKeyRelayPost], true, 1);
+  theGameServer().recordCreations = nullptr;
+  ASSERT_FALSE(created.empty());
+  std::vector<std::string> names;
+  int sent = 0;
+  for (const EntityCreateParams& c : created)
+    if (c.class_name != "TubeCenter") names.push_back(c.class_name), sent += c.creator_argument;
+  ASSERT_GE(names.size(), 2u) << "the restart placed nothing";
+  EXPECT_NE(std::find(names.begin(), names.end(), "steelworks"), names.end());
+  // The step spent only the creators that the post left free.
+  EXPECT_LE(sent, free);
+
+  std::vector<BuildingBase*> sites;
+  BuildingBase* post = nullptr;
+  for (Entity* e = thePlayerTable().get(kPlayer)->first_entity; e; e = e->next) {
+    auto* b = dynamic_cast<BuildingBase*>(e);
+    if (!b || b->area_w == 0 || e->TypeId() == EAIController::kTypeTubeCentre ||
+        e->TypeId() == EAIController::kTypeRailwayTube)
+      continue;
+    sites.push_back(b);
+    if (e->tmpl->name == created[0].class_name && e->props.x == created[0].x && e->props.y == created[0].y) post = b;
+  }
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(hq->CountRequestedCreators(static_cast<int>(post->props.id)), 1);
+  for (size_t i = 0; i < sites.size(); ++i)
+    for (size_t j = i + 1; j < sites.size(); ++j) {
+      const BuildingBase *a = sites[i], *b = sites[j];
+      const bool apart = a->area_x0 + a->area_w <= b->area_x0 || b->area_x0 + b->area_w <= a->area_x0 ||
+                         a->area_y0 + a->area_h <= b->area_y0 || b->area_y0 + b->area_h <= a->area_y0;
+      EXPECT_TRUE(apart) << a->tmpl->name << " at tile (" << a->area_x0 << ", " << a->area_y0 << ") and "
+                         << b->tmpl->name << " at tile (" << b->area_x0 << ", " << b->area_y0 << ")";
+    }
 }
 
 }  // namespace
