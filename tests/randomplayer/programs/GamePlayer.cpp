@@ -202,6 +202,18 @@ bool GamePlayer::Drag(Point from, Point to, int button) {
     Move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
     Pass(1);
   }
+  // A menu button takes a release that began elsewhere: where Exit or Lobby came under the end of
+  // the drag while it ran, the button is let go off them.
+  if (Forbidden(to.x, to.y)) {
+    d_.Comment("a release on Exit or Lobby moved off them");
+    for (const Point p : {from, Point{kWidth - 1, kHeight - 1}, Point{0, kHeight - 1}, Point{kWidth - 1, 0}})
+      if (!Forbidden(p.x, p.y)) {
+        to = p;
+        break;
+      }
+    Move(to.x, to.y);
+    Pass(1);
+  }
   Send("up", {button, to.x, to.y});
   return Pass(r_.Between(1, 3));
 }
