@@ -31,7 +31,6 @@ using testsupport::Format;
 constexpr int kMarkerPlayer = 10;
 constexpr int kCell = 9;                 // a ship's range-map cell
 constexpr int64_t kWaterRadius = 202500;  // a water convoy's arrival radius, squared
-constexpr int kDeepWater = 8;
 
 unsigned Tile(int w) { return static_cast<unsigned>(w + kGridWorldHalf) >> 4; }
 int TerrainAt(int x, int z) { return theGrid->get_tile_terrain(Tile(x), Tile(z)); }
@@ -55,7 +54,7 @@ struct DeepWaterReach {
       for (int j = 0; j < n; ++j) {
         bool ok = true;
         for (int di = -r; ok && di <= r; ++di)
-          for (int dj = -r; ok && dj <= r; ++dj) ok = TerrainAt(X(i + di), Z(j + dj)) == kDeepWater;
+          for (int dj = -r; ok && dj <= r; ++dj) ok = TerrainAt(X(i + di), Z(j + dj)) == TK_DeepWater;
         fits[size_t(i) * n + j] = ok;
       }
     reached.assign(fits.size(), 0);
@@ -116,7 +115,7 @@ Verdict Judge(const DeepWaterReach& sea, int x, int z, int isle, const UnitTempl
   int direction = 0, bits = 0;
   if (!AttackInterface::FindExitDirection(&point, point.y, unit, &place, &direction, &bits)) return v;
   v.exitX = static_cast<int>(place.x), v.exitZ = static_cast<int>(place.z);
-  v.exits = TerrainAt(v.exitX, v.exitZ) < 7 && IsleAt(v.exitX, v.exitZ) == isle;
+  v.exits = TerrainAt(v.exitX, v.exitZ) < TK_Water && IsleAt(v.exitX, v.exitZ) == isle;
   return v;
 }
 
@@ -158,7 +157,7 @@ TEST(UnloadingMarkers, EveryWaterMarkerOfTheDemoMissionsLetsAShipComeNearAndADog
       std::string where = "none within 800";
       for (const auto& [d2, o] : offsets) {
         const int cx = x + o.first, cz = z + o.second;
-        if (IsleAt(cx, cz) != isle || TerrainAt(cx, cz) < 7) continue;
+        if (IsleAt(cx, cz) != isle || TerrainAt(cx, cz) < TK_Water) continue;
         const Verdict c = Judge(sea, cx, cz, isle, dogster);
         if (!c.shipNear || !c.exits) continue;
         where = Format("%d,%d: %s", cx, cz, c.Text().c_str());
