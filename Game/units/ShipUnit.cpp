@@ -378,5 +378,8 @@ int ShipUnit::RTFindRangeFillTerrain() {
 
 int ShipUnit::RTFindRangeFillUnits() {
   BlockWaterObstacles(props.x, props.y, SightManager::SideMask(props.owner), false);
+  // As for the player's map: a ship launched in its shipyard's dock stands inside the yard's
+  // footprint, and blocked there it could never sail out.
+  ClearOwnCells(props.x, props.y);
   return kRtStateRun1;
 }

@@ -14,6 +14,8 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "terrain/Grid.h"
+#include "units/RangeSearch.h"
+#include "units/ShipUnit.h"
 #include "units/UnitClasses.h"
 
 namespace {
@@ -85,6 +87,49 @@ TEST_F(ShipyardPicture, TheGateSinksForALaunchAndTheBuoysRideTheWaves) {
     EXPECT_GT(DifferingNear(pic, bare, buoy), 0);
   }
   EXPECT_GT(std::fabs(heights[0] - heights[1]), 0.3f);
+}
+
+// A ship the yard launches stands in its dock, inside the yard's footprint. The computer's map of
+// where it can go must let it sail out of the dock, as the player's does.
+TEST_F(ShipyardPicture, AShipLaunchedInTheDockCanSailOutOnTheComputersMapToo) {
+  auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 1, 768, 936, 4));
+  ASSERT_NE(yard, nullptr);
+  yard->state = Working;
+  yard->Update(3000.0f);
+  Vec3 centre;
+  ASSERT_TRUE(yard->GetNodeWorldPos("Center", &centre));
+  const int x = yard->props.x + int(centre.x - yard->props.anim_position.x);
+  const int y = yard->props.y + int(centre.z - yard->props.anim_position.z);
+  auto* ship = dynamic_cast<ShipUnit*>(PlaceOnIsle("spider_h2", 1, x, y, (yard->props.direction + 6) % 8));
+  ASSERT_NE(ship, nullptr);
+  ship->BindSharedWorkBuffers();
+  ship->props.ap = ship->props.ap_per_turn;
+  // The cells other than its own that the map reaches.
+  auto cellsReached = [&] {
+    int n = 0;
+    for (int i = 0; i < kRangeMapSide; ++i)
+      for (int j = 0; j < kRangeMapSide; ++j) {
+        if (i == kRangeMapCentre && j == kRangeMapCentre) continue;
+        const RangeCell& c = ship->range_map[i * kRangeMapSide + j];
+        for (int k = 0; k < 8; ++k)
+          if (c.ap[k]) {
+            ++n;
+            break;
+          }
+      }
+    return n;
+  };
+  ship->ComputeMoveRange();
+  const int player = cellsReached();
+  ASSERT_GT(player, 0) << "the player's map keeps the launched ship in the dock";
+  // The tactical AI's search, frame by frame as its turn runs it.
+  ASSERT_NE(ship->RTFindRangeStart(), 71);
+  ship->RTFindRangeFillTerrain();
+  ship->RTFindRangeFillUnits();
+  ship->RTFindRangeRun1();
+  while (ship->RTFindRangeRun2() == 70) {
+  }
+  EXPECT_GT(cellsReached(), 0) << "the computer's map keeps the launched ship in the dock";
 }
 
 }  // namespace
