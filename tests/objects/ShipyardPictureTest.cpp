@@ -14,6 +14,7 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "terrain/Grid.h"
+#include "units/RangePlanning.h"
 #include "units/RangeSearch.h"
 #include "units/ShipUnit.h"
 #include "units/UnitClasses.h"
@@ -120,14 +121,13 @@ TEST_F(ShipyardPicture, AShipLaunchedInTheDockCanSailOutOnTheComputersMapToo) {
     return n;
   };
   ship->ComputeMoveRange();
-  const int player = cellsReached();
-  ASSERT_GT(player, 0) << "the player's map keeps the launched ship in the dock";
+  ASSERT_GT(cellsReached(), 0) << "the player's map keeps the launched ship in the dock";
   // The tactical AI's search, frame by frame as its turn runs it.
-  ASSERT_NE(ship->RTFindRangeStart(), 71);
+  ASSERT_NE(ship->RTFindRangeStart(), kRangeRtDone);
   ship->RTFindRangeFillTerrain();
   ship->RTFindRangeFillUnits();
   ship->RTFindRangeRun1();
-  while (ship->RTFindRangeRun2() == 70) {
+  while (ship->RTFindRangeRun2() == kRangeRtRunning) {
   }
   EXPECT_GT(cellsReached(), 0) << "the computer's map keeps the launched ship in the dock";
 }
