@@ -51,6 +51,7 @@ void ResetUnitCursors(Entity* e) {
   auto* u = static_cast<UnitBase*>(e);
   u->tai_last_path_point = 0;
   u->tai_path_advance = 0;
+  u->tai_detour = false;
 }
 
 }  // namespace

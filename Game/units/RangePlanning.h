@@ -4,6 +4,8 @@
 // buffers with the class's profile: the search where the unit stands, the path to a
 // chosen cell and facing, the reach queries and the tactical AI's search spread over frames. The
 // classes add their fills (FillRangeMapTerrain, the blocking of other units) and their masks.
+#include <functional>
+
 #include "units/RangeSearch.h"
 #include "units/UnitBase.h"
 
@@ -38,6 +40,14 @@ int ProfileArrivalDir(UnitBase& u, const RangeProfile& p, int x, int y);
 // call (70 while running, 71 once done; the state record is then freed).
 constexpr int kRangeRtDone = 71, kRangeRtRunning = 70, kRangePassesPerSlice = 400;
 int ProfileRangeRun1(UnitBase& u, const RangeProfile& p);
+
+// A place on the way to a goal beyond this turn's points. The map is searched again with the
+// points of the search's whole reach; goal(&i, &j) names the goal's cell on that map, and the place
+// is the last cell out the route there that this turn's points reach, with its facing. The nearest
+// cell this turn reaches can lie in a dead end (a ship in a cove or a dock it must back out of)
+// that wins every turn. The map is left as it was; false when no such cell is reached this turn.
+bool ProfileRoutePlace(UnitBase& u, const RangeProfile& p, int moveType, const std::function<bool(int*, int*)>& goal,
+                       int* outX, int* outY, int* outSlot);
 // The tactical AI's search set up on the unit (its trace line, the buffers cleared, the start
 // facing's list holding the unit's cell); false, with no state, without points to move or buffers.
 bool StartRangeSearchState(UnitBase& u, int moveType);

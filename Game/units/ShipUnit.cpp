@@ -249,6 +249,10 @@ ReachInfo* ShipUnit::GetReachInfoAtCell(int cellX, int cellY) {
 int ShipUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Profile(), x, y); }
 int ShipUnit::RTFindRangeRun1() { return ProfileRangeRun1(*this, Profile()); }
 int ShipUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }
+bool ShipUnit::FindRoutePlace(const std::function<bool(int*, int*)>& goal, int* x, int* y, int* slot) {
+  const int moveType = tmpl && tmpl->move_type == MOVE_WATER ? MOVE_WATER : MOVE_SMALL_WATER;
+  return ProfileRoutePlace(*this, Profile(), moveType, goal, x, y, slot);
+}
 
 void ShipUnit::BuildFootprintMask(const UnitTemplate* t) {
   if (!t) t = tmpl;

@@ -35,6 +35,7 @@ class ShipUnit : public UnitBase {
   int RTFindRangeStart() override;
   int RTFindRangeRun1() override;
   int RTFindRangeRun2() override;
+  bool FindRoutePlace(const std::function<bool(int*, int*)>& goal, int* x, int* y, int* slot) override;
   int RTFindRangeFillTerrain() override;
   int RTFindRangeFillUnits() override;
   int GetArrivalDir(int x, int y) override;

@@ -4,6 +4,7 @@
 // tactical AI drives. The movement classes (aircraft, infantry, vehicles, ships) fill in the
 // terrain-specific operations.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ class UnitBase : public Entity {
   virtual int FindTransporters();
   virtual bool FindPlaceNearObject(Entity* object, int squaredDistance, bool preferInside);
   virtual bool FindMovePlace(int cellX, int cellY, int* x, int* y, int* slot);
+  // A place on the route to a goal this turn's points do not reach, found on a map searched with
+  // more points; goal(&i, &j) names the goal's cell on that map. False leaves the choice to
+  // FindMovePlace.
+  virtual bool FindRoutePlace(const std::function<bool(int*, int*)>&, int*, int*, int*) { return false; }
   virtual void FindApproachPlace(Entity* target, int* x, int* y, int* dir);
   virtual void UpdateSightAfterMove();
   virtual void UnusedUnitOperationB();
@@ -185,6 +190,11 @@ class UnitBase : public Entity {
   int rt_dest_x = 0, rt_dest_y = 0;
   int tai_last_path_point = -1;
   int tai_path_advance = -1;
+  // A place the unit heads for by a route beyond one turn's points, once the path's next point
+  // left it nowhere to go (a ship in a dead end or its dock). Dropped when reached, or when a whole
+  // turn's points find no way there; a unit put into a new convoy starts without one.
+  bool tai_detour = false;
+  int tai_detour_x = 0, tai_detour_y = 0;
   int rt_dest_dir = 0;
   uint8_t reserved_attacks = 0;
   float min_ap_fraction = 0.0f;  // below this share of APTurn the AI treats the unit as spent

@@ -250,8 +250,77 @@ struct Steps {
     const int ci = static_cast<int>(std::clamp<int64_t>((wx - u.props.x) / cs + kCentre, -1000, 1000));
     const int cj = static_cast<int>(std::clamp<int64_t>((wy - u.props.y) / cs + kCentre, -1000, 1000));
     int slot = -1;
+    if (u.tai_detour && GoOnDetour(&slot)) {
+      u.rt_dest_dir = ToWorldDir(slot);
+      return;
+    }
     u.FindMovePlace(ci, cj, &u.rt_dest_x, &u.rt_dest_y, &slot);
+    if (u.rt_dest_x == u.props.x && u.rt_dest_y == u.props.y) StartDetour(path, index, ci, cj, &slot);
     u.rt_dest_dir = ToWorldDir(slot);
+  }
+  // The nearest point this turn's points reach leaves the unit where it stands, a point of its path
+  // still ahead: on a map searched with more points, the last point of the path that map reaches,
+  // or else the cell nearest the point, becomes a detour the unit follows by its route until it
+  // gets there. Without it a ship in a cove, or in the dock it was launched in, waits there for good
+  // while each turn's nearest cell is its own.
+  void StartDetour(PathPointList* path, int index, int ci, int cj, int* slot) {
+    const int cs = CellSize();
+    int goalI = -1, goalJ = -1;
+    auto goal = [&](int* gi, int* gj) {
+      bool found = false;
+      for (int k = path->count - 1; !found && k >= index; --k) found = PathPointCellAt(u, path, k, 0, gi, gj);
+      int64_t best = -1;
+      for (int i = 0; i < kRangeMapSide && !found; ++i)
+        for (int j = 0; j < kRangeMapSide; ++j) {
+          if (BestSlotOf(u, Cell(u, i, j)).value < 10) continue;
+          const int64_t d = SquaredCellDistance(i, j, ci, cj);
+          if (best < 0 || d < best) best = d, *gi = i, *gj = j;
+        }
+      found = found || (best >= 0 && !(*gi == kCentre && *gj == kCentre));
+      if (found) goalI = *gi, goalJ = *gj;
+      return found;
+    };
+    int x = 0, y = 0, s = -1;
+    if (!u.FindRoutePlace(goal, &x, &y, &s)) return;
+    u.tai_detour = !(x == WorldOf(goalI, u.props.x, cs) && y == WorldOf(goalJ, u.props.y, cs));
+    u.tai_detour_x = WorldOf(goalI, u.props.x, cs);
+    u.tai_detour_y = WorldOf(goalJ, u.props.y, cs);
+    u.rt_dest_x = x, u.rt_dest_y = y, *slot = s;
+    LogTai("\n detour to %d %d", u.tai_detour_x, u.tai_detour_y);
+  }
+  // On along the detour's route; false, the detour dropped, when its place is no longer reached.
+  bool GoOnDetour(int* slot) {
+    const int cs = CellSize();
+    const int64_t dx = (int64_t{u.tai_detour_x} - u.props.x) / cs, dy = (int64_t{u.tai_detour_y} - u.props.y) / cs;
+    const int di = static_cast<int>(std::clamp<int64_t>(dx + kCentre, -1, kRangeMapSide));
+    const int dj = static_cast<int>(std::clamp<int64_t>(dy + kCentre, -1, kRangeMapSide));
+    u.tai_detour = false;
+    if (!InMap(di, dj) || (di == kCentre && dj == kCentre)) return false;
+    // The cell the detour was set for, or one beside it: the cells move with the unit.
+    auto goal = [&](int* gi, int* gj) {
+      int64_t best = -1;
+      for (int i = std::max(0, di - 2); i <= std::min(kRangeMapSide - 1, di + 2); ++i)
+        for (int j = std::max(0, dj - 2); j <= std::min(kRangeMapSide - 1, dj + 2); ++j) {
+          if (BestSlotOf(u, Cell(u, i, j)).value < 10) continue;
+          const int64_t d = SquaredCellDistance(i, j, di, dj);
+          if (best < 0 || d < best) best = d, *gi = i, *gj = j;
+        }
+      return best >= 0;
+    };
+    int x = 0, y = 0;
+    if (!u.FindRoutePlace(goal, &x, &y, slot)) {
+      // Out of points for this turn: the detour waits for the next. With a whole turn's points
+      // and still no way there, it is given up.
+      if (u.props.ap >= u.props.ap_per_turn) return false;
+      u.tai_detour = true;
+      StayOnOwnCell();
+      *slot = ToRangeFacing(u.rt_dest_dir);
+      return true;
+    }
+    u.tai_detour = !(x == WorldOf(di, u.props.x, cs) && y == WorldOf(dj, u.props.y, cs));
+    u.rt_dest_x = x, u.rt_dest_y = y;
+    LogTai("\n on the detour to %d %d", u.tai_detour_x, u.tai_detour_y);
+    return true;
   }
   void StayOnOwnCell() {
     Stay();

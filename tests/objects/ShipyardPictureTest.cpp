@@ -14,6 +14,8 @@
 #include "support/DemoDevice.h"
 #include "support/PngWriter.h"
 #include "terrain/Grid.h"
+#include "terrain/GridTypes.h"
+#include "units/PathPointList.h"
 #include "units/RangePlanning.h"
 #include "units/RangeSearch.h"
 #include "units/ShipUnit.h"
@@ -34,6 +36,32 @@ class ShipyardPicture : public objecttest::IsleScene {
   void Write(const std::string& name, const std::vector<uint32_t>& pic) {
     ASSERT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("economy") + "/" + name + ".png", kSceneW, kSceneH,
                                       pic.data()));
+  }
+  // m1's shipyard of player 1 and a Spider where it launches one, with a turn's points and the
+  // shared planning buffers.
+  ShipUnit* LaunchedSpider() {
+    auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 1, 768, 936, 4));
+    if (!yard) return nullptr;
+    yard->state = Working;
+    yard->Update(3000.0f);
+    Vec3 centre;
+    if (!yard->GetNodeWorldPos("Center", &centre)) return nullptr;
+    const int x = yard->props.x + int(centre.x - yard->props.anim_position.x);
+    const int y = yard->props.y + int(centre.z - yard->props.anim_position.z);
+    auto* ship = dynamic_cast<ShipUnit*>(PlaceOnIsle("spider_h2", 1, x, y, (yard->props.direction + 6) % 8));
+    if (!ship) return nullptr;
+    ship->BindSharedWorkBuffers();
+    ship->props.ap = ship->props.ap_per_turn;
+    return ship;
+  }
+  // The tactical AI's search, frame by frame as its turn runs it.
+  static void ComputerSearch(ShipUnit* ship) {
+    ASSERT_NE(ship->RTFindRangeStart(), kRangeRtDone);
+    ship->RTFindRangeFillTerrain();
+    ship->RTFindRangeFillUnits();
+    ship->RTFindRangeRun1();
+    while (ship->RTFindRangeRun2() == kRangeRtRunning) {
+    }
   }
   // Pixels that differ within 24 pixels of the world point.
   static int DifferingNear(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Vec3& p) {
@@ -93,18 +121,8 @@ TEST_F(ShipyardPicture, TheGateSinksForALaunchAndTheBuoysRideTheWaves) {
 // A ship the yard launches stands in its dock, inside the yard's footprint. The computer's map of
 // where it can go must let it sail out of the dock, as the player's does.
 TEST_F(ShipyardPicture, AShipLaunchedInTheDockCanSailOutOnTheComputersMapToo) {
-  auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 1, 768, 936, 4));
-  ASSERT_NE(yard, nullptr);
-  yard->state = Working;
-  yard->Update(3000.0f);
-  Vec3 centre;
-  ASSERT_TRUE(yard->GetNodeWorldPos("Center", &centre));
-  const int x = yard->props.x + int(centre.x - yard->props.anim_position.x);
-  const int y = yard->props.y + int(centre.z - yard->props.anim_position.z);
-  auto* ship = dynamic_cast<ShipUnit*>(PlaceOnIsle("spider_h2", 1, x, y, (yard->props.direction + 6) % 8));
+  ShipUnit* ship = LaunchedSpider();
   ASSERT_NE(ship, nullptr);
-  ship->BindSharedWorkBuffers();
-  ship->props.ap = ship->props.ap_per_turn;
   // The cells other than its own that the map reaches.
   auto cellsReached = [&] {
     int n = 0;
@@ -122,14 +140,39 @@ TEST_F(ShipyardPicture, AShipLaunchedInTheDockCanSailOutOnTheComputersMapToo) {
   };
   ship->ComputeMoveRange();
   ASSERT_GT(cellsReached(), 0) << "the player's map keeps the launched ship in the dock";
-  // The tactical AI's search, frame by frame as its turn runs it.
-  ASSERT_NE(ship->RTFindRangeStart(), kRangeRtDone);
-  ship->RTFindRangeFillTerrain();
-  ship->RTFindRangeFillUnits();
-  ship->RTFindRangeRun1();
-  while (ship->RTFindRangeRun2() == kRangeRtRunning) {
-  }
+  ComputerSearch(ship);
   EXPECT_GT(cellsReached(), 0) << "the computer's map keeps the launched ship in the dock";
+}
+
+// The launched ship's path begins behind it, inside the yard, and goes on out to sea beyond a
+// turn's sail: once the ship has backed to the dock's end, the nearest cell to the first point is
+// its own every turn. It sails out on the way to the later point and keeps going turn after turn,
+// rather than waiting in the dock for good.
+TEST_F(ShipyardPicture, AComputersShipWhosePathBeginsBehindItInTheDockSailsOut) {
+  ShipUnit* ship = LaunchedSpider();
+  ASSERT_NE(ship, nullptr);
+  const double a = ship->props.direction * M_PI / 4;
+  const int x0 = ship->props.x, y0 = ship->props.y;
+  auto gridOf = [](double world) { return int((world + kGridWorldHalf) / 8); };
+  PathPointList path(2);
+  path.GetPoint(0)->x = gridOf(x0 - 70 * std::cos(a)), path.GetPoint(0)->y = gridOf(y0 - 70 * std::sin(a));
+  path.GetPoint(1)->x = gridOf(x0 + 240 * std::cos(a)), path.GetPoint(1)->y = gridOf(y0 + 240 * std::sin(a));
+  ship->tai_last_path_point = 0;
+  // How far out along its heading the ship heads each turn. The first turn may back it to the
+  // dock's end, nearer the first point.
+  std::vector<double> out;
+  for (int turn = 1; turn <= 4; ++turn) {
+    ship->props.ap = ship->props.ap_per_turn;
+    ComputerSearch(ship);
+    int index = 0;
+    ship->RTFollowPath(&path, &index);
+    out.push_back((ship->rt_dest_x - x0) * std::cos(a) + (ship->rt_dest_y - y0) * std::sin(a));
+    ship->SetPosition(ship->rt_dest_x, ship->rt_dest_y, 0, true, false);
+    ship->SetDirection(ship->rt_dest_dir, true);
+  }
+  EXPECT_GT(out[3], 40.0) << "the ship is still in the dock after four turns";
+  EXPECT_GT(out[3], out[2]);
+  EXPECT_GT(out[2], out[1]);
 }
 
 }  // namespace
