@@ -12,6 +12,7 @@
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 #include "units/MovementCostTable.h"
+#include "units/RangeCells.h"
 #include "units/RangeMap.h"
 #include "units/UnitPath.h"
 
@@ -375,6 +376,7 @@ int ProfileRangeRun2(UnitBase& u, const RangeProfile& p) {
 
 bool ProfileRoutePlace(UnitBase& u, const RangeProfile& p, int moveType, const std::function<bool(int*, int*)>& goal,
                        int* outX, int* outY, int* outSlot) {
+  using rangecells::BestSlotOf;
   const int apMove = u.props.ap_per_move, accMove = u.props.energy_per_move;
   if (p.one_state || !HasBuffers(u, p) || apMove <= 0) return false;
   const RangeBudgets now = RecordedRangeBudget(u.range_map);
@@ -383,67 +385,56 @@ bool ProfileRoutePlace(UnitBase& u, const RangeProfile& p, int moveType, const s
   far.ap = static_cast<int>(std::min<int64_t>(reach, kMaxRangeBudget));
   far.energy = static_cast<int>(std::clamp<int64_t>(
       std::min<int64_t>(u.props.energy, int64_t{far.ap} / apMove * accMove), 0, kMaxRangeBudget));
-  // A map searched with fewer points than the unit has, or with all of them already, adds nothing.
-  if (now.ap <= 0 || far.ap <= now.ap || u.props.ap > now.ap) return false;
+  // A map searched with all the points the cap allows already adds nothing.
+  if (now.ap <= 0 || far.ap <= now.ap) return false;
 
-  std::vector<RangeCell> keptMap(u.range_map, u.range_map + kRangeMapCells);
-  std::vector<uint8_t> keptBytes(u.range_bytes, u.range_bytes + kRangeMapCells);
-  const auto keptTurnMask = u.props.turn_mask;
-  for (int c = 0; c < kRangeMapCells; ++c) {
-    const uint8_t terrain = u.range_map[c].terrain;
-    u.range_map[c] = RangeCell{};
-    u.range_map[c].terrain = terrain;
-  }
-  RangeSearch search(p, u.range_map, u.range_bytes, moveType);
+  // The wider search runs on buffers of its own with the turn's terrain and bytes; they stand in
+  // for the unit's while the goal is asked for, since the goal reads the unit's map.
+  std::vector<RangeCell> farMap(kRangeMapCells);
+  for (int c = 0; c < kRangeMapCells; ++c) farMap[c].terrain = u.range_map[c].terrain;
+  std::vector<uint8_t> farBytes(u.range_bytes, u.range_bytes + kRangeMapCells);
+  RangeSearch search(p, farMap.data(), farBytes.data(), moveType);
   search.costs = ComputeRangeStepCosts(p, apMove, accMove, true);
   search.sliced = true;
   search.Start(kCentre, kCentre, ToRangeFacing(u.props.direction), 10 * far.ap, 10 * far.energy);
   search.Run();
-
-  auto cell = [&u](int i, int j) -> const RangeCell& { return CellAt(u, i, j); };
-  auto best = [&](const RangeCell& c) {
-    int s = 0;
-    for (int k = 1; k < 8; ++k)
-      if (c.ap[k] > c.ap[s]) s = k;
-    return s;
-  };
+  RangeCell* const turnMap = u.range_map;
+  uint8_t* const turnBytes = u.range_bytes;
+  u.range_map = farMap.data(), u.range_bytes = farBytes.data();
   int gi = -1, gj = -1;
-  if (!goal(&gi, &gj) || gi < 0 || gi >= kRangeMapSide || gj < 0 || gj >= kRangeMapSide ||
-      cell(gi, gj).ap[best(cell(gi, gj))] == 0)
-    gi = -1;
+  const bool named = goal(&gi, &gj);
+  u.range_map = turnMap, u.range_bytes = turnBytes;
+
+  auto cell = [&farMap](int i, int j) -> const RangeCell& { return farMap[i * kRangeMapSide + j]; };
+  if (!named || gi < 0 || gi >= kRangeMapSide || gj < 0 || gj >= kRangeMapSide ||
+      BestSlotOf(u, cell(gi, gj)).value == 0 || (gi == kCentre && gj == kCentre))
+    return false;
   // Back along its route to the last entry this turn's budget reaches: the points and energy an
   // entry keeps under the turn's budget are its values less what the wider budget added.
   const int apExtra = 10 * (far.ap - now.ap), energyExtra = 10 * (far.energy - now.energy);
   auto entered = [&](int i, int j, int f) { return ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[f])]); };
+  int i = gi, j = gj, f = BestSlotOf(u, cell(gi, gj)).slot;
   bool found = false;
-  int ri = 0, rj = 0, rf = 0;
-  if (gi >= 0 && !(gi == kCentre && gj == kCentre)) {
-    int i = gi, j = gj, f = best(cell(gi, gj));
-    for (int guard = 0; guard < 8 * kRangeMapCells && !(i == kCentre && j == kCentre); ++guard) {
-      const RangeCell& c = cell(i, j);
-      if (c.ap[f] >= apExtra + 10 && c.energy[f] > energyExtra) {
-        found = true, ri = i, rj = j, rf = f;
-        break;
-      }
-      const int g = entered(i, j, f);
-      const int w = LastStepOf(c.marks[g]);
-      if (w > 7) break;
-      i -= kRangeDX[w];
-      j -= kRangeDY[w];
-      if (i < 0 || i >= kRangeMapSide || j < 0 || j >= kRangeMapSide) break;
-      f = g;
+  for (int guard = 0; guard < 8 * kRangeMapCells && !(i == kCentre && j == kCentre); ++guard) {
+    const RangeCell& c = cell(i, j);
+    if (c.ap[f] >= apExtra + 10 && c.energy[f] > energyExtra) {
+      found = true;
+      break;
     }
+    const int g = entered(i, j, f);
+    const int w = LastStepOf(c.marks[g]);
+    if (w > 7) break;
+    i -= kRangeDX[w];
+    j -= kRangeDY[w];
+    if (!rangecells::InMap(i, j)) break;
+    f = g;
   }
-
-  std::copy(keptMap.begin(), keptMap.end(), u.range_map);
-  std::copy(keptBytes.begin(), keptBytes.end(), u.range_bytes);
-  u.props.turn_mask = keptTurnMask;
   // The turn's own map must reach that entry too, or the move could not be made.
-  if (!found || cell(ri, rj).ap[rf] < 10) return false;
+  if (!found || CellAt(u, i, j).ap[f] < 10) return false;
   const int cs = u.GetCellSize();
-  *outX = (ri - kCentre) * cs + u.props.x;
-  *outY = (rj - kCentre) * cs + u.props.y;
-  *outSlot = rf;
-  LogTai("\n route target : %d %d %d, goal %d %d", ri, rj, rf, gi, gj);
+  *outX = rangecells::WorldOf(i, u.props.x, cs);
+  *outY = rangecells::WorldOf(j, u.props.y, cs);
+  *outSlot = f;
+  LogTai("\n route target : %d %d %d, goal %d %d", i, j, f, gi, gj);
   return true;
 }

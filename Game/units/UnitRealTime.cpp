@@ -93,6 +93,19 @@ bool PathPointCell(const UnitBase& u, const PathPoint& p, int base, int* ci, int
   return false;
 }
 
+// The cell of columns i0..i1 and rows j0..j1 nearest (ci, cj) that the map reaches, the first on
+// ties; false when none.
+bool NearestReachedCell(const UnitBase& u, int i0, int i1, int j0, int j1, int ci, int cj, int* gi, int* gj) {
+  int64_t best = -1;
+  for (int i = std::max(0, i0); i <= std::min(kRangeMapSide - 1, i1); ++i)
+    for (int j = std::max(0, j0); j <= std::min(kRangeMapSide - 1, j1); ++j) {
+      if (BestSlotOf(u, Cell(u, i, j)).value < 10) continue;
+      const int64_t d = SquaredCellDistance(i, j, ci, cj);
+      if (best < 0 || d < best) best = d, *gi = i, *gj = j;
+    }
+  return best >= 0;
+}
+
 bool PathPointCellAt(const UnitBase& u, PathPointList* path, int index, int base, int* ci, int* cj) {
   const PathPoint* p = path ? path->GetPoint(index) : nullptr;
   return p && PathPointCell(u, *p, base, ci, cj);
@@ -269,14 +282,8 @@ struct Steps {
     auto goal = [&](int* gi, int* gj) {
       bool found = false;
       for (int k = path->count - 1; !found && k >= index; --k) found = PathPointCellAt(u, path, k, 0, gi, gj);
-      int64_t best = -1;
-      for (int i = 0; i < kRangeMapSide && !found; ++i)
-        for (int j = 0; j < kRangeMapSide; ++j) {
-          if (BestSlotOf(u, Cell(u, i, j)).value < 10) continue;
-          const int64_t d = SquaredCellDistance(i, j, ci, cj);
-          if (best < 0 || d < best) best = d, *gi = i, *gj = j;
-        }
-      found = found || (best >= 0 && !(*gi == kCentre && *gj == kCentre));
+      found = found || (NearestReachedCell(u, 0, kRangeMapSide - 1, 0, kRangeMapSide - 1, ci, cj, gi, gj) &&
+                         !(*gi == kCentre && *gj == kCentre));
       if (found) goalI = *gi, goalJ = *gj;
       return found;
     };
@@ -297,16 +304,7 @@ struct Steps {
     u.tai_detour = false;
     if (!InMap(di, dj) || (di == kCentre && dj == kCentre)) return false;
     // The cell the detour was set for, or one beside it: the cells move with the unit.
-    auto goal = [&](int* gi, int* gj) {
-      int64_t best = -1;
-      for (int i = std::max(0, di - 2); i <= std::min(kRangeMapSide - 1, di + 2); ++i)
-        for (int j = std::max(0, dj - 2); j <= std::min(kRangeMapSide - 1, dj + 2); ++j) {
-          if (BestSlotOf(u, Cell(u, i, j)).value < 10) continue;
-          const int64_t d = SquaredCellDistance(i, j, di, dj);
-          if (best < 0 || d < best) best = d, *gi = i, *gj = j;
-        }
-      return best >= 0;
-    };
+    auto goal = [&](int* gi, int* gj) { return NearestReachedCell(u, di - 2, di + 2, dj - 2, dj + 2, di, dj, gi, gj); };
     int x = 0, y = 0;
     if (!u.FindRoutePlace(goal, &x, &y, slot)) {
       // Out of points for this turn: the detour waits for the next. With a whole turn's points
