@@ -191,6 +191,7 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
       }
       if (stop) break;
     } else if (kind == UnitPath::kMove) {
+      // The facing holds: a vehicle backs up and sidesteps as well as it drives ahead.
       pos.x += static_cast<float>(p.cell_size * kRangeDX[d]);
       pos.z += static_cast<float>(p.cell_size * kRangeDY[d]);
       if (p.walk_height == RangeProfile::kWalkFixed)
@@ -213,7 +214,6 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
         stop = true;
       }
     }
-    f = d;
     if (stop) break;
   }
   result->SetFinalAP(static_cast<uint32_t>(apLeftover + finalAP / 10));

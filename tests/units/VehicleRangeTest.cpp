@@ -232,6 +232,36 @@ TEST_F(VehicleOnRoad, PathTracesTheArrivalFacingTwice) {
   EXPECT_EQ(path->GetFinalAP(), 87u);
 }
 
+TEST_F(VehicleOnRoad, APathThatBacksUpAndTurnsLooksOutFromTheFacingHeld) {
+  // Facing world direction 0 where only that axis is open, the cell behind open all round: the
+  // way to stand there facing world 6 is to back up one cell and turn there (0, 7, 6). An enemy
+  // at about 290 degrees is out of the cone at 0 and at 5 but in it at 7: the walk out meets it
+  // on the first 45 degrees of that turn and stops the path facing 7. A walk that took the backward
+  // step's direction (4) for the facing would turn through 5 and stop at 6: a turn the unit never
+  // makes, and on a cell with one axis open a facing it cannot turn or drive from.
+  PlayerTable& players = thePlayerTable();
+  players.records[0].visibility_mask = 1 << 0;
+  players.records[1].visibility_mask = 1 << 1;
+  unit->props.direction = 0;
+  unit->props.sight_range = 200;
+  auto* enemy = Make<VehicleUnit>(1, type);
+  enemy->SetPosition(314, 553, 0, false, false);
+  std::memset(unit->range_map, 0, sizeof(RangeCell) * kRangeMapCells);
+  std::memset(unit->range_bytes, 15, kRangeMapCells);
+  unit->range_bytes[C * kRangeMapSide + C] = 1;
+  RangeSearch s(RangeProfile::Vehicle(), unit->range_map, unit->range_bytes, MOVE_WHEEL);
+  s.costs = ComputeRangeStepCosts(RangeProfile::Vehicle(), 2, 5);
+  s.Start(C, C, 0, 1000, 2000);
+  s.Run();
+  std::unique_ptr<UnitPath> path(unit->MakePath(300 - 3, 600, 6));
+  ASSERT_TRUE(path);
+  using S = std::array<uint32_t, 3>;
+  EXPECT_EQ(Steps(*path), (std::vector<S>{{UnitPath::kTurn, 0, 0},
+                                          {UnitPath::kMove, 1, 4},
+                                          {UnitPath::kTurn, 0, 7},
+                                          {UnitPath::kStop, 0, 0}}));
+}
+
 TEST_F(VehicleOnRoad, ArrivalDirAndMirroredReachQueries) {
   unit->ComputeMoveRange();
   RangeCell& c = unit->range_map[(C + 2) * kRangeMapSide + C + 1];
