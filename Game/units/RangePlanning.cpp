@@ -136,7 +136,7 @@ UnitPath* MakeProfilePath(UnitBase& u, const RangeProfile& p, int x, int y, int 
   // An entry may have been made by a turn in place, so the entry driven into is found by following
   // the arrival facing twice; a soldier faces where it last stepped.
   auto entered = [&](int i, int j, int f) {
-    return p.one_state ? 0 : ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[f])]);
+    return p.one_state ? 0 : EnteredFacing(cell(i, j), f);
   };
   int n = 1;
   scratch->SetKindAt(n, UnitPath::kTurn);
@@ -412,7 +412,6 @@ bool ProfileRoutePlace(UnitBase& u, const RangeProfile& p, int moveType, const s
   // Back along its route to the last entry this turn's budget reaches: the points and energy an
   // entry keeps under the turn's budget are its values less what the wider budget added.
   const int apExtra = 10 * (far.ap - now.ap), energyExtra = 10 * (far.energy - now.energy);
-  auto entered = [&](int i, int j, int f) { return ArrivalOf(cell(i, j).marks[ArrivalOf(cell(i, j).marks[f])]); };
   int i = gi, j = gj, f = BestSlotOf(u, cell(gi, gj)).slot;
   bool found = false;
   for (int guard = 0; guard < 8 * kRangeMapCells && !(i == kCentre && j == kCentre); ++guard) {
@@ -421,7 +420,7 @@ bool ProfileRoutePlace(UnitBase& u, const RangeProfile& p, int moveType, const s
       found = true;
       break;
     }
-    const int g = entered(i, j, f);
+    const int g = EnteredFacing(c, f);
     const int w = LastStepOf(c.marks[g]);
     if (w > 7) break;
     i -= kRangeDX[w];

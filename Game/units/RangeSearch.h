@@ -34,6 +34,9 @@ inline int ToWorldDir(int facing) { return (8 - (facing & 7)) & 7; }
 inline int ArrivalOf(uint16_t marks) { return (marks & kArrivalMask) >> kArrivalShift; }
 inline int LastStepOf(uint16_t marks) { return (marks & kLastStepMask) >> kLastStepShift; }
 inline int RefusalOf(uint16_t marks) { return (marks & kRangeMarkMask) >> kRangeMarkShift; }
+// The facing a vehicle drove into the cell with, for its entry in facing f: the entry may have been
+// made by a turn in place, so the arrival facing is followed twice.
+inline int EnteredFacing(const RangeCell& c, int f) { return ArrivalOf(c.marks[ArrivalOf(c.marks[f])]); }
 
 // A one-state cell (infantry) keeps its values in entry 0: d, the last step into it, is also the
 // facing there.

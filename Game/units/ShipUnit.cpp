@@ -27,6 +27,10 @@ namespace {
 
 const RangeProfile& Profile() { return RangeProfile::Ship(); }
 
+// The tactical AI's searches take the ship's own movement type: with the small-water row a ship on
+// Water tiles (every harbour's berth) could never move.
+int SearchMoveType(const UnitTemplate* t) { return t && t->move_type == MOVE_WATER ? MOVE_WATER : MOVE_SMALL_WATER; }
+
 constexpr float kPi = 3.14159265358979f;
 constexpr int kCell = 9;
 constexpr int kCommandMove = 0x2000040, kCommandAttack = 0x2000041;
@@ -250,8 +254,7 @@ int ShipUnit::GetArrivalDir(int x, int y) { return ProfileArrivalDir(*this, Prof
 int ShipUnit::RTFindRangeRun1() { return ProfileRangeRun1(*this, Profile()); }
 int ShipUnit::RTFindRangeRun2() { return ProfileRangeRun2(*this, Profile()); }
 bool ShipUnit::FindRoutePlace(const std::function<bool(int*, int*)>& goal, int* x, int* y, int* slot) {
-  const int moveType = tmpl && tmpl->move_type == MOVE_WATER ? MOVE_WATER : MOVE_SMALL_WATER;
-  return ProfileRoutePlace(*this, Profile(), moveType, goal, x, y, slot);
+  return ProfileRoutePlace(*this, Profile(), SearchMoveType(tmpl), goal, x, y, slot);
 }
 
 void ShipUnit::BuildFootprintMask(const UnitTemplate* t) {
@@ -368,11 +371,9 @@ void ShipUnit::ComputeExits(int x, int y, const UnitTemplate* t, int) {
     }
 }
 
-// A ship needs no fill start: its fill keeps no state. The search takes the ship's own movement
-// type: with the small-water row a ship on Water tiles (every harbour's berth) could never move.
+// A ship needs no fill start: its fill keeps no state.
 int ShipUnit::RTFindRangeStart() {
-  const int moveType = tmpl && tmpl->move_type == MOVE_WATER ? MOVE_WATER : MOVE_SMALL_WATER;
-  return StartRangeSearchState(*this, moveType) ? kRtStateFillTerrain : kRangeRtDone;
+  return StartRangeSearchState(*this, SearchMoveType(tmpl)) ? kRtStateFillTerrain : kRangeRtDone;
 }
 
 int ShipUnit::RTFindRangeFillTerrain() {

@@ -282,8 +282,8 @@ struct Steps {
     auto goal = [&](int* gi, int* gj) {
       bool found = false;
       for (int k = path->count - 1; !found && k >= index; --k) found = PathPointCellAt(u, path, k, 0, gi, gj);
-      found = found || (NearestReachedCell(u, 0, kRangeMapSide - 1, 0, kRangeMapSide - 1, ci, cj, gi, gj) &&
-                         !(*gi == kCentre && *gj == kCentre));
+      // The unit's own cell as the goal is refused by the route search.
+      found = found || NearestReachedCell(u, 0, kRangeMapSide - 1, 0, kRangeMapSide - 1, ci, cj, gi, gj);
       if (found) goalI = *gi, goalJ = *gj;
       return found;
     };
