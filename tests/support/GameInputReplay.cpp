@@ -68,6 +68,7 @@ bool GameInputDriver::Send(const InputLine& line) {
 
 void GameInputDriver::Comment(const std::string& text) {
   if (log) log->Comment(text);
+  if (onComment) onComment(text);
 }
 
 void GameInputDriver::MarkExit() {
