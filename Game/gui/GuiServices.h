@@ -53,8 +53,8 @@ struct HudWindows {
 HudWindows& theHud();
 
 // What the session and the mission loader ask of the HUD.
-// Help mode off and its popups closed: help mode belongs to the mission it was switched on in, and
-// left on it made every left click in the menus open a help text only.
+// Help mode off and its popups closed: help mode belongs to the mission it was switched on in (left
+// on, every left click in the menus would open a help text only).
 void EndHelpMode();
 // The voice-chat bar of a network mission (GuiVoiceChatBar), hidden.
 void CreateVoiceChatBar();
