@@ -261,17 +261,7 @@ bool GuiManager::ReleaseCaptureInside(const GuiWidget* widget) {
 bool GuiManager::OnMouseButton(int button, int down) {
   if (suspended) return false;
   HideTooltip();
-  if ((button == 1 && !down) || (button == 0 && down && theViewInput().helpMode)) {
-    // Closing a popup changes the window list: start again from the front after each.
-    for (bool closed = true; closed;) {
-      closed = false;
-      for (size_t i = 0; i < windows_.size() && !closed; ++i) {
-        GuiWidget* w = windows_[i];
-        closed = w->CloseHelpPopup();
-        for (int c = 0; c < w->GetChildCount() && !closed; ++c) closed = w->GetChild(c)->CloseHelpPopup();
-      }
-    }
-  }
+  if ((button == 1 && !down) || (button == 0 && down && theViewInput().helpMode)) CloseHelpPopups();
   if (windows_.empty()) {
     windowUnderMouse_ = hovered_ = nullptr;
     return false;
@@ -347,6 +337,18 @@ void GuiManager::ShowTooltip(const char* text) {
   if (r.right > sw) move(sw - r.right, 0);
   if (r.bottom > sh) move(0, sh - r.bottom);
   tooltip_->rect = r;
+}
+
+void GuiManager::CloseHelpPopups() {
+  // Closing a popup changes the window list: start again from the front after each.
+  for (bool closed = true; closed;) {
+    closed = false;
+    for (size_t i = 0; i < windows_.size() && !closed; ++i) {
+      GuiWidget* w = windows_[i];
+      closed = w->CloseHelpPopup();
+      for (int c = 0; c < w->GetChildCount() && !closed; ++c) closed = w->GetChild(c)->CloseHelpPopup();
+    }
+  }
 }
 
 void GuiManager::BringPopupsToFront() {

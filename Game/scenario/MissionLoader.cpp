@@ -432,6 +432,7 @@ int UnloadMission(bool removeWindows) {
   MissionLoaderState& ml = theMissionLoader();
 
   theMapEditorActive = 0;
+  EndHelpMode();
   theHud().ForgetAll();
   theGuiManager().SetButtonHighlight(-1, false);
   theSoundManager().FadeOutMusic(8.0f);
@@ -487,6 +488,7 @@ void MissionEnd(int state) {
   BriefingPlayer::Stop();
 
   HideHudWindows();
+  EndHelpMode();
   theGuiManager().ShowCursor(false);
 
   GameView& view = theGameView();
