@@ -368,14 +368,11 @@ TEST_F(UnitRealTimeTest, AVehicleThatCannotTurnTowardItsEnemyGoesWhereItCanFireF
   TAIUnitList enemies;
   enemies.Add(north);
   enemies.Add(northEast);
-  struct Case {
-    int direction, ownAxes;
-  } cases[] = {{0, kEastWest}, {2, 15}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.direction);
+  // The vehicle at kAt in the direction, its own cell opening the given axes, the ledge searched.
+  auto standOnTheLedge = [&](int direction, int ownAxes) {
     vehicle->SetPosition(kAt, kAt, 0, false, false);
-    vehicle->props.direction = c.direction;
-    vehicle->props.turn_mask = static_cast<uint8_t>(c.ownAxes);
+    vehicle->props.direction = direction;
+    vehicle->props.turn_mask = static_cast<uint8_t>(ownAxes);
     rangetest::SetMovePoints(vehicle, 2, 100, 5, 200);
     vehicle->props.flags |= kEntityFlagTurnsToFire;
     vehicle->props.attack[UNIT_HEAVY_GROUND] = 30;
@@ -384,15 +381,21 @@ TEST_F(UnitRealTimeTest, AVehicleThatCannotTurnTowardItsEnemyGoesWhereItCanFireF
     vehicle->props.energy_per_attack = 1;
     std::memset(vehicle->range_map, 0, sizeof(RangeCell) * kRangeMapCells);
     std::memset(vehicle->range_bytes, kEastWest, kRangeMapCells);
-    vehicle->range_bytes[C * kRangeMapSide + C] = static_cast<uint8_t>(c.ownAxes);
+    vehicle->range_bytes[C * kRangeMapSide + C] = static_cast<uint8_t>(ownAxes);
     vehicle->range_bytes[(C + 4) * kRangeMapSide + C] = kEastWest | kNorthEast;
     RangeSearch search(RangeProfile::Vehicle(), vehicle->range_map, vehicle->range_bytes, MOVE_WHEEL);
     search.costs = ComputeRangeStepCosts(RangeProfile::Vehicle(), 2, 5);
-    search.Start(C, C, ToRangeFacing(c.direction), 1000, 2000);
+    search.Start(C, C, ToRangeFacing(direction), 1000, 2000);
     search.Run();
     RecordRangeBudget(vehicle->range_map, {100, 200});
     g_log.clear();
-
+  };
+  struct Case {
+    int direction, ownAxes;
+  } cases[] = {{0, kEastWest}, {2, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    standOnTheLedge(c.direction, c.ownAxes);
     EXPECT_EQ(vehicle->RTFindEnemy(&enemies), 52);
     EXPECT_EQ(vehicle->rt_action, 2);
     EXPECT_EQ(vehicle->rt_dest_x, kAt + 12) << g_log;
@@ -409,6 +412,16 @@ TEST_F(UnitRealTimeTest, AVehicleThatCannotTurnTowardItsEnemyGoesWhereItCanFireF
     vehicle->ScanAttackTargetsHere();
     EXPECT_TRUE(vehicle->CanAttack(northEast));
   }
+  // With neither enemy in reach of any cell, the cell that opens a second axis is still a way off
+  // the east-west cells; a unit whose own cell opens more stays.
+  northEast->SetPosition(kAt + 12 + 80, kAt + 80, 0, false, false);
+  standOnTheLedge(0, kEastWest);
+  vehicle->RTFindEnemy(&enemies);
+  EXPECT_EQ(vehicle->rt_dest_x, kAt + 12) << g_log;
+  standOnTheLedge(2, 15);
+  vehicle->RTFindEnemy(&enemies);
+  EXPECT_EQ(vehicle->rt_dest_x, kAt);
+  EXPECT_TRUE(Logged("no place toward t12, stay at origin pos")) << g_log;
 }
 
 // One place record of a ranking table.
