@@ -373,6 +373,7 @@ TEST(RoomClient, AConnectionClosedBeforeTheWelcomeEndsTheWaitAtOnce) {
   ASSERT_TRUE(holder.open(Tcp(), "127.0.0.1", atItsLimit.port()));
   ASSERT_TRUE(WaitUntil([&] { return atItsLimit.clientCount() == 1; }));
   LobbySetupServer room;
+  room.setLoginTime(600000);  // its idle connections stay
   ASSERT_TRUE(room.start(SkirmishRoom(), 7, 0, 32));
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < LobbySetupServer::kMaxWaitingPerAddress; ++i) {
