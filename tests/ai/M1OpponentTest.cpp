@@ -15,6 +15,7 @@
 
 #include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
@@ -192,12 +193,12 @@ TEST(M1Opponent, ItsSteelWorksStandsAndMakesSteelPastTurnForty) {
     testsupport::DemoMission m1(options);
     ASSERT_TRUE(m1.started);
     for (int round = 1; round <= kRounds; ++round) {
-      const float before = m1.time;
       float made = 0.0f;
-      ASSERT_TRUE(PlayRound(m1, [&] {
-        for (const BuildingBase* b : works()) made += b->props.produced[RES_STEEL];
-      })) << "round " << round;
-      if (m1.time == before) break;  // the mission is over
+      const ::testing::AssertionResult played =
+          PlayRound(m1, [&] { for (const BuildingBase* b : works()) made += b->props.produced[RES_STEEL]; });
+      // The opponent may win on the way: the rounds before count.
+      if (theGameState == GS_MissionLost) break;
+      ASSERT_TRUE(played) << "round " << round;
       lastRound = round;
       if (2 * round > kTurnFrom) madeFrom40 += made;
       std::string sites;
