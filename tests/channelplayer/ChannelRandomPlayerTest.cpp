@@ -17,6 +17,7 @@
 #include "ChannelPlayer.h"
 #include "ChannelSession.h"
 #include "support/PageServer.h"
+#include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "support/ProcessWait.h"
 #include "support/WaitUntil.h"
@@ -330,9 +331,10 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     std::string refused;  // the note of each refusal
     std::string picture;  // the picture kept under build/test-output/channel
     int reloaded;         // the request of the page's reload (each picture is one too)
+    uint32_t colour;      // the page's background in the picture: the note's white, or the page's own
   } rows[] = {
-      {"a page nested 250,000 deep", nested, "web page refused: ", "hostile-nested.png", 3},
-      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "web picture refused: ", "hostile-pictures.png", 7},
+      {"a page nested 250,000 deep", nested, "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
+      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "web picture refused: ", "hostile-pictures.png", 7, 0x406080},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -368,6 +370,11 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     // Four pictures as stated would take 3 GB decoded.
     EXPECT_GT(peakKb, 0);
     EXPECT_LT(peakKb, 1024 * 1024) << peakKb / 1024 << " MiB";
-    EXPECT_TRUE(std::filesystem::exists(shot)) << shot;
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(testsupport::ReadPng(shot, &w, &h, &pixels)) << shot;
+    ASSERT_GT(w, 600u);
+    ASSERT_GT(h, 500u);
+    EXPECT_EQ(pixels[size_t(500) * w + 600] & 0xFFFFFF, row.colour) << shot;
   }
 }
