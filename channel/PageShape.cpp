@@ -19,6 +19,7 @@ enum class Inner {
   Always,   // parses the inside itself, also when the tag is not closed (it then reaches to the end)
   Skipped,  // takes the inside as text, or drops it
   Again,    // <pre>: parses its inside again as a document of its own
+  List,     // <ol>, <ul>: as Always, in a list of its own
 };
 
 Inner InnerOf(std::wstring_view name) {
@@ -26,8 +27,9 @@ Inner InnerOf(std::wstring_view name) {
     std::unordered_map<std::wstring_view, Inner> m;
     for (const wchar_t* n : {L"FONT", L"U", L"STRIKE", L"DEL", L"B", L"STRONG", L"I", L"EM", L"CITE", L"ADDRESS", L"TT", L"CODE",
                              L"KBD", L"SAMP", L"H1", L"H2", L"H3", L"H4", L"H5", L"H6", L"BIG", L"SMALL", L"BLOCKQUOTE", L"SUB",
-                             L"SUP", L"SPAN", L"A", L"CENTER", L"DIV", L"DL", L"MAP", L"OL", L"UL", L"TABLE", L"TR", L"TD", L"TH"})
+                             L"SUP", L"SPAN", L"A", L"CENTER", L"DIV", L"DL", L"MAP", L"TABLE", L"TR", L"TD", L"TH"})
       m[n] = Inner::Always;
+    m[L"OL"] = m[L"UL"] = Inner::List;
     for (const wchar_t* n : {L"TITLE", L"SCRIPT", L"STYLE"}) m[n] = Inner::Skipped;
     m[L"PRE"] = Inner::Again;
     return m;
@@ -43,10 +45,11 @@ class Measure {
   Measure(std::wstring_view s, size_t maxDepth, uint64_t maxWork, int preLevel)
       : s_(s), n_(s.size()), maxDepth_(maxDepth), maxWork_(maxWork), preLevel_(preLevel) {}
 
-  // base: the levels already in use below this document.
-  void run(size_t base, PageShape* shape) {
+  // base: the levels already in use below this document; lists: the lists that hold it.
+  void run(size_t base, int lists, PageShape* shape) {
     shape_ = shape;
     base_ = base;
+    baseLists_ = lists;
     cache();
     if (!stopped()) tree();
     if (!stopped()) parse();
@@ -312,12 +315,15 @@ class Measure {
   void parse() {
     struct Frame {
       size_t begin, end;
+      bool list;
     };
-    std::vector<Frame> frames{{0, n_}};
+    std::vector<Frame> frames{{0, n_, false}};
+    int lists = baseLists_;
     size_t tag = 0, piece = 0;
     while (!frames.empty() && !stopped()) {
       const size_t f = frames.size() - 1;
       if (frames[f].begin >= frames[f].end) {
+        lists -= frames[f].list;
         frames.pop_back();
         continue;
       }
@@ -329,6 +335,7 @@ class Measure {
         continue;
       }
       if (tag == tags_.size()) {
+        lists -= frames[f].list;
         frames.pop_back();
         continue;
       }
@@ -336,10 +343,15 @@ class Measure {
       frames[f].begin = t.ending ? t.end2 : t.begin;
       switch (t.inner) {
         case Inner::Always:
-          frames.push_back({t.begin, t.end1});
+          frames.push_back({t.begin, t.end1, false});
+          break;
+        case Inner::List:
+          frames.push_back({t.begin, t.end1, true});
+          // The window lays out a list inside a list twice over for each level.
+          if (++lists > kMaxListNesting) shape_->tooCostly = true;
           break;
         case Inner::Plain:
-          if (t.ending) frames.push_back({t.begin, t.end1});
+          if (t.ending) frames.push_back({t.begin, t.end1, false});
           break;
         case Inner::Skipped:
           break;
@@ -353,7 +365,7 @@ class Measure {
           const size_t end = std::max(t.begin, t.end1);
           Measure inner(s_.substr(t.begin, end - t.begin), maxDepth_, maxWork_, preLevel_ + 1);
           spend(end - t.begin);
-          inner.run(base_ + frames.size() + 2, shape_);
+          inner.run(base_ + frames.size() + 2, lists, shape_);
           break;
         }
       }
@@ -368,6 +380,7 @@ class Measure {
   int preLevel_;
   PageShape* shape_ = nullptr;
   size_t base_ = 0;
+  int baseLists_ = 0;
   size_t cachePos_ = 0;
   std::wstring tagName_;
   std::vector<Item> items_;
@@ -379,7 +392,7 @@ class Measure {
 
 PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork) {
   PageShape shape;
-  Measure(html, maxDepth, maxWork, 0).run(0, &shape);
+  Measure(html, maxDepth, maxWork, 0).run(0, 0, &shape);
   return shape;
 }
 

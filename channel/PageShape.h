@@ -4,7 +4,8 @@
 // per tag whose handler parses the tag's inside, an unclosed tag reaching to the end of what holds
 // it; a page of deeply nested tags overflows the stack of the window's thread. Some shapes cost it
 // time that grows with the square of the page (closing tags that match nothing, unclosed scripts)
-// or worse (unclosed <pre>, whose inside it parses again for each). This follows the same steps on
+// or worse (unclosed <pre>, whose inside it parses again for each; lists inside lists, which its
+// layout goes through twice over for each level). This follows the same steps on
 // the text the parser gets (its tag cache, its tag tree with the ranges clipped to what holds them,
 // its parse with the same handlers), without recursing itself.
 #include <cstddef>
@@ -29,6 +30,9 @@ constexpr size_t kMaxPageDepth = 1000;
 constexpr uint64_t kMaxPageWork = 64'000'000;
 // Each <pre> inside another one copies its inside once more.
 constexpr int kMaxPreNesting = 4;
+// The window's layout of a list inside a list takes twice as long for each level: 16 levels take
+// some 40 ms, 26 half a minute.
+constexpr int kMaxListNesting = 16;
 
 // The text as the parser gets it (after the page's charset is applied).
 PageShape MeasurePage(std::wstring_view html, size_t maxDepth = kMaxPageDepth, uint64_t maxWork = kMaxPageWork);

@@ -63,6 +63,11 @@ TEST(PageShape, PagesThatTheWindowCannotTakeAreRefused) {
       {"200,000 unclosed scripts", Times(L"<script>", 200000), false, true},
       // Each unclosed <pre> has its inside parsed again, twice over for each one after it.
       {"40 unclosed <pre>", Times(L"<pre>", 40), false, true},
+      // The layout of a list goes through the list inside it twice over.
+      {"17 lists in lists", Times(L"<ul><li>", 17) + L"x" + Times(L"</ul>", 17), false, true},
+      {"16 lists in lists", Times(L"<ol><li>", 16) + L"x" + Times(L"</ol>", 16), false, false},
+      {"17 unclosed lists", Times(L"<ul><li>x", 17), false, true},
+      {"a list of 2,000 items", L"<ul>" + Times(L"<li>x", 2000) + L"</ul>", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

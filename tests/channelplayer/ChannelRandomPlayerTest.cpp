@@ -310,9 +310,9 @@ std::string HugePng(uint32_t side) {
 // The Korvane channel's home page from a server that sends what the HTML window's parser and
 // decoders cannot take: tags nested ten times deeper than the parser survives on the window's
 // thread (unclosed <b>, as the toolkit parses each inside the one before; about 18,000 pass on the
-// 8 MB of the main thread), and pictures that state 16,000 x 16,000 pixels in 0.2 MB each. Each
-// time the player switches channels while the page is being fetched, comes back, and reloads the
-// page once it is there. The client lives, each step is taken while the page is there (the window
+// 8 MB of the main thread), lists in lists that its layout would take minutes over, and pictures
+// that state 16,000 x 16,000 pixels in 0.2 MB each. Each time the player switches channels while
+// the page is being fetched, comes back, and reloads the page once it is there. The client lives, each step is taken while the page is there (the window
 // answers), the page and the pictures are refused with a note, and the client's memory stays far
 // below what the pictures state.
 TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
@@ -321,6 +321,12 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
   std::string nested = "<html><body>";
   for (int i = 0; i < 250000; ++i) nested += "<b>";
   nested += "deep</body></html>";
+  // Its layout goes through a list inside a list twice over: 26 levels hold it for half a minute.
+  std::string lists = "<html><body>";
+  for (int i = 0; i < 30; ++i) lists += "<ul><li>";
+  lists += "x";
+  for (int i = 0; i < 30; ++i) lists += "</ul>";
+  lists += "</body></html>";
   std::string pictures = "<html><body bgcolor=\"#406080\">";
   for (int i = 1; i <= 4; ++i) pictures += "<img src=\"/huge" + std::to_string(i) + ".png\">";
   pictures += "</body></html>";
@@ -334,6 +340,7 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     uint32_t colour;      // the page's background in the picture: the note's white, or the page's own
   } rows[] = {
       {"a page nested 250,000 deep", nested, "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
+      {"a page of 30 lists in lists", lists, "web page refused: ", "hostile-lists.png", 3, 0xFFFFFF},
       {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "web picture refused: ", "hostile-pictures.png", 7, 0x406080},
   };
   for (const Row& row : rows) {
