@@ -379,6 +379,23 @@ TEST(HudTextsProgram, TheMessageLinesKeepOffThePanelAndTheIconsAtTheLeftEdge) {
       if (thePickResults().HoverEntity) hovered = thePickResults().HoverEntity;
     }
   ASSERT_NE(hovered, nullptr) << "no unit or building to hover at the right edge";
+  // The text names the object once: its description does not begin with the name again.
+  {
+    std::string text, plain;
+    ASSERT_TRUE(hovered->GetTooltipText(&text));
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '{') {
+        const size_t close = text.find('}', i);
+        if (close != std::string::npos) {
+          i = close;
+          continue;
+        }
+      }
+      plain += text[i];
+    }
+    const std::string first = plain.substr(0, plain.find('\n'));
+    EXPECT_EQ(plain.find("\n" + first + "\n"), std::string::npos) << "the tooltip names it twice:\n" << text;
+  }
   game.Passes(1);
   {
     const std::vector<uint32_t> px = game.Picture("hud_texts_right_edge.png");
