@@ -144,6 +144,7 @@ int GuiManager::RemoveWindow(GuiWidget* window, int destroy) {
   if (hovered_ && (hovered_ == window || window->IsAncestorOf(hovered_))) {
     Leave(hovered_);
     hovered_ = nullptr;
+    HideTooltip();  // its text goes with it, not at the next move of the mouse
   }
   windows_.erase(windows_.begin() + i);
   ReleaseCaptureInside(window);
@@ -163,6 +164,7 @@ void GuiManager::RemoveAllWindows() {
     windows_.erase(windows_.begin());
     delete front;
   }
+  if (hovered_) HideTooltip();
   capture_ = hovered_ = windowUnderMouse_ = nullptr;
 }
 
@@ -172,7 +174,10 @@ void GuiManager::AddRemoveAllListener(RemoveAllListener forget) {
 }
 
 void GuiManager::ForgetWidget(const GuiWidget* widget) {
-  if (hovered_ == widget) hovered_ = nullptr;
+  if (hovered_ == widget) {
+    hovered_ = nullptr;
+    if (tooltip_ && widget != tooltip_) HideTooltip();
+  }
   if (capture_ == widget) capture_ = nullptr;
   if (windowUnderMouse_ == widget) windowUnderMouse_ = nullptr;
 }

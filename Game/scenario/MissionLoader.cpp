@@ -178,6 +178,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   game.centreWidth = -1;
   game.shadow = true;
   game.pushDown = 0;
+  game.pushRight = 0;
   game.maxHeight = -1;
 
   MessageLines& status = theStatusMessageLines();
@@ -190,6 +191,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   status.centreWidth = width;
   status.shadow = true;
   status.pushDown = 0;
+  status.pushRight = 0;
   status.maxHeight = -1;
 
   crFontSelect(3);
