@@ -240,7 +240,15 @@ class GameServer : public CNetDriver {
   struct PendingMove {
     uint32_t unit;
     int expected, received;
+    bool ownEndDue = true;  // the server's own end, which has no moving-unit list
   };
+  // Server: a move started here and announced: this peer and every connected player, each listed
+  // in its moving-unit list, owe its end. Replaces an earlier move of the unit still waiting.
+  void EnterPendingMove(uint32_t unitId);
+  // Server: a remote player's move refused: the owner hears of it.
+  void RejectMove(uint32_t unitId, int owner);
+  // Client: a move announced by the server that does not run here: its end is reported at once.
+  void MoveNotRunHere(uint32_t unitId);
   std::vector<PendingMove> pendingMoves;
   std::vector<uint32_t> movingUnits[kGameIds];
   // Client: the moves asked of the server and not yet answered.
@@ -675,7 +683,8 @@ class GameServer : public CNetDriver {
   // A request about a unit is carried out only for its owner (a computer player's only from
   // the server itself).
   bool MaySteer(const Entity* unit, int sender);
-  void StartMoveHere(Entity* unit, UnitPath* path, int enterId);
+  // False when the move cannot run on this machine (no unit, or a path the unit refuses).
+  bool StartMoveHere(Entity* unit, UnitPath* path, int enterId);
   void MoveFailed(int owner);
   // The server answered the move request of the unit: it no longer waits.
   void RequestAnswered(uint32_t unit);

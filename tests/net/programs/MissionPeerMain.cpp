@@ -13,7 +13,11 @@
 // keeps playing until the test ends it with SIGTERM. Every peer has a program directory of its
 // own, DIR/peer<N>, where its saves and caches land.
 // With --peers 4 a third client (game id 3) takes the computer player's place and every peer
-// writes a state text at every turn. With --save-turn K
+// writes a state text at every turn; with --peers 2 there is one client (player 1, alliance 1 with
+// the computer player) and player 2's place is not used. With --turn-move K the peer turns its
+// first unit round where it stands (a path of one turn and no move) on turn K or K + 1, whichever
+// is its alliance's, and ends that turn only once the turn is over here; the host does the same
+// for the computer player's first unit on the computer's turn among them. With --save-turn K
 // the peer asks for a network save a little after turn K starts and again three turns later (as the
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
@@ -89,6 +93,7 @@ struct Options {
   int lateLoad = 0;
   int picture = 0;
   int moveTurn = -1;
+  int turnMove = -1;
   int peers = 3;
   int saveTurn = -1;
   int saveFails = 0;
@@ -178,6 +183,7 @@ int main(int argc, char** argv) {
                                       {"--voice", &o.voice},
                                       {"--mic-fails", &o.micFails},
                                       {"--move-turn", &o.moveTurn},
+                                      {"--turn-move", &o.turnMove},
                                       {"--peers", &o.peers},
                                       {"--save-turn", &o.saveTurn},
                                       {"--save-fails", &o.saveFails},
@@ -189,7 +195,7 @@ int main(int argc, char** argv) {
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
-  if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
+  if (!known || o.out.empty() || o.peers < 2 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
     return 2;
   }
@@ -299,7 +305,7 @@ int main(int argc, char** argv) {
   GameServer::RoomStart& room = gs.roomStart;
   room.slots[0] = {0, 0, 0};
   room.slots[1] = {1, 1, 1};
-  room.slots[2] = {2, 0, 2};
+  room.slots[2] = o.peers == 2 ? GameServer::RoomSlot{255, 0, 2} : GameServer::RoomSlot{2, 0, 2};
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
   room.ownSlot = o.id;
   gs.combatMode = 1;
@@ -334,7 +340,7 @@ int main(int argc, char** argv) {
   // alliance's, and that turn is ended only once the move is over here.
   UnitBase* mover = nullptr;
   bool secondOrdered = false;
-  int orderedTurn = -1;
+  int orderedTurn = -1, turnOrderedIn = -1;
   uint64_t movedAt = 0;
   gs.onTurnStart = [&](int alliance) {
     ++turn;
@@ -461,6 +467,33 @@ int main(int argc, char** argv) {
       if (o.orders) {
         script.Observe(gs);
         if (ours) script.Frame(gs, gs.GetID(), turn, now - turnStart);
+      }
+      if (o.turnMove > 0 && (turn == o.turnMove || turn == o.turnMove + 1) && turnOrderedIn != turn &&
+          now - turnStart > 20) {
+        // Whose unit turns here: the own on the own alliance's turn; on the host the computer
+        // player's on its alliance's turn.
+        int player = -1;
+        if (ours) {
+          player = gs.GetID();
+        } else if (hosting) {
+          for (int c : gs.computerPlayers)
+            if (c >= 0 && thePlayerTable().get(c) && thePlayerTable().get(c)->alliance == alliance) player = c;
+        }
+        const PlayerRecord* rec = player >= 0 ? thePlayerTable().get(player) : nullptr;
+        UnitBase* unit = nullptr;
+        for (Entity* e = rec ? rec->first_entity : nullptr; e && !unit; e = e->next) unit = dynamic_cast<UnitBase*>(e);
+        if (rec) turnOrderedIn = turn;
+        if (unit) {
+          const int dir = (unit->props.direction + 4) & 7;
+          Say("ordering a turn of unit " + std::to_string(unit->props.id) + " of player " + std::to_string(player) +
+              " to direction " + std::to_string(dir));
+          gs.OrderMove(unit, TurnPath(*unit, dir), -1);
+          if (ours) {
+            mover = unit;
+            movedAt = now;
+            orderedTurn = turn;
+          }
+        }
       }
       if (hosting && turn == o.breakTurn && !broke && now - turnStart > 50) {
         broke = true;
