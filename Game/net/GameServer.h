@@ -622,6 +622,11 @@ class GameServer : public CNetDriver {
   // Null for a slot that is not present (network) or whose record is passive (single play).
   const PlayerStatistics* GetPlayerStatistics(int id);
   PlayerStatistics playerStatistics[kStatisticsSlots];
+  // At a mission's start, before it loads: every count and mine record at zero.
+  void StartStatistics();
+  // Once the mission is loaded and its places' controls set: which places play it (network: the
+  // session's players and computer players; single play: the records that are not passive).
+  void SetStatisticsPlaces(bool network);
   // The mines of each peer's statistics message: id (-1 free), iron and aldinium left.
   struct MineRecord {
     uint32_t id = 0xFFFFFFFFu;
@@ -630,6 +635,8 @@ class GameServer : public CNetDriver {
   MineRecord mineRecords[kGameIds][kMaxMineRecords];
   static constexpr uint32_t kStatisticsPeriod = 10000;  // ms
   uint32_t lastStatisticsTime = 0;
+  bool networkStatistics_ = false;
+  bool statisticsPlaces_[kStatisticsSlots] = {};
   bool statisticsClockStarted = false;
   // A small per-player value (kind 0: unit speed 0-3): applied at once in single play, sent to
   // every peer (message 22, command 2) in a network game.

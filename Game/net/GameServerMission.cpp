@@ -103,9 +103,18 @@ void PlaceStartCamera(const char* saveDir) {
 void FinishMissionStart(const char* saveDir, bool network) {
   SetLocalUnitSpeed(theGameOptions().unitSpeed);
   if (network) {
-    // The own economy headquarters, else the own start position.
+    // A network mission, new or resumed, starts with the view of a fresh program: the angles, the
+    // height over the ground and no camera motion of the game before; then the own economy
+    // headquarters, else the own start position.
     PlayerTable& players = thePlayerTable();
     GameView& view = theGameView();
+    const GameView fresh;
+    view.yaw = fresh.yaw;
+    view.pitch = fresh.pitch;
+    view.heightAboveTerrain = fresh.heightAboveTerrain;
+    view.orientationOverride = fresh.orientationOverride;
+    view.orientation = fresh.orientation;
+    view.StopCameraMotion();
     if (Entity* hq = FindEconomyHQ(players.local_player)) {
       view.cameraX = static_cast<float>(hq->props.x);
       view.cameraZ = static_cast<float>(hq->props.y);
@@ -171,7 +180,9 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   }
 
   theGameState = GS_LoadingMission;
+  StartStatistics();
   if (LoadMission(mission, saveDir) != 0) return 1;
+  SetStatisticsPlaces(false);
   if (saveDir) {
     const std::string paths = std::string(saveDir) + "\\user_paths";
     if (const int r = theUserPaths().Load(paths.c_str()); r != 0)
@@ -247,6 +258,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
       players.records[p].control = PLAYER_HUMAN;
   }
   players.local_player = GetID();
+  StartStatistics();
   if (LoadMission(missionName, saveDir) != 0) {
     Log("\nGS: Mission %s of %s could not be loaded; the session ends", missionName, scenarioName);
     EndSession();
@@ -266,6 +278,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
     else
       rec.control = PLAYER_PASSIVE;
   }
+  SetStatisticsPlaces(true);
   // The entities were made under the file's controls: which of them this machine steers (and so
   // announces their services, shots and wrecks) follows the session's.
   for (int p = 0; p < kGameIds && p < players.count; ++p)
