@@ -1,6 +1,8 @@
 // net_mission_peer: one game process of a network mission on the demo data, headless. The host
 // (game id 0) steers the computer player 3; clients 1 and 2 join it. Every peer fills the room's
-// start record as the game room would: players 0 and 2 in alliance 0, 1 and 3 in alliance 1.
+// start record as the game room would: players 0 and 2 in alliance 0, 1 and 3 in alliance 1. A
+// client plays the slot of the network id that the host gave it (as a room's client finds its
+// row): the client whose CONNECT the host took first plays player 1, whatever its --id.
 //   net_mission_peer --id N --out DIR [--server a.b.c.d] [--turns T] [--limit S]
 //                    [--wait-turn K] [--break-turn K] [--late-load MS]
 // Its address is KORVANE_NET_ADDRESS; fault rules come from KORVANE_NET_FAULTS. The host starts
@@ -301,13 +303,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   Say(hosting ? "listening" : "connecting");
-  // The room's start record: slot s holds player s; slot 3 the computer player.
+  // The room's start record: slot s holds network id s and plays player s; slot 3 the computer
+  // player. A client learns its slot from the network id that the host gave it, as a room row is
+  // found by its id: whichever client's CONNECT the host took first plays player 1.
   GameServer::RoomStart& room = gs.roomStart;
   room.slots[0] = {0, 0, 0};
   room.slots[1] = {1, 1, 1};
   room.slots[2] = o.peers == 2 ? GameServer::RoomSlot{255, 0, 2} : GameServer::RoomSlot{2, 0, 2};
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
-  room.ownSlot = o.id;
+  room.ownSlot = hosting ? 0 : -1;
   gs.combatMode = 1;
   // The limit of the turn that comes next: the turn of --wait-turn has one of its own.
   if (o.waitMinutes < 0) o.waitMinutes = o.turnMinutes;
