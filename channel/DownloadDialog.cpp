@@ -55,8 +55,7 @@ CDownloadDialog::CDownloadDialog(wxWindow* parent, const std::string& server, co
       server_(server),
       path_(path),
       file_(file),
-      local_(local),
-      temp_(local + ".part") {
+      local_(local) {
   status_ = new wxStaticText(this, IDC_STATUS, "", wxDefaultPosition, wxSize(380, -1), wxST_NO_AUTORESIZE);
   bar_ = new wxGauge(this, IDC_BAR, 100, wxDefaultPosition, wxSize(380, 18));
   auto* top = new wxBoxSizer(wxVERTICAL);
@@ -101,8 +100,23 @@ void CDownloadDialog::Progress() {
   }
 }
 
+namespace {
+// The first of "<local>.part", "<local>.part2", ... that names nothing yet: a name that the server
+// chose may have a twin of the game's, or one left by an earlier run; the transfer makes the file
+// new, so that it can only be ours.
+std::string FreePartName(const std::string& local) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string name = local + ".part" + (n == 1 ? "" : std::to_string(n));
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
+  }
+  return local + ".part";
+}
+}  // namespace
+
 void CDownloadDialog::Download() {
   const std::string address = server_ + path_ + file_;
+  temp_ = FreePartName(local_);
   channel::FtpAddress where;
   if (!channel::ParseFtpAddress(address, &where)) {
     std::fprintf(stderr, "hwgchan: %s is no FTP address; nothing is downloaded\n", address.c_str());

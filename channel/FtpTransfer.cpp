@@ -37,6 +37,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// A file that this call makes: never one that is there already, nor through a link.
+int CreateNew(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); }
+
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 size_t ToFile(char* data, size_t size, size_t count, void* fd) {
@@ -80,7 +83,7 @@ FtpTransfer::Result FtpTransfer::run(const std::string& address, const std::stri
   curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   total_ = length > 0 ? int64_t(length) : 0;
   if (onFound) onFound();
-  fd_ = ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = CreateNew(local);
   if (fd_ < 0) {
     curl_easy_cleanup(curl);
     return Result::LocalFailed;
@@ -120,7 +123,7 @@ bool FtpTransfer::FetchSmall(const std::string& address, const std::string& loca
   FtpAddress where;
   if (!ParseFtpAddress(address, &where) || !CurlStarted()) return false;
   const std::string temp = local + ".part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = CreateNew(temp);
   if (fd < 0) return false;
   CURL* curl = curl_easy_init();
   Common(curl, address);

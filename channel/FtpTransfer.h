@@ -21,13 +21,15 @@ class FtpTransfer {
   // While the transfer waits for data; false cancels.
   std::function<bool()> onWait;
 
-  // Fetches the address (ftp only) into the local file, which it creates; on any failure the local
+  // Fetches the address (ftp only) into the local file, which it creates new (a file or link of that
+  // name already there fails the call, LocalFailed, and stays as it is); on any failure the local
   // file is removed. *error holds libcurl's reason.
   Result run(const std::string& address, const std::string& local, std::string* error);
   int64_t received() const { return received_; }
   int64_t total() const { return total_; }
 
-  // Fetches a small file (at most maxBytes) whole in one call; false on any failure.
+  // Fetches a small file (at most maxBytes) whole in one call, through "<local>.part", which it
+  // creates new; false on any failure.
   static bool FetchSmall(const std::string& address, const std::string& local, long maxBytes);
 
  private:

@@ -7,10 +7,17 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <wx/filesys.h>
+#include <wx/gifdecod.h>
+#include <wx/imagbmp.h>
+#include <wx/imagpng.h>
+#include <wx/html/htmlproc.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -18,6 +25,8 @@
 #include <wx/uri.h>
 
 #include "channel/ChatFrame.h"
+#include "channel/PageShape.h"
+#include "channel/PictureSize.h"
 #include "channel/Resource.h"
 #include "channel/WebModule.h"
 #include "platform/process/Process.h"
@@ -103,10 +112,28 @@ namespace channel_web {
 
 // The toolkit's HTML window, asked before it opens any address: the page being shown and the
 // pictures fetched for it open; every other picture is noted for the next fetch and left out.
+// Every text on its way to the window's parser: one whose tags nest deeper than the parser's stack
+// allows, or that would hold it for long, is shown as a short note instead.
+class ShapeGuard : public wxHtmlProcessor {
+ public:
+  explicit ShapeGuard(CWebView* owner) : owner_(owner) {}
+  wxString Process(const wxString& text) const override {
+    std::string why;
+    if (channel::PageFitsWindow(std::wstring_view(text.wc_str(), text.length()), &why)) return text;
+    owner_->Refused(why);
+    return "<html><body><p>This page cannot be shown.</p></body></html>";
+  }
+
+ private:
+  CWebView* owner_;
+};
+
 class PageWindow : public wxHtmlWindow {
  public:
   PageWindow(CWebView* owner, wxWindowID id)
-      : wxHtmlWindow(owner, id, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE), owner_(owner) {}
+      : wxHtmlWindow(owner, id, wxDefaultPosition, wxDefaultSize, wxHW_DEFAULT_STYLE), owner_(owner) {
+    AddProcessor(new ShapeGuard(owner));
+  }
   using wxHtmlWindow::ScrollToAnchor;
 
   wxHtmlOpeningStatus OnOpeningURL(wxHtmlURLType type, const wxString& url, wxString* redirect) const override {
@@ -145,10 +172,73 @@ std::string AnchorPart(const std::string& address) {
 }
 }  // namespace
 
+// Decodes a page's pictures on a thread of its own, one after the other, all before the page's
+// deadline, with decoders of its own (never the toolkit's shared list): the window is given only the
+// pictures that decoded in time, and decodes those again itself, within the size bound. Destroying
+// the object lets the thread end alone; it touches nothing of the caller's.
+class CWebView::PictureCheck {
+ public:
+  PictureCheck(std::vector<Checked> pictures, channel::PageClock::time_point deadline) : state_(std::make_shared<State>()) {
+    state_->pictures = std::move(pictures);
+    std::thread([state = state_, deadline] { Run(*state, deadline); }).detach();
+  }
+  ~PictureCheck() { state_->cancel = true; }
+  PictureCheck(const PictureCheck&) = delete;
+  PictureCheck& operator=(const PictureCheck&) = delete;
+
+  bool done() const {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    return state_->done;
+  }
+  // Once done: the pictures, each marked.
+  std::vector<Checked> take() {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    return std::move(state_->pictures);
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::vector<Checked> pictures;
+    bool done = false;
+    std::atomic<bool> cancel{false};
+  };
+
+  static bool Decodes(const Checked& picture) {
+    wxLogNull quiet;
+    wxMemoryInputStream in(picture.bytes.data(), picture.bytes.size());
+    if (picture.gif) {
+      wxGIFDecoder decoder;
+      return decoder.LoadGIF(in) == wxGIF_OK;
+    }
+    wxImage image;
+    if (picture.bmp) {
+      wxBMPHandler handler;
+      return handler.LoadFile(&image, in, false) && image.IsOk();
+    }
+    wxPNGHandler handler;
+    return handler.LoadFile(&image, in, false) && image.IsOk();
+  }
+
+  static void Run(State& state, channel::PageClock::time_point deadline) {
+    // The bytes stay in the state: the caller takes them only once this is done.
+    for (Checked& picture : state.pictures) {
+      if (state.cancel || channel::PageClock::now() >= deadline) break;
+      picture.decoded = Decodes(picture);
+      picture.late = channel::PageClock::now() >= deadline;
+    }
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.done = true;
+  }
+
+  std::shared_ptr<State> state_;
+};
+
 CWebView::CWebView() { poll_.SetOwner(this); }
 
 CWebView::~CWebView() {
   poll_.Stop();
+  check_.reset();
   if (g_showing == &shown_) g_showing = nullptr;
 }
 
@@ -200,6 +290,7 @@ void CWebView::Go(const std::string& address, bool record) {
   }
   // Whatever was under way is no longer asked for.
   load_.reset();
+  check_.reset();
   poll_.Stop();
   wanted_.clear();
   loading_.clear();
@@ -224,7 +315,12 @@ void CWebView::Go(const std::string& address, bool record) {
 
 void CWebView::OnPoll(wxTimerEvent&) {
   // Never inside a page that is being put into a window.
-  if (g_showing || !load_ || !load_->done()) return;
+  if (g_showing) return;
+  if (check_) {
+    ShowPictures();
+    return;
+  }
+  if (!load_ || !load_->done()) return;
   poll_.Stop();
   std::vector<channel::FetchedPage> pages = load_->take();
   load_.reset();
@@ -256,13 +352,54 @@ void CWebView::OnPoll(wxTimerEvent&) {
     poll_.Start(kPollMs);
     return;
   }
+  // What each picture states, before anything decodes it; those that pass are decoded on a thread.
+  std::vector<Checked> check;
+  uint64_t pixels = 0;
   for (size_t i = 0; i < pages.size() && i < wanted_.size(); ++i) {
-    if (pages[i].result == channel::FetchedPage::Result::Ok)
-      shown_.pictures[wanted_[i]] = {std::move(pages[i].type), std::move(pages[i].body)};
-    else
+    if (pages[i].result != channel::FetchedPage::Result::Ok) {
       std::fprintf(stderr, "HWGChan: cannot fetch the picture %s: %s\n", wanted_[i].c_str(), pages[i].error.c_str());
+      continue;
+    }
+    channel::PictureSize size;
+    std::string why;
+    if (channel::ReadPictureSize(pages[i].body, &size, &why) && pixels + size.pixels > channel::kMaxPagePixels)
+      why = "the page's pictures would state more than " + std::to_string(channel::kMaxPagePixels) + " pixels";
+    if (!why.empty()) {
+      std::fprintf(stderr, "HWGChan: the picture %s is not shown: %s\n", wanted_[i].c_str(), why.c_str());
+      wxui::Note("web picture refused: " + wanted_[i]);
+      continue;
+    }
+    pixels += size.pixels;
+    check.push_back({wanted_[i], std::move(pages[i].type), std::move(pages[i].body), size.kind == channel::PictureSize::Kind::Gif,
+                     size.kind == channel::PictureSize::Kind::Bmp});
   }
   wanted_.clear();
+  if (!check.empty()) {
+    check_ = std::make_unique<PictureCheck>(std::move(check), deadline_);
+    poll_.Start(kPollMs);
+    return;
+  }
+  ShowPictures();
+}
+
+void CWebView::ShowPictures() {
+  if (check_) {
+    if (!check_->done() && channel::PageClock::now() < deadline_) return;
+    poll_.Stop();
+    const bool done = check_->done();
+    std::vector<Checked> checked = done ? check_->take() : std::vector<Checked>{};
+    check_.reset();
+    if (!done) std::fprintf(stderr, "HWGChan: the pictures of %s did not decode in time\n", loading_.c_str());
+    for (Checked& c : checked) {
+      if (c.decoded && !c.late) {
+        shown_.pictures[c.address] = {std::move(c.type), std::move(c.bytes)};
+        continue;
+      }
+      std::fprintf(stderr, "HWGChan: the picture %s is not shown: %s\n", c.address.c_str(),
+                   c.decoded ? "it did not decode in time" : "it does not decode");
+      wxui::Note("web picture refused: " + c.address);
+    }
+  }
   loading_.clear();
   loadingPictures_ = false;
   if (shown_.pictures.empty()) return;
@@ -282,6 +419,12 @@ void CWebView::ShowPage() {
   g_showing = nullptr;
   html_->HistoryClear();
   if (!shown) html_->SetPage("<html><body></body></html>");
+}
+
+void CWebView::Refused(const std::string& why) {
+  const std::string& address = g_showing == &shown_ ? shown_.address : address_;
+  std::fprintf(stderr, "HWGChan: the page %s cannot be shown: %s\n", address.c_str(), why.c_str());
+  wxui::Note("web page refused: " + address);
 }
 
 bool CWebView::Picture(const std::string& address) {

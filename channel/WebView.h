@@ -14,6 +14,7 @@ class CRichText;
 class wxHtmlLinkEvent;
 namespace channel_web {
 class PageWindow;
+class ShapeGuard;
 }
 
 struct HwgcWebApi;
@@ -42,10 +43,15 @@ class CWebView : public CLobbyPage {
 
  private:
   friend class channel_web::PageWindow;
+  friend class channel_web::ShapeGuard;
   // Shows the address in the HTML window; a new place in the history when record is set.
   void Go(const std::string& address, bool record);
   void OnPoll(wxTimerEvent&);
   void ShowPage();
+  // The page again with the pictures that decoded, once their check is done or the deadline passed.
+  void ShowPictures();
+  // The window's parser was not given a page, for this reason.
+  void Refused(const std::string& why);
   // The HTML window asks for a picture of the page that it shows: true when it has its bytes.
   bool Picture(const std::string& address);
   void OnLink(wxHtmlLinkEvent& event);
@@ -70,6 +76,14 @@ class CWebView : public CLobbyPage {
   channel::PageClock::time_point deadline_;
   Shown shown_;
   std::vector<std::string> wanted_;  // pictures the shown page asked for and does not have
+  // A fetched picture whose stated size passed, and what its decode on a thread found.
+  struct Checked {
+    std::string address, type, bytes;
+    bool gif = false, bmp = false;
+    bool decoded = false, late = false;
+  };
+  class PictureCheck;
+  std::unique_ptr<PictureCheck> check_;
   wxTimer poll_;
   wxDECLARE_DYNAMIC_CLASS(CWebView);
 };

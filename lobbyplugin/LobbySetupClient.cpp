@@ -23,7 +23,7 @@ void LobbySetupClient::sendLocked(uint8_t messageId, Write write) {
 }
 
 bool LobbySetupClient::connect(const char* host, int port) {
-  connected_ = loggedIn_ = full_ = passwordRequired_ = false;
+  connected_ = loggedIn_ = full_ = passwordRequired_ = refused_ = false;
   chatRoomId_ = -1;
   welcome_.clear();
   playerList_.clear();
@@ -36,6 +36,10 @@ bool LobbySetupClient::connect(const char* host, int port) {
     Log("setup client: no welcome from %s:%d", host ? host : "", port);
     close();
     connected_ = loggedIn_ = false;
+    return false;
+  }
+  if (refused_) {
+    Log("setup client: %s:%d closed the connection before its welcome", host ? host : "", port);
     return false;
   }
   return !full_;
@@ -83,6 +87,11 @@ void LobbySetupClient::onConnect() {
 void LobbySetupClient::onDisconnect() {
   connected_ = false;
   loggedIn_ = false;
+  // Closed before the welcome: connect() need not wait any longer.
+  if (!welcome_.signaled()) {
+    refused_ = true;
+    welcome_.signal();
+  }
   trace("connection lost");
 }
 

@@ -22,7 +22,8 @@ class LobbySetupClient : public Tessera::Client {
   ~LobbySetupClient() override { finish(); }
 
   // True after a welcome that does not say full; false when the connection fails, no welcome comes
-  // in time or the room is full.
+  // in time, the room is full, or the server closes the connection before its welcome (the wait
+  // ends then, with refused() set).
   bool connect(const char* host, int port = kSetupPort);
   // True only when the server accepted the login.
   bool login(const std::string& name, const std::string& address, int32_t id, const std::string& password);
@@ -37,6 +38,9 @@ class LobbySetupClient : public Tessera::Client {
   bool loggedIn() const { return loggedIn_; }
   bool full() const { return full_; }
   bool passwordRequired() const { return passwordRequired_; }
+  // The last connect() ended because the server closed the connection before its welcome: a room
+  // at its connection limit, or one that turned this connection away.
+  bool refused() const { return refused_; }
   int32_t chatRoomId() const { return chatRoomId_; }
   // Read under lock().
   const LobbyRoomSettings& settings() const { return settings_; }
@@ -62,7 +66,7 @@ class LobbySetupClient : public Tessera::Client {
   }
 
   const int waitMs_;
-  std::atomic<bool> connected_{false}, loggedIn_{false}, full_{false}, passwordRequired_{false};
+  std::atomic<bool> connected_{false}, loggedIn_{false}, full_{false}, passwordRequired_{false}, refused_{false};
   std::atomic<int32_t> chatRoomId_{-1};
   LobbyRoomSettings settings_;
   std::vector<LobbyPlayer> players_;

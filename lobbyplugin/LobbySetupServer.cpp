@@ -45,6 +45,8 @@ bool LobbySetupServer::start(const LobbyRoomSettings& settings, int32_t chatRoom
     hostPort_ = -1;
     players_.clear();
     waiting_.clear();
+    maximumConnections_ = maximumConnections;
+    refusedSinceLog_ = 0;
   }
   // The login time is checked a few times within itself.
   setTickInterval(std::max(loginTimeMs_.load() / 8, 10));
@@ -104,6 +106,31 @@ bool LobbySetupServer::isHost(uint32_t id) const {
 
 bool LobbySetupServer::fromHost(uint32_t id) const { return id != 0 && players_.count(id) != 0 && isHost(id); }
 
+// Idle connections stay below the connection limit, so that a guest always finds a place to log
+// in from; and one address cannot take all of them.
+std::string LobbySetupServer::tooManyWaiting(const std::string& address) const {
+  const size_t inAll = static_cast<size_t>(std::max(1, maximumConnections_ / 2));
+  if (waiting_.size() >= inAll) return std::to_string(waiting_.size()) + " connections wait for a login";
+  const auto fromAddress =
+      std::count_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.second.address == address; });
+  if (fromAddress >= kMaxWaitingPerAddress)
+    return std::to_string(fromAddress) + " connections from " + address + " wait for a login";
+  return "";
+}
+
+void LobbySetupServer::noteRefused(const std::string& why) {
+  if (!why.empty()) {
+    ++refusedSinceLog_;
+    lastRefusedWhy_ = why;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (refusedSinceLog_ == 0 || now - lastRefusedLog_ < std::chrono::seconds(1)) return;
+  Log("setup server: %d connection(s) closed without a welcome, the last because %s", refusedSinceLog_,
+      lastRefusedWhy_.c_str());
+  refusedSinceLog_ = 0;
+  lastRefusedLog_ = now;
+}
+
 void LobbySetupServer::onConnect(uint32_t id) {
   std::lock_guard<LobbySetupServer> hold(*this);
   LobbyWelcome welcome;
@@ -111,13 +138,23 @@ void LobbySetupServer::onConnect(uint32_t id) {
   welcome.passwordRequired = !settings_.password.empty();
   welcome.chatRoomId = chatRoomId_;
   const std::string address = clientAddress(id);
-  trace("connection " + std::to_string(id) + " from " + address + (welcome.full ? ": full" : ""));
+  const std::string from = "connection " + std::to_string(id) + " from " + address;
+  if (!welcome.full) {
+    // No welcome: the client says the game is full or refused it, at once.
+    if (const std::string why = tooManyWaiting(address); !why.empty()) {
+      trace(from + ": refused, " + why);
+      noteRefused(why);
+      removeClient(id);
+      return;
+    }
+  }
+  trace(from + (welcome.full ? ": full" : ""));
   SendTo(*this, id, kWelcome, [&](OutMessage& out) { WriteWelcome(out, welcome); });
   if (welcome.full) {
     removeClient(id);
     return;
   }
-  waiting_[id] = std::chrono::steady_clock::now();
+  waiting_[id] = Waiting{std::chrono::steady_clock::now(), address};
 }
 
 void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
@@ -197,17 +234,20 @@ void LobbySetupServer::onReceive(uint32_t id, uint8_t messageId, InStream& in) {
 void LobbySetupServer::onDisconnect(uint32_t id) {
   std::lock_guard<LobbySetupServer> hold(*this);
   trace("connection " + std::to_string(id) + " lost");
-  players_.erase(id);
+  const bool hadRecord = players_.erase(id) != 0;
   waiting_.erase(id);
-  if (!started_) broadcastPlayers();
+  // A connection without a login is in nobody's list: the room hears nothing of it, however many
+  // come and go.
+  if (hadRecord && !started_) broadcastPlayers();
 }
 
 void LobbySetupServer::onTick() {
   std::lock_guard<LobbySetupServer> hold(*this);
   const auto now = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(loginTimeMs_.load());
+  noteRefused("");
   for (auto it = waiting_.begin(); it != waiting_.end();) {
-    if (now - it->second < limit) {
+    if (now - it->second.since < limit) {
       ++it;
       continue;
     }

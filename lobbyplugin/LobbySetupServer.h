@@ -10,7 +10,10 @@
 //
 // Only logged-in players fill the room: a connection takes no seat until its login is accepted, and
 // one that has not logged in within the login time is ended, so that sockets that never log in
-// hold neither seats nor connections.
+// hold neither seats nor connections. Connections without a login are also kept to half the
+// connection limit in all and to a few per source address, and one past either is closed at once,
+// without a welcome: one source that keeps opening idle connections cannot take the places that
+// the players and the other guests need.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -41,6 +44,10 @@ class LobbySetupServer : public Tessera::Server {
   // connects again after the dialog.
   static constexpr int kLoginTimeMs = 10000;
   void setLoginTime(int milliseconds) { loginTimeMs_ = milliseconds; }
+  // Connections without an accepted login from one address. A few: the guests of one LAN join
+  // one after the other, and each waits only for its login reply (or comes again after the
+  // password dialog).
+  static constexpr int kMaxWaitingPerAddress = 4;
 
   // Snapshots, taken under the lock.
   std::vector<LobbyPlayer> players();
@@ -62,6 +69,10 @@ class LobbySetupServer : public Tessera::Server {
   void broadcastPlayers();
   bool isHost(uint32_t id) const;
   bool fromHost(uint32_t id) const;
+  // Why a new connection without a login is one too many; empty when it may wait for its login.
+  std::string tooManyWaiting(const std::string& address) const;
+  // Refusals are logged by count, at most once a second; an empty reason only logs what is due.
+  void noteRefused(const std::string& why);
   // Why a login under this record is refused because another connection holds its id or its
   // name (without regard to case); empty when neither is taken.
   std::string heldElsewhere(uint32_t id, const LobbyPlayer& player) const;
@@ -75,8 +86,16 @@ class LobbySetupServer : public Tessera::Server {
   std::string hostAddress_;
   int hostPort_ = -1;
   std::map<uint32_t, LobbyPlayer> players_;  // by connection id
-  // Connections without an accepted login, with the time they came.
-  std::map<uint32_t, std::chrono::steady_clock::time_point> waiting_;
+  // Connections without an accepted login, with the time they came and their address.
+  struct Waiting {
+    std::chrono::steady_clock::time_point since;
+    std::string address;
+  };
+  std::map<uint32_t, Waiting> waiting_;
+  int maximumConnections_ = kSetupMaxConnections;
+  int refusedSinceLog_ = 0;
+  std::string lastRefusedWhy_;
+  std::chrono::steady_clock::time_point lastRefusedLog_{};
   std::atomic<int> loginTimeMs_{kLoginTimeMs};
   std::function<void(const std::string&)> trace_;
 };

@@ -45,6 +45,9 @@ class EAIController {
     kTypeMilitaryHQ = 68, kTypePillbox = 69, kTypeSmallAirport = 71, kTypeTubeCentre = 72, kTypeERPMilitary = 79
   };
   static constexpr float kPlanInterval = 5.0f;
+  // How long the watch's order of a placed building waits for it to stand at most (its finishing
+  // drops the order sooner); a site that never gets there ends the episode after it.
+  static constexpr float kPlacedOrderTime = 300.0f;
 
   EAIController();
   ~EAIController();
@@ -104,6 +107,9 @@ class EAIController {
   void SwitchOnProduction();
   void LowStockMode();
   void EmergencyShutdown();
+  // While a building that makes a short resource, and needs it to be built, is under
+  // construction, the other sites and the academies of the player wait for it.
+  void LetMakersBuildFirst();
   // A fresh order at the head of the list.
   PendingOrder* PushOrder(float timeLeft, int item, int level);
   void ClearPending();

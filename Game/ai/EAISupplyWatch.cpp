@@ -157,6 +157,7 @@ void EAIController::ReactToShortage() {
   }
   if (supplyAlarm == kAlarmEmpty) EmergencyShutdown();
   else if (supplyAlarm == kAlarmLow) LowStockMode();
+  LetMakersBuildFirst();
   if (!pending) PushOrder(10.0f, -1, supplyAlarm);
 }
 
@@ -221,7 +222,9 @@ void EAIController::SecureSupply(int count, int type, int level, int item) {
     uint8_t placed = 0;
     planner->CreateBuilding(item, true, creators, &placed);
     if (creators != 0 && placed) {
-      PushOrder(-1.0f, item, level);
+      // The order lasts until the building stands: the episode, and with it the switching that
+      // keeps the site working and the planner waiting, would otherwise end at the next tick.
+      PushOrder(kPlacedOrderTime, item, level);
       return;
     }
   }
@@ -237,6 +240,33 @@ bool InOrder(const EAIController& c, const ItemsNet& net, const BuildingBase* b)
   return false;
 }
 }  // namespace
+
+void EAIController::LetMakersBuildFirst() {
+  if (!player) return;
+  // The makers of the watched resources, and the resource's place in a building's cost.
+  static const struct {
+    int supply, type, cost;
+  } kMakers[] = {{kWater, kTypePumpingStation, 0}, {kEnergy, kTypePowerPlant, 1}, {kSteel, kTypeSteelWorks, 2},
+                 {kHighSteel, kTypeSpecialSteelWorks, 3}};
+  auto unfinished = [](const BuildingBase* b) { return b->state < Working && !b->IsReadyMade(); };
+  int held = -1;  // the type whose sites go first
+  for (const auto& m : kMakers) {
+    if (supplyState[m.supply] == 0) continue;
+    for (Entity* e = player->first_entity; e && held < 0; e = e->next)
+      if (const BuildingBase* b = AsBuilding(e); b && e->TypeId() == m.type && unfinished(b) &&
+                                                 e->tmpl->create_unit.amounts[m.cost] > 0)
+        held = m.type;
+    if (held >= 0) break;
+  }
+  if (held < 0) return;
+  // Only what the end of the episode switches on again: production sites and academies.
+  for (Entity* e = player->first_entity; e; e = e->next) {
+    const BuildingBase* b = AsBuilding(e);
+    const int type = e->TypeId();
+    if (!b || type == held || !IsProduction(type)) continue;
+    if (type == kTypeAcademy || unfinished(b)) SetWork(e, false);
+  }
+}
 
 void EAIController::SwitchOffProduction() {
   for (Entity* e = player ? player->first_entity : nullptr; e; e = e->next)

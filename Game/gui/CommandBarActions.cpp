@@ -213,6 +213,11 @@ int CommandBarHelp(GuiWidget*, void*) {
   return 1;
 }
 
+void EndHelpMode() {
+  theViewInput().helpMode = false;
+  theGuiManager().CloseHelpPopups();
+}
+
 int CommandBarPrevUnit(GuiWidget*, void*) { return Press(kBarButtonPrevUnit) ? StepUnit(true) : 1; }
 
 int CommandBarNextUnit(GuiWidget*, void*) { return Press(kBarButtonNextUnit) ? StepUnit(false) : 1; }

@@ -144,6 +144,7 @@ int GuiManager::RemoveWindow(GuiWidget* window, int destroy) {
   if (hovered_ && (hovered_ == window || window->IsAncestorOf(hovered_))) {
     Leave(hovered_);
     hovered_ = nullptr;
+    HideTooltip();  // its text goes with it, not at the next move of the mouse
   }
   windows_.erase(windows_.begin() + i);
   ReleaseCaptureInside(window);
@@ -163,6 +164,7 @@ void GuiManager::RemoveAllWindows() {
     windows_.erase(windows_.begin());
     delete front;
   }
+  if (hovered_) HideTooltip();
   capture_ = hovered_ = windowUnderMouse_ = nullptr;
 }
 
@@ -172,7 +174,10 @@ void GuiManager::AddRemoveAllListener(RemoveAllListener forget) {
 }
 
 void GuiManager::ForgetWidget(const GuiWidget* widget) {
-  if (hovered_ == widget) hovered_ = nullptr;
+  if (hovered_ == widget) {
+    hovered_ = nullptr;
+    if (tooltip_ && widget != tooltip_) HideTooltip();
+  }
   if (capture_ == widget) capture_ = nullptr;
   if (windowUnderMouse_ == widget) windowUnderMouse_ = nullptr;
 }
@@ -261,17 +266,7 @@ bool GuiManager::ReleaseCaptureInside(const GuiWidget* widget) {
 bool GuiManager::OnMouseButton(int button, int down) {
   if (suspended) return false;
   HideTooltip();
-  if ((button == 1 && !down) || (button == 0 && down && theViewInput().helpMode)) {
-    // Closing a popup changes the window list: start again from the front after each.
-    for (bool closed = true; closed;) {
-      closed = false;
-      for (size_t i = 0; i < windows_.size() && !closed; ++i) {
-        GuiWidget* w = windows_[i];
-        closed = w->CloseHelpPopup();
-        for (int c = 0; c < w->GetChildCount() && !closed; ++c) closed = w->GetChild(c)->CloseHelpPopup();
-      }
-    }
-  }
+  if ((button == 1 && !down) || (button == 0 && down && theViewInput().helpMode)) CloseHelpPopups();
   if (windows_.empty()) {
     windowUnderMouse_ = hovered_ = nullptr;
     return false;
@@ -347,6 +342,18 @@ void GuiManager::ShowTooltip(const char* text) {
   if (r.right > sw) move(sw - r.right, 0);
   if (r.bottom > sh) move(0, sh - r.bottom);
   tooltip_->rect = r;
+}
+
+void GuiManager::CloseHelpPopups() {
+  // Closing a popup changes the window list: start again from the front after each.
+  for (bool closed = true; closed;) {
+    closed = false;
+    for (size_t i = 0; i < windows_.size() && !closed; ++i) {
+      GuiWidget* w = windows_[i];
+      closed = w->CloseHelpPopup();
+      for (int c = 0; c < w->GetChildCount() && !closed; ++c) closed = w->GetChild(c)->CloseHelpPopup();
+    }
+  }
 }
 
 void GuiManager::BringPopupsToFront() {

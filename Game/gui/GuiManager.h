@@ -104,6 +104,8 @@ class GuiManager {
   void ShowTooltip(const char* text);
   void RequestTooltipRefresh() { tooltipHold = true; }
   void BringPopupsToFront();
+  // The help popups of every window and of each window's direct children.
+  void CloseHelpPopups();
   GuiTooltip* GetTooltipLabel() const { return tooltip_; }
 
   // Once a frame after the 3D scene, before the cursor.

@@ -53,6 +53,9 @@ struct HudWindows {
 HudWindows& theHud();
 
 // What the session and the mission loader ask of the HUD.
+// Help mode off and its popups closed: help mode belongs to the mission it was switched on in (left
+// on, every left click in the menus would open a help text only).
+void EndHelpMode();
 // The voice-chat bar of a network mission (GuiVoiceChatBar), hidden.
 void CreateVoiceChatBar();
 // Takes the voice-chat bar out of the window list (the network session ended).

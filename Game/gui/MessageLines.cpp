@@ -128,6 +128,36 @@ int MessageLines::UsedHeight() const {
   return used;
 }
 
+namespace {
+
+int RowLeft(const MessageLines& m, int textWidth) {
+  int left = m.x + m.pushRight;
+  if (m.centreWidth > 0) left += (m.centreWidth - m.pushRight - textWidth) / 2;
+  return left;
+}
+
+}  // namespace
+
+std::vector<MessageLines::Row> MessageLines::ShownRows() const {
+  std::vector<Row> rows;
+  int lineY = y + pushDown;
+  const MessageLine empty;
+  for (int i = FirstShownSlot(); i < lineCount; ++i) {
+    // An expired line is emptied by the next draw before it is laid out.
+    const MessageLine& l = lines[static_cast<size_t>(i)].startTime < 0.0f ? empty : lines[static_cast<size_t>(i)];
+    const int h = SlotHeight(l);
+    if (l.hasText) {
+      crFontSelect((l.flags & kFont0) ? 0 : 3);
+      crFontSetScale(1.0f, 1.0f, 0.0f);
+      const int w = static_cast<int>(crFontTextWidth(l.text.c_str()));
+      const int left = RowLeft(*this, w);
+      rows.push_back(Row{i, left, lineY, left + w + (shadow ? 1 : 0), lineY + h - 1 + (shadow ? 1 : 0)});
+    }
+    lineY += h;
+  }
+  return rows;
+}
+
 void MessageLines::Draw(float now) {
   crBegin2D();
   crSetRenderMode(3);
@@ -150,8 +180,7 @@ void MessageLines::Draw(float now) {
     if (expired) l.startTime = -1.0f;  // printed once more, invisible; emptied next frame
     crFontSelect((l.flags & kFont0) ? 0 : 3);
     crFontSetScale(1.0f, 1.0f, 0.0f);
-    int lineX = x;
-    if (centreWidth > 0) lineX += (centreWidth - static_cast<int>(crFontTextWidth(l.text.c_str()))) / 2;
+    const int lineX = RowLeft(*this, static_cast<int>(crFontTextWidth(l.text.c_str())));
     if (shadow) {
       crFontSetColor(argb & 0xff000000);
       crFontPrint(lineX + 1, lineY + 1, l.text.c_str(), -1);

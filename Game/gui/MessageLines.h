@@ -43,12 +43,20 @@ class MessageLines {
   int UsedHeight() const;
   // The first slot Draw shows: 0, or past the oldest lines that do not fit maxHeight.
   int FirstShownSlot() const;
+  // Where Draw prints each shown line with text, top first (right and bottom exclusive).
+  struct Row {
+    int slot, left, top, right, bottom;
+  };
+  std::vector<Row> ShownRows() const;
 
   // Set by the owner after construction.
   int x, y;
   // How far the lines are drawn below y this frame: the in-game frame moves them under the boxes
   // that reach into their place.
   int pushDown = 0;
+  // How far right of x the lines begin this frame (centred lines are centred in what is left of
+  // the centre width): the in-game frame moves them past the panels at the left edge.
+  int pushRight = 0;
   // At most this many pixels from the first line drawn to below the last (-1: no bound): the
   // oldest lines are left out first.
   int maxHeight = -1;

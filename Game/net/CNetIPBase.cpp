@@ -1,5 +1,6 @@
 #include "net/CNetIPBase.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -86,12 +87,21 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
   const int n = stack_.RecvFrom(socket, buffer, kNetMaxDatagram, from);
   if (n == pnet::kRecvNone) return -1;
   // Nothing of a stranger's datagram is read beyond its kind, and it is told only in the count.
-  if (gated && Stranger(buffer, n, *from)) {
-    strangers_.Refused(from->ip);
-    return -2;
+  if (gated) {
+    switch (Gate(buffer, n, *from)) {
+      case GateResult::In:
+        break;
+      case GateResult::Stranger:
+        strangers_.Refused(from->ip);
+        return -2;
+      case GateResult::Unanswered:
+        strangers_.Unanswered(*from);
+        return -2;
+    }
   }
+  // A participant's address may still send a flood of bad datagrams: their lines are few a second.
   if (n == pnet::kRecvOversized) {
-    Log("\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
+    Refusal(*from, "\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
     return -2;
   }
   NetHeader h;
@@ -99,24 +109,32 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
     case NetDatagramFault::None:
       return n;
     case NetDatagramFault::Oversized:
-      Log("\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
+      Refusal(*from, "\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
       break;
     case NetDatagramFault::Short:
-      Log("\nNet: Datagram from %s refused: %d bytes, shorter than a header", Describe(*from).c_str(), n);
+      Refusal(*from, "\nNet: Datagram from %s refused: %d bytes, shorter than a header", Describe(*from).c_str(), n);
       break;
     case NetDatagramFault::TooLong:
-      Log("\nNet: Datagram from %s refused: data length %d above %d", Describe(*from).c_str(), int(h.length),
-          kNetMaxData);
+      Refusal(*from, "\nNet: Datagram from %s refused: data length %d above %d", Describe(*from).c_str(),
+              int(h.length), kNetMaxData);
       break;
     case NetDatagramFault::LengthMismatch:
-      Log("\nNet: Datagram from %s refused: data length %d but %d bytes received", Describe(*from).c_str(),
-          int(h.length), n - kNetHeaderSize);
+      Refusal(*from, "\nNet: Datagram from %s refused: data length %d but %d bytes received", Describe(*from).c_str(),
+              int(h.length), n - kNetHeaderSize);
       break;
     case NetDatagramFault::Checksum:
-      Log("\nNet: ERROR !!! Checksums do not match !!! (%s::RecvRaw)", SideName());
+      Refusal(*from, "\nNet: ERROR !!! Checksums do not match !!! (%s::RecvRaw)", SideName());
       break;
   }
   return -2;
+}
+
+void CNetIPBase::Refusal(const pnet::Address& from, const char* format, ...) {
+  if (!strangers_.MayTell(from, Now())) return;
+  va_list args;
+  va_start(args, format);
+  session_.LogV(format, args);
+  va_end(args);
 }
 
 uint32_t CNetIPBase::KindOf(const uint8_t* bytes, int n) { return n >= 4 ? GetNetU32(bytes) : 0xFFFFFFFFu; }

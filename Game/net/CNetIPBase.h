@@ -99,6 +99,8 @@ class CNetIPBase {
   NetSession& Session() { return session_; }
   // Datagrams from outside the session refused so far.
   uint64_t StrangersRefused() const { return strangers_.Total(); }
+  // Refusals of datagrams from participants' addresses counted without a line of their own.
+  uint64_t RefusalsUntold() const { return strangers_.Untold(); }
 
  protected:
   struct QueuedDatagram {
@@ -129,11 +131,18 @@ class CNetIPBase {
   // Writes the header (with the own tag) and data into one datagram and sends it on a socket.
   int SendOnSocket(int socket, const uint8_t* data, NetHeader h, const pnet::Address& to);
   // Receives and checks one datagram (size, length, checksum): its size, -1 none, -2 refused.
-  // Gated: a stranger's datagram (Stranger) is refused first and only counted.
+  // Gated: a datagram that Gate does not let in is refused first and only counted.
   int ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from, bool gated);
-  // Whether a datagram of n received bytes (n < 0: cut) comes from outside the session and is
-  // refused unread.
-  virtual bool Stranger(const uint8_t* bytes, int n, const pnet::Address& from) = 0;
+  // What becomes of a datagram before anything but its kind is read: let in; refused as a
+  // stranger's (not from a participant's whole address, or a request beyond the answers allowed);
+  // or, from a participant's address, a request beyond the answers allowed.
+  enum class GateResult { In, Stranger, Unanswered };
+  // The gate for a datagram of n received bytes (n < 0: cut).
+  virtual GateResult Gate(const uint8_t* bytes, int n, const pnet::Address& from) = 0;
+  // The line of a refused datagram from an address that got past the gate (a participant's, or
+  // one of the few a side lets in otherwise): written while this second's few lines are not used
+  // up, else counted by address and told in the once-a-second report.
+  void Refusal(const pnet::Address& from, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // The kind word of received bytes; none that exists when there are fewer than four.
   static uint32_t KindOf(const uint8_t* bytes, int n);
   // Appends an acknowledged datagram to the resend queue; sets its checksum.

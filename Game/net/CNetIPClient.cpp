@@ -141,7 +141,7 @@ bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
   if (FromServer(from)) {
     // An acknowledgement names what it answers: a broadcast's is from "everybody".
     if ((h.sender >= 0 && h.sender <= kNetServerSlot) || (h.kind == NETMSG_ACK && h.sender == kNetEveryone)) return true;
-    Log("\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
+    Refusal(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   const bool peerSender = h.sender >= 0 && h.sender < kNetClientSlots && session_.peers[h.sender].ip == from.ip;
@@ -155,18 +155,35 @@ bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
       if (session_.PeerSlotOf(from.ip) >= 0) return true;
       break;
     case NETMSG_DUMMY:
-      if (dummyTarget_ && from.ip == dummyTarget_) return true;
+      if (DummyAnswer(from)) return true;
       break;
     default:
       break;
   }
-  Log("\nNet: Datagram of kind %u from %s refused: neither the server nor a peer of the session", unsigned(h.kind),
-      Describe(from).c_str());
+  Refusal(from, "\nNet: Datagram of kind %u from %s refused: neither the server nor a peer of the session",
+          unsigned(h.kind), Describe(from).c_str());
   return false;
 }
 
-bool CNetIPClient::Stranger(const uint8_t*, int, const pnet::Address& from) {
-  return !FromServer(from) && session_.PeerSlotOf(from.ip) < 0 && !(dummyTarget_ && from.ip == dummyTarget_);
+CNetIPBase::GateResult CNetIPClient::Gate(const uint8_t* bytes, int n, const pnet::Address& from) {
+  // The server by its whole address: another socket at its IP is not the server.
+  if (FromServer(from)) return GateResult::In;
+  switch (KindOf(bytes, n)) {
+    case NETMSG_PING:
+    case NETMSG_ACK:
+    case NETMSG_VOICE:
+    case NETMSG_FORCECON:
+      // The peers of the session probe, answer and call from sockets of their own: known by
+      // their IP, and only for these kinds.
+      if (session_.PeerSlotOf(from.ip) >= 0) return GateResult::In;
+      break;
+    case NETMSG_DUMMY:
+      if (DummyAnswer(from)) return GateResult::In;
+      break;
+    default:
+      break;
+  }
+  return GateResult::Stranger;
 }
 
 int CNetIPClient::RecvRaw(uint8_t* buffer, pnet::Address* from) {
@@ -201,7 +218,7 @@ int CNetIPClient::ReadScanSocket() {
     const uint8_t* data = buffer + kNetHeaderSize;
     const int clients = ReadNetDecimal(data, h.length);
     if (clients < 0 || h.length < 1) {
-      Log("\nNet: NETMSG_SCANREPLY from %s refused: no client count", Describe(from).c_str());
+      Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: no client count", Describe(from).c_str());
       continue;
     }
     NetFoundServer found{};
@@ -327,7 +344,7 @@ int CNetIPClient::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       OnDummy(h, data);
       return 0;
     default:
-      Log("\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
+      Refusal(from, "\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
       return 0;
   }
 }
@@ -342,8 +359,9 @@ void CNetIPClient::OnData(const NetHeader& h, const uint8_t* data) {
   if (filed < 0) return;  // no room: unacknowledged, so it comes again
   Acknowledge(h, h.kind == NETMSG_DATA ? previousId_ : ownSlot_);
   if (filed == 0)
-    Log("\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id),
-        int(h.sender));
+    Refusal(serverAddress_,
+            "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id),
+            int(h.sender));
 }
 
 int CNetIPClient::TakeMessage(uint8_t* buffer, int capacity, int* sender) {
@@ -385,12 +403,12 @@ void CNetIPClient::SendLeave() {
 int CNetIPClient::OnDisconnect(const NetHeader& h, const uint8_t* data, NetPollOut* out) {
   Acknowledge(h, h.destination);
   if (h.length < 2) {
-    Log("\nNet: NETMSG_DISCONNECT refused: %d data bytes", int(h.length));
+    Refusal(serverAddress_, "\nNet: NETMSG_DISCONNECT refused: %d data bytes", int(h.length));
     return 0;
   }
   const int slot = data[0], flag = data[1];
   if (slot >= kNetClientSlots) {
-    Log("\nNet: NETMSG_DISCONNECT refused: no player slot %d", slot);
+    Refusal(serverAddress_, "\nNet: NETMSG_DISCONNECT refused: no player slot %d", slot);
     return 0;
   }
   NetPeerEntry& peer = session_.peers[slot];

@@ -61,7 +61,7 @@ class CNetIPClient : public CNetIPBase {
 
  protected:
   bool PingAllowed(int slot, bool completing) const override;
-  bool Stranger(const uint8_t* bytes, int n, const pnet::Address& from) override;
+  GateResult Gate(const uint8_t* bytes, int n, const pnet::Address& from) override;
 
  private:
   struct ConnectSend {
@@ -69,7 +69,12 @@ class CNetIPClient : public CNetIPBase {
     uint32_t id;
   };
   bool Admit(const NetHeader& h, const pnet::Address& from);
-  bool FromServer(const pnet::Address& from) const { return hasServer_ && from.ip == serverAddress_.ip; }
+  // The server by its whole address, the game port of its IP: it sends everything from there.
+  bool FromServer(const pnet::Address& from) const { return hasServer_ && from == serverAddress_; }
+  // The answer to SendDummy comes from the game port of the address asked.
+  bool DummyAnswer(const pnet::Address& from) const {
+    return dummyTarget_ && from == pnet::Address{dummyTarget_, kNetGamePort};
+  }
   int Handle(const NetHeader& h, const uint8_t* raw, int size, const pnet::Address& from, NetPollOut* out,
              bool* endPoll);
   int ReadScanSocket();

@@ -11,12 +11,12 @@ int CNetIPClient::OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut*
   const auto sent = std::find_if(connectSends_.begin(), connectSends_.end(),
                                  [&h](const ConnectSend& c) { return c.id == h.id; });
   if (sent == connectSends_.end()) {
-    Log("\nNet: NETMSG_CONNACK with ID == %d answers no connection request; ignored", int(h.id));
+    Refusal(serverAddress_, "\nNet: NETMSG_CONNACK with ID == %d answers no connection request; ignored", int(h.id));
     return 0;
   }
   const int count = h.length >= 8 ? ReadNetDecimal(data, 4) : -1;
   if (h.destination < 0 || h.destination >= kNetClientSlots || count < 1 || count > 8) {
-    Log("\nNet: NETMSG_CONNACK refused: slot %d, player count %d", int(h.destination), count);
+    Refusal(serverAddress_, "\nNet: NETMSG_CONNACK refused: slot %d, player count %d", int(h.destination), count);
     return 0;
   }
   const int slot = h.destination;
@@ -82,8 +82,9 @@ void CNetIPClient::OnSessionInfo(const NetHeader& h, const uint8_t* data) {
   Acknowledge(h, h.destination);
   NetSessionInfoRecord r;
   if (!ReadNetSessionInfo(data, h.length, &r) || r.slot == ownSlot_ || int(r.slot) == h.destination) {
-    Log("\nNet: NETMSG_SESSIONINFO refused: participant slot %d, previous id %d, name length %d",
-        h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1, h.length >= 2 ? int(GetNetU16(data)) : -1);
+    Refusal(serverAddress_, "\nNet: NETMSG_SESSIONINFO refused: participant slot %d, previous id %d, name length %d",
+            h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1,
+            h.length >= 2 ? int(GetNetU16(data)) : -1);
     return;
   }
   if (netState_ != NETSTATE_CONNECTING) return;
@@ -160,7 +161,8 @@ void CNetIPClient::OnPing(const NetHeader& h, const pnet::Address& from) {
 void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from) {
   const uint32_t ip = h.length >= 4 ? GetNetIp(data) : 0;
   if (ip != from.ip) {
-    Log("\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(), pnet::IpText(ip).c_str());
+    Refusal(from, "\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(),
+            pnet::IpText(ip).c_str());
     return;
   }
   SendRawTo(nullptr, AckOf(h, h.destination), ip);

@@ -106,37 +106,46 @@ bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
   if (h.kind == NETMSG_CONNECT) {
     // A first connection has no slot yet; a reconnection names its previous session's id.
     if (h.sender >= -1 && h.sender <= kNetServerSlot) return true;
-    Log("\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
+    Refusal(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   if (h.sender < 0 || h.sender >= kNetClientSlots) {
-    Log("\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
+    Refusal(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   const Slot& s = slots_[h.sender];
   if (s.connected) {
-    if (s.address.ip == from.ip) return true;
-    Log("\nNet: Datagram from %s refused: player %d is at %s", Describe(from).c_str(), int(h.sender),
-        pnet::IpText(s.address.ip).c_str());
+    // The whole address: another socket at the player's IP is not the player.
+    if (s.address == from) return true;
+    Refusal(from, "\nNet: Datagram from %s refused: player %d is at %s", Describe(from).c_str(), int(h.sender),
+            Describe(s.address).c_str());
     return false;
   }
   // Answers to FORCECON come from the peers of the previous session, not yet connected here.
   if (h.kind == NETMSG_ACK && session_.peers[h.sender].ip == from.ip) return true;
-  Log("\nNet: Datagram from unknown player!");
+  Refusal(from, "\nNet: Datagram from unknown player!");
   return false;
 }
 
-bool CNetIPServer::KnownAddress(uint32_t ip) const {
-  for (const Slot& s : slots_)
-    if (s.hasAddress && s.address.ip == ip) return true;
-  return session_.PeerSlotOf(ip) >= 0;
+bool CNetIPServer::AwaitsForceConnectAnswer(uint32_t ip) const {
+  for (const QueuedDatagram& q : resendQueue_)
+    if (q.direct && q.header.kind == NETMSG_FORCECON && q.target.ip == ip) return true;
+  return false;
 }
 
-bool CNetIPServer::Stranger(const uint8_t* bytes, int n, const pnet::Address& from) {
-  if (KnownAddress(from.ip)) return false;
-  // Outside the session one may ask to join or for this server's address.
+CNetIPBase::GateResult CNetIPServer::Gate(const uint8_t* bytes, int n, const pnet::Address& from) {
   const uint32_t kind = KindOf(bytes, n);
-  return (kind != NETMSG_CONNECT && kind != NETMSG_DUMMY) || !strangers_.MayAnswer(Now());
+  const bool participant = HoldsSlot(from);
+  // One may ask to join or for this server's address from anywhere, a participant's address too:
+  // within the answers allowed all together and to each source.
+  if (kind == NETMSG_CONNECT || kind == NETMSG_DUMMY) {
+    if (strangers_.MayAnswer(from, kind, Now())) return GateResult::In;
+    return participant ? GateResult::Unanswered : GateResult::Stranger;
+  }
+  if (participant) return GateResult::In;
+  // A peer of the previous session answers the call to reconnect from a socket of its own.
+  if (kind == NETMSG_ACK && AwaitsForceConnectAnswer(from.ip)) return GateResult::In;
+  return GateResult::Stranger;
 }
 
 void CNetIPServer::OpenSlotSocket(int slot) {
@@ -238,8 +247,8 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       // A probe that names our own socket as its source would be answered to ourselves, and
       // that answer again, for ever.
       if (from.ip == localIp_ && from.port == kNetGamePort) {
-        Log("\nNet: Datagram of kind %u from %s refused: it names this server as its source", unsigned(h.kind),
-            Describe(from).c_str());
+        Refusal(from, "\nNet: Datagram of kind %u from %s refused: it names this server as its source",
+                unsigned(h.kind), Describe(from).c_str());
         return 0;
       }
       uint8_t address[4];
@@ -251,7 +260,7 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       if (Callbacks().CB_VoiceData) Callbacks().CB_VoiceData(raw, size);
       return 0;
     default:
-      Log("\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
+      Refusal(from, "\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
       return 0;
   }
 }
@@ -273,7 +282,8 @@ void CNetIPServer::OnData(const NetHeader& h, const uint8_t* data) {
   }
   Acknowledge(h);
   if (filed == 0) {
-    Log("\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id), s);
+    Refusal(slot.address, "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again",
+            int(h.id), s);
     return;
   }
   RelayInOrder(s);
@@ -495,7 +505,7 @@ void CNetIPServer::ServeDiscovery() {
     if (n == -1) break;
     if (n < 0 || ReadNetHeader(buffer).kind != NETMSG_SCAN) continue;
     // Every scan is answered with a full datagram: within the strangers' budget.
-    if (!strangers_.MayAnswer(Now())) {
+    if (!strangers_.MayAnswer(from, NETMSG_SCAN, Now())) {
       strangers_.Refused(from.ip);
       continue;
     }

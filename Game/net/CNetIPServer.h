@@ -62,7 +62,7 @@ class CNetIPServer : public CNetIPBase {
 
  protected:
   bool PingAllowed(int slot, bool completing) const override;
-  bool Stranger(const uint8_t* bytes, int n, const pnet::Address& from) override;
+  GateResult Gate(const uint8_t* bytes, int n, const pnet::Address& from) override;
 
  private:
   struct Slot {
@@ -85,9 +85,9 @@ class CNetIPServer : public CNetIPBase {
   void OpenSlotSocket(int slot);
   void CloseSlotSocket(int slot);
 
-  // Whether the address is a client's of this session or a peer's of the previous one.
-  bool KnownAddress(uint32_t ip) const;
-  // Whether a datagram may speak for the slot in its sender field.
+  // Whether a FORCECON to this peer of the previous session waits for its answer.
+  bool AwaitsForceConnectAnswer(uint32_t ip) const;
+  // Whether a datagram may speak for the slot in its sender field (from the slot's whole address).
   bool Admit(const NetHeader& h, const pnet::Address& from);
   int Handle(const NetHeader& h, const uint8_t* raw, int size, const pnet::Address& from, NetPollOut* out,
              bool* endPoll);

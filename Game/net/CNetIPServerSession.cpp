@@ -82,7 +82,7 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
   Log("\nReceive NETMSG_CONNECT");
   NetConnectRecord request;
   if (!ReadNetConnect(data, h.length, &request)) {
-    Log("\nNet: NETMSG_CONNECT from %s refused: its name runs past the data", Describe(from).c_str());
+    Refusal(from, "\nNet: NETMSG_CONNECT from %s refused: its name runs past the data", Describe(from).c_str());
     return 0;
   }
   const bool fresh = previousId_ == -1 && h.sender == -1;

@@ -103,25 +103,7 @@ void PlaceStartCamera(const char* saveDir) {
 void FinishMissionStart(const char* saveDir, bool network) {
   SetLocalUnitSpeed(theGameOptions().unitSpeed);
   if (network) {
-    // A network mission, new or resumed, starts with the view of a fresh program: the angles, the
-    // height over the ground and no camera motion of the game before; then the own economy
-    // headquarters, else the own start position.
-    PlayerTable& players = thePlayerTable();
-    GameView& view = theGameView();
-    const GameView fresh;
-    view.yaw = fresh.yaw;
-    view.pitch = fresh.pitch;
-    view.heightAboveTerrain = fresh.heightAboveTerrain;
-    view.orientationOverride = fresh.orientationOverride;
-    view.orientation = fresh.orientation;
-    view.StopCameraMotion();
-    if (Entity* hq = FindEconomyHQ(players.local_player)) {
-      view.cameraX = static_cast<float>(hq->props.x);
-      view.cameraZ = static_cast<float>(hq->props.y);
-    } else if (const PlayerRecord* own = players.get(players.local_player); own && own->first_entity) {
-      view.cameraX = static_cast<float>(own->first_entity->props.x);
-      view.cameraZ = static_cast<float>(own->first_entity->props.y);
-    }
+    LookAtStartPosition(thePlayerTable().local_player);
   } else {
     PlaceStartCamera(saveDir);
   }

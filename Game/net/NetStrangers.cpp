@@ -1,7 +1,7 @@
 #include "net/NetStrangers.h"
 
+#include "net/NetDatagram.h"
 #include "net/NetSession.h"
-#include "platform/net/NetAddress.h"
 
 void NetStrangers::Refused(uint32_t ip) {
   ++total_;
@@ -18,16 +18,55 @@ void NetStrangers::Refused(uint32_t ip) {
   ++others_;
 }
 
-bool NetStrangers::MayAnswer(uint32_t now) {
+bool NetStrangers::MayAnswer(const pnet::Address& from, uint32_t kind, uint32_t now) {
   if (!answered_ || now - answerWindow_ >= 1000) {
     answered_ = true;
     answerWindow_ = now;
-    answers_ = 0;
+    answerCount_ = 0;
   }
-  if (answers_ >= kAnswersPerSecond) return false;
-  ++answers_;
+  if (answerCount_ >= kAnswersPerSecond) return false;
+  int fromSource = 0;
+  for (int i = 0; i < answerCount_; ++i) {
+    const Answer& a = answers_[i];
+    if (a.from.ip != from.ip) continue;
+    if (kind == NETMSG_CONNECT && a.kind == NETMSG_CONNECT && a.from == from) return false;
+    ++fromSource;
+  }
+  if (fromSource >= kAnswersPerSource) return false;
+  answers_[answerCount_++] = Answer{from, kind};
   return true;
 }
+
+void NetStrangers::CountParticipant(const pnet::Address& from) {
+  ++untold_;
+  ++pending_;
+  for (int i = 0; i < participantsUsed_; ++i) {
+    if (!(participants_[i].from == from)) continue;
+    ++participants_[i].count;
+    return;
+  }
+  if (participantsUsed_ < kSources) {
+    participants_[participantsUsed_++] = Participant{from, 1};
+    return;
+  }
+  ++otherParticipants_;
+}
+
+bool NetStrangers::MayTell(const pnet::Address& from, uint32_t now) {
+  if (!told_ || now - lineWindow_ >= 1000) {
+    told_ = true;
+    lineWindow_ = now;
+    lines_ = 0;
+  }
+  if (lines_ < kLinesPerSecond) {
+    ++lines_;
+    return true;
+  }
+  CountParticipant(from);
+  return false;
+}
+
+void NetStrangers::Unanswered(const pnet::Address& from) { CountParticipant(from); }
 
 void NetStrangers::Report(uint32_t now, NetSession& session) {
   // A report covers the time since the first refusal after a quiet spell, or since the last one.
@@ -43,8 +82,18 @@ void NetStrangers::Report(uint32_t now, NetSession& session) {
   if (others_)
     session.Log("\nNet: %u datagrams from other addresses refused in %u ms: not participants of this session",
                 unsigned(others_), ms);
+  for (int i = 0; i < participantsUsed_; ++i) {
+    const pnet::Address& a = participants_[i].from;
+    session.Log("\nNet: %u more datagrams from %s:%u refused in %u ms: not logged one by one",
+                unsigned(participants_[i].count), pnet::IpText(a.ip).c_str(), unsigned(a.port), ms);
+  }
+  if (otherParticipants_)
+    session.Log("\nNet: %u more datagrams from other participants' addresses refused in %u ms: not logged one by one",
+                unsigned(otherParticipants_), ms);
   used_ = 0;
   others_ = 0;
+  participantsUsed_ = 0;
+  otherParticipants_ = 0;
   pending_ = 0;
   since_ = now;
 }

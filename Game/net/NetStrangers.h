@@ -1,10 +1,17 @@
 #pragma once
-// Datagrams from addresses outside the session. The transport refuses them before it reads more
-// than their first word: each costs one receive, and the network log tells them by count and
-// source at most once a second, so that a flood neither slows the game nor fills the disk. The
-// few kinds a stranger may send (a connection request, an address probe, a scan) get answers
-// within a budget per second; beyond it they are counted like the rest.
+// Datagrams the transport refuses, and the answers it gives outside the session. A participant is
+// known by its whole address (IP and port, as its slot and socket know it); a datagram from any
+// other address is a stranger's, even from a participant's IP. The transport refuses strangers'
+// datagrams before it reads more than their first word: each costs one receive, and the network log
+// tells them by count and source at most once a second, so that a flood neither slows the game nor
+// fills the disk. A participant's own address may still send bad datagrams (a fault, or a forger
+// on the LAN who copies the whole address): their refusals are logged one line each only up to a
+// few a second, and counted by address beyond that. The few kinds one may send without being a
+// participant (a connection request, an address probe, a scan) get answers within a budget a second
+// for all together and a smaller one for each source, so that one source cannot spend the others'.
 #include <cstdint>
+
+#include "platform/net/NetAddress.h"
 
 class NetSession;
 
@@ -13,29 +20,63 @@ class NetStrangers {
   // Sources told apart in a report; the rest are counted together.
   static constexpr int kSources = 8;
   static constexpr uint32_t kReportMs = 1000;
-  // Answers to strangers a second: a room's joiners ask once a second each.
+  // Answers outside the session a second, all sources together: a room's joiners ask once a
+  // second each.
   static constexpr int kAnswersPerSecond = 32;
+  // Answers a second to one source IP (whatever its ports): a joiner's request and resends, a scan
+  // and an address probe fit.
+  static constexpr int kAnswersPerSource = 4;
+  // Refusals of participants' datagrams written one line each in a second; the rest are counted.
+  static constexpr int kLinesPerSecond = 8;
 
+  // A stranger's datagram, refused unread.
   void Refused(uint32_t ip);
-  // Whether a stranger's request may be answered now; false once this second's budget is spent.
-  bool MayAnswer(uint32_t now);
+  // Whether a request (a connection request, an address probe or a scan; kind is its datagram
+  // kind) from this address may be answered now: false once this second's budget, or the source's,
+  // is spent, or for a connection request when one from the same address was answered this second
+  // (the answer is on its way).
+  bool MayAnswer(const pnet::Address& from, uint32_t kind, uint32_t now);
+  // A refusal of a datagram from a participant's address: true while this second's lines are not
+  // used up (the caller writes its line), else false: it is counted and told in the next report.
+  bool MayTell(const pnet::Address& from, uint32_t now);
+  // A participant's request beyond the answers allowed: counted, told in the next report.
+  void Unanswered(const pnet::Address& from);
   // Writes what was refused since the last report, when a report interval has passed.
   void Report(uint32_t now, NetSession& session);
-  // Everything refused since the transport was made.
+  // Strangers' datagrams refused since the transport was made.
   uint64_t Total() const { return total_; }
+  // Participants' datagrams refused without a line of their own since the transport was made.
+  uint64_t Untold() const { return untold_; }
 
  private:
   struct Source {
     uint32_t ip;
     uint32_t count;
   };
+  struct Participant {
+    pnet::Address from;
+    uint32_t count;
+  };
+  struct Answer {
+    pnet::Address from;
+    uint32_t kind;
+  };
   Source sources_[kSources] = {};
   int used_ = 0;
   uint32_t others_ = 0;
+  Participant participants_[kSources] = {};
+  int participantsUsed_ = 0;
+  uint32_t otherParticipants_ = 0;
   uint32_t pending_ = 0;
   uint64_t total_ = 0;
+  uint64_t untold_ = 0;
   uint32_t since_ = 0;
   uint32_t answerWindow_ = 0;
-  int answers_ = 0;
+  Answer answers_[kAnswersPerSecond] = {};
+  int answerCount_ = 0;
   bool answered_ = false;
+  uint32_t lineWindow_ = 0;
+  int lines_ = 0;
+  bool told_ = false;
+  void CountParticipant(const pnet::Address& from);
 };

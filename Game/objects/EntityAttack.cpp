@@ -159,7 +159,10 @@ void Entity::ScanAttackTargets(int x, int, int y, int mask, int facing, int ap, 
 }
 
 void Entity::ScanAttackTargetsHere() {
-  ScanAttackTargets(props.x, 0, props.y, props.turn_mask, (8 - (props.direction & 7)) & 7, props.ap, props.energy);
+  // The facing the unit holds is open to it even where its cell would not let it turn there (it
+  // landed or turned to fire so): a target straight ahead needs no turn.
+  const int facing = (8 - (props.direction & 7)) & 7;
+  ScanAttackTargets(props.x, 0, props.y, props.turn_mask | 1 << (facing & 3), facing, props.ap, props.energy);
 }
 
 bool Entity::CanAttack(Entity* target) {

@@ -178,6 +178,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   game.centreWidth = -1;
   game.shadow = true;
   game.pushDown = 0;
+  game.pushRight = 0;
   game.maxHeight = -1;
 
   MessageLines& status = theStatusMessageLines();
@@ -190,6 +191,7 @@ void ConfigureMissionMessageLines(int screenHeight) {
   status.centreWidth = width;
   status.shadow = true;
   status.pushDown = 0;
+  status.pushRight = 0;
   status.maxHeight = -1;
 
   crFontSelect(3);
@@ -432,6 +434,7 @@ int UnloadMission(bool removeWindows) {
   MissionLoaderState& ml = theMissionLoader();
 
   theMapEditorActive = 0;
+  EndHelpMode();
   theHud().ForgetAll();
   theGuiManager().SetButtonHighlight(-1, false);
   theSoundManager().FadeOutMusic(8.0f);
@@ -487,6 +490,7 @@ void MissionEnd(int state) {
   BriefingPlayer::Stop();
 
   HideHudWindows();
+  EndHelpMode();
   theGuiManager().ShowCursor(false);
 
   GameView& view = theGameView();

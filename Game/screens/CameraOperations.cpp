@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/EngineServices.h"
+#include "core/EntityLookups.h"
+#include "core/PlayerTable.h"
 #include "objects/Entity.h"
 #include "scenario/EventManager.h"
 #include "scenario/GameOptions.h"
@@ -169,6 +171,55 @@ void CenterCameraOnUnit(Entity* entity, int follow) {
   AimGlideAtEntity(entity);
   g.on = true;
   StopWheelZoom();
+}
+
+void LookDownAtEntity(Entity* entity, float height) {
+  if (!entity) return;
+  GameView& view = theGameView();
+  view.StopCameraMotion();
+  const float ex = static_cast<float>(entity->props.x), ez = static_cast<float>(entity->props.y);
+  float yaw = view.yaw;
+  if (theGrid) {
+    float minX, maxX, minZ, maxZ;
+    theGrid->get_world_bounds(&minX, &maxX, &minZ, &maxZ);
+    const float cx = (minX + maxX) / 2.0f, cz = (minZ + maxZ) / 2.0f;
+    // The rest of the map lies beyond the entity, not behind the camera.
+    if (std::fabs(cx - ex) + std::fabs(cz - ez) > 1.0f) yaw = YawTowards(ex, ez, cx, cz);
+  }
+  const float r = 32.0f * height / 44.0f, groundAt = GroundAt(ex, ez);
+  // Nothing of the terrain between the camera and the entity: of eight directions, the first
+  // (nearest to the one chosen) whose line of sight stays clear.
+  auto clear = [&](float a) {
+    const float px = ex - std::cos(a) * r, pz = ez - std::sin(a) * r;
+    const float top = std::max(GroundAt(px, pz), groundAt) + height;
+    for (int i = 1; i < 16; ++i) {
+      const float t = static_cast<float>(i) / 16.0f;
+      if (GroundAt(px + (ex - px) * t, pz + (ez - pz) * t) > top + (groundAt - top) * t - 24.0f) return false;
+    }
+    return true;
+  };
+  for (int k = 0; k < 8; ++k) {
+    const float turn = static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f) * kPi / 4.0f;
+    if (clear(HeadingToAngle(Wrap2Pi(yaw + turn)))) {
+      yaw = Wrap2Pi(yaw + turn);
+      break;
+    }
+  }
+  const float a = HeadingToAngle(yaw);
+  view.yaw = yaw;
+  view.SetCameraPosition(ex - std::cos(a) * r, ez - std::sin(a) * r, height);
+  CameraAngleToEntity(entity, nullptr, nullptr);
+}
+
+void LookAtStartPosition(int player) {
+  // As high over the base as the campaign's first mission starts.
+  constexpr float kStartHeight = 300.0f;
+  Entity* at = FindEconomyHQ(player);
+  if (!at) {
+    const PlayerRecord* own = thePlayerTable().get(player);
+    at = own ? own->first_entity : nullptr;
+  }
+  LookDownAtEntity(at, kStartHeight);
 }
 
 void ToggleUnitCamera() {

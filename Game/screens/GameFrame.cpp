@@ -7,11 +7,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
 #include "gui/GuiDraw.h"
+#include "gui/GuiEdgeList.h"
+#include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
@@ -316,8 +319,11 @@ void CursorAttachments() {
   DrawIconQuad(state, 0xFF00FF00u, 0xFFFF0000u, cx + (size - 16) / 2, cy + size + 1, 16, 0.0f, 0.0f, 13);
 }
 
+GuiRect theHoverTooltipBox{0, 0, -1, -1};
+
 // Step 20: the tooltips of the screen boxes, the hover entity and the move preview.
 void Tooltips() {
+  theHoverTooltipBox = GuiRect{0, 0, -1, -1};
   GuiManager& gui = theGuiManager();
   int mx = 0, my = 0;
   gui.GetMousePos(&mx, &my);
@@ -336,7 +342,21 @@ void Tooltips() {
   Entity* hover = thePickResults().HoverEntity;
   if (!boxShown && hover && !gui.IsMouseOverWindow() && !BriefingPlayer::IsActive() && theGameOptions().mover != 2) {
     std::string text;
-    if (hover->GetTooltipText(&text) && !text.empty()) ShadowedText(3, cx + size, cy + 1, text.c_str(), 0xFFFFFFFFu);
+    if (hover->GetTooltipText(&text) && !text.empty()) {
+      int screenW = 0, screenH = 0;
+      crGetScreenSize(&screenW, &screenH);
+      crFontSelect(3);
+      crFontSetScale(1.0f, 1.0f, 0.0f);
+      // The shadow takes one more pixel each way.
+      const int w = static_cast<int>(crFontTextWidth(text.c_str())) + 1;
+      const int h = static_cast<int>(crFontTextHeight(text.c_str())) + 1;
+      int x = cx + size, y = cy + 1;
+      // Kept on the screen: at the right edge it goes to the pointer's left.
+      if (x + w > screenW) x = cx - w >= 0 ? cx - w : std::max(0, screenW - w);
+      if (y + h > screenH) y = std::max(0, screenH - h);
+      ShadowedText(3, x, y, text.c_str(), 0xFFFFFFFFu);
+      theHoverTooltipBox = GuiRect{x, y, x + w - 1, y + h - 1};
+    }
   }
   const Grid* g = theGrid;
   if (!theViewInput().helpMode && g && (g->marker_flags & 3u) == 3u && !theViewInput().directionMode &&
@@ -419,6 +439,12 @@ void TintScreen(int w, int h, uint32_t colour) {
 
 }  // namespace
 
+bool LastHoverTooltipBox(GuiRect* box) {
+  if (theHoverTooltipBox.right < theHoverTooltipBox.left) return false;
+  *box = theHoverTooltipBox;
+  return true;
+}
+
 TopLeftTexts StackTopLeftTexts() {
   // Two pixels between one and the next.
   constexpr int kGap = 2;
@@ -441,9 +467,28 @@ TopLeftTexts StackTopLeftTexts() {
   int limit = screenH;
   if (GuiBottomBar* bar = theHud().bottomBar; bar && bar->IsShown() && theGuiManager().HasWindow(bar))
     limit = std::min(limit, bar->rect.top);
+  // What lies at the left edge: the open object panel and the shown icons of the left edge list.
+  // A line that would meet one of them moves its instance right, past all of them.
+  GuiManager& gui = theGuiManager();
+  std::vector<GuiRect> leftEdge;
+  if (GuiWidget* panel = theHud().objectPanel; panel && panel->IsShown() && gui.HasWindow(panel))
+    leftEdge.push_back(panel->ScreenRect());
+  if (GuiEdgeList* list = theHud().edgeLists[GuiEdgeList::kLeft]; list && list->IsShown() && gui.HasWindow(list))
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (const GuiWidget* b = list->GetEntry(i).button; b && b->IsShown()) leftEdge.push_back(b->ScreenRect());
   for (MessageLines* lines : {&theMessageLines(), &theStatusMessageLines()}) {
     lines->pushDown = std::max(0, bottom - lines->y);
     lines->maxHeight = std::max(0, limit - kGap - (lines->y + lines->pushDown));
+    lines->pushRight = 0;
+    int right = 0;
+    for (const MessageLines::Row& row : lines->ShownRows())
+      for (const GuiRect& r : leftEdge)
+        if (row.left <= r.right && r.left < row.right && row.top <= r.bottom && r.top < row.bottom)
+          right = std::max(right, r.right + 1 + kGap);
+    if (right > 0) {
+      for (const GuiRect& r : leftEdge) right = std::max(right, r.right + 1 + kGap);
+      lines->pushRight = std::max(0, right - lines->x);
+    }
     if (const int used = lines->UsedHeight()) bottom = lines->y + lines->pushDown + used + kGap;
   }
   return out;

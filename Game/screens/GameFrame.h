@@ -4,6 +4,8 @@
 
 #include "scenario/EventManager.h"
 
+struct GuiRect;
+
 class Entity;
 
 // Adds the isle notice of that owner to the info lines unless it was the last one announced.
@@ -34,6 +36,8 @@ struct TopLeftTexts {
   int pausedTop = -1;
 };
 TopLeftTexts StackTopLeftTexts();
+// Where the last frame drew the hover entity's tooltip (inclusive); false when it drew none.
+bool LastHoverTooltipBox(GuiRect* box);
 // The frame's briefing step (the briefing's update and the mission text, its box's top edge
 // given) and its fade, which the frame draws over the interface.
 void DrawBriefingStep(int missionTextTop = EventManager::kMissionTextTop);

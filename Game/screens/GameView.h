@@ -150,6 +150,12 @@ int SelectionReplyVoice(const Entity* entity, int roll);
 void ToggleUnitCamera();
 // A glide that frames the entity; follow uses the template's camera height.
 void CenterCameraOnUnit(Entity* entity, int follow);
+// At once, without a glide: the camera height units over the terrain, as far back from the entity
+// as a centring glide frames it, looking at it towards the middle of the map.
+void LookDownAtEntity(Entity* entity, float height);
+// The view a network game starts with: over the player's economy headquarters, else over the
+// player's first entity; the view is left as it is when the player has neither.
+void LookAtStartPosition(int player);
 // Right-button drags.
 void PanCameraByMouse(int dx, int dy);
 void RotateCameraByMouse(int dx, int dy);

@@ -513,6 +513,8 @@ void InitMainMenu() {
 }
 
 void ShowMainMenu() {
+  // A mission's help mode would turn every click on the menu into a help text.
+  EndHelpMode();
   if (theMainMenuOpen) return;
   InitMainMenu();
   if (theMainMenu) theMainMenu->Open(nullptr);

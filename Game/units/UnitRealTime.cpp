@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ai/TAICommandState.h"
 #include "ai/TAIGroup.h"
@@ -351,6 +352,65 @@ struct Steps {
   }
 };
 
+// The axes a unit may turn on in a cell of its map; a soldier turns anywhere it may stand.
+int TurnAxes(const UnitBase& u, int i, int j) {
+  const uint8_t byte = u.range_bytes[i * kRangeMapSide + j];
+  return IsInfantry(u) ? (byte ? 0x0F : 0) : byte & 0x0F;
+}
+
+int AxisCount(int mask) {
+  int n = 0;
+  for (int b = 0; b < 4; ++b) n += (mask >> b) & 1;
+  return n;
+}
+
+// Where a unit goes that reaches no cell nearer its enemy facing it: of the cells it reaches, the
+// nearest from which it can turn toward one of the enemies and fire, else the nearest on which it
+// may turn on more axes than where it stands. A vehicle whose cell opens one axis, shot from the
+// side, would otherwise stand there for good. False when there is none.
+bool WayOut(UnitBase& u, TAIUnitList* enemies, int* outI, int* outJ, int* outSlot) {
+  if (!u.range_map || !u.range_bytes || !enemies) return false;
+  const int base = APBase(u), cs = u.GetCellSize();
+  const int ownAxes = AxisCount(TurnAxes(u, kCentre, kCentre));
+  struct Candidate {
+    int64_t distance;
+    int i, j;
+  };
+  std::vector<Candidate> cells;
+  for (int i = 0; i < kRangeMapSide; ++i)
+    for (int j = 0; j < kRangeMapSide; ++j) {
+      if (i == kCentre && j == kCentre) continue;
+      const BestSlot b = BestSlotOf(u, Cell(u, i, j));
+      if (b.value != 0 && base + b.value / 10 > 0) cells.push_back({SquaredCellDistance(i, j, kCentre, kCentre), i, j});
+    }
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+  const float eyeHeight = static_cast<float>(u.tmpl ? u.tmpl->footprint.height : 0);
+  int openI = -1, openJ = -1, openSlot = 0;
+  for (const Candidate& c : cells) {
+    const int mask = TurnAxes(u, c.i, c.j);
+    std::unique_ptr<ReachInfo> reach(u.GetReachInfoAtCell(c.i, c.j));
+    if (!reach || !mask) continue;
+    const float wx = static_cast<float>(WorldOf(c.i, u.props.x, cs)), wy = static_cast<float>(WorldOf(c.j, u.props.y, cs));
+    const Vec3 eye = {wx, (theGrid ? theGrid->ground_height_at(wx, wy) : static_cast<float>(u.props.height)) + eyeHeight,
+                      wy};
+    // A slot is the negated direction the unit faces on arriving.
+    for (int s = 0; s < 8; ++s) {
+      if (!(reach->dir_mask & (1u << s))) continue;
+      for (uint16_t k = 0; k < enemies->Count(); ++k)
+        if (Entity* e = enemies->Get(k);
+            e && AttackInterface::CanAttackWithState(&u, &eye, s, reach->ap_left[s], reach->energy_left[s], e, mask)) {
+          *outI = c.i, *outJ = c.j, *outSlot = s;
+          return true;
+        }
+    }
+    if (openI < 0 && AxisCount(mask) > ownAxes) openI = c.i, openJ = c.j, openSlot = BestSlotOf(u, Cell(u, c.i, c.j)).slot;
+  }
+  if (openI < 0) return false;
+  *outI = openI, *outJ = openJ, *outSlot = openSlot;
+  return true;
+}
+
 }  // namespace
 
 // ---- Path following ----
@@ -549,13 +609,24 @@ int UnitBase::RTFindEnemy(TAIUnitList* enemies) {
         if (dist < best) best = dist, bi = i, bj = j;
       }
   }
+  const int cs = GetCellSize();
+  // Its own cell, facing the way it already faces, takes it nowhere: chosen again and again, the
+  // unit would stand facing an enemy it cannot reach while another shoots it from the side.
+  if (bi == kCentre && bj == kCentre && d == props.direction) bi = -1;
   if (bi < 0) {
-    // No cell of the map gets nearer: hold the place rather than head for an undefined one.
+    int slot = 0;
+    if (WayOut(*this, enemies, &bi, &bj, &slot)) {
+      rt_dest_x = WorldOf(bi, props.x, cs);
+      rt_dest_y = WorldOf(bj, props.y, cs);
+      rt_dest_dir = ToWorldDir(slot);
+      LogTai("\n RTFindEnemy ( %s ) : no place toward %s, way out to %d %d dir %d", NameOf(this), NameOf(nearest),
+             rt_dest_x, rt_dest_y, rt_dest_dir);
+      return kRtExecuteAction;
+    }
     LogTai("\n RTFindEnemy ( %s ) : no place toward %s, stay at origin pos", NameOf(this), NameOf(nearest));
     Steps{*this}.Stay();
     return kRtExecuteAction;
   }
-  const int cs = GetCellSize();
   rt_dest_x = WorldOf(bi, props.x, cs);
   rt_dest_y = WorldOf(bj, props.y, cs);
   rt_dest_dir = d;

@@ -147,10 +147,12 @@ bool LobbyConcrete::join(const MetaServer::Game& game) {
   // Connects to the room; says why not.
   const auto enter = [&] {
     if (client_.connect(game.address.c_str(), game.port)) return true;
-    const bool full = client_.full();
+    const bool full = client_.full(), refused = client_.refused();
     client_.close();
     if (full)
       wxui::MessageBox(owner, "Failed join game, game is full!", "Failed");
+    else if (refused)
+      wxui::MessageBox(owner, "Failed join game, the game is full or refused the connection!", "Failed");
     else
       wxui::MessageBox(owner, "Failed to connect to game server!", "Error");
     return false;

@@ -246,4 +246,48 @@ TEST_F(EAISupplyWatchTest, EmergencyShutdownAndOrderedBuildings) {
   EXPECT_EQ(academy->props.work_state, 1);
 }
 
+// Steel short while a steel works that costs steel is a site: the other production sites and the
+// academies stop drawing steel until it stands, or the last of the stock goes to them and only
+// the headquarters' trickle is left to finish it.
+TEST_F(EAISupplyWatchTest, ASteelWorksSiteGoesFirstWhileSteelIsShort) {
+  T[55]->create_unit.amounts[2] = 400;  // steel, in the cost's order water, energy, steel, high steel
+  BuildingBase* works = Building(55);
+  works->state = UnderConstruction;
+  works->working_creators = 1;
+  BuildingBase* academy = Building(63);
+  BuildingBase* pumpSite = Building(61);
+  pumpSite->state = UnderConstruction;
+  BuildingBase* pump = Building(61);
+  BuildingBase* hqLike = Building(62);
+  hqLike->state = UnderConstruction;  // no production building: never switched
+  struct Case {
+    const char* what;
+    int steelState, worksState;
+    bool held;
+  } cases[] = {
+      {"steel short, the works a site", 1, UnderConstruction, true},
+      {"steel empty, the works a site", 2, UnderConstruction, true},
+      {"steel normal", 0, UnderConstruction, false},
+      {"the works stands", 1, Working, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (BuildingBase* b : {works, academy, pumpSite, pump, hqLike}) b->props.work_state = 1;
+    eai->supplyState[C::kSteel] = c.steelState;
+    works->state = c.worksState;
+    eai->LetMakersBuildFirst();
+    EXPECT_EQ(works->props.work_state, 1);
+    EXPECT_EQ(academy->props.work_state, c.held ? 0 : 1);
+    EXPECT_EQ(pumpSite->props.work_state, c.held ? 0 : 1);
+    EXPECT_EQ(pump->props.work_state, 1);
+    EXPECT_EQ(hqLike->props.work_state, 1);
+  }
+  // A maker that costs nothing of what it makes holds nothing.
+  T[55]->create_unit.amounts[2] = 0;
+  eai->supplyState[C::kSteel] = 1;
+  works->state = UnderConstruction;
+  eai->LetMakersBuildFirst();
+  EXPECT_EQ(academy->props.work_state, 1);
+}
+
 }  // namespace

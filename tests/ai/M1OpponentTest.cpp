@@ -2,15 +2,20 @@
 // The opponent's economy builds and its factory produces; the scouts of its land spawn point, the
 // units of its factory and the riflemen its transports put ashore on the south coast hit the
 // human's base. What each turn did goes to build/test-output/ai/m1_opponent/turns.txt, with a
-// picture of the map at the end.
+// picture of the map at the end. As a player who holds out meets it, its steel works stands and
+// makes steel past its fortieth turn (build/test-output/ai/m1_steel/steel.txt).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include "ai/EAIController.h"
 #include "buildings/BuildingBase.h"
+#include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
@@ -86,6 +91,26 @@ struct Watch {
   }
 };
 
+// One turn of each side: the human looks at the map a little, then presses the end-turn button;
+// the computer ends its own. frame runs once a frame.
+::testing::AssertionResult PlayRound(testsupport::DemoMission& m1, const std::function<void()>& frame) {
+  for (int side = 0; side < 2; ++side) {
+    const int begun = m1.turnsBegun;
+    const bool human = theGameStateStruct().TurnAlliance() == thePlayerTable().records[kHuman].alliance;
+    testsupport::RunLimits limits = testsupport::RunLimits::Frames(3000, 0.1f, true);
+    limits.until = [&, endAt = m1.frames + 20] {
+      frame();
+      if (human && m1.frames >= endAt) {
+        theGameServer().EndTurn(kHuman, -1);
+        return true;
+      }
+      return m1.turnsBegun > begun;
+    };
+    if (::testing::AssertionResult r = m1.Run(limits); !r) return r;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(M1Opponent, TheComputerBuildsProducesLandsAndAttacksWhileTheHumanOnlyEndsTurns) {
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
@@ -102,21 +127,7 @@ TEST(M1Opponent, TheComputerBuildsProducesLandsAndAttacksWhileTheHumanOnlyEndsTu
     ASSERT_TRUE(m1.started);
     Watch watch;
     for (int round = 1; round <= kHumanTurns; ++round) {
-      for (int side = 0; side < 2; ++side) {
-        const int begun = m1.turnsBegun;
-        const bool human = theGameStateStruct().TurnAlliance() == thePlayerTable().records[kHuman].alliance;
-        testsupport::RunLimits limits = testsupport::RunLimits::Frames(3000, 0.1f, true);
-        // The human looks at the map a little, then presses the end-turn button.
-        limits.until = [&, endAt = m1.frames + 20] {
-          watch.Frame();
-          if (human && m1.frames >= endAt) {
-            theGameServer().EndTurn(kHuman, -1);
-            return true;
-          }
-          return m1.turnsBegun > begun;
-        };
-        ASSERT_TRUE(m1.Run(limits)) << "turn " << round;
-      }
+      ASSERT_TRUE(PlayRound(m1, [&] { watch.Frame(); })) << "turn " << round;
       auto first = [round](int* at, bool seen) {
         if (seen && !*at) *at = round;
       };
@@ -151,6 +162,65 @@ TEST(M1Opponent, TheComputerBuildsProducesLandsAndAttacksWhileTheHumanOnlyEndsTu
   // Later the riflemen its transports put ashore and the units of its factory join in.
   EXPECT_TRUE(landedPartyHit) << text;
   EXPECT_TRUE(madeUnitsHitTheBase) << text;
+}
+
+// The opponent's isle has no iron or aldinium for mines, so its steel works (which costs steel) is
+// ordered only when steel runs low. It used to stay a site for good: the other sites and the
+// academies' research took the last of the stock, and the headquarters' trickle of steel would
+// have finished it hundreds of turns later. Now it stands and turns the iron of the headquarters
+// into steel in every computer turn from the fortieth on (turns counted as the game's alliance
+// turns, two a round), as long as the mission runs. Another seed: KORVANE_M1_SEED.
+TEST(M1Opponent, ItsSteelWorksStandsAndMakesSteelPastTurnForty) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::DemoMissionOptions options;
+  options.constants = {{"EAI_IsActive", 1}};
+  if (const char* s = std::getenv("KORVANE_M1_SEED")) options.seed = static_cast<unsigned>(std::atoi(s));
+  const std::string out = testsupport::TestOutputDir("ai/m1_steel");
+  constexpr int kRounds = 22, kTurnFrom = 40;
+  const PlayerRecord& computer = thePlayerTable().records[kComputer];
+  auto works = [&computer] {
+    std::vector<const BuildingBase*> found;
+    for (Entity* e = computer.first_entity; e; e = e->next)
+      if (e->TypeId() == EAIController::kTypeSteelWorks)
+        if (const auto* b = dynamic_cast<const BuildingBase*>(e)) found.push_back(b);
+    return found;
+  };
+  std::string text;
+  int lastRound = 0, standingFrom = 0;
+  float madeFrom40 = 0.0f;  // steel its works made in the turns after the fortieth
+  {
+    testsupport::DemoMission m1(options);
+    ASSERT_TRUE(m1.started);
+    for (int round = 1; round <= kRounds; ++round) {
+      float made = 0.0f;
+      const ::testing::AssertionResult played =
+          PlayRound(m1, [&] { for (const BuildingBase* b : works()) made += b->props.produced[RES_STEEL]; });
+      // The opponent may win on the way: the rounds before count.
+      if (theGameState == GS_MissionLost) break;
+      ASSERT_TRUE(played) << "round " << round;
+      lastRound = round;
+      if (2 * round > kTurnFrom) madeFrom40 += made;
+      std::string sites;
+      for (const BuildingBase* b : works()) {
+        sites += Format(" %s%s", b->state == Working ? "stands" : Format("site %.0f%%", 100.0 * b->GetBuildProgress()).c_str(),
+                        b->props.work_state ? "" : " (off)");
+        if (b->state == Working && !standingFrom) standingFrom = round;
+      }
+      text += Format("turns %2d-%2d, %.0f s: steel %.0f, iron %.0f, alarm %d, steel works%s; it made %.0f steel\n",
+                     2 * round - 1, 2 * round, static_cast<double>(m1.time), static_cast<double>(computer.resources[RES_STEEL]),
+                     static_cast<double>(computer.resources[RES_IRON]), computer.economy ? computer.economy->supplyAlarm : -1,
+                     sites.empty() ? " none" : sites.c_str(), static_cast<double>(made));
+    }
+    testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
+    view.DrawTerrain();
+    view.DrawEntities();
+    ASSERT_FALSE(m1.SaveRun("m1_steel", view, text).empty());
+  }
+  std::ofstream(out + "/steel.txt", std::ios::binary) << text;
+  ASSERT_GT(2 * lastRound, kTurnFrom) << "the mission ended by turn " << 2 * lastRound << "\n" << text;
+  EXPECT_TRUE(standingFrom && 2 * standingFrom <= kTurnFrom) << text;
+  EXPECT_GT(madeFrom40, 0.0f) << text;
 }
 
 }  // namespace

@@ -332,3 +332,29 @@ TEST_F(UpdateCheck, AnUpdateUnderAFileNameUsedBeforeComesAgain) {
   EXPECT_FALSE(fs::exists(planted + ".old"));
   EXPECT_FALSE(fs::exists(game + "/planted.marker"));
 }
+
+// The download goes to a partial file beside the update, named after the file that the server
+// names: a link of that name, or a file of the game's, stays as it is (the link's target too), and
+// the update comes through a partial file of its own.
+TEST_F(UpdateCheck, ThePartialFileOfADownloadIsANewFileOfItsOwn) {
+  const auto publish = [&](const std::string& name) {
+    std::ofstream(ftp + "/korvane/" + name, std::ios::trunc) << "#!/bin/sh\necho ran > " << name << ".marker\n";
+    updatetest::SignFile(ftp + "/korvane/" + name);
+  };
+  const std::string started = "update check: verified, started";
+  publish("linked.exe");
+  fs::create_symlink(game + "/korvc", game + "/linked.exe.part");
+  publish("twin.exe");
+  std::ofstream(game + "/twin.exe.part") << keptText;
+  Check({{"a link beside the update", release, {at, "/korvane/", "linked.exe"}, "", started.c_str(), game + "/linked.exe.marker", "", "",
+          0, game + "/korvc"},
+         {"a file of the game beside the update", release, {at, "/korvane/", "twin.exe"}, "", started.c_str(), game + "/twin.exe.marker",
+          "", "", 0, game + "/twin.exe.part"}});
+  EXPECT_TRUE(fs::is_symlink(game + "/linked.exe.part"));
+  EXPECT_EQ(fs::read_symlink(game + "/linked.exe.part"), fs::path(game + "/korvc"));
+  for (const char* name : {"linked.exe", "twin.exe"}) {
+    EXPECT_FALSE(fs::is_symlink(game + "/" + name)) << name;
+    EXPECT_EQ(Slurp(game + "/" + name), Slurp(ftp + "/korvane/" + name)) << name;
+    EXPECT_FALSE(fs::exists(game + "/" + name + ".part2")) << name;
+  }
+}

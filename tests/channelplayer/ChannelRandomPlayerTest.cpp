@@ -17,6 +17,7 @@
 #include "ChannelPlayer.h"
 #include "ChannelSession.h"
 #include "support/PageServer.h"
+#include "support/PngWriter.h"
 #include "support/TestSupport.h"
 #include "support/ProcessWait.h"
 #include "support/WaitUntil.h"
@@ -236,5 +237,151 @@ TEST(ChannelRandomPlayerFaults, APageServerThatHangsHoldsNeitherTheWindowNorTheS
     const std::string t = session.transcript();
     EXPECT_EQ(t.find("note: web page: " + pages.url()), std::string::npos) << t;
     EXPECT_EQ(pages.requests(), row.requests) << t;
+  }
+}
+
+namespace {
+
+// A PNG of one-bit grey that states side x side pixels, all black, in far fewer bytes: its rows
+// (all zeros) are one run of the compressor's longest back-references.
+std::string HugePng(uint32_t side) {
+  std::string out;
+  uint32_t crcTable[256];
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    crcTable[n] = c;
+  }
+  const auto be32 = [](std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char(v >> shift));
+  };
+  const auto chunk = [&](const char* type, const std::string& data) {
+    be32(out, uint32_t(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    out += body;
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : body) c = crcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+    be32(out, c ^ 0xFFFFFFFFu);
+  };
+  // The compressed rows: one block of fixed codes, a literal zero, then lengths of 258 at distance 1.
+  const uint64_t raw = uint64_t(side) * (1 + (side + 7) / 8);
+  std::string z = "\x78\x01";
+  uint64_t bits = 0;
+  int count = 0;
+  const auto put = [&](uint32_t value, int n) {  // LSB first
+    bits |= uint64_t(value) << count;
+    count += n;
+    while (count >= 8) {
+      z.push_back(char(bits & 0xFF));
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  const auto code = [&](uint32_t value, int n) {  // Huffman codes go most significant bit first
+    uint32_t reversed = 0;
+    for (int i = 0; i < n; ++i) reversed |= ((value >> i) & 1) << (n - 1 - i);
+    put(reversed, n);
+  };
+  put(1, 1);
+  put(1, 2);
+  code(0x30, 8);  // literal 0
+  uint64_t left = raw - 1;
+  for (; left >= 258; left -= 258) {
+    code(0xC5, 8);  // length 258
+    code(0, 5);     // distance 1
+  }
+  for (; left > 0; --left) code(0x30, 8);
+  code(0, 7);  // end of block
+  if (count > 0) put(0, 8 - count);
+  z += std::string{char(uint32_t(raw % 65521) >> 8), char(raw % 65521), 0, 1};
+  out = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  be32(header, side);
+  be32(header, side);
+  header += std::string{1, 0, 0, 0, 0};  // one bit of grey, no interlace
+  chunk("IHDR", header);
+  chunk("IDAT", z);
+  chunk("IEND", "");
+  return out;
+}
+
+}  // namespace
+
+// The Korvane channel's home page from a server that sends what the HTML window's parser and
+// decoders cannot take: tags nested ten times deeper than the parser survives on the window's
+// thread (unclosed <b>, as the toolkit parses each inside the one before; about 18,000 pass on the
+// 8 MB of the main thread), lists in lists that its layout would take minutes over, and pictures
+// that state 16,000 x 16,000 pixels in 0.2 MB each. Each time the player switches channels while
+// the page is being fetched, comes back, and reloads the page once it is there. The client lives, each step is taken while the page is there (the window
+// answers), the page and the pictures are refused with a note, and the client's memory stays far
+// below what the pictures state.
+TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
+  using Answer = testsupport::PageServer::Answer;
+  const std::string toKorvane = "command 30233\n", toHome = "command 30232\nwait-new-line home.ini\n", reload = "command 9\n";
+  std::string nested = "<html><body>";
+  for (int i = 0; i < 250000; ++i) nested += "<b>";
+  nested += "deep</body></html>";
+  // Its layout goes through a list inside a list twice over: 26 levels hold it for half a minute.
+  std::string lists = "<html><body>";
+  for (int i = 0; i < 30; ++i) lists += "<ul><li>";
+  lists += "x";
+  for (int i = 0; i < 30; ++i) lists += "</ul>";
+  lists += "</body></html>";
+  std::string pictures = "<html><body bgcolor=\"#406080\">";
+  for (int i = 1; i <= 4; ++i) pictures += "<img src=\"/huge" + std::to_string(i) + ".png\">";
+  pictures += "</body></html>";
+  const std::string huge = HugePng(16000);
+  struct Row {
+    const char* what;
+    std::string page;
+    std::string refused;  // the note of each refusal
+    std::string picture;  // the picture kept under build/test-output/channel
+    int reloaded;         // the request of the page's reload (each picture is one too)
+    uint32_t colour;      // the page's background in the picture: the note's white, or the page's own
+  } rows[] = {
+      {"a page nested 250,000 deep", nested, "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
+      {"a page of 30 lists in lists", lists, "web page refused: ", "hostile-lists.png", 3, 0xFFFFFF},
+      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "web picture refused: ", "hostile-pictures.png", 7, 0x406080},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // The first request waits until the client has gone on to another channel; the others come at once.
+    testsupport::PageServer pages({Answer::Late, Answer::Page}, row.page);
+    for (int i = 1; i <= 4; ++i) pages.serve("/huge" + std::to_string(i) + ".png", "image/png", huge);
+    ASSERT_TRUE(pages.ok());
+    ChannelSession session(pages.url());
+    std::string why;
+    ASSERT_TRUE(session.ready(&why)) << why;
+    pages.markIn(session.work());
+    const std::string shot = testsupport::TestOutputDir("channel") + "/" + row.picture;
+    std::filesystem::remove(shot);
+    ASSERT_TRUE(session.startClient("follow\ntimeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\nwait-line channel open:\n" +
+                                    toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-line " + row.refused + "\n" + reload +
+                                    "wait-file request-" + std::to_string(row.reloaded) + "\nwait-new-line " + row.refused + "\nshot " + shot +
+                                    "\n"));
+    const auto refusals = [&] {
+      const std::string t = session.transcript();
+      int n = 0;
+      for (size_t at = t.find("note: " + row.refused); at != std::string::npos; at = t.find("note: " + row.refused, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(shot) || !session.clientRunning(); }, testsupport::kUiRunMs))
+        << session.transcript();
+    pages.release();
+    const long peakKb = session.clientPeakKb();
+    std::printf("%s: the client's peak memory %ld MiB\n", row.what, peakKb / 1024);
+    session.append("quit\n");
+    EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
+    EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
+    EXPECT_GE(refusals(), 2) << session.transcript();
+    // Four pictures as stated would take 3 GB decoded.
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 1024 * 1024) << peakKb / 1024 << " MiB";
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(testsupport::ReadPng(shot, &w, &h, &pixels)) << shot;
+    ASSERT_GT(w, 600u);
+    ASSERT_GT(h, 500u);
+    EXPECT_EQ(pixels[size_t(500) * w + 600] & 0xFFFFFF, row.colour) << shot;
   }
 }

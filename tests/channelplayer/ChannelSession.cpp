@@ -249,6 +249,14 @@ void ChannelSession::killClient() {
   }
 }
 
+long ChannelSession::clientPeakKb() const {
+  if (client_.pid <= 0) return 0;
+  std::istringstream status(Slurp("/proc/" + std::to_string(client_.pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 std::string ChannelSession::transcript() const { return testsupport::ReadTranscript(run_); }
 std::string ChannelSession::clientOutput() const { return testsupport::ReadOutput(run_); }
 std::string ChannelSession::serverOutput() const { return Slurp(serverOut_); }

@@ -36,6 +36,9 @@ class ChannelSession {
   // Ends a client that no longer answers, with a signal that makes the sanitizers print where it was.
   void killClient();
   bool serverRunning() const { return pproc::IsRunning(server_); }
+  // The most memory that the running client has held so far, in KiB (its peak resident set); 0
+  // when it does not run.
+  long clientPeakKb() const;
 
   std::string transcript() const;
   std::string clientOutput() const;

@@ -596,6 +596,41 @@ void ForPingAndPages() {
     Seed("http_request", Bytes(text, text + std::strlen(text)));
 }
 
+// The HTML window's pages (the channel server's, and shapes that nest, leave tags open or hide them
+// in comments and quotes) and its pictures (the smallest of each kind it shows, and one of each
+// that states too much).
+void ForWebPages() {
+  for (const char* page : {"home.html", "forum.html", "rankings.html", "newlogin.html"}) {
+    std::ifstream in(std::string(KORV_CHANNEL_PAGES_DIR) + "/" + page, std::ios::binary);
+    Seed("page_shape", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  for (const char* text : {"<html><body><b><i>x</i></b><p>a<p>b<br><img src=a.png></body></html>", "<b><b><b><b><b>x",
+                           "<b>x</i></b><b>x</i></b><b>x</i></b>", "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>",
+                           "<!-- <b><b> -->x<a title=\"><b>\">y</a>", "<script><b></scr ipt><b>", "<pre><pre>x</pre></pre><pre>y",
+                           "</x></x></x><x>", "<ul><li>a<li>b</ul><dl><dt>c<dd>d</dl>"})
+    Seed("page_shape", Bytes(text, text + std::strlen(text)));
+  const auto be32 = [](Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+  };
+  for (uint32_t side : {1u, 16000u}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    be32(png, 13);
+    png.insert(png.end(), {'I', 'H', 'D', 'R'});
+    be32(png, side);
+    be32(png, side);
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    be32(png, 0);
+    png.insert(png.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+    Seed("picture_size", png);
+  }
+  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x21, 0xF9, 4, 0, 0, 0, 0, 0,
+                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  Seed("picture_size", gif);
+  Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
+  bmp.resize(70, 0);
+  Seed("picture_size", bmp);
+}
+
 // The self-update's inputs: the demo mirror's signed manifest (as the build signed it), a manifest
 // body alone, the FTP commands of a download, and the client's "Update.ini".
 void ForUpdates(const std::string& runDir) {
@@ -1002,6 +1037,7 @@ int main(int argc, char** argv) {
   ForChannelMessages(argv[2]);
   ForChatMarkup(argv[2]);
   ForPingAndPages();
+  ForWebPages();
   ForUpdates(argv[2]);
   FromNetSession();
   FromVoiceCodec();

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/RegistryKey.h"
+#include "platform/app/Cursor.h"
+#include "services/TgaImage.h"
+#include "support/PngWriter.h"
 #include "gui/GuiManager.h"
 #include "platform/registry/Registry.h"
 #include "screens/CursorSet.h"
@@ -133,6 +136,82 @@ TEST(CursorSet, KindNamedTwiceKeepsTheLastLine) {
   EXPECT_EQ(r->hotspotY, 0.25f);
   EXPECT_EQ(r->frameTimes, std::vector<int>{10});
   ASSERT_NE(gui.GetCursorSlot(1), nullptr);
+  gui.FreeCursors();
+  preg::SetRegistryDir("");
+}
+
+// Every kind of every demo set has a figure of its own, in the texture cursors and in the hardware
+// ones, in colour and in black and white: the attack offered over an enemy does not look like the
+// move offered over ground. The sheet of all kinds goes to build/test-output/gui/cursor_kinds.png.
+TEST(CursorSet, EveryKindHasAShapeOfItsOwn) {
+  testsupport::TempProgramDir dir;
+  preg::SetRegistryDir(dir.path() + "/registry");
+  ASSERT_TRUE(testsupport::MountDemoArchive());
+  ASSERT_TRUE(preg::CreateKey(preg::Root::CurrentUser, kSettingsKey));
+  GuiManager& gui = theGuiManager();
+  constexpr int kN = GuiManager::kCursorSlots, kCell = 36;
+  static const char* const kKinds[kN] = {"default", "selection", "drag_selection", "movement", "attack",
+                                         "recharge", "take_scrap", "complete_service", "get_in", "repair",
+                                         "upgrade", "transform", "land", "take_off", "submerge",
+                                         "emerge", "aim_target", "disable", "help"};
+  struct Variant {
+    const char* set;
+    int hardware, colour;
+  };
+  const Variant variants[] = {{"default", 0, 0}, {"default", 1, 1}, {"default", 1, 0},
+                              {"white", 0, 0},   {"white", 1, 1},   {"white", 1, 0}};
+  constexpr int kRows = 6;
+  const int sheetW = kCell * kN, sheetH = kCell * kRows;
+  std::vector<uint32_t> sheet(size_t(sheetW) * sheetH, 0xff808080u);
+  for (int row = 0; row < kRows; ++row) {
+    const Variant& v = variants[row];
+    SCOPED_TRACE(std::string(v.set) + (v.hardware ? (v.colour ? " colour" : " black and white") : " texture"));
+    ASSERT_TRUE(preg::SetDword(preg::Root::CurrentUser, kSettingsKey, "UseHwCursor", uint32_t(v.hardware)));
+    ASSERT_TRUE(preg::SetDword(preg::Root::CurrentUser, kSettingsKey, "UseColorCursor", uint32_t(v.colour)));
+    const std::string path = std::string("data\\layout\\cursors\\") + v.set;
+    ASSERT_EQ(LoadCursorSet(path.c_str()), 0);
+    std::vector<std::vector<uint32_t>> images(kN);
+    for (int slot = 0; slot < kN; ++slot) {
+      std::vector<uint32_t>& img = images[size_t(slot)];
+      if (v.hardware) {
+        const CursorRecord* r = gui.GetCursorSlot(slot);
+        ASSERT_NE(r, nullptr) << kKinds[slot];
+        const papp::CursorImage* ci = papp::CursorImageOf(r->hardwareCursor);
+        ASSERT_NE(ci, nullptr) << kKinds[slot];
+        ASSERT_EQ(ci->width, 32);
+        ASSERT_EQ(ci->height, 32);
+        img = ci->pixels;
+      } else {
+        TgaImage tga;
+        ASSERT_EQ(tga.Load((path + "\\" + kKinds[slot] + "00.tga").c_str()), TgaImage::kOk) << kKinds[slot];
+        ASSERT_EQ(tga.Header().width, 32);
+        ASSERT_EQ(tga.Header().height, 32);
+        ASSERT_EQ(tga.Header().bitsPerPixel, 32);
+        const uint8_t* p = tga.Pixels();
+        for (int i = 0; i < 32 * 32; ++i, p += 4)
+          img.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+      }
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const uint32_t c = img[size_t(y) * 32 + size_t(x)];
+          if (c >> 24) sheet[size_t(row * kCell + 2 + y) * sheetW + size_t(slot * kCell + 2 + x)] = c | 0xff000000u;
+        }
+    }
+    // The figure is what a player sees whatever its colour: the opaque pixels.
+    auto differ = [&](int a, int b) {
+      int n = 0;
+      for (size_t i = 0; i < 32 * 32; ++i) n += (images[size_t(a)][i] >> 24 != 0) != (images[size_t(b)][i] >> 24 != 0);
+      return n;
+    };
+    for (int a = 0; a < kN; ++a)
+      for (int b = a + 1; b < kN; ++b) EXPECT_GE(differ(a, b), 24) << kKinds[a] << " and " << kKinds[b] << " look alike";
+    // The attack cursor's cross hairs reach out past its ring, to the right of the hotspot; the
+    // move cursor has nothing there.
+    EXPECT_NE(images[4][16 * 32 + 29] >> 24, 0u);
+    EXPECT_EQ(images[3][16 * 32 + 29] >> 24, 0u);
+  }
+  EXPECT_TRUE(testsupport::WritePng(testsupport::TestOutputDir("gui") + "/cursor_kinds.png", uint32_t(sheetW),
+                                    uint32_t(sheetH), sheet.data()));
   gui.FreeCursors();
   preg::SetRegistryDir("");
 }

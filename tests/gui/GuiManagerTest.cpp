@@ -197,6 +197,36 @@ TEST_F(Nested, DestroyingAHoveredChildLeavesNoDanglingHover) {
   EXPECT_EQ(b->RemoveChildAt(5, 1), -1);
 }
 
+// A widget's tooltip goes with the widget: when its window is taken out of the list (a page that
+// opens another), when all windows go (the mission's end) and when the widget itself is destroyed,
+// not at the next move of the mouse.
+TEST_F(GuiManagerTest, ATooltipGoesWithItsWidget) {
+  GuiManager& gui = theGuiManager();
+  GuiTooltip* tip = gui.GetTooltipLabel();
+  enum How { kRemoveWindow, kRemoveAll, kDestroyWidget };
+  for (How how : {kRemoveWindow, kRemoveAll, kDestroyWidget}) {
+    SCOPED_TRACE(how);
+    Probe* w = Make("w", {0, 0, 300, 300});
+    Probe* card = Make("card", {10, 10, 100, 100}, w);
+    card->SetTooltip("A card");
+    gui.SetMousePos(50, 50);
+    SetTime(t0 + 1.0f);
+    gui.Update(t0 + 1.0f);
+    ASSERT_TRUE(tip->IsShown());
+    if (how == kRemoveWindow) {
+      ASSERT_EQ(gui.RemoveWindow(w, 0), 0);
+    } else if (how == kRemoveAll) {
+      gui.RemoveAllWindows();
+    } else {
+      ASSERT_EQ(w->RemoveChild(card, 1), 0);
+    }
+    EXPECT_FALSE(tip->IsShown());
+    if (how == kRemoveWindow) delete w;
+    gui.RemoveAllWindows();
+    t0 += 2.0f;
+  }
+}
+
 TEST_F(GuiManagerTest, TooltipDelayHidingAndRefresh) {
   GuiManager& gui = theGuiManager();
   Probe* w = Make("w", {0, 0, 300, 300});

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LobbyTestSupport.h"
+#include "support/IdleAttacker.h"
 
 using namespace lobby;
 using namespace lobbytest;
@@ -107,6 +108,69 @@ TEST_F(Room, ConnectionsThatNeverLogInTakeNoSeatAndAreEnded) {
   EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 2; }));
   EXPECT_TRUE(host.connected());
   EXPECT_TRUE(bob.connected());
+}
+
+// Connections without a login are kept below the connection limit in all and per address: a fifth
+// idle one from an address is closed at once without a welcome, and so is any past half the limit.
+// Players do not count, and a place that frees up is taken again.
+TEST_F(Room, ConnectionsWithoutALoginStayBelowTheLimitInAllAndPerAddress) {
+  open();
+  TracedClient& host = add();
+  ASSERT_TRUE(HostConnect(server, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
+  std::vector<int> idle;
+  const auto idleFrom = [&](const std::string& address) {
+    const int fd = testsupport::ConnectFrom(address.c_str(), server.port());
+    EXPECT_GE(fd, 0) << address;
+    idle.push_back(fd);
+    return testsupport::FirstAnswer(fd, testsupport::kWaitMs);
+  };
+  // 32 connections: 16 may wait for a login, 4 of them from one address.
+  for (int a = 3; a <= 6; ++a) {
+    const std::string address = "127.0.0." + std::to_string(a);
+    for (int i = 0; i < LobbySetupServer::kMaxWaitingPerAddress; ++i)
+      EXPECT_EQ(idleFrom(address), 1) << address << " #" << i;
+    EXPECT_EQ(idleFrom(address), 0) << address << ": one too many";
+  }
+  EXPECT_TRUE(serverTraced(": refused, 4 connections from 127.0.0.3 wait for a login"));
+  EXPECT_EQ(idleFrom("127.0.0.7"), 0);
+  EXPECT_TRUE(serverTraced(": refused, 16 connections wait for a login"));
+  EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 17; }));
+
+  // One idle connection goes: a guest takes its place and logs in, and then no longer waits.
+  ::close(idle.front());
+  idle.erase(idle.begin());
+  ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 16; }));
+  TracedClient& bob = join("bob", 200);
+  EXPECT_TRUE(bob.loggedIn());
+  EXPECT_EQ(idleFrom("127.0.0.7"), 1);
+  EXPECT_EQ(idleFrom("127.0.0.7"), 0);
+  // The idle ones are in nobody's list.
+  EXPECT_TRUE(allSee({"alice", "bob"}));
+  for (int fd : idle) ::close(fd);
+}
+
+// An attacker keeps 31 idle connections open from one address and opens a new one whenever the
+// room ends one (after the login time). Guests from other addresses still get in and log in, before
+// and after the room has ended the attacker's first ones.
+TEST_F(Room, GuestsLogInWhileOneSourceHoldsAndReplacesIdleConnections) {
+  LobbyRoomSettings s = SkirmishRoom();
+  s.maxPlayers = 8;
+  server.setLoginTime(1000);
+  open(s);
+  TracedClient& host = add();
+  ASSERT_TRUE(HostConnect(server, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
+  testsupport::IdleAttacker attacker(server.port(), "127.0.0.3", 31);
+  ASSERT_TRUE(WaitUntil([&] { return attacker.opened() >= 31; }));
+  join("bob", 200);
+  ASSERT_TRUE(allSee({"alice", "bob"}));
+  // The room has ended idle connections at the login time, and the attacker has opened others.
+  ASSERT_TRUE(serverTraced(": no login in time"));
+  const int ended = attacker.ended();
+  ASSERT_TRUE(WaitUntil([&] { return attacker.ended() > ended; }));
+  join("carol", 300);
+  EXPECT_TRUE(allSee({"alice", "bob", "carol"}));
 }
 
 TEST_F(Room, PasswordIsComparedExactly) {
@@ -295,6 +359,65 @@ TEST(RoomClient, ConnectFailsWithoutAWelcome) {
   EXPECT_FALSE(client.connect("127.0.0.1", silent.port()));
   EXPECT_FALSE(client.connected());
   EXPECT_FALSE(client.login("alice", "127.0.0.1", 1, ""));
+}
+
+// A server that closes the connection before its welcome ends the client's wait for it at once, not
+// at the end of the wait, and the client can tell that from a room that never answers.
+TEST(RoomClient, AConnectionClosedBeforeTheWelcomeEndsTheWaitAtOnce) {
+  FakeServer dropping;
+  dropping.greet = [](FakeServer& s, uint32_t id) { s.removeClient(id); };
+  ASSERT_TRUE(dropping.start(Tcp(), 0, 4));
+  FakeServer atItsLimit;
+  ASSERT_TRUE(atItsLimit.start(Tcp(), 0, 1));
+  RawClient holder;
+  ASSERT_TRUE(holder.open(Tcp(), "127.0.0.1", atItsLimit.port()));
+  ASSERT_TRUE(WaitUntil([&] { return atItsLimit.clientCount() == 1; }));
+  LobbySetupServer room;
+  room.setLoginTime(600000);  // its idle connections stay
+  ASSERT_TRUE(room.start(SkirmishRoom(), 7, 0, 32));
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < LobbySetupServer::kMaxWaitingPerAddress; ++i) {
+    idle.push_back(std::make_unique<RawClient>());
+    ASSERT_TRUE(idle.back()->open(Tcp(), "127.0.0.1", room.port()));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return room.clientCount() == LobbySetupServer::kMaxWaitingPerAddress; }));
+
+  const struct {
+    const char* what;
+    int port;
+  } cases[] = {
+      {"a server that drops the connection", dropping.port()},
+      {"a server at its connection limit", atItsLimit.port()},
+      {"a room whose places for this address are taken", room.port()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LobbySetupClient client;  // the plug-in's wait
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.connect("127.0.0.1", c.port));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(kDefaultWaitMs));
+    EXPECT_TRUE(client.refused());
+    EXPECT_FALSE(client.full());
+    EXPECT_FALSE(client.connected());
+    EXPECT_FALSE(client.login("bob", "127.0.0.1", 2, ""));
+  }
+  // A full room still says so, and a silent one is not taken for a refusal.
+  LobbyRoomSettings one = SkirmishRoom();
+  one.maxPlayers = 1;
+  LobbySetupServer fullRoom;
+  ASSERT_TRUE(fullRoom.start(one, 7, 0, 32));
+  LobbySetupClient host(testsupport::kWaitMs);
+  ASSERT_TRUE(HostConnect(fullRoom, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 1, ""));
+  LobbySetupClient late(testsupport::kWaitMs);
+  EXPECT_FALSE(late.connect("127.0.0.1", fullRoom.port()));
+  EXPECT_TRUE(late.full());
+  EXPECT_FALSE(late.refused());
+  FakeServer silent;
+  ASSERT_TRUE(silent.start(Tcp(), 0, 4));
+  LobbySetupClient waiting(300);
+  EXPECT_FALSE(waiting.connect("127.0.0.1", silent.port()));
+  EXPECT_FALSE(waiting.refused());
 }
 
 // A fake server whose answers break the rules: the client ends the connection, the login fails.

@@ -15,6 +15,7 @@
 #include "lobbyplugin/LobbySetupClient.h"
 #include "lobbyplugin/LobbySetupServer.h"
 #include "platform/hwgc/MetaClient.h"
+#include "support/IdleAttacker.h"
 
 namespace fs = std::filesystem;
 using namespace lobbyrun;
@@ -288,6 +289,37 @@ TEST_F(LobbyRun, JoiningRoomsThatRefuseOrLoseThePlayer) {
   EXPECT_NE(server.find("Chat /me: ok"), std::string::npos) << server;
   EXPECT_NE(server.find("JoinRoom 7"), std::string::npos) << server;
   EXPECT_EQ(Count(server, "JoinRoom 2: ok"), 2u) << server;
+}
+
+// An attacker holds idle connections to a room from the host's machine and from bob's address, 39 in
+// all, and opens a new one whenever the room ends one. alice, from an address of her own, joins and
+// logs in; bob, whose address has no place left, is told at once that the game is full or refused
+// the connection. The room's login time outlasts the test, so that bob's address stays at its limit.
+TEST_F(LobbyRun, JoiningARoomThatIdleConnectionsBesiege) {
+  TestRoom room;
+  room.server.setLoginTime(600000);
+  ASSERT_TRUE(room.Open(Skirmish()));
+  testsupport::IdleAttacker fromHost(room.server.port(), "127.0.0.1", 31);
+  testsupport::IdleAttacker fromBob(room.server.port(), "127.0.0.3", 8);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return fromHost.opened() >= 31 && fromBob.opened() >= 8; }));
+  StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  ASSERT_TRUE(alice->Start(std::string(kJoinFirstGame) +
+                           "wait-line room players: carol Blue North | alice Blue North\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  EXPECT_EQ(alice->Transcript().find("box: "), std::string::npos) << alice->Transcript();
+
+  auto bob = MakePlayer("bob", "127.0.0.3");
+  const std::string refused = "box: Failed | Failed join game, the game is full or refused the connection!";
+  ASSERT_TRUE(bob->Start(std::string(kJoinFirstGame) + "wait-line " + refused + "\nquit\n"));
+  ASSERT_EQ(bob->Wait(), 0) << bob->Output() << bob->Transcript();
+  EXPECT_EQ(Count(bob->Transcript(), "box: "), 1u) << bob->Transcript();
+  EXPECT_EQ(room.server.players().size(), 1u);
+  EXPECT_TRUE(room.Sees("carol", 0, 0));
 }
 
 TEST_F(LobbyRun, LaunchFailuresLeaveThePlayerInTheChannel) {

@@ -1,8 +1,8 @@
 // Network games played one after the other in one program run, as a guest that stays in its
 // program plays them: each game's statistics count from zero, a place set to "Not used" in the
 // room is left out of the statistics screen once the session is over (whatever name its record
-// still holds from an earlier game), and each game's view starts as a fresh program's, without
-// the earlier game's camera angles and height.
+// still holds from an earlier game), and each game's view starts the same, whatever
+// camera angles and height the earlier game left.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,6 +61,7 @@ TEST(NetGamesInOneRun, EachGameCountsFromZeroLeavesOutPlacesNotUsedAndStartsWith
   // Two games as the room starts them: the host (player 0) and computer players 1 and 3; place 2
   // is set to "Not used".
   int built[2] = {-1, -1};
+  float startView[2][3] = {};
   for (int game = 0; game < 2; ++game) {
     SCOPED_TRACE("game " + std::to_string(game + 1));
     server.SetServer(true);
@@ -73,17 +74,20 @@ TEST(NetGamesInOneRun, EachGameCountsFromZeroLeavesOutPlacesNotUsedAndStartsWith
     std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
     std::snprintf(server.missionName, sizeof server.missionName, "skirmish");
     server.syncExpected = 1;
-    // The view as the game before left it: turned, tilted, close to the ground.
+    // The view as the game before left it: the first game starts from a fresh program's, the
+    // second from one turned, tilted and close to the ground.
     GameView& view = theGameView();
-    view.yaw = 2.5f;
-    view.pitch = 0.3f;
-    view.heightAboveTerrain = 20.0f;
+    const GameView fresh;
+    view.yaw = game == 0 ? fresh.yaw : 2.5f;
+    view.pitch = game == 0 ? fresh.pitch : 0.3f;
+    view.heightAboveTerrain = game == 0 ? fresh.heightAboveTerrain : 20.0f;
+    view.orientationOverride = game != 0;
     ASSERT_EQ(server.StartMission(nullptr, nullptr, nullptr), 0);
     ASSERT_TRUE(server.missionRunning);
-    const GameView fresh;
-    EXPECT_EQ(view.yaw, fresh.yaw);
-    EXPECT_EQ(view.pitch, fresh.pitch);
-    EXPECT_EQ(view.heightAboveTerrain, fresh.heightAboveTerrain);
+    EXPECT_FALSE(view.orientationOverride);
+    startView[game][0] = view.yaw;
+    startView[game][1] = view.pitch;
+    startView[game][2] = view.GetCameraHeight();
     built[game] = Built(server.GetPlayerStatistics(0)) + Built(server.GetPlayerStatistics(1)) +
                   Built(server.GetPlayerStatistics(3));
     ASSERT_GT(built[game], 0);
@@ -104,6 +108,8 @@ TEST(NetGamesInOneRun, EachGameCountsFromZeroLeavesOutPlacesNotUsedAndStartsWith
   }
   // The second game counted what it made, not the first's too.
   EXPECT_EQ(built[1], built[0]);
+  // Each game's view started the same, whatever the game before left.
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(startView[1][i], startView[0][i]) << "view value " << i;
 }
 
 }  // namespace netgamesinonerun

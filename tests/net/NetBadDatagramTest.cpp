@@ -1,6 +1,13 @@
 // Bad datagrams from a raw socket of the test against a live server and a live client on loopback
-// sockets: each is refused with its log line, nothing crashes, and good traffic goes on.
+// sockets: each is refused with its log line, nothing crashes, and good traffic goes on. A
+// participant is known by its whole address: from its IP at another port a datagram is a
+// stranger's and changes nothing; from the whole address (a forger who copies it) a flood of bad
+// datagrams is logged by count once a second. A flood of requests to join from one source leaves
+// the other joiners their answers.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -13,6 +20,35 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using nettest::Peer;
+
+// Sends from exactly the address that a peer's socket holds, as a forger on the LAN may: a socket
+// of the test that shares the port (the transport's sockets let others share theirs), closed at once.
+bool SendFromAddress(const pnet::Address& as, const pnet::Address& to, const Bytes& bytes) {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return false;
+  int on = 1;
+  sockaddr_in local{}, remote{};
+  local.sin_family = remote.sin_family = AF_INET;
+  local.sin_addr.s_addr = as.ip;
+  local.sin_port = htons(as.port);
+  remote.sin_addr.s_addr = to.ip;
+  remote.sin_port = htons(to.port);
+  bool ok = setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  ok = ok && sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) ==
+                 ssize_t(bytes.size());
+  close(s);
+  return ok;
+}
+
+// The line of the once-a-second report of a stranger's datagrams.
+std::string StrangerLine(uint32_t ip) { return "datagrams from " + pnet::IpText(ip) + " refused in "; }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 Bytes Datagram(NetHeader h, const Bytes& data, bool checksum = true) {
   if (h.length == 0) h.length = uint16_t(data.size());
@@ -49,8 +85,14 @@ class NetBadDatagrams : public nettest::RealPeerFixture {
     for (size_t i = 0; i < raw_.size(); ++i) raw_[i]->Close(rawSocket_[i]);
     RealPeerFixture::TearDown();
   }
-  enum From { Stranger, ServerIp, ClientIp };
+  // A stranger; the server's or the client's IP at another port; the server's or the client's
+  // whole address.
+  enum From { Stranger, ServerIp, ClientIp, ServerAddress, ClientAddress };
   void Send(From from, const pnet::Address& to, const Bytes& bytes) {
+    if (from == ServerAddress || from == ClientAddress) {
+      ASSERT_TRUE(SendFromAddress(from == ServerAddress ? ServerGame() : ClientGame(), to, bytes));
+      return;
+    }
     ASSERT_EQ(raw_[from]->SendTo(rawSocket_[from], bytes.data(), int(bytes.size()), to), int(bytes.size()));
   }
   pnet::Address ServerGame() { return P(0).server->GameAddress(); }
@@ -79,8 +121,11 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
   info[3] = 200;
   info[8] = 2;
   // A stranger's datagrams are only counted, and told by source once a second.
-  const std::string strangerText = "datagrams from " + pnet::IpText(nettest::BlockIp(60)) + " refused in ";
+  const std::string strangerText = StrangerLine(nettest::BlockIp(60));
   const char* const kStrangerLine = strangerText.c_str();
+  // A peer's IP at another port is a stranger too.
+  const std::string clientIpLine = StrangerLine(nettest::BlockIp(11));
+  const std::string serverIpLine = StrangerLine(nettest::BlockIp(10));
   // The server's first message to the client has id 3: its replay.
   Bytes replay;
   {
@@ -94,39 +139,43 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
     Bytes bytes;
     const char* line;  // expected in the receiver's log
   } cases[] = {
-      {"shorter than a header", true, ClientIp, Bytes(10, 1), "10 bytes, shorter than a header"},
-      {"shorter than a header", false, ServerIp, Bytes(23, 1), "23 bytes, shorter than a header"},
-      {"length above the bytes received", true, ClientIp,
+      {"shorter than a header", true, ClientAddress, Bytes(10, 1), "10 bytes, shorter than a header"},
+      {"shorter than a header", false, ServerAddress, Bytes(23, 1), "23 bytes, shorter than a header"},
+      {"length above the bytes received", true, ClientAddress,
        [&] { NetHeader h = Header(NETMSG_DATA, 7, 0); h.length = 100; return Datagram(h, data10); }(),
        "data length 100 but 10 bytes received"},
-      {"length above 1300", false, ServerIp,
+      {"length above 1300", false, ServerAddress,
        [&] { NetHeader h = Header(NETMSG_DATA, 0, 7); h.length = 1400; return Datagram(h, Bytes(100, 2)); }(),
        "data length 1400 above 1300"},
-      {"a 2000-byte datagram", true, ClientIp, Datagram(Header(NETMSG_DATA, 7, 0, 50), Bytes(1976, 3)),
+      {"a 2000-byte datagram", true, ClientAddress, Datagram(Header(NETMSG_DATA, 7, 0, 50), Bytes(1976, 3)),
        "longer than 1324 bytes"},
-      {"a 2000-byte datagram", false, ServerIp, Datagram(Header(NETMSG_DATA, 0, 7, 50), Bytes(1976, 3)),
+      {"a 2000-byte datagram", false, ServerAddress, Datagram(Header(NETMSG_DATA, 0, 7, 50), Bytes(1976, 3)),
        "longer than 1324 bytes"},
-      {"a wrong checksum", true, ClientIp,
+      {"a wrong checksum", true, ClientAddress,
        [&] { NetHeader h = Header(NETMSG_DATA, 7, 0, 60); h.checksum = 0x1234; return Datagram(h, data10, false); }(),
        "Checksums do not match !!! (CNetIPServer::RecvRaw)"},
-      {"a wrong checksum", false, ServerIp,
+      {"a wrong checksum", false, ServerAddress,
        [&] { NetHeader h = Header(NETMSG_DATA, 0, 7, 60); h.checksum = 0x1234; return Datagram(h, data10, false); }(),
        "Checksums do not match !!! (CNetIPClient::RecvRaw)"},
-      {"sender 1000", true, ClientIp, Datagram(Header(NETMSG_DATA, 7, 1000, 61), data10), "refused: sender 1000"},
+      {"sender 1000", true, ClientAddress, Datagram(Header(NETMSG_DATA, 7, 1000, 61), data10), "refused: sender 1000"},
       {"a connected slot spoken for from another address", true, Stranger,
        Datagram(Header(NETMSG_DISCONNECT, 7, 0, 100), {}), kStrangerLine},
-      {"SESSIONINFO with slot 200 and name length 5000", false, ServerIp,
+      {"a connected slot spoken for from its IP at another port", true, ClientIp,
+       Datagram(Header(NETMSG_DISCONNECT, 7, 0, 100), {}), clientIpLine.c_str()},
+      {"the server spoken for from its IP at another port", false, ServerIp,
+       Datagram(Header(NETMSG_DISCONNECT, 0, 7, 100), {0, 1}), serverIpLine.c_str()},
+      {"SESSIONINFO with slot 200 and name length 5000", false, ServerAddress,
        Datagram(Header(NETMSG_SESSIONINFO, 0, 7, 70), info), "NETMSG_SESSIONINFO refused: participant slot 200"},
-      {"DISCONNECT for slot 255", false, ServerIp, Datagram(Header(NETMSG_DISCONNECT, 0, 7, 100), {255, 1}),
+      {"DISCONNECT for slot 255", false, ServerAddress, Datagram(Header(NETMSG_DISCONNECT, 0, 7, 100), {255, 1}),
        "NETMSG_DISCONNECT refused: no player slot 255"},
       {"FORCECON from a stranger", false, Stranger,
        [&] { Bytes ip(4); PutNetIp(ip.data(), nettest::BlockIp(60)); return Datagram(Header(NETMSG_FORCECON, 0, 7, 100), ip); }(),
        kStrangerLine},
       {"a DUMMY answer nobody asked for", false, Stranger, Datagram(Header(NETMSG_DUMMY, 0, 7), Bytes(4, 9)),
        kStrangerLine},
-      {"kind 14", true, ClientIp, Datagram(Header(14, 7, 0, 80), data10), "Datagram of kind 14 from"},
-      {"kind 99", false, ServerIp, Datagram(Header(99, 0, 7, 80), data10), "Datagram of kind 99 from"},
-      {"a replayed data datagram", false, ServerIp, replay, "Datagram ID == 3 from player 7 received before"},
+      {"kind 14", true, ClientAddress, Datagram(Header(14, 7, 0, 80), data10), "Datagram of kind 14 from"},
+      {"kind 99", false, ServerAddress, Datagram(Header(99, 0, 7, 80), data10), "Datagram of kind 99 from"},
+      {"a replayed data datagram", false, ServerAddress, replay, "Datagram ID == 3 from player 7 received before"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + (c.toServer ? " to the server" : " to the client"));
@@ -136,6 +185,9 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
     // A stranger's datagram is told in the next report of refusals, a second on.
     EXPECT_TRUE(RunUntil([&] { return receiver.log.find(c.line) != std::string::npos; }, 2000)) << receiver.log;
     ExpectGoodTraffic();
+    // A second on: a participant's address has a few lines of refusals a second, the rest are
+    // counted.
+    RunUntil([] { return false; }, 1000);
   }
   std::string why;
   EXPECT_TRUE(nettest::InOrderOnce(P(0), &why)) << why;
@@ -242,14 +294,228 @@ TEST_F(NetBadDatagrams, RandomDatagramsCrashNothing) {
   }
   Step(10);
   ExpectGoodTraffic();
-  // From the peers' own addresses anything may happen to the session, but nothing crashes.
+  // From the peers' own addresses anything may happen to the session, but nothing crashes; from
+  // their IPs at other ports as well.
   for (int i = 0; i < 1500; ++i) {
-    const From from = pick(2) ? ServerIp : ClientIp;
+    const From from = pick(2) ? (pick(2) ? ServerAddress : ServerIp) : (pick(2) ? ClientAddress : ClientIp);
     const pnet::Address targets[] = {ServerGame(), ClientGame(), {P(0).ip, kNetDiscoveryPort}};
     Send(from, targets[pick(3)], randomDatagram());
     if (i % 50 == 0) Step(10);
   }
   RunUntil([] { return false; }, 30000, 50);
+}
+
+// A flood of bad datagrams from a participant's own whole address (a forger on the LAN who copies
+// it, or a peer gone wrong): a few lines a second, the rest counted by address in a line a second,
+// and the game's traffic goes on.
+TEST_F(NetBadDatagrams, AFloodFromAParticipantsOwnAddressIsLoggedByCountOnceASecond) {
+  ExpectGoodTraffic();
+  const Bytes bad[] = {Bytes(10, 1), Datagram(Header(14, 7, 0, 80), Bytes(10, 0x41)),
+                       Datagram(Header(NETMSG_DATA, 7, 1000, 61), Bytes(10, 0x41))};
+  const Bytes toClient[] = {Bytes(23, 1), Datagram(Header(99, 0, 7, 80), Bytes(10, 0x41))};
+  P(0).log.clear();
+  P(1).log.clear();
+  const uint64_t untoldBefore[] = {P(0).server->RefusalsUntold(), P(1).client->RefusalsUntold()};
+  const uint32_t start = clock;
+  size_t sent = 0, sentToClient = 0;
+  for (int step = 0; step < 300; ++step) {
+    for (int i = 0; i < 60; ++i, ++sent) Send(ClientAddress, ServerGame(), bad[sent % std::size(bad)]);
+    for (int i = 0; i < 20; ++i, ++sentToClient) Send(ServerAddress, ClientGame(), toClient[sentToClient % 2]);
+    Step(10);
+    if (step % 100 == 50) ExpectGoodTraffic();
+  }
+  RunUntil([] { return false; }, 1100);
+  const double seconds = (clock - start) / 1000.0;
+  // Nearly all were counted without a line of their own (a few a second have theirs).
+  EXPECT_GT(P(0).server->RefusalsUntold() - untoldBefore[0], sent * 9 / 10);
+  EXPECT_GT(P(1).client->RefusalsUntold() - untoldBefore[1], sentToClient * 9 / 10);
+  const pnet::Address sources[] = {ClientGame(), ServerGame()};
+  for (int p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p == 0 ? "server" : "client");
+    const std::string& log = P(p).log;
+    const std::string counted = "more datagrams from " + pnet::IpText(sources[p].ip) + ":" +
+                                std::to_string(sources[p].port) + " refused in ";
+    const size_t reports = Count(log, counted);
+    EXPECT_GE(reports, size_t(seconds) - 1) << log.substr(0, 3000);
+    EXPECT_LE(reports, size_t(seconds) + 1);
+    // A line per datagram would be thousands; a few a second and the reports stay small.
+    EXPECT_LT(log.size(), size_t(seconds * (NetStrangers::kLinesPerSecond + 2) * 150 + 4000)) << log.substr(0, 3000);
+  }
+  ExpectGoodTraffic();
+  std::string why;
+  EXPECT_TRUE(nettest::InOrderOnce(P(0), &why)) << why;
+  EXPECT_TRUE(nettest::InOrderOnce(P(1), &why)) << why;
+  EXPECT_TRUE(P(0).server->IsConnected(0));
+  EXPECT_EQ(P(1).State(), NETSTATE_CONNESTABLISHED);
+}
+
+// A host and two clients; the test sends from each one's IP at another port, as anyone on that
+// machine may. Such a datagram is a stranger's: it drops no player, takes over no sequence and
+// tells no client that a player left.
+class NetOtherPort : public nettest::RealPeerFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Form(2));
+    for (int i = 0; i < 3; ++i) {
+      raw_.push_back(std::make_unique<pnet::Stack>());
+      raw_.back()->SetLocalIp(P(i).ip);
+      raw_.back()->SetLoopbackOnly(true);
+      rawSocket_.push_back(raw_.back()->Open(0));
+      ASSERT_GE(rawSocket_.back(), 0);
+    }
+    for (int i = 1; i <= 2; ++i) slot_[i] = P(i).client->OwnSlot();
+    for (int i = 0; i < 3; ++i) codesBefore_[i] = history[size_t(i)].size();
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < raw_.size(); ++i) raw_[i]->Close(rawSocket_[i]);
+    RealPeerFixture::TearDown();
+  }
+  // From peer i's IP at another port than its game socket's.
+  void SendFromIpOf(int i, const pnet::Address& to, const Bytes& bytes) {
+    ASSERT_EQ(raw_[size_t(i)]->SendTo(rawSocket_[size_t(i)], bytes.data(), int(bytes.size()), to), int(bytes.size()));
+  }
+  pnet::Address GameOf(int i) { return i == 0 ? P(0).server->GameAddress() : P(i).client->GameAddress(); }
+  // A message from everyone to everyone, which must arrive at once.
+  void ExpectGoodTraffic() {
+    const uint32_t k = ++good_;
+    P(0).SendData(nettest::MakeNumbered({0, 5, k}), kNetEveryone);
+    P(1).SendData(nettest::MakeNumbered({1, 5, k}), kNetEveryone);
+    P(2).SendData(nettest::MakeNumbered({2, 5, k}), kNetEveryone);
+    EXPECT_TRUE(RunUntil([&] {
+      for (int i = 0; i < 3; ++i)
+        for (int o = 0; o < 3; ++o)
+          if (o != i && P(i).received[{uint32_t(o), 5}].size() != k) return false;
+      return true;
+    }, 5000)) << "good traffic stopped after " << k - 1;
+  }
+  // Nothing happened to the session: no peer reported a player that left or was lost, both clients
+  // hold their slots and the session, and every message so far came once and in order.
+  void ExpectNothingChanged() {
+    for (int i = 0; i < 3; ++i)
+      for (size_t r = codesBefore_[i]; r < history[size_t(i)].size(); ++r)
+        ADD_FAILURE() << "peer " << i << " reported code " << history[size_t(i)][r].code << " for slot "
+                      << history[size_t(i)][r].out.slot;
+    for (int i = 0; i < 3; ++i) codesBefore_[i] = history[size_t(i)].size();
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_TRUE(P(0).server->IsConnected(slot_[i])) << "client " << i;
+      EXPECT_EQ(P(i).State(), NETSTATE_CONNESTABLISHED) << "client " << i;
+      EXPECT_EQ(P(i).client->OwnSlot(), slot_[i]);
+      EXPECT_NE(P(i).session->peers[slot_[3 - i]].ip, 0u) << "client " << i << " forgot the other client";
+    }
+    std::string why;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(nettest::InOrderOnce(P(i), &why)) << why;
+  }
+  std::vector<std::unique_ptr<pnet::Stack>> raw_;
+  std::vector<int> rawSocket_;
+  int slot_[3] = {};
+  size_t codesBefore_[3] = {};
+  uint32_t good_ = 0;
+};
+
+TEST_F(NetOtherPort, DisconnectAndDataFromAPlayersIpAtAnotherPortChangeNothing) {
+  ExpectGoodTraffic();
+  struct Row {
+    const char* what;
+    int from;  // whose IP
+    int to;    // which peer
+    std::function<Bytes(uint32_t id)> datagram;
+    int count;  // ids 1..count
+  } rows[] = {
+      {"a client's DISCONNECT to the server", 1, 0,
+       [&](uint32_t) { return Datagram(Header(NETMSG_DISCONNECT, kNetServerSlot, slot_[1], kNetFixedId), {}); }, 1},
+      // Every id the client may use next, each with a message the client never sent.
+      {"a client's DATA to the server", 1, 0,
+       [&](uint32_t id) {
+         return Datagram(Header(NETMSG_DATA, kNetEveryone, slot_[1], id), nettest::MakeNumbered({1, 5, 1000 + id}));
+       },
+       100},
+      {"the server's DISCONNECT notice of the other client to a client", 0, 2,
+       [&](uint32_t) {
+         return Datagram(Header(NETMSG_DISCONNECT, slot_[2], kNetServerSlot, kNetFixedId), {uint8_t(slot_[1]), 1});
+       },
+       1},
+      {"the server's DATA to a client", 0, 2,
+       [&](uint32_t id) {
+         return Datagram(Header(NETMSG_DATA, slot_[2], kNetServerSlot, id), nettest::MakeNumbered({0, 5, 1000 + id}));
+       },
+       100},
+      {"the server's SERVERLEFT to a client", 0, 1,
+       [&](uint32_t id) { return Datagram(Header(NETMSG_SERVERLEFT, slot_[1], kNetServerSlot, id), {}); }, 100},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + " from its IP at another port");
+    P(r.to).log.clear();
+    for (int id = 1; id <= r.count; ++id) SendFromIpOf(r.from, GameOf(r.to), r.datagram(uint32_t(id)));
+    // Told as a stranger's in the next report, a second on.
+    EXPECT_TRUE(RunUntil([&] { return P(r.to).log.find(StrangerLine(P(r.from).ip)) != std::string::npos; }, 2000))
+        << P(r.to).log.substr(0, 3000);
+    ExpectGoodTraffic();
+    ExpectNothingChanged();
+  }
+  // Long enough for a dropped player to be declared lost.
+  RunUntil([] { return false; }, 12000, 50);
+  ExpectGoodTraffic();
+  ExpectNothingChanged();
+}
+
+// Requests to join from one source, 200 a second from one socket and as many from new sockets at
+// the same IP, while two clients join: the source is answered at a rate of its own, the others get
+// theirs, and the session forms as without the flood.
+class NetJoinFlood : public nettest::RealPeerFixture {};
+
+TEST_F(NetJoinFlood, RequestsToJoinFromOneSourceKeepNoClientOut) {
+  Peer& host = Add();
+  host.Host();
+  pnet::Stack raw;
+  raw.SetLocalIp(nettest::BlockIp(60));
+  raw.SetLoopbackOnly(true);
+  const int fixed = raw.Open(0);
+  ASSERT_GE(fixed, 0);
+  const pnet::Address to = host.server->GameAddress();
+  // Bare requests (a header without the request's data), as a flood needs no more.
+  const Bytes bare = Datagram(Header(NETMSG_CONNECT, kNetServerSlot, -1, 1), {});
+  auto flood = [&] {
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(raw.SendTo(fixed, bare.data(), int(bare.size()), to), int(bare.size()));
+      const int fresh = raw.Open(0);
+      ASSERT_GE(fresh, 0);
+      ASSERT_EQ(raw.SendTo(fresh, bare.data(), int(bare.size()), to), int(bare.size()));
+      raw.Close(fresh);
+    }
+  };
+  // The flood runs a second and a half before the clients ask, so that they ask amid a second of
+  // answers, and on until the session has formed.
+  for (int i = 0; i < 150; ++i) {
+    flood();
+    Step(10);
+  }
+  for (int i = 1; i <= 2; ++i) {
+    Peer& c = Add();
+    c.MakeClient();
+    ASSERT_EQ(c.client->Connect(host.ip), 1);
+  }
+  onCode = [&](int peer, int code) {
+    if (code == 6 && peer > 0) P(peer).client->Connect(host.ip);
+  };
+  const uint32_t asked = clock;
+  bool started = false;
+  bool formed = false;
+  for (int step = 0; step < 1000 && !formed; ++step) {
+    flood();
+    Step(10);
+    if (!started && host.server->ConnectedCount() == 2 && AllReported()) {
+      started = true;
+      host.server->StartSession(3);
+    }
+    formed = Saw(0, 8) && Saw(1, 8) && Saw(2, 8);
+  }
+  onCode = nullptr;
+  ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
+  // Without the flood the clients are in at the first request: so they are with it.
+  EXPECT_LT(clock - asked, 1000u) << "formed " << clock - asked << " ms after the clients asked";
+  EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
+  EXPECT_EQ(host.server->ConnectedCount(), 2);
+  raw.Close(fixed);
 }
 
 }  // namespace

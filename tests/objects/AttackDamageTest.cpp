@@ -104,6 +104,28 @@ TEST_F(Combat, TurningToFireCostsOnePointOfEachPerStep) {
   EXPECT_FALSE(gun->CanAttack(target));
 }
 
+// A unit left facing a way its cell does not let it turn to (it turned there to fire, or was put
+// out so, and the mask was read again with a body beside it) fires straight ahead; a target that
+// needs a turn the mask does not open is still out of reach.
+TEST_F(Combat, AUnitFiresAlongTheFacingItHoldsWhereItsCellOpensAnotherAxis) {
+  UnitTemplate* tank = Type(5, UNIT_HEAVY_GROUND);
+  Entity* ahead = Put(1, tank, -30, 30);   // 135 degrees, the way the gun faces
+  Entity* beside = Put(1, tank, 0, 50);    // 90 degrees: a turn through the closed axes 2 and 3
+  Entity* gun = Put(0, tank, 0, 0, 3);
+  gun->props.flags |= kEntityFlagTurnsToFire;
+  gun->props.turn_mask = 1;  // the cell opens east-west only
+  gun->ScanAttackTargetsHere();
+  EXPECT_TRUE(gun->CanAttack(ahead));
+  EXPECT_FALSE(gun->CanAttack(beside));
+  // Facing east on the same cell it turns to neither.
+  Entity* east = Put(0, tank, 0, 0, 0);
+  east->props.flags |= kEntityFlagTurnsToFire;
+  east->props.turn_mask = 1;
+  east->ScanAttackTargetsHere();
+  EXPECT_FALSE(east->CanAttack(ahead));
+  EXPECT_FALSE(east->CanAttack(beside));
+}
+
 TEST_F(Combat, TargetScanSkipsFriendsUndetectedAndOutOfRange) {
   UnitTemplate* tank = Type(5, UNIT_HEAVY_GROUND);
   Entity* gun = Put(0, tank, 0, 0);

@@ -228,6 +228,56 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
   }
 }
 
+// A save that this run wrote and the game then refuses to load is wrong; a slot the run did not
+// write (left from before, or emptied since) may be refused.
+TEST(ResultJudge, ARefusedLoadOfASaveOfThisRunIsWrong) {
+  MissionLook m2;
+  m2.present = true;
+  m2.mission = "m2";
+  m2.isles = 1;
+  m2.isleDirs = "data\\scenarios\\_isles_\\kalos";
+  const std::string refused[] = {
+      "LoadGame: the mission of save\\quicksave cannot start (data\\scenarios\\demo_old\\m2 is missing), nothing loaded",
+      "LoadGame: save\\Quicksave holds no usable generic_data, nothing loaded",
+      "LoadGame: cannot copy save\\quicksave into save\\work, nothing loaded",
+  };
+  for (const std::string& line : refused) {
+    ResultJudge j;
+    j.OnLogLine(line);
+    EXPECT_FALSE(j.failed()) << "no save of this run: " << line;
+    j.OnSave("save\\save0001", m2);
+    j.OnLogLine(line);
+    EXPECT_FALSE(j.failed()) << "another slot: " << line;
+    j.OnSave("save\\quicksave", MissionLook{});  // what it holds not known
+    j.OnLogLine("LoadGame: save\\quicksave is loaded");
+    EXPECT_FALSE(j.failed());
+    j.OnLogLine(line);
+    EXPECT_EQ(j.wrong(), "a save of this run does not load: " + line);
+  }
+  ResultJudge j;
+  j.OnSave("save\\autosave1", m2);
+  j.OnSlotEmptied("save\\autosave1");
+  j.OnLogLine("LoadGame: save\\autosave1 holds no usable generic_data, nothing loaded");
+  EXPECT_FALSE(j.failed()) << j.wrong();
+}
+
+// A menu whose path clicks bring nothing about, several in a row, is stuck; one that answers now
+// and then is not.
+TEST(ResultJudge, AMenuThatAnswersNoClickIsStuck) {
+  ResultJudge j;
+  const std::string what = "menu click: \"Single player\" for \"demo\"";
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 1; k < ResultJudge::kStuckMenuClicks; ++k) j.OnMenuClick(what, false);
+    j.OnMenuClick("menu click: \"Load\" for a list", true);
+  }
+  EXPECT_FALSE(j.failed()) << j.wrong();
+  for (int k = 1; k < ResultJudge::kStuckMenuClicks; ++k) j.OnMenuClick(what, false);
+  EXPECT_FALSE(j.failed());
+  j.OnMenuClick(what, false);
+  EXPECT_EQ(j.wrong(), "a stuck menu: " + std::to_string(ResultJudge::kStuckMenuClicks) +
+                           " clicks of the menu paths in a row brought nothing about; the last: " + what);
+}
+
 // A load's slot is the one whose files save\work holds: the first frame's autosave and a quick save
 // in the same second share their title and generic_data, not their player files.
 TEST(ResultJudge, TheLoadedSlotIsTheOneSaveWorkIsACopyOf) {

@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/EntityLookups.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "gui/GuiEdgeList.h"
+#include "gui/GuiHudButton.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiSidebar.h"
 #include "gui/GuiServices.h"
 #include "gui/MessageLines.h"
 #include "objects/Entity.h"
@@ -55,21 +60,11 @@ int TextHeight(int font, const char* text) {
   return static_cast<int>(crFontTextHeight(text));
 }
 
-// The rows of the lines with text, as MessageLines::Draw lays them out.
+// The rows of the lines with text, where MessageLines::Draw prints them.
 void AddRows(const MessageLines& lines, const char* what, std::vector<Box>* out) {
-  int y = lines.y + lines.pushDown;
-  for (int i = lines.FirstShownSlot(); i < lines.LineCount(); ++i) {
-    const MessageLine& l = lines.Line(i);
-    const int font = l.hasText && (l.flags & MessageLines::kFont0) ? 0 : 3;
-    const int h = TextHeight(font, l.hasText ? l.text.c_str() : "");
-    if (l.hasText) {
-      const int w = TextWidth(font, l.text.c_str());
-      int x = lines.x;
-      if (lines.centreWidth > 0) x += (lines.centreWidth - w) / 2;
-      const bool opaque = (lines.ShownColour(i, theFrameClock().gameTime) >> 24) >= 0xc0;
-      out->push_back({std::string(what) + " \"" + l.text + "\"", x, y, x + w, y + h, opaque});
-    }
-    y += h + 1;
+  for (const MessageLines::Row& r : lines.ShownRows()) {
+    const bool opaque = (lines.ShownColour(r.slot, theFrameClock().gameTime) >> 24) >= 0xc0;
+    out->push_back({std::string(what) + " \"" + lines.Line(r.slot).text + "\"", r.left, r.top, r.right - 1, r.bottom - 1, opaque});
   }
 }
 
@@ -168,11 +163,9 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
     std::string tip;
     if (withTooltip) {
       EXPECT_TRUE(thePickResults().HoverEntity && thePickResults().HoverEntity->GetTooltipText(&tip));
-      GuiManager& gui = theGuiManager();
-      int cx = 0, cy = 0;
-      gui.GetCursorDrawPos(&cx, &cy);
-      const int tx = cx + gui.GetCursorSize(), ty = cy + 1;
-      parts.push_back({{"tooltip", tx, ty, tx + TextWidth(3, tip.c_str()), ty + TextHeight(3, tip.c_str())}});
+      GuiRect box{};
+      EXPECT_TRUE(LastHoverTooltipBox(&box)) << "no hover tooltip drawn";
+      parts.push_back({{"tooltip", box.left, box.top, box.right, box.bottom}});
     }
     for (size_t a = 0; a < parts.size(); ++a)
       for (size_t b = a + 1; b < parts.size(); ++b)
@@ -257,6 +250,167 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
       EXPECT_GT(bright, 20) << "\"Game paused\" is not drawn in its row";
     }
   game.Tap(25);
+  EXPECT_EQ(game.Close(), 0);
+}
+
+// The lines move right of what lies at the left edge: the open panel of the headquarters with the
+// placement warning among the lines, then the icons of the units beyond the left edge of the view;
+// and a hover tooltip at the right edge stays on the screen. The pictures go to
+// build/test-output/screens/hud_texts_panel.png, hud_texts_edge.png and hud_texts_right_edge.png.
+TEST(HudTextsProgram, TheMessageLinesKeepOffThePanelAndTheIconsAtTheLeftEdge) {
+  GameHarness game;
+  START_GAME_OR_SKIP(game, 640, 480);
+  const int W = game.width(), H = game.height();
+  int x = 0, y = 0;
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y));
+  ASSERT_TRUE(game.ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y));
+  game.stepMs = 250;
+  ASSERT_TRUE(game.PassesUntil(400, [] {
+    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
+           theFrameDriver().firstFrameDone;
+  })) << game.Log();
+  game.stepMs = 40;
+  game.MouseTo(W / 2, H * 3 / 4);
+  game.Passes(5);
+
+  // The texts of a busy turn, the placement warning last, in the font the headquarters gives it.
+  auto fill = [] {
+    for (int i = 0; i < 11; ++i) {
+      theMessageLines().AddLine(("Message " + std::to_string(i)).c_str(), 60.0f, 2.0f, -1, false, false);
+      theStatusMessageLines().AddLine(("Status " + std::to_string(i)).c_str(), 60.0f, 2.0f, -1, true, false);
+    }
+    theMessageLines().AddLine(theTextDatabase().GetText("war_obstacle"), 60.0f, 2.0f, -1, true, false);
+  };
+  // Each row lies off the boxes and shows bright letters.
+  auto check = [&](const std::vector<uint32_t>& px, const std::vector<Box>& keepOff) {
+    std::vector<Box> rows;
+    AddRows(theMessageLines(), "message", &rows);
+    AddRows(theStatusMessageLines(), "status", &rows);
+    EXPECT_GE(rows.size(), 18u);
+    for (const Box& r : rows) {
+      for (const Box& k : keepOff)
+        EXPECT_FALSE(Overlap(r, k)) << r.what << " (" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom
+                                    << ") meets " << k.what << " (" << k.left << ", " << k.top << ", " << k.right
+                                    << ", " << k.bottom << ")";
+      if (!r.opaque) continue;  // an older line may be fading out
+      int bright = 0;
+      for (int yy = std::max(r.top, 0); yy <= std::min(r.bottom, H - 1); ++yy)
+        for (int xx = std::max(r.left, 0); xx <= std::min(r.right, W - 1); ++xx) {
+          const uint32_t p = At(px, W, xx, yy);
+          bright += ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) > 0xc0;
+        }
+      EXPECT_GT(bright, 5) << r.what << " is not drawn in its row";
+    }
+  };
+
+  // The headquarters' panel, open at the left from near the top of the screen to the command bar.
+  Entity* hq = FindEconomyHQ(thePlayerTable().local_player);
+  ASSERT_NE(hq, nullptr);
+  SelectEntity(false, hq);
+  ASSERT_TRUE(game.PassesUntil(20, [] { return theHud().objectPanel && theHud().objectPanel->IsShown(); }));
+  fill();
+  game.Passes(2);
+  {
+    const std::vector<uint32_t> px = game.Picture("hud_texts_panel.png");
+    const GuiRect p = theHud().objectPanel->ScreenRect();
+    std::vector<Box> keepOff{{"the panel", p.left, p.top, p.right, p.bottom}};
+    // The tutorial's notice, with its frame.
+    if (const char* notice = theEventManager().GetMissionText()) {
+      const int top = StackTopLeftTexts().noticeTop;
+      keepOff.push_back({"the notice", 31, top - 1, TextWidth(3, notice) + 48, theEventManager().MissionTextBottom(top)});
+    }
+    check(px, keepOff);
+  }
+  DeselectEntity();
+  ASSERT_TRUE(game.PassesUntil(20, [] { return !theHud().objectPanel || !theHud().objectPanel->IsShown(); }));
+
+  // Turned away from the base until own units lie beyond the left edge.
+  GuiEdgeList* left = theHud().edgeLists[GuiEdgeList::kLeft];
+  ASSERT_NE(left, nullptr);
+  // The camera is held where it was turned: nothing glides it back meanwhile.
+  float yaw = theGameView().yaw;
+  auto hold = [&] {
+    theGameView().StopCameraMotion();
+    theCameraGlide().on = false;
+    theGameView().yaw = yaw;
+  };
+  // Each turn is held for a few frames: the lists follow the camera a frame late.
+  int held = 0;
+  ASSERT_TRUE(game.PassesUntil(200, [&] {
+    if (++held > 3) {
+      if (left->GetCount() > 0) return true;
+      yaw = std::fmod(yaw + 0.3f, 6.2831853f);
+      held = 0;
+    }
+    hold();
+    return false;
+  })) << "no unit beyond the left edge";
+  theMessageLines().Clear();
+  theStatusMessageLines().Clear();
+  fill();
+  int passes = 0;
+  ASSERT_TRUE(game.PassesUntil(20, [&] {
+    hold();
+    return ++passes > 2 && left->GetCount() > 0;
+  }));
+  {
+    const std::vector<uint32_t> px = game.Picture("hud_texts_edge.png");
+    std::vector<Box> icons;
+    for (int i = 0; i < left->GetCount(); ++i) {
+      const GuiRect r = left->GetEntry(i).button->ScreenRect();
+      icons.push_back({"a unit's icon at the left edge", r.left, r.top, r.right, r.bottom});
+    }
+    ASSERT_FALSE(icons.empty());
+    check(px, icons);
+  }
+
+  // At the right edge the hover tooltip goes to the pointer's left and stays on the screen.
+  Entity* hovered = nullptr;
+  for (int p = 0; p < thePlayerTable().count && !hovered; ++p)
+    for (Entity* e = thePlayerTable().records[p].first_entity; e && !hovered; e = e->next) {
+      std::string text;
+      if (!e->GetTooltipText(&text) || text.empty() || !GameHarness::EntityBox(e, &x, &y)) continue;
+      if (x < W - 120 || x > W - 8 || y < H / 4 || y > H - 80) continue;
+      game.MouseTo(x, y);
+      game.Passes(2);
+      hold();
+      if (thePickResults().HoverEntity) hovered = thePickResults().HoverEntity;
+    }
+  ASSERT_NE(hovered, nullptr) << "no unit or building to hover at the right edge";
+  // The text names the object once: its description does not begin with the name again.
+  {
+    std::string text, plain;
+    ASSERT_TRUE(hovered->GetTooltipText(&text));
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '{') {
+        const size_t close = text.find('}', i);
+        if (close != std::string::npos) {
+          i = close;
+          continue;
+        }
+      }
+      plain += text[i];
+    }
+    const std::string first = plain.substr(0, plain.find('\n'));
+    EXPECT_EQ(plain.find("\n" + first + "\n"), std::string::npos) << "the tooltip names it twice:\n" << text;
+  }
+  game.Passes(1);
+  {
+    const std::vector<uint32_t> px = game.Picture("hud_texts_right_edge.png");
+    GuiRect box{};
+    ASSERT_TRUE(LastHoverTooltipBox(&box));
+    EXPECT_GE(box.left, 0);
+    EXPECT_LT(box.right, W) << "the tooltip runs past the right edge";
+    int bright = 0;
+    for (int yy = std::max(box.top, 0); yy <= std::min(box.bottom, H - 1); ++yy)
+      for (int xx = std::max(box.left, 0); xx <= std::min(box.right, W - 1); ++xx) {
+        const uint32_t p = At(px, W, xx, yy);
+        bright += ((p >> 16) & 0xff) > 0xe0 && ((p >> 8) & 0xff) > 0xe0 && (p & 0xff) > 0xe0;
+      }
+    EXPECT_GT(bright, 20) << "the tooltip is not drawn in its box";
+  }
   EXPECT_EQ(game.Close(), 0);
 }
 

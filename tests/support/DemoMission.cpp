@@ -74,7 +74,7 @@ DemoMission::DemoMission(const DemoMissionOptions& options, std::string* log) {
 
 DemoMission::DemoMission(const DemoMissionOptions& options, d3d7::System* system, std::string* log, int width,
                          int height) {
-  Start(options, log, system, width, height, nullptr, nullptr);
+  Start(options, log, system, width, height, nullptr, options.beforeStart);
 }
 
 void DemoMission::Start(const DemoMissionOptions& options, std::string* log, d3d7::System* system, int width,

@@ -33,6 +33,8 @@ struct DemoMissionOptions {
   // The economic and tactical AI logs (eai.log, tai.log) write their files whatever
   // GameConstants.def says.
   bool aiLogFiles = true;
+  // Runs once the start-up data is loaded, just before the mission starts (on a drawing device).
+  void (*beforeStart)() = nullptr;
 };
 
 // How a headless run goes on: frames of `step` seconds on both clocks, optionally with the

@@ -58,7 +58,8 @@ GameHarness::~GameHarness() {
 }
 
 bool GameHarness::Start(int width, int height, std::string* why) {
-  const fs::path archive = fs::path(testsupport::RunDir()) / "data" / "system.fs";
+  const fs::path archive =
+      archivePath.empty() ? fs::path(testsupport::RunDir()) / "data" / "system.fs" : fs::path(archivePath);
   if (!fs::exists(archive)) {
     *why = "the demo data is not built";
     cannotRunHere_ = true;

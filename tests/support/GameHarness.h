@@ -82,6 +82,8 @@ class GameHarness {
   std::string Log() const;
 
   int stepMs = 40;
+  // The archive the game plays on (a host path); empty: the demo data that the build made.
+  std::string archivePath;
   // Whether a pass gives the focus back to the window when it lost it (a driver that takes the
   // focus away on purpose turns this off until it gives it back).
   bool regainFocus = true;

@@ -68,6 +68,7 @@ bool GameInputDriver::Send(const InputLine& line) {
 
 void GameInputDriver::Comment(const std::string& text) {
   if (log) log->Comment(text);
+  if (onComment) onComment(text);
 }
 
 void GameInputDriver::MarkExit() {
@@ -97,7 +98,11 @@ bool ReplayInputs(GameInputDriver& driver, const std::vector<InputLine>& lines, 
     }
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].verb.empty()) continue;
+    // A comment says what the input is for (the random player's judge reads some).
+    if (lines[i].verb.empty()) {
+      driver.Comment(lines[i].comment);
+      continue;
+    }
     if (!driver.Send(lines[i])) {
       *ended = true;
       // A recorded run notes an end that its input asked for right after the pass that ended.

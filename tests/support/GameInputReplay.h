@@ -23,6 +23,8 @@ class GameInputDriver {
   InputLogWriter* log = nullptr;
   // Called after each pass.
   std::function<void()> onPass;
+  // Called with each comment, written or replayed.
+  std::function<void(const std::string&)> onComment;
   // Sends the line (a "pass" runs its passes); false once the program has ended.
   bool Send(const InputLine& line);
   bool Send(const std::string& verb, std::vector<int> args = {}) { return Send(InputLine{verb, std::move(args), ""}); }

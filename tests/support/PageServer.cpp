@@ -81,9 +81,15 @@ void PageServer::answer(int fd, int index) {
     case Answer::Late:
       if (!hold()) break;
       [[fallthrough]];
-    case Answer::Page:
-      send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page_.size()) + "\r\n\r\n" + page_);
+    case Answer::Page: {
+      // "GET /path HTTP/1.x"
+      const size_t from = request.find(' ') + 1, to = request.find(' ', from);
+      const auto file = files_.find(request.substr(from, to == std::string::npos ? std::string::npos : to - from));
+      const std::string& type = file == files_.end() ? std::string("text/html") : file->second.first;
+      const std::string& body = file == files_.end() ? page_ : file->second.second;
+      send("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
       break;
+    }
     case Answer::TooLarge:
       send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000000\r\n\r\n<html>");
       break;

@@ -7,6 +7,7 @@
 // destroyed.
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,9 @@ class PageServer {
   // When set (before the first request): the file "<folder>/request-N" appears once the N-th request
   // (from 1) is read, "<folder>/answered-N" once its connection is done with.
   void markIn(const std::string& folder) { markFolder_ = folder; }
+  // A file that a request for this path gets in place of the page, where the plan says the page
+  // (before the first request).
+  void serve(const std::string& path, const std::string& type, const std::string& body) { files_[path] = {type, body}; }
   // The held connections close.
   void release();
   // One byte every this many ms while trickling.
@@ -43,6 +47,7 @@ class PageServer {
 
   std::vector<Answer> answers_;
   std::string page_, markFolder_;
+  std::map<std::string, std::pair<std::string, std::string>> files_;  // path: type, body
   int listen_ = -1, port_ = 0;
   std::atomic<int> requests_{0}, held_{0};
   std::mutex mutex_;

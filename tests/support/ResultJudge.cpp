@@ -48,6 +48,19 @@ std::map<std::string, std::string> FilesOf(const std::filesystem::path& dir) {
   return out;
 }
 
+// The slot of a load the game refused ("LoadGame: ... SLOT ..., nothing loaded"), lower case;
+// empty for every other line.
+std::string RefusedLoad(const std::string& line) {
+  static const std::string kHead = "LoadGame: ", kTail = ", nothing loaded";
+  if (line.rfind(kHead, 0) != 0 || line.size() < kTail.size() ||
+      line.compare(line.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return "";
+  std::string rest = line.substr(kHead.size());
+  for (const std::string lead : {"the mission of ", "cannot copy "})
+    if (rest.rfind(lead, 0) == 0) rest.erase(0, lead.size());
+  return Lower(rest.substr(0, rest.find(' ')));
+}
+
 }  // namespace
 
 std::vector<std::string> SlotsHoldingWork(const std::string& saveDir, const std::vector<std::string>& slots) {
@@ -74,13 +87,27 @@ void ResultJudge::OnLogLine(const std::string& text) {
   const std::string line = Trimmed(text);
   if (line.find("FATAL") != std::string::npos) Fail("a FATAL line in the log", line);
   if (line.find("invalid res file") != std::string::npos) Fail("an invalid res file in the log", line);
+  const std::string refused = RefusedLoad(line);
+  if (!refused.empty() && written_.count(refused)) Fail("a save of this run does not load", line);
 }
 
 void ResultJudge::OnSave(const std::string& slot, const MissionLook& look) {
+  written_.insert(Lower(slot));
   if (look.present)
     saved_[Lower(slot)] = look;
   else
     saved_.erase(Lower(slot));
+}
+
+void ResultJudge::OnSlotEmptied(const std::string& slot) {
+  written_.erase(Lower(slot));
+  saved_.erase(Lower(slot));
+}
+
+void ResultJudge::OnMenuClick(const std::string& what, bool reacted) {
+  unanswered_ = reacted ? 0 : unanswered_ + 1;
+  if (unanswered_ >= kStuckMenuClicks)
+    Fail("a stuck menu", std::to_string(unanswered_) + " clicks of the menu paths in a row brought nothing about; the last: " + what);
 }
 
 void ResultJudge::OnLoadFrom(const std::vector<std::string>& slots) {

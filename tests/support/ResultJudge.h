@@ -1,8 +1,10 @@
 #pragma once
 // The wrong results a player sees without knowing the game, judged from what the program shows:
 // a failure line in its log, a mission that starts without land, a saved game that loads back
-// other than it was saved. The random player feeds it what it sees of the running game.
+// other than it was saved or not at all, a menu whose buttons open nothing. The random player feeds
+// it what it sees of the running game.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,10 @@ class ResultJudge {
   // One line the program logged.
   void OnLogLine(const std::string& line);
   // A save reached the slot directory; the mission it holds looked so (not present: not known).
+  // From then on a load of the slot that the game refuses is wrong.
   void OnSave(const std::string& slot, const MissionLook& look);
+  // The slot's save is gone.
+  void OnSlotEmptied(const std::string& slot);
   // The next mission load is the copy of one of these slots (those that hold the same save).
   void OnLoadFrom(const std::vector<std::string>& slots);
   // A mission finished loading (from a saved game when fromSave) and looks so.
@@ -38,6 +43,11 @@ class ResultJudge {
   void OnTurnAway(const std::string& mission, float gameSeconds);
   // Half an hour of game time: several times any turn limit a mission sets.
   static constexpr float kTurnAwayLimit = 1800.0f;
+  // A click of a menu path (what: the button and what it is for) brought about what it is for, or
+  // not. A menu that gives no such click what it is for this many times in a row is stuck: two
+  // paths, each of which clicks three times.
+  void OnMenuClick(const std::string& what, bool reacted);
+  static constexpr int kStuckMenuClicks = 6;
 
   bool failed() const { return !wrong_.empty(); }
   // "WHAT: DETAILS" of the first wrong result; WHAT is the same each time that fault shows.
@@ -48,6 +58,8 @@ class ResultJudge {
  private:
   void Fail(const std::string& what, const std::string& details);
   std::map<std::string, MissionLook> saved_;  // by slot, lower case
+  std::set<std::string> written_;             // the slots this run saved into, lower case
+  int unanswered_ = 0;                        // menu clicks in a row that brought nothing about
   std::vector<std::string> loadingFrom_;
   std::string wrong_;
   int compared_ = 0;

@@ -130,6 +130,7 @@ const char* VerdictName(Verdict::Kind kind) {
     case Verdict::Kind::Clean: return "clean";
     case Verdict::Kind::Restart: return "restart";
     case Verdict::Kind::CannotStart: return "cannot start";
+    case Verdict::Kind::StartFailed: return "start-up failed";
     case Verdict::Kind::Crash: return "crash";
     case Verdict::Kind::Sanitizer: return "sanitizer report";
     case Verdict::Kind::Assertion: return "assertion";
@@ -258,6 +259,7 @@ Verdict RunChild(const ChildRun& run) {
     case 0: v.kind = Verdict::Kind::Clean; break;
     case kChildRestart: v.kind = Verdict::Kind::Restart; break;
     case kChildCannotStart: v.kind = Verdict::Kind::CannotStart; v.reason = "the child could not start the program"; break;
+    case kChildStartFailed: v.kind = Verdict::Kind::StartFailed; v.reason = "the game's start-up failed"; break;
     case kChildUnexpectedEnd: v.kind = Verdict::Kind::UnexpectedExit; v.reason = "the program ended with no input that asked for it"; break;
     case kChildBadInput: v.kind = Verdict::Kind::BadInput; v.reason = "the input log could not be read"; break;
     case kChildWrongResult: {

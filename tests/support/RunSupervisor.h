@@ -43,6 +43,7 @@ constexpr int kChildCannotStart = 77;      // no display or no data here: nothin
 constexpr int kChildBadInput = 78;         // the log to replay could not be read
 constexpr int kChildWrongResult = 79;      // the program showed a wrong result (the child's line
                                            // "random player: wrong result: WHAT: DETAILS" says which)
+constexpr int kChildStartFailed = 80;      // the display and the data are here, the game's start-up failed
 
 struct ChildRun {
   std::vector<std::string> argv;     // argv[0] is the program's host path
@@ -56,7 +57,9 @@ struct ChildRun {
 };
 
 struct Verdict {
-  enum class Kind { Clean, Restart, CannotStart, Crash, Sanitizer, Assertion, Hang, UnexpectedExit, BadInput, WrongResult };
+  enum class Kind {
+    Clean, Restart, CannotStart, StartFailed, Crash, Sanitizer, Assertion, Hang, UnexpectedExit, BadInput, WrongResult
+  };
   Kind kind = Kind::Clean;
   std::string reason;  // one line
   std::string stack;   // a hang: the main thread's stack as the child printed it on the abort

@@ -17,6 +17,10 @@
 #include "units/RangeSearch.h"
 #include "units/UnitBase.h"
 #include "units/UnitRealTime.h"
+#include "units/VehicleUnit.h"
+#include "units/RangeTestSupport.h"
+#include "units/UnitPath.h"
+#include "objects/EntityFlags.h"
 
 namespace {
 
@@ -334,6 +338,90 @@ TEST_F(UnitRealTimeTest, AUnitThatReachesNoPlaceToHitFromClosesIn) {
   EXPECT_EQ(unit->RTChooseDefendFightAction(&enemies), 52);
   EXPECT_EQ(unit->rt_action, 3);
   EXPECT_EQ(unit->rt_dest_x, kAt);
+}
+
+// A vehicle on a ledge whose cells let it drive and turn east-west only, but for one cell four
+// cells east that also opens the north-east axis. Its nearest enemy stands due north, which no
+// cell lets it face; a second one north-east is out of its gun's turn from every cell but that one.
+// Whether it starts facing east on a cell of the ledge, or facing north on a cell open all round
+// that it cannot leave facing north, it heads for that cell, from which the scan of what it can hit
+// finds the north-east enemy; nothing else gets it out.
+TEST_F(UnitRealTimeTest, AVehicleThatCannotTurnTowardItsEnemyGoesWhereItCanFireFrom) {
+  constexpr int C = kRangeMapCentre;
+  constexpr int kEastWest = 1, kNorthEast = 8;  // range axes: facings 0/4 and 7/3 (world 1/5)
+  UnitTemplate* type = Template(12, TEMPLATE_UNIT);
+  type->move_type = MOVE_WHEEL;
+  type->unit_type = UNIT_HEAVY_GROUND;
+  type->footprint.length = 3;
+  type->footprint.width = 3;
+  type->footprint.height = 4;  // the gun's height over the ground
+  auto* vehicle = Make<VehicleUnit>(0, type);
+  vehicle->BindSharedWorkBuffers();
+  auto* north = Make<VehicleUnit>(1, type);
+  auto* northEast = Make<VehicleUnit>(1, type);
+  north->SetPosition(kAt, kAt + 64, 0, false, false);           // beyond the gun's 60
+  northEast->SetPosition(kAt + 12 + 40, kAt + 40, 0, false, false);  // within it from that cell only
+  for (Entity* e : {static_cast<Entity*>(north), static_cast<Entity*>(northEast)}) {
+    e->props.seen_mask = 1;
+    e->props.flags |= kEntityFlagAttackable;
+  }
+  TAIUnitList enemies;
+  enemies.Add(north);
+  enemies.Add(northEast);
+  // The vehicle at kAt in the direction, its own cell opening the given axes, the ledge searched.
+  auto standOnTheLedge = [&](int direction, int ownAxes) {
+    vehicle->SetPosition(kAt, kAt, 0, false, false);
+    vehicle->props.direction = direction;
+    vehicle->props.turn_mask = static_cast<uint8_t>(ownAxes);
+    rangetest::SetMovePoints(vehicle, 2, 100, 5, 200);
+    vehicle->props.flags |= kEntityFlagTurnsToFire;
+    vehicle->props.attack[UNIT_HEAVY_GROUND] = 30;
+    vehicle->props.range_max = 60;
+    vehicle->props.ap_per_attack = 10;
+    vehicle->props.energy_per_attack = 1;
+    std::memset(vehicle->range_map, 0, sizeof(RangeCell) * kRangeMapCells);
+    std::memset(vehicle->range_bytes, kEastWest, kRangeMapCells);
+    vehicle->range_bytes[C * kRangeMapSide + C] = static_cast<uint8_t>(ownAxes);
+    vehicle->range_bytes[(C + 4) * kRangeMapSide + C] = kEastWest | kNorthEast;
+    RangeSearch search(RangeProfile::Vehicle(), vehicle->range_map, vehicle->range_bytes, MOVE_WHEEL);
+    search.costs = ComputeRangeStepCosts(RangeProfile::Vehicle(), 2, 5);
+    search.Start(C, C, ToRangeFacing(direction), 1000, 2000);
+    search.Run();
+    RecordRangeBudget(vehicle->range_map, {100, 200});
+    g_log.clear();
+  };
+  struct Case {
+    int direction, ownAxes;
+  } cases[] = {{0, kEastWest}, {2, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    standOnTheLedge(c.direction, c.ownAxes);
+    EXPECT_EQ(vehicle->RTFindEnemy(&enemies), 52);
+    EXPECT_EQ(vehicle->rt_action, 2);
+    EXPECT_EQ(vehicle->rt_dest_x, kAt + 12) << g_log;
+    EXPECT_EQ(vehicle->rt_dest_y, kAt);
+    EXPECT_TRUE(Logged("no place toward t12, way out to 252 240")) << g_log;
+    std::unique_ptr<UnitPath> path(vehicle->MakePath(vehicle->rt_dest_x, vehicle->rt_dest_y, vehicle->rt_dest_dir));
+    EXPECT_TRUE(path);
+    // Standing there, the north-east enemy is in the scan; from where it started, neither.
+    vehicle->ScanAttackTargetsHere();
+    EXPECT_FALSE(vehicle->CanAttack(north) || vehicle->CanAttack(northEast));
+    vehicle->SetPosition(vehicle->rt_dest_x, vehicle->rt_dest_y, 0, false, false);
+    vehicle->props.direction = vehicle->rt_dest_dir;
+    vehicle->props.turn_mask = kEastWest | kNorthEast;
+    vehicle->ScanAttackTargetsHere();
+    EXPECT_TRUE(vehicle->CanAttack(northEast));
+  }
+  // With neither enemy in reach of any cell, the cell that opens a second axis is still a way off
+  // the east-west cells; a unit whose own cell opens more stays.
+  northEast->SetPosition(kAt + 12 + 80, kAt + 80, 0, false, false);
+  standOnTheLedge(0, kEastWest);
+  vehicle->RTFindEnemy(&enemies);
+  EXPECT_EQ(vehicle->rt_dest_x, kAt + 12) << g_log;
+  standOnTheLedge(2, 15);
+  vehicle->RTFindEnemy(&enemies);
+  EXPECT_EQ(vehicle->rt_dest_x, kAt);
+  EXPECT_TRUE(Logged("no place toward t12, stay at origin pos")) << g_log;
 }
 
 // One place record of a ranking table.

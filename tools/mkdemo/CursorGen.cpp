@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CurFile.h"
+#include "CursorShapes.h"
 #include "TgaWriter.h"
 #include "platform/fs/Fs.h"
 
@@ -24,17 +25,10 @@ uint32_t Arrow(int x, int y, uint32_t fill) {
   return rim ? 0xff000000u : fill;
 }
 
-// A ring in the kind's own colour, smaller in the second frame; "disable" is struck through.
-uint32_t Ring(int x, int y, int slot, int frame) {
-  const float dx = float(x) - 15.5f, dy = float(y) - 15.5f, d = std::sqrt(dx * dx + dy * dy);
-  const float r = frame ? 11.0f : 13.0f;
-  if (slot == 17) {
-    if (d <= 14.0f && (d >= 11.0f || std::fabs(dx - dy) < 2.5f)) return 0xffff2020u;
-    return 0;
-  }
-  if (std::fabs(d - r) > 1.5f) return std::fabs(dx) < 1 && std::fabs(dy) < 1 ? 0xffffffffu : 0;
+// Each kind's own figure in the kind's own colour, smaller in the second frame; "disable" is red.
+uint32_t Figure(int x, int y, int slot, int frame) {
   const uint32_t hue[6] = {0xff3080ffu, 0xff30ff60u, 0xffffd020u, 0xffff6030u, 0xffa050ffu, 0xff20e0e0u};
-  return hue[slot % 6];
+  return mkdemo::CursorShapePixel(slot, x, y, slot == 17 ? 0xffff2020u : hue[slot % 6], frame ? 0.85f : 1.0f);
 }
 
 }  // namespace
@@ -51,7 +45,7 @@ int GenerateCursors() {
       char path[160];
       std::snprintf(path, sizeof path, "%s\\%s%02d.tga", kDir, kKinds[slot], frame);
       const bool ok = mkdemo::WriteTga(path, 32, 32, 32, [&](int x, int y) {
-        return slot == 0 ? Arrow(x, y, frame ? 0xffe000e0u : kDemoCursorFill) : Ring(x, y, slot, frame);
+        return slot == 0 ? Arrow(x, y, frame ? 0xffe000e0u : kDemoCursorFill) : Figure(x, y, slot, frame);
       });
       if (!ok) return -1;
       ++written;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CurFile.h"
+#include "CursorShapes.h"
 #include "ModelParts.h"
 #include "TgaWriter.h"
 #include "platform/fs/Fs.h"
@@ -147,9 +148,7 @@ bool CursorSets() {
   for (int slot = 0; slot < 19; ++slot) {
     const std::string path = bright + "\\" + kKinds[slot] + "00.tga";
     if (!WriteTga(path, 32, 32, 32, [&](int x, int y) {
-          if (slot == 0) return BrightArrow(x, y);
-          const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
-          return std::fabs(std::sqrt(dx * dx + dy * dy) - 12.0f) <= 1.5f ? 0xff40ffffu : 0u;
+          return slot == 0 ? BrightArrow(x, y) : CursorShapePixel(slot, x, y, 0xff40ffffu);
         }))
       return false;
     res += std::string("  ") + kKinds[slot] + (slot == 0 ? " 0.0 0.0 \"" : " 0.5 0.5 \"") + kKinds[slot] + "\" 100;\n";
@@ -157,9 +156,8 @@ bool CursorSets() {
   res += "}\n";
   if (!pfs::WriteFileAtomic((bright + "\\res").c_str(), res.data(), res.size())) return false;
   // Hardware cursors of both sets, every kind in colour and in black and white (a kind a set
-  // lacks shows no cursor at all while it is chosen): the arrow for "default", a ring around the
-  // hotspot for the others, in the kind's own colour where the file has colours; "disable" is
-  // struck through.
+  // lacks shows no cursor at all while it is chosen): the arrow for "default", each other kind's
+  // own figure around the hotspot, in the kind's own colour where the file has colours.
   static const uint32_t kHues[6] = {0xff3080ffu, 0xff30ff60u, 0xffffd020u, 0xffff6030u, 0xffa050ffu, 0xff20e0e0u};
   for (const char* set : {"data\\layout\\cursors\\default", "data\\layout\\cursors\\white"}) {
     for (const char* sub : {"\\color", "\\bw"}) {
@@ -173,11 +171,7 @@ bool CursorSets() {
         const uint32_t hue = colour ? kHues[slot % 6] : 0xffffffffu;
         const std::vector<uint8_t> cur =
             CurFileBytes(32, 32, arrow ? 0 : 16, arrow ? 0 : 16, colour ? 32 : 1, [&](int x, int y) {
-              if (arrow) return BrightArrow(x, y);
-              const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
-              const bool ring = std::fabs(std::sqrt(dx * dx + dy * dy) - 10.0f) <= 1.5f;
-              const bool strike = slot == 17 && std::fabs(dx - dy) < 1.5f && dx * dx + dy * dy < 100.0f;
-              return ring || strike ? hue : 0u;
+              return arrow ? BrightArrow(x, y) : CursorShapePixel(slot, x, y, hue);
             });
         if (!pfs::WriteFileAtomic((dir + "\\" + kKinds[slot] + ".cur").c_str(), cur.data(), cur.size()))
           return false;

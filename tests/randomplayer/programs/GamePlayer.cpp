@@ -246,14 +246,14 @@ bool GamePlayer::AltB() {
 
 bool GamePlayer::FindText(const char* text, Point* p) const { return game().FindText(text, &p->x, &p->y); }
 
-// Clicks the text until done() holds, as a player clicks again a button that did not react.
-template <class F>
-bool GamePlayer::ClickTextUntil(const char* text, F done) {
+// As a player clicks again a button that did not react. Each click's comment says what it is for.
+bool GamePlayer::ClickUntil(const MenuClick& click) {
   Point p{};
   for (int i = 0; i < 3; ++i) {
-    if (!d_.PassUntil(100, [&] { return FindText(text, &p); })) return false;
+    if (!d_.PassUntil(100, [&] { return FindText(click.button.c_str(), &p); })) return false;
+    d_.Comment(MenuClickComment(click));
     Click(p.x, p.y);
-    if (d_.PassUntil(60, done)) return true;
+    if (d_.PassUntil(60, [&] { return MenuClickAnswered(click, game()); })) return true;
   }
   return false;
 }
@@ -300,9 +300,8 @@ bool GamePlayer::WaitForMission() {
 bool GamePlayer::StartM1() {
   d_.Comment("path: start m1");
   if (!ToMenu()) return !ended();
-  Point p{};
-  if (!ClickTextUntil("Single player", [&] { return FindText("demo", &p); })) return !ended();
-  if (!ClickTextUntil("demo", [&] { return !InMenu(); })) return !ended();
+  if (!ClickUntil({"Single player", MenuClick::Goal::Shows, "demo"})) return !ended();
+  if (!ClickUntil({"demo", MenuClick::Goal::LeavesMenu, ""})) return !ended();
   return WaitForMission();
 }
 
@@ -333,7 +332,7 @@ bool GamePlayer::SaveIntoSlot() {
   d_.Comment("path: save into a slot");
   if (theGameState != GS_InGame && theGameState != GS_MenuWeather) return true;
   if (!ToMenu()) return !ended();
-  if (!ClickTextUntil("Save", [&] { return !ListEntries().empty(); })) return !ended();
+  if (!ClickUntil({"Save", MenuClick::Goal::ShowsList, ""})) return !ended();
   const int entry = PickListEntry(false);
   if (entry < 0) return !ended();
   Point p{};
@@ -349,7 +348,7 @@ bool GamePlayer::SaveIntoSlot() {
 bool GamePlayer::LoadSlot(int prefer) {
   d_.Comment("path: load a slot");
   if (!ToMenu()) return !ended();
-  if (!ClickTextUntil("Load", [&] { return !ListEntries().empty(); })) return !ended();
+  if (!ClickUntil({"Load", MenuClick::Goal::ShowsList, ""})) return !ended();
   const int entry = PickListEntry(true, prefer);
   if (entry < 0) return !ended();
   ++stats_.loads;
@@ -371,7 +370,7 @@ bool GamePlayer::ExitAndEnd() {
   d_.Comment("path: exit to the slideshow");
   if (!ToMenu()) return !ended();
   exitClick_ = true;
-  const bool shown = ClickTextUntil("Exit", [] { return theGameState == GS_ExitSlideshow; });
+  const bool shown = ClickUntil({"Exit", MenuClick::Goal::Slideshow, ""});
   exitClick_ = false;
   // The click on Exit asked for the end, also when the program ends at once.
   if (ended()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuClicks.h"
 #include "support/GameInputReplay.h"
 #include "support/InputLog.h"
 
@@ -70,8 +71,8 @@ class GamePlayer {
 
   // Menu paths.
   bool FindText(const char* text, Point* p) const;
-  template <class F>
-  bool ClickTextUntil(const char* text, F done);
+  // Clicks the button until what the click is for comes about, at most three times.
+  bool ClickUntil(const MenuClick& click);
   bool ToMenu();
   bool CloseMessageBox();
   bool WaitForMission();

@@ -5,9 +5,10 @@
 // now and then walks a whole menu path, and part of the time plays the campaign on (the first thing
 // each run does): orders, turns, saves and loads, missions to their end, m2 after m1. It writes every
 // input to the log before it sends it, and stops at a wrong result it sees (ResultWatch.h: a FATAL
-// or "invalid res file" log line, a mission without its isle, a load unlike its save, a turn that
-// never comes back). The parent judges the child's end (a crash, a sanitizer report, an assertion,
-// a hang, an end no input asked for, a wrong result) and on a failure leaves the log, the game's
+// or "invalid res file" log line, a mission without its isle, a load unlike its save, a save of the
+// run that does not load, a turn that never comes back, a menu whose buttons open nothing). The
+// parent judges the child's end (a crash, a sanitizer report, an assertion, a hang, an end no input
+// asked for, a start-up that failed, a wrong result) and on a failure leaves the log, the game's
 // logs and the last frame beside the command that replays it.
 //
 //   random_player [--seed N] [--seconds S] [--out DIR]     a run from a seed, bounded by wall time
@@ -15,6 +16,7 @@
 //   random_player --replay LOG [--out DIR]                 the log's input again
 //   random_player --shrink LOG [--out DIR]                 the shortest part of a failing log that
 //                                                          still fails the same way
+//   --archive FILE                                         plays on that data in place of the demo data
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -92,6 +94,7 @@ struct Options {
 #endif
   int minActions = 30;
   std::string out, log, beacon, replay, shrink, rootFile, stats;
+  std::string archive;  // the data to play on; empty: the demo data of the build
 };
 
 // One line per program of a run, summed by the parent for the run's summary.
@@ -105,10 +108,12 @@ void WriteStats(const std::string& path, const PlayStats& s, ResultWatch& watch)
 
 int RunChildSide(const Options& o) {
   GameHarness game;
+  game.archivePath = o.archive;
   std::string why;
   if (!game.Start(kWidth, kHeight, &why)) {
     std::cerr << "random player: the game does not start here: " << why << "\n";
-    return kChildCannotStart;
+    // Nothing is tested without a display or the demo data; a start-up that fails on them is a fault.
+    return !std::getenv("DISPLAY") || game.CannotRunHere() ? kChildCannotStart : kChildStartFailed;
   }
   {
     std::ofstream(o.rootFile) << game.root();
@@ -118,7 +123,8 @@ int RunChildSide(const Options& o) {
   beacon.Create(o.beacon, kWidth, kHeight);
   GameInputDriver driver(game);
   ResultWatch watch;
-  watch.Install(game.root());
+  watch.Install(game);
+  driver.onComment = [&](const std::string& text) { watch.Comment(text); };
   PlayStats stats;
   auto judged = [&] {
     if (!watch.failed()) return;
@@ -208,6 +214,7 @@ Verdict RunProgram(const Options& o, const std::vector<std::string>& extra, cons
   ChildRun run;
   run.argv = {Self(), "--child", "--beacon", o.out + "/beacon", "--root-file", o.out + "/program-dir.txt",
               "--hang-seconds", std::to_string(o.hangSeconds)};
+  if (!o.archive.empty()) run.argv.insert(run.argv.end(), {"--archive", o.archive});
   run.argv.insert(run.argv.end(), extra.begin(), extra.end());
   run.env = SanitizerEnvironment();
   // The software renderer starts a thread per core in each program: runs side by side on a shared
@@ -403,6 +410,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (a == "--stats") o->stats = next();
     else if (a == "--replay") o->replay = next();
     else if (a == "--shrink") o->shrink = next();
+    else if (a == "--archive") o->archive = next();
     else return false;
   }
   return o->seconds > 0 && o->hangSeconds > 0;
@@ -416,7 +424,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::cerr << "usage: random_player [--seed N] [--seconds S] [--out DIR] [--hang-seconds S] [--min-actions N]\n"
                  "       random_player --replay LOG [--out DIR]\n"
-                 "       random_player --shrink LOG [--out DIR]\n";
+                 "       random_player --shrink LOG [--out DIR]\n"
+                 "       each with [--archive FILE]\n";
     return 2;
   }
   if (o.child) return RunChildSide(o);

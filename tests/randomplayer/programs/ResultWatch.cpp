@@ -16,6 +16,7 @@
 #include "scenario/MissionServices.h"
 #include "screens/GameView.h"
 #include "screens/SlotMenus.h"
+#include "support/GameHarness.h"
 #include "services/CLogManager.h"
 #include "terrain/Grid.h"
 
@@ -24,6 +25,8 @@ using testsupport::MissionLook;
 namespace {
 
 ResultWatch* theWatch = nullptr;
+// The player clicks again 60 passes after its click: longer than that is no answer.
+constexpr int kMenuClickPasses = 80;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -49,8 +52,9 @@ int CountEntities(std::map<std::string, int>* byKind) {
 
 }  // namespace
 
-void ResultWatch::Install(const std::string& root) {
-  root_ = root;
+void ResultWatch::Install(const testsupport::GameHarness& game) {
+  game_ = &game;
+  root_ = game.root();
   theWatch = this;
   installed_ = true;
   for (int i = 0; i < kSaveSlots; ++i) stamps_[SaveSlotName(i)] = StampOf(SaveSlotName(i));
@@ -105,6 +109,8 @@ MissionLook ResultWatch::Look() const {
 
 // Lines of the game thread, seen as they are written.
 void ResultWatch::Line(const std::string& line) {
+  // A load may follow its save within one pass (a save still being written is the one loaded).
+  if (StartsWith(line, "LoadGame: ")) LookAtSlots(nullptr);
   judge_.OnLogLine(line);
   if (StartsWith(line, "LoadMission: mission directory ")) {
     missionChanged_ = true;
@@ -140,27 +146,15 @@ void ResultWatch::AfterPass() {
     missionStart_ = GetGameClock();
     turnAway_ = 0.0f;
   }
-  // The saves that reached a slot in this pass. The menu's and the quick save's are written within
-  // the pass, from the mission as it stood before its frame; where the frame changed no entity, that
-  // is the mission now. The turn's autosave is written in the background, from an earlier frame:
-  // only its mission and isle are known. A save in a pass that changed the mission is not judged.
-  for (int i = 0; i < kSaveSlots; ++i) {
-    const std::string slot = SaveSlotName(i);
-    const Stamp stamp = StampOf(slot);
-    if (stamp == stamps_[slot]) continue;
-    stamps_[slot] = stamp;
-    MissionLook saved;
-    if (stamp.present && !missionChanged_ && before_.present && now.present && before_.mission == now.mission) {
-      saved = now;
-      if (before_.entities != now.entities || slot == "autosave1") {
-        saved.entities = -1;
-        saved.byKind.clear();
-      }
-    }
-    judge_.OnSave("save\\" + slot, saved);
-  }
+  LookAtSlots(&now);
   missionChanged_ = false;
   before_ = now;
+
+  // What the pending menu click is for, within the time the player gives it.
+  if (clickPending_ && game_) {
+    if (MenuClickAnswered(click_, *game_)) AnswerMenuClick(true);
+    else if (++clickPasses_ > kMenuClickPasses) AnswerMenuClick(false);
+  }
 
   const float clock = GetGameClock();
   const bool inGame = theGameState == GS_InGame && now.present && !theGameServer().NetworkGameActive;
@@ -173,6 +167,48 @@ void ResultWatch::AfterPass() {
   }
   lastClock_ = clock;
   wasInGame_ = inGame;
+}
+
+// The saves that reached a slot. The menu's and the quick save's are written within the pass, from
+// the mission as it stood before its frame; where the frame changed no entity, that is the mission
+// now. The turn's autosave is written in the background, from an earlier frame: only its mission
+// and isle are known. A save in a pass that changed the mission is not judged.
+void ResultWatch::LookAtSlots(const MissionLook* now) {
+  for (int i = 0; i < kSaveSlots; ++i) {
+    const std::string slot = SaveSlotName(i);
+    const Stamp stamp = StampOf(slot);
+    if (stamp == stamps_[slot]) continue;
+    stamps_[slot] = stamp;
+    if (!stamp.present) {
+      judge_.OnSlotEmptied("save\\" + slot);
+      continue;
+    }
+    MissionLook saved;
+    if (now && !missionChanged_ && before_.present && now->present && before_.mission == now->mission) {
+      saved = *now;
+      if (before_.entities != now->entities || slot == "autosave1") {
+        saved.entities = -1;
+        saved.byKind.clear();
+      }
+    }
+    judge_.OnSave("save\\" + slot, saved);
+  }
+}
+
+void ResultWatch::Comment(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> lock(m_);
+  MenuClick c;
+  if (!ParseMenuClickComment(text, &c)) return;
+  // A click again before the last one was answered: the last one brought nothing about.
+  if (clickPending_) AnswerMenuClick(false);
+  click_ = c;
+  clickPending_ = true;
+  clickPasses_ = 0;
+}
+
+void ResultWatch::AnswerMenuClick(bool reacted) {
+  clickPending_ = false;
+  judge_.OnMenuClick(MenuClickComment(click_), reacted);
 }
 
 bool ResultWatch::failed() {

@@ -1,8 +1,9 @@
 #pragma once
 // What the random player sees of the game's results, handed to the judge (support/ResultJudge.h):
 // the log's lines as they are written, the saves that reach the slots, each mission once its start
-// is complete (from which slot a loaded game came), and the turn that stays away. It only watches,
-// so a replay of a log judges the same.
+// is complete (from which slot a loaded game came), the turn that stays away, and whether each
+// click of a menu path (its comment in the input log, MenuClicks.h) brought about what it is for.
+// It only watches, so a replay of a log judges the same.
 #include <sys/types.h>
 
 #include <map>
@@ -10,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "MenuClicks.h"
 #include "support/ResultJudge.h"
 
 class ResultWatch {
  public:
-  // Once the game has started in its program directory root; the watch lives as long as the game.
-  void Install(const std::string& root);
+  // Once the game has started; the watch lives as long as the game.
+  void Install(const testsupport::GameHarness& game);
+  // A comment of the input log, as it is written or replayed.
+  void Comment(const std::string& text);
   ~ResultWatch();
   // After each pass of the run loop.
   void AfterPass();
@@ -35,10 +39,19 @@ class ResultWatch {
   void Line(const std::string& line);
   testsupport::MissionLook Look() const;
   Stamp StampOf(const std::string& slot) const;
+  // The slots whose save changed since the last look, to the judge; now: the mission as it is at
+  // the end of a pass (null: within a pass, where what a save holds is not known).
+  void LookAtSlots(const testsupport::MissionLook* now);
+  // The pending menu click to the judge.
+  void AnswerMenuClick(bool reacted);
 
   std::recursive_mutex m_;
   testsupport::ResultJudge judge_;
   std::string root_;
+  const testsupport::GameHarness* game_ = nullptr;
+  bool clickPending_ = false;
+  MenuClick click_;
+  int clickPasses_ = 0;  // passes since the pending click's comment
   std::string partial_;
   bool installed_ = false;
   std::map<std::string, Stamp> stamps_;  // of each slot's generic_data

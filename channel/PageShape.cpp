@@ -1,0 +1,412 @@
+#include "channel/PageShape.h"
+
+#include <cwctype>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace channel {
+namespace {
+
+constexpr size_t kNone = size_t(-1);
+
+bool White(wchar_t c) { return c == L' ' || c == L'\n' || c == L'\r' || c == L'\t'; }
+
+// What the window's handler of a tag does with the tag's inside.
+enum class Inner {
+  Plain,    // no handler, or one that leaves the inside to the parser: parsed only when the tag is closed
+  Always,   // parses the inside itself, also when the tag is not closed (it then reaches to the end)
+  Skipped,  // takes the inside as text, or drops it
+  Again,    // <pre>: parses its inside again as a document of its own
+  List,     // <ol>, <ul>: as Always, in a list of its own
+};
+
+Inner InnerOf(std::wstring_view name) {
+  static const std::unordered_map<std::wstring_view, Inner> handlers = [] {
+    std::unordered_map<std::wstring_view, Inner> m;
+    for (const wchar_t* n : {L"FONT", L"U", L"STRIKE", L"DEL", L"B", L"STRONG", L"I", L"EM", L"CITE", L"ADDRESS", L"TT", L"CODE",
+                             L"KBD", L"SAMP", L"H1", L"H2", L"H3", L"H4", L"H5", L"H6", L"BIG", L"SMALL", L"BLOCKQUOTE", L"SUB",
+                             L"SUP", L"SPAN", L"A", L"CENTER", L"DIV", L"DL", L"MAP", L"TABLE", L"TR", L"TD", L"TH"})
+      m[n] = Inner::Always;
+    m[L"OL"] = m[L"UL"] = Inner::List;
+    for (const wchar_t* n : {L"TITLE", L"SCRIPT", L"STYLE"}) m[n] = Inner::Skipped;
+    m[L"PRE"] = Inner::Again;
+    return m;
+  }();
+  const auto it = handlers.find(name);
+  return it == handlers.end() ? Inner::Plain : it->second;
+}
+
+bool Cdata(std::wstring_view name) { return name == L"SCRIPT" || name == L"STYLE"; }
+
+class Measure {
+ public:
+  Measure(std::wstring_view s, size_t maxDepth, uint64_t maxWork, int preLevel)
+      : s_(s), n_(s.size()), maxDepth_(maxDepth), maxWork_(maxWork), preLevel_(preLevel) {}
+
+  // base: the levels already in use below this document; lists: the lists that hold it.
+  void run(size_t base, int lists, PageShape* shape) {
+    shape_ = shape;
+    base_ = base;
+    baseLists_ = lists;
+    cache();
+    if (!stopped()) tree();
+    if (!stopped()) parse();
+  }
+
+ private:
+  struct Item {
+    size_t key;
+    bool closed = false;  // an opening tag with its closing tag
+    size_t end1 = kNone, end2 = kNone;
+  };
+  struct Tag {
+    size_t begin, end1, end2;  // after the tag; its closing tag; after that
+    bool ending;
+    Inner inner;
+    bool cdata;
+  };
+  struct Piece {
+    size_t start, end;
+  };
+
+  bool stopped() const { return shape_->tooDeep || shape_->tooCostly; }
+  void spend(uint64_t steps) {
+    shape_->work += steps;
+    if (shape_->work > maxWork_) shape_->tooCostly = true;
+  }
+  void reach(size_t levels) {
+    shape_->depth = std::max(shape_->depth, base_ + levels);
+    if (shape_->depth > maxDepth_) shape_->tooDeep = true;
+  }
+
+  // A comment "<!--" up to "--" and a '>' (white space between them allowed); false when the text
+  // at start is none. start ends on its '>', or after "<!--" when it has no end.
+  bool skipComment(size_t& start) const {
+    size_t p = start;
+    if (++p >= n_ || s_[p] != L'!') return false;
+    if (++p >= n_ || s_[p] != L'-') return false;
+    if (++p >= n_ || s_[p] != L'-') return false;
+    start = p;
+    int dashes = 0;
+    while (++p < n_) {
+      const wchar_t c = s_[p];
+      if (White(c) && dashes >= 2) continue;
+      if (c == L'>' && dashes >= 2) {
+        start = p;
+        break;
+      }
+      dashes = c == L'-' ? dashes + 1 : 0;
+    }
+    return true;
+  }
+
+  // The tag cache: every tag with a '>' after it, its name, and for an opening tag the closing tag
+  // that matches it (the latest opening tag of that name that has none yet).
+  void cache() {
+    // The opening tags without their closing tag yet, by name.
+    std::unordered_map<std::wstring, size_t> names;
+    std::vector<std::vector<size_t>> open;
+    std::wstring name;
+    const auto idOf = [&](std::wstring_view n) {
+      name.assign(n);
+      if (const auto it = names.find(name); it != names.end()) return it->second;
+      names.emplace(name, open.size());
+      open.emplace_back();
+      return open.size() - 1;
+    };
+    items_.reserve(size_t(std::count(s_.begin(), s_.end(), L'<')));
+    std::wstring read;
+    for (size_t pos = 0; pos < n_ && !stopped(); ++pos) {
+      if (s_[pos] != L'<') continue;
+      const size_t from = pos;
+      if (skipComment(pos)) {
+        spend(pos - from + 1);
+        continue;
+      }
+      const size_t start = pos++;
+      read.clear();
+      while (pos < n_ && read.size() < 255 && s_[pos] != L'>' && !std::iswspace(wint_t(s_[pos]))) read.push_back(wchar_t(std::towupper(wint_t(s_[pos++]))));
+      while (pos < n_ && s_[pos] != L'>') ++pos;
+      spend(pos - start + 1);
+      if (pos == n_) {
+        --pos;
+        continue;
+      }
+      const size_t index = items_.size();
+      items_.push_back(Item{start});
+      if (start + 1 < n_ && s_[start + 1] == L'/') {
+        // The parser looks back through the whole cache for it.
+        std::vector<size_t>& of = open[idOf(std::wstring_view(read).substr(read.empty() ? 0 : 1))];
+        if (!of.empty()) {
+          Item& opening = items_[of.back()];
+          spend(index - of.back());
+          of.pop_back();
+          opening.closed = true;
+          opening.end1 = start;
+          opening.end2 = pos + 1;
+        } else {
+          spend(index + 1);
+        }
+        continue;
+      }
+      open[idOf(read)].push_back(index);
+      if (!Cdata(read)) continue;
+      const std::wstring& key = read;
+      // A script or style: its inside up to its closing tag is no tags.
+      const size_t before = pos;
+      bool found = false;
+      while (pos < n_) {
+        while (pos + 1 < n_ && (s_[pos] != L'<' || s_[pos + 1] != L'/')) ++pos;
+        if (s_[pos] == L'<') ++pos;
+        size_t matched = 0;
+        while (pos < n_ && matched < key.size()) {
+          const wchar_t c = s_[pos];
+          if (c == L'>' || c == L'<') break;
+          if (wchar_t(std::towupper(wint_t(c))) == key[matched])
+            ++matched;
+          else if (!White(c))
+            matched = 0;
+          ++pos;
+        }
+        if (matched == key.size()) {
+          pos = pos >= key.size() + 3 ? pos - key.size() - 3 : 0;
+          found = true;
+          break;
+        }
+        ++pos;
+      }
+      spend(std::max(pos, before) - before + 1);
+      if (!found) pos = before;
+    }
+  }
+
+  // What the cache says of the tag at this place: its ends, and whether it has a closing tag. A
+  // place that the cache does not know runs to the end, as if closed there.
+  void query(size_t at, size_t* end1, size_t* end2, bool* ending) {
+    const auto it = std::lower_bound(items_.begin(), items_.end(), at, [](const Item& i, size_t p) { return i.key < p; });
+    // The parser walks the cache from where it last stood.
+    if (it == items_.end() || it->key != at) {
+      spend(items_.size() + 1);
+      cachePos_ = at < (items_.empty() ? 0 : items_[std::min(cachePos_, items_.size() - 1)].key) ? 0 : items_.size();
+      *end1 = *end2 = n_;
+      *ending = true;
+      return;
+    }
+    const size_t index = size_t(it - items_.begin());
+    spend((index > cachePos_ ? index - cachePos_ : cachePos_ - index) + 1);
+    cachePos_ = index;
+    if (it->closed) {
+      *end1 = it->end1;
+      *end2 = it->end2;
+      *ending = true;
+    } else {
+      *end1 = *end2 = n_;
+      *ending = false;
+    }
+  }
+
+  // The tag at pos, read as the tag tree reads it (a '>' inside a quoted value does not end it), with
+  // its ends clipped to the range that holds it.
+  Tag makeTag(size_t pos, size_t end) {
+    Tag t;
+    size_t i = pos + 1;
+    wchar_t c = 0;
+    tagName_.clear();
+    while (i < end && (c = s_[i++]) != L' ' && c != L'\r' && c != L'\n' && c != L'\t' && c != L'>' && c != L'/')
+      tagName_.push_back(c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c);
+    t.inner = InnerOf(tagName_);
+    t.cdata = Cdata(tagName_);
+    if (s_[i - 1] != L'>') {
+      enum { BeforeName, Name, BeforeEq, BeforeValue, Value } state = BeforeName;
+      wchar_t quote = 0;
+      while (i < end) {
+        c = s_[i++];
+        if (c == L'>' && !(state == Value && quote != 0)) break;
+        switch (state) {
+          case BeforeName:
+            if (!White(c)) state = Name;
+            break;
+          case Name:
+            if (White(c))
+              state = BeforeEq;
+            else if (c == L'=')
+              state = BeforeValue;
+            break;
+          case BeforeEq:
+            if (c == L'=')
+              state = BeforeValue;
+            else if (!White(c))
+              state = Name;
+            break;
+          case BeforeValue:
+            if (!White(c)) {
+              quote = c == L'"' || c == L'\'' ? c : 0;
+              state = Value;
+            }
+            break;
+          case Value:
+            if ((quote != 0 && c == quote) || (quote == 0 && White(c))) state = BeforeName;
+            break;
+        }
+      }
+    }
+    spend(i - pos);
+    t.begin = i;
+    query(pos, &t.end1, &t.end2, &t.ending);
+    t.end1 = std::min(t.end1, end);
+    t.end2 = std::min(t.end2, end);
+    return t;
+  }
+
+  // The tag tree and the text pieces, in the order the parser makes them; each level of the tree is a
+  // level of the parser's recursion.
+  void tree() {
+    struct Frame {
+      size_t tag, end, i, text;
+    };
+    std::vector<Frame> frames{{kNone, n_, 0, 0}};
+    tags_.reserve(items_.size());
+    pieces_.reserve(items_.size() + 1);
+    while (!frames.empty() && !stopped()) {
+      Frame& f = frames.back();
+      if (f.i >= f.end) {
+        if (f.end > f.text) pieces_.push_back({f.text, f.end});
+        const size_t tag = f.tag;
+        frames.pop_back();
+        if (!frames.empty()) frames.back().i = frames.back().text = tags_[tag].end2;
+        continue;
+      }
+      if (s_[f.i] != L'<') {
+        ++f.i;
+        continue;
+      }
+      spend(1);
+      if (f.i > f.text) pieces_.push_back({f.text, f.i});
+      size_t p = f.i;
+      if (skipComment(p)) {
+        f.i = f.text = p + 1;
+      } else if (f.i + 1 < f.end && s_[f.i + 1] != L'/') {
+        tags_.push_back(makeTag(f.i, f.end));
+        const Tag& t = tags_.back();
+        if (!t.ending) {
+          f.i = f.text = t.begin;
+        } else if (t.end1 <= t.begin) {
+          f.i = f.text = t.end2;
+        } else {
+          const size_t tag = tags_.size() - 1;
+          // A script's or style's inside is one piece of text.
+          const size_t i = t.cdata ? t.end1 : t.begin;
+          frames.push_back({tag, t.end1, i, t.begin});
+          reach(frames.size());
+        }
+      } else {
+        while (f.i < f.end && s_[f.i] != L'>') ++f.i;
+        f.text = f.i < f.end ? f.i + 1 : f.i;
+      }
+    }
+  }
+
+  // The parse: text pieces and tags in order, each tag handed to its handler, which may parse the
+  // tag's inside (a level deeper). Where a range ends in something that is neither (a closing tag
+  // that closes nothing, a comment, an unclosed tag), the parser takes the next piece or tag after
+  // the range before it notices: that one nests a level deeper too.
+  void parse() {
+    struct Frame {
+      size_t begin, end;
+      bool list;
+    };
+    std::vector<Frame> frames{{0, n_, false}};
+    int lists = baseLists_;
+    size_t tag = 0, piece = 0;
+    while (!frames.empty() && !stopped()) {
+      const size_t f = frames.size() - 1;
+      if (frames[f].begin >= frames[f].end) {
+        lists -= frames[f].list;
+        frames.pop_back();
+        continue;
+      }
+      while (tag < tags_.size() && tags_[tag].begin < frames[f].begin) ++tag;
+      while (piece < pieces_.size() && pieces_[piece].start < frames[f].begin) ++piece;
+      spend(1);
+      if (piece < pieces_.size() && (tag == tags_.size() || pieces_[piece].start < tags_[tag].begin)) {
+        frames[f].begin = pieces_[piece++].end;
+        continue;
+      }
+      if (tag == tags_.size()) {
+        lists -= frames[f].list;
+        frames.pop_back();
+        continue;
+      }
+      const Tag& t = tags_[tag++];
+      frames[f].begin = t.ending ? t.end2 : t.begin;
+      switch (t.inner) {
+        case Inner::Always:
+          frames.push_back({t.begin, t.end1, false});
+          break;
+        case Inner::List:
+          frames.push_back({t.begin, t.end1, true});
+          // The window lays out a list inside a list twice over for each level.
+          if (++lists > kMaxListNesting) shape_->tooCostly = true;
+          break;
+        case Inner::Plain:
+          if (t.ending) frames.push_back({t.begin, t.end1, false});
+          break;
+        case Inner::Skipped:
+          break;
+        case Inner::Again: {
+          if (preLevel_ + 1 > kMaxPreNesting) {
+            shape_->tooCostly = true;
+            break;
+          }
+          // A document of its own on top of this parse (one more level for the unclosed tag that the
+          // line breaks' markup may close at its end).
+          const size_t end = std::max(t.begin, t.end1);
+          Measure inner(s_.substr(t.begin, end - t.begin), maxDepth_, maxWork_, preLevel_ + 1);
+          spend(end - t.begin);
+          inner.run(base_ + frames.size() + 2, lists, shape_);
+          break;
+        }
+      }
+      reach(frames.size());
+    }
+  }
+
+  std::wstring_view s_;
+  size_t n_;
+  size_t maxDepth_;
+  uint64_t maxWork_;
+  int preLevel_;
+  PageShape* shape_ = nullptr;
+  size_t base_ = 0;
+  int baseLists_ = 0;
+  size_t cachePos_ = 0;
+  std::wstring tagName_;
+  std::vector<Item> items_;
+  std::vector<Tag> tags_;
+  std::vector<Piece> pieces_;
+};
+
+}  // namespace
+
+PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork) {
+  PageShape shape;
+  Measure(html, maxDepth, maxWork, 0).run(0, 0, &shape);
+  return shape;
+}
+
+bool PageFitsWindow(std::wstring_view html, std::string* why) {
+  const PageShape shape = MeasurePage(html);
+  if (shape.tooDeep) {
+    *why = "its tags nest more than " + std::to_string(kMaxPageDepth) + " deep";
+    return false;
+  }
+  if (shape.tooCostly) {
+    *why = "its tags are of a shape that the HTML window would take too long over";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace channel
