@@ -240,7 +240,15 @@ class GameServer : public CNetDriver {
   struct PendingMove {
     uint32_t unit;
     int expected, received;
+    bool ownEndDue = true;  // the server's own end, which has no moving-unit list
   };
+  // Server: a move started here and announced: this peer and every connected player, each listed
+  // in its moving-unit list, owe its end. Replaces an earlier move of the unit still waiting.
+  void EnterPendingMove(uint32_t unitId);
+  // Server: a remote player's move refused: the owner hears of it.
+  void RejectMove(uint32_t unitId, int owner);
+  // Client: a move announced by the server that does not run here: its end is reported at once.
+  void MoveNotRunHere(uint32_t unitId);
   std::vector<PendingMove> pendingMoves;
   std::vector<uint32_t> movingUnits[kGameIds];
   // Client: the moves asked of the server and not yet answered.
@@ -614,6 +622,11 @@ class GameServer : public CNetDriver {
   // Null for a slot that is not present (network) or whose record is passive (single play).
   const PlayerStatistics* GetPlayerStatistics(int id);
   PlayerStatistics playerStatistics[kStatisticsSlots];
+  // At a mission's start, before it loads: every count and mine record at zero.
+  void StartStatistics();
+  // Once the mission is loaded and its places' controls set: which places play it (network: the
+  // session's players and computer players; single play: the records that are not passive).
+  void SetStatisticsPlaces(bool network);
   // The mines of each peer's statistics message: id (-1 free), iron and aldinium left.
   struct MineRecord {
     uint32_t id = 0xFFFFFFFFu;
@@ -622,6 +635,8 @@ class GameServer : public CNetDriver {
   MineRecord mineRecords[kGameIds][kMaxMineRecords];
   static constexpr uint32_t kStatisticsPeriod = 10000;  // ms
   uint32_t lastStatisticsTime = 0;
+  bool networkStatistics_ = false;
+  bool statisticsPlaces_[kStatisticsSlots] = {};
   bool statisticsClockStarted = false;
   // A small per-player value (kind 0: unit speed 0-3): applied at once in single play, sent to
   // every peer (message 22, command 2) in a network game.
@@ -675,7 +690,8 @@ class GameServer : public CNetDriver {
   // A request about a unit is carried out only for its owner (a computer player's only from
   // the server itself).
   bool MaySteer(const Entity* unit, int sender);
-  void StartMoveHere(Entity* unit, UnitPath* path, int enterId);
+  // False when the move cannot run on this machine (no unit, or a path the unit refuses).
+  bool StartMoveHere(Entity* unit, UnitPath* path, int enterId);
   void MoveFailed(int owner);
   // The server answered the move request of the unit: it no longer waits.
   void RequestAnswered(uint32_t unit);

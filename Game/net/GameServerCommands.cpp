@@ -331,14 +331,23 @@ bool GameServer::ClipPath(Entity* unit, std::unique_ptr<UnitPath>& path, bool* c
   trace.unit = id;
   trace.start = TraceTick();
   moveTraces.push_back(std::move(trace));
-  if (NetworkGameActive)
-    for (int p = 0; p < kGameIds; ++p)
-      if (p != GetID() && IsPlayerConnected(p)) movingUnits[p].push_back(id);
+  // Who owes this move's end is written down where the move is announced (EnterPendingMove), for
+  // a move with a trace and a turn alike.
   return true;
 }
 
 void GameServer::PruneMoveTraces() {
   const uint32_t now = TraceTick();
+  // A unit that is gone reports no end anywhere: its move waits for nobody.
+  for (auto it = pendingMoves.begin(); it != pendingMoves.end();) {
+    if (FindEntityById(it->unit)) {
+      ++it;
+      continue;
+    }
+    Log("\nGS: EndMove: unit %x is gone; its move waits for no end", it->unit);
+    for (std::vector<uint32_t>& list : movingUnits) std::erase(list, it->unit);
+    it = pendingMoves.erase(it);
+  }
   for (auto it = moveTraces.begin(); it != moveTraces.end();) {
     Entity* e = FindEntityById(it->unit);
     if (!e) {
@@ -375,10 +384,41 @@ void GameServer::MoveFailed(int owner) {
   if (owner == thePlayerTable().local_player) RequestHudRefresh();
 }
 
-void GameServer::StartMoveHere(Entity* unit, UnitPath* path, int enterId) {
+bool GameServer::StartMoveHere(Entity* unit, UnitPath* path, int enterId) {
+  auto* u = dynamic_cast<UnitBase*>(unit);
+  if (!u || u->StartPathMove(theEngineServices().GetGameTime(), path, enterId) < 0) {
+    Log("\nGS: Move of unit %x cannot run here", unit ? unit->props.id : 0u);
+    return false;
+  }
   TAICommandState::SetCommand(unit->props.owner, kCommandMoveRuns);
-  if (auto* u = dynamic_cast<UnitBase*>(unit)) u->StartPathMove(theEngineServices().GetGameTime(), path, enterId);
   Log("\nMove: Unit %x moves !\n", unit->props.id);
+  return true;
+}
+
+void GameServer::MoveNotRunHere(uint32_t unitId) {
+  // A client reports at once the end of a move that it cannot run (its unit is gone here, or the
+  // path is refused here): the server counts on an end from every player it told of the move.
+  if (!NetworkGameActive || IsServer()) return;
+  Log("\nGS: Move of unit %x does not run here; its end is reported at once", unitId);
+  EndMove(unitId, GetID());
+}
+
+void GameServer::EnterPendingMove(uint32_t unitId) {
+  // A move that replaces one whose ends are still out starts its count afresh: each peer reports
+  // the end of the last move that it started, and an end owed for the earlier one is owed for
+  // this one.
+  for (std::vector<uint32_t>& list : movingUnits) std::erase(list, unitId);
+  std::erase_if(pendingMoves, [unitId](const PendingMove& p) { return p.unit == unitId; });
+  // The ends counted are those of the peers told: this one and each connected player, every one
+  // of them listed, so that its end counts (a player that left before the move would never
+  // report it).
+  int expected = 1;
+  for (int p = 0; p < kGameIds; ++p)
+    if (p != GetID() && IsPlayerConnected(p)) {
+      movingUnits[p].push_back(unitId);
+      ++expected;
+    }
+  pendingMoves.push_back({unitId, expected, 0});
 }
 
 void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
@@ -404,7 +444,11 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
       return MoveFailed(owner);
     }
     if (!ClipPath(unit, path, nullptr)) return MoveFailed(owner);
-    return StartMoveHere(unit, path.get(), enterId);
+    if (!StartMoveHere(unit, path.get(), enterId)) {
+      DropMoveTrace(id);
+      MoveFailed(owner);
+    }
+    return;
   }
   // A path whose move does not fit one message goes as far as one message carries it.
   const int fit = path ? FitMoveToMessage(*path) : 0;
@@ -412,15 +456,25 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
     Log("\nGS: Move of unit %x %s: its path does not fit a message", id, fit > 0 ? "shortened" : "rejected");
   if (IsServer()) {
     const bool remote = owner != GetID() && !IsComputerPlayer(owner);
+    bool cut = false;
     if (remote) {
-      bool cut = false;
-      if (!path || fit < 0 || HasMoveTrace(id) || !ClipPath(unit, path, &cut)) {
-        TAICommandState::SetCommand(owner, kCommandMoveFailed);
-        const std::vector<uint8_t> m = ShortMessage(KVMSG_MoveRejected, id, 0);
-        SendForRequest(m.data(), static_cast<int>(m.size()), owner);
-        return;
+      if (!path || fit < 0 || HasMoveTrace(id) || !ClipPath(unit, path, &cut)) return RejectMove(id, owner);
+    } else {
+      if (HasMoveTrace(id)) return;
+      if (!path) {
+        Log("\nPath not found\n");
+        return MoveFailed(owner);
       }
-      const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
+      if (fit < 0 || !ClipPath(unit, path, nullptr)) return MoveFailed(owner);
+    }
+    // The move runs here first: one that cannot run here is announced to nobody, so that no
+    // peer waits for its end.
+    if (!StartMoveHere(unit, path.get(), enterId)) {
+      DropMoveTrace(id);
+      return remote ? RejectMove(id, owner) : MoveFailed(owner);
+    }
+    const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
+    if (remote) {
       for (int p = 0; p < kGameIds; ++p)
         if (p != owner && p != GetID() && IsPlayerConnected(p))
           SendForRequest(move.data(), static_cast<int>(move.size()), p);
@@ -432,24 +486,10 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
       }
       SendForRequest(answer.data(), static_cast<int>(answer.size()), owner);
     } else {
-      if (HasMoveTrace(id)) return;
-      if (!path) {
-        Log("\nPath not found\n");
-        return MoveFailed(owner);
-      }
-      if (fit < 0 || !ClipPath(unit, path, nullptr)) return MoveFailed(owner);
-      const std::vector<uint8_t> move = SerializeMove(id, *path, enterId);
       SendForRequest(move.data(), static_cast<int>(move.size()), kToOthers);
     }
-    StartMoveHere(unit, path.get(), enterId);
-    pendingMoves.erase(std::remove_if(pendingMoves.begin(), pendingMoves.end(),
-                                      [id](const PendingMove& p) { return p.unit == id; }),
-                       pendingMoves.end());
-    // Every peer reports the end once: this one and each connected player (a player that left
-    // before the move would never report it).
-    int expected = 1;
-    for (int p = 0; p < kGameIds; ++p) expected += p != GetID() && IsPlayerConnected(p) ? 1 : 0;
-    pendingMoves.push_back({id, expected, 0});
+    // Every peer told reports the end once, whether the move goes anywhere or only turns.
+    EnterPendingMove(id);
     return;
   }
   // A client asks the server; the unit waits for its answer.
@@ -468,6 +508,12 @@ void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
   clientRequests.push_back({id, enterId, std::move(path)});
 }
 
+void GameServer::RejectMove(uint32_t unitId, int owner) {
+  TAICommandState::SetCommand(owner, kCommandMoveFailed);
+  const std::vector<uint8_t> m = ShortMessage(KVMSG_MoveRejected, unitId, 0);
+  SendForRequest(m.data(), static_cast<int>(m.size()), owner);
+}
+
 void GameServer::EndMove(uint32_t unitId, int player) {
   StubTrace("GameServer::EndMove %08x %d", unitId, player);
   if (!NetworkGameActive) return DropMoveTrace(unitId);
@@ -484,12 +530,16 @@ void GameServer::EndMove(uint32_t unitId, int player) {
     Log("\nGS: EndMove: Move not found !");
     return;
   }
-  if (player >= 0 && player < kGameIds) {
+  if (player == GetID()) {
+    // The server's own end has no list: it counts once.
+    if (!pending->ownEndDue) return;
+    pending->ownEndDue = false;
+  } else if (player >= 0 && player < kGameIds) {
     std::vector<uint32_t>& list = movingUnits[player];
     const auto entry = std::find(list.begin(), list.end(), unitId);
-    // Each player's end counts once; the server's own has no list.
-    if (entry == list.end() && player != GetID()) return;
-    if (entry != list.end()) list.erase(entry);
+    // Each player's end counts once, and only from a player that was told of the move.
+    if (entry == list.end()) return;
+    list.erase(entry);
   }
   if (++pending->received >= pending->expected) {
     pendingMoves.erase(pending);
@@ -551,7 +601,10 @@ int GameServer::OnMove(const uint8_t* m, int length, int sender) {
   std::unique_ptr<UnitPath> path = ParseMove(m, length, &id, &enterId);
   Log("\nGS: Receive move command (unit %d)", static_cast<int>(id));
   Entity* unit = FindEntityById(id);
-  if (!unit || !path) return 0;
+  if (!unit || !path) {
+    if (!IsServer() && sender == ServerGameId() && id != 0) MoveNotRunHere(id);
+    return 0;
+  }
   if (IsServer()) {
     if (!MaySteer(unit, sender)) {
       const std::vector<uint8_t> no = ShortMessage(KVMSG_MoveRejected, id, 0);
@@ -564,7 +617,7 @@ int GameServer::OnMove(const uint8_t* m, int length, int sender) {
   if (sender != ServerGameId()) return 0;
   // A move of this machine's own that a new server passed on from the old one answers its request.
   RequestAnswered(id);
-  StartMoveHere(unit, path.get(), enterId);
+  if (!StartMoveHere(unit, path.get(), enterId)) MoveNotRunHere(id);
   return 0;
 }
 
@@ -586,14 +639,19 @@ int GameServer::OnModifiedPath(const uint8_t* m, int length, int sender) {
     int enterId = -1;
     std::unique_ptr<UnitPath> path = ParseMove(m + 12, length - 12, nullptr, &enterId);
     Log("\nGS: Receive modif. path for unit %d", static_cast<int>(id));
-    if (unit && path) StartMoveHere(unit, path.get(), enterId);
+    if (!unit || !path || !StartMoveHere(unit, path.get(), enterId)) MoveNotRunHere(id);
   } else if (request != clientRequests.end()) {
     if (!request->path) {
       Log("\nPath not found\n");
       MoveFailed(PlayerOfEntityId(id));
-    } else if (unit) {
-      StartMoveHere(unit, request->path.get(), request->enterId);
+      MoveNotRunHere(id);
+    } else if (!unit || !StartMoveHere(unit, request->path.get(), request->enterId)) {
+      MoveNotRunHere(id);
     }
+  } else {
+    // The server accepted a move whose path this machine no longer holds: the others run it and
+    // wait for this machine's end too.
+    MoveNotRunHere(id);
   }
   RequestAnswered(id);
   return 0;

@@ -162,7 +162,9 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   }
 
   theGameState = GS_LoadingMission;
+  StartStatistics();
   if (LoadMission(mission, saveDir) != 0) return 1;
+  SetStatisticsPlaces(false);
   if (saveDir) {
     const std::string paths = std::string(saveDir) + "\\user_paths";
     if (const int r = theUserPaths().Load(paths.c_str()); r != 0)
@@ -238,6 +240,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
       players.records[p].control = PLAYER_HUMAN;
   }
   players.local_player = GetID();
+  StartStatistics();
   if (LoadMission(missionName, saveDir) != 0) {
     Log("\nGS: Mission %s of %s could not be loaded; the session ends", missionName, scenarioName);
     EndSession();
@@ -257,6 +260,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
     else
       rec.control = PLAYER_PASSIVE;
   }
+  SetStatisticsPlaces(true);
   // The entities were made under the file's controls: which of them this machine steers (and so
   // announces their services, shots and wrecks) follows the session's.
   for (int p = 0; p < kGameIds && p < players.count; ++p)

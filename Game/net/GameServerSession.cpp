@@ -193,6 +193,11 @@ std::string GameServer::RoomStartFault(const RoomStart& room, int islands) {
 }
 
 bool GameServer::ApplyRoomSlots() {
+  // A start record that does not say which slot is this machine's: the slot of the network id
+  // that the host gave this machine (as a room row is found by its id).
+  if (roomStart.ownSlot < 0 && GetID() >= 0)
+    for (int s = 0; s < kGameIds; ++s)
+      if (roomStart.slots[s].netId == GetID()) roomStart.ownSlot = s;
   const RoomStart& room = roomStart;
   const MapDescription& map = theMapDescription();
   const int islands = map.playerCount > 0 && map.playerCount < kGameIds ? map.playerCount : kGameIds;

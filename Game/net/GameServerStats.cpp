@@ -83,8 +83,34 @@ void GameServer::SetPlayerStatistics(int player, const float values[6]) {
     playerStatistics[player].resources[StatisticsCounterOf(r)] = static_cast<int32_t>(values[r]);
 }
 
+void GameServer::StartStatistics() {
+  // Each mission counts from zero: the counts of a game before it in this program run are not
+  // its own.
+  for (PlayerStatistics& s : playerStatistics) s = PlayerStatistics();
+  for (auto& table : mineRecords)
+    for (MineRecord& r : table) r = MineRecord();
+  networkStatistics_ = false;
+  for (bool& p : statisticsPlaces_) p = false;
+}
+
+void GameServer::SetStatisticsPlaces(bool network) {
+  // The places that play this mission: in a network game the session's players and computer
+  // players (a place set to "Not used" is neither), kept for the statistics shown after the
+  // session has ended.
+  networkStatistics_ = network;
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < kStatisticsSlots; ++p) {
+    const PlayerRecord* rec = players.get(p);
+    statisticsPlaces_[p] = network ? sessionPlayers[p].present || IsComputerPlayer(p)
+                                   : rec && rec->control != PLAYER_PASSIVE;
+  }
+}
+
 const GameServer::PlayerStatistics* GameServer::GetPlayerStatistics(int id) {
   if (!IsSlot(id)) return nullptr;
+  // A network mission's statistics keep its places once the session is over (the statistics
+  // screen comes after it).
+  if (networkStatistics_ && !NetworkGameActive) return statisticsPlaces_[id] ? &playerStatistics[id] : nullptr;
   if (NetworkGameActive) {
     if (!sessionPlayers[id].present && !IsComputerPlayer(id) && id != GetID()) return nullptr;
   } else {

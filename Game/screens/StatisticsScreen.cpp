@@ -86,16 +86,17 @@ void BuildStatSection(int section, StatSection* out) {
     const char* colour = rec && rec->alliance == ownAlliance ? "{00ff00}" : "{ff0000}";
     char* name = out->names[p];
     const size_t n = sizeof out->names[p];
-    if (section == 0) {
-      if (!st) std::snprintf(name, n, "-");
-      else if (gs.IsComputerPlayer(p)) std::snprintf(name, n, "%s%s%d", colour, Text("st_player"), p + 1);
+    // A place without statistics plays no part in this game (a place set to "Not used", or an
+    // empty one): it is left out in every section, whatever name its record still holds.
+    if (!st) {
+      std::snprintf(name, n, "-");
+    } else if (section == 0) {
+      if (gs.IsComputerPlayer(p)) std::snprintf(name, n, "%s%s%d", colour, Text("st_player"), p + 1);
       else std::snprintf(name, n, "%s%s", colour, rec ? rec->name.c_str() : "");
     } else if (rec && !rec->name.empty()) {
       std::snprintf(name, n, "%s%s", colour, rec->name.c_str());
-    } else if (st) {
-      std::snprintf(name, n, "%s%s%d", colour, Text("st_player"), p + 1);
     } else {
-      std::snprintf(name, n, "-");
+      std::snprintf(name, n, "%s%s%d", colour, Text("st_player"), p + 1);
     }
     for (int c = 0; c < 6; ++c) {
       char* v = out->values[c][p];

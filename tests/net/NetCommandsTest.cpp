@@ -108,6 +108,113 @@ TEST_F(NetCommands, TheServerSendsARemotePlayersMoveAndCountsEveryEnd) {
   EXPECT_FALSE(gs().HasMoveTrace(unit->props.id));
 }
 
+// A path that only turns the unit: no tile is reserved, and yet every peer told of it runs it and
+// reports its end, which the server waits for (a network save waits for every such end).
+TEST_F(NetCommands, ATurnWhereTheUnitStandsEndsWithTheEndOfEveryPeerToldOfIt) {
+  Session(0, true);
+  Entity* computer = Tank(3, 1000, 1000);
+  Entity* human = Tank(1, 1400, 1000);
+  Entity* own = Tank(0, 1800, 1000);
+  auto turn = [] { return CmdPath({{UnitPath::kTurn, 4, 0}}); };
+  auto endsFromEveryone = [&](uint32_t id) {
+    Dispatch(Short(KVMSG_EndMove, id, 0), 1);
+    Dispatch(Short(KVMSG_EndMove, id, 0), 2);
+    gs().EndMove(id, 0);
+  };
+  // The computer's turn (its titan ends each fight so) and the server's own unit's: to all.
+  for (Entity* unit : {computer, own}) {
+    sent.clear();
+    gs().OrderMove(unit, turn().release(), -1);
+    ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+    EXPECT_EQ(Sent(KVMSG_Move)[0].destination, CNetDriver::kToOthers);
+    EXPECT_TRUE(Moving(unit));
+    EXPECT_FALSE(gs().HasMoveTrace(unit->props.id));
+    ASSERT_EQ(gs().pendingMoves.size(), 1u);
+    EXPECT_EQ(gs().pendingMoves[0].expected, 3);
+    for (int p : {1, 2}) EXPECT_EQ(std::count(gs().movingUnits[p].begin(), gs().movingUnits[p].end(), unit->props.id), 1);
+    endsFromEveryone(unit->props.id);
+    EXPECT_TRUE(gs().pendingMoves.empty()) << "unit " << unit->props.id;
+  }
+  // A client's turn: the answer to its owner, the order to the other client; both ends count.
+  sent.clear();
+  Dispatch(GameServer::SerializeMove(human->props.id, *turn(), -1), 1);
+  ASSERT_EQ(Sent(KVMSG_ModifiedPath).size(), 1u);
+  ASSERT_EQ(Sent(KVMSG_Move).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_Move)[0].destination, 2);
+  ASSERT_EQ(gs().pendingMoves.size(), 1u);
+  EXPECT_EQ(gs().pendingMoves[0].expected, 3);
+  endsFromEveryone(human->props.id);
+  EXPECT_TRUE(gs().pendingMoves.empty());
+  for (const std::vector<uint32_t>& list : gs().movingUnits) EXPECT_TRUE(list.empty());
+
+  // A second turn before the first's ends are in starts the count afresh: each peer's one end
+  // (of the last move it started) completes it, and nobody is listed twice.
+  gs().OrderMove(computer, turn().release(), -1);
+  gs().OrderMove(computer, CmdPath({{UnitPath::kTurn, 0, 0}}).release(), -1);
+  ASSERT_EQ(gs().pendingMoves.size(), 1u);
+  EXPECT_EQ(gs().pendingMoves[0].received, 0);
+  for (int p : {1, 2}) EXPECT_EQ(gs().movingUnits[p].size(), 1u);
+  // The server's own end counts once.
+  gs().EndMove(computer->props.id, 0);
+  gs().EndMove(computer->props.id, 0);
+  EXPECT_EQ(gs().pendingMoves[0].received, 1);
+  Dispatch(Short(KVMSG_EndMove, computer->props.id, 0), 1);
+  Dispatch(Short(KVMSG_EndMove, computer->props.id, 0), 2);
+  EXPECT_TRUE(gs().pendingMoves.empty());
+
+  // A unit gone during its move waits for no end.
+  gs().OrderMove(own, turn().release(), -1);
+  ASSERT_EQ(gs().pendingMoves.size(), 1u);
+  gs().DestroyEntityLocal(own->props.id);
+  gs().PruneMoveTraces();
+  EXPECT_TRUE(gs().pendingMoves.empty());
+  for (const std::vector<uint32_t>& list : gs().movingUnits) EXPECT_TRUE(list.empty());
+}
+
+TEST_F(NetCommands, TheServerWaitsOnlyForEndsOfPlayersItToldOfTheMove) {
+  Session(0, true);
+  // Player 2 is not connected: its end is not counted, nor taken when it comes.
+  roster.connected[2] = false;
+  Entity* computer = Tank(3, 1000, 1000);
+  gs().OrderMove(computer, CmdPath({{UnitPath::kTurn, 4, 0}}).release(), -1);
+  ASSERT_EQ(gs().pendingMoves.size(), 1u);
+  EXPECT_EQ(gs().pendingMoves[0].expected, 2);
+  Dispatch(Short(KVMSG_EndMove, computer->props.id, 0), 2);
+  EXPECT_EQ(gs().pendingMoves[0].received, 0);
+  Dispatch(Short(KVMSG_EndMove, computer->props.id, 0), 1);
+  gs().EndMove(computer->props.id, 0);
+  EXPECT_TRUE(gs().pendingMoves.empty());
+  // A path this machine refuses to run (its end lies outside the world) is announced to nobody.
+  Entity* edge = Tank(3, 65000, 1000);
+  sent.clear();
+  gs().OrderMove(edge, CmdPath({{UnitPath::kMove, 0, 250}}).release(), -1);
+  EXPECT_TRUE(Sent(KVMSG_Move).empty());
+  EXPECT_TRUE(gs().pendingMoves.empty());
+  EXPECT_FALSE(gs().HasMoveTrace(edge->props.id));
+  EXPECT_FALSE(Moving(edge));
+}
+
+TEST_F(NetCommands, AClientReportsAtOnceTheEndOfAMoveThatCannotRunOnIt) {
+  Session(2, false);
+  // The server's order for a unit that is gone here: the end goes back at once.
+  Dispatch(GameServer::SerializeMove(0x10000077u, *CmdPath({{UnitPath::kTurn, 4, 0}}), -1), 0);
+  ASSERT_EQ(Sent(KVMSG_EndMove).size(), 1u);
+  EXPECT_EQ(Sent(KVMSG_EndMove)[0].destination, CNetDriver::kToServer);
+  // An accepted answer to a request that this machine no longer holds: the others run the move
+  // and wait for this machine's end.
+  Entity* unit = Tank(2, 1000, 1000);
+  sent.clear();
+  Dispatch(Short(KVMSG_ModifiedPath, unit->props.id, 0), 0);
+  EXPECT_FALSE(Moving(unit));
+  ASSERT_EQ(Sent(KVMSG_EndMove).size(), 1u);
+  // A turn that runs here reports its end when it is over, not before.
+  sent.clear();
+  Entity* other = Tank(1, 1400, 1000);
+  Dispatch(GameServer::SerializeMove(other->props.id, *CmdPath({{UnitPath::kTurn, 4, 0}}), -1), 0);
+  EXPECT_TRUE(Moving(other));
+  EXPECT_TRUE(Sent(KVMSG_EndMove).empty());
+}
+
 TEST_F(NetCommands, RequestsForAnotherPlayersUnitAreRefused) {
   Session(0, true);
   Entity* unit = Tank(1, 1000, 1000);

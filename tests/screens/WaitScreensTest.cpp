@@ -252,7 +252,7 @@ TEST_F(StatisticsScreen, ThreePlayersInThreeSections) {
   t.records[1].alliance = 2;
   t.records[2].control = PLAYER_HUMAN;
   t.records[2].alliance = 1;
-  t.records[3].name = "Bo";  // named, without statistics
+  t.records[3].name = "Bo";  // named, without statistics: no part of this game
   gs.computerPlayers[0] = 1;
   gs.computerPlayers[1] = -1;
   for (int i = 0; i < 6; ++i) {
@@ -272,7 +272,7 @@ TEST_F(StatisticsScreen, ThreePlayersInThreeSections) {
   EXPECT_STREQ(s.values[5][0], "{aaaa00}15");
   EXPECT_STREQ(s.values[0][3], "");
   BuildStatSection(1, &s);
-  EXPECT_STREQ(s.names[3], "{ff0000}Bo");
+  EXPECT_STREQ(s.names[3], "-");
   EXPECT_EQ(std::string(s.names[2]), std::string("{00ff00}") + theTextDatabase().GetText("st_player") + "3");
   EXPECT_STREQ(s.names[7], "-");
   EXPECT_STREQ(s.values[2][0], "{aaaa00}22");

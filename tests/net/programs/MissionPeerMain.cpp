@@ -1,6 +1,8 @@
 // net_mission_peer: one game process of a network mission on the demo data, headless. The host
 // (game id 0) steers the computer player 3; clients 1 and 2 join it. Every peer fills the room's
-// start record as the game room would: players 0 and 2 in alliance 0, 1 and 3 in alliance 1.
+// start record as the game room would: players 0 and 2 in alliance 0, 1 and 3 in alliance 1. A
+// client plays the slot of the network id that the host gave it (as a room's client finds its
+// row): the client whose CONNECT the host took first plays player 1, whatever its --id.
 //   net_mission_peer --id N --out DIR [--server a.b.c.d] [--turns T] [--limit S]
 //                    [--wait-turn K] [--break-turn K] [--late-load MS]
 // Its address is KORVANE_NET_ADDRESS; fault rules come from KORVANE_NET_FAULTS. The host starts
@@ -13,7 +15,11 @@
 // keeps playing until the test ends it with SIGTERM. Every peer has a program directory of its
 // own, DIR/peer<N>, where its saves and caches land.
 // With --peers 4 a third client (game id 3) takes the computer player's place and every peer
-// writes a state text at every turn. With --save-turn K
+// writes a state text at every turn; with --peers 2 there is one client (player 1, alliance 1 with
+// the computer player) and player 2's place is not used. With --turn-move K the peer turns its
+// first unit round where it stands (a path of one turn and no move) on turn K or K + 1, whichever
+// is its alliance's, and ends that turn only once the turn is over here; the host does the same
+// for the computer player's first unit on the computer's turn among them. With --save-turn K
 // the peer asks for a network save a little after turn K starts and again three turns later (as the
 // save key does); with --save-fails 1 its first save cannot be written. Once the test sends
 // SIGUSR1: with --second-move 1 the peer moves its unit 10 cells back west on its next turn; with
@@ -89,6 +95,7 @@ struct Options {
   int lateLoad = 0;
   int picture = 0;
   int moveTurn = -1;
+  int turnMove = -1;
   int peers = 3;
   int saveTurn = -1;
   int saveFails = 0;
@@ -178,6 +185,7 @@ int main(int argc, char** argv) {
                                       {"--voice", &o.voice},
                                       {"--mic-fails", &o.micFails},
                                       {"--move-turn", &o.moveTurn},
+                                      {"--turn-move", &o.turnMove},
                                       {"--peers", &o.peers},
                                       {"--save-turn", &o.saveTurn},
                                       {"--save-fails", &o.saveFails},
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
                                       {"--server", nullptr, nullptr, &o.server}});
-  if (!known || o.out.empty() || o.peers < 3 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
+  if (!known || o.out.empty() || o.peers < 2 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
     return 2;
   }
@@ -295,13 +303,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   Say(hosting ? "listening" : "connecting");
-  // The room's start record: slot s holds player s; slot 3 the computer player.
+  // The room's start record: slot s holds network id s and plays player s; slot 3 the computer
+  // player. A client learns its slot from the network id that the host gave it, as a room row is
+  // found by its id: whichever client's CONNECT the host took first plays player 1.
   GameServer::RoomStart& room = gs.roomStart;
   room.slots[0] = {0, 0, 0};
   room.slots[1] = {1, 1, 1};
-  room.slots[2] = {2, 0, 2};
+  room.slots[2] = o.peers == 2 ? GameServer::RoomSlot{255, 0, 2} : GameServer::RoomSlot{2, 0, 2};
   room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
-  room.ownSlot = o.id;
+  room.ownSlot = hosting ? 0 : -1;
   gs.combatMode = 1;
   // The limit of the turn that comes next: the turn of --wait-turn has one of its own.
   if (o.waitMinutes < 0) o.waitMinutes = o.turnMinutes;
@@ -334,7 +344,7 @@ int main(int argc, char** argv) {
   // alliance's, and that turn is ended only once the move is over here.
   UnitBase* mover = nullptr;
   bool secondOrdered = false;
-  int orderedTurn = -1;
+  int orderedTurn = -1, turnOrderedIn = -1;
   uint64_t movedAt = 0;
   gs.onTurnStart = [&](int alliance) {
     ++turn;
@@ -461,6 +471,33 @@ int main(int argc, char** argv) {
       if (o.orders) {
         script.Observe(gs);
         if (ours) script.Frame(gs, gs.GetID(), turn, now - turnStart);
+      }
+      if (o.turnMove > 0 && (turn == o.turnMove || turn == o.turnMove + 1) && turnOrderedIn != turn &&
+          now - turnStart > 20) {
+        // Whose unit turns here: the own on the own alliance's turn; on the host the computer
+        // player's on its alliance's turn.
+        int player = -1;
+        if (ours) {
+          player = gs.GetID();
+        } else if (hosting) {
+          for (int c : gs.computerPlayers)
+            if (c >= 0 && thePlayerTable().get(c) && thePlayerTable().get(c)->alliance == alliance) player = c;
+        }
+        const PlayerRecord* rec = player >= 0 ? thePlayerTable().get(player) : nullptr;
+        UnitBase* unit = nullptr;
+        for (Entity* e = rec ? rec->first_entity : nullptr; e && !unit; e = e->next) unit = dynamic_cast<UnitBase*>(e);
+        if (rec) turnOrderedIn = turn;
+        if (unit) {
+          const int dir = (unit->props.direction + 4) & 7;
+          Say("ordering a turn of unit " + std::to_string(unit->props.id) + " of player " + std::to_string(player) +
+              " to direction " + std::to_string(dir));
+          gs.OrderMove(unit, TurnPath(*unit, dir), -1);
+          if (ours) {
+            mover = unit;
+            movedAt = now;
+            orderedTurn = turn;
+          }
+        }
       }
       if (hosting && turn == o.breakTurn && !broke && now - turnStart > 50) {
         broke = true;

@@ -27,3 +27,16 @@ inline UnitPath* StraightPath(const Entity& unit, int dir, int count, bool turnF
   path->SetFinalEnergy(static_cast<uint32_t>(unit.props.energy));
   return path;
 }
+
+// A path that only turns the unit to face dir: it goes nowhere.
+inline UnitPath* TurnPath(const Entity& unit, int dir) {
+  auto* path = new UnitPath;
+  path->SetKindAt(0, UnitPath::kTurn);
+  path->SetDirAt(0, dir);
+  path->steps[1] = path->steps[0];
+  path->SetKindAt(1, UnitPath::kEnd);
+  path->SetMoveCount(0);
+  path->SetFinalAP(static_cast<uint32_t>(unit.props.ap));
+  path->SetFinalEnergy(static_cast<uint32_t>(unit.props.energy));
+  return path;
+}
