@@ -14,6 +14,7 @@
 #include "screens/GameView.h"
 #include "screens/StatisticsScreen.h"
 #include "support/DemoMission.h"
+#include "support/NetSessionUndo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -43,20 +44,7 @@ TEST(NetGamesInOneRun, EachGameCountsFromZeroLeavesOutPlacesNotUsedAndStartsWith
   std::vector<GameServer::NetMessage> sent;
   server.roster = &roster;
   server.recordMessages = &sent;
-  struct Undo {
-    ~Undo() {
-      GameServer& s = theGameServer();
-      if (s.NetworkGameActive) s.EndSession();
-      s.NetworkGameActive = 0;
-      s.roster = nullptr;
-      s.recordMessages = nullptr;
-      s.SetServer(false);
-      for (int& id : s.computerPlayers) id = -1;
-      for (GameServer::SessionPlayer& p : s.sessionPlayers) p = GameServer::SessionPlayer();
-      s.scenarioName[0] = s.missionName[0] = 0;
-      s.syncExpected = 0;
-    }
-  } undo;
+  const testsupport::NetSessionUndo undo;
 
   // Two games as the room starts them: the host (player 0) and computer players 1 and 3; place 2
   // is set to "Not used".

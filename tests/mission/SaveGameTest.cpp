@@ -30,6 +30,7 @@
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
+#include "support/NetSessionUndo.h"
 #include "support/ResultJudge.h"
 #include "support/TestSupport.h"
 #include "units/UnitBase.h"
@@ -311,20 +312,7 @@ TEST(SaveGame, ARoomStartedSkirmishOutlivingItsSessionComesBackWhole) {
   std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
   std::snprintf(server.missionName, sizeof server.missionName, "skirmish");
   server.syncExpected = 1;
-  struct Undo {
-    ~Undo() {
-      GameServer& s = theGameServer();
-      if (s.NetworkGameActive) s.EndSession();
-      s.NetworkGameActive = 0;
-      s.roster = nullptr;
-      s.recordMessages = nullptr;
-      s.SetServer(false);
-      for (int& id : s.computerPlayers) id = -1;
-      for (GameServer::SessionPlayer& p : s.sessionPlayers) p = GameServer::SessionPlayer();
-      s.scenarioName[0] = s.missionName[0] = 0;
-      s.syncExpected = 0;
-    }
-  } undo;
+  const testsupport::NetSessionUndo undo;
   ASSERT_EQ(server.StartMission(nullptr, nullptr, nullptr), 0);
   ASSERT_TRUE(server.missionRunning);
   // Until the computer players have placed buildings of their own.

@@ -23,15 +23,11 @@ namespace {
 // Unity batches put this file beside the other tests of the folder.
 namespace netcomputersave {
 
+using peerlogs::Count;
 using peerlogs::Name;
 using peerlogs::ReadText;
 using peerlogs::Tail;
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // Waits until the log holds the text n times, for as long as the peers get on.
 bool WaitForCount(const pproc::Process& proc, const std::string& log, const std::string& text, int n,

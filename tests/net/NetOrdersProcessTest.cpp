@@ -24,6 +24,7 @@
 
 namespace {
 
+using peerlogs::Count;
 using peerlogs::Name;
 using peerlogs::ReadLines;
 using peerlogs::ReadText;
@@ -32,11 +33,6 @@ using peerlogs::Tail;
 constexpr int kPeers = 3;
 constexpr int kTurns = 6;
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 struct OrdersRun {
   std::string dir = testsupport::TestOutputRoot() + "/net/orders/";

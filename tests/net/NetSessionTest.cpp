@@ -31,16 +31,12 @@ namespace netsession {
 
 constexpr int kPeers = 4;
 
+using peerlogs::Count;
 using peerlogs::Name;
 using peerlogs::ReadLines;
 using peerlogs::ReadText;
 using peerlogs::Tail;
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 struct Session {
   // KORVANE_SESSION_DIR lets several copies of the test run side by side (each process picks

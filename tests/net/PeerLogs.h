@@ -29,6 +29,13 @@ inline std::string Tail(const std::string& text) { return text.substr(text.size(
 
 inline std::string Name(int id) { return "peer" + std::to_string(id); }
 
+// How often a line (or any text) stands in a log.
+inline int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // A client's line once the host has taken it in: clients started one after the other, each once the
 // one before has said it, get the game ids in that order.
 constexpr const char* kJoined = "Net: Receive NETMSG_CONNACK from server";

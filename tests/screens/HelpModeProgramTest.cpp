@@ -12,7 +12,6 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiTextPopup.h"
-#include "platform/app/App.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/EndOfGame.h"
 #include "scenario/MissionServices.h"
@@ -21,19 +20,9 @@
 
 namespace {
 
-void TypeText(testsupport::GameHarness& game, const char* text) {
-  for (const char* c = text; *c; ++c) {
-    papp::Message m;
-    m.type = papp::MsgType::Char;
-    m.charCode = static_cast<unsigned char>(*c);
-    papp::PostMessage(m);
-    game.Passes(1);
-  }
-}
-
 // The cheat word (unless cheats are on), then Alt+M: the mission is won.
 void WinMission(testsupport::GameHarness& game) {
-  if (!CheatModeOn()) TypeText(game, CheatWord());
+  if (!CheatModeOn()) game.Type(CheatWord());
   game.Key(56, true);
   game.Key(50, true);
   game.Key(50, false);

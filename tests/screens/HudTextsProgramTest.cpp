@@ -91,15 +91,7 @@ TEST(HudTextsProgram, TheTopLeftTextsOfTheComputersTurnLieApart) {
   START_GAME_OR_SKIP(game, 640, 480);
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
-  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
-  game.Passes(3);
-  ASSERT_TRUE(game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y));
-  ASSERT_TRUE(game.ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] {
-    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
-           theFrameDriver().firstFrameDone;
-  })) << game.Log();
+  ASSERT_TRUE(game.EnterDemoMission()) << game.Log();
   game.stepMs = 40;
   game.MouseTo(W / 2, H * 3 / 4);
   game.Passes(5);
@@ -262,15 +254,7 @@ TEST(HudTextsProgram, TheMessageLinesKeepOffThePanelAndTheIconsAtTheLeftEdge) {
   START_GAME_OR_SKIP(game, 640, 480);
   const int W = game.width(), H = game.height();
   int x = 0, y = 0;
-  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
-  game.Passes(3);
-  ASSERT_TRUE(game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y));
-  ASSERT_TRUE(game.ClickTextUntil("demo", [] { return theGameState != GS_MainMenu; }, &x, &y));
-  game.stepMs = 250;
-  ASSERT_TRUE(game.PassesUntil(400, [] {
-    return theGameState == GS_InGame && theMissionLoader().currentMission == "m1" && !BriefingPlayer::IsActive() &&
-           theFrameDriver().firstFrameDone;
-  })) << game.Log();
+  ASSERT_TRUE(game.EnterDemoMission()) << game.Log();
   game.stepMs = 40;
   game.MouseTo(W / 2, H * 3 / 4);
   game.Passes(5);

@@ -77,16 +77,6 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-void TypeText(testsupport::GameHarness& game, const char* text) {
-  for (const char* c = text; *c; ++c) {
-    papp::Message m;
-    m.type = papp::MsgType::Char;
-    m.charCode = static_cast<unsigned char>(*c);
-    papp::PostMessage(m);
-    game.Passes(1);
-  }
-}
-
 bool InMission(const char* name) {
   return theGameState == GS_InGame && theMissionLoader().currentMission == name && theFrameDriver().firstFrameDone;
 }
@@ -156,7 +146,7 @@ TEST(WholeMissionProgram, MenuMissionWonStatisticsCreditsAndTheSlideshowToTheEnd
   EXPECT_GE(GetGameClock() - computerStart, 15.5f);
 
   // The cheat word typed, then Alt+M: every goal reached and the mission won.
-  TypeText(game, CheatWord());
+  game.Type(CheatWord());
   ASSERT_TRUE(CheatModeOn());
   game.Key(56, true);
   game.Key(50, true);

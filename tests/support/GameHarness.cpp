@@ -151,6 +151,16 @@ void GameHarness::Tap(int code) {
   Key(code, false);
 }
 
+void GameHarness::Type(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    papp::Message m;
+    m.type = papp::MsgType::Char;
+    m.charCode = static_cast<unsigned char>(*c);
+    papp::PostMessage(m);
+    Passes(1);
+  }
+}
+
 GuiWidget* GameHarness::FindWidget(const char* text) const {
   GuiManager& gui = theGuiManager();
   for (int i = gui.WindowCount() - 1; i >= 0; --i)

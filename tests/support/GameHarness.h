@@ -47,6 +47,8 @@ class GameHarness {
   void Key(int code, bool down);
   // Pressed, a pass, released, a pass.
   void Tap(int code);
+  // Each character as typed, a pass after each.
+  void Type(const char* text);
   // The first visible widget of the window tree whose label text or tooltip is the text.
   GuiWidget* FindWidget(const char* text) const;
   // The first visible widget under root (root included) with that id; null when none.
