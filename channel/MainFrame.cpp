@@ -1,6 +1,8 @@
 #include "channel/MainFrame.h"
 
 #include <wx/artprov.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -192,7 +194,21 @@ void CMainFrame::OnFileOpen(wxCommandEvent&) {
   wxGetApp().OpenDocumentFile(std::string(dialog.GetPath().utf8_str()));
 }
 
-void CMainFrame::OnClose(wxCloseEvent&) {
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  // A modal dialog is a child of this window that lives on the stack of the code that opened it:
+  // it ends first, and the window goes once that code has left it and the main loop runs again
+  // (destroyed from inside the dialog's loop, the window would free the dialog with it).
+  bool modal = false;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* dialog = wxDynamicCast(w, wxDialog); dialog && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      modal = true;
+    }
+  if (modal || wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+    if (event.CanVeto()) event.Veto();
+    CallAfter([this] { Close(true); });
+    return;
+  }
   // As closing the document does: the view goes first (detach), then the document's contents.
   wxWindow* old = lobbyView_->GetWindow();
   split_->Unsplit(old);

@@ -28,7 +28,6 @@ using peerlogs::Name;
 using peerlogs::ReadText;
 using peerlogs::Tail;
 
-
 // Waits until the log holds the text n times, for as long as the peers get on.
 bool WaitForCount(const pproc::Process& proc, const std::string& log, const std::string& text, int n,
                   peerlogs::PeerProgress* progress) {

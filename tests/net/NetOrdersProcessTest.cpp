@@ -33,7 +33,6 @@ using peerlogs::Tail;
 constexpr int kPeers = 3;
 constexpr int kTurns = 6;
 
-
 struct OrdersRun {
   std::string dir = testsupport::TestOutputRoot() + "/net/orders/";
   int firstHost = 190;

@@ -37,7 +37,6 @@ using peerlogs::ReadLines;
 using peerlogs::ReadText;
 using peerlogs::Tail;
 
-
 struct Session {
   // KORVANE_SESSION_DIR lets several copies of the test run side by side (each process picks
   // loopback addresses of its own already).
