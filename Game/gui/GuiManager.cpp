@@ -247,6 +247,13 @@ bool GuiManager::IsMouseOverWindow() const {
   return windowUnderMouse_ && !(windowUnderMouse_->flags & GuiWidget::kPassClicks);
 }
 
+bool GuiManager::IsMouseOverWidget() const {
+  GuiWidget* window = WindowAtPoint(GuiPoint{mouseX_, mouseY_});
+  if (!window) return false;
+  if (!(window->flags & GuiWidget::kPassClicks)) return true;
+  return window->ChildAtPoint(GuiPoint{mouseX_, mouseY_}) != window;
+}
+
 void GuiManager::SetCapture(GuiWidget* widget) {
   capture_ = widget;
   UpdateHover();

@@ -82,6 +82,9 @@ class GuiManager {
   void ResetHover();
   // A window is under the mouse and it does not let clicks pass to the world.
   bool IsMouseOverWindow() const;
+  // A widget is under the mouse: a window that keeps the clicks, or a child of one that passes
+  // them (an icon of an edge list), not the bare space between such a window's children.
+  bool IsMouseOverWidget() const;
   GuiWidget* GetHovered() const { return hovered_; }
   GuiWidget* GetWindowUnderMouse() const { return windowUnderMouse_; }
   void SetCapture(GuiWidget* widget);

@@ -10,22 +10,11 @@ namespace {
 
 constexpr int kOverlayBase = 0x8000;
 
-// Over a widget, and not just over a window that lets the world take the mouse between its icons.
-bool PointerOverWidget() {
-  GuiManager& gui = theGuiManager();
-  GuiPoint p{0, 0};
-  gui.GetMousePos(&p.x, &p.y);
-  GuiWidget* window = gui.WindowAtPoint(p);
-  if (!window) return false;
-  if (!(window->flags & GuiWidget::kPassClicks)) return true;
-  return window->ChildAtPoint(p) != window;
-}
-
 }  // namespace
 
 int ChooseWorldCursor() {
   if (theGameStateStruct().paused) return 0;
-  if (PointerOverWidget()) return 0;
+  if (theGuiManager().IsMouseOverWidget()) return 0;
   Entity* under = thePickResults().HoverEntity;
   if (Entity* selected = theViewInput().SelectedEntity) return selected->GetTargetCursor(under);
   if (!under || under->props.owner != thePlayerTable().local_player) return 0;

@@ -340,7 +340,8 @@ void Tooltips() {
   gui.GetCursorDrawPos(&cx, &cy);
   const int size = gui.GetCursorSize();
   Entity* hover = thePickResults().HoverEntity;
-  if (!boxShown && hover && !gui.IsMouseOverWindow() && !BriefingPlayer::IsActive() && theGameOptions().mover != 2) {
+  // An icon of an edge list lets clicks through between icons, but on one it hides the world.
+  if (!boxShown && hover && !gui.IsMouseOverWidget() && !BriefingPlayer::IsActive() && theGameOptions().mover != 2) {
     std::string text;
     if (hover->GetTooltipText(&text) && !text.empty()) {
       int screenW = 0, screenH = 0;

@@ -398,4 +398,72 @@ TEST(HudTextsProgram, TheMessageLinesKeepOffThePanelAndTheIconsAtTheLeftEdge) {
   EXPECT_EQ(game.Close(), 0);
 }
 
+// An icon of the left edge list lies in front of a unit or building of the view: with the pointer on
+// the icon the world's hover tooltip is not drawn, since the pointer is on the HUD. The picture goes
+// to build/test-output/screens/hud_icon_over_building.png.
+TEST(HudTextsProgram, NoWorldTooltipWhileThePointerIsOnAnIconInFrontOfIt) {
+  GameHarness game;
+  START_GAME_OR_SKIP(game, 640, 480);
+  ASSERT_TRUE(game.EnterDemoMission()) << game.Log();
+  const int W = game.width(), H = game.height();
+  game.MouseTo(W / 2, H * 3 / 4);
+  game.Passes(5);
+  GuiEdgeList* left = theHud().edgeLists[GuiEdgeList::kLeft];
+  ASSERT_NE(left, nullptr);
+  float yaw = theGameView().yaw;
+  auto hold = [&] {
+    theGameView().StopCameraMotion();
+    theCameraGlide().on = false;
+    theGameView().yaw = yaw;
+  };
+  // Turned until own units lie beyond the left edge and an object with a tooltip is in the view;
+  // each turn is held for a few frames, as the lists follow the camera a frame late.
+  int held = 0, ix = 0, iy = 0;
+  auto objectInView = [&]() -> Entity* {
+    for (int p = 0; p < thePlayerTable().count; ++p)
+      for (Entity* e = thePlayerTable().records[p].first_entity; e; e = e->next) {
+        std::string text;
+        if (!GameHarness::EntityBox(e, &ix, &iy) || !e->GetTooltipText(&text) || text.empty()) continue;
+        if (ix > 100 && ix < W - 100 && iy > 100 && iy < H - 140) return e;
+      }
+    return nullptr;
+  };
+  ASSERT_TRUE(game.PassesUntil(300, [&] {
+    if (++held > 3) {
+      if (left->GetCount() > 0 && left->GetEntry(0).button->IsShown() && objectInView()) return true;
+      yaw = std::fmod(yaw + 0.3f, 6.2831853f);
+      held = 0;
+    }
+    hold();
+    return false;
+  })) << "no unit beyond the left edge with an object in the view";
+  // The list is laid over the object, its first icon on the object's middle.
+  const GuiRect icon = left->GetEntry(0).button->ScreenRect();
+  const int dx = ix - (icon.left + icon.right) / 2, dy = iy - (icon.top + icon.bottom) / 2;
+  left->rect = GuiRect{left->rect.left + dx, left->rect.top + dy, left->rect.right + dx, left->rect.bottom + dy};
+  game.MouseTo(ix, iy);
+  int passes = 0;
+  ASSERT_TRUE(game.PassesUntil(20, [&] {
+    hold();
+    return ++passes > 2;
+  }));
+  ASSERT_TRUE(theGuiManager().GetWindowUnderMouse() == left) << "the pointer is not on the icon list";
+  ASSERT_NE(theGuiManager().GetHovered(), left) << "the pointer is between the icons";
+  ASSERT_NE(thePickResults().HoverEntity, nullptr) << "nothing of the world behind the icon";
+  std::string text;
+  ASSERT_TRUE(thePickResults().HoverEntity->GetTooltipText(&text) && !text.empty());
+  game.Picture("hud_icon_over_building.png");
+  GuiRect box{};
+  EXPECT_FALSE(LastHoverTooltipBox(&box)) << "the tooltip of the object behind the icon is drawn at (" << box.left
+                                          << ", " << box.top << ")-(" << box.right << ", " << box.bottom << ")";
+  // With the list out of the way the same pointer shows the object's tooltip.
+  left->Show(false);
+  theGuiManager().ResetHover();
+  game.Passes(1);
+  hold();
+  game.Passes(1);
+  EXPECT_TRUE(LastHoverTooltipBox(&box)) << "no tooltip of the object without the icon in front";
+  EXPECT_EQ(game.Close(), 0);
+}
+
 }  // namespace

@@ -5,14 +5,19 @@
 // widget a page shows must lie on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/GameState.h"
+#include "gui/GuiListBox.h"
 #include "gui/GuiManager.h"
+#include "gui/GuiTooltip.h"
 #include "support/GameHarness.h"
 #include "support/TestSupport.h"
 
@@ -180,5 +185,66 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MenuPagesProgram, ::testing::Values(std::pair{64
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& i) {
                            return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
                          });
+
+// The scenario list's entry on the screen; false when no shown list has it.
+bool ListEntryRect(const char* text, GuiRect* out) {
+  GuiManager& gui = theGuiManager();
+  std::vector<GuiWidget*> stack;
+  for (int i = 0; i < gui.WindowCount(); ++i) stack.push_back(gui.GetWindow(i));
+  while (!stack.empty()) {
+    GuiWidget* w = stack.back();
+    stack.pop_back();
+    if (!w || !w->IsShown()) continue;
+    if (auto* list = dynamic_cast<GuiListBox*>(w)) {
+      const GuiListBox::Layout l = list->GetLayout();
+      for (int i = list->GetFirstVisible(); i < list->GetCount() && i < list->GetFirstVisible() + l.visible; ++i)
+        if (std::strcmp(list->GetItem(i), text) == 0) {
+          const GuiRect r = list->ScreenRect();
+          const int top = r.top + (i - list->GetFirstVisible()) * l.itemHeight;
+          *out = GuiRect{r.left, top, r.left + l.itemsWidth, top + l.itemHeight};
+          return true;
+        }
+    }
+    for (int c = 0; c < w->GetChildCount(); ++c) stack.push_back(w->GetChild(c));
+  }
+  return false;
+}
+
+// A click on "Single player" leaves the pointer on the page's scenario list, over its first entry;
+// whatever tooltip comes up there, with the pointer resting where it clicked or on the entry, leaves
+// the "demo" entry readable. The pictures go to build/test-output/screens/sp_tooltip_*.png.
+TEST(MenuTooltipProgram, TheSinglePlayerPageLeavesTheDemoEntryReadable) {
+  testsupport::GameHarness game;
+  START_GAME_OR_SKIP(game, 640, 480);
+  int x = 0, y = 0;
+  ASSERT_TRUE(game.PassesUntil(100, [&] { return game.FindWidget("Single player") != nullptr; })) << game.Log();
+  game.Passes(3);
+  ASSERT_TRUE(game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y));
+  GuiRect entry{};
+  ASSERT_TRUE(ListEntryRect("demo", &entry));
+  int ex = 0, ey = 0;
+  ASSERT_TRUE(game.FindText("demo", &ex, &ey));
+  GuiManager& gui = theGuiManager();
+  // Where the click left the pointer, then on the entry itself.
+  const std::pair<int, int> rests[] = {{x, y}, {ex, ey}};
+  const char* names[] = {"sp_tooltip_after_click.png", "sp_tooltip_on_demo.png"};
+  for (int i = 0; i < 2; ++i) {
+    const auto [mx, my] = rests[i];
+    game.MouseTo(mx, my);
+    gui.HideTooltip();  // the delay counts from here
+    // Well past the tooltip's delay.
+    game.Passes(int(3 * GuiManager::kTooltipDelay * 1000) / game.stepMs + 5);
+    game.Picture(names[i]);
+    const GuiTooltip* tip = gui.GetTooltipLabel();
+    if (!tip->IsShown() || std::strlen(tip->GetText()) == 0) continue;
+    const GuiRect& r = tip->rect;
+    const bool meets = r.left < entry.right && entry.left < r.right && r.top < entry.bottom && entry.top < r.bottom;
+    EXPECT_FALSE(meets) << "with the pointer at (" << mx << ", " << my << ") the tooltip \"" << tip->GetText()
+                        << "\" at (" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom
+                        << ") covers the demo entry (" << entry.left << ", " << entry.top << ")-(" << entry.right
+                        << ", " << entry.bottom << ")";
+  }
+  EXPECT_EQ(game.Close(), 0);
+}
 
 }  // namespace
