@@ -186,30 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MenuPagesProgram, ::testing::Values(std::pair{64
                            return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
                          });
 
-// The scenario list's entry on the screen; false when no shown list has it.
-bool ListEntryRect(const char* text, GuiRect* out) {
-  GuiManager& gui = theGuiManager();
-  std::vector<GuiWidget*> stack;
-  for (int i = 0; i < gui.WindowCount(); ++i) stack.push_back(gui.GetWindow(i));
-  while (!stack.empty()) {
-    GuiWidget* w = stack.back();
-    stack.pop_back();
-    if (!w || !w->IsShown()) continue;
-    if (auto* list = dynamic_cast<GuiListBox*>(w)) {
-      const GuiListBox::Layout l = list->GetLayout();
-      for (int i = list->GetFirstVisible(); i < list->GetCount() && i < list->GetFirstVisible() + l.visible; ++i)
-        if (std::strcmp(list->GetItem(i), text) == 0) {
-          const GuiRect r = list->ScreenRect();
-          const int top = r.top + (i - list->GetFirstVisible()) * l.itemHeight;
-          *out = GuiRect{r.left, top, r.left + l.itemsWidth, top + l.itemHeight};
-          return true;
-        }
-    }
-    for (int c = 0; c < w->GetChildCount(); ++c) stack.push_back(w->GetChild(c));
-  }
-  return false;
-}
-
 // A click on "Single player" leaves the pointer on the page's scenario list, over its first entry;
 // whatever tooltip comes up there, with the pointer resting where it clicked or on the entry, leaves
 // the "demo" entry readable. The pictures go to build/test-output/screens/sp_tooltip_*.png.
@@ -221,7 +197,7 @@ TEST(MenuTooltipProgram, TheSinglePlayerPageLeavesTheDemoEntryReadable) {
   game.Passes(3);
   ASSERT_TRUE(game.ClickTextUntil("Single player", [&] { return game.FindText("demo", &x, &y); }, &x, &y));
   GuiRect entry{};
-  ASSERT_TRUE(ListEntryRect("demo", &entry));
+  ASSERT_TRUE(testsupport::GameHarness::ListEntryRect("demo", &entry));
   int ex = 0, ey = 0;
   ASSERT_TRUE(game.FindText("demo", &ex, &ey));
   GuiManager& gui = theGuiManager();

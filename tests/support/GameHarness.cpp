@@ -173,6 +173,14 @@ bool GameHarness::FindText(const char* text, int* x, int* y) const {
     Centre(w, x, y);
     return true;
   }
+  GuiRect r{};
+  if (!ListEntryRect(text, &r)) return false;
+  *x = (r.left + r.right) / 2;
+  *y = (r.top + r.bottom) / 2;
+  return true;
+}
+
+bool GameHarness::ListEntryRect(const char* text, GuiRect* out) {
   GuiManager& gui = theGuiManager();
   std::vector<GuiWidget*> stack;
   for (int i = 0; i < gui.WindowCount(); ++i) stack.push_back(gui.GetWindow(i));
@@ -185,8 +193,8 @@ bool GameHarness::FindText(const char* text, int* x, int* y) const {
       for (int i = list->GetFirstVisible(); i < list->GetCount() && i < list->GetFirstVisible() + l.visible; ++i)
         if (std::strcmp(list->GetItem(i), text) == 0) {
           const GuiRect r = list->ScreenRect();
-          *x = r.left + l.itemsWidth / 2;
-          *y = r.top + (i - list->GetFirstVisible()) * l.itemHeight + l.itemHeight / 2;
+          const int top = r.top + (i - list->GetFirstVisible()) * l.itemHeight;
+          *out = GuiRect{r.left, top, r.left + l.itemsWidth, top + l.itemHeight};
           return true;
         }
     }

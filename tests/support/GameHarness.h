@@ -13,6 +13,7 @@
 
 class Entity;
 class GuiWidget;
+struct GuiRect;
 
 namespace testsupport {
 
@@ -57,6 +58,8 @@ class GameHarness {
   static void Centre(const GuiWidget* w, int* x, int* y);
   // Where the text shows: a widget's label or tooltip, or a list box's entry; false when nowhere.
   bool FindText(const char* text, int* x, int* y) const;
+  // The screen rectangle of a shown list's visible entry of that text; false when none.
+  static bool ListEntryRect(const char* text, GuiRect* out);
   // Clicks the text until what it should bring about holds (a click while its page comes up can
   // miss), at most three times; the click's place in *x, *y.
   template <class F>
