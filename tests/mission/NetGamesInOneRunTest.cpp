@@ -14,7 +14,7 @@
 #include "screens/GameView.h"
 #include "screens/StatisticsScreen.h"
 #include "support/DemoMission.h"
-#include "support/NetSessionUndo.h"
+#include "support/NetHostAlone.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,13 +38,7 @@ TEST(NetGamesInOneRun, EachGameCountsFromZeroLeavesOutPlacesNotUsedAndStartsWith
   ASSERT_TRUE(mission.started);
 
   GameServer& server = theGameServer();
-  CNetDriver::Roster roster;
-  roster.ownId = roster.serverId = 0;
-  roster.connected[0] = true;
-  std::vector<GameServer::NetMessage> sent;
-  server.roster = &roster;
-  server.recordMessages = &sent;
-  const testsupport::NetSessionUndo undo;
+  const testsupport::NetHostAlone host;
 
   // Two games as the room starts them: the host (player 0) and computer players 1 and 3; place 2
   // is set to "Not used".

@@ -30,7 +30,7 @@
 #include "services/CLogManager.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
-#include "support/NetSessionUndo.h"
+#include "support/NetHostAlone.h"
 #include "support/ResultJudge.h"
 #include "support/TestSupport.h"
 #include "units/UnitBase.h"
@@ -295,12 +295,7 @@ TEST(SaveGame, ARoomStartedSkirmishOutlivingItsSessionComesBackWhole) {
 
   // The room's start on the host: game id 0 alone, computer players 1 to 3, alliances 0 1 0 1.
   GameServer& server = theGameServer();
-  CNetDriver::Roster roster;
-  roster.ownId = roster.serverId = 0;
-  roster.connected[0] = true;
-  std::vector<GameServer::NetMessage> sent;
-  server.roster = &roster;
-  server.recordMessages = &sent;
+  const testsupport::NetHostAlone host;
   server.SetServer(true);
   server.NetworkGameActive = 1;
   for (int& id : server.computerPlayers) id = -1;
@@ -312,7 +307,6 @@ TEST(SaveGame, ARoomStartedSkirmishOutlivingItsSessionComesBackWhole) {
   std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
   std::snprintf(server.missionName, sizeof server.missionName, "skirmish");
   server.syncExpected = 1;
-  const testsupport::NetSessionUndo undo;
   ASSERT_EQ(server.StartMission(nullptr, nullptr, nullptr), 0);
   ASSERT_TRUE(server.missionRunning);
   // Until the computer players have placed buildings of their own.

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -27,24 +26,6 @@ using peerlogs::Count;
 using peerlogs::Name;
 using peerlogs::ReadText;
 using peerlogs::Tail;
-
-// Waits until the log holds the text n times, for as long as the peers get on.
-bool WaitForCount(const pproc::Process& proc, const std::string& log, const std::string& text, int n,
-                  peerlogs::PeerProgress* progress) {
-  const auto stallLimit = std::chrono::minutes(3);
-  auto lastNews = std::chrono::steady_clock::now();
-  size_t got = progress->Count();
-  for (;;) {
-    if (Count(ReadText(log), text) >= n) return true;
-    if (!pproc::IsRunning(proc)) return Count(ReadText(log), text) >= n;
-    if (const size_t now = progress->Count(); now != got) {
-      got = now;
-      lastNews = std::chrono::steady_clock::now();
-    }
-    if (std::chrono::steady_clock::now() - lastNews > stallLimit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-}
 
 TEST(NetComputerSave, TurnsOfAHumanAndOfTheComputerEndEverywhereAndTheGameSavesOnBothMachines) {
   nettest::RoomRun run;
@@ -75,7 +56,7 @@ TEST(NetComputerSave, TurnsOfAHumanAndOfTheComputerEndEverywhereAndTheGameSavesO
     // The save ends on both machines (in the turn of the request, or in the next when the other
     // machine ended the turn first): written, not cancelled after the save's time limit.
     for (int id = 0; id < 2; ++id) {
-      ASSERT_TRUE(WaitForCount(run.procs[size_t(id)], run.LogOf(id), "PEER: save over in turn ", save, &progress))
+      ASSERT_TRUE(peerlogs::WaitForTextWhilePeersGetOn(run.procs[size_t(id)], run.LogOf(id), "PEER: save over in turn ", &progress, 180000, save))
           << "save " << save << ", " << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
       const std::string log = ReadText(run.LogOf(id));
       ASSERT_EQ(Count(log, "\nGS: Network save cancelled"), 0) << "save " << save << ", " << Name(id) << ":\n" << Tail(log);

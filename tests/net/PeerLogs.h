@@ -73,18 +73,18 @@ class PeerProgress {
   size_t count_ = 0;
 };
 
-// Waits until the log holds the text for as long as the peers get on: gives up when the program
-// has ended, when the peers have got no further for stallMs (a session that hangs), or at the
-// peers' own time limit. A loaded machine, or the sanitizers, only make the peers slower.
+// Waits until the log holds the text (times over) for as long as the peers get on: gives up when
+// the program has ended, when the peers have got no further for stallMs (a session that hangs), or
+// at the peers' own time limit. A loaded machine, or the sanitizers, only make the peers slower.
 inline bool WaitForTextWhilePeersGetOn(const pproc::Process& proc, const std::string& log, const std::string& text,
-                                       PeerProgress* progress, int stallMs = 180000) {
+                                       PeerProgress* progress, int stallMs = 180000, int times = 1) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::seconds(kPeerLimitSeconds);
   Clock::time_point lastNews = Clock::now();
   size_t got = progress->Count();
   for (;;) {
-    if (ReadText(log).find(text) != std::string::npos) return true;
-    if (!pproc::IsRunning(proc)) return ReadText(log).find(text) != std::string::npos;
+    if (Count(ReadText(log), text) >= times) return true;
+    if (!pproc::IsRunning(proc)) return Count(ReadText(log), text) >= times;
     const Clock::time_point now = Clock::now();
     if (const size_t n = progress->Count(); n != got) {
       got = n;
