@@ -200,7 +200,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
   // (destroyed from inside the dialog's loop, the window would free the dialog with it).
   bool modal = false;
   for (wxWindow* w : wxTopLevelWindows)
-    if (auto* dialog = wxDynamicCast(w, wxDialog); dialog && dialog->IsModal()) {
+    if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
       dialog->EndModal(wxID_CANCEL);
       modal = true;
     }

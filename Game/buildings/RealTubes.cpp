@@ -3,6 +3,7 @@
 // removed with a burst pipe when their link goes.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "buildings/BTubeCenter.h"
 #include "buildings/TubesNet.h"
@@ -101,17 +102,32 @@ int SampledHeight(int wx, int wy) { return theGrid ? static_cast<int>(theGrid->s
 }  // namespace
 
 int32_t TubesNet::CreateRealTubes(PlayerRecord* owner, int update_existing) {
+  if (real_tubes_running_) {
+    real_tubes_again_ = true;
+    real_tubes_again_owner_ = owner;
+    real_tubes_again_update_ |= update_existing;
+    return 0;
+  }
+  real_tubes_running_ = true;
+  int32_t rc = RealTubesPass(owner, update_existing);
+  while (real_tubes_again_) {
+    real_tubes_again_ = false;
+    owner = real_tubes_again_owner_;
+    update_existing = std::exchange(real_tubes_again_update_, 0);
+    rc = RealTubesPass(owner, update_existing);
+  }
+  real_tubes_running_ = false;
+  return rc;
+}
+
+int32_t TubesNet::RealTubesPass(PlayerRecord* owner, int update_existing) {
   GameServer& server = theGameServer();
   if (server.tube_request_pending || theGameState != kInGame) return 0;
   LogEai(" CreateRealTubes (Tubes Net)\n");
   if (!owner) owner = player;
   const int playerIndex = owner ? owner->index : PlayerIndex();
 
-  while (tube_centre_requests) {
-    TubeCentreRequest* next = tube_centre_requests->next;
-    delete tube_centre_requests;
-    tube_centre_requests = next;
-  }
+  FreeChain(tube_centre_requests);
   auto prepend = [this](uint32_t word, int x, int y, int number, TubeNode* node) {
     auto* r = new TubeCentreRequest;
     r->word = static_cast<uint16_t>(word);
@@ -149,8 +165,10 @@ int32_t TubesNet::CreateRealTubes(PlayerRecord* owner, int update_existing) {
     }
   }
 
+  // Walked off the net: what the creations below set off may rebuild or free the net's list.
+  TubeCentreRequest* requests = std::exchange(tube_centre_requests, nullptr);
   int requested = 0;
-  for (const TubeCentreRequest* r = tube_centre_requests; r; r = r->next) {
+  for (const TubeCentreRequest* r = requests; r; r = r->next) {
     uint32_t side = 0;
     Entity* found = nullptr;
     for (Entity* e = owner ? owner->first_entity : nullptr; e; e = e->next) {
@@ -197,6 +215,8 @@ int32_t TubesNet::CreateRealTubes(PlayerRecord* owner, int update_existing) {
     server.CreateEntity(c);
     ++requested;
   }
+  if (tube_centre_requests) FreeChain(requests);
+  else tube_centre_requests = requests;
   if (requested > 0) server.SetLastTubeSegmentFlag(playerIndex);
   server.SetLastCHParamFlag(playerIndex);
   return 0;

@@ -22,15 +22,6 @@ constexpr int kTypeHQEconomy = 62;
 constexpr int kTypeRailwayTube = 67;
 constexpr int kTypeTubeCentre = 72;
 
-template <typename T>
-void FreeChain(T*& head) {
-  while (head) {
-    T* next = head->next;
-    delete head;
-    head = next;
-  }
-}
-
 int64_t DistSq(int ax, int ay, int bx, int by) {
   const int64_t dx = int64_t{ax} - bx, dy = int64_t{ay} - by;
   return dx * dx + dy * dy;

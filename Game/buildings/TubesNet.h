@@ -139,6 +139,15 @@ void BuildingAreaRect(const Entity* e, int* left, int* right, int* top, int* bot
 // Destroys a tube centre with an "explo_pipe" burst where it stood.
 void DestroyTubeWithBurst(Entity* tube);
 
+// Deletes a chain linked by `next` and leaves its head null.
+template <typename T>
+void FreeChain(T*& head) {
+  while (T* p = head) {
+    head = p->next;
+    delete p;
+  }
+}
+
 class TubesNet {
  public:
   explicit TubesNet(PlayerRecord* owner = nullptr);
@@ -232,12 +241,19 @@ class TubesNet {
   void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);
   void FreeGroups(TubeGroup** list);
   void LayPathPoints(const TubePath* path);
+  int32_t RealTubesPass(PlayerRecord* owner, int update_existing);
   // Logs the net's adding and prepends the building's area; null when it has one or is null.
   BuildingArea* NewArea(Entity* building);
   // Every plan node unreached, every plan link its length.
   void ResetPlanRoutes();
   int lay_depth_ = 0;
   std::vector<const Entity*> lay_skip_;  // areas set aside while a stretch is laid again
+  // A tube centre's creation can place a building whose tubes ask for a pass of their own: that
+  // pass runs once the running one has ended.
+  bool real_tubes_running_ = false;
+  bool real_tubes_again_ = false;
+  PlayerRecord* real_tubes_again_owner_ = nullptr;
+  int real_tubes_again_update_ = 0;
 };
 
 // The tubes net of a player (owned by its economy controller); null before the mission load.

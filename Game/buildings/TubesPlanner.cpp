@@ -43,14 +43,6 @@ int CountNodes(const TubeGroup* groups) {
   return n;
 }
 
-template <typename T>
-void FreeList(T*& head) {
-  while (T* p = head) {
-    head = p->next;
-    delete p;
-  }
-}
-
 // The area of the building, or the tile alone: a route ends on a tube centre or railway tube
 // itself, since their areas reach into the neighbours' (a route that ends in the area of the
 // building it starts from lays nothing).
@@ -251,9 +243,9 @@ void TubesNet::PruneAllGroups() {
 
 void TubesNet::TakePathLogic(const TubesLogic* logic, Entity* first) {
   LogEai(" TakePathLogic (Tubes Net)\n");
-  FreeList(tube_centre_requests);
-  FreeList(dirty_nodes);
-  FreeList(areas);
+  FreeChain(tube_centre_requests);
+  FreeChain(dirty_nodes);
+  FreeChain(areas);
   FreeGroups(&main_groups);
   hq_group_index = -1;
   if (!logic) return;
@@ -433,7 +425,7 @@ void TubesNet::RemoveNodeS(TubeNode* a, TubeNode* b) {
 
 void TubesNet::ComputeVisible() {
   LogEai(" ComputeVisible (Tubes Net)\n");
-  FreeList(tube_centre_requests);
+  FreeChain(tube_centre_requests);
 }
 
 void TubesNet::TakePath(const TubePath* path) {

@@ -50,6 +50,8 @@ GuiManager& theGuiManager() {
 }
 
 GuiManager::GuiManager() : skinDir_(StoredSkinDirectory()) {
+  // The manager reads the clock up to its end: the services, made first, are gone only after it.
+  theEngineServices();
   if (skinDir_.empty()) skinDir_ = "data\\layout\\skins\\keswin";
   theManagerBeingBuilt = this;
   windows_.reserve(64);
