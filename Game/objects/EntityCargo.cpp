@@ -239,7 +239,9 @@ bool Entity::FindExitPlace(const UnitTemplate* t, Vec3* place, int* direction, i
   for (int i = 0; i < count; ++i) {
     Vec3 point = props.anim_position;
     if (!GetNodeWorldPos(nodes[i], &point)) point = props.anim_position;
-    if (AttackInterface::FindExitDirection(&point, props.anim_position.y, t, place, direction, turnMask)) return true;
+    // An unloaded vehicle must not be put where it can never move off its line.
+    if (AttackInterface::FindExitDirection(&point, props.anim_position.y, t, place, direction, turnMask, true))
+      return true;
   }
   return false;
 }

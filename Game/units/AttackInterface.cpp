@@ -1,6 +1,7 @@
 #include "units/AttackInterface.h"
 
 #include <cmath>
+#include <vector>
 
 #include "objects/DirectionTables.h"
 #include "scenario/UnitTemplate.h"
@@ -10,6 +11,7 @@
 #include "units/AircraftUnit.h"
 #include "units/MovementCostTable.h"
 #include "units/InfantryUnit.h"
+#include "units/RangeSearch.h"
 #include "units/ShipUnit.h"
 #include "units/VehicleUnit.h"
 
@@ -54,6 +56,77 @@ bool TakeCell(int i, int j, const Vec3* point, int step, Vec3* place, int* direc
   else
     LogTai("\n choosed direction : %d", d);
   return true;
+}
+
+int AxisCount(uint32_t word) {
+  int n = 0;
+  for (int k = 0; k < 4; ++k) n += (word >> k) & 1;
+  return n;
+}
+
+bool InMask(int i, int j) { return i >= 0 && i < kExitMaskSize && j >= 0 && j < kExitMaskSize; }
+
+// Whether a vehicle put on a cell of the current mask can drive onto one that opens more than one
+// axis, by the moves of its range search: along an axis both cells open, or a sidestep at 45 or
+// 135 degrees keeping an axis both open (turns in place left aside). A vehicle on a strip that
+// opens one axis only can never leave its line. Cells found trapped stay marked, so one search of
+// the mask visits each cell once.
+class WayOffSearch {
+ public:
+  bool LeadsOff(int si, int sj) {
+    if (state_[si][sj]) return state_[si][sj] == kLeadsOff;
+    ++stamp_;
+    std::vector<std::pair<int, int>> seen{{si, sj}};
+    seen_[si][sj] = stamp_;
+    for (size_t q = 0; q < seen.size(); ++q) {
+      const auto [i, j] = seen[q];
+      const uint32_t here = theExitMask[i][j] & kExitBits;
+      if (AxisCount(here) > 1 || state_[i][j] == kLeadsOff) {
+        state_[si][sj] = kLeadsOff;
+        return true;
+      }
+      if (state_[i][j] == kTrapped) continue;
+      for (int w = 0; w < 8; ++w) {
+        const int ni = i + kRangeDX[w], nj = j + kRangeDY[w];
+        if (!InMask(ni, nj) || seen_[ni][nj] == stamp_) continue;
+        const uint32_t there = theExitMask[ni][nj] & kExitBits;
+        const uint32_t axis = static_cast<uint32_t>(RangeAxisBit(w));
+        const uint32_t sides = static_cast<uint32_t>(RangeAxisBit(w + 1) | RangeAxisBit(w + 7));
+        if (!(axis & there) || !((axis | sides) & here & there)) continue;
+        seen_[ni][nj] = stamp_;
+        seen.emplace_back(ni, nj);
+      }
+    }
+    for (const auto& [i, j] : seen) state_[i][j] = kTrapped;
+    return false;
+  }
+
+ private:
+  static constexpr uint8_t kLeadsOff = 1, kTrapped = 2;
+  uint8_t state_[kExitMaskSize][kExitMaskSize] = {};
+  uint16_t seen_[kExitMaskSize][kExitMaskSize] = {};
+  uint16_t stamp_ = 0;
+};
+
+// Visits the centre, then ring by ring the cells with exits, each ring by rows then columns, until
+// visit returns true.
+template <class Visit>
+bool VisitExitCells(Visit visit) {
+  constexpr int c = kExitMaskCentre;
+  if ((theExitMask[c][c] & kExitBits) && visit(c, c)) return true;
+  for (int r = 1; r <= kExitMaskRings; ++r)
+    for (int i = c - r; i <= c + r; ++i) {
+      // The first and last rows of the ring whole, the rows between at their two ends.
+      const int stride = (i == c - r || i == c + r) ? 1 : 2 * r;
+      for (int j = c - r; j <= c + r; j += stride)
+        if ((theExitMask[i][j] & kExitBits) && visit(i, j)) return true;
+    }
+  return false;
+}
+
+bool IsVehicle(const UnitTemplate* t) {
+  return t && t->move_type != MOVE_AIR && t->move_type != MOVE_INFANTRY && t->move_type != MOVE_SMALL_WATER &&
+         t->move_type != MOVE_WATER;
 }
 
 }  // namespace
@@ -117,7 +190,7 @@ void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float
 }
 
 bool AttackInterface::FindExitDirection(Vec3* point, float height, const UnitTemplate* t, Vec3* place,
-                                        int* direction, int* bits) {
+                                        int* direction, int* bits, bool wayOff) {
   if (!point || !place || !t) return false;
   if (!(std::fabs(point->x) < kPointLimit && std::fabs(point->z) < kPointLimit)) {
     LogTai("\nAttackInterface::FindExitDirection: point (%g, %g) outside the world", point->x, point->z);
@@ -133,18 +206,24 @@ bool AttackInterface::FindExitDirection(Vec3* point, float height, const UnitTem
     return true;
   }
   ComputeExitMask(static_cast<int>(point->x), static_cast<int>(point->z), t, height);
-  return SearchExitMask(point, step, place, direction, bits);
+  return SearchExitMask(point, step, place, direction, bits, wayOff && IsVehicle(t));
 }
 
-bool AttackInterface::SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits) {
-  constexpr int c = kExitMaskCentre;
-  if (TakeCell(c, c, point, step, place, direction, bits)) return true;
-  for (int r = 1; r <= kExitMaskRings; ++r)
-    for (int i = c - r; i <= c + r; ++i) {
-      // The first and last rows of the ring whole, the rows between at their two ends.
-      const int stride = (i == c - r || i == c + r) ? 1 : 2 * r;
-      for (int j = c - r; j <= c + r; j += stride)
-        if (TakeCell(i, j, point, step, place, direction, bits)) return true;
-    }
-  return false;
+bool AttackInterface::SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits,
+                                     bool wayOff) {
+  int ti = -1, tj = -1;
+  VisitExitCells([&](int i, int j) {
+    ti = i, tj = j;
+    return true;
+  });
+  if (ti < 0) return false;
+  if (wayOff) {
+    WayOffSearch search;
+    VisitExitCells([&](int i, int j) {
+      if (!search.LeadsOff(i, j)) return false;
+      ti = i, tj = j;
+      return true;
+    });
+  }
+  return TakeCell(ti, tj, point, step, place, direction, bits);
 }

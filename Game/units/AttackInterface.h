@@ -46,12 +46,15 @@ class AttackInterface {
   static void ComputeExitMask(int x, int y, const UnitTemplate* t, float height);
   // Snaps point (x, height, y) to the template's placement step and finds the nearest cell with an
   // exit: place gets x and y (its height is not set), direction and bits the exit found. False
-  // when no cell within 34 steps has one; the outputs are then untouched.
+  // when no cell within 34 steps has one; the outputs are then untouched. With wayOff a ground
+  // vehicle gets the nearest such cell from which it can drive onto one that opens more than one
+  // axis, and the nearest of all only where no cell leads off its line.
   static bool FindExitDirection(Vec3* point, float height, const UnitTemplate* t, Vec3* place, int* direction,
-                                int* bits);
+                                int* bits, bool wayOff = false);
   // The ring search over the current mask around the snapped point, nearest ring first, each ring
-  // by rows then columns.
-  static bool SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits);
+  // by rows then columns; wayOff as above, on the mask as it is.
+  static bool SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits,
+                             bool wayOff = false);
 
   // ---- Attacks and damage. Sectors: 0 front, 1 side, 2 back, 3 top. ----
   // h(n) = max(4, 120 / (1 + e^(1 - n/10))) in double precision, truncated.

@@ -333,6 +333,36 @@ TEST_F(Cargo, ExitCandidatesInOrderAMissingNodeStandsForTheDrawingPosition) {
   EXPECT_FALSE(carrier->FindExitPlace(UnitType(30, 10), &place, &direction, &mask));
 }
 
+// A carrier stopped over a walled strip, a tank's body long enough that in the strip it may face
+// only along it: the vehicle is put down beyond the wall, from where it can reach ground to turn
+// on, and not on the strip it could never drive off.
+TEST_F(Cargo, AVehicleIsNotUnloadedOntoAStripItCanNeverLeave) {
+  constexpr int c = kExitMaskCentre;
+  constexpr uint32_t kWater = 7u << kExitTerrainShift;
+  auto wall = [] {
+    ExitMaskRows m = AttackInterface::ExitMask();
+    for (int k = c - 13; k <= c + 13; ++k) m[k][c - 3] = m[k][c + 3] = kWater;
+    for (int k = c - 3; k <= c + 3; ++k) m[c - 13][k] = m[c + 13][k] = kWater;
+  };
+  wall();
+  model->finish();
+  Entity* carrier = Carrier();
+  UnitTemplate* tank = UnitType(30);
+  tank->footprint.length = 12;
+  tank->footprint.width = 6;
+  Vec3 place = {-1, -1, -1};
+  int direction = -1, mask = -1;
+  ASSERT_TRUE(carrier->FindExitPlace(tank, &place, &direction, &mask));
+  const ExitMaskRows m = AttackInterface::ExitMask();
+  std::string strip;
+  for (int j = c - 8; j <= c + 8; ++j) {
+    for (int i = c - 15; i <= c + 15; ++i) strip += "0123456789abcdef"[m[i][j] & kExitBits];
+    strip += "\n";
+  }
+  EXPECT_EQ(m[c][c] & kExitBits, 1u) << strip;  // the strip opens one axis only
+  EXPECT_GE(std::abs(place.z - 600.0f), 12.0f) << place.x << " " << place.z << "\n" << strip;
+}
+
 TEST_F(Cargo, HarbourPutsShipsOutAtItsWaterNode) {
   UnitTemplate* harbour = Template(65, TEMPLATE_BUILDING);
   harbour->cargo[0] = 500;

@@ -170,3 +170,49 @@ TEST_F(ExitSearch, NearestRingFirstThenRowsThenColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unloaded vehicle is put where it can drive onto a cell that opens more than one axis, if any
+// cell of the mask lets it. The ledge: three rows along x that open only the x axis (bit 0), and
+// beyond the outer row on the +y side a row that opens all four; the unload point lies in the
+// middle row. From the middle row no move leaves the line; from the outer row a sidestep at 45
+// degrees reaches the open row.
+TEST_F(ExitSearch, AnUnloadedVehicleIsPutWhereItCanLeaveItsLine) {
+  constexpr int c = kExitMaskCentre;
+  struct Case {
+    const char* name;
+    uint32_t beyond;  // the row beyond the outer one
+    int endI;         // a cell of the middle row that opens all four, or 0
+    uint32_t centre;  // the unload point's own cell
+    int wantI, wantJ;  // with wayOff; without, always the centre
+  } cases[] = {
+      {"ledge", kExitBits, 0, 1, c - 1, c + 1},
+      {"no way off anywhere: the nearest", 1, 0, 1, c, c},
+      {"the middle row leads along its axis to an open cell", 1, c + 8, 1, c, c},
+      {"the centre itself opens two axes", kExitBits, 0, 0b0101, c, c},
+  };
+  const Vec3 point = {99, 0, 51};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (bool wayOff : {false, true}) {
+      Fill(0);
+      ExitMaskRows m = AttackInterface::ExitMask();
+      for (int i = c - 12; i <= c + 12; ++i) {
+        for (int j = c - 1; j <= c + 1; ++j) m[i][j] = 1;
+        m[i][c + 2] = k.beyond;
+      }
+      if (k.endI) m[k.endI][c] = kExitBits;
+      m[c][c] = k.centre;
+      ASSERT_TRUE(AttackInterface::SearchExitMask(&point, 3, &place, &direction, &bits, wayOff));
+      const int wi = wayOff ? k.wantI : c, wj = wayOff ? k.wantJ : c;
+      EXPECT_EQ(place.x, point.x + 3.0f * (wi - c)) << wayOff;
+      EXPECT_EQ(place.z, point.z + 3.0f * (wj - c)) << wayOff;
+      EXPECT_EQ(bits, static_cast<int>(m[wi][wj] & kExitBits)) << wayOff;
+    }
+  }
+  // Only the chosen cell is logged.
+  EXPECT_EQ(log.Count("\n x : "), 8);
+}
+
+}  // namespace
