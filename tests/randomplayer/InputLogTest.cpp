@@ -211,6 +211,19 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
     EXPECT_NE(j.wrong().find("; the load has -1 0 tank, +4 1 drone"), std::string::npos) << j.wrong();
   }
   {
+    // The same total, but the last object came back as another kind.
+    ResultJudge j;
+    MissionLook saved = m1;
+    saved.byKind = {{"0 tank", 3}, {"1 drone", 2}};
+    j.OnSave("save\\quicksave", saved);
+    j.OnLoadFrom({"save\\quicksave"});
+    MissionLook loaded = saved;
+    loaded.byKind = {{"0 tank", 3}, {"1 drone", 1}, {"1 tank", 1}};
+    j.OnMissionLoaded(loaded, true);
+    EXPECT_EQ(j.wrong().rfind("a load differs from its save: save\\quicksave", 0), 0u) << j.wrong();
+    EXPECT_NE(j.wrong().find("the load has -1 1 drone, +1 1 tank"), std::string::npos) << j.wrong();
+  }
+  {
     // A fresh start is judged for its isle only; another slot's load is not compared with this one.
     ResultJudge j;
     j.OnSave("save\\save0001", m1);
@@ -261,21 +274,27 @@ TEST(ResultJudge, ARefusedLoadOfASaveOfThisRunIsWrong) {
   EXPECT_FALSE(j.failed()) << j.wrong();
 }
 
-// A menu whose path clicks bring nothing about, several in a row, is stuck; one that answers now
-// and then is not.
-TEST(ResultJudge, AMenuThatAnswersNoClickIsStuck) {
-  ResultJudge j;
-  const std::string what = "menu click: \"Single player\" for \"demo\"";
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 1; k < ResultJudge::kStuckMenuClicks; ++k) j.OnMenuClick(what, false);
-    j.OnMenuClick("menu click: \"Load\" for a list", true);
+// A button whose clicks bring nothing about, several in a row, is stuck, though the other buttons
+// answer between them (a dead Load among working paths); one that answers now and then is not.
+TEST(ResultJudge, AButtonThatAnswersNoClickIsStuck) {
+  const std::string load = "menu click: \"Load\" for a list", single = "menu click: \"Single player\" for \"demo\"";
+  {
+    ResultJudge j;
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 1; k < ResultJudge::kStuckMenuClicks; ++k) j.OnMenuClick(single, false);
+      j.OnMenuClick(single, true);
+    }
+    EXPECT_FALSE(j.failed()) << j.wrong();
   }
-  EXPECT_FALSE(j.failed()) << j.wrong();
-  for (int k = 1; k < ResultJudge::kStuckMenuClicks; ++k) j.OnMenuClick(what, false);
-  EXPECT_FALSE(j.failed());
-  j.OnMenuClick(what, false);
+  ResultJudge j;
+  for (int path = 0; path < ResultJudge::kStuckMenuClicks; ++path) {
+    EXPECT_FALSE(j.failed()) << j.wrong();
+    j.OnMenuClick(single, true);
+    j.OnMenuClick(load, false);
+    j.OnMenuClick("menu click: \"demo\" for leaving the menu", true);
+  }
   EXPECT_EQ(j.wrong(), "a stuck menu: " + std::to_string(ResultJudge::kStuckMenuClicks) +
-                           " clicks of the menu paths in a row brought nothing about; the last: " + what);
+                           " clicks in a row brought nothing about: " + load);
 }
 
 // A load's slot is the one whose files save\work holds: the first frame's autosave and a quick save

@@ -105,9 +105,11 @@ void ResultJudge::OnSlotEmptied(const std::string& slot) {
 }
 
 void ResultJudge::OnMenuClick(const std::string& what, bool reacted) {
-  unanswered_ = reacted ? 0 : unanswered_ + 1;
-  if (unanswered_ >= kStuckMenuClicks)
-    Fail("a stuck menu", std::to_string(unanswered_) + " clicks of the menu paths in a row brought nothing about; the last: " + what);
+  // Each button on its own: another button's answer says nothing of this one.
+  int& unanswered = unanswered_[what];
+  unanswered = reacted ? 0 : unanswered + 1;
+  if (unanswered >= kStuckMenuClicks)
+    Fail("a stuck menu", std::to_string(unanswered) + " clicks in a row brought nothing about: " + what);
 }
 
 void ResultJudge::OnLoadFrom(const std::vector<std::string>& slots) {
@@ -130,8 +132,10 @@ void ResultJudge::OnMissionLoaded(const MissionLook& look, bool fromSave) {
     if (it == saved_.end()) continue;
     const MissionLook& was = it->second;
     compared = true;
+    // By kind where both are known: a save whose object comes back as another kind keeps its total.
+    const bool sameKinds = was.byKind.empty() || look.byKind.empty() || was.byKind == look.byKind;
     if (was.mission == look.mission && was.isleDirs == look.isleDirs &&
-        (was.entities < 0 || look.entities < 0 || was.entities == look.entities)) {
+        (was.entities < 0 || look.entities < 0 || was.entities == look.entities) && sameKinds) {
       ++compared_;
       return;
     }

@@ -44,8 +44,8 @@ class ResultJudge {
   // Half an hour of game time: several times any turn limit a mission sets.
   static constexpr float kTurnAwayLimit = 1800.0f;
   // A click of a menu path (what: the button and what it is for) brought about what it is for, or
-  // not. A menu that gives no such click what it is for this many times in a row is stuck: two
-  // paths, each of which clicks three times.
+  // not. A button whose clicks bring nothing about this many times in a row is stuck, whatever
+  // the other buttons do meanwhile: two paths, each of which clicks three times.
   void OnMenuClick(const std::string& what, bool reacted);
   static constexpr int kStuckMenuClicks = 6;
 
@@ -59,7 +59,7 @@ class ResultJudge {
   void Fail(const std::string& what, const std::string& details);
   std::map<std::string, MissionLook> saved_;  // by slot, lower case
   std::set<std::string> written_;             // the slots this run saved into, lower case
-  int unanswered_ = 0;                        // menu clicks in a row that brought nothing about
+  std::map<std::string, int> unanswered_;     // by click: those in a row that brought nothing about
   std::vector<std::string> loadingFrom_;
   std::string wrong_;
   int compared_ = 0;

@@ -16,6 +16,7 @@
 #include "gui/GuiMessageBox.h"
 #include "gui/GuiServices.h"
 #include "gui/GuiWidget.h"
+#include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "platform/fs/Fs.h"
 #include "scenario/BriefingPlayer.h"
@@ -330,8 +331,10 @@ int GamePlayer::PickListEntry(bool slots, int prefer) {
 
 bool GamePlayer::SaveIntoSlot() {
   d_.Comment("path: save into a slot");
-  if (theGameState != GS_InGame && theGameState != GS_MenuWeather) return true;
+  // Only a single-player mission can be saved from the menu.
+  if ((theGameState != GS_InGame && theGameState != GS_MenuWeather) || theGameServer().NetworkGameActive) return true;
   if (!ToMenu()) return !ended();
+  if (theGameState != GS_MenuWeather) return Pass(1);
   if (!ClickUntil({"Save", MenuClick::Goal::ShowsList, ""})) return !ended();
   const int entry = PickListEntry(false);
   if (entry < 0) return !ended();

@@ -201,6 +201,9 @@ void ResultWatch::Comment(const std::string& text) {
   if (!ParseMenuClickComment(text, &c)) return;
   // A click again before the last one was answered: the last one brought nothing about.
   if (clickPending_) AnswerMenuClick(false);
+  // Save closes its page at once where no single-player mission stands behind the menu: that is
+  // its answer there, not a stuck button.
+  if (c.button == "Save" && (theGameState != GS_MenuWeather || theGameServer().NetworkGameActive)) return;
   click_ = c;
   clickPending_ = true;
   clickPasses_ = 0;
