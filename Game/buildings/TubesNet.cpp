@@ -347,6 +347,21 @@ void TubesNet::AddBuilding(Entity* building) {
     for (TubeGroup* g = main_groups; g; g = g->next) g->Prune();
 }
 
+bool TubesNet::SiteLevelsNode(const Entity* building) const {
+  const UnitTemplate* t = building ? building->tmpl : nullptr;
+  if (!t || t->kind != TEMPLATE_BUILDING || (t->flags & kTemplateFlagTubeNet)) return false;
+  if (t->type_id == kTypeRailwayTube || t->type_id == kTypeTubeCentre) return false;
+  // A ready-made building clears no site.
+  const auto* b = dynamic_cast<const BuildingBase*>(building);
+  if (!b || b->IsReadyMade()) return false;
+  int left, right, top, bottom;
+  BuildingAreaRect(building, &left, &right, &top, &bottom);
+  for (const TubeGroup* g = main_groups; g; g = g->next)
+    for (const TubeNode* n = g->nodes; n; n = n->next)
+      if (left < n->x && n->x < right && top < n->y && n->y < bottom) return true;
+  return false;
+}
+
 void TubesNet::ConnectToBuilding(int x, int y, BuildingArea* area) {
   if (!area || !area->building) return;
   Entity* b = area->building;

@@ -170,6 +170,9 @@ class TubesNet {
   void ScanForBuildings();
   void AddBuildingToPlan(Entity* building);
   void AddBuilding(Entity* building);
+  // True for a building outside the net whose site clearing would level a node of it (a tube
+  // junction under its footprint); AddBuilding lets it take the node's place.
+  bool SiteLevelsNode(const Entity* building) const;
   void ConnectToBuilding(int x, int y, BuildingArea* area);
   void RemoveBuilding(Entity* entity);
   // True while an area, a node or a point of the net refers to the entity.
