@@ -223,7 +223,7 @@ void EAIController::OnBuildingPlaced(Entity* b) {
   } else if (tubesNet->SiteLevelsNode(b)) {
     // Levelling the junction would cut every link that meets there for good: the links end at
     // the building instead, as at one of the net's own.
-    tubesNet->AddBuilding(b);
+    tubesNet->TakeNodesUnder(b);
     tubesNet->CreateRealTubes(player, 1);
   }
   CheckHQConnections();

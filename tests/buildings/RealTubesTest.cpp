@@ -363,8 +363,11 @@ TEST_F(RealTubes, ASiteClearedOverAJunctionKeepsTheBuildingsBeyondItConnected) {
     t->flags |= kTemplateFlagTubeNet;
     t->footprint.length = t->footprint.width = 48;  // 3 x 3 tiles
   }
+  // Neither joins the tubes.
   UnitTemplate& windmill = testsupport::AddListedTemplate(store_, "Windmill", TEMPLATE_BUILDING, 58, 0);
-  windmill.footprint.length = windmill.footprint.width = 32;  // 2 x 2 tiles; no tubes of its own
+  windmill.footprint.length = windmill.footprint.width = 32;  // 2 x 2 tiles
+  UnitTemplate& post = testsupport::AddListedTemplate(store_, "RelayPost", TEMPLATE_BUILDING, 66, 0);
+  post.footprint.length = post.footprint.width = 16;  // one tile
   UnitTemplate& hall = store_[1];  // 2 x 2 tiles, on the tubes
   ASSERT_EQ(hall.name, "Hall");
   economy_.player = Owner();
@@ -378,6 +381,9 @@ TEST_F(RealTubes, ASiteClearedOverAJunctionKeepsTheBuildingsBeyondItConnected) {
       {"a windmill over the junction", "Windmill", T + 20, T + 20, true},
       {"a windmill whose corner holds the junction", "Windmill", T + 19, T + 19, true},
       {"a hall of the net over the junction", "Hall", T + 20, T + 20, true},
+      // The node where the tube meets the east works' border; the post's area reaches into the
+      // works, whose join to that node is no tube to cut.
+      {"a relay post on the tube's end at a works", "RelayPost", T + 28, T + 20, true},
       // Only plain tube under it: the links stay as they are.
       {"a windmill over the run to the east", "Windmill", T + 24, T + 20, false},
   };
@@ -404,10 +410,11 @@ TEST_F(RealTubes, ASiteClearedOverAJunctionKeepsTheBuildingsBeyondItConnected) {
     ASSERT_EQ(tubes.size(), 17u + 8u);
     creations_.clear();
 
-    // A 2 x 2 site whose centre is the common corner of its four tiles.
+    // A 2 x 2 site's centre is the common corner of its four tiles.
     auto* site = dynamic_cast<BuildingBase*>(At(c.site, c.x, c.y));
     ASSERT_NE(site, nullptr);
-    site->SetPosition((c.x + 1) * 16 - kGridWorldHalf, (c.y + 1) * 16 - kGridWorldHalf, 0, true, false);
+    if (site->tmpl->footprint.length == 32)
+      site->SetPosition((c.x + 1) * 16 - kGridWorldHalf, (c.y + 1) * 16 - kGridWorldHalf, 0, true, false);
     site->StartConstruction();
     ASSERT_EQ(site->state, AwaitingCreator);
     site->working_creators = 1;
