@@ -220,6 +220,11 @@ void EAIController::OnBuildingPlaced(Entity* b) {
     tubesNet->AddBuilding(b);
     if (active) ConnectToTubes(b);
     tubesNet->CreateRealTubes(player, 1);
+  } else if (tubesNet->SiteLevelsNode(b)) {
+    // Levelling the junction would cut every link that meets there for good: the links end at
+    // the building instead, as at one of the net's own.
+    tubesNet->TakeNodesUnder(b);
+    tubesNet->CreateRealTubes(player, 1);
   }
   CheckHQConnections();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "ai/EAIController.h"
 #include "buildings/BHQEconomyMode.h"
@@ -306,12 +307,18 @@ BuildingArea* TubesNet::NewArea(Entity* building) {
 void TubesNet::AddBuilding(Entity* building) {
   BuildingArea* area = NewArea(building);
   if (!area) return;
+  const bool cut = CutLinksAtArea(area, false);
+  RefreshDirtyNodes();
+  if (cut)
+    for (TubeGroup* g = main_groups; g; g = g->next) g->Prune();
+}
 
+bool TubesNet::CutLinksAtArea(BuildingArea* area, bool keepJoins) {
   bool cut = false;
   for (TubeGroup* g = main_groups; g; g = g->next) {
     for (TubeLink* link = g->links; link;) {
       TubeLink* cur = link;
-      if (!cur->a || !cur->b) {
+      if (!cur->a || !cur->b || (keepJoins && !cur->points)) {
         link = cur->next;
         continue;
       }
@@ -342,9 +349,74 @@ void TubesNet::AddBuilding(Entity* building) {
       }
     }
   }
+  return cut;
+}
+
+bool TubesNet::SiteLevelsNode(const Entity* building) const {
+  const UnitTemplate* t = building ? building->tmpl : nullptr;
+  if (!t || t->kind != TEMPLATE_BUILDING || (t->flags & kTemplateFlagTubeNet)) return false;
+  if (t->type_id == kTypeRailwayTube || t->type_id == kTypeTubeCentre) return false;
+  // A ready-made building clears no site.
+  const auto* b = dynamic_cast<const BuildingBase*>(building);
+  if (!b || b->IsReadyMade()) return false;
+  int left, right, top, bottom;
+  BuildingAreaRect(building, &left, &right, &top, &bottom);
+  for (const TubeGroup* g = main_groups; g; g = g->next)
+    for (const TubeNode* n = g->nodes; n; n = n->next)
+      if (left < n->x && n->x < right && top < n->y && n->y < bottom) return true;
+  return false;
+}
+
+void TubesNet::TakeNodesUnder(Entity* building) {
+  BuildingArea* area = NewArea(building);
+  if (!area) return;
+  // The tube centres of the nodes under the footprint go now, as under one of the net's own
+  // buildings: levelled by the clearing, each would take its node and every link there along.
+  // Every node lets go of them first, so that their removal leaves the nodes be.
+  std::vector<const Entity*> levelled;
+  for (TubeGroup* g = main_groups; g; g = g->next)
+    for (TubeNode* n = g->nodes; n; n = n->next)
+      if (n->tube && area->StrictlyInside(n->x, n->y) &&
+          std::find(levelled.begin(), levelled.end(), n->tube) == levelled.end())
+        levelled.push_back(n->tube);
+  std::vector<uint32_t> ids;
+  for (const Entity* tube : levelled) ids.push_back(tube->props.id);
+  for (TubeGroup* g = main_groups; g; g = g->next)
+    for (TubeNode* n = g->nodes; n; n = n->next)
+      if (std::find(levelled.begin(), levelled.end(), n->tube) != levelled.end()) n->tube = nullptr;
+  for (uint32_t id : ids) theGameServer().DestroyEntity(id);
+
+  // The tubes that cross the area end at the building. The joins of another building whose
+  // border lies under this one are no tubes on the ground: they stay, and their nodes under the
+  // footprint are joined to this building as well.
+  const bool cut = CutLinksAtArea(area, true);
+  TubeGroup* g = FirstMainGroup();
+  for (TubeNode* n = g->nodes; n; n = n->next) {
+    if (!area->StrictlyInside(n->x, n->y) || n->building == building) continue;
+    bool linked = false;
+    for (const TubeLink* l = g->links; l && !linked; l = l->next) linked = l->a == n || l->b == n;
+    if (!linked) continue;
+    TubeNode* centre = CentreNode(g, building);
+    if (LinkExists(g, n, centre)) continue;
+    auto* l = new TubeLink;
+    l->inside_area = 1;
+    l->a = n, l->b = centre;
+    g->AddLink(l);
+  }
   RefreshDirtyNodes();
   if (cut)
-    for (TubeGroup* g = main_groups; g; g = g->next) g->Prune();
+    for (TubeGroup* m = main_groups; m; m = m->next) m->Prune();
+}
+
+TubeNode* TubesNet::CentreNode(TubeGroup* g, Entity* b) {
+  int cx, cy;
+  EntityTile(b, &cx, &cy);
+  for (TubeNode* n = g->nodes; n; n = n->next)
+    if (n->x == cx && n->y == cy && n->building == b) return n;
+  TubeNode* centre = g->AddNode(cx, cy);
+  centre->building = b;
+  if (b->TypeId() == kTypeHQEconomy) g->hq_node = centre;
+  return centre;
 }
 
 void TubesNet::ConnectToBuilding(int x, int y, BuildingArea* area) {
@@ -354,14 +426,7 @@ void TubesNet::ConnectToBuilding(int x, int y, BuildingArea* area) {
   EntityTile(b, &cx, &cy);
   TubeGroup* g = FirstMainGroup();
   TubeNode* from = (x != cx || y != cy) ? g->FindNode(x, y) : nullptr;
-  TubeNode* centre = nullptr;
-  for (TubeNode* n = g->nodes; n && !centre; n = n->next)
-    if (n->x == cx && n->y == cy && n->building == b) centre = n;
-  if (!centre) {
-    centre = g->AddNode(cx, cy);
-    centre->building = b;
-    if (b->TypeId() == kTypeHQEconomy) g->hq_node = centre;
-  }
+  TubeNode* centre = CentreNode(g, b);
   auto join = [&](TubeNode* n) {
     // A border node reached twice (both halves of a cut tube touch it) keeps one link.
     if (LinkExists(g, n, centre)) return;

@@ -170,6 +170,11 @@ class TubesNet {
   void ScanForBuildings();
   void AddBuildingToPlan(Entity* building);
   void AddBuilding(Entity* building);
+  // True for a building outside the net whose site clearing would level a node of it (a tube
+  // junction under its footprint).
+  bool SiteLevelsNode(const Entity* building) const;
+  // Such a building takes the place of the nodes under it: the links that met there end at it.
+  void TakeNodesUnder(Entity* building);
   void ConnectToBuilding(int x, int y, BuildingArea* area);
   void RemoveBuilding(Entity* entity);
   // True while an area, a node or a point of the net refers to the entity.
@@ -239,6 +244,11 @@ class TubesNet {
 
  private:
   void RemoveNode(TubeGroup* group, TubeNode* n, bool* linkRemoved);
+  // AddBuilding's cut of the links that cross the area; true when one was cut. keepJoins leaves
+  // the links without points (joins inside a building) as they are.
+  bool CutLinksAtArea(BuildingArea* area, bool keepJoins);
+  // The building's node on its centre tile, made when missing.
+  TubeNode* CentreNode(TubeGroup* g, Entity* b);
   void FreeGroups(TubeGroup** list);
   void LayPathPoints(const TubePath* path);
   int32_t RealTubesPass(PlayerRecord* owner, int update_existing);

@@ -344,4 +344,106 @@ TEST_F(RealTubes, ABuildingPlacedOverTubesBurstsTheTubesItCovers) {
   }
 }
 
+
+// A running net from the headquarters through a junction to two factories, and a site placed over
+// it. When the builders arrive the site is cleared: what stands on its footprint goes, and a
+// junction there would take every link that meets at it along. A building that takes the
+// junction's place joins those links itself, so every factory beyond it stays connected and every
+// tube centre outside the site's area stands.
+TEST_F(RealTubes, ASiteClearedOverAJunctionKeepsTheBuildingsBeyondItConnected) {
+  UnitTemplate* tube = nullptr;
+  for (UnitTemplate& t : store_)
+    if (t.name == "TubeCenter") tube = &t;
+  ASSERT_NE(tube, nullptr);
+  tube->flags |= kTemplateFlagLevelOnDestroy;  // as the game's tube centres
+  testsupport::GiveFootprint(tube, 16, 1);
+  UnitTemplate& hq = testsupport::AddListedTemplate(store_, "EconomyHQ", TEMPLATE_BUILDING, 62, 0);
+  UnitTemplate& works = testsupport::AddListedTemplate(store_, "Works", TEMPLATE_BUILDING, 51, 0);
+  for (UnitTemplate* t : {&hq, &works}) {
+    t->flags |= kTemplateFlagTubeNet;
+    t->footprint.length = t->footprint.width = 48;  // 3 x 3 tiles
+  }
+  // Neither joins the tubes.
+  UnitTemplate& windmill = testsupport::AddListedTemplate(store_, "Windmill", TEMPLATE_BUILDING, 58, 0);
+  windmill.footprint.length = windmill.footprint.width = 32;  // 2 x 2 tiles
+  UnitTemplate& post = testsupport::AddListedTemplate(store_, "RelayPost", TEMPLATE_BUILDING, 66, 0);
+  post.footprint.length = post.footprint.width = 16;  // one tile
+  UnitTemplate& hall = store_[1];  // 2 x 2 tiles, on the tubes
+  ASSERT_EQ(hall.name, "Hall");
+  economy_.player = Owner();
+
+  struct Case {
+    const char* what;
+    const char* site;
+    int x, y;  // the top-left tile of its footprint
+    bool joinsNet;
+  } cases[] = {
+      {"a windmill over the junction", "Windmill", T + 20, T + 20, true},
+      {"a windmill whose corner holds the junction", "Windmill", T + 19, T + 19, true},
+      {"a hall of the net over the junction", "Hall", T + 20, T + 20, true},
+      // The node where the tube meets the east works' border; the post's area reaches into the
+      // works, whose join to that node is no tube to cut.
+      {"a relay post on the tube's end at a works", "RelayPost", T + 28, T + 20, true},
+      // Only plain tube under it: the links stay as they are.
+      {"a windmill over the run to the east", "Windmill", T + 24, T + 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::DeleteAllEntities();
+    economy_.tubesNet = std::make_unique<TubesNet>(Owner());
+    net_ = economy_.tubesNet.get();
+    // The headquarters west of the junction (T+20, T+20), the works east of it and south of it.
+    Entity* home = At("EconomyHQ", T + 10, T + 20);
+    Entity* east = At("Works", T + 30, T + 20);
+    Entity* south = At("Works", T + 20, T + 30);
+    ASSERT_TRUE(home && east && south);
+    for (Entity* b : {home, east, south}) net_->AddBuilding(b);
+    net_->LaySegment(T + 12, T + 20, T + 28, T + 20, nullptr, nullptr);
+    net_->LaySegment(T + 20, T + 20, T + 20, T + 28, nullptr, nullptr);
+    net_->CreateRealTubes(Owner(), 0);
+    economy_.CheckHQConnections();
+    ASSERT_EQ(east->props.tube_connected, 1);
+    ASSERT_EQ(south->props.tube_connected, 1);
+    std::vector<Entity*> tubes;
+    for (Entity* e = Owner()->first_entity; e; e = e->next)
+      if (e->TypeId() == kTypeTubeCenterId) tubes.push_back(e);
+    ASSERT_EQ(tubes.size(), 17u + 8u);
+    creations_.clear();
+
+    // A 2 x 2 site's centre is the common corner of its four tiles.
+    auto* site = dynamic_cast<BuildingBase*>(At(c.site, c.x, c.y));
+    ASSERT_NE(site, nullptr);
+    if (site->tmpl->footprint.length == 32)
+      site->SetPosition((c.x + 1) * 16 - kGridWorldHalf, (c.y + 1) * 16 - kGridWorldHalf, 0, true, false);
+    site->StartConstruction();
+    ASSERT_EQ(site->state, AwaitingCreator);
+    site->working_creators = 1;
+    site->Update(1.0f);
+    ASSERT_EQ(site->state, SiteClearing);
+
+    economy_.CheckHQConnections();
+    EXPECT_EQ(east->props.tube_connected, 1);
+    EXPECT_EQ(south->props.tube_connected, 1);
+    EXPECT_EQ(net_->FindArea(site) != nullptr, c.joinsNet);
+    int left, right, top, bottom;
+    site->GetAreaRect(&left, &right, &top, &bottom);
+    for (Entity* t : tubes) {
+      int x, y;
+      EntityTile(t, &x, &y);
+      const bool footprint = left < x && x < right && top < y && y < bottom;
+      const bool outside = x < left || x > right || y < top || y > bottom;
+      // Levelled on the footprint, untouched outside the area; the ring is the net's business.
+      if (footprint || outside) {
+        EXPECT_EQ(t->props.BeingDestroyed(), footprint) << x - T << "," << y - T;
+      }
+    }
+    // No tube centre is asked for under a site that joined the net.
+    for (const EntityCreateParams& p : creations_) {
+      const int x = (p.x + kGridWorldHalf) >> 4, y = (p.y + kGridWorldHalf) >> 4;
+      const bool footprint = left < x && x < right && top < y && y < bottom;
+      EXPECT_FALSE(c.joinsNet && p.class_name == "TubeCenter" && footprint) << x - T << "," << y - T;
+    }
+  }
+}
+
 }  // namespace
