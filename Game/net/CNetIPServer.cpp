@@ -199,8 +199,13 @@ int CNetIPServer::Poll(NetPollOut* out) {
     if (n == -1) break;
     if (n < 0) continue;
     const NetHeader h = ReadNetHeader(buffer);
-    // A foreign session ends the Poll; it may still ask to connect (and is refused) or probe.
-    if (h.tag != tag_ && h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY) return 0;
+    // A foreign session's datagram is skipped, so that it keeps nothing behind it unread; it may
+    // still ask to connect (and is refused) or probe.
+    if (h.tag != tag_ && h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY) {
+      Refusal(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
+              Describe(from).c_str(), unsigned(h.tag));
+      continue;
+    }
     bool endPoll = false;
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -456,6 +457,112 @@ TEST_F(NetOtherPort, DisconnectAndDataFromAPlayersIpAtAnotherPortChangeNothing) 
   RunUntil([] { return false; }, 12000, 50);
   ExpectGoodTraffic();
   ExpectNothingChanged();
+}
+
+// A trickle of another session's datagrams (its broadcast scans reach every guest, and a forger
+// may copy a player's whole address) during a game whose guest joined through a scan: each is
+// skipped, and the game's traffic behind it goes on. 60 a second: two in each frame of 33 ms.
+class NetForeignTrickle : public nettest::RealPeerFixture {
+ protected:
+  // A host and a guest that found it by a scan (amid a flood of replies from another address with
+  // this session's tag) and joined it; the session established.
+  void JoinByScan() {
+    peers.clear();
+    history.clear();
+    Peer& host = Add();
+    host.Host();
+    Peer& guest = Add();
+    guest.MakeClient();
+    guest.stack->SetScanTarget({host.ip, kNetDiscoveryPort});
+    ASSERT_EQ(guest.client->ScanForServers(), 1);
+    pnet::Stack raw;
+    raw.SetLocalIp(nettest::BlockIp(61));
+    raw.SetLoopbackOnly(true);
+    const int socket = raw.Open(0);
+    ASSERT_GE(socket, 0);
+    const Bytes reply = Datagram(Header(NETMSG_SCANREPLY, 0, 7), Bytes(kNetConnectSize, '1'));
+    for (int step = 0; step < 300; ++step) {
+      for (int i = 0; i < 20; ++i) raw.SendTo(socket, reply.data(), int(reply.size()), {guest.ip, kNetDiscoveryPort});
+      Step(10);
+    }
+    raw.Close(socket);
+    std::vector<uint32_t> found;
+    while (const NetFoundServer* f = guest.client->NextFoundServer()) found.push_back(f->ip);
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_NE(std::find(found.begin(), found.end(), host.ip), found.end());
+    // The flood's replies are told by count: a few lines a second.
+    EXPECT_EQ(Count(guest.log, "Found server"), 2u) << guest.log.substr(0, 2000);
+    EXPECT_LE(Count(guest.log, "NETMSG_SCANREPLY from"), size_t(4 * NetStrangers::kLinesPerSecond));
+    EXPECT_NE(guest.log.find("more datagrams from " + pnet::IpText(nettest::BlockIp(61))), std::string::npos);
+
+    ASSERT_EQ(guest.client->Connect(host.ip), 1);
+    ASSERT_TRUE(RunUntil([&] { return host.server->ConnectedCount() == 1 && AllReported(); }, 5000));
+    host.server->StartSession(2);
+    ASSERT_TRUE(RunUntil([&] { return Saw(0, 8) && Saw(1, 8); }, 5000));
+  }
+};
+
+TEST_F(NetForeignTrickle, AGuestThatJoinedByScanStaysInAndTheMessagesGoOn) {
+  enum Target { GuestDiscovery, GuestFromHost, HostFromGuest };
+  const struct {
+    const char* what;
+    Target target;
+  } cases[] = {
+      {"another session's scans to the guest's discovery port", GuestDiscovery},
+      {"another session's data to the guest from the host's address", GuestFromHost},
+      {"another session's data to the host from the guest's address", HostFromGuest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JoinByScan();
+    if (HasFatalFailure()) return;
+    Peer& host = P(0);
+    Peer& guest = P(1);
+    pnet::Stack raw;
+    raw.SetLocalIp(nettest::BlockIp(62));
+    raw.SetLoopbackOnly(true);
+    const int socket = raw.Open(0);
+    ASSERT_GE(socket, 0);
+    const Bytes scan = Datagram(Header(NETMSG_SCAN, 0, -1, 0, 9), {});
+    const Bytes toGuest = Datagram(Header(NETMSG_DATA, 0, 7, 50, 9), Bytes(40, 1));
+    const Bytes toHost = Datagram(Header(NETMSG_DATA, 7, 0, 50, 9), Bytes(40, 1));
+    auto trickle = [&] {
+      switch (c.target) {
+        case GuestDiscovery:
+          ASSERT_EQ(raw.SendTo(socket, scan.data(), int(scan.size()), {guest.ip, kNetDiscoveryPort}), int(scan.size()));
+          break;
+        case GuestFromHost:
+          ASSERT_TRUE(SendFromAddress(host.server->GameAddress(), guest.client->GameAddress(), toGuest));
+          break;
+        case HostFromGuest:
+          ASSERT_TRUE(SendFromAddress(guest.client->GameAddress(), host.server->GameAddress(), toHost));
+          break;
+      }
+    };
+    // Twenty seconds of the trickle, a message each way every second: each arrives within the
+    // second, as without the trickle.
+    uint32_t sent = 0;
+    for (int second = 0; second < 20; ++second) {
+      ++sent;
+      guest.SendData(nettest::MakeNumbered({1, 5, sent}), kNetServerSlot);
+      host.SendData(nettest::MakeNumbered({0, 5, sent}), 0);
+      for (int frame = 0; frame < 30; ++frame) {
+        trickle();
+        trickle();
+        Step(33);
+      }
+      const size_t atHost = host.received[{1, 5}].size(), atGuest = guest.received[{0, 5}].size();
+      ASSERT_EQ(atHost, sent) << host.log.substr(host.log.size() > 3000 ? host.log.size() - 3000 : 0);
+      ASSERT_EQ(atGuest, sent) << guest.log.substr(guest.log.size() > 3000 ? guest.log.size() - 3000 : 0);
+    }
+    raw.Close(socket);
+    std::string why;
+    EXPECT_TRUE(nettest::InOrderOnce(host, &why)) << why;
+    EXPECT_TRUE(nettest::InOrderOnce(guest, &why)) << why;
+    EXPECT_TRUE(host.server->IsConnected(0));
+    EXPECT_EQ(guest.State(), NETSTATE_CONNESTABLISHED);
+    EXPECT_FALSE(Saw(0, 2) || Saw(1, 2)) << "a connection was lost";
+  }
 }
 
 // Requests to join from one source, 200 a second from one socket and as many from new sockets at
