@@ -8,6 +8,11 @@
 
 #include "platform/net/NetStack.h"
 
+namespace {
+// What a connection request holds before the name: its length, a spare word, the join values.
+constexpr int kConnectFixedSize = 16;
+}  // namespace
+
 CNetIPServer::CNetIPServer(NetSession& session) : CNetIPBase(session) {
   netState_ = NETSTATE_WAITSYN;
   ownSlot_ = kNetServerSlot;
@@ -139,7 +144,9 @@ CNetIPBase::GateResult CNetIPServer::Gate(const uint8_t* bytes, int n, const pne
   // One may ask to join or for this server's address from anywhere, a participant's address too:
   // within the answers allowed all together and to each source.
   if (kind == NETMSG_CONNECT || kind == NETMSG_DUMMY) {
-    if (strangers_.MayAnswer(from, kind, Now())) return GateResult::In;
+    // A request too short to hold what it asks with gets no answer, nor spends one.
+    const int least = kNetHeaderSize + (kind == NETMSG_CONNECT ? kConnectFixedSize : 0);
+    if (n >= least && strangers_.MayAnswer(from, Now())) return GateResult::In;
     return participant ? GateResult::Unanswered : GateResult::Stranger;
   }
   if (participant) return GateResult::In;
@@ -510,7 +517,7 @@ void CNetIPServer::ServeDiscovery() {
     if (n == -1) break;
     if (n < 0 || ReadNetHeader(buffer).kind != NETMSG_SCAN) continue;
     // Every scan is answered with a full datagram: within the strangers' budget.
-    if (!strangers_.MayAnswer(from, NETMSG_SCAN, Now())) {
+    if (!strangers_.MayAnswer(from, Now())) {
       strangers_.Refused(from.ip);
       continue;
     }

@@ -625,4 +625,104 @@ TEST_F(NetJoinFlood, RequestsToJoinFromOneSourceKeepNoClientOut) {
   raw.Close(fixed);
 }
 
+// Requests to join from many sources at once, 800 a second (source addresses are free to forge on
+// a LAN, so many sources are one machine), while two clients join: the sources that flood share
+// what is left of the answers once the quiet ones had theirs, and the session forms at the
+// clients' first requests.
+TEST_F(NetJoinFlood, RequestsToJoinFromManySourcesKeepNoClientOut) {
+  NetConnectRecord other;
+  other.name = "flood";
+  Bytes whole(kNetConnectSize);
+  WriteNetConnect(other, whole.data());
+  const struct {
+    const char* what;
+    int sources;
+    int socketsEach;
+    Bytes request;
+  } cases[] = {
+      {"bare requests from 8 addresses with 4 sockets each", 8, 4, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {})},
+      {"bare requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {})},
+      {"another session's whole requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1, 9), whole)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    peers.clear();
+    history.clear();
+    Peer& host = Add();
+    host.Host();
+    const pnet::Address to = host.server->GameAddress();
+    std::vector<std::unique_ptr<pnet::Stack>> raw;
+    std::vector<std::pair<pnet::Stack*, int>> sockets;
+    for (int i = 0; i < c.sources; ++i) {
+      raw.push_back(std::make_unique<pnet::Stack>());
+      raw.back()->SetLocalIp(nettest::BlockIp(100 + i));
+      raw.back()->SetLoopbackOnly(true);
+      for (int k = 0; k < c.socketsEach; ++k) {
+        sockets.emplace_back(raw.back().get(), raw.back()->Open(0));
+        ASSERT_GE(sockets.back().second, 0);
+      }
+    }
+    size_t next = 0;
+    auto flood = [&] {
+      for (int i = 0; i < 8; ++i, next = (next + 1) % sockets.size()) {
+        auto [stack, socket] = sockets[next];
+        stack->SendTo(socket, c.request.data(), int(c.request.size()), to);
+      }
+    };
+    // A second and a half of the flood before the clients ask, and on until the session formed.
+    for (int i = 0; i < 150; ++i) {
+      flood();
+      Step(10);
+    }
+    for (int i = 1; i <= 2; ++i) {
+      Peer& joiner = Add();
+      joiner.MakeClient();
+      ASSERT_EQ(joiner.client->Connect(host.ip), 1);
+    }
+    onCode = [&](int peer, int code) {
+      if (code == 6 && peer > 0) P(peer).client->Connect(host.ip);
+    };
+    const uint32_t asked = clock;
+    bool started = false;
+    bool formed = false;
+    for (int step = 0; step < 3000 && !formed; ++step) {
+      flood();
+      Step(10);
+      if (!started && host.server->ConnectedCount() == 2 && AllReported()) {
+        started = true;
+        host.server->StartSession(3);
+      }
+      formed = Saw(0, 8) && Saw(1, 8) && Saw(2, 8);
+    }
+    onCode = nullptr;
+    for (auto& [stack, socket] : sockets) stack->Close(socket);
+    ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
+    EXPECT_LT(clock - asked, 1000u) << "formed " << clock - asked << " ms after the clients asked";
+    EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
+    EXPECT_EQ(host.server->ConnectedCount(), 2);
+  }
+}
+
+// The report of a flood from many sources names the quiet ones among them, such as a joiner whose
+// request came beyond the answers, apart from the flooding ones.
+TEST(NetStrangersReport, NamesTheQuietSourcesBesidesTheBusiest) {
+  pnet::MemoryNet net;
+  pnet::Stack stack(&net);
+  NetSession session(stack);
+  std::string log;
+  session.log = [&log](const char* text) { log += text; };
+  NetStrangers strangers;
+  for (int round = 0; round < 50; ++round)
+    for (int i = 0; i < 32; ++i) strangers.Refused(pnet::MakeIp(10, 0, 0, uint8_t(100 + i)));
+  const uint32_t joiner = pnet::MakeIp(10, 0, 0, 7);
+  strangers.Refused(joiner);
+  strangers.Report(0, session);
+  strangers.Report(1000, session);
+  EXPECT_NE(log.find("1 datagrams from 10.0.0.7 refused in 1000 ms"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "datagrams from 10.0.0.1"), size_t(NetStrangers::kSources)) << log;
+  EXPECT_NE(log.find(std::to_string(50 * (32 - NetStrangers::kSources)) + " datagrams from other addresses"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
