@@ -180,8 +180,11 @@ int CNetIPServer::RecvRaw(uint8_t* buffer, pnet::Address* from) {
   if (n < 0) return n;
   const NetHeader h = ReadNetHeader(buffer);
   if (!Admit(h, *from)) return -2;
-  if (h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY && h.sender >= 0 && h.sender < kNetClientSlots)
+  if (h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY && h.sender >= 0 && h.sender < kNetClientSlots) {
     lastHeard_[h.sender] = Now();
+    Slot& s = slots_[h.sender];
+    if (s.connected && s.address == *from) s.spoke = true;
+  }
   return n;
 }
 
