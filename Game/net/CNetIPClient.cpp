@@ -2,6 +2,7 @@
 // the session barrier, the time-out check and the host change are in CNetIPClientSession.cpp.
 #include "net/CNetIPClient.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/net/NetStack.h"
@@ -54,6 +55,7 @@ int CNetIPClient::Connect(uint32_t ip) {
   ClearBarrier();
   sessionInfoCame_ = false;
   idTableAllocated_ = false;
+  CloseScanSocket();
   CloseGameSocket();
   gameSocket_ = stack_.Open(0);
   if (gameSocket_ < 0) return 0;
@@ -99,10 +101,14 @@ void CNetIPClient::Reset() {
   for (std::string& n : names_) n.clear();
 }
 
-void CNetIPClient::Shutdown() {
-  active_ = false;
+void CNetIPClient::CloseScanSocket() {
   if (scanSocket_ >= 0) stack_.Close(scanSocket_);
   scanSocket_ = -1;
+}
+
+void CNetIPClient::Shutdown() {
+  active_ = false;
+  CloseScanSocket();
   CloseGameSocket();
   Reset();
   if (socketsStarted_) stack_.Cleanup();
@@ -204,16 +210,21 @@ int CNetIPClient::RecvRaw(uint8_t* buffer, pnet::Address* from) {
   return n;
 }
 
-int CNetIPClient::ReadScanSocket() {
-  if (scanSocket_ < 0) return 0;
+void CNetIPClient::ReadScanSocket() {
+  if (scanSocket_ < 0) return;
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
   for (;;) {
     const int n = ReceiveOnSocket(scanSocket_, buffer, &from, false);
-    if (n == -1) return 0;
+    if (n == -1) return;
     if (n < 0) continue;
     const NetHeader h = ReadNetHeader(buffer);
-    if (h.tag != tag_) return -1;
+    // Anybody on the LAN can send to the discovery port: another session's datagram is only
+    // counted, and the game socket is read as ever.
+    if (h.tag != tag_) {
+      strangers_.Refused(from.ip);
+      continue;
+    }
     if (h.kind != NETMSG_SCANREPLY) continue;
     const uint8_t* data = buffer + kNetHeaderSize;
     const int clients = ReadNetDecimal(data, h.length);
@@ -221,19 +232,25 @@ int CNetIPClient::ReadScanSocket() {
       Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: no client count", Describe(from).c_str());
       continue;
     }
+    // A server answers a scan once: more replies from its address are a flood, told by count.
+    const bool known = std::any_of(foundServers_.begin(), foundServers_.end(),
+                                   [&from](const NetFoundServer& f) { return f.ip == from.ip; });
+    if (known) {
+      Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: that server answered this scan already",
+              Describe(from).c_str());
+      continue;
+    }
+    if (foundServers_.size() >= kMaxFoundServers) {
+      Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: %zu servers found already", Describe(from).c_str(),
+              foundServers_.size());
+      continue;
+    }
     NetFoundServer found{};
     const std::string name = CleanNetName(data + 1, size_t(h.length - 1));
     std::memcpy(found.name, name.data(), name.size());
     found.ip = from.ip;
     found.clients = clients;
-    bool known = false;
-    for (NetFoundServer& f : foundServers_) {
-      if (f.ip == found.ip) {
-        f = found;
-        known = true;
-      }
-    }
-    if (!known && foundServers_.size() < 64) foundServers_.push_back(found);
+    foundServers_.push_back(found);
     Log("\nNet: Found server \"%s\" at %s with %d clients", found.name, pnet::IpText(found.ip).c_str(), clients);
   }
 }
@@ -271,7 +288,7 @@ int CNetIPClient::Poll(NetPollOut* out) {
   if (TakeDeferred(out, &deferred)) return deferred;
   stack_.Pump();
   strangers_.Report(Now(), session_);
-  if (ReadScanSocket() < 0) return 0;
+  ReadScanSocket();
   int code = 0;
   uint8_t buffer[kNetMaxDatagram];
   pnet::Address from;
@@ -282,8 +299,13 @@ int CNetIPClient::Poll(NetPollOut* out) {
     if (n == -1) break;
     if (n < 0) continue;
     const NetHeader h = ReadNetHeader(buffer);
-    // Another session's datagram ends the Poll; only its refusal is read.
-    if (h.tag != tag_ && h.kind != NETMSG_CONNREF) return 0;
+    // Another session's datagram is skipped (only its refusal is read): it must not keep this
+    // Poll from the server's datagrams behind it.
+    if (h.tag != tag_ && h.kind != NETMSG_CONNREF) {
+      Refusal(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
+              Describe(from).c_str(), unsigned(h.tag));
+      continue;
+    }
     bool endPoll = false;
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;

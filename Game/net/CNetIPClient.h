@@ -64,6 +64,8 @@ class CNetIPClient : public CNetIPBase {
   GateResult Gate(const uint8_t* bytes, int n, const pnet::Address& from) override;
 
  private:
+  // Servers one scan lists at most.
+  static constexpr size_t kMaxFoundServers = 64;
   struct ConnectSend {
     uint32_t tick;
     uint32_t id;
@@ -77,7 +79,10 @@ class CNetIPClient : public CNetIPBase {
   }
   int Handle(const NetHeader& h, const uint8_t* raw, int size, const pnet::Address& from, NetPollOut* out,
              bool* endPoll);
-  int ReadScanSocket();
+  // Lists the scan replies that wait on the discovery socket.
+  void ReadScanSocket();
+  // The discovery port is open only from a scan until the next connection attempt.
+  void CloseScanSocket();
   int OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut* out);
   int OnConnRef(const NetHeader& h, const uint8_t* data, NetPollOut* out);
   void OnData(const NetHeader& h, const uint8_t* data);

@@ -8,6 +8,11 @@
 
 #include "platform/net/NetStack.h"
 
+namespace {
+// What a connection request holds before the name: its length, a spare word, the join values.
+constexpr int kConnectFixedSize = 16;
+}  // namespace
+
 CNetIPServer::CNetIPServer(NetSession& session) : CNetIPBase(session) {
   netState_ = NETSTATE_WAITSYN;
   ownSlot_ = kNetServerSlot;
@@ -139,7 +144,9 @@ CNetIPBase::GateResult CNetIPServer::Gate(const uint8_t* bytes, int n, const pne
   // One may ask to join or for this server's address from anywhere, a participant's address too:
   // within the answers allowed all together and to each source.
   if (kind == NETMSG_CONNECT || kind == NETMSG_DUMMY) {
-    if (strangers_.MayAnswer(from, kind, Now())) return GateResult::In;
+    // A request too short to hold what it asks with gets no answer, nor spends one.
+    const int least = kNetHeaderSize + (kind == NETMSG_CONNECT ? kConnectFixedSize : 0);
+    if (n >= least && strangers_.MayAnswer(from, Now())) return GateResult::In;
     return participant ? GateResult::Unanswered : GateResult::Stranger;
   }
   if (participant) return GateResult::In;
@@ -173,8 +180,11 @@ int CNetIPServer::RecvRaw(uint8_t* buffer, pnet::Address* from) {
   if (n < 0) return n;
   const NetHeader h = ReadNetHeader(buffer);
   if (!Admit(h, *from)) return -2;
-  if (h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY && h.sender >= 0 && h.sender < kNetClientSlots)
+  if (h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY && h.sender >= 0 && h.sender < kNetClientSlots) {
     lastHeard_[h.sender] = Now();
+    Slot& s = slots_[h.sender];
+    if (s.connected && s.address == *from) s.spoke = true;
+  }
   return n;
 }
 
@@ -199,8 +209,13 @@ int CNetIPServer::Poll(NetPollOut* out) {
     if (n == -1) break;
     if (n < 0) continue;
     const NetHeader h = ReadNetHeader(buffer);
-    // A foreign session ends the Poll; it may still ask to connect (and is refused) or probe.
-    if (h.tag != tag_ && h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY) return 0;
+    // A foreign session's datagram is skipped, so that it keeps nothing behind it unread; it may
+    // still ask to connect (and is refused) or probe.
+    if (h.tag != tag_ && h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY) {
+      Refusal(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
+              Describe(from).c_str(), unsigned(h.tag));
+      continue;
+    }
     bool endPoll = false;
     code = Handle(h, buffer, n, from, out, &endPoll);
     if (endPoll) return code;
@@ -505,7 +520,7 @@ void CNetIPServer::ServeDiscovery() {
     if (n == -1) break;
     if (n < 0 || ReadNetHeader(buffer).kind != NETMSG_SCAN) continue;
     // Every scan is answered with a full datagram: within the strangers' budget.
-    if (!strangers_.MayAnswer(from, NETMSG_SCAN, Now())) {
+    if (!strangers_.MayAnswer(from, Now())) {
       strangers_.Refused(from.ip);
       continue;
     }

@@ -80,6 +80,14 @@ class CNetIPServer : public CNetIPBase {
     // Connected to the client on the game port: its datagrams have a receive buffer of their
     // own, which nothing sent to the game socket by others can fill. -1 none.
     int socket = -1;
+    // When the slot was given to the address, and whether the client there sent more than
+    // requests to connect since.
+    uint32_t givenAt = 0;
+    bool spoke = false;
+    // A request from another socket at the client's IP, waiting to be asked again.
+    bool hasAsking = false;
+    pnet::Address asking;
+    uint32_t askedAt = 0;
   };
   // The slot's own socket for its client's current address (again after a new one).
   void OpenSlotSocket(int slot);
@@ -93,6 +101,11 @@ class CNetIPServer : public CNetIPBase {
              bool* endPoll);
   int OnConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from, NetPollOut* out);
   void Refuse(const pnet::Address& to, uint32_t reason);
+  // Whether a request from another socket at a slot's IP waits: while the slot's client speaks, or
+  // was given the slot less than a time unit ago, a new socket there gets the slot when it asks
+  // again, as a new instance does; a late or repeated copy of a request that an earlier socket of
+  // the client sent comes only once.
+  bool RenewalWaits(const pnet::Address& from);
   // Whether a connected slot has exactly this address (the same client socket).
   bool HoldsSlot(const pnet::Address& address) const;
   // Four bytes of data to an address that has no slot (a refusal, the answer to a dummy).

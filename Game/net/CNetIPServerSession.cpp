@@ -35,8 +35,11 @@ int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
       DropQueuedFor(i);
       receiveQueue_.remove_if([i](const ReceivedDatagram& r) { return r.header.sender == i; });
       s.address = address;
+      s.givenAt = Now();
+      s.spoke = false;
       OpenSlotSocket(i);
     }
+    s.hasAsking = false;
     s.removed = false;
     return i;
   }
@@ -49,11 +52,33 @@ int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
     s.connected = true;
     s.hasAddress = true;
     s.address = address;
+    s.givenAt = Now();
     OpenSlotSocket(i);
     ++connectedCount_;
     return i;
   }
   return -1;
+}
+
+bool CNetIPServer::RenewalWaits(const pnet::Address& from) {
+  for (int i = 0; i < kNetClientSlots; ++i) {
+    Slot& s = slots_[i];
+    // The slot that AddPlayer would give.
+    if (!s.hasAddress || s.address.ip != from.ip) continue;
+    if (s.address.port == from.port || !s.connected || (!s.spoke && Elapsed(s.givenAt, Units(1)))) return false;
+    // A new instance asks again within its ten requests.
+    const bool again = s.hasAsking && s.asking == from && !Elapsed(s.askedAt, Units(11));
+    if (again && Elapsed(s.askedAt, Units(1) / 2)) return false;
+    if (!again) {
+      s.hasAsking = true;
+      s.asking = from;
+      s.askedAt = Now();
+    }
+    Refusal(from, "\nNet: NETMSG_CONNECT from %s not answered yet: player %d is at %s, until it asks again",
+            Describe(from).c_str(), i, Describe(s.address).c_str());
+    return true;
+  }
+  return false;
 }
 
 bool CNetIPServer::HoldsSlot(const pnet::Address& address) const {
@@ -97,6 +122,7 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
   // A client whose CONNACK was lost asks again from the same socket: it keeps its slot even once
   // the server takes nobody new.
   if (accept && refuse_ && !HoldsSlot(from)) accept = false;
+  if (accept && RenewalWaits(from)) return 0;
   bool renewed = false;
   const int slot = accept ? AddPlayer(from, &renewed) : -1;
   if (slot < 0) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -458,6 +459,112 @@ TEST_F(NetOtherPort, DisconnectAndDataFromAPlayersIpAtAnotherPortChangeNothing) 
   ExpectNothingChanged();
 }
 
+// A trickle of another session's datagrams (its broadcast scans reach every guest, and a forger
+// may copy a player's whole address) during a game whose guest joined through a scan: each is
+// skipped, and the game's traffic behind it goes on. 60 a second: two in each frame of 33 ms.
+class NetForeignTrickle : public nettest::RealPeerFixture {
+ protected:
+  // A host and a guest that found it by a scan (amid a flood of replies from another address with
+  // this session's tag) and joined it; the session established.
+  void JoinByScan() {
+    peers.clear();
+    history.clear();
+    Peer& host = Add();
+    host.Host();
+    Peer& guest = Add();
+    guest.MakeClient();
+    guest.stack->SetScanTarget({host.ip, kNetDiscoveryPort});
+    ASSERT_EQ(guest.client->ScanForServers(), 1);
+    pnet::Stack raw;
+    raw.SetLocalIp(nettest::BlockIp(61));
+    raw.SetLoopbackOnly(true);
+    const int socket = raw.Open(0);
+    ASSERT_GE(socket, 0);
+    const Bytes reply = Datagram(Header(NETMSG_SCANREPLY, 0, 7), Bytes(kNetConnectSize, '1'));
+    for (int step = 0; step < 300; ++step) {
+      for (int i = 0; i < 20; ++i) raw.SendTo(socket, reply.data(), int(reply.size()), {guest.ip, kNetDiscoveryPort});
+      Step(10);
+    }
+    raw.Close(socket);
+    std::vector<uint32_t> found;
+    while (const NetFoundServer* f = guest.client->NextFoundServer()) found.push_back(f->ip);
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_NE(std::find(found.begin(), found.end(), host.ip), found.end());
+    // The flood's replies are told by count: a few lines a second.
+    EXPECT_EQ(Count(guest.log, "Found server"), 2u) << guest.log.substr(0, 2000);
+    EXPECT_LE(Count(guest.log, "NETMSG_SCANREPLY from"), size_t(4 * NetStrangers::kLinesPerSecond));
+    EXPECT_NE(guest.log.find("more datagrams from " + pnet::IpText(nettest::BlockIp(61))), std::string::npos);
+
+    ASSERT_EQ(guest.client->Connect(host.ip), 1);
+    ASSERT_TRUE(RunUntil([&] { return host.server->ConnectedCount() == 1 && AllReported(); }, 5000));
+    host.server->StartSession(2);
+    ASSERT_TRUE(RunUntil([&] { return Saw(0, 8) && Saw(1, 8); }, 5000));
+  }
+};
+
+TEST_F(NetForeignTrickle, AGuestThatJoinedByScanStaysInAndTheMessagesGoOn) {
+  enum Target { GuestDiscovery, GuestFromHost, HostFromGuest };
+  const struct {
+    const char* what;
+    Target target;
+  } cases[] = {
+      {"another session's scans to the guest's discovery port", GuestDiscovery},
+      {"another session's data to the guest from the host's address", GuestFromHost},
+      {"another session's data to the host from the guest's address", HostFromGuest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JoinByScan();
+    if (HasFatalFailure()) return;
+    Peer& host = P(0);
+    Peer& guest = P(1);
+    pnet::Stack raw;
+    raw.SetLocalIp(nettest::BlockIp(62));
+    raw.SetLoopbackOnly(true);
+    const int socket = raw.Open(0);
+    ASSERT_GE(socket, 0);
+    const Bytes scan = Datagram(Header(NETMSG_SCAN, 0, -1, 0, 9), {});
+    const Bytes toGuest = Datagram(Header(NETMSG_DATA, 0, 7, 50, 9), Bytes(40, 1));
+    const Bytes toHost = Datagram(Header(NETMSG_DATA, 7, 0, 50, 9), Bytes(40, 1));
+    auto trickle = [&] {
+      switch (c.target) {
+        case GuestDiscovery:
+          ASSERT_EQ(raw.SendTo(socket, scan.data(), int(scan.size()), {guest.ip, kNetDiscoveryPort}), int(scan.size()));
+          break;
+        case GuestFromHost:
+          ASSERT_TRUE(SendFromAddress(host.server->GameAddress(), guest.client->GameAddress(), toGuest));
+          break;
+        case HostFromGuest:
+          ASSERT_TRUE(SendFromAddress(guest.client->GameAddress(), host.server->GameAddress(), toHost));
+          break;
+      }
+    };
+    // Twenty seconds of the trickle, a message each way every second: each arrives within the
+    // second, as without the trickle.
+    uint32_t sent = 0;
+    for (int second = 0; second < 20; ++second) {
+      ++sent;
+      guest.SendData(nettest::MakeNumbered({1, 5, sent}), kNetServerSlot);
+      host.SendData(nettest::MakeNumbered({0, 5, sent}), 0);
+      for (int frame = 0; frame < 30; ++frame) {
+        trickle();
+        trickle();
+        Step(33);
+      }
+      const size_t atHost = host.received[{1, 5}].size(), atGuest = guest.received[{0, 5}].size();
+      ASSERT_EQ(atHost, sent) << host.log.substr(host.log.size() > 3000 ? host.log.size() - 3000 : 0);
+      ASSERT_EQ(atGuest, sent) << guest.log.substr(guest.log.size() > 3000 ? guest.log.size() - 3000 : 0);
+    }
+    raw.Close(socket);
+    std::string why;
+    EXPECT_TRUE(nettest::InOrderOnce(host, &why)) << why;
+    EXPECT_TRUE(nettest::InOrderOnce(guest, &why)) << why;
+    EXPECT_TRUE(host.server->IsConnected(0));
+    EXPECT_EQ(guest.State(), NETSTATE_CONNESTABLISHED);
+    EXPECT_FALSE(Saw(0, 2) || Saw(1, 2)) << "a connection was lost";
+  }
+}
+
 // Requests to join from one source, 200 a second from one socket and as many from new sockets at
 // the same IP, while two clients join: the source is answered at a rate of its own, the others get
 // theirs, and the session forms as without the flood.
@@ -516,6 +623,106 @@ TEST_F(NetJoinFlood, RequestsToJoinFromOneSourceKeepNoClientOut) {
   EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
   EXPECT_EQ(host.server->ConnectedCount(), 2);
   raw.Close(fixed);
+}
+
+// Requests to join from many sources at once, 800 a second (source addresses are free to forge on
+// a LAN, so many sources are one machine), while two clients join: the sources that flood share
+// what is left of the answers once the quiet ones had theirs, and the session forms at the
+// clients' first requests.
+TEST_F(NetJoinFlood, RequestsToJoinFromManySourcesKeepNoClientOut) {
+  NetConnectRecord other;
+  other.name = "flood";
+  Bytes whole(kNetConnectSize);
+  WriteNetConnect(other, whole.data());
+  const struct {
+    const char* what;
+    int sources;
+    int socketsEach;
+    Bytes request;
+  } cases[] = {
+      {"bare requests from 8 addresses with 4 sockets each", 8, 4, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {})},
+      {"bare requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {})},
+      {"another session's whole requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1, 9), whole)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    peers.clear();
+    history.clear();
+    Peer& host = Add();
+    host.Host();
+    const pnet::Address to = host.server->GameAddress();
+    std::vector<std::unique_ptr<pnet::Stack>> raw;
+    std::vector<std::pair<pnet::Stack*, int>> sockets;
+    for (int i = 0; i < c.sources; ++i) {
+      raw.push_back(std::make_unique<pnet::Stack>());
+      raw.back()->SetLocalIp(nettest::BlockIp(100 + i));
+      raw.back()->SetLoopbackOnly(true);
+      for (int k = 0; k < c.socketsEach; ++k) {
+        sockets.emplace_back(raw.back().get(), raw.back()->Open(0));
+        ASSERT_GE(sockets.back().second, 0);
+      }
+    }
+    size_t next = 0;
+    auto flood = [&] {
+      for (int i = 0; i < 8; ++i, next = (next + 1) % sockets.size()) {
+        auto [stack, socket] = sockets[next];
+        stack->SendTo(socket, c.request.data(), int(c.request.size()), to);
+      }
+    };
+    // A second and a half of the flood before the clients ask, and on until the session formed.
+    for (int i = 0; i < 150; ++i) {
+      flood();
+      Step(10);
+    }
+    for (int i = 1; i <= 2; ++i) {
+      Peer& joiner = Add();
+      joiner.MakeClient();
+      ASSERT_EQ(joiner.client->Connect(host.ip), 1);
+    }
+    onCode = [&](int peer, int code) {
+      if (code == 6 && peer > 0) P(peer).client->Connect(host.ip);
+    };
+    const uint32_t asked = clock;
+    bool started = false;
+    bool formed = false;
+    for (int step = 0; step < 3000 && !formed; ++step) {
+      flood();
+      Step(10);
+      if (!started && host.server->ConnectedCount() == 2 && AllReported()) {
+        started = true;
+        host.server->StartSession(3);
+      }
+      formed = Saw(0, 8) && Saw(1, 8) && Saw(2, 8);
+    }
+    onCode = nullptr;
+    for (auto& [stack, socket] : sockets) stack->Close(socket);
+    ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
+    EXPECT_LT(clock - asked, 1000u) << "formed " << clock - asked << " ms after the clients asked";
+    EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
+    EXPECT_EQ(host.server->ConnectedCount(), 2);
+  }
+}
+
+// The report of a flood from many sources names the quiet ones among them, such as a joiner whose
+// request came beyond the answers, apart from the flooding ones.
+TEST(NetStrangersReport, NamesTheQuietSourcesBesidesTheBusiest) {
+  pnet::MemoryNet net;
+  pnet::Stack stack(&net);
+  NetSession session(stack);
+  std::string log;
+  session.log = [&log](const char* text) { log += text; };
+  NetStrangers strangers;
+  for (int round = 0; round < 50; ++round)
+    for (int i = 0; i < 32; ++i) strangers.Refused(pnet::MakeIp(10, 0, 0, uint8_t(100 + i)));
+  const uint32_t joiner = pnet::MakeIp(10, 0, 0, 7);
+  strangers.Refused(joiner);
+  strangers.Report(0, session);
+  strangers.Report(1000, session);
+  EXPECT_NE(log.find("1 datagrams from 10.0.0.7 refused in 1000 ms"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "datagrams from 10.0.0.1"), size_t(NetStrangers::kSources)) << log;
+  EXPECT_NE(log.find(std::to_string(50 * (32 - NetStrangers::kSources)) + " datagrams from other addresses"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ class NetFormingOrder : public PeerFixture {
   // Connects the clients, starts the session as soon as the host holds them all (optionally taking
   // nobody new from then on, as a full game room does) and runs until every peer reported the
   // session established. A client whose connection attempt timed out tries again, as the lobby
-  // launch does.
-  bool Forms(uint32_t limitMs, bool refuseWhenFull = false) {
-    for (int i = 1; i <= kClients; ++i) Client(i).client->Connect(Host().ip);
+  // launch does. The clients up to `asked` have asked already.
+  bool Forms(uint32_t limitMs, bool refuseWhenFull = false, int asked = 0) {
+    for (int i = asked + 1; i <= kClients; ++i) Client(i).client->Connect(Host().ip);
     bool started = false;
     onCode = [&](int peer, int code) {
       if (code == 6 && peer > 0) Client(peer).client->Connect(Host().ip);
@@ -124,6 +124,71 @@ TEST_F(NetFormingOrder, EverySingleLossOrLateDatagramStillFormsTheSession) {
     const bool formed = Forms(20000, r.refuseWhenFull);
     EXPECT_TRUE(formed) << "host:\n" << Host().log.substr(0, 4000) << "\nclient:\n" << Client(1).log.substr(0, 4000);
     if (formed) ExpectSameTables();
+  }
+}
+
+// A client's CONNECT that came late and whose CONNACK was lost: its resend, a second after it was
+// sent and so within the second of the first answer, is answered again.
+TEST_F(NetFormingOrder, AResendAfterALostConnackIsAnsweredInTheSameSecond) {
+  Make("drop kind=1 limit=1 to=" + pnet::IpText(nettest::BlockIp(11)), "delay kind=0 ms=400 limit=1");
+  const uint32_t asked = clock;
+  ASSERT_EQ(Client(1).client->Connect(Host().ip), 1);
+  ASSERT_TRUE(RunUntil([&] { return Client(1).client->IsConnected(); }, 20000)) << Host().log;
+  EXPECT_LT(clock - asked, 1500u) << "host:\n" << Host().log << "\nclient:\n" << Client(1).log;
+  size_t resends = 0;
+  for (size_t at = Client(1).log.find("type == 0"); at != std::string::npos; at = Client(1).log.find("type == 0", at + 1))
+    ++resends;
+  EXPECT_EQ(resends, 1u) << Client(1).log;
+}
+
+// A request to join from an earlier socket of a client that arrives late, held back or right
+// behind the request of the client's new socket: the slot stays with the new socket, whose
+// datagrams go on being heard. The table: the client gave up on its first socket (its requests
+// lost) and joined from a new one, then the first socket's first request came; and a request of
+// an earlier socket in the same read as the new socket's first.
+TEST_F(NetFormingOrder, ALateRequestOfAClientsEarlierSocketLeavesItsSlotAlone) {
+  const struct {
+    const char* what;
+    const char* rule;  // the client's faults; none: the earlier socket's request is injected
+  } rows[] = {
+      {"the first socket's first request two seconds late", "delay kind=0 ms=12000 limit=1;drop kind=0 skip=1 limit=9"},
+      {"an earlier socket's request right behind the new socket's first", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    Make("", r.rule);
+    if (!*r.rule) {
+      NetConnectRecord request;
+      request.name = Client(1).name;
+      uint8_t bytes[kNetHeaderSize + kNetConnectSize];
+      WriteNetConnect(request, bytes + kNetHeaderSize);
+      NetHeader h;
+      h.kind = NETMSG_CONNECT;
+      h.destination = kNetServerSlot;
+      h.sender = -1;
+      h.id = 10;
+      h.length = kNetConnectSize;
+      h.checksum = NetChecksum(bytes + kNetHeaderSize, kNetConnectSize);
+      WriteNetHeader(h, bytes);
+      ASSERT_EQ(Client(1).client->Connect(Host().ip), 1);
+      // The host takes the new socket in; the earlier one's request comes before the client has
+      // read its CONNACK.
+      ASSERT_EQ(Host().Poll(), 4);
+      const pnet::Address earlier{Client(1).ip, 39999}, server{Host().ip, kNetGamePort};
+      ASSERT_TRUE(net.Inject(earlier, server, bytes, int(sizeof bytes)));
+    }
+    ASSERT_TRUE(Forms(30000, false, *r.rule ? 0 : 1)) << Host().log;
+    if (*r.rule) {
+      EXPECT_TRUE(Saw(1, 6)) << "the client did not give up on its first socket";
+    }
+    for (uint32_t k = 1; k <= 20; ++k) {
+      Client(1).SendData(nettest::MakeNumbered({1, 5, k}), kNetServerSlot);
+      RunUntil([] { return false; }, 1000);
+    }
+    const size_t heard = Host().received[{1, 5}].size();
+    EXPECT_EQ(heard, 20u) << Host().log;
+    EXPECT_FALSE(Saw(0, 2) || Saw(1, 2)) << "host:\n" << Host().log << "\nclient:\n" << Client(1).log;
+    EXPECT_EQ(Client(1).State(), NETSTATE_CONNESTABLISHED);
   }
 }
 
