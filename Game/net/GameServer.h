@@ -815,6 +815,8 @@ class GameServer : public CNetDriver {
   bool polling_ = false;
   bool lobbySession_ = false;
   bool startingMission_ = false;
+  // The save's folder is being copied: the copy pumps only to keep the connection.
+  bool copyingSaveFolder_ = false;
 };
 
 GameServer& theGameServer();
