@@ -35,7 +35,7 @@
 // microphone cannot be opened. With --lobby a.b.c.d:port the lobby link reports to that endpoint
 // (the mission's status once it is set up, the session's end when the test ends the peer).
 // With --computer-alliance A the computer player plays in alliance A (default 1). With
-// --leave-turn K the host leaves the game a little after turn K starts, as the in-game menu's
+// --leave-turn K the host leaves the game as turn K starts, as the in-game menu's
 // "Exit" does, and ends once its leave is out; a client that becomes the server goes on playing.
 // With --save-again 1 the peer asks for the next network save as soon as its first save is over;
 // with --late-save-done MS the first end of a save to reach it waits MS before it is handled (a
@@ -490,6 +490,21 @@ int main(int argc, char** argv) {
           WriteWav(o.out + "/listener" + std::to_string(o.id) + ".wav", heard, kRate);
         }
       }
+      // At the first frame of the turn (the host does not end it), before this frame's messages could
+      // end it.
+      if (hosting && turn == o.leaveTurn && theGameState == GS_InGame) {
+        Say("leaving in turn " + std::to_string(turn) + " of alliance " +
+            std::to_string(theGameStateStruct().TurnAlliance()));
+        gs.EndSession();
+        // The leave notice goes out until every client has it, or the linger's time is over.
+        const uint64_t since = RealMs();
+        while (gs.IsLeaving() && RealMs() - since < 60000) {
+          gs.PumpNetwork();
+          peerargs::Sleep(3);
+        }
+        Say("left");
+        std::exit(0);
+      }
       time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
@@ -517,18 +532,6 @@ int main(int argc, char** argv) {
         gs.RequestNetSave();
       }
       const int alliance = theGameStateStruct().TurnAlliance();
-      if (hosting && turn == o.leaveTurn && now - turnStart > 50) {
-        Say("leaving in turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance));
-        gs.EndSession();
-        // The leave notice goes out until every client has it, or the linger's time is over.
-        const uint64_t since = RealMs();
-        while (gs.IsLeaving() && RealMs() - since < 60000) {
-          gs.PumpNetwork();
-          peerargs::Sleep(3);
-        }
-        Say("left");
-        std::exit(0);
-      }
       const PlayerRecord* own = thePlayerTable().get(thePlayerTable().local_player);
       const bool ours = own && own->alliance == alliance;
       if (o.orders) {
@@ -596,7 +599,8 @@ int main(int argc, char** argv) {
         gs.OrderMove(mover, path, -1);
         movedAt = now;
         orderedTurn = turn;
-      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
+      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && !(hosting && turn == o.leaveTurn) &&
+                 now - turnStart > uint64_t(150 + 60 * o.id) &&
                  (!o.orders || script.MayEndTurn(gs, gs.GetID(), turn, now - turnStart)) &&
                  (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
                                          gs.clientRequests.empty()))) {
