@@ -129,6 +129,9 @@ class GameServer : public CNetDriver {
   void ProcessMessagesForServer();
   // The local connection with the first computer player when this server is alone.
   void ConnectComputerPlayerLocally();
+  // A client that has become the server steers the computer players from here on, as the
+  // mission's loading has the server do, from the game as this machine holds it.
+  void TakeOverComputerPlayers();
 
   // "net_save" of a network save into dir (SaveGame's network variant calls it). 0, or a negative
   // code.
@@ -815,6 +818,8 @@ class GameServer : public CNetDriver {
   bool polling_ = false;
   bool lobbySession_ = false;
   bool startingMission_ = false;
+  // The save's folder is being copied: the copy pumps only to keep the connection.
+  bool copyingSaveFolder_ = false;
 };
 
 GameServer& theGameServer();

@@ -187,7 +187,10 @@ void GameServer::OnConnected() {
   if (IsServer()) {
     FreePendingRequests();
     AllocMovingUnitLists();
-    if (missionRunning) BuildTurnManager();
+    if (missionRunning) {
+      BuildTurnManager();
+      if (!fresh) TakeOverComputerPlayers();
+    }
     savePlayerCount = GetPlayerCount();
     if (fresh && GetConnectedCount() == 0 && computerPlayers[0] >= 0) ConnectComputerPlayerLocally();
     SetShiftFlag(false);
@@ -242,7 +245,11 @@ void GameServer::SendAllSavedMsg() {
     NetMsgStack::Entry& e = sent.At(i);
     if (!sent.Live(e, now) || e.length < 5) continue;
     const int destination = e.toSelf ? ServerGameId() : e.destination;
-    if (IsServer() && destination == GetID()) {
+    // This machine's own end of turn went to the old server, which may have left before it took
+    // it: this machine is the server now, and the turn would wait for its limit.
+    const bool ownEndToOldServer = IsServer() && e.data[0] == KVMSG_EndTurn && destination == PreviousServerGameId() &&
+                                   destination != GetID();
+    if (IsServer() && (destination == GetID() || ownEndToOldServer)) {
       if (noted < kIndexTable) messageIndex[noted++] = i;
       continue;
     }

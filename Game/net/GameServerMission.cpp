@@ -81,6 +81,16 @@ void BindComputerPlayers(bool loaded) {
   }
 }
 
+// A loaded game goes on in the saved turn: the computer players of the alliance on turn play it
+// (their AI's turn began when it was bound).
+void RunComputerTurns(int alliance) {
+  PlayerTable& players = thePlayerTable();
+  for (int p = 0; p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (rec.control == PLAYER_COMPUTER && rec.tactical_ai && rec.alliance == alliance) rec.tactical_ai->running = true;
+  }
+}
+
 // A loaded game restores its camera; a fresh mission starts at its briefing's first camera
 // step, or keeps the default view.
 void PlaceStartCamera(const char* saveDir) {
@@ -198,10 +208,12 @@ int GameServer::StartMission(const char* scenario, const char* mission, const ch
   BindComputerPlayers(saveDir != nullptr);
   CountSinglePlayTurnEnders();
   // A loaded game keeps its saved turn, alliance and timer.
-  if (!saveDir)
+  if (!saveDir) {
     StartAllianceTurn(0, ComputeTurnTimeLimit(0), false);
-  else
+  } else {
     ResumeAllianceTurn(theMissionRes().pendingAlliance, theMissionRes().pendingTurnTimer);
+    RunComputerTurns(theGameStateStruct().TurnAlliance());
+  }
   FinishMissionStart(saveDir, false);
   theGameState = GS_InGame;
   return 0;
@@ -351,6 +363,7 @@ int GameServer::StartNetworkMission(const char* saveDir) {
   CountSinglePlayTurnEnders();
   if (saveDir) {
     ResumeAllianceTurn(theMissionRes().pendingAlliance, theMissionRes().pendingTurnTimer);
+    RunComputerTurns(theGameStateStruct().TurnAlliance());
   } else {
     StartNewTurn(1, 1);
   }
@@ -368,6 +381,37 @@ int GameServer::StartNetworkMission(const char* saveDir) {
     if (EAIController* eai = players.records[p].economy) eai->restartClock = 1;
   CreatePlannedTubes();
   return 0;
+}
+
+void GameServer::TakeOverComputerPlayers() {
+  PlayerTable& players = thePlayerTable();
+  const char* networkList = techLevel == 1 ? "data\\game\\UpgLevel1.txt" : techLevel == 2 ? "data\\game\\UpgLevel2.txt" : nullptr;
+  const int alliance = theGameStateStruct().TurnAlliance();
+  for (int p = 0; p < kGameIds && p < players.count; ++p) {
+    PlayerRecord& rec = players.records[p];
+    if (!IsComputerPlayer(p) || rec.control == PLAYER_COMPUTER) continue;
+    Log("\nGS: Taking over computer player %d", p);
+    rec.control = PLAYER_COMPUTER;
+    // This machine now announces their services, shots and wrecks.
+    for (Entity* e = rec.first_entity; e; e = e->next) e->is_local = true;
+    if (rec.economy) {
+      // The loading gave the tech level to the players this machine steered then.
+      if (networkList) {
+        ItemsNet* net = rec.economy->GetItemsNet();
+        net->LoadUpgradeList(networkList);
+        net->ApplyUpgradeList();
+      }
+      rec.economy->active = true;
+      rec.economy->UpdatePlan();
+    }
+    if (!rec.tactical_ai) continue;
+    // The AI never ran here: it makes its picture of the game as it stands, and plays the rest of
+    // the turn when its alliance has it.
+    rec.tactical_ai->SetPlayer(static_cast<uint8_t>(p));
+    rec.tactical_ai->StartMission();
+    rec.tactical_ai->StartTurn();
+    rec.tactical_ai->running = rec.alliance == alliance;
+  }
 }
 
 void GameServer::ApplyTechnologyLists() {

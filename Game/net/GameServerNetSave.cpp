@@ -213,7 +213,10 @@ int GameServer::WriteControlFile() {
   RepairSaveSlot(dir.c_str());
   pfs::RemoveDirectory(fresh.c_str());
   int rc = 0;
-  if (!pfs::MakeDir(fresh.c_str()) || CopySaveDir(kWork, fresh.c_str()) != 0) {
+  copyingSaveFolder_ = true;
+  const bool copied = pfs::MakeDir(fresh.c_str()) && CopySaveDir(kWork, fresh.c_str()) == 0;
+  copyingSaveFolder_ = false;
+  if (!copied) {
     Log("\nGS: Network save: cannot copy %s into %s", kWork, fresh.c_str());
     rc = -2;
   }

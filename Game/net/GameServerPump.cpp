@@ -97,8 +97,10 @@ int GameServer::PumpOnce() {
   PeriodicUpdate();
   // A network save being written pumps only to keep the connection: a message dispatched now (an
   // end of turn) would change the game halfway through the files, and each machine at another
-  // point of its own. The messages wait for the pump after the save.
-  if (savePhase == 3) return 0;
+  // point of its own. The messages wait for the pump after the save. So they do while the save's
+  // folder is copied: a server's next save that began meanwhile would find this machine still in
+  // the last one and be passed over.
+  if (savePhase == 3 || copyingSaveFolder_) return 0;
   MakeDueWrecks();
 
   uint8_t buffer[kMessageBuffer];

@@ -95,3 +95,56 @@ TEST(NetComputerSave, TurnsOfAHumanAndOfTheComputerEndEverywhereAndTheGameSavesO
 
 }  // namespace netcomputersave
 }  // namespace
+
+namespace {
+namespace netsavetwice {
+
+using peerlogs::Count;
+using peerlogs::Name;
+using peerlogs::ReadText;
+using peerlogs::Tail;
+
+// Three players and a computer (net_mission_peer --peers 3) with a fifth of the data datagrams
+// lost. Client 1 asks for a save; client 2 asks for the next one as soon as that one is over,
+// within a second, while client 1, a busy machine, takes the end of the first save late: the
+// server's second save reaches it still copying the first. Both saves are written on every
+// machine, none waits out the save's time limit. Logs: build/test-output/net/save-twice/.
+TEST(NetSaveTwice, ASaveAskedForAsTheLastOneEndsIsWrittenEverywhere) {
+  nettest::RoomRun run;
+  run.peers = 3;
+  run.dir = testsupport::TestOutputRoot() + "/net/save-twice/";
+  run.firstHost = 240;
+  run.program = testsupport::TestProgram("net_mission_peer");
+  run.faults = "drop kind=3 p=20";
+  run.seed = 13;
+  // Turn 4 waits for its limit (a minute): no save is asked for after the two.
+  run.extra = {"--peers", "3", "--turns", "4", "--wait-turn", "4"};
+  run.own[1] = {"--save-turn", "2", "--late-save-done", "4000"};
+  run.own[2] = {"--save-again", "1"};
+  std::error_code ec;
+  std::filesystem::remove_all(run.dir, ec);
+  std::filesystem::create_directories(run.dir);
+  ASSERT_TRUE(run.StartAll());
+
+  peerlogs::PeerProgress progress({run.LogOf(0), run.LogOf(1), run.LogOf(2)});
+  ASSERT_TRUE(peerlogs::WaitForTextWhilePeersGetOn(run.procs[2], run.LogOf(2), "PEER: asking for the next network save", &progress))
+      << Tail(ReadText(run.LogOf(2)));
+  for (int id = 0; id < 3; ++id)
+    ASSERT_TRUE(peerlogs::WaitForTextWhilePeersGetOn(run.procs[size_t(id)], run.LogOf(id), "PEER: turn 4 ", &progress))
+        << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));
+  for (pproc::Process& p : run.procs) kill(p.pid, SIGTERM);
+  for (pproc::Process& p : run.procs) testsupport::WaitOrKill(&p, testsupport::kEndTimeoutMs);
+
+  const std::string host = ReadText(run.LogOf(0));
+  EXPECT_EQ(Count(host, "\nGS: Send KVMSG_SaveBegin"), 2) << Tail(host);
+  EXPECT_EQ(Count(ReadText(run.LogOf(1)), "PEER: taking the end of the save late"), 1);
+  for (int id = 0; id < 3; ++id) {
+    const std::string log = ReadText(run.LogOf(id));
+    EXPECT_EQ(Count(log, "\nGS: Network save written into save\\network\\skirmish"), 2) << Name(id) << ":\n" << Tail(log);
+    EXPECT_EQ(Count(log, "\nGS: Network save cancelled"), 0) << Name(id) << ":\n" << Tail(log);
+  }
+  EXPECT_EQ(Count(host, "checksums within"), 0) << Tail(host);
+}
+
+}  // namespace netsavetwice
+}  // namespace

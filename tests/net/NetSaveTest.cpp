@@ -188,6 +188,32 @@ TEST_F(NetSave, AMessageWaitsWhileTheSaveIsWritten) {
   EXPECT_NE(log.find("GS: Receive KVMSG_SaveCancel from player 0"), std::string::npos) << log;
 }
 
+// Copying the written save into its folder pumps the network too. The server's next save may
+// begin right after the last one ended (a request that came then), and reach a client still
+// copying: its messages wait for the copy's end, and the client takes part in that save as well.
+TEST_F(NetSave, ASaveBegunWhileAClientCopiesTheLastOneIsTakenOnceTheCopyIsDone) {
+  Session(1, false);
+  Dispatch(Short(KVMSG_SaveBegin), 0);
+  Dispatch(Short(KVMSG_SaveNow), 0);
+  ASSERT_EQ(gs().savePhase, 5);
+  for (uint8_t type : {uint8_t(KVMSG_SaveBegin), uint8_t(KVMSG_SaveNow)}) {
+    gs().SetLocalConnection(0);
+    const Bytes m = Short(type);
+    gs().SendMessage(m.data(), int(m.size()), CNetDriver::kToServer);
+  }
+  Dispatch(Short(KVMSG_SaveDone), 0);
+  EXPECT_EQ(gs().savePhase, 0);
+  EXPECT_TRUE(Shown("Game saved"));
+  EXPECT_EQ(Sent(KVMSG_SaveChecksum).size(), 1u);
+  gs().PumpNetwork();
+  EXPECT_EQ(Sent(KVMSG_SaveChecksum).size(), 2u);
+  EXPECT_EQ(gs().savePhase, 5);
+  EXPECT_EQ(theGameState, GS_NetworkSave);
+  Dispatch(Short(KVMSG_SaveDone), 0);
+  EXPECT_EQ(gs().savePhase, 0);
+  EXPECT_EQ(theGameState, GS_InGame);
+}
+
 TEST_F(NetSave, AFailureACancelOrATimeoutEndsTheSaveUnsavedEverywhere) {
   // A client whose write fails tells the server.
   {

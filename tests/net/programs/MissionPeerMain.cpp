@@ -34,6 +34,14 @@
 // MASK; what it hears goes to DIR/listener<N>.wav (rewritten every second). With --mic-fails 1 its
 // microphone cannot be opened. With --lobby a.b.c.d:port the lobby link reports to that endpoint
 // (the mission's status once it is set up, the session's end when the test ends the peer).
+// With --computer-alliance A the computer player plays in alliance A (default 1). With
+// --leave-turn K the host leaves the game as turn K starts, as the in-game menu's
+// "Exit" does, and ends once its leave is out; a client that becomes the server goes on playing.
+// With --save-again 1 the peer asks for the next network save as soon as its first save is over;
+// with --late-save-done MS the first end of a save to reach it waits MS before it is handled (a
+// busy machine), so that what the server sends after that end is already there when it is taken.
+// At every turn start each peer says, for every computer player, how many real-time steps its
+// tactical AI has taken and how many of its units stand elsewhere than at the peer's first turn.
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,6 +51,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,10 +60,12 @@
 #include "PeerArgs.h"
 #include "PeerLog.h"
 #include "PeerPaths.h"
+#include "ai/AIT.h"
 #include "buildings/BuildingClasses.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
+#include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "net/LobbyLink.h"
 #include "objects/ObjectClasses.h"
@@ -102,6 +114,10 @@ struct Options {
   int secondMove = -1;
   int dieOnMove = -1;
   int turnMinutes = 30;
+  int computerAlliance = 1;
+  int leaveTurn = -1;
+  int saveAgain = 0;
+  int lateSaveDone = 0;
   int waitMinutes = -1;  // -1: turnMinutes
   uint32_t server = 0;
   int voice = -1;
@@ -193,6 +209,10 @@ int main(int argc, char** argv) {
                                       {"--die-on-move", &o.dieOnMove},
                                       {"--orders", &o.orders},
                                       {"--turn-minutes", &o.turnMinutes},
+                                      {"--computer-alliance", &o.computerAlliance},
+                                      {"--leave-turn", &o.leaveTurn},
+                                      {"--save-again", &o.saveAgain},
+                                      {"--late-save-done", &o.lateSaveDone},
                                       {"--wait-minutes", &o.waitMinutes},
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
@@ -310,7 +330,8 @@ int main(int argc, char** argv) {
   room.slots[0] = {0, 0, 0};
   room.slots[1] = {1, 1, 1};
   room.slots[2] = o.peers == 2 ? GameServer::RoomSlot{255, 0, 2} : GameServer::RoomSlot{2, 0, 2};
-  room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3} : GameServer::RoomSlot{100, 1, 3};
+  room.slots[3] = o.peers == 4 ? GameServer::RoomSlot{3, 1, 3}
+                                : GameServer::RoomSlot{100, static_cast<uint8_t>(o.computerAlliance & 1), 3};
   room.ownSlot = hosting ? 0 : -1;
   gs.combatMode = 1;
   // The limit of the turn that comes next: the turn of --wait-turn has one of its own.
@@ -346,6 +367,8 @@ int main(int argc, char** argv) {
   bool secondOrdered = false;
   int orderedTurn = -1, turnOrderedIn = -1;
   uint64_t movedAt = 0;
+  // Where each unit of a computer player stood when this peer first saw it.
+  std::map<uint32_t, std::pair<int, int>> computerUnitsAt;
   gs.onTurnStart = [&](int alliance) {
     ++turn;
     gs.lobbyTurnMinutes = limitFor(turn + 1);
@@ -364,12 +387,34 @@ int main(int argc, char** argv) {
     Say("turn " + std::to_string(turn) + " of alliance " + std::to_string(alliance) + " hash " + hash +
         " weather records " + std::to_string(theGameStateStruct().key_count) + " requests " +
         std::to_string(gs.OwnRequestCount()));
+    // The computer players: whether this machine steers them, and what their AI has done.
+    for (int c : gs.computerPlayers) {
+      if (c < 0) break;
+      const PlayerRecord* rec = thePlayerTable().get(c);
+      if (!rec) continue;
+      int units = 0, moved = 0;
+      for (const Entity* e = rec->first_entity; e; e = e->next) {
+        if (!dynamic_cast<const UnitBase*>(e)) continue;
+        ++units;
+        const auto pos = std::make_pair(e->props.x, e->props.y);
+        const auto [at, first] = computerUnitsAt.emplace(e->props.id, pos);
+        if (!first && at->second != pos) ++moved;
+      }
+      Say("computer " + std::to_string(c) + (rec->control == PLAYER_COMPUTER ? " steered here" : " not steered here") +
+          ", real-time steps " + std::to_string(rec->tactical_ai ? rec->tactical_ai->realTimeSteps : 0) + ", units " +
+          std::to_string(units) + ", moved " + std::to_string(moved));
+    }
     turnStart = RealMs();
     pressed = false;
     broke = false;
   };
-  if (o.lateLoad > 0 || o.dieOnMove > 0) {
+  if (o.lateLoad > 0 || o.dieOnMove > 0 || o.lateSaveDone > 0) {
     gs.onDispatch = [&](const uint8_t* m, int, int sender) {
+      if (m[0] == KVMSG_SaveDone && o.lateSaveDone > 0) {
+        Say("taking the end of the save late");
+        peerargs::Sleep(o.lateSaveDone);
+        o.lateSaveDone = 0;
+      }
       // A slow machine: the first message of the load waits.
       if (m[0] == 7 && o.lateLoad > 0) {
         Say("loading late");
@@ -445,6 +490,21 @@ int main(int argc, char** argv) {
           WriteWav(o.out + "/listener" + std::to_string(o.id) + ".wav", heard, kRate);
         }
       }
+      // At the first frame of the turn (the host does not end it), before this frame's messages could
+      // end it.
+      if (hosting && turn == o.leaveTurn && theGameState == GS_InGame) {
+        Say("leaving in turn " + std::to_string(turn) + " of alliance " +
+            std::to_string(theGameStateStruct().TurnAlliance()));
+        gs.EndSession();
+        // The leave notice goes out until every client has it, or the linger's time is over.
+        const uint64_t since = RealMs();
+        while (gs.IsLeaving() && RealMs() - since < 60000) {
+          gs.PumpNetwork();
+          peerargs::Sleep(3);
+        }
+        Say("left");
+        std::exit(0);
+      }
       time += 0.25f;
       SetClockOverride(time, time);
       RunFrame();
@@ -454,6 +514,12 @@ int main(int argc, char** argv) {
       if (saving && gs.savePhase == 0 && theGameState != GS_NetworkSave) {
         saving = false;
         Say("save over in turn " + std::to_string(turn));
+        if (o.saveAgain > 0 && theGameState == GS_InGame) {
+          --o.saveAgain;
+          Say("asking for the next network save in turn " + std::to_string(turn));
+          theGameState = GS_NetworkSave;
+          gs.RequestNetSave();
+        }
       }
       if (theGameState != GS_InGame) {
         peerargs::Sleep(3);
@@ -533,7 +599,8 @@ int main(int argc, char** argv) {
         gs.OrderMove(mover, path, -1);
         movedAt = now;
         orderedTurn = turn;
-      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && now - turnStart > uint64_t(150 + 60 * o.id) &&
+      } else if (ours && !pressed && turn != o.waitTurn && turn != o.breakTurn && !(hosting && turn == o.leaveTurn) &&
+                 now - turnStart > uint64_t(150 + 60 * o.id) &&
                  (!o.orders || script.MayEndTurn(gs, gs.GetID(), turn, now - turnStart)) &&
                  (turn != orderedTurn || (mover && now - movedAt > 1500 && mover->props.keyframes.empty() &&
                                          gs.clientRequests.empty()))) {
