@@ -108,7 +108,8 @@ class EAIController {
   void LowStockMode();
   void EmergencyShutdown();
   // While a building that makes a short resource, and needs it to be built, is under
-  // construction, the other sites and the academies of the player wait for it.
+  // construction, the other sites of the player, and its academies whose research draws that
+  // resource, wait for it.
   void LetMakersBuildFirst();
   // A fresh order at the head of the list.
   PendingOrder* PushOrder(float timeLeft, int item, int level);

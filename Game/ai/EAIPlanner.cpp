@@ -652,6 +652,17 @@ void EAIPlanner::StepAt(const UnitTemplate* finished, int depth) {
         const int creators = std::min(free, limit);
         uint8_t placed = 0;
         CreateBuilding(next, true, creators, &placed);
+        if (IsFailed(t) && c == 0) {
+          // No site for it: done for now, or the entry holds its phase for good. A restart
+          // looks again once the type is off the failed list.
+          e->count = 0;
+          e->done = 1;
+          if (FinishList(c)) {
+            changed = true;
+            break;
+          }
+          continue;
+        }
         if (IsFailed(t) || !placed) continue;
         free -= creators;
         effort[c] += 0.4f;

@@ -2,6 +2,7 @@
 // joining and ordering the buildings that make the resource) and the switching of production.
 #include "ai/EAIController.h"
 #include "ai/EAIPlanner.h"
+#include "buildings/BAcademy.h"
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "core/PlayerTable.h"
@@ -249,22 +250,25 @@ void EAIController::LetMakersBuildFirst() {
   } kMakers[] = {{kWater, kTypePumpingStation, 0}, {kEnergy, kTypePowerPlant, 1}, {kSteel, kTypeSteelWorks, 2},
                  {kHighSteel, kTypeSpecialSteelWorks, 3}};
   auto unfinished = [](const BuildingBase* b) { return b->state < Working && !b->IsReadyMade(); };
-  int held = -1;  // the type whose sites go first
+  int held = -1, cost = -1;  // the type whose sites go first, and the resource they wait for
   for (const auto& m : kMakers) {
     if (supplyState[m.supply] == 0) continue;
     for (Entity* e = player->first_entity; e && held < 0; e = e->next)
       if (const BuildingBase* b = AsBuilding(e); b && e->TypeId() == m.type && unfinished(b) &&
                                                  e->tmpl->create_unit.amounts[m.cost] > 0)
-        held = m.type;
+        held = m.type, cost = m.cost;
     if (held >= 0) break;
   }
   if (held < 0) return;
-  // Only what the end of the episode switches on again: production sites and academies.
+  // Only what the end of the episode switches on again: production sites, and academies while
+  // their research draws the same resource.
   for (Entity* e = player->first_entity; e; e = e->next) {
     const BuildingBase* b = AsBuilding(e);
     const int type = e->TypeId();
     if (!b || type == held || !IsProduction(type)) continue;
-    if (type == kTypeAcademy || unfinished(b)) SetWork(e, false);
+    const auto* academy = type == kTypeAcademy ? dynamic_cast<const BAcademy*>(b) : nullptr;
+    const ProductionCost* research = academy ? academy->CurrentResearchCost() : nullptr;
+    if (unfinished(b) || (research && research->amounts[cost] > 0)) SetWork(e, false);
   }
 }
 

@@ -99,6 +99,12 @@ void BAcademy::FinishResearchNow() {
   if (!props.creations.empty()) finish_now = 1;
 }
 
+const ProductionCost* BAcademy::CurrentResearchCost() const {
+  if (props.creations.empty() || !props.creations.front().tmpl) return nullptr;
+  const UnitTemplate* item = props.creations.front().tmpl;
+  return &ResearchRecord(item, MaxAvailableKind(OwnersNet(props.owner), item));
+}
+
 bool BAcademy::IsQueuedInAnyAcademy(const UnitTemplate* t) const {
   const PlayerRecord* rec = thePlayerTable().get(props.owner);
   for (const Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next) {

@@ -31,6 +31,8 @@ class BAcademy : public BuildingBase {
 
   // The research in progress completes at the next step, whatever it has used so far.
   void FinishResearchNow();
+  // What the research in progress costs in all; null when the queue is empty.
+  const ProductionCost* CurrentResearchCost() const;
   // Some academy of this academy's owner has the template in its queue.
   bool IsQueuedInAnyAcademy(const UnitTemplate* t) const;
   void OnPageSelected(int page);

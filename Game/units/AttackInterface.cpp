@@ -1,6 +1,8 @@
 #include "units/AttackInterface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "objects/DirectionTables.h"
@@ -25,6 +27,24 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kPointLimit = 1048576.0f;
 
 uint32_t theExitMask[kExitMaskSize][kExitMaskSize];
+int theExitReach = 0;
+
+// The farthest entry of a footprint mask that closes an axis, in cells from its centre.
+int FootprintReach(const uint8_t* mask) {
+  constexpr int c = 15;
+  int reach = 0;
+  for (int r = 0; r < kFootprintMaskSide; ++r)
+    for (int s = 0; s < kFootprintMaskSide; ++s)
+      if ((mask[r * kFootprintMaskSide + s] & kExitBits) != kExitBits)
+        reach = std::max({reach, std::abs(r - c), std::abs(s - c)});
+  return reach;
+}
+
+// Whether every cell whose blocking could close the axes of cell (i, j) lies inside the mask.
+bool Seen(int i, int j) {
+  const int lo = theExitReach, hi = kExitMaskSize - 1 - theExitReach;
+  return i >= lo && i <= hi && j >= lo && j <= hi;
+}
 
 // Movement type, terrain class or slope class outside the table: the cell cannot be entered.
 float ExitCost(int moveType, int kind, int slope) {
@@ -88,7 +108,7 @@ class WayOffSearch {
       if (state_[i][j] == kTrapped) continue;
       for (int w = 0; w < 8; ++w) {
         const int ni = i + kRangeDX[w], nj = j + kRangeDY[w];
-        if (!InMask(ni, nj) || seen_[ni][nj] == stamp_) continue;
+        if (!InMask(ni, nj) || !Seen(ni, nj) || seen_[ni][nj] == stamp_) continue;
         const uint32_t there = theExitMask[ni][nj] & kExitBits;
         const uint32_t axis = static_cast<uint32_t>(RangeAxisBit(w));
         const uint32_t sides = static_cast<uint32_t>(RangeAxisBit(w + 1) | RangeAxisBit(w + 7));
@@ -154,7 +174,10 @@ int AttackInterface::AngleToDirection(float angle) {
 
 ExitMaskRows AttackInterface::ExitMask() { return theExitMask; }
 
+int& AttackInterface::ExitReach() { return theExitReach; }
+
 void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float height) {
+  theExitReach = 0;
   for (auto& row : theExitMask)
     for (uint32_t& word : row) word |= kExitBits;
   if (t && t->move_type == MOVE_AIR) {
@@ -163,6 +186,7 @@ void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float
     unit.footprint_mask = mask;
     unit.ComputeExits(x, y, t, static_cast<int>(height));
     unit.footprint_mask = nullptr;
+    theExitReach = FootprintReach(mask);
   } else if (t && t->move_type == MOVE_INFANTRY) {
     InfantryUnit unit;
     unit.ComputeExits(x, y, t, static_cast<int>(height));
@@ -172,12 +196,14 @@ void AttackInterface::ComputeExitMask(int x, int y, const UnitTemplate* t, float
     unit.footprint_mask = mask;
     unit.ComputeExits(x, y, t, static_cast<int>(height));
     unit.footprint_mask = nullptr;
+    theExitReach = FootprintReach(mask);
   } else if (t) {
     uint8_t mask[kFootprintMaskSide * kFootprintMaskSide] = {};
     VehicleUnit unit;
     unit.footprint_mask = mask;
     unit.ComputeExits(x, y, t, static_cast<int>(height));
     unit.footprint_mask = nullptr;
+    theExitReach = FootprintReach(mask);
   }
   // Scrap piles are placed where a wheeled unit could drive.
   const int moveType = !t ? -1 : t->type_id == kTypeScrap ? kMoveWheel : t->move_type;
@@ -212,7 +238,9 @@ bool AttackInterface::FindExitDirection(Vec3* point, float height, const UnitTem
 bool AttackInterface::SearchExitMask(const Vec3* point, int step, Vec3* place, int* direction, int* bits,
                                      bool wayOff) {
   int ti = -1, tj = -1;
+  // An unloaded vehicle is not put where ground beyond the mask may leave it no room at all.
   VisitExitCells([&](int i, int j) {
+    if (wayOff && !Seen(i, j)) return false;
     ti = i, tj = j;
     return true;
   });
@@ -220,7 +248,7 @@ bool AttackInterface::SearchExitMask(const Vec3* point, int step, Vec3* place, i
   if (wayOff) {
     WayOffSearch search;
     VisitExitCells([&](int i, int j) {
-      if (!search.LeadsOff(i, j)) return false;
+      if (!Seen(i, j) || !search.LeadsOff(i, j)) return false;
       ti = i, tj = j;
       return true;
     });

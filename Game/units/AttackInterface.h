@@ -44,11 +44,16 @@ class AttackInterface {
   // Fills the exit mask for a unit of the template standing at (x, y); height is the caller's
   // drawing height of the point.
   static void ComputeExitMask(int x, int y, const UnitTemplate* t, float height);
+  // How many cells around a cell the unit cannot enter the last ComputeExitMask's footprint closed
+  // axes in (0 without a footprint). A cell nearer the mask's edge than this may be closed by
+  // ground beyond the edge, which the mask never sees.
+  static int& ExitReach();
   // Snaps point (x, height, y) to the template's placement step and finds the nearest cell with an
   // exit: place gets x and y (its height is not set), direction and bits the exit found. False
   // when no cell within 34 steps has one; the outputs are then untouched. With wayOff a ground
   // vehicle gets the nearest such cell from which it can drive onto one that opens more than one
-  // axis, and the nearest of all only where no cell leads off its line.
+  // axis, and the nearest of all only where no cell leads off its line; cells within the reach of
+  // the mask's edge are not taken then (false when only they have exits).
   static bool FindExitDirection(Vec3* point, float height, const UnitTemplate* t, Vec3* place, int* direction,
                                 int* bits, bool wayOff = false);
   // The ring search over the current mask around the snapped point, nearest ring first, each ring

@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "ClassMap.h"
 #include "ai/EAIController.h"
 #include "ai/EAIPlanner.h"
 #include "buildings/BAcademy.h"
+#include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "core/PlayerTable.h"
 #include "objects/EntityWorldFixture.h"
@@ -291,6 +293,53 @@ TEST_F(EAIPlannerTest, WhatWaitsOnABuildingWithoutASiteIsPassedOverAndThePhaseGo
   planner->AdvancePhase();
   EXPECT_EQ(planner->phase, 1);
   EXPECT_EQ(Items(planner->workList), (std::vector<int>{Item(55)}));
+}
+
+// Flat land all round the headquarters but no iron and no aldinium: the mines' entries are done
+// for now, so the first phase ends once the rest of it is built (in the same step when nothing
+// else is left), and the mines are not asked for again at every step.
+TEST_F(EAIPlannerTest, AnEntryWithoutASiteDoesNotHoldItsPhase) {
+  struct Case {
+    const char* what;
+    std::vector<int> standing;
+    bool worksSite;  // the steel works is placed and has to be finished first
+  } cases[] = {
+      {"a steel works beside them", {57, 61}, true},
+      {"only the mines are left", {57, 61, 55}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    aitest::ClassMap land(std::vector<std::string>(64, std::string(64, '.')), 4064, 4064);
+    eai->planner = std::make_unique<EAIPlanner>(eai);
+    planner = eai->planner.get();
+    planner->FindKeyItems();
+    planner->MakeBuildBlocks();
+    eai->itemsNet.MarkOwnedObjects(0);
+    auto* hq = Building<BHQEconomyMode>(62);
+    hq->free_creators = {1, 2, 3, 4};
+    eai->CountBuilding(hq);
+    ASSERT_EQ(eai->EconomyHQ(), hq);
+    planner->AddBuilding(hq);
+    for (int type : c.standing) Building(type);
+    created.clear();
+    log.Reset();
+    planner->Step(nullptr, nullptr);
+    EXPECT_TRUE(planner->IsFailed(T[48]));
+    EXPECT_TRUE(planner->IsFailed(T[49]));
+    if (c.worksSite) {
+      ASSERT_FALSE(created.empty());
+      EXPECT_EQ(created[0].class_name, T[55]->name);
+      EXPECT_EQ(planner->phase, 1);
+      Building(55);
+      planner->Step(T[55], nullptr);
+    }
+    EXPECT_EQ(planner->phase, 2);
+    EXPECT_TRUE(planner->blocks[0].done);
+    for (int i = 0; i < 3; ++i) planner->Step(nullptr, nullptr);
+    EXPECT_EQ(log.Count(" create building : t48 "), 1);
+    EXPECT_EQ(log.Count(" create building : t49 "), 1);
+    rec->first_entity = nullptr;  // the next case starts without these buildings
+  }
 }
 
 TEST_F(EAIPlannerTest, TheCreatorBudgetOfAnOrder) {

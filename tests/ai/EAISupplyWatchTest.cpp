@@ -9,6 +9,7 @@
 
 #include "ai/EAIController.h"
 #include "ai/EAIPlanner.h"
+#include "buildings/BAcademy.h"
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "core/PlayerTable.h"
@@ -247,14 +248,30 @@ TEST_F(EAISupplyWatchTest, EmergencyShutdownAndOrderedBuildings) {
 }
 
 // Steel short while a steel works that costs steel is a site: the other production sites and the
-// academies stop drawing steel until it stands, or the last of the stock goes to them and only
-// the headquarters' trickle is left to finish it.
+// academies whose research draws steel stop until it stands, or the last of the stock goes to them
+// and only the headquarters' trickle is left to finish it. An academy that researches something
+// without steel, or nothing, goes on.
 TEST_F(EAISupplyWatchTest, ASteelWorksSiteGoesFirstWhileSteelIsShort) {
   T[55]->create_unit.amounts[2] = 400;  // steel, in the cost's order water, energy, steel, high steel
+  UnitTemplate* armour = Template(130, TEMPLATE_UNIT);
+  armour->research_unit = testsupport::Seconds(30);
+  armour->research_unit.amounts[2] = 50;
+  armour->research_unit_set = {"armour_research"};
+  UnitTemplate* radar = Template(131, TEMPLATE_UNIT);
+  radar->research_unit = testsupport::Seconds(30);
+  radar->research_unit.amounts[1] = 50;  // energy only
+  radar->research_unit_set = {"radar_research"};
+  testsupport::BuildTreeOver(eai->itemsNet,
+                             {T[48], T[49], T[50], T[55], T[56], T[57], T[61], T[62], T[63], armour, radar});
+  ASSERT_EQ(eai->itemsNet.GetMaxAvailableUpgradeKind(armour), ItemsNet::kResearch);
   BuildingBase* works = Building(55);
   works->state = UnderConstruction;
   works->working_creators = 1;
-  BuildingBase* academy = Building(63);
+  auto* academy = Building<BAcademy>(63);
+  academy->props.AddCreation(armour, 1);
+  auto* radarAcademy = Building<BAcademy>(63);
+  radarAcademy->props.AddCreation(radar, 1);
+  BuildingBase* idleAcademy = Building<BAcademy>(63);
   BuildingBase* pumpSite = Building(61);
   pumpSite->state = UnderConstruction;
   BuildingBase* pump = Building(61);
@@ -272,7 +289,9 @@ TEST_F(EAISupplyWatchTest, ASteelWorksSiteGoesFirstWhileSteelIsShort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (BuildingBase* b : {works, academy, pumpSite, pump, hqLike}) b->props.work_state = 1;
+    for (BuildingBase* b : {works, static_cast<BuildingBase*>(academy), static_cast<BuildingBase*>(radarAcademy),
+                            idleAcademy, pumpSite, pump, hqLike})
+      b->props.work_state = 1;
     eai->supplyState[C::kSteel] = c.steelState;
     works->state = c.worksState;
     eai->LetMakersBuildFirst();
@@ -281,6 +300,8 @@ TEST_F(EAISupplyWatchTest, ASteelWorksSiteGoesFirstWhileSteelIsShort) {
     EXPECT_EQ(pumpSite->props.work_state, c.held ? 0 : 1);
     EXPECT_EQ(pump->props.work_state, 1);
     EXPECT_EQ(hqLike->props.work_state, 1);
+    EXPECT_EQ(radarAcademy->props.work_state, 1);
+    EXPECT_EQ(idleAcademy->props.work_state, 1);
   }
   // A maker that costs nothing of what it makes holds nothing.
   T[55]->create_unit.amounts[2] = 0;

@@ -1,9 +1,11 @@
-// m1's computer opponent as a new player meets it: the human only ends its turns, fifteen of them.
+// m1's computer opponent as a new player meets it: the human only ends its turns, twenty of them.
 // The opponent's economy builds and its factory produces; the scouts of its land spawn point, the
 // units of its factory and the riflemen its transports put ashore on the south coast hit the
 // human's base. What each turn did goes to build/test-output/ai/m1_opponent/turns.txt, with a
 // picture of the map at the end. As a player who holds out meets it, its steel works stands and
-// makes steel past its fortieth turn (build/test-output/ai/m1_steel/steel.txt).
+// turns the iron of its mine into steel until that ore is used (build/test-output/ai/m1_steel/
+// steel.txt). m2's opponent, started directly and after m1, builds and produces
+// (build/test-output/ai/m2_opponent, m2_after_m1).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,18 +16,29 @@
 #include <string>
 
 #include "ai/EAIController.h"
+#include "ai/EAIPlanner.h"
 #include "buildings/BuildingBase.h"
+#include "core/PlacementMap.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
+#include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/Bullet.h"
 #include "objects/Entity.h"
+#include "platform/video/VideoClip.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/GameStateStruct.h"
+#include "scenario/MissionLoader.h"
+#include "scenario/MissionServices.h"
+#include "scenario/ScenarioInterpreter.h"
 #include "scenario/UnitTemplate.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
 #include "support/TestSupport.h"
 #include "support/TopView.h"
+#include "services/GameConstants.h"
+#include "terrain/Grid.h"
+#include "terrain/GridCluster.h"
 
 namespace {
 
@@ -91,6 +104,38 @@ struct Watch {
   }
 };
 
+// The iron and aldinium left in the deposit cell under a building, as its mine reads it; the
+// cell's iron as the map gave it is added to ironGiven.
+void DepositUnder(const Entity* e, float* iron, float* aldinium, float* ironGiven) {
+  *iron = *aldinium = 0.0f;
+  unsigned gx = 0, gy = 0;
+  if (!theGrid) return;
+  theGrid->world_to_grid(e->props.x, e->props.y, &gx, &gy);
+  if (const GridCluster* c = theGrid->get_cluster(gx, gy)) {
+    const int cx = static_cast<int>((gx >> 3) & 7), cy = static_cast<int>((gy >> 3) & 7);
+    c->get_deposits(cx, cy, iron, aldinium);
+    uint8_t given = 0, unused = 0;
+    c->get_initial_deposits(cx, cy, &given, &unused);
+    *ironGiven += 100.0f * given;
+  }
+}
+
+double& TheVideoNow() {
+  static double t = 0;
+  return t;
+}
+double VideoClock() { return TheVideoNow(); }
+
+// Frames of the campaign's script until it has started a mission, within a bound far above the
+// frames its cutscenes take.
+bool RunScriptToMission() {
+  for (int frame = 0; frame < 2000 && theGameState != GS_InGame; ++frame) {
+    TheVideoNow() += 1.01 / 15.0;
+    RunFrame();
+  }
+  return theGameState == GS_InGame;
+}
+
 // One turn of each side: the human looks at the map a little, then presses the end-turn button;
 // the computer ends its own. frame runs once a frame.
 ::testing::AssertionResult PlayRound(testsupport::DemoMission& m1, const std::function<void()>& frame) {
@@ -119,7 +164,7 @@ TEST(M1Opponent, TheComputerBuildsProducesLandsAndAttacksWhileTheHumanOnlyEndsTu
   options.constants = {{"EAI_IsActive", 1}};
   const std::string out = testsupport::TestOutputDir("ai/m1_opponent");
   std::string text;
-  constexpr int kHumanTurns = 15;
+  constexpr int kHumanTurns = 20;
   // The turn (the human's, counted from 1) in which each thing was first seen; 0 for never.
   int built = 0, produced = 0, newUnitsHitTheBase = 0, landedPartyHit = 0, madeUnitsHitTheBase = 0;
   {
@@ -127,7 +172,10 @@ TEST(M1Opponent, TheComputerBuildsProducesLandsAndAttacksWhileTheHumanOnlyEndsTu
     ASSERT_TRUE(m1.started);
     Watch watch;
     for (int round = 1; round <= kHumanTurns; ++round) {
-      ASSERT_TRUE(PlayRound(m1, [&] { watch.Frame(); })) << "turn " << round;
+      const ::testing::AssertionResult played = PlayRound(m1, [&] { watch.Frame(); });
+      // The opponent may win on the way: the turns before count.
+      if (theGameState == GS_MissionLost) break;
+      ASSERT_TRUE(played) << "turn " << round;
       auto first = [round](int* at, bool seen) {
         if (seen && !*at) *at = round;
       };
@@ -154,23 +202,80 @@ TEST(M1Opponent, TheComputerBuildsProducesLandsAndAttacksWhileTheHumanOnlyEndsTu
     ASSERT_FALSE(m1.SaveRun("m1_opponent", view, text).empty());
   }
   std::ofstream(out + "/turns.txt", std::ios::binary) << text;
-  // Within the human's first ten turns the computer builds, produces, and units it did not start
-  // with hit the human's buildings.
+  // Within the human's first ten turns the computer builds and units it did not start with hit the
+  // human's buildings. Its factory waits until the first phase of its plan stands (the mines, the
+  // pumping station and the steel works): it produces within fifteen.
   EXPECT_TRUE(built && built <= 10) << text;
-  EXPECT_TRUE(produced && produced <= 10) << text;
+  EXPECT_TRUE(produced && produced <= 15) << text;
   EXPECT_TRUE(newUnitsHitTheBase && newUnitsHitTheBase <= 10) << text;
   // Later the riflemen its transports put ashore and the units of its factory join in.
   EXPECT_TRUE(landedPartyHit) << text;
   EXPECT_TRUE(madeUnitsHitTheBase) << text;
 }
 
-// The opponent's isle has no iron or aldinium for mines, so its steel works (which costs steel) is
-// ordered only when steel runs low. It used to stay a site for good: the other sites and the
-// academies' research took the last of the stock, and the headquarters' trickle of steel would
-// have finished it hundreds of turns later. Now it stands and turns the iron of the headquarters
-// into steel in every computer turn from the fortieth on (turns counted as the game's alliance
-// turns, two a round), as long as the mission runs. Another seed: KORVANE_M1_SEED.
-TEST(M1Opponent, ItsSteelWorksStandsAndMakesSteelPastTurnForty) {
+// m2's opponent has no spawn points, so no new entity of its own restarts its plan: a building of
+// its first phase without a site held the plan there, and it built and made nothing for the whole
+// mission. Started directly and as the campaign goes on after a won m1, it builds a building and its
+// factory makes a unit within its first twenty turns.
+TEST(M2Opponent, BuildsAndProducesWithinItsFirstTwentyTurns) {
+  testsupport::TempProgramDir dir;
+  constexpr int kTurns = 20, kM1Rounds = 8;
+  for (const bool afterM1 : {false, true}) {
+    SCOPED_TRACE(afterM1 ? "after m1" : "started directly");
+    // A mission's end unmounts the archive.
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    testsupport::DemoMissionOptions options;
+    options.constants = {{"EAI_IsActive", 1}};
+    options.mission = afterM1 ? "m1" : "m2";
+    std::string text;
+    int built = 0, produced = 0;
+    {
+      testsupport::DemoMission m(options);
+      ASSERT_TRUE(m.started);
+      if (afterM1) {
+        // The campaign from its start, as the main menu's entry starts it: its cutscenes (on a
+        // clock that moves a video frame a frame), m1, and when m1 is won, m2.
+        pvideo::VideoClip::SetClockForTests(VideoClock);
+        ASSERT_EQ(SelectScenario("demo", true), 0);
+        ASSERT_TRUE(RunScriptToMission());
+        ASSERT_EQ(theMissionLoader().currentMission, "m1");
+        BriefingPlayer::ClearSteps();
+        for (int round = 1; round <= kM1Rounds; ++round) ASSERT_TRUE(PlayRound(m, [] {})) << "m1, round " << round;
+        theGameState = GS_MissionWon;
+        MissionEndHandOver(GS_MissionWon);
+        ASSERT_TRUE(RunScriptToMission());
+        pvideo::VideoClip::SetClockForTests(nullptr);
+        ASSERT_EQ(theMissionLoader().currentMission, "m2");
+        BriefingPlayer::ClearSteps();
+      }
+      Watch watch;
+      for (int turn = 1; turn <= kTurns && !(built && produced); ++turn) {
+        ASSERT_TRUE(PlayRound(m, [&] { watch.Frame(); })) << "turn " << turn;
+        if (!built && watch.NewFinishedBuildings() > 0) built = turn;
+        if (!produced && watch.MadeUnits() > 0) produced = turn;
+        const EAIController* eai = thePlayerTable().records[kComputer].economy;
+        text += Format("turn %2d, %.0f s: %d new buildings finished, %d units made, plan phase %d\n", turn,
+                       static_cast<double>(m.time), watch.NewFinishedBuildings(), watch.MadeUnits(),
+                       eai && eai->planner ? eai->planner->phase : -1);
+      }
+      testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
+      view.DrawTerrain();
+      view.DrawEntities();
+      ASSERT_FALSE(m.SaveRun(afterM1 ? "m2_after_m1" : "m2_opponent", view, text).empty());
+    }
+    EXPECT_TRUE(built) << text;
+    EXPECT_TRUE(produced) << text;
+  }
+}
+
+// The opponent's economy on the ore of its own isle: one cell of iron, which its first iron mine
+// empties, there being no other site for a mine it could reach. The steel works of the first phase
+// of its plan stands by the fortieth turn and turns that iron into steel: more than the iron it
+// started with and the headquarters' trickle could give. Once the cell is empty its steel runs out
+// as the economy has it, with only the trickle left; the watch counts iron as exhausted only when
+// no ore is left that it could mine. Turns are counted as the game's alliance turns, two a round.
+// Another seed: KORVANE_M1_SEED.
+TEST(M1Opponent, ItsSteelWorksStandsAndTurnsTheIronOfItsMineIntoSteelUntilTheOreIsUsed) {
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
   testsupport::DemoMissionOptions options;
@@ -178,49 +283,92 @@ TEST(M1Opponent, ItsSteelWorksStandsAndMakesSteelPastTurnForty) {
   if (const char* s = std::getenv("KORVANE_M1_SEED")) options.seed = static_cast<unsigned>(std::atoi(s));
   const std::string out = testsupport::TestOutputDir("ai/m1_steel");
   constexpr int kRounds = 22, kTurnFrom = 40;
-  const PlayerRecord& computer = thePlayerTable().records[kComputer];
-  auto works = [&computer] {
+  // The record as the mission has it (the table is made anew when it starts).
+  auto computer = []() -> PlayerRecord& { return thePlayerTable().records[kComputer]; };
+  auto ofType = [&computer](int type) {
     std::vector<const BuildingBase*> found;
-    for (Entity* e = computer.first_entity; e; e = e->next)
-      if (e->TypeId() == EAIController::kTypeSteelWorks)
+    for (Entity* e = computer().first_entity; e; e = e->next)
+      if (e->TypeId() == type)
         if (const auto* b = dynamic_cast<const BuildingBase*>(e)) found.push_back(b);
     return found;
   };
+  auto works = [&ofType] { return ofType(EAIController::kTypeSteelWorks); };
+  // Iron ore left under the opponent's mines (and what the map gave them), and whether a site for
+  // another one could be found.
+  float oreGiven = 0.0f;
+  auto oreLeft = [&] {
+    float left = 0.0f;
+    oreGiven = 0.0f;
+    for (const BuildingBase* b : ofType(EAIController::kTypeIronMine)) {
+      float iron = 0.0f, aldinium = 0.0f;
+      DepositUnder(b, &iron, &aldinium, &oreGiven);
+      left += iron;
+    }
+    return left;
+  };
+  auto siteForAMine = [&] {
+    EAIController* eai = computer().economy;
+    const UnitTemplate* t = GetUnitTemplate("ironoremine", false);
+    const Entity* hq = eai ? eai->EconomyHQ() : nullptr;
+    if (!hq || !t) return false;
+    int x = hq->props.x, y = hq->props.y, orientation = 0;
+    return eai->FindNearestPlace(x, y, t->footprint.length, t->footprint.width, PLACE_IRON_MINE, orientation,
+                                 (t->flags & kTemplateFlagTubeNet) != 0);
+  };
   std::string text;
-  int lastRound = 0, standingFrom = 0;
-  float madeFrom40 = 0.0f;  // steel its works made in the turns after the fortieth
+  int lastRound = 0, standingFrom = 0, minedFrom = 0, usedFrom = 0;
+  float made = 0.0f, ironAtStart = 0.0f, endTime = 0.0f;
   {
     testsupport::DemoMission m1(options);
     ASSERT_TRUE(m1.started);
+    ironAtStart = computer().resources[RES_IRON];
     for (int round = 1; round <= kRounds; ++round) {
-      float made = 0.0f;
+      float madeNow = 0.0f;
       const ::testing::AssertionResult played =
-          PlayRound(m1, [&] { for (const BuildingBase* b : works()) made += b->props.produced[RES_STEEL]; });
+          PlayRound(m1, [&] { for (const BuildingBase* b : works()) madeNow += b->props.produced[RES_STEEL]; });
       // The opponent may win on the way: the rounds before count.
       if (theGameState == GS_MissionLost) break;
       ASSERT_TRUE(played) << "round " << round;
       lastRound = round;
-      if (2 * round > kTurnFrom) madeFrom40 += made;
+      made += madeNow;
+      endTime = m1.time;
       std::string sites;
       for (const BuildingBase* b : works()) {
         sites += Format(" %s%s", b->state == Working ? "stands" : Format("site %.0f%%", 100.0 * b->GetBuildProgress()).c_str(),
                         b->props.work_state ? "" : " (off)");
         if (b->state == Working && !standingFrom) standingFrom = round;
       }
-      text += Format("turns %2d-%2d, %.0f s: steel %.0f, iron %.0f, alarm %d, steel works%s; it made %.0f steel\n",
-                     2 * round - 1, 2 * round, static_cast<double>(m1.time), static_cast<double>(computer.resources[RES_STEEL]),
-                     static_cast<double>(computer.resources[RES_IRON]), computer.economy ? computer.economy->supplyAlarm : -1,
-                     sites.empty() ? " none" : sites.c_str(), static_cast<double>(made));
+      const float left = oreLeft();
+      const bool mines = !ofType(EAIController::kTypeIronMine).empty();
+      if (mines && left < oreGiven && !minedFrom) minedFrom = round;
+      if (mines && left <= 0.0f && !usedFrom) usedFrom = round;
+      const EAIController* eai = computer().economy;
+      const bool exhausted = eai && eai->ironExhausted;
+      text += Format("turns %2d-%2d, %.0f s: steel %.0f, iron %.0f, alarm %d, iron %s, steel works%s; %.0f iron ore "
+                     "under its mines; it made %.0f steel\n",
+                     2 * round - 1, 2 * round, static_cast<double>(m1.time), static_cast<double>(computer().resources[RES_STEEL]),
+                     static_cast<double>(computer().resources[RES_IRON]), eai ? eai->supplyAlarm : -1,
+                     exhausted ? "exhausted" : "watched", sites.empty() ? " none" : sites.c_str(), static_cast<double>(left),
+                     static_cast<double>(madeNow));
+      if (exhausted) {
+        EXPECT_LE(left, 0.0f) << "iron counted as exhausted with ore under a mine, turn " << 2 * round << "\n" << text;
+        EXPECT_FALSE(siteForAMine()) << "iron counted as exhausted with a site for a mine, turn " << 2 * round << "\n" << text;
+      }
     }
+    ASSERT_FALSE(siteForAMine()) << text;  // the iron it could reach is all under its mine
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 2);
     view.DrawTerrain();
     view.DrawEntities();
     ASSERT_FALSE(m1.SaveRun("m1_steel", view, text).empty());
   }
   std::ofstream(out + "/steel.txt", std::ios::binary) << text;
-  ASSERT_GT(2 * lastRound, kTurnFrom) << "the mission ended by turn " << 2 * lastRound << "\n" << text;
+  ASSERT_TRUE(usedFrom) << "the mission ended by turn " << 2 * lastRound << " with ore left\n" << text;
   EXPECT_TRUE(standingFrom && 2 * standingFrom <= kTurnFrom) << text;
-  EXPECT_GT(madeFrom40, 0.0f) << text;
+  EXPECT_TRUE(minedFrom && minedFrom <= usedFrom) << text;
+  // Steel from the iron it started with and the headquarters' iron alone, at most.
+  const float fromTrickle = SteelWorks_SteelPerIron * (ironAtStart + EconomyHQ_IronPerSecond * endTime);
+  EXPECT_GT(made, fromTrickle + 0.5f * SteelWorks_SteelPerIron * Mines_Efficiency_Bas * oreGiven)
+      << "steel made " << made << ", from the headquarters' iron at most " << fromTrickle << "\n" << text;
 }
 
 }  // namespace

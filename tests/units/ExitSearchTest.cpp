@@ -17,7 +17,10 @@ uint32_t Word(int kind, int slope) {
 
 class ExitSearch : public ::testing::Test {
  protected:
-  void SetUp() override { Fill(0); }
+  void SetUp() override {
+    Fill(0);
+    AttackInterface::ExitReach() = 0;
+  }
   void TearDown() override { Fill(0); }
   static void Fill(uint32_t word) {
     ExitMaskRows m = AttackInterface::ExitMask();
@@ -213,6 +216,49 @@ TEST_F(ExitSearch, AnUnloadedVehicleIsPutWhereItCanLeaveItsLine) {
   }
   // Only the chosen cell is logged.
   EXPECT_EQ(log.Count("\n x : "), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The unload's search takes no cell so near the mask's edge that ground beyond it, which the mask
+// never sees, could close its axes: the vehicle stays aboard rather than be put where it may have
+// no room to turn or move. Everything is water but a strip of land along x. Four rows of land
+// between water leave a body no axis; at the edge they open the x axis in the mask only because
+// the water beyond the edge is not in it. Nine rows inside the mask are room enough.
+TEST_F(ExitSearch, AnUnloadTakesNoCellWhoseSurroundingsLieBeyondTheMask) {
+  constexpr int c = kExitMaskCentre;
+  struct Case {
+    const char* name;
+    int firstRow, rows;  // the strip's rows j
+    bool found;          // with wayOff; the plain search always finds the strip
+  } cases[] = {
+      {"a strip at the edge", 0, 4, false},
+      {"a strip inside the mask", c - 20, 9, true},
+  };
+  UnitTemplate t;
+  t.footprint.length = 12;
+  t.footprint.width = 6;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (bool wayOff : {false, true}) {
+      Fill(Word(7, 0));  // water
+      ExitMaskRows m = AttackInterface::ExitMask();
+      for (int i = 0; i < kExitMaskSize; ++i)
+        for (int j = k.firstRow; j < k.firstRow + k.rows; ++j) m[i][j] = Word(0, 0);
+      Vec3 point = {99, 0, 51};
+      const bool found = AttackInterface::FindExitDirection(&point, 0.0f, &Type(t, 2), &place, &direction, &bits, wayOff);
+      EXPECT_GT(AttackInterface::ExitReach(), 2);
+      EXPECT_EQ(found, wayOff ? k.found : true) << wayOff;
+      if (found) {
+        const int row = static_cast<int>(place.z - point.z) / 3 + c;
+        EXPECT_GE(row, k.firstRow) << wayOff;
+        EXPECT_LT(row, k.firstRow + k.rows) << wayOff;
+        EXPECT_EQ(bits & 1, 1) << wayOff;
+      }
+    }
+  }
 }
 
 }  // namespace

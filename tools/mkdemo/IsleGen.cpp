@@ -133,7 +133,10 @@ int GenerateDemoIsle() {
             rgb[1] = static_cast<uint8_t>(235 + (tu * 5 + tv * 11) % 21);
             rgb[2] = 240;
           }
-        // Shore overlays along the coast, iron under the hills, aldinium under the plateau.
+        // Shore overlays along the coast, iron under the hills, aldinium under the plateau; and one
+        // cell of each on the flat land north of the eastern base, so that the player there has ore
+        // of its own (the hills' iron lies within the western base). The aldinium keeps off the
+        // shore site that base's first pumping station takes.
         int shore = c->add_atile("shore");
         for (int i = 0; i < 64; ++i)
           if (c->cells[i].water_level == 40 && c->cells[i].highest > 40)
@@ -142,6 +145,8 @@ int GenerateDemoIsle() {
           int u0 = cx * 64 + (i % 8) * 8 + 4, v0 = cy * 64 + (i / 8) * 8 + 4;
           if (Dist(u0, v0, 130, 70) < 14) c->set_initial_deposits(i % 8, i / 8, 12, 0);
           if (Dist(u0, v0, 50, 42) < 14) c->set_initial_deposits(i % 8, i / 8, 0, 8);
+          if (Dist(u0, v0, 124, 28) < 4) c->set_initial_deposits(i % 8, i / 8, 12, 0);
+          if (Dist(u0, v0, 100, 20) < 4) c->set_initial_deposits(i % 8, i / 8, 0, 8);
         }
         c->update_bounds(true);
         if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {
