@@ -1,6 +1,7 @@
 // The plug-in in one client: the New Game dialog and failed creates against the channel server, and
 // joins, the room view and launch failures against rooms that the test serves itself.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,6 +73,35 @@ struct PortTaken {
   bool ok = false;
 };
 
+
+// A real press and release of the left button where the pointer is, on the display, through the
+// XTest extension (loaded at run time); false when the libraries or the display are missing.
+bool ClickAtPointer(const std::string& display) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  bool done = false;
+  if (x11 && xtst) {
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    using Sync = int (*)(void*, int);
+    using Button = int (*)(void*, unsigned, int, unsigned long);
+    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+    if (void* dpy = open && close && sync && button ? open(display.c_str()) : nullptr) {
+      for (int down : {1, 0}) {
+        button(dpy, 1, down, 0);
+        sync(dpy, 0);
+      }
+      close(dpy);
+      done = true;
+    }
+  }
+  if (xtst) dlclose(xtst);
+  if (x11) dlclose(x11);
+  return done;
+}
 }  // namespace
 
 TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
@@ -319,6 +349,63 @@ TEST_F(LobbyRun, JoiningARoomThatIdleConnectionsBesiege) {
   ASSERT_EQ(bob->Wait(), 0) << bob->Output() << bob->Transcript();
   EXPECT_EQ(Count(bob->Transcript(), "box: "), 1u) << bob->Transcript();
   EXPECT_EQ(room.server.players().size(), 1u);
+  EXPECT_TRUE(room.Sees("carol", 0, 0));
+}
+
+// The tool bar's Join Game, pressed as a click on the tool does: off without a selected game, and
+// with one it takes the player into that game's room, as a double click on the row does.
+TEST_F(LobbyRun, TheJoinGameToolTakesThePlayerIntoTheSelectedGame) {
+  TestRoom room;
+  ASSERT_TRUE(room.Open(Skirmish()));
+  StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  const std::string refreshTool = std::to_string(32779 - 0x8000), joinTool = std::to_string(32780 - 0x8000);
+  ASSERT_TRUE(alice->Start("tool " + refreshTool + "\nwait-new-line game list: 1 rows\n"
+                           "tool " + joinTool + "\n"
+                           "select 1033 0\n"
+                           "tool " + joinTool + "\n"
+                           "wait-line room players: carol Blue North | alice Blue North\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  EXPECT_EQ(Count(t, "tool " + joinTool + ": disabled\n"), 1u) << t;
+  EXPECT_EQ(t.find("box: "), std::string::npos) << t;
+  EXPECT_TRUE(room.Sees("carol", 0, 0));
+}
+
+// The pointer rests on the game's row until its tip shows, and the player clicks the row: the tip,
+// which holds the pointer while it shows, hands the click to the rows, so that the row is selected
+// and Join Game takes the player into that game. A real click: the tip's hold of the pointer is the
+// display's.
+TEST_F(LobbyRun, AClickOnARowUnderItsTipSelectsTheGameForJoinGame) {
+  TestRoom room;
+  ASSERT_TRUE(room.Open(Skirmish()));
+  StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  const std::string clicked = alice->run.work + "/clicked";
+  ASSERT_TRUE(alice->Start("tool " + std::to_string(32779 - 0x8000) + "\nwait-new-line game list: 1 rows\n"
+                           "move 1033 100 40\n"
+                           "wait-line note: data tip: drawn\n"
+                           "wait-file " + clicked + "\n"
+                           "tool " + std::to_string(32780 - 0x8000) + "\n"
+                           "wait-line room players: carol Blue North | alice Blue North\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "note: data tip: drawn", testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  if (!ClickAtPointer(alice->display.name())) {
+    std::ofstream{clicked};
+    GTEST_SKIP() << "no XTest library";
+  }
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "note: data tip: hidden", testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  std::ofstream{clicked};
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  EXPECT_EQ(t.find(": disabled"), std::string::npos) << t;
   EXPECT_TRUE(room.Sees("carol", 0, 0));
 }
 
