@@ -409,6 +409,39 @@ TEST_F(LobbyRun, AClickOnARowUnderItsTipSelectsTheGameForJoinGame) {
   EXPECT_TRUE(room.Sees("carol", 0, 0));
 }
 
+// The host's Start with both players in one team, then with both on one island: the room says why
+// the game would refuse and starts nothing; the room stays open for the players to choose again.
+TEST_F(LobbyRun, StartSaysWhatTheGameWouldRefuse) {
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  const std::string noRed = "box: Start | Nobody plays in the Red team: each team needs a player to start.";
+  const std::string sameIsland =
+      "box: Start | alice and bob have chosen the same island, North cape: each player needs an island of his own.";
+  ASSERT_TRUE(alice->Start("command 32781\nselect 21009 2\nend ok\n"
+                           "wait-line room players: alice Blue North cape | bob Blue North cape\n"
+                           "command 21002\n"
+                           "wait-line " + noRed + "\n"
+                           "wait-line room players: alice Blue North cape | bob Red North cape\n"
+                           "command 21002\n"
+                           "wait-line " + sameIsland + "\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "room players: alice Blue North cape",
+                                                   testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  lobby::LobbySetupClient bob;
+  ASSERT_TRUE(bob.connect("127.0.0.1", lobby::kSetupPort));
+  ASSERT_TRUE(bob.login("bob", "127.0.0.3", 1002, ""));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, noRed, testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  bob.setTeam(1);
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  EXPECT_EQ(Count(t, "box: "), 2u) << t;
+  EXPECT_EQ(t.find("game started"), std::string::npos) << t;
+  EXPECT_FALSE(bob.startEvent().signaled());
+}
+
 TEST_F(LobbyRun, LaunchFailuresLeaveThePlayerInTheChannel) {
   struct Case {
     const char* what;
