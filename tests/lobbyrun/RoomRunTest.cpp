@@ -1,7 +1,6 @@
 // The plug-in in one client: the New Game dialog and failed creates against the channel server, and
 // joins, the room view and launch failures against rooms that the test serves itself.
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "lobbyplugin/LobbySetupServer.h"
 #include "platform/hwgc/MetaClient.h"
 #include "support/IdleAttacker.h"
+#include "support/XTestInput.h"
 
 namespace fs = std::filesystem;
 using namespace lobbyrun;
@@ -74,34 +74,6 @@ struct PortTaken {
 };
 
 
-// A real press and release of the left button where the pointer is, on the display, through the
-// XTest extension (loaded at run time); false when the libraries or the display are missing.
-bool ClickAtPointer(const std::string& display) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  bool done = false;
-  if (x11 && xtst) {
-    using Open = void* (*)(const char*);
-    using Close = int (*)(void*);
-    using Sync = int (*)(void*, int);
-    using Button = int (*)(void*, unsigned, int, unsigned long);
-    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-    auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
-    if (void* dpy = open && close && sync && button ? open(display.c_str()) : nullptr) {
-      for (int down : {1, 0}) {
-        button(dpy, 1, down, 0);
-        sync(dpy, 0);
-      }
-      close(dpy);
-      done = true;
-    }
-  }
-  if (xtst) dlclose(xtst);
-  if (x11) dlclose(x11);
-  return done;
-}
 }  // namespace
 
 TEST_F(LobbyRun, NewGameDialogAndFailedCreates) {
@@ -396,7 +368,8 @@ TEST_F(LobbyRun, AClickOnARowUnderItsTipSelectsTheGameForJoinGame) {
                            "quit\n"));
   ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "note: data tip: drawn", testsupport::kUiRunMs))
       << alice->Output() << alice->Transcript();
-  if (!ClickAtPointer(alice->display.name())) {
+  testsupport::XTestInput input(alice->display.name());
+  if (!input.Click()) {
     std::ofstream{clicked};
     GTEST_SKIP() << "no XTest library";
   }
