@@ -357,7 +357,9 @@ TEST_F(LobbyRun, AClickOnARowUnderItsTipSelectsTheGameForJoinGame) {
   StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
   auto alice = MakePlayer("alice", "127.0.0.2");
   const std::string clicked = alice->run.work + "/clicked";
+  // The pointer goes to the row once the window has its final layout (the member list comes after it).
   ASSERT_TRUE(alice->Start("tool " + std::to_string(32779 - 0x8000) + "\nwait-new-line game list: 1 rows\n"
+                           "wait-line note: player list: alice\n"
                            "move 1033 100 40\n"
                            "wait-line note: data tip: drawn\n"
                            "wait-file " + clicked + "\n"
