@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 #include <wx/eventfilter.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include <vector>
 
@@ -137,13 +138,19 @@ void TFXDataTip::OnMotion(wxMouseEvent& event) {
 }
 
 void TFXDataTip::OnClick(wxMouseEvent& event) {
-  // The click belongs to the owner, at the same place in its client area.
+  // The click belongs to the owner's window under the pointer, at the same place in it: a list's
+  // rows lie in a child of the list, which alone selects and activates them.
   const wxPoint screen = ClientToScreen(event.GetPosition());
   HideTip();
+  wxWindow* target = wxFindWindowAtPoint(screen);
+  bool inOwner = false;
+  for (wxWindow* w = target; w && !inOwner; w = w->IsTopLevel() ? nullptr : w->GetParent()) inOwner = w == owner_;
+  if (!inOwner) target = owner_;
   wxMouseEvent passed(event);
-  passed.SetEventObject(owner_);
-  passed.SetPosition(owner_->ScreenToClient(screen));
-  owner_->GetEventHandler()->ProcessEvent(passed);
+  passed.SetEventObject(target);
+  passed.SetId(target->GetId());
+  passed.SetPosition(target->ScreenToClient(screen));
+  target->GetEventHandler()->ProcessEvent(passed);
 }
 
 void TFXDataTip::OnActivated(wxFocusEvent&) {

@@ -45,6 +45,14 @@ CLoginDialog::CLoginDialog(wxWindow* parent) : wxDialog(parent, IDD_LOGIN, T(IDS
   top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizerAndFit(top);
   CentreOnScreen();
+  // A remembered name or password is replaced by what is typed, not added to: a field that takes
+  // the focus selects its text, and so does the first click into it (the dialog opens with the
+  // focus in the name, and a click places the caret after the focus came).
+  for (wxWindow* field : {static_cast<wxWindow*>(userIds_), static_cast<wxWindow*>(password_field_)}) {
+    field->Bind(wxEVT_SET_FOCUS, &CLoginDialog::OnFieldFocus, this);
+    field->Bind(wxEVT_LEFT_UP, &CLoginDialog::OnFieldClick, this);
+  }
+  clickSelects_ = userIds_;
   Bind(wxEVT_BUTTON, &CLoginDialog::OnLogin, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CLoginDialog::OnNewLogin, this, IDC_NEW_LOGIN);
 }
@@ -60,3 +68,31 @@ void CLoginDialog::OnLogin(wxCommandEvent&) {
 }
 
 void CLoginDialog::OnNewLogin(wxCommandEvent&) { EndModal(kNewLogin); }
+
+wxTextEntry* CLoginDialog::Field(wxObject* object) const {
+  if (object == userIds_) return userIds_;
+  if (object == password_field_) return password_field_;
+  return nullptr;
+}
+
+void CLoginDialog::OnFieldFocus(wxFocusEvent& event) {
+  event.Skip();
+  wxObject* field = event.GetEventObject();
+  clickSelects_ = field;
+  CallAfter([this, field] {
+    if (wxTextEntry* entry = Field(field); entry && FindFocus() == field) entry->SelectAll();
+  });
+}
+
+void CLoginDialog::OnFieldClick(wxMouseEvent& event) {
+  event.Skip();
+  wxObject* field = event.GetEventObject();
+  if (field != clickSelects_) return;
+  clickSelects_ = nullptr;
+  long from = 0, to = 0;
+  // A range that the click dragged out stays.
+  if (wxTextEntry* entry = Field(field)) {
+    entry->GetSelection(&from, &to);
+    if (from == to) entry->SelectAll();
+  }
+}

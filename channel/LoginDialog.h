@@ -8,6 +8,7 @@
 class wxCheckBox;
 class wxComboBox;
 class wxTextCtrl;
+class wxTextEntry;
 
 class CLoginDialog : public wxDialog {
  public:
@@ -20,10 +21,14 @@ class CLoginDialog : public wxDialog {
  private:
   void OnLogin(wxCommandEvent&);
   void OnNewLogin(wxCommandEvent&);
+  void OnFieldFocus(wxFocusEvent&);
+  void OnFieldClick(wxMouseEvent&);
+  wxTextEntry* Field(wxObject* object) const;
 
   wxComboBox* userIds_ = nullptr;
   wxTextCtrl* password_field_ = nullptr;
   wxCheckBox* rememberBox_ = nullptr;
   std::string userId_, password_;
   bool remember_ = false;
+  wxObject* clickSelects_ = nullptr;  // the field whose next click selects its text
 };

@@ -42,4 +42,19 @@ std::string AnnouncementText(const LobbyRoomSettings& s) {
   return out;
 }
 
+std::string StartRefusal(const LobbyRoomSettings& settings, const std::vector<LobbyPlayer>& players) {
+  bool blue = false, red = false;
+  for (const LobbyPlayer& p : players) (p.team == 1 ? red : blue) = true;
+  if (!blue || !red)
+    return std::string("Nobody plays in the ") + (blue ? "Red" : "Blue") + " team: each team needs a player to start.";
+  if (!settings.savedGame.empty()) return "";
+  for (size_t i = 0; i < players.size(); ++i)
+    for (size_t j = i + 1; j < players.size(); ++j)
+      if (const int island = players[i].island;
+          island == players[j].island && island >= 0 && static_cast<size_t>(island) < settings.islandNames.size())
+        return players[i].name + " and " + players[j].name + " have chosen the same island, " +
+               IslandName(settings, players[i].island) + ": each player needs an island of his own.";
+  return "";
+}
+
 }  // namespace lobby

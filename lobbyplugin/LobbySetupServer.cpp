@@ -47,6 +47,7 @@ bool LobbySetupServer::start(const LobbyRoomSettings& settings, int32_t chatRoom
     waiting_.clear();
     maximumConnections_ = maximumConnections;
     refusedSinceLog_ = 0;
+    endedSinceLog_ = 0;
   }
   // The login time is checked a few times within itself.
   setTickInterval(std::max(loginTimeMs_.load() / 8, 10));
@@ -106,16 +107,33 @@ bool LobbySetupServer::isHost(uint32_t id) const {
 
 bool LobbySetupServer::fromHost(uint32_t id) const { return id != 0 && players_.count(id) != 0 && isHost(id); }
 
-// Idle connections stay below the connection limit, so that a guest always finds a place to log
-// in from; and one address cannot take all of them.
+// One address cannot take more than a few of the places for connections without a login.
 std::string LobbySetupServer::tooManyWaiting(const std::string& address) const {
-  const size_t inAll = static_cast<size_t>(std::max(1, maximumConnections_ / 2));
-  if (waiting_.size() >= inAll) return std::to_string(waiting_.size()) + " connections wait for a login";
   const auto fromAddress =
       std::count_if(waiting_.begin(), waiting_.end(), [&](const auto& w) { return w.second.address == address; });
   if (fromAddress >= kMaxWaitingPerAddress)
     return std::to_string(fromAddress) + " connections from " + address + " wait for a login";
   return "";
+}
+
+// Idle connections stay below the connection limit, so that a guest always finds a place to log in
+// from. When they fill their half, a newcomer takes the place of the oldest waiting connection of
+// the address that holds the most: a real guest logs in within moments of its welcome, so that only
+// a stream of fresh connections from many addresses, not idle ones from a few, can keep it out.
+uint32_t LobbySetupServer::waitingToEnd() const {
+  const size_t inAll = static_cast<size_t>(std::max(1, maximumConnections_ / 2));
+  if (waiting_.size() < inAll) return 0;
+  std::map<std::string, int> byAddress;
+  int most = 0;
+  for (const auto& [id, w] : waiting_) most = std::max(most, ++byAddress[w.address]);
+  uint32_t oldest = 0;
+  std::chrono::steady_clock::time_point since{};
+  for (const auto& [id, w] : waiting_)
+    if (byAddress[w.address] == most && (oldest == 0 || w.since < since)) {
+      oldest = id;
+      since = w.since;
+    }
+  return oldest;
 }
 
 void LobbySetupServer::noteRefused(const std::string& why) {
@@ -124,11 +142,22 @@ void LobbySetupServer::noteRefused(const std::string& why) {
     lastRefusedWhy_ = why;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (refusedSinceLog_ == 0 || now - lastRefusedLog_ < std::chrono::seconds(1)) return;
-  Log("setup server: %d connection(s) closed without a welcome, the last because %s", refusedSinceLog_,
-      lastRefusedWhy_.c_str());
+  if ((refusedSinceLog_ == 0 && endedSinceLog_ == 0) || now - lastRefusedLog_ < std::chrono::seconds(1)) return;
+  if (refusedSinceLog_ > 0)
+    Log("setup server: %d connection(s) closed without a welcome, the last because %s", refusedSinceLog_,
+        lastRefusedWhy_.c_str());
+  if (endedSinceLog_ > 0)
+    Log("setup server: %d waiting connection(s) ended for newcomers, the last from %s", endedSinceLog_,
+        lastEndedAddress_.c_str());
   refusedSinceLog_ = 0;
+  endedSinceLog_ = 0;
   lastRefusedLog_ = now;
+}
+
+void LobbySetupServer::noteEnded(const std::string& address) {
+  ++endedSinceLog_;
+  lastEndedAddress_ = address;
+  noteRefused("");
 }
 
 void LobbySetupServer::onConnect(uint32_t id) {
@@ -146,6 +175,14 @@ void LobbySetupServer::onConnect(uint32_t id) {
       noteRefused(why);
       removeClient(id);
       return;
+    }
+    if (const uint32_t oldest = waitingToEnd(); oldest != 0) {
+      const std::string oldAddress = waiting_[oldest].address;
+      trace("connection " + std::to_string(oldest) + " from " + oldAddress + ": ended for " + from + ", " +
+            std::to_string(waiting_.size()) + " connections wait for a login");
+      noteEnded(oldAddress);
+      removeClient(oldest);
+      waiting_.erase(oldest);
     }
   }
   trace(from + (welcome.full ? ": full" : ""));

@@ -10,10 +10,11 @@
 //
 // Only logged-in players fill the room: a connection takes no seat until its login is accepted, and
 // one that has not logged in within the login time is ended, so that sockets that never log in
-// hold neither seats nor connections. Connections without a login are also kept to half the
-// connection limit in all and to a few per source address, and one past either is closed at once,
-// without a welcome: one source that keeps opening idle connections cannot take the places that
-// the players and the other guests need.
+// hold neither seats nor connections. Connections without a login are also kept to a few per source
+// address (one past that is closed at once, without a welcome) and to half the connection limit in
+// all: once that half is taken, a newcomer ends the oldest waiting connection of the address that
+// holds the most. Sources that keep opening idle connections cannot take the places that the
+// players and the other guests need.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -69,10 +70,15 @@ class LobbySetupServer : public Tessera::Server {
   void broadcastPlayers();
   bool isHost(uint32_t id) const;
   bool fromHost(uint32_t id) const;
-  // Why a new connection without a login is one too many; empty when it may wait for its login.
+  // Why a new connection from the address is one too many for it; empty when it may wait for its
+  // login.
   std::string tooManyWaiting(const std::string& address) const;
-  // Refusals are logged by count, at most once a second; an empty reason only logs what is due.
+  // The waiting connection that a newcomer replaces; 0 while there is a free place.
+  uint32_t waitingToEnd() const;
+  // Refusals and ended connections are logged by count, at most once a second; an empty reason only
+  // logs what is due.
   void noteRefused(const std::string& why);
+  void noteEnded(const std::string& address);
   // Why a login under this record is refused because another connection holds its id or its
   // name (without regard to case); empty when neither is taken.
   std::string heldElsewhere(uint32_t id, const LobbyPlayer& player) const;
@@ -93,8 +99,8 @@ class LobbySetupServer : public Tessera::Server {
   };
   std::map<uint32_t, Waiting> waiting_;
   int maximumConnections_ = kSetupMaxConnections;
-  int refusedSinceLog_ = 0;
-  std::string lastRefusedWhy_;
+  int refusedSinceLog_ = 0, endedSinceLog_ = 0;
+  std::string lastRefusedWhy_, lastEndedAddress_;
   std::chrono::steady_clock::time_point lastRefusedLog_{};
   std::atomic<int> loginTimeMs_{kLoginTimeMs};
   std::function<void(const std::string&)> trace_;

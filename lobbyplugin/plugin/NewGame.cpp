@@ -216,7 +216,19 @@ void CNewGame::OnPlayerSelected(wxListEvent& event) {
 
 void CNewGame::OnStart(wxCommandEvent&) {
   LobbyConcrete* lobby = Lobby();
-  if (lobby && lobby->IsHost()) LaunchGame();
+  if (!lobby || !lobby->IsHost()) return;
+  // What the game would refuse once every player has started it is said here, in the room.
+  std::string refusal;
+  {
+    lobby::LobbySetupClient& client = lobby->GetSetupClient();
+    std::lock_guard<lobby::LobbySetupClient> hold(client);
+    refusal = lobby::StartRefusal(client.settings(), client.players());
+  }
+  if (!refusal.empty()) {
+    wxui::MessageBox(this, FromUtf8(refusal), "Start");
+    return;
+  }
+  LaunchGame();
 }
 
 void CNewGame::OnCancel(wxCommandEvent&) { LeaveRoom(); }

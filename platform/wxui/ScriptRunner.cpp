@@ -346,6 +346,22 @@ bool ScriptRunner::step(const ScriptStep& s) {
       press(w, s.id, s);
       return false;  // what the command started runs first
     }
+    case Kind::Tool: {
+      auto* frame = dynamic_cast<wxFrame*>(activeWindow());
+      wxToolBar* tools = frame ? frame->GetToolBar() : nullptr;
+      if (!tools) return waited(s, "a window with a tool bar");
+      wxToolBarToolBase* tool = tools->FindById(s.id);
+      if (!tool) return cannot(s, "no tool " + std::to_string(s.id));
+      advance();
+      // The state a person sees: the tool bar's update as the idle time makes it.
+      tools->UpdateWindowUI(wxUPDATE_UI_NONE);
+      if (!tool->IsEnabled()) {
+        Transcript::get().write("tool " + std::to_string(s.id) + ": disabled");
+        return true;
+      }
+      tools->OnLeftClick(s.id, tool->IsToggled());
+      return false;  // what the tool started runs first
+    }
     case Kind::Select:
     case Kind::Activate: {
       wxWindow* w = findControl(s.id);

@@ -51,6 +51,7 @@ bool Colour(const std::string& w, int* out) {
 bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std::string* error, int firstLine) {
   static const std::map<std::string, Kind> kKinds = {
       {"answer", Kind::Answer},     {"end", Kind::End},       {"command", Kind::Command},
+      {"tool", Kind::Tool},
       {"select", Kind::Select},     {"activate", Kind::Activate}, {"set", Kind::Set},
       {"click", Kind::Click},       {"move", Kind::Move},
       {"list", Kind::List},         {"text", Kind::Text},     {"wait-line", Kind::WaitLine},
@@ -93,6 +94,7 @@ bool ParseScript(const std::string& source, std::vector<ScriptStep>* steps, std:
           return fail("end needs ok, cancel, yes, no or a button id");
         break;
       case Kind::Command:
+      case Kind::Tool:
       case Kind::Enter:
       case Kind::List:
       case Kind::Text:

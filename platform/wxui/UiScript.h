@@ -4,6 +4,8 @@
 //   answer ok|cancel|yes|no|retry|abort|ignore  answers the next message box (waits for it)
 //   end ok|cancel|yes|no|<id>     ends the open modal dialog as that button would (waits for one)
 //   command <id>                  runs a command: a button of the active window, else a menu item
+//   tool <id>                     presses the main window's tool as a click on it does (its own
+//                                 enabled state, the tool bar's click event)
 //   select <id> <row>             selects a row of a list, list box or choice
 //   activate <id> <row>           double-clicks a row of a list or list box
 //   click <id> <x> <y>            presses and releases the left button at that point of a window
@@ -44,7 +46,7 @@ namespace wxui {
 
 struct ScriptStep {
   enum class Kind {
-    Answer, End, Command, Select, Activate, Click, Move, Set, List, Text, WaitLine, WaitNewLine, WaitFile, WaitPixel, WaitColour,
+    Answer, End, Command, Tool, Select, Activate, Click, Move, Set, List, Text, WaitLine, WaitNewLine, WaitFile, WaitPixel, WaitColour,
     Sleep, Shot, ShotWhen, Timeout, Quit, Enter, Windows, Follow, Lenient
   };
   Kind kind = Kind::Quit;

@@ -11,6 +11,7 @@
 #include "UpdateSupport.h"
 #include "platform/registry/Registry.h"
 #include "support/OwnDisplay.h"
+#include "support/XTestInput.h"
 #include "support/PngWriter.h"
 #include "support/ProcessWait.h"
 #include "support/TestSupport.h"
@@ -189,6 +190,44 @@ TEST_F(ClientRun, LoginDialogComesBackUntilLoggedInAndCancelFailsTheOpen) {
   ASSERT_NE(Run("text 1012\ntext 1004\nend cancel\n"), 0);
   EXPECT_NE(Transcript().find("text 1012: alice\ntext 1004: alice-demo\n"), std::string::npos) << Transcript();
   EXPECT_NE(Transcript().find("dialog: HWGC Login -> cancel"), std::string::npos) << Transcript();
+}
+
+// The dialog opens with the remembered name. A click into it and a name typed then take its
+// place, as in any login field; a later click places the caret. Real clicks and keys: the field's
+// caret is the toolkit's.
+TEST_F(ClientRun, ANameTypedIntoTheLoginFieldReplacesTheRememberedOne) {
+  Ini("home.ini", "Home");
+  ASSERT_EQ(Run("set 1012 bob\nset 1004 bob-demo\nend ok\nwait-line channel open:\nquit\n"), 0) << Output() << Transcript();
+  const std::string typed = run.work + "/typed";
+  run.script = "wait-pixel 1012 150 6 ffffff\n"  // the dialog is on the screen
+               "text 1012\n"
+               "wait-file " + typed + "\n"
+               "text 1012\n"
+               "set 1004 alice-demo\nend ok\nwait-line channel open:\nquit\n";
+  ASSERT_TRUE(testsupport::StartUiRun(display, &run, &process));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(process, run.transcript, "text 1012: bob\n", testsupport::kUiRunMs))
+      << Output() << Transcript();
+  testsupport::XTestInput input(display.name());
+  int x = 0, y = 0, width = 0, height = 0;
+  const bool shown = testsupport::WaitUntil([&] { return input.FindWindow("HWGC Login", &x, &y, &width, &height); });
+  if (!input.ok()) {
+    std::ofstream{typed};
+    GTEST_SKIP() << "no XTest library";
+  }
+  ASSERT_TRUE(shown);
+  // The name's field: the dialog's first row, in the middle of its width. Two clicks apart: the
+  // second places the caret after the first one's "al", where "ice" goes.
+  EXPECT_TRUE(input.ClickAt(x + width / 2, y + 27));
+  EXPECT_TRUE(input.Type("al"));
+  EXPECT_TRUE(input.ClickAt(x + width - 60, y + 27));
+  EXPECT_TRUE(input.Type("ice"));
+  std::ofstream{typed};
+  ASSERT_EQ(testsupport::WaitOrKill(&process, testsupport::kUiRunMs), 0) << Output() << Transcript();
+  const std::string t = Transcript();
+  const size_t offered = t.find("text 1012: bob\n");
+  ASSERT_NE(offered, std::string::npos) << t;
+  EXPECT_NE(t.find("text 1012: alice\n", offered), std::string::npos) << t;
+  EXPECT_NE(logAfter("alice").find("Login alice: ok"), std::string::npos) << log();
 }
 
 TEST_F(ClientRun, ChatRoomWithTwoMembersCommandsAndRooms) {

@@ -120,7 +120,8 @@ bool ChannelSession::layOut() {
     const std::string picture = std::string(KORV_CHANNEL_RUN_DIR) + "/icon" + std::to_string(icon) + ".bmp";
     if (fs::exists(picture)) folder_.add(picture);
   }
-  // The server's seed: the demo data's with the demo passwords made into hashes.
+  // The server's seed: the demo data's with the demo passwords made into hashes, and the tests'
+  // games listed in advance (rows to point at and to try to join, besides the games it creates).
   const std::string seed = run_.work + "/server-seed.ini";
   const std::string data = KORV_CHANNEL_DATA;
   // The update records name the FTP service's default port: the server gets a free one, and the
@@ -128,7 +129,8 @@ bool ChannelSession::layOut() {
   ftpPort_ = FreePort();
   const std::string records = run_.work + "/seed-source.ini";
   std::ofstream(records, std::ios::binary)
-      << ReplaceAll(Slurp(data + "/server-seed.ini"), "ftp://127.0.0.1:8021", "ftp://127.0.0.1:" + std::to_string(ftpPort_));
+      << ReplaceAll(Slurp(data + "/server-seed.ini"), "ftp://127.0.0.1:8021", "ftp://127.0.0.1:" + std::to_string(ftpPort_))
+      << "\n" << testsupport::FixtureText("channel/listed-games.ini");
   if (!RunTool(std::string("'") + HWGCSRV + "' --make-seed '" + records + "' '" + data + "/demo-logins.txt' '" + seed + "'",
                run_.work + "/make-seed.out")) {
     error_ = "hwgcsrv --make-seed failed: " + Slurp(run_.work + "/make-seed.out");

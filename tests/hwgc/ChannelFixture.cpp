@@ -17,9 +17,16 @@ std::string DemoPassword(const std::string& user) {
 }
 
 std::string MakeDemoSeed(const std::string& dir) {
-  const std::string seed = dir + "/server-seed.ini", data = KORV_CHANNEL_DATA;
+  const std::string seed = dir + "/server-seed.ini", source = dir + "/seed-source.ini", data = KORV_CHANNEL_DATA;
+  const std::string games = testsupport::FixtureText("channel/listed-games.ini");
+  if (games.empty()) ADD_FAILURE() << "no fixture channel/listed-games.ini";
+  {
+    std::ifstream demo(data + "/server-seed.ini", std::ios::binary);
+    std::ofstream out(source, std::ios::binary);
+    out << demo.rdbuf() << "\n" << games;
+  }
   std::string error;
-  if (!MakeSeed(data + "/server-seed.ini", data + "/demo-logins.txt", seed, &error)) ADD_FAILURE() << error;
+  if (!MakeSeed(source, data + "/demo-logins.txt", seed, &error)) ADD_FAILURE() << error;
   return seed;
 }
 

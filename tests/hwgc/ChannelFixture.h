@@ -1,7 +1,7 @@
 #pragma once
 // A channel server of the test's own, started in the test's process on 127.0.0.1 with free ports,
-// from the demo seed (data-src/channel) with the demo passwords made into hashes; and clients of
-// the demo users.
+// from the demo seed (data-src/channel) with the demo passwords made into hashes and the fixture's
+// listed games; and clients of the demo users.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +21,8 @@ using testsupport::WaitUntil;
 
 // The password of a demo user, from data-src/channel/demo-logins.txt.
 std::string DemoPassword(const std::string& user);
-// Makes the demo seed into dir/server-seed.ini; its path.
+// Makes the demo seed, with the games of the fixture channel/listed-games.ini listed in advance,
+// into dir/server-seed.ini; its path.
 std::string MakeDemoSeed(const std::string& dir);
 
 // The flag word of the member of that name in the client's list; -1 when not listed.

@@ -95,6 +95,20 @@ TEST(ServerProgram, APortInUseEndsItAtOnceNamingThePort) {
   EXPECT_EQ(pproc::Wait(&proc, testsupport::kEndTimeoutMs), 2);
 }
 
+// The local server of the demo lists in advance only games that can be joined: a newcomer's first
+// try in the list must not meet an address where nothing listens. It lists none; the games that
+// hosts announce fill the list.
+TEST(ServerSeed, TheDemoSeedListsNoGameThatCannotBeJoined) {
+  testsupport::TempProgramDir dir;
+  const std::string data = KORV_CHANNEL_DATA, seedPath = dir.path() + "/seed.ini";
+  std::string error;
+  ASSERT_TRUE(MakeSeed(data + "/server-seed.ini", data + "/demo-logins.txt", seedPath, &error)) << error;
+  ServerSeed seed;
+  ASSERT_TRUE(seed.load(seedPath, &error)) << error;
+  EXPECT_FALSE(seed.users.empty());
+  for (const MetaServer::Game& g : seed.games) ADD_FAILURE() << g.name.str() << " at " << g.address.str() << ":" << g.port;
+}
+
 TEST(ServerSeed, SeedsThatBreakARuleAreRefusedWithTheReason) {
   testsupport::TempProgramDir dir;
   const struct {

@@ -63,6 +63,34 @@ TEST(SetupMessages, DisplayNamesAndAnnouncement) {
   EXPECT_EQ(UnitLimitText(0), "Unlimited");
 }
 
+// Where the game would refuse the start, the room says why first: a team without a player (a team
+// other than 1 counts as Blue, as the game reads it), two players on one island of a new game.
+TEST(SetupMessages, StartRefusalSaysWhatTheGameWouldRefuse) {
+  const LobbyRoomSettings fresh = lobbytest::SkirmishRoom();  // islands North, South, East, West
+  LobbyRoomSettings continued = fresh;
+  continued.savedGame = "war1";
+  const auto P = [](const char* name, int team, int island) { return LobbyPlayer{name, 1, "127.0.0.1", team, island}; };
+  const std::string noRed = "Nobody plays in the Red team: each team needs a player to start.";
+  const std::string noBlue = "Nobody plays in the Blue team: each team needs a player to start.";
+  const struct {
+    const char* what;
+    const LobbyRoomSettings& settings;
+    std::vector<LobbyPlayer> players;
+    std::string refusal;
+  } cases[] = {
+      {"both blue", fresh, {P("alice", 0, 0), P("bob", 0, 1)}, noRed},
+      {"both red", fresh, {P("alice", 1, 0), P("bob", 1, 1)}, noBlue},
+      {"a team outside the list is blue", fresh, {P("alice", 2, 0), P("bob", 0, 1)}, noRed},
+      {"one each, one island each", fresh, {P("alice", 0, 0), P("bob", 1, 1)}, ""},
+      {"the same island", fresh, {P("alice", 0, 2), P("bob", 1, 1), P("carol", 1, 2)},
+       "alice and carol have chosen the same island, East: each player needs an island of his own."},
+      {"the same island of a continued game", continued, {P("alice", 0, 0), P("bob", 1, 0)}, ""},
+      {"a continued game still wants both teams", continued, {P("alice", 0, 0), P("bob", 0, 1)}, noRed},
+      {"islands outside the list are the game's to judge", fresh, {P("alice", 0, 7), P("bob", 1, 7)}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StartRefusal(c.settings, c.players), c.refusal) << c.what;
+}
+
 // The messages of a room, as its server and clients write them.
 std::vector<std::pair<uint8_t, std::vector<uint8_t>>> RecordedMessages() {
   std::vector<std::pair<uint8_t, std::vector<uint8_t>>> out;

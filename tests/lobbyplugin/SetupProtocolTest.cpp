@@ -2,6 +2,7 @@
 // sockets.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "LobbyTestSupport.h"
@@ -110,19 +111,32 @@ TEST_F(Room, ConnectionsThatNeverLogInTakeNoSeatAndAreEnded) {
   EXPECT_TRUE(bob.connected());
 }
 
-// Connections without a login are kept below the connection limit in all and per address: a fifth
-// idle one from an address is closed at once without a welcome, and so is any past half the limit.
-// Players do not count, and a place that frees up is taken again.
+// True once the server has closed the connection (what it sent before is read and dropped).
+bool ClosedByServer(int fd) {
+  return WaitUntil([&] {
+    char buf[256];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+    }
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  });
+}
+
+// Connections without a login are kept to a few per address and below the connection limit in all:
+// a fifth idle one from an address is closed at once without a welcome; once half the limit waits, a
+// newcomer is welcomed in the place of the oldest waiting connection of the address that holds the
+// most. Players do not count.
 TEST_F(Room, ConnectionsWithoutALoginStayBelowTheLimitInAllAndPerAddress) {
+  server.setLoginTime(600000);  // only newcomers end idle connections here
   open();
   TracedClient& host = add();
   ASSERT_TRUE(HostConnect(server, host));
   ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
-  std::vector<int> idle;
+  std::map<std::string, std::vector<int>> idle;
   const auto idleFrom = [&](const std::string& address) {
     const int fd = testsupport::ConnectFrom(address.c_str(), server.port());
     EXPECT_GE(fd, 0) << address;
-    idle.push_back(fd);
+    idle[address].push_back(fd);
     return testsupport::FirstAnswer(fd, testsupport::kWaitMs);
   };
   // 32 connections: 16 may wait for a login, 4 of them from one address.
@@ -133,21 +147,62 @@ TEST_F(Room, ConnectionsWithoutALoginStayBelowTheLimitInAllAndPerAddress) {
     EXPECT_EQ(idleFrom(address), 0) << address << ": one too many";
   }
   EXPECT_TRUE(serverTraced(": refused, 4 connections from 127.0.0.3 wait for a login"));
-  EXPECT_EQ(idleFrom("127.0.0.7"), 0);
-  EXPECT_TRUE(serverTraced(": refused, 16 connections wait for a login"));
   EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 17; }));
 
-  // One idle connection goes: a guest takes its place and logs in, and then no longer waits.
-  ::close(idle.front());
-  idle.erase(idle.begin());
-  ASSERT_TRUE(WaitUntil([&] { return server.clientCount() == 16; }));
+  // All 16 wait: the newcomers end the oldest of the addresses that hold four, one after the other.
+  EXPECT_EQ(idleFrom("127.0.0.7"), 1);
+  EXPECT_TRUE(ClosedByServer(idle["127.0.0.3"][0]));
+  EXPECT_TRUE(serverTraced(" from 127.0.0.7, 16 connections wait for a login"));
+  EXPECT_EQ(idleFrom("127.0.0.7"), 1);
+  EXPECT_TRUE(ClosedByServer(idle["127.0.0.4"][0]));
+  EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 17; }));
+  // A guest takes the next place and logs in, and then no longer waits.
   TracedClient& bob = join("bob", 200);
   EXPECT_TRUE(bob.loggedIn());
-  EXPECT_EQ(idleFrom("127.0.0.7"), 1);
-  EXPECT_EQ(idleFrom("127.0.0.7"), 0);
-  // The idle ones are in nobody's list.
+  EXPECT_TRUE(ClosedByServer(idle["127.0.0.5"][0]));
+  EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 17; }));
+  // The ones still waiting were left alone, and the idle ones are in nobody's list.
+  for (int fd : {idle["127.0.0.3"][1], idle["127.0.0.6"][0], idle["127.0.0.7"][0], idle["127.0.0.7"][1]})
+    EXPECT_EQ(testsupport::FirstAnswer(fd, 0), 1) << fd;
   EXPECT_TRUE(allSee({"alice", "bob"}));
-  for (int fd : idle) ::close(fd);
+  for (const auto& [address, fds] : idle)
+    for (int fd : fds) ::close(fd);
+}
+
+// Idle connections from five addresses, each kept at four and replaced at once whenever the room
+// ends one, ask for more places than the room keeps for connections without a login. Guests with
+// the room's password still get in, one after the other.
+TEST_F(Room, GuestsLogInWhileFiveAddressesHoldAndReplaceIdleConnections) {
+  LobbyRoomSettings s = SkirmishRoom();
+  s.maxPlayers = 8;
+  s.password = "Secret";
+  server.setLoginTime(600000);  // the idle ones outlast the test
+  open(s);
+  TracedClient& host = add();
+  ASSERT_TRUE(HostConnect(server, host));
+  ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, "Secret"));
+  std::vector<std::unique_ptr<testsupport::IdleAttacker>> attackers;
+  for (int a = 3; a <= 7; ++a)
+    attackers.push_back(std::make_unique<testsupport::IdleAttacker>(server.port(), "127.0.0." + std::to_string(a),
+                                                                   LobbySetupServer::kMaxWaitingPerAddress));
+  // Every place is taken and the attackers fight over them.
+  ASSERT_TRUE(WaitUntil([&] { return server.clientCount() >= 17; }));
+  ASSERT_TRUE(serverTraced(", 16 connections wait for a login"));
+  std::vector<std::string> names = {"alice"};
+  for (const char* name : {"bob", "carol", "dave"}) {
+    TracedClient& guest = join(name, 200 + int32_t(names.size()), "Secret");
+    EXPECT_TRUE(guest.loggedIn()) << name;
+    names.push_back(name);
+  }
+  EXPECT_TRUE(allSee(names));
+  // The attackers were ended for the guests and came again.
+  EXPECT_TRUE(WaitUntil([&] {
+    int ended = 0;
+    for (auto& a : attackers) ended += a->ended();
+    return ended >= 3;
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 4 + 16; }));
+  attackers.clear();
 }
 
 // An attacker keeps 31 idle connections open from one address and opens a new one whenever the

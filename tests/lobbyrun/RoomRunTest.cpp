@@ -16,6 +16,7 @@
 #include "lobbyplugin/LobbySetupServer.h"
 #include "platform/hwgc/MetaClient.h"
 #include "support/IdleAttacker.h"
+#include "support/XTestInput.h"
 
 namespace fs = std::filesystem;
 using namespace lobbyrun;
@@ -71,6 +72,7 @@ struct PortTaken {
   }
   bool ok = false;
 };
+
 
 }  // namespace
 
@@ -320,6 +322,99 @@ TEST_F(LobbyRun, JoiningARoomThatIdleConnectionsBesiege) {
   EXPECT_EQ(Count(bob->Transcript(), "box: "), 1u) << bob->Transcript();
   EXPECT_EQ(room.server.players().size(), 1u);
   EXPECT_TRUE(room.Sees("carol", 0, 0));
+}
+
+// The tool bar's Join Game, pressed as a click on the tool does: off without a selected game, and
+// with one it takes the player into that game's room, as a double click on the row does.
+TEST_F(LobbyRun, TheJoinGameToolTakesThePlayerIntoTheSelectedGame) {
+  TestRoom room;
+  ASSERT_TRUE(room.Open(Skirmish()));
+  StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  const std::string refreshTool = std::to_string(32779 - 0x8000), joinTool = std::to_string(32780 - 0x8000);
+  ASSERT_TRUE(alice->Start("tool " + refreshTool + "\nwait-new-line game list: 1 rows\n"
+                           "tool " + joinTool + "\n"
+                           "select 1033 0\n"
+                           "tool " + joinTool + "\n"
+                           "wait-line room players: carol Blue North | alice Blue North\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  EXPECT_EQ(Count(t, "tool " + joinTool + ": disabled\n"), 1u) << t;
+  EXPECT_EQ(t.find("box: "), std::string::npos) << t;
+  EXPECT_TRUE(room.Sees("carol", 0, 0));
+}
+
+// The pointer rests on the game's row until its tip shows, and the player clicks the row: the tip,
+// which holds the pointer while it shows, hands the click to the rows, so that the row is selected
+// and Join Game takes the player into that game. A real click: the tip's hold of the pointer is the
+// display's.
+TEST_F(LobbyRun, AClickOnARowUnderItsTipSelectsTheGameForJoinGame) {
+  TestRoom room;
+  ASSERT_TRUE(room.Open(Skirmish()));
+  StartServer(GameSection(1, "Carol's Skirmish", room.server.port(), 4, 1));
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  const std::string clicked = alice->run.work + "/clicked";
+  // The pointer goes to the row once the window has its final layout (the member list comes after it).
+  ASSERT_TRUE(alice->Start("tool " + std::to_string(32779 - 0x8000) + "\nwait-new-line game list: 1 rows\n"
+                           "wait-line note: player list: alice\n"
+                           "move 1033 100 40\n"
+                           "wait-line note: data tip: drawn\n"
+                           "wait-file " + clicked + "\n"
+                           "tool " + std::to_string(32780 - 0x8000) + "\n"
+                           "wait-line room players: carol Blue North | alice Blue North\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "note: data tip: drawn", testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  testsupport::XTestInput input(alice->display.name());
+  if (!input.Click()) {
+    std::ofstream{clicked};
+    GTEST_SKIP() << "no XTest library";
+  }
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "note: data tip: hidden", testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  std::ofstream{clicked};
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  EXPECT_EQ(t.find(": disabled"), std::string::npos) << t;
+  EXPECT_TRUE(room.Sees("carol", 0, 0));
+}
+
+// The host's Start with both players in one team, then with both on one island: the room says why
+// the game would refuse and starts nothing; the room stays open for the players to choose again.
+TEST_F(LobbyRun, StartSaysWhatTheGameWouldRefuse) {
+  auto alice = MakePlayer("alice", "127.0.0.2");
+  const std::string noRed = "box: Start | Nobody plays in the Red team: each team needs a player to start.";
+  const std::string sameIsland =
+      "box: Start | alice and bob have chosen the same island, North cape: each player needs an island of his own.";
+  ASSERT_TRUE(alice->Start("command 32781\nselect 21009 2\nend ok\n"
+                           "wait-line room players: alice Blue North cape | bob Blue North cape\n"
+                           "command 21002\n"
+                           "wait-line " + noRed + "\n"
+                           "wait-line room players: alice Blue North cape | bob Red North cape\n"
+                           "command 21002\n"
+                           "wait-line " + sameIsland + "\n"
+                           "command 21003\n"
+                           "wait-new-line (current Games)\n"
+                           "quit\n"));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, "room players: alice Blue North cape",
+                                                   testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  lobby::LobbySetupClient bob;
+  ASSERT_TRUE(bob.connect("127.0.0.1", lobby::kSetupPort));
+  ASSERT_TRUE(bob.login("bob", "127.0.0.3", 1002, ""));
+  ASSERT_TRUE(testsupport::WaitForTextWhileRunning(alice->process, alice->run.transcript, noRed, testsupport::kUiRunMs))
+      << alice->Output() << alice->Transcript();
+  bob.setTeam(1);
+  ASSERT_EQ(alice->Wait(), 0) << alice->Output() << alice->Transcript();
+  const std::string t = alice->Transcript();
+  EXPECT_EQ(Count(t, "box: "), 2u) << t;
+  EXPECT_EQ(t.find("game started"), std::string::npos) << t;
+  EXPECT_FALSE(bob.startEvent().signaled());
 }
 
 TEST_F(LobbyRun, LaunchFailuresLeaveThePlayerInTheChannel) {
