@@ -385,7 +385,7 @@ int FaultMessageBox(const char* text, const char* caption) {
   SDL_MessageBoxButtonData ok = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
                                  "OK"};
   SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_ERROR;
+  box.flags = SDL_MESSAGEBOX_WARNING;
   box.window = S().main ? S().main->sdl : nullptr;
   box.title = caption ? caption : "";
   box.message = text ? text : "";
