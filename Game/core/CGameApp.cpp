@@ -190,6 +190,11 @@ bool ArchiveMissingAtStartup(const char* what) {
   return false;
 }
 
+void KeepNetworkAnswered() {
+  theGameServer().PollTransport();
+  theLogManager().FlushIfDue();
+}
+
 }  // namespace
 
 bool CGameApp::InitInstance(int argc, const char* const* argv) {
@@ -340,6 +345,9 @@ bool CGameApp::InitInstance(int argc, const char* const* argv) {
   CreateSaveDirectories();
   InstallPlayerChangeHandler();  // 33
 
+  // From here on a message box on the display keeps the peers answered while it stands: their
+  // datagrams are taken and acknowledged, and the frame after the box handles what came.
+  papp::SetMessageBoxIdle(KeepNetworkAnswered);
   if (cmd.IsLobbyLaunch() && theGameServer().OpenSession(0, 1, 1) == 0) {  // 34
     ShowMainMenu();
     ShowNetMessageBox(10);

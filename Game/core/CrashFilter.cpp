@@ -66,7 +66,7 @@ int CrashFilter(const pcrash::CrashInfo& info) {
   if (S().flagHostPath[0]) pcrash::WriteMarkerFile(S().flagHostPath);
   if (!papp::IsHeadless()) {
     pcrash::EndChildrenOnTerm();
-    papp::MessageBox(text, "KV4 Internal Error", papp::MB_OK);
+    papp::FaultMessageBox(text, "KV4 Internal Error");
   }
   return 1;
 }

@@ -40,8 +40,11 @@ int GuiListBox::Draw(const GuiPoint* offset) {
   const int right = rect.right + (offset ? offset->x : 0), bottom = rect.bottom + (offset ? offset->y : 0);
   SelectFont();
   const int lineHeight = GuiTextHeight("");
-  if (lineHeight > 0 && l.itemHeight < lineHeight)
-    crFontSetScale(scaleX, scaleY * static_cast<float>(l.itemHeight) / static_cast<float>(lineHeight), 0.0f);
+  float itemScaleY = scaleY;
+  if (lineHeight > 0 && l.itemHeight < lineHeight) {
+    itemScaleY = scaleY * static_cast<float>(l.itemHeight) / static_cast<float>(lineHeight);
+    crFontSetScale(scaleX, itemScaleY, 0.0f);
+  }
   SetGuiStage0(d3d7::address::Clamp, d3d7::texfilter::Linear);
   if (l.scrollBar) {
     // The bar ends a 48th of the right screen coordinate short of it; a narrow list far to the
@@ -59,11 +62,19 @@ int GuiListBox::Draw(const GuiPoint* offset) {
     // "global" alignments: all items share one edge of a column as wide as the widest text.
     columnWidth = 0;
     for (int i = first; i < first + l.visible; ++i) columnWidth = std::max(columnWidth, GuiTextWidth(GetDisplayText(i)));
+    columnWidth = std::min(columnWidth, l.itemsWidth);
     columnLeft = left + (l.itemsWidth - columnWidth) / 2;
   }
   for (int i = first; i < first + l.visible; ++i) {
     const char* text = GetDisplayText(i);
-    const int w = GuiTextWidth(text), h = GuiTextHeight(text);
+    int w = GuiTextWidth(text);
+    // An entry wider than the list is drawn narrower, so that no text runs past its page.
+    const bool squeezed = w > l.itemsWidth && l.itemsWidth > 0;
+    if (squeezed) {
+      crFontSetScale(scaleX * static_cast<float>(l.itemsWidth) / static_cast<float>(w), itemScaleY, 0.0f);
+      w = std::min(GuiTextWidth(text), l.itemsWidth);
+    }
+    const int h = GuiTextHeight(text);
     const int x = columnLeft + GuiAlignOffset(horizontal, columnWidth, w, 0);
     const int y = top + (i - first) * l.itemHeight + GuiAlignOffset(vertical, l.itemHeight, h, 0);
     const bool selected = i == selection, hovered = i == hoverIndex;
@@ -72,6 +83,7 @@ int GuiListBox::Draw(const GuiPoint* offset) {
                    : hovered           ? hoverColour
                                        : normalColour);
     crFontPrint(x, y, text, -1);
+    if (squeezed) crFontSetScale(scaleX, itemScaleY, 0.0f);
   }
   SetGuiStage0(d3d7::address::Wrap, d3d7::texfilter::Point);
   GuiPanel::Draw(offset);

@@ -84,12 +84,18 @@ bool ReadSlotTitle(const char* slotDir, char* out, int outSize) {
 void FillSlotList(GuiOptionList* list) {
   if (!list) return;
   while (list->GetCount() > 0) list->RemoveItem(list->GetCount() - 1);
-  list->AddItem(SlotText("menu_quicksave"));
-  list->AddItem(SlotText("menu_autosave1"));
-  for (int slot = 2; slot < kSaveSlots; ++slot) {
+  for (int slot = 0; slot < kSaveSlots; ++slot) {
     char title[kMaxTitle + 1];
     const std::string dir = std::string("save\\") + SaveSlotName(slot);
-    list->AddItem(ReadSlotTitle(dir.c_str(), title, sizeof title) ? title : SlotText("menu_empty"));
+    const bool used = ReadSlotTitle(dir.c_str(), title, sizeof title);
+    if (slot >= 2) {
+      list->AddItem(used ? title : SlotText("menu_empty"));
+      continue;
+    }
+    // The quick save and the autosave keep their names, and tell what they hold as the others do.
+    std::string entry = SlotText(slot == 0 ? "menu_quicksave" : "menu_autosave1");
+    if (used && title[0]) entry += std::string(": ") + title;
+    list->AddItem(entry.c_str());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
+
+#include "platform/app/MessageBoxWait.h"
 
 namespace papp {
 
@@ -362,6 +366,36 @@ LogSink& Sink() {
 
 void SetLogSink(LogSink sink) { Sink() = sink; }
 
+namespace {
+
+MessageBoxIdle& Idle() {
+  static MessageBoxIdle idle = nullptr;
+  return idle;
+}
+
+void LogLine(const std::string& line) {
+  if (LogSink sink = Sink()) sink(line.c_str());
+}
+
+}  // namespace
+
+void SetMessageBoxIdle(MessageBoxIdle idle) { Idle() = idle; }
+
+int FaultMessageBox(const char* text, const char* caption) {
+  SDL_MessageBoxButtonData ok = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+                                 "OK"};
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_WARNING;
+  box.window = S().main ? S().main->sdl : nullptr;
+  box.title = caption ? caption : "";
+  box.message = text ? text : "";
+  box.numbuttons = 1;
+  box.buttons = &ok;
+  int answer = IDOK;
+  if (SDL_ShowMessageBox(&box, &answer) != 0) std::fprintf(stderr, "[%s] %s\n", box.title, box.message);
+  return IDOK;
+}
+
 int MessageBox(const char* text, const char* caption, int buttons) {
   int def = buttons == MB_YESNO ? IDYES : IDOK;
   if (IsHeadless()) {
@@ -398,12 +432,20 @@ int MessageBox(const char* text, const char* caption, int buttons) {
   box.message = text ? text : "";
   box.numbuttons = n;
   box.buttons = data;
-  int answer = def;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+  const int cancel = buttons == MB_OK ? IDOK : buttons == MB_YESNO ? IDNO : IDCANCEL;
+  LogLine(std::string("Message box \"") + box.title + "\" shown: " + box.message + "\n");
+  int answer = def, endSignal = 0;
+  const int rc = ShowMessageBoxAside(box, &answer, Idle(), &endSignal);
+  if (endSignal) {
+    LogLine(std::string("Message box \"") + box.title + "\" ended by signal " + std::to_string(endSignal) + "\n");
+    raise(endSignal);
+    return cancel;
+  }
+  if (rc != 0) {
     std::fprintf(stderr, "[%s] %s\n", box.title, box.message);
     return def;
   }
-  return answer < 0 ? (buttons == MB_OK ? IDOK : buttons == MB_YESNO ? IDNO : IDCANCEL) : answer;
+  return answer < 0 ? cancel : answer;
 }
 
 }  // namespace papp

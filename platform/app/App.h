@@ -81,7 +81,15 @@ enum { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 // Headless: logs the text to stderr and answers the default button (the first one). The same
 // where no one watches the display (KORVANE_SETUP_DEFAULTS=1, as under `make run`'s Xvfb): the
 // box is answered with its default button, on stderr and through the log sink.
+// On a display someone watches, the box stands while the caller runs the idle work given below, and
+// SIGTERM or SIGINT end it with its cancelling answer (OK for a plain box) before they take their
+// usual way (the quit message, as elsewhere).
 int MessageBox(const char* text, const char* caption, int buttons);
+// What runs while a message box stands (a game keeps its peers answered); null for nothing.
+using MessageBoxIdle = void (*)();
+void SetMessageBoxIdle(MessageBoxIdle idle);
+// The box of a fault handler: an OK box on the calling thread alone, nothing else running.
+int FaultMessageBox(const char* text, const char* caption);
 // Where the answered boxes are logged besides stderr (the game's general log); null for none.
 using LogSink = void (*)(const char* line);
 void SetLogSink(LogSink sink);

@@ -463,5 +463,51 @@ TEST_F(LobbyLaunch, TheRoomShowsTheLobbysLogosAndIslandsAndTheMissionGetsTheLogo
   for (int id = 0; id < 2; ++id) EXPECT_EQ(codes[id], 0);
 }
 
+
+// The host's start with everyone in one alliance: the room's message box stands in the host's game.
+// Behind it the host goes on answering, so the guest stays in the room past the time after which it
+// would count the host as lost; SIGTERM at the box ends the host as at any other time.
+TEST_F(LobbyLaunch, TheHostsRoomMessageBoxKeepsTheGuestAndSigtermEndsTheHost) {
+  const fs::path out = testsupport::TestOutputDir("net/lobby/one_alliance");
+  Start({NetGameIni(true, ip[0], ip[1]), WithValue(NetGameIni(false, ip[0], ip[1]), "LocalPlayerTeamID", "0")});
+  const int waitMs = testsupport::kStartupTimeoutMs;
+  const bool met =
+      testsupport::WaitForTextWhileRunning(procs[0], err[0], "WS: Receive WSMSG_CHNG_ALLIANCE from == 1 , alliance = 0",
+                                           waitMs) &&
+      testsupport::WaitForTextWhileRunning(procs[1], err[1], "WS: Receive WSMSG_CHNG_ALLIANCE from == 0", waitMs) &&
+      testsupport::WaitForTextWhileRunning(procs[0], err[0], "crBeginFrame: used ", waitMs);
+  if (met)
+    testsupport::WaitUntil([&] { return (win[0] = FindGameWindow(dpy, DefaultRootWindow(dpy), procs[0].pid)) != 0; },
+                           testsupport::kWaitMs, 100);
+  // The start button (as in PressStart) until the box comes.
+  bool box = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (win[0] && !box && pproc::IsRunning(procs[0]) && std::chrono::steady_clock::now() < end) {
+    mouse.Click(dpy, win[0], 701 * 640 / 1024, 637 * 480 / 768);
+    box = testsupport::WaitForTextWhileRunning(procs[0], err[0], "ShowNetMessageBox: 2", testsupport::kWaitMs / 4);
+  }
+  if (box) Picture(dpy, win[0], (out / "host_box.png").string());
+  // A guest whose host answers nothing counts it as lost after about 35 s: the wait is that time with
+  // a margin, and ends early on a loss.
+  const bool lost = box && testsupport::WaitUntil(
+                               [&] {
+                                 const std::string guest = ReadText(err[1]);
+                                 return guest.find("ShowNetMessageBox: 8") != std::string::npos ||
+                                        guest.find("CheckTimeouts == true") != std::string::npos ||
+                                        !pproc::IsRunning(procs[0]) || !pproc::IsRunning(procs[1]);
+                               },
+                               45000, 200);
+  const bool bothRun = pproc::IsRunning(procs[0]) && pproc::IsRunning(procs[1]);
+  kill(procs[0].pid, SIGTERM);
+  const int hostCode = testsupport::WaitOrKill(&procs[0], testsupport::kEndTimeoutMs);
+  std::string net[2];
+  KeepLogs(out, net);
+  ASSERT_TRUE(met) << net[0] << "\n" << net[1];
+  ASSERT_TRUE(box) << "the host's start gave no box (see " << out.string() << ")";
+  EXPECT_FALSE(lost) << "the guest lost the host behind the box (see " << out.string() << ")";
+  EXPECT_TRUE(bothRun);
+  EXPECT_EQ(hostCode, 0) << "the host did not end on SIGTERM at the box (-2: it was killed)";
+  EXPECT_NE(ReadText(err[0]).find("Ending application"), std::string::npos);
+}
 }  // namespace lobbylaunch
 }  // namespace

@@ -284,6 +284,51 @@ TEST_F(GameProgram, WithoutASoundDeviceStartupEnds) {
   EXPECT_FALSE(fs::exists(root_ / "save" / "save0010"));
 }
 
+// A message box on a display someone watches stands until it is answered; SIGTERM meanwhile ends
+// the box and the program, and leaves no box behind.
+TEST_F(GameProgram, SigtermEndsTheProgramAtAMessageBox) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  testsupport::OwnDisplay own;
+  Display* dpy = OpenOwnDisplay(own);
+  ASSERT_NE(dpy, nullptr) << "Xvfb did not start";
+  StoreDisplaySettings();
+  unsetenv("KORVANE_NO_DIALOGS");
+  setenv("KORVANE_LOG_STDERR", "1", 1);
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  const bool started = Start();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("KORVANE_NO_DIALOGS", "1", 1);
+  ASSERT_TRUE(started);
+  // Top-level windows titled "Error" (the box has no window manager to frame it).
+  auto boxes = [&] {
+    int n = 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count; ++i) {
+        XTextProperty name{};
+        if (XGetWMName(dpy, children[i], &name) && name.value) {
+          n += std::string(reinterpret_cast<const char*>(name.value), name.nitems) == "Error";
+          XFree(name.value);
+        }
+      }
+      if (children) XFree(children);
+    }
+    return n;
+  };
+  const bool shown = testsupport::WaitForTextWhileRunning(proc_, (root_ / "stderr.txt").string(),
+                                                          "Message box \"Error\" shown: Cannot attach sound device",
+                                                          testsupport::kStartupTimeoutMs) &&
+                     testsupport::WaitUntil([&] { return boxes() > 0; }, testsupport::kWaitMs, 50);
+  kill(proc_.pid, SIGTERM);
+  const int code = WaitEnd(testsupport::kEndTimeoutMs);
+  ASSERT_TRUE(shown) << Stderr();
+  EXPECT_EQ(code, 1) << "the program did not end at the box (-2: it was killed)";
+  EXPECT_NE(Stderr().find("Message box \"Error\" ended by signal 15"), std::string::npos) << Stderr();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return boxes() == 0; }, testsupport::kWaitMs, 50)) << "the box stayed";
+  XCloseDisplay(dpy);
+}
+
 // Logs that cannot be written: one line on stderr, and the game runs as ever.
 TEST_F(GameProgram, UnwritableLogsAreToldOnceOnStderr) {
   StoreDisplaySettings();

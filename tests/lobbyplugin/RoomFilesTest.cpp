@@ -2,6 +2,7 @@
 // games with their "savegame.ini".
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -109,7 +110,17 @@ TEST(MapEntry, ScansTheFolderWithoutCaseAndSkipsWhatItCannotUse) {
 
 TEST(MapEntry, TheDemoSetOffersItsMaps) {
   std::vector<std::string> names;
-  for (const LobbyMapEntry& m : ReadMapEntries(testsupport::RunDir())) names.push_back(m.name + "/" + std::to_string(m.islandNames.size()));
+  for (const LobbyMapEntry& m : ReadMapEntries(testsupport::RunDir())) {
+    names.push_back(m.name + "/" + std::to_string(m.islandNames.size()));
+    // The lobby shows the names as the files hold them: written as the game shows them, a capital
+    // first and small letters after it.
+    for (const std::string& isle : m.islandNames) {
+      std::string shown = isle;
+      for (size_t i = 0; i < shown.size(); ++i)
+        shown[i] = char(i == 0 ? std::toupper(static_cast<unsigned char>(shown[i])) : std::tolower(static_cast<unsigned char>(shown[i])));
+      EXPECT_EQ(isle, shown) << m.name;
+    }
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"Demo Isles/4", "Eight Isles/8", "Skirmish/4"}));
 }
 

@@ -134,7 +134,11 @@ TEST(SaveMenuProgram, SaveIntoASlotAndLoadItBack) {
   ASSERT_TRUE(p.Press("Back"));
   ASSERT_TRUE(p.Press("Load"));
   ASSERT_TRUE(p.Shows(title.c_str()));
-  EXPECT_TRUE(game.FindText("Autosave", &p.x, &p.y));
+  // The mission's start was autosaved: that slot shows its title after its name; the quick save
+  // holds nothing yet.
+  const std::string autosave = ReadHostFile(game.root() + "/save/autosave1/name");
+  EXPECT_FALSE(autosave.empty()) << "no autosave at the mission's start";
+  EXPECT_TRUE(game.FindText(("Autosave: " + autosave).c_str(), &p.x, &p.y));
   EXPECT_TRUE(game.FindText("Quick save", &p.x, &p.y));
   game.Passes(2);
   game.Picture("load_page.png");

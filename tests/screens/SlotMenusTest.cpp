@@ -84,7 +84,9 @@ TEST_F(SlotMenus, TheTitleCarriesTheMissionAndThePlayedTime) {
 }
 
 TEST_F(SlotMenus, TheListShowsTwelveSlotsInOrder) {
-  dir.WriteFile("save/quicksave/name", "ignored: slot 0 has its own text");
+  // The quick save and the autosave keep their names before what they hold.
+  dir.WriteFile("save/quicksave/name", "m1 {g}{q22}{p}00:07");
+  pfs::MakeDir("save\\autosave1");  // a slot without a title: its name alone
   dir.WriteFile("save/save0001/name", "First {g}{q22}{p}00:05\r\nsecond line");
   pfs::MakeDir("save\\save0002\\name");  // a directory: cannot be read
   dir.WriteFile("save/save0003.old/name", "Set aside by a stopped save");
@@ -94,7 +96,7 @@ TEST_F(SlotMenus, TheListShowsTwelveSlotsInOrder) {
   list.AddItem("left over");
   FillSlotList(&list);
   const std::string empty = theTextDatabase().GetText("menu_empty");
-  const std::vector<std::string> want = {theTextDatabase().GetText("menu_quicksave"),
+  const std::vector<std::string> want = {std::string(theTextDatabase().GetText("menu_quicksave")) + ": m1 {g}{q22}{p}00:07",
                                          theTextDatabase().GetText("menu_autosave1"),
                                          "First {g}{q22}{p}00:05",
                                          empty,

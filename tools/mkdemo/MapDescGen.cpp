@@ -25,7 +25,7 @@ int GenerateMapDescriptions() {
   const Map maps[] = {
       {"skirmish.def", "Skirmish", "multi", 3, {"North cape", "South", "East bay", "West hill"}},
       {"eight.def", "Eight Isles", "multi", 3, {"Aran", "Bree", "Cove", "Dun", "Eyre", "Fell", "Gorse", "Holm"}},
-      {"demo.def", "Demo Isles", "multi", 3, {"nORTH reef", "SOUTH BAY", "east point", "West"}},
+      {"demo.def", "Demo Isles", "multi", 3, {"North reef", "South bay", "East point", "West"}},
   };
   if (!pfs::MakeDir("data\\map_desc")) {
     std::fprintf(stderr, "mkdemo: cannot make data\\map_desc\n");
