@@ -9,7 +9,7 @@
 #include "ai/EAIPlanner.h"
 #include "ai/PlacementClassCache.h"
 #include "core/PlacementMap.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "scenario/UnitTemplate.h"
 #include "services/CLogManager.h"
 #include "services/GameConstants.h"
@@ -248,7 +248,7 @@ bool EAIController::ConnectTwoPlaces(int x0, int y0, int x1, int y1) {
 }
 
 void EAIController::OrderRelayPost(int tileX, int tileY) {
-  StubTrace("EAIController::OrderRelayPost %d %d", tileX, tileY);
+  CallTrace("EAIController::OrderRelayPost %d %d", tileX, tileY);
   LogEai("        relay post ordered at tile %d %d\n", tileX, tileY);
   if (planner) planner->CreateBuildingAt(tileX, tileY, planner->keyItems[EAIPlanner::kKeyRelayPost], true, 1);
 }

@@ -12,7 +12,6 @@
 #include "core/EntityLookups.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"

@@ -1,4 +1,4 @@
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,12 +14,12 @@ TraceState& T() {
 }
 }  // namespace
 
-void StubTraceEnable(bool on) { T().on = on; }
-bool StubTraceEnabled() { return T().on; }
-void StubTraceClear() { T().lines.clear(); }
-const std::vector<std::string>& StubTraceLog() { return T().lines; }
+void CallTraceEnable(bool on) { T().on = on; }
+bool CallTraceEnabled() { return T().on; }
+void CallTraceClear() { T().lines.clear(); }
+const std::vector<std::string>& CallTraceLog() { return T().lines; }
 
-void StubTrace(const char* format, ...) {
+void CallTrace(const char* format, ...) {
   if (!T().on) return;
   char buf[256];
   va_list ap;

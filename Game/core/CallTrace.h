@@ -1,11 +1,12 @@
 #pragma once
-// A trace of calls into stand-in functions of subsystems that are not built yet. Tests switch it on
-// to check the order in which the core calls them; in the game it stays off and costs one test.
+// A trace of calls whose order and arguments tests check (the frame's steps, the server's orders,
+// the mission's load and the sounds it starts). Tests switch it on; in the game it stays off and
+// costs one test per call.
 #include <string>
 #include <vector>
 
-void StubTraceEnable(bool on);
-bool StubTraceEnabled();
-void StubTraceClear();
-const std::vector<std::string>& StubTraceLog();
-void StubTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void CallTraceEnable(bool on);
+bool CallTraceEnabled();
+void CallTraceClear();
+const std::vector<std::string>& CallTraceLog();
+void CallTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -9,7 +9,7 @@
 #include "core/EntityUpdate.h"
 #include "core/PlayerTable.h"
 #include "core/RegistryKey.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "core/TurnChange.h"
 #include "gui/EconomyTick.h"
 #include "gui/GuiServices.h"
@@ -138,7 +138,7 @@ void StartLobbyHandover() {
   }
   const char* page = LobbyErrorPage(GetLanguageIndex());
   LogGeneral("RunFrame: channel client not started, opening %s\n", page);
-  StubTrace("ShellOpen %s", page);
+  CallTrace("ShellOpen %s", page);
   pproc::ShellOpen(page);
 }
 

@@ -5,7 +5,7 @@
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiCompass.h"
 #include "gui/GuiForecast.h"
 #include "gui/GuiManager.h"
@@ -365,7 +365,7 @@ void ToggleForecastWindow(int mode) {
 }
 
 void CreateMinimap() {
-  StubTrace("CreateMinimap");
+  CallTrace("CreateMinimap");
   HudWindows& hud = theHud();
   RemoveHudWindow(&hud.minimap);
   // Hidden until the map key or the command bar opens it.
@@ -375,7 +375,7 @@ void CreateMinimap() {
 }
 
 void CreateCompass() {
-  StubTrace("CreateCompass");
+  CallTrace("CreateCompass");
   HudWindows& hud = theHud();
   RemoveHudWindow(&hud.compass);
   hud.compass = new GuiCompass;

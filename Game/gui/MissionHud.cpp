@@ -1,7 +1,7 @@
 #include "gui/MissionHud.h"
 
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/CommandBarActions.h"
 #include "gui/GuiChatBar.h"
 #include "gui/GuiCursorIcon.h"
@@ -94,7 +94,7 @@ void CreateCommandBar() {
 }
 
 void CreateChatBar() {
-  StubTrace("CreateChatBar");
+  CallTrace("CreateChatBar");
   auto* bar = new GuiChatBar;
   bar->Show(false);
   ReplaceWindow(theHud().chatBar, static_cast<GuiWidget*>(bar));

@@ -16,7 +16,7 @@
 #include "core/EntityLookups.h"
 #include "core/PlayerTable.h"
 #include "core/PlacementMap.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameMessages.h"
 #include "net/NetDatagram.h"
 #include "objects/Bullet.h"
@@ -52,7 +52,7 @@ int IdBucket(uint32_t id) { return static_cast<int>((id >> 28) << 8 | (id & 0xFF
 }  // namespace
 
 Entity* GameServer::FindEntityById(uint32_t id) {
-  StubTrace("GameServer::FindEntityById %08x", id);
+  CallTrace("GameServer::FindEntityById %08x", id);
   if (id == 0 || id == 0xFFFFFFFFu) return nullptr;
   if (id > 0xCFFFFFFFu) return nullptr;
   const std::vector<IdEntry>& bucket = idBuckets_[IdBucket(id)];
@@ -140,13 +140,13 @@ void SendEntParam(GameServer& server, uint32_t id, int parameter, int kind, uint
 }  // namespace
 
 void GameServer::ChangeEntityParam(uint32_t id, int parameter, int value) {
-  StubTrace("GameServer::ChangeEntityParam %08x %d %d", id, parameter, value);
+  CallTrace("GameServer::ChangeEntityParam %08x %d %d", id, parameter, value);
   if (NetworkGameActive) return SendEntParam(*this, id, parameter, 2, static_cast<uint32_t>(value), nullptr, 0);
   if (Entity* e = FindEntityById(id)) e->ApplyNetCommand(parameter, value);
 }
 
 void GameServer::SetEntityIntParam(Entity* entity, int kind, int value) {
-  StubTrace("GameServer::SetEntityIntParam %08x %d %08x", entity ? entity->props.id : 0, kind,
+  CallTrace("GameServer::SetEntityIntParam %08x %d %08x", entity ? entity->props.id : 0, kind,
             static_cast<unsigned>(value));
   if (!entity) return;
   if (NetworkGameActive) return SendEntParam(*this, entity->props.id, kind, 1, static_cast<uint32_t>(value), nullptr, 0);
@@ -154,7 +154,7 @@ void GameServer::SetEntityIntParam(Entity* entity, int kind, int value) {
 }
 
 void GameServer::ChangeEntityString(uint32_t id, int kind, const char* text) {
-  StubTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
+  CallTrace("GameServer::ChangeEntityString %08x %d %s", id, kind, text ? text : "");
   if (NetworkGameActive) {
     const size_t n = text ? std::strlen(text) : 0;
     return SendEntParam(*this, id, kind, 3, 0, text ? text : "", static_cast<int>(std::min<size_t>(n, 0x7FFFFFFF)));
@@ -170,7 +170,6 @@ void GameServer::ChangeEntityData(uint32_t id, int parameter, const void* data, 
 // The service has run on the steering machine; the peers run it with the amount it applied.
 void GameServer::SendServiceOrder(uint32_t unitId, uint32_t targetId, int amount, int kind) {
   if (!NetworkGameActive) return;
-  StubTrace("GameServer::SendServiceOrder %08x %08x %d %d", unitId, targetId, amount, kind);
   if (recordServiceOrders) recordServiceOrders->push_back({unitId, targetId, amount, kind});
   uint8_t m[20] = {KVMSG_ServiceOrder, 0};
   PutNetU32(m + 4, unitId);
@@ -278,7 +277,7 @@ bool ParseCreationRecord(const uint8_t* p, int length, EntityCreateParams* r, ui
 // Single play and mission loading create at once; in a running network game the server creates with
 // the owner's next id and sends the record, a client only asks the server.
 Entity* GameServer::CreateEntity(const EntityCreateParams& given) {
-  StubTrace("GameServer::CreateEntity %s %d", given.class_name.c_str(), given.owner);
+  CallTrace("GameServer::CreateEntity %s %d", given.class_name.c_str(), given.owner);
   if (recordCreations) recordCreations->push_back(given);
   if (savePhase != 0 && notDispatching) return nullptr;
   if (!NetworkGameActive || !missionRunning) return CreateHere(given, kNoEntityId);
@@ -517,7 +516,7 @@ bool GameServer::FitsPlace(const EntityCreateParams& r, const UnitTemplate* t) {
 }
 
 void GameServer::DestroyEntity(uint32_t id) {
-  StubTrace("GameServer::DestroyEntity %08x", id);
+  CallTrace("GameServer::DestroyEntity %08x", id);
   // The peers take it from the machine that steers the entity; one that goes here only because
   // something else went (a building's tubes, on every peer alike) each peer destroys for itself.
   const Entity* e = FindEntityById(id);

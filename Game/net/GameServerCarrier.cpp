@@ -2,7 +2,7 @@
 // game the server acts and tells the peers, a client asks the server.
 #include <bit>
 
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
@@ -28,7 +28,7 @@ void MoveBetweenCarriers(Entity* unit, Entity* newCarrier, Entity* oldCarrier) {
 }  // namespace
 
 bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
-  StubTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
+  CallTrace("GameServer::GoInside %08x %08x %d", unit ? unit->props.id : 0, carrierId, checkSpace);
   if (!unit) return false;
   // The mission's load puts the carried units inside alike on every machine: nothing to ask.
   if (!NetworkGameActive || !missionRunning) return unit->GoInside(static_cast<int>(carrierId), checkSpace != 0);
@@ -56,7 +56,7 @@ bool GameServer::GoInside(Entity* unit, uint32_t carrierId, int checkSpace) {
 }
 
 int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
-  StubTrace("GameServer::SendEntityOut %08x %08x", carrier ? carrier->props.id : 0, unitId);
+  CallTrace("GameServer::SendEntityOut %08x %08x", carrier ? carrier->props.id : 0, unitId);
   if (!carrier) return 0;
   if (!NetworkGameActive) return carrier->SendEntityOut(static_cast<int>(unitId), nullptr, nullptr, nullptr) ? 1 : 0;
   uint8_t m[32] = {KVMSG_SendEntOut, 0};
@@ -83,8 +83,6 @@ int GameServer::SendEntityOut(Entity* carrier, uint32_t unitId) {
 }
 
 bool GameServer::ChangeCarrier(Entity* unit, Entity* newCarrier, Entity* oldCarrier) {
-  StubTrace("GameServer::ChangeCarrier %08x %08x %08x", unit ? unit->props.id : 0,
-            newCarrier ? newCarrier->props.id : 0, oldCarrier ? oldCarrier->props.id : 0);
   if (!unit || !newCarrier || unit == newCarrier) return false;
   // A unit standing in the world enters.
   if (!oldCarrier) return GoInside(unit, newCarrier->props.id, NetworkGameActive ? 1 : 0);

@@ -8,7 +8,7 @@
 #include "ai/TAICommandState.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameMessages.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
@@ -423,7 +423,7 @@ void GameServer::EnterPendingMove(uint32_t unitId) {
 
 void GameServer::OrderMove(Entity* unit, UnitPath* rawPath, int enterId) {
   std::unique_ptr<UnitPath> path(rawPath);
-  StubTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
+  CallTrace("GameServer::OrderMove %08x %d", unit ? unit->props.id : 0, enterId);
   if (savePhase != 0 && notDispatching) {
     Log("\nGS: Move rejected !!! bod c. 1 ");
     return;
@@ -515,7 +515,7 @@ void GameServer::RejectMove(uint32_t unitId, int owner) {
 }
 
 void GameServer::EndMove(uint32_t unitId, int player) {
-  StubTrace("GameServer::EndMove %08x %d", unitId, player);
+  CallTrace("GameServer::EndMove %08x %d", unitId, player);
   if (!NetworkGameActive) return DropMoveTrace(unitId);
   if (!IsServer()) {
     const std::vector<uint8_t> m = ShortMessage(KVMSG_EndMove, unitId, 0);
@@ -699,7 +699,7 @@ Bullet* GameServer::StartAttackLocal(Entity* attacker, Entity* target, GroupFire
 }
 
 int GameServer::OrderAttack(Entity* attacker, Entity* target, GroupFireQueue* queue) {
-  StubTrace("GameServer::OrderAttack %08x %08x", attacker ? attacker->props.id : 0, target ? target->props.id : 0);
+  CallTrace("GameServer::OrderAttack %08x %08x", attacker ? attacker->props.id : 0, target ? target->props.id : 0);
   if (!attacker) return 1;
   const EntityProps& p = attacker->props;
   if (p.energy < p.energy_per_attack || p.ap < p.ap_per_attack) {

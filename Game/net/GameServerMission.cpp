@@ -8,7 +8,7 @@
 #include "buildings/TubesNet.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiServices.h"
@@ -138,7 +138,7 @@ void CreatePlannedTubes() {
 }  // namespace
 
 int GameServer::StartMission(const char* scenario, const char* mission, const char* saveDir) {
-  StubTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
+  CallTrace("GameServer::StartMission %s %s %s", scenario ? scenario : "", mission ? mission : "",
             saveDir ? saveDir : "-");
   if (NetworkGameActive && !scenario && !mission) {
     if (startingMission_ || EndedForMissingMission()) return 1;

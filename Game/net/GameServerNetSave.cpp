@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
@@ -59,7 +59,7 @@ std::string GameServer::NetSaveDir() const {
 }
 
 void GameServer::RequestNetSave() {
-  StubTrace("GameServer::RequestNetSave");
+  CallTrace("GameServer::RequestNetSave");
   if (!NetworkGameActive) {
     KeepTurnTimerSeconds();
     saveInProgress = 1;
@@ -274,7 +274,6 @@ int GameServer::WriteControlFile() {
 }
 
 int GameServer::WriteNetSave(const char* dir) {
-  StubTrace("GameServer::WriteNetSave %s", dir ? dir : "");
   if (!dir || !*dir) return -1;
   std::vector<int> computers;
   for (int id : computerPlayers) {
@@ -305,7 +304,6 @@ int GameServer::WriteNetSave(const char* dir) {
 }
 
 void GameServer::CancelNetSave() {
-  StubTrace("GameServer::CancelNetSave");
   if (NetworkGameActive && !IsServer()) {
     SendShort(*this, KVMSG_SaveCancel, kToServer);
     Log("\nGS: Send KVMSG_SaveCancel");

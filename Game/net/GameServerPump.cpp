@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameMessages.h"
 #include "net/GameRoom.h"
 #include "net/GameServer.h"
@@ -41,7 +41,7 @@ GameServer::~GameServer() {
 }
 
 int GameServer::PumpNetwork() {
-  StubTrace("GameServer::PumpNetwork");
+  CallTrace("GameServer::PumpNetwork");
   const bool outer = pumping_.exchange(true);
   const int result = ProcessFrame();
   pumping_ = outer;

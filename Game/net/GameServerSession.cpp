@@ -7,7 +7,7 @@
 #include "core/GameState.h"
 #include "net/NetSaveInfo.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
 #include "net/GameRoom.h"
@@ -69,7 +69,6 @@ bool IsPlainFileName(const char* name, size_t length) {
 // ---- Opening and closing ----
 
 int GameServer::OpenSession(int a, int b, int lobbySession) {
-  StubTrace("GameServer::OpenSession %d", lobbySession);
   breakTurnRequested = 0;
   for (int64_t& id : takenEndSafeIds) id = -1;
   weatherTableResent = false;
@@ -115,7 +114,7 @@ int GameServer::OpenSession(int a, int b, int lobbySession) {
 }
 
 void GameServer::EndSession() {
-  StubTrace("GameServer::EndSession");
+  CallTrace("GameServer::EndSession");
   startHandshake = false;
   if (NetworkGameActive) {
     SendStatistics();

@@ -7,7 +7,7 @@
 #include "buildings/BTubeCenter.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
@@ -226,12 +226,12 @@ void GameServer::DefeatOwner(int owner) {
 }
 
 void GameServer::OnPlayerLost(Entity* e) {
-  StubTrace("GameServer::OnPlayerLost %08x", e ? e->props.id : 0);
+  CallTrace("GameServer::OnPlayerLost %08x", e ? e->props.id : 0);
   if (e) DefeatOwner(e->props.owner);
 }
 
 void GameServer::CheckPlayerEliminated(Entity* e) {
-  StubTrace("GameServer::CheckPlayerEliminated %08x", e ? e->props.id : 0);
+  CallTrace("GameServer::CheckPlayerEliminated %08x", e ? e->props.id : 0);
   if (!e || !NetworkGameActive || combatMode != 2) return;
   const int owner = e->props.owner;
   if (owner < 0 || owner >= kGameIds) return;
@@ -329,7 +329,6 @@ void SendPlayerCommand(GameServer& server, int player, int command, uint32_t a, 
 }  // namespace
 
 void GameServer::SetPlayerValue(int player, int kind, int value) {
-  StubTrace("GameServer::SetPlayerValue %d %d %d", player, kind, value);
   if (recordPlayerValues) recordPlayerValues->push_back({player, kind, value});
   if (NetworkGameActive)
     SendPlayerCommand(*this, player, 2, static_cast<uint32_t>(kind), static_cast<uint32_t>(value), nullptr, 0);

@@ -8,7 +8,6 @@
 #include "buildings/TubesNet.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "net/NetDatagram.h"
@@ -127,7 +126,6 @@ void ReadTubeRecords(const uint8_t* m, std::vector<GameServer::TubeRecord>* out)
 }  // namespace
 
 void GameServer::SetLastTubeSegmentFlag(int player) {
-  StubTrace("GameServer::SetLastTubeSegmentFlag %d %d", player, queued_tube_creations);
   player = OwnOrGiven(player);
   if (!NetworkGameActive || directTubes || !ValidPlayer(player)) {
     if (recordTubeBatches) recordTubeBatches->push_back({player, queued_tube_creations, {}});
@@ -235,7 +233,6 @@ void GameServer::SetLastCHParamFlag(int player) {
   if (!ValidPlayer(player)) return;
   std::vector<TubeParamChange> list;
   list.swap(queuedParams[player]);
-  StubTrace("GameServer::SetLastCHParamFlag %d %zu", player, list.size());
   if (recordTubeBatches) recordTubeBatches->push_back({player, -1, list});
   if (!NetworkGameActive || !missionRunning || directTubes) return;
   // Only the machine that steers the player sends its changes (see SetLastTubeSegmentFlag).

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "core/TurnChange.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
@@ -135,7 +135,7 @@ void GameServer::BreakEmptyTurn() {
 }
 
 void GameServer::EndTurn(int kind, int player) {
-  StubTrace("GameServer::EndTurn %d %d", kind, player);
+  CallTrace("GameServer::EndTurn %d %d", kind, player);
   const bool network = NetworkGameActive && missionRunning;
   // A reconnection's repair rebuilds the turn manager; the end waits for it.
   if (network && IsServer() && !turnManager) {

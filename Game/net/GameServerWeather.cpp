@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/EngineServices.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameMessages.h"
 #include "net/GameServer.h"
 #include "scenario/GameStateStruct.h"
@@ -100,7 +100,6 @@ void GameServer::SendWeatherRecord(int i) {
 }
 
 void GameServer::DistributeWeather(int fromIndex2) {
-  StubTrace("GameServer::DistributeWeather %d", fromIndex2);
   GameStateStruct& gs = theGameStateStruct();
   if (!NetworkGameActive) {
     FillWeatherRecords();
@@ -118,7 +117,7 @@ void GameServer::DistributeWeather(int fromIndex2) {
 }
 
 void GameServer::WeatherStep() {
-  StubTrace("GameServer::WeatherStep");
+  CallTrace("GameServer::WeatherStep");
   GameStateStruct& gs = theGameStateStruct();
   if (gs.key_count == 0 || !(gs.time >= 1.0f)) return;
   const WeatherKey& cur = *gs.get_weather_key();

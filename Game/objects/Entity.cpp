@@ -3,7 +3,6 @@
 #include "ai/TAIUnitList.h"
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "render/AnimPose.h"

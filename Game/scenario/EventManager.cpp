@@ -12,7 +12,7 @@
 #include "render/CrTexture.h"
 #include "render/CrTransform.h"
 #include "render/CrVertexBuffer.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/Entity.h"
 #include "scenario/EventActions.h"
 #include "scenario/ScenarioEvent.h"
@@ -120,7 +120,7 @@ void EventManager::OnConditionsMet(ScenarioEvent* ev) {
   }
   // Done before the actions: a trigger they cause cannot run the event again.
   ev->SetFlags(ev->GetFlags() | EVF_ACTIVATED | EVF_DONE);
-  StubTrace("EventManager: event %s runs", ev->GetName() ? ev->GetName() : "(unnamed)");
+  CallTrace("EventManager: event %s runs", ev->GetName() ? ev->GetName() : "(unnamed)");
   for (int a = 0; a < ev->GetActionCount(); ++a) ExecuteEventAction(ev->GetAction(a));
   ev->SetFlags(ev->GetFlags() | EVF_ENDED);
 }
@@ -228,7 +228,7 @@ auto WithSquares(const Other& other) {
 // ---- Mission reset ----
 
 void EventManager::ResetForMission() {
-  StubTrace("EventManager::ResetForMission");
+  CallTrace("EventManager::ResetForMission");
   EventManager& m = theEventManager();
   m.awaitingFirstFrame = 0;
   m.missionText.clear();
@@ -249,7 +249,7 @@ void EventManager::ResetForMission() {
 // ---- Triggers ----
 
 void EventManager::OnObjectCreated(Entity* e) {
-  StubTrace("EventManager::OnObjectCreated %08x", e ? e->props.id : 0);
+  CallTrace("EventManager::OnObjectCreated %08x", e ? e->props.id : 0);
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents(WithSquares([e](EventCommand& c) {
@@ -263,7 +263,7 @@ void EventManager::OnObjectCreated(Entity* e) {
 }
 
 void EventManager::OnObjectDestroyed(Entity* e) {
-  StubTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0);
+  CallTrace("EventManager::OnObjectDestroyed %08x", e ? e->props.id : 0);
   if (!Live()) return;
   // The count of objects_destroyed is not used: the first matching destruction completes it.
   theEventManager().TestEvents(WithSquares([e](EventCommand& c) {
@@ -275,7 +275,7 @@ void EventManager::OnObjectDestroyed(Entity* e) {
 }
 
 void EventManager::OnTurn(int turn) {
-  StubTrace("EventManager::OnTurn %d", turn);
+  CallTrace("EventManager::OnTurn %d", turn);
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([](EventCommand&) { return false; }, &turn);
@@ -290,7 +290,7 @@ void EventManager::OnEventEnded(const char* name) {
 }
 
 void EventManager::SimpleTrigger(const char* name, int kind, const Entity* e, bool living) {
-  StubTrace("EventManager::%s %08x", name, e ? e->props.id : 0);
+  CallTrace("EventManager::%s %08x", name, e ? e->props.id : 0);
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([kind, e, living](EventCommand& c) {
@@ -312,7 +312,7 @@ void EventManager::OnEnterPressed() { SimpleTrigger("OnEnterPressed", EC_ENTER_P
 void EventManager::OnSpacePressed() { SimpleTrigger("OnSpacePressed", EC_SPACE_PRESSED, nullptr, false); }
 
 void EventManager::SquareTrigger(const char* name, const Entity* unit) {
-  StubTrace("EventManager::%s %08x", name, unit ? unit->props.id : 0);
+  CallTrace("EventManager::%s %08x", name, unit ? unit->props.id : 0);
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents(WithSquares([](EventCommand&) { return false; }));
@@ -323,7 +323,7 @@ void EventManager::OnUnitMoved(Entity* unit) { SquareTrigger("OnUnitMoved", unit
 void EventManager::OnUnitPlaced(Entity* unit) { SquareTrigger("OnUnitPlaced", unit); }
 
 void EventManager::OnButtonPressed(int id) {
-  StubTrace("EventManager::OnButtonPressed %08x", id);
+  CallTrace("EventManager::OnButtonPressed %08x", id);
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([id](EventCommand& c) { return c.kind == EC_BUTTON_PRESSED && c.GetInt(0) == id; });
@@ -331,7 +331,7 @@ void EventManager::OnButtonPressed(int id) {
 }
 
 void EventManager::OnUnitAction(int action, Entity* unit) {
-  StubTrace("EventManager::OnUnitAction %d %08x", action, unit ? unit->props.id : 0);
+  CallTrace("EventManager::OnUnitAction %d %08x", action, unit ? unit->props.id : 0);
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([action, unit](EventCommand& c) {
@@ -341,7 +341,6 @@ void EventManager::OnUnitAction(int action, Entity* unit) {
 }
 
 void EventManager::OnResearchDone(const UnitTemplate* researched) {
-  StubTrace("EventManager::OnResearchDone %s", researched ? researched->name.c_str() : "");
   if (!Live()) return;
   EventManager& m = theEventManager();
   m.TestEvents([researched](EventCommand& c) {

@@ -11,7 +11,7 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/EconomyTick.h"
@@ -429,7 +429,7 @@ void ReleaseMissionResources() {
 }
 
 int UnloadMission(bool removeWindows) {
-  StubTrace("UnloadMission %d", removeWindows ? 1 : 0);
+  CallTrace("UnloadMission %d", removeWindows ? 1 : 0);
   PlayerTable& players = thePlayerTable();
   MissionLoaderState& ml = theMissionLoader();
 

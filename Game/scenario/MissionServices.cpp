@@ -6,7 +6,7 @@
 #include "core/PlayerTable.h"
 #include "core/EntityUpdate.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "gui/GuiServices.h"
@@ -53,7 +53,7 @@ bool RemoveFromQueue(GroupOrderQueue& queue, Entity* unit, int entering) {
 }  // namespace
 
 void RemoveUnitFromPathGroups(Entity* unit, int entering) {
-  StubTrace("RemoveUnitFromPathGroups %08x", unit ? unit->props.id : 0);
+  CallTrace("RemoveUnitFromPathGroups %08x", unit ? unit->props.id : 0);
   if (!unit) return;
   const bool keptPending = RemoveFromQueue(theAutoMoveOrders(), unit, entering);
   const bool keptLocal = RemoveFromQueue(theLocalGroupOrders(), unit, entering);
@@ -70,7 +70,7 @@ void RemoveUnitsFromPathGroups(GroupOrder* order) {
 }
 
 void RemoveUnitFromControlGroups(Entity* unit) {
-  StubTrace("RemoveUnitFromControlGroups %08x", unit ? unit->props.id : 0);
+  CallTrace("RemoveUnitFromControlGroups %08x", unit ? unit->props.id : 0);
   PlayerTable& players = thePlayerTable();
   if (!unit || players.local_player < 0 || players.local_player >= players.count) return;
   GroupOrderQueue* groups = players.records[players.local_player].group_orders;
@@ -99,7 +99,7 @@ int SweepGridReferences(Entity* e) {
 
 int OnEntityDeleted(Entity* e) {
   if (!e) return 0;
-  StubTrace("OnEntityDeleted %08x", e->props.id);
+  CallTrace("OnEntityDeleted %08x", e->props.id);
   GameServer& server = theGameServer();
   server.UnregisterEntityId(e->props.id);
   PlayerTable& players = thePlayerTable();

@@ -10,7 +10,7 @@
 
 #include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/ObjectTextBlock.h"
@@ -221,7 +221,7 @@ int SaveGenericData() {
 }
 
 void ReadGenericData() {
-  StubTrace("ReadGenericData");
+  CallTrace("ReadGenericData");
   GenericData d;
   if (ReadGenericDataFile(kGenericDataPath, &d) != 0) return;
   theMissionLoader().experiencePool = d.experiencePool;
@@ -249,7 +249,7 @@ int SaveControlGroups() {
 }
 
 void LoadControlGroups() {
-  StubTrace("LoadControlGroups");
+  CallTrace("LoadControlGroups");
   PlayerRecord* rec = LocalPlayer();
   if (!rec || !rec->group_orders) return;
   GroupOrderQueue& groups = *rec->group_orders;
@@ -303,7 +303,7 @@ int SaveCameraPositions() {
 }
 
 void LoadCameraPositions() {
-  StubTrace("LoadCameraPositions");
+  CallTrace("LoadCameraPositions");
   for (int s = 0; s < 4; ++s) {
     const std::string path = CameraPosPath(s);
     if (!pfs::Exists(path.c_str())) continue;
@@ -347,7 +347,6 @@ void LoadCameraPositions() {
 }
 
 void ClearCameraPositions() {
-  StubTrace("ClearCameraPositions");
   theCameraSlots().fill(CameraSlot());
 }
 
@@ -363,7 +362,7 @@ int SaveTaiSave() {
 }
 
 void LoadTaiSave() {
-  StubTrace("LoadTaiSave");
+  CallTrace("LoadTaiSave");
   if (!pfs::Exists(kTaiSavePath)) return;
   std::vector<char> text;
   size_t size = 0;

@@ -14,7 +14,7 @@
 #include "ai/EAIController.h"
 #include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/MessageLines.h"
@@ -388,7 +388,7 @@ int FormSave(SaveJob* job, bool continuation, bool network) {
 }  // namespace
 
 int SaveGame(const char* target, bool continuation, bool network, SaveWait wait) {
-  StubTrace("SaveGame %s %d %d", target ? target : "", continuation ? 1 : 0, network ? 1 : 0);
+  CallTrace("SaveGame %s %d %d", target ? target : "", continuation ? 1 : 0, network ? 1 : 0);
   if (!target || !*target) return -1;
   // One save at a time: save\work and the slots are the last one's until it is on the disk.
   WaitForSaveWriter();
@@ -422,7 +422,7 @@ int SaveGame(const char* target, bool continuation, bool network, SaveWait wait)
 }
 
 int LoadGame(const char* slot) {
-  StubTrace("LoadGame %s", slot ? slot : "");
+  CallTrace("LoadGame %s", slot ? slot : "");
   // A save still being written is the one to load.
   WaitForSaveWriter();
   if (!IsSaveSlotDir(slot)) {
@@ -480,7 +480,7 @@ std::string MissingSavedGameFiles(const char* slot) {
 }
 
 void DeleteMissionSaveFiles(const char* dir) {
-  StubTrace("DeleteMissionSaveFiles %s", dir ? dir : "");
+  CallTrace("DeleteMissionSaveFiles %s", dir ? dir : "");
   if (!dir) return;
   WaitForSaveWriter();
   const std::string d = dir;

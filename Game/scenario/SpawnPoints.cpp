@@ -6,7 +6,7 @@
 
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/DirectionTables.h"
 #include "objects/Entity.h"
 #include "objects/ObjectTextBlock.h"
@@ -224,7 +224,7 @@ bool SpawnPoint_Load(const char* missionDir, const char* name, int x, int z, boo
 }
 
 void LoadSpawnPoints(const char* missionDir) {
-  StubTrace("LoadSpawnPoints %s", missionDir ? missionDir : "");
+  CallTrace("LoadSpawnPoints %s", missionDir ? missionDir : "");
   ClearSpawnPoints();
   PlayerRecord* helpers = thePlayerTable().get(kHelperPlayer);
   for (Entity* e = helpers ? helpers->first_entity : nullptr; e; e = e->next) {
@@ -261,7 +261,7 @@ int SaveSpawnPoints() {
 }
 
 void UpdateSpawnPoints(float t) {
-  StubTrace("UpdateSpawnPoints");
+  CallTrace("UpdateSpawnPoints");
   if (!theGrid) return;
   for (size_t i = 0; i < theSpawnPoints().size(); ++i) {
     SpawnPoint* p = theSpawnPoints()[i].get();

@@ -9,7 +9,6 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
 #include "core/TurnChange.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiManager.h"

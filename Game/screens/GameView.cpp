@@ -7,7 +7,6 @@
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
 #include "platform/app/App.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiServices.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiDraw.h"
 #include "gui/GuiManager.h"
@@ -23,7 +23,7 @@
 #include "sound/SoundManager.h"
 
 void DrawCutsceneScreen() {
-  StubTrace("DrawCutsceneScreen");
+  CallTrace("DrawCutsceneScreen");
   if (!UpdateVideo()) theScriptRunning() = true;
 }
 void HideObjectHelpWindow() {

@@ -5,7 +5,7 @@
 
 #include "core/EngineServices.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "platform/audio/ImaAdpcm.h"
 #include "platform/audio/WavImage.h"
 #include "scenario/BriefingPlayer.h"
@@ -287,7 +287,7 @@ int SoundManager::LoadWav(const char* path, WavData* out) {
 int SoundManager::PlayEffect(const char* name, const SoundParams* params, const char* directory,
                              const SoundPosition* position) {
   // The request log that the callers' tests read.
-  StubTrace("SoundManager::PlayEffect %s %s", name ? name : "", directory ? directory : "");
+  CallTrace("SoundManager::PlayEffect %s %s", name ? name : "", directory ? directory : "");
   lastEffect_.file = name ? name : "";
   lastEffect_.directory = directory ? directory : "";
   lastEffect_.positioned = position != nullptr;
@@ -329,7 +329,7 @@ int SoundManager::PlayEffect(const char* name, const SoundParams* params, const 
 }
 
 int SoundManager::PlayFile(const char* name, const char* directory) {
-  StubTrace("SoundManager::PlayFile %s\\%s", directory ? directory : "", name ? name : "");
+  CallTrace("SoundManager::PlayFile %s\\%s", directory ? directory : "", name ? name : "");
   if (Off() || !name) return 0;
   std::vector<uint8_t> image;
   const int read = ReadSoundFile(SoundPath(directory, name), &image);
@@ -346,7 +346,7 @@ int SoundManager::PlayFile(const char* name, const char* directory) {
 }
 
 void SoundManager::StopFileSounds() {
-  StubTrace("SoundManager::StopFileSounds");
+  CallTrace("SoundManager::StopFileSounds");
   if (Off()) return;
   SoundLib& lib = theSoundLib();
   for (EffectChannel& ch : effectChannels_)

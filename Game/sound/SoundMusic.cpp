@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameServer.h"
 #include "services/FileLibrary.h"
 #include "services/GameRandom.h"
@@ -117,7 +117,6 @@ void SoundManager::OnTimer() {
 }
 
 void SoundManager::PlayMusic(const char* name, float fadeInSeconds, bool loop) {
-  StubTrace("SoundManager::PlayMusic %s %.1f %d", name ? name : "", static_cast<double>(fadeInSeconds), loop ? 1 : 0);
   std::lock_guard<std::mutex> lock(musicMutex_);
   PlayMusicLocked(name, fadeInSeconds, loop);
 }
@@ -147,7 +146,7 @@ void SoundManager::PlayMusicLocked(const char* name, float fadeInSeconds, bool l
 }
 
 void SoundManager::PlayRandomMusic() {
-  StubTrace("SoundManager::PlayRandomMusic");
+  CallTrace("SoundManager::PlayRandomMusic");
   std::lock_guard<std::mutex> lock(musicMutex_);
   PlayRandomMusicLocked();
 }
@@ -163,7 +162,6 @@ void SoundManager::PlayRandomMusicLocked() {
 }
 
 void SoundManager::ScanMusic() {
-  StubTrace("SoundManager::ScanMusic");
   std::lock_guard<std::mutex> lock(musicMutex_);
   if (Off()) return;
   musicList_.Clear();
@@ -173,7 +171,6 @@ void SoundManager::ScanMusic() {
 }
 
 void SoundManager::FadeOutMusic(float seconds) {
-  StubTrace("SoundManager::FadeOutMusic %.0f", static_cast<double>(seconds));
   std::lock_guard<std::mutex> lock(musicMutex_);
   if (!stream_) return;
   if (seconds > 0.0f) {
@@ -198,7 +195,7 @@ float SoundManager::GetMusicLength() {
 }
 
 void SoundManager::DuckMusic(bool down) {
-  StubTrace("SoundManager::DuckMusic %d", down ? 1 : 0);
+  CallTrace("SoundManager::DuckMusic %d", down ? 1 : 0);
   std::lock_guard<std::mutex> lock(musicMutex_);
   if (Off()) return;
   duckActive_ = true;

@@ -1,5 +1,4 @@
 // The grid's per-frame work that the frame driver calls.
-#include "core/StubTrace.h"
 #include "objects/Entity.h"
 #include "terrain/Grid.h"
 

@@ -178,17 +178,17 @@ class RelayChains : public TubesFixture {
   void SetUp() override {
     TubesFixture::SetUp();
     eai.player = thePlayerTable().get(0);
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     eai.Release();
     TubesFixture::TearDown();
   }
   std::vector<std::pair<int, int>> Posts() const {
     std::vector<std::pair<int, int>> out;
-    for (const std::string& line : StubTraceLog()) {
+    for (const std::string& line : CallTraceLog()) {
       int x, y;
       if (std::sscanf(line.c_str(), "EAIController::OrderRelayPost %d %d", &x, &y) == 2) out.emplace_back(x, y);
     }
@@ -239,7 +239,7 @@ TEST_F(RelayChains, PlannedSitesAreReservedAndWaterStopsTheChain) {
   std::vector<std::string> rows = Field(70);
   for (auto& r : rows) r.replace(20, 10, "WWWWWWWWWW");
   ClassMap water(rows, 990, 990);
-  StubTraceClear();
+  CallTraceClear();
   EXPECT_FALSE(Connect(1000, 1010, 1040, 1010));
   EXPECT_TRUE(Posts().empty());
 }

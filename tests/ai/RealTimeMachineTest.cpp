@@ -542,7 +542,7 @@ TEST_F(ConvoyStates, LoadingTakesTheInterIsleGroupUnitByUnit) {
   } cases[] = {{"two units", 2}, {"an empty cargo group", 0}};
   for (const Case& c : cases) {
     LogCapture log;
-    StubTraceClear();
+    CallTraceClear();
     std::vector<Entity*> units;
     for (int i = 0; i < c.cargoUnits; ++i) units.push_back(MakeScripted(0, 5, kCorner + 20 + 2 * i, kCorner));
     TAIGroup* cargo = ai->NewGroup(0);
@@ -740,7 +740,7 @@ TEST_F(ConvoyStates, TheFirstTransporterTakesTheHeadquartersCarriersToAnIsleWith
   EXPECT_EQ(ai->ConvoyTargetIsle(convoy, true), 1);
   const std::string goInside = "GameServer::GoInside " + Format("%08x", klaywor->props.id);
   for (bool atHome : {true, false}) {
-    StubTraceClear();
+    CallTraceClear();
     ai->hqCarrierAtHome = atHome;
     ai->currentGroup = convoy;
     convoy->targetId = dock->props.id;
@@ -754,7 +754,7 @@ TEST_F(ConvoyStates, TheFirstTransporterTakesTheHeadquartersCarriersToAnIsleWith
   }
   // Registered in a group, it stays.
   ai->SetRegistered(klaywor, true);
-  StubTraceClear();
+  CallTraceClear();
   ai->state = 33;
   ai->groupUnitCursor = 1;
   convoy->targetId = dock->props.id;

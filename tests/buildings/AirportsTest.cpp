@@ -477,7 +477,7 @@ TEST_F(Airports, AClickOnTheActionRowActsOnThatUnitOnly) {
   ASSERT_EQ(action->GetListSize(1), 3);  // the waiting ship's empty entry, then the two inside
   EXPECT_EQ(action->GetListId(1, 0), SidebarPage::kEmptyCommand);
 
-  StubTraceClear();
+  CallTraceClear();
   Click(Panel(), kActionTab, 2, 0);  // the waiting ship's entry does nothing
   EXPECT_TRUE(Trace("GameServer::SendEntityOut").empty());
   Click(Panel(), kActionTab, 2, 2);
@@ -501,11 +501,11 @@ TEST_F(Airports, AGridCellOfAShipThatIsGoneDoesNothing) {
   waiting->props.y = harbour->props.y;
   harbour->BuildActionPanel();
   ASSERT_EQ(harbour->cargo_grid[0], waiting);
-  StubTraceClear();
+  CallTraceClear();
   Click(Panel(), kActionTab, 0, 0);
   EXPECT_EQ(Trace("RemoveUnitFromPathGroups").size(), 1u);  // while it is there
   Rec().UnlinkEntity(waiting);
-  StubTraceClear();
+  CallTraceClear();
   Click(Panel(), kActionTab, 0, 0);
   EXPECT_TRUE(Trace("RemoveUnitFromPathGroups").empty());
 }
@@ -579,7 +579,7 @@ TEST_F(Airports, SendingAlongAUserPathUsesEveryPathNamingTheBuilding) {
   theUserPaths().paths = {&path, &other};
   airport->action_mode = 1;
   airport->BuildActionPanel();
-  StubTraceClear();
+  CallTraceClear();
   Click(Panel(), kActionTab, 2, 0);
   char expected[64];
   snprintf(expected, sizeof expected, "GameServer::SendEntityOut %08x %08x", Id(airport), Id(tank));

@@ -99,7 +99,7 @@ TEST_F(BuildingPanel, TurningOffAndOnSwitchesWorkAndTheAutomaticSwitching) {
   EXPECT_EQ(building->props.work_state, 0);
   EXPECT_EQ(building->props.flags & kEntityFlagSwitchedOn, 0u);
   EXPECT_EQ(Buttons(building)[0], kTurnOn);
-  StubTraceClear();
+  CallTraceClear();
   Press(building, kTurnOn);
   EXPECT_EQ(building->props.work_state, 1);
   EXPECT_NE(building->props.flags & kEntityFlagSwitchedOn, 0u);
@@ -107,7 +107,7 @@ TEST_F(BuildingPanel, TurningOffAndOnSwitchesWorkAndTheAutomaticSwitching) {
 
   // A locked button does nothing, not even its click.
   theInputLocks().buttonsLocked = 1;
-  StubTraceClear();
+  CallTraceClear();
   Press(building, kTurnOff);
   EXPECT_EQ(building->props.work_state, 1);
   EXPECT_TRUE(Trace("SoundManager::PlayEffect m_click_list.wav").empty());
@@ -242,7 +242,7 @@ TEST_F(BuildingPanel, TheConstructionPanelAsksAndReleasesCreators) {
   EXPECT_EQ(hq->CountRequestedCreators(static_cast<int>(building->props.id)), 0);
   EXPECT_TRUE(theHud().refreshRequest);
   // A tab click remembers the page and its scrolls.
-  StubTraceClear();
+  CallTraceClear();
   building->props.last_tab = 5;
   Panel()->SelectPage(0);
   EXPECT_EQ(building->props.last_tab, 0);

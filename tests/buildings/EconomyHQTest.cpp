@@ -458,7 +458,7 @@ TEST_F(EconomyHQ, TheCreatorRowRaisesAndLowersToGoOut) {
                {1, 1, 1, false}, {0, 1, 0, true},  {2, 2, 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before << " entry " << c.entry);
-    StubTraceClear();
+    CallTraceClear();
     hq->to_go_out = c.before;
     hq->OnBuildingTabClick(0x200001F, 1, c.entry);
     EXPECT_EQ(hq->to_go_out, c.after);
@@ -522,7 +522,7 @@ TEST_F(EconomyHQ, ThePanelShowsTheThreeBuildPagesWithTheTypesThereAre) {
     EXPECT_EQ(id == -1 ? SidebarPage::kEmptyCommand : id, c[2]) << c[0] << " " << c[1];
   }
   // A page chosen by the player is remembered with its click.
-  StubTraceClear();
+  CallTraceClear();
   panel->SelectPage(1);
   EXPECT_EQ(hq->props.last_tab, 1);
   EXPECT_EQ(Trace("SoundManager::PlayEffect m_click_table.wav").size(), 1u);

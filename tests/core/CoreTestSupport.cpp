@@ -28,8 +28,8 @@ std::vector<DriverView> StandardDevices() {
 
 void CoreTest::SetUp() {
   SetCoreRenderer(&renderer);
-  StubTraceEnable(true);
-  StubTraceClear();
+  CallTraceEnable(true);
+  CallTraceClear();
   theGameState = GS_MainMenu;
   theFrameClock() = FrameClock();
   theFrameDriver() = FrameDriverState();
@@ -58,19 +58,19 @@ void CoreTest::SetUp() {
   theFramePumpActive = false;
   theGrid = nullptr;
   SetClockOverride(0.0f, 0.0f);
-  StubTraceClear();
+  CallTraceClear();
 }
 
 void CoreTest::TearDown() {
   SetClockOverride(-1.0f, -1.0f);
-  StubTraceEnable(false);
+  CallTraceEnable(false);
   SetCoreRenderer(nullptr);
   theGrid = nullptr;
 }
 
 std::vector<std::string> CoreTest::Trace(std::initializer_list<const char*> prefixes) const {
   std::vector<std::string> out;
-  for (const std::string& line : StubTraceLog()) {
+  for (const std::string& line : CallTraceLog()) {
     bool keep = prefixes.size() == 0;
     for (const char* p : prefixes) keep = keep || line.rfind(p, 0) == 0;
     if (keep) out.push_back(line);

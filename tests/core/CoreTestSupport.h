@@ -7,7 +7,7 @@
 
 #include "core/CoreRenderer.h"
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "render/CrTransform.h"
 #include "support/TestSupport.h"
 
@@ -62,10 +62,10 @@ class FakeCoreRenderer : public CoreRenderer {
     lastNear = n;
     lastFar = f;
     LoadCameraTransforms(fov, aspect, n, f, view, position);
-    StubTrace("SetupCamera");
+    CallTrace("SetupCamera");
   }
   void GetViewPlane(Vec3* corner, Vec3* xSpan, Vec3* ySpan) override { crGetViewPlane(corner, xSpan, ySpan); }
-  void SetupFog(float, float) override { StubTrace("SetupFog"); }
+  void SetupFog(float, float) override { CallTrace("SetupFog"); }
   void FreeAllFonts() override { calls.push_back("FreeAllFonts"); }
   void FreeCurrentVertexBuffer() override { calls.push_back("FreeCurrentVertexBuffer"); }
   void FreeAllTextures() override { calls.push_back("FreeAllTextures"); }

@@ -108,7 +108,7 @@ TEST_F(EntityPass, DeletionCleansUpInOrderAndRestartsFromTheHead) {
   AddPickAnchor(5, 5, dead);
   dead->help_tip = new GuiWidget;
   theGuiManager().AddWindow(dead->help_tip);
-  StubTraceClear();
+  CallTraceClear();
 
   UpdateEntities(1.0f);
 

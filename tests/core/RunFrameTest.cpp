@@ -44,7 +44,7 @@ using Lines = std::vector<std::string>;
 // An entity whose update shows in the trace.
 struct TracedEntity : Entity {
   int Update(float) override {
-    StubTrace("Entity::Update %08x", props.id);
+    CallTrace("Entity::Update %08x", props.id);
     return -1;
   }
 };
@@ -70,7 +70,7 @@ class RunFrameTest : public CoreTest {
     grid = std::make_unique<Grid>("data\\maps\\m", "data\\maps\\m", "default");
   }
   int Count(const std::string& line) const {
-    const auto& log = StubTraceLog();
+    const auto& log = CallTraceLog();
     return static_cast<int>(std::count(log.begin(), log.end(), line));
   }
   testsupport::TempProgramDir dir;
@@ -82,7 +82,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
     int state;
     Lines work;
   } rows[] = {
-      {GS_MainMenu, {}},  // the menu's frame leaves no stub trace
+      {GS_MainMenu, {}},  // the menu's frame leaves no call trace
       {GS_MenuWeather, {"GameServer::WeatherStep"}},  // then the sound listener, which leaves no trace
       {GS_Cutscene, {"DrawCutsceneScreen"}},
       // The waiting screens and the statistics draw frames that leave no trace.
@@ -99,7 +99,7 @@ TEST_F(RunFrameTest, EachStateDoesItsOwnWork) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.state);
-    StubTraceClear();
+    CallTraceClear();
     theGameState = r.state;
     RunFrame();
     Lines expect = {"GameServer::PumpNetwork"};
@@ -130,7 +130,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
   // The user-path queue steps last: an order without a type finishes at its first step.
   theLocalGroupOrders().Push(new GroupOrder(nullptr, 1));
   // The grid's loading progress pumped a frame of its own; only this frame's steps count.
-  StubTraceClear();
+  CallTraceClear();
   RunFrame();
   EXPECT_EQ(theBulletList().Head(), nullptr);
   EXPECT_EQ(theLocalGroupOrders().GetCount(), 0);
@@ -147,7 +147,7 @@ TEST_F(RunFrameTest, InGameStepOrder) {
                   "Entity::Update 00000000",
                   "SetupFog",
                   // The emitter placement, MoveParticlesWithEmitters, UpdateParticles and the frame
-                  // run here; they leave no stub trace.
+                  // run here; they leave no call trace.
                   };
   EXPECT_EQ(Trace(), expect);
   EXPECT_EQ(renderer.clearValue, 0xFFFFFFFFu);
@@ -334,7 +334,7 @@ TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames)
   EXPECT_TRUE(theFrameDriver().firstFrameDone);
   EXPECT_TRUE(BriefingPlayer::IsActive());
   BriefingPlayer::Stop();
-  StubTraceClear();
+  CallTraceClear();
   RunFrame();
   EXPECT_TRUE(Trace({"EventManager", "SaveGame"}).empty());
   EXPECT_FALSE(BriefingPlayer::IsActive());
@@ -348,7 +348,7 @@ TEST_F(RunFrameTest, FirstFrameStartsTheBriefingAndAutosavesOutsideNetworkGames)
 
   theFrameDriver().firstFrameDone = false;
   theGameServer().NetworkGameActive = true;
-  StubTraceClear();
+  CallTraceClear();
   RunFrame();
   EXPECT_EQ(Trace({"EventManager", "SoundManager::DuckMusic", "SaveGame"}), (Lines{"EventManager::ResetForMission"}));
   EXPECT_FALSE(BriefingPlayer::IsActive());
@@ -464,23 +464,23 @@ TEST_F(RunFrameTest, AmbienceEveryTenthFrame) {
 // A unit that traces the planning calls of the frame driver, with the planning flag of the search.
 struct PlanningUnit : UnitBase {
   void BindSharedWorkBuffers() override {
-    StubTrace("UnitBase::BindSharedWorkBuffers");
+    CallTrace("UnitBase::BindSharedWorkBuffers");
     UnitBase::BindSharedWorkBuffers();
   }
   void ComputeMoveRange() override {
-    StubTrace("UnitBase::ComputeMoveRange ship=%d", ShortRangePlanning ? 1 : 0);
+    CallTrace("UnitBase::ComputeMoveRange ship=%d", ShortRangePlanning ? 1 : 0);
     UnitBase::ComputeMoveRange();
   }
   void DrawMoveRange(int textureSlot) override {
-    StubTrace("UnitBase::DrawMoveRange %d", textureSlot);
+    CallTrace("UnitBase::DrawMoveRange %d", textureSlot);
     UnitBase::DrawMoveRange(textureSlot);
   }
   void BindPlayerWorkBuffers() override {
-    StubTrace("UnitBase::BindPlayerWorkBuffers");
+    CallTrace("UnitBase::BindPlayerWorkBuffers");
     UnitBase::BindPlayerWorkBuffers();
   }
   int FindTransporters() override {
-    StubTrace("UnitBase::FindTransporters");
+    CallTrace("UnitBase::FindTransporters");
     return UnitBase::FindTransporters();
   }
 };
@@ -511,7 +511,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   unit.props.flags |= kEntityFlagUnitIsActive;
   theGameStateStruct().refreshBits = 1;
   theFrameRequests().attackCamera.pending = true;
-  StubTraceClear();
+  CallTraceClear();
   RunFrame();
   EXPECT_FALSE(grid->range_overlay_on());
   EXPECT_FALSE(theFrameRequests().attackCamera.pending);
@@ -523,7 +523,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
   unit.tmpl = &boat;
   unit.props.flags &= ~kEntityFlagUnitIsActive;
   theGameStateStruct().refreshBits = 1;
-  StubTraceClear();
+  CallTraceClear();
   RunFrame();
   EXPECT_EQ(Count("UnitBase::ComputeMoveRange ship=1"), 1);
   EXPECT_FALSE(ShortRangePlanning);
@@ -534,7 +534,7 @@ TEST_F(RunFrameTest, SelectionRefreshAndPendingAttack) {
 // A unit that can reach every target from directions 1 and 3 and arrives from 3.
 struct ReachingUnit : UnitBase {
   ReachInfo* GetReachInfo(int x, int z) override {
-    StubTrace("UnitBase::GetReachInfo %d %d", x, z);
+    CallTrace("UnitBase::GetReachInfo %d %d", x, z);
     auto* info = new ReachInfo;
     info->dir_mask = (1u << 1) | (1u << 3);
     info->ap_left[3] = 12;
@@ -629,7 +629,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   for (int state : {GS_MissionLost, GS_MissionWon}) {
     theGameState = state;
     theViewInput().endScreenContinue = true;
-    StubTraceClear();
+    CallTraceClear();
     RunFrame();
     EXPECT_EQ(theGameState, GS_MainMenu);
     EXPECT_EQ(Trace({"UnloadMission"}), (Lines{"UnloadMission 1"}));
@@ -655,7 +655,7 @@ TEST_F(RunFrameTest, LeavingMissionEnds) {
   thePlayerTable().records[2].first_entity = dying;
   theGameState = GS_MissionWon;
   theViewInput().endScreenContinue = true;
-  StubTraceClear();
+  CallTraceClear();
   RunFrame();
   // The entity under destruction is deleted by the second entity pass, before the save; the
   // unload then frees the survivor.

@@ -207,12 +207,12 @@ TEST_F(TurnChange, AutosaveOnlyWhenTheTurnLeavesTheLocalAlliance) {
   EXPECT_EQ(Trace({"SaveGame"}), (Lines{"SaveGame save\\autosave1 0 0"}));
   EXPECT_EQ(Trace({"SoundManager::PlayEffect"}), (Lines{"SoundManager::PlayEffect c027.wav data\\sounds\\voice"}));
   EXPECT_EQ(Trace({"EventManager::OnTurn"}), (Lines{"EventManager::OnTurn 0"}));
-  StubTraceClear();
+  CallTraceClear();
   StartAllianceTurn(0, 300, false);
   EXPECT_TRUE(Trace({"SaveGame"}).empty());
   EXPECT_EQ(theStatusMessageLines().Lines().back(), "- 1 -");
   // Quiet: no autosave; in a network session none either.
-  StubTraceClear();
+  CallTraceClear();
   StartAllianceTurn(1, 300, true);
   theGameServer().NetworkGameActive = true;
   StartAllianceTurn(1, 300, false);

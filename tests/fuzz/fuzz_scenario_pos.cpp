@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
 
@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (theScriptCursor() != cursor || theScriptStack().depth != stack.depth) std::abort();
   for (int i = 0; i < stack.depth; ++i)
     if (theScriptStack().entries[i] != stack.entries[i]) std::abort();
-  StubTraceClear();
+  CallTraceClear();
   return 0;
 }

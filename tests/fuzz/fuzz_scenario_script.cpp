@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "scenario/ScenarioList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ScriptNodeAt(script, total) != nullptr) std::abort();
   }
   FreeScenarioList();
-  StubTraceClear();
+  CallTraceClear();
   return 0;
 }

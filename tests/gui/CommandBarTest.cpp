@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiBottomBar.h"
 #include "gui/GuiCursorIcon.h"
 #include "gui/GuiHudButton.h"
@@ -185,11 +185,11 @@ struct CommandBar : Skin {
     db.SetText("bm_water", "Water");
     db.SetText("ua_demolish", "Demolish");
     ResolveHudTextKeys();
-    StubTraceClear();
-    StubTraceEnable(true);
+    CallTraceClear();
+    CallTraceEnable(true);
   }
   void TearDown() override {
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     theTextDatabase().Clear();
     ResolveHudTextKeys();
     papp::SetTickSource(nullptr);
@@ -248,7 +248,7 @@ TEST_F(CommandBar, IsBuiltOnceAgainWithItsButtonsCountersAndTimer) {
   EXPECT_EQ(path->GetHelpText(), nullptr);  // the path button has no help text
   EXPECT_EQ(hq->clickCallback, OnButtonPressed);
   hq->clickCallback(hq, hq->clickData);
-  EXPECT_EQ(StubTraceLog().back(), "EventManager::OnButtonPressed 00000000");
+  EXPECT_EQ(CallTraceLog().back(), "EventManager::OnButtonPressed 00000000");
 
   const int icons[RES_COUNT] = {0x1000000, 0x1000004, 0x1000001, 0x1000003, 0x1000002, 0x1000005};
   for (int r = 0; r < RES_COUNT; ++r) {
@@ -278,7 +278,7 @@ TEST_F(CommandBar, ExpiredTurnTimeEndsTheTurnThroughTheServer) {
   const std::string text = log->text;
   log.reset();
   EXPECT_FALSE(timer->IsStopped());  // started again for the next alliance's turn
-  const auto& trace = StubTraceLog();
+  const auto& trace = CallTraceLog();
   EXPECT_NE(std::find(trace.begin(), trace.end(), "GameServer::EndTurn 1 -1"), trace.end());
   EXPECT_EQ(theGameStateStruct().TurnAlliance(), 1);  // the next alliance's turn began
   EXPECT_NE(text.find("Turn time for alliance 0 has expired !"), std::string::npos) << text;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "GuiTestFixture.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiHudButton.h"
 #include "gui/GuiSidebar.h"
 #include "scenario/EventActions.h"
@@ -20,14 +20,14 @@ struct Click {
 struct Sidebar : guitest::GuiFixture {
   void SetUp() override {
     GuiFixture::SetUp();
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
     panel = new GuiSidebar(1);
     theGuiManager().AddWindow(panel);
   }
   void TearDown() override {
     theInputLocks().Clear();
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     GuiFixture::TearDown();
   }
   static int Record(GuiSidebar*, int page, int kind, int index, void* data) {
@@ -40,7 +40,7 @@ struct Sidebar : guitest::GuiFixture {
   }
   static std::vector<std::string> Triggers() {
     std::vector<std::string> out;
-    for (const std::string& line : StubTraceLog())
+    for (const std::string& line : CallTraceLog())
       if (line.rfind("EventManager::OnButtonPressed", 0) == 0) out.push_back(line);
     return out;
   }
@@ -182,7 +182,7 @@ TEST_F(Sidebar, ClicksHandTheScrolledIndexToTheOwnerUnlessTheButtonIsLocked) {
   // Locked: nothing runs, no trigger; an allowed command goes through.
   theInputLocks().buttonsLocked = 1;
   clicks.clear();
-  StubTraceClear();
+  CallTraceClear();
   Press(panel->GridButton(0, 0));
   EXPECT_TRUE(clicks.empty());
   EXPECT_TRUE(Triggers().empty());

@@ -10,7 +10,7 @@
 #include "GuiPictureFixture.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiCompass.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiForecast.h"
@@ -119,7 +119,7 @@ TEST_F(CompassWorld, SizeDoublesFrom1280AndTheTabFolds) {
     EXPECT_EQ(compass.OnMouseButton(1, 1, 8 * s, 118 * s), 0);  // only the left press
     EXPECT_EQ(compass.OnMouseButton(0, 0, 8 * s, 118 * s), 0);
     // The tab's corners: just inside folds, on its edge opens the menu.
-    StubTraceClear();
+    CallTraceClear();
     EXPECT_EQ(compass.OnMouseButton(0, 1, 2 * s + 1, 124 * s - 1), 1);
     EXPECT_TRUE(compass.IsFolded());
     EXPECT_EQ(compass.rect.left, sc.width - 20 * s);

@@ -23,7 +23,7 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageLines.h"
 #include "screens/GameInput.h"
@@ -782,8 +782,8 @@ TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
   std::string log;
   std::string story;  // what a person reads: each step and the text box it left
   const std::string out = testsupport::TestOutputDir("events");
-  StubTraceEnable(true);
-  StubTraceClear();
+  CallTraceEnable(true);
+  CallTraceClear();
   {
     testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
@@ -796,9 +796,9 @@ TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
     auto step = [&](const char* what) {
       const char* text = events.GetMissionText();
       StrAppendFormat(&story, "%s: text box %s\n", what, text ? text : "(closed)");
-      for (const std::string& line : StubTraceLog())
+      for (const std::string& line : CallTraceLog())
         if (line.rfind("EventManager: event ", 0) == 0) story += "  " + line + "\n";
-      StubTraceClear();
+      CallTraceClear();
       if (text) testsupport::WritePng(StrFormat("%s/%d_%s.png", out.c_str(), shot++, what), kW, kH, DrawTextBox().data());
     };
     // The first frame: the intro locks everything but the blinking end-turn button.
@@ -858,7 +858,7 @@ TEST(MissionRun, TheTutorialEventsOfTheMissionPlayToItsEnd) {
     EXPECT_EQ(theGameState, GS_MissionWon);
     FreeStartupFonts();
   }
-  StubTraceEnable(false);
+  CallTraceEnable(false);
   std::ofstream(out + "/events.txt") << story;
   std::ofstream(out + "/log.txt") << log;
   size_t at = 0;

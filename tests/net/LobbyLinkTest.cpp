@@ -18,7 +18,7 @@
 
 #include "NetTestPeer.h"
 #include "PeerLogs.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameRoom.h"
 #include "net/NetSaveInfo.h"
 #include "net/PlayerNameFile.h"
@@ -401,12 +401,12 @@ struct LobbySession : ::testing::Test {
     pnet::DefaultStack().SetClock([this] { return clock; });
     gs.Session().log = [this](const char* text) { log += text; };
     gs.lobbyLink = &link;
-    StubTraceClear();
-    StubTraceEnable(true);
+    CallTraceClear();
+    CallTraceEnable(true);
   }
   void TearDown() override {
-    StubTraceEnable(false);
-    StubTraceClear();
+    CallTraceEnable(false);
+    CallTraceClear();
     link.CloseSocket();
     gs.DestroyTransport();
     gs.NetworkGameActive = 0;

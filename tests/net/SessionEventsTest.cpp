@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "screens/MainMenu.h"
 #include "support/LogCapture.h"
 #include "net/GameMessages.h"
@@ -26,12 +26,12 @@ struct SessionEvents : ::testing::Test {
     gs.recordMessages = &sent;
     gs.onDispatch = [this](const uint8_t* m, int n, int sender) { dispatched.push_back({{m, m + n}, sender}); };
     Reset(gs);
-    StubTraceClear();
-    StubTraceEnable(true);
+    CallTraceClear();
+    CallTraceEnable(true);
   }
   void TearDown() override {
-    StubTraceEnable(false);
-    StubTraceClear();
+    CallTraceEnable(false);
+    CallTraceClear();
     GameServer& gs = theGameServer();
     Reset(gs);
     gs.Session().log = nullptr;
@@ -57,7 +57,7 @@ struct SessionEvents : ::testing::Test {
     gs.SetLocalConnection(-1);
   }
   bool Traced(const std::string& call) const {
-    for (const std::string& line : StubTraceLog())
+    for (const std::string& line : CallTraceLog())
       if (line == call) return true;
     return false;
   }
@@ -257,7 +257,7 @@ TEST_F(SessionEvents, EachEventInEachPhase) {
     log.clear();
     sent.clear();
     capture.text.clear();
-    StubTraceClear();
+    CallTraceClear();
     NetPollOut out;
     row.setUp(gs, out);
     EXPECT_EQ(gs.OnSessionEvent(row.event, out), row.result);

@@ -187,7 +187,7 @@ TEST_F(Combat, TheDamageVoiceIsSaidOncePerEntityAndFourSeconds) {
     bool voice;
   } rows[] = {{a, 100, true}, {a, 101, false}, {b, 103, false}, {b, 105, true}, {b, 110, false}, {a, 111, true}};
   for (const auto& r : rows) {
-    StubTraceClear();
+    CallTraceClear();
     theFrameClock().gameTime = r.time;
     r.who->TakeDamage(1, nullptr);
     EXPECT_EQ(Trace("SoundManager::PlayEffect c015.wav").size(), r.voice ? 1u : 0u) << r.time;

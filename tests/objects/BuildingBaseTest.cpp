@@ -221,7 +221,7 @@ TEST_F(BuildingSite, DismantlingRefundsPartOfTheCostByHealth) {
   EXPECT_NEAR(Stocks()[RES_STEEL] - before[RES_STEEL], 0.5f * 300 * 0.5f * BuildingDestruction_SteelRatio, 1e-2f);
   EXPECT_NEAR(Stocks()[RES_SPECIAL_STEEL] - before[RES_SPECIAL_STEEL],
               0.5f * 400 * 0.5f * BuildingDestruction_HighSteelRatio, 1e-2f);
-  StubTraceClear();
+  CallTraceClear();
   Run(b, 30.0f);
   char line[64];
   std::snprintf(line, sizeof line, "GameServer::DestroyEntity %08x", b->props.id);
@@ -235,7 +235,7 @@ TEST_F(BuildingSite, ACancelOnlyStopsADismantleOrder) {
     BuildingBase* b = Site();
     b->state = s;
     b->progress = 10.0f;
-    StubTraceClear();
+    CallTraceClear();
     b->AdvanceBuildState(1);
     EXPECT_EQ(b->state, s == DismantleOrdered ? static_cast<int>(Working) : s) << s;
     EXPECT_FLOAT_EQ(b->progress, 10.0f) << s;
@@ -255,7 +255,7 @@ TEST_F(BuildingSite, TheCopyOnAnotherMachineFollowsTheSentPerMille) {
   std::snprintf(prefix, sizeof prefix, "GameServer::ChangeEntityParam %08x ", a->props.id);
   int sent = 0;
   for (float t = 10.5f; t <= 62.0f && copy->state != Working; t += 0.5f) {
-    StubTraceClear();
+    CallTraceClear();
     Clock(t);
     a->Update(t);
     for (const std::string& line : Trace(prefix)) {
@@ -283,7 +283,7 @@ TEST_F(BuildingSite, TheCopyOnAnotherMachineFollowsTheSentPerMille) {
   copy->ApplyNetCommand(3, 0);
   EXPECT_EQ(copy->state, DismantleOrdered);
   copy->working_creators = 1;
-  StubTraceClear();
+  CallTraceClear();
   const float steel = Stocks(1)[RES_STEEL];
   Run(copy, 100.0f);
   EXPECT_EQ(Stocks(1)[RES_STEEL], steel);

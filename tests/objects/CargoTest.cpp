@@ -158,7 +158,7 @@ TEST_F(Cargo, EnteringFollowsTheCarrierAndLeavesGridSelectionAndGroups) {
   EXPECT_EQ(Trace("RemoveUnitFromControlGroups").size(), 1u);
 
   // A second time changes nothing.
-  StubTraceClear();
+  CallTraceClear();
   EXPECT_FALSE(unit->GoInside(static_cast<int>(carrier->props.id), true));
   EXPECT_EQ(Inside(carrier).size(), 1u);
   EXPECT_EQ(carrier->props.cargo_free, 70);
@@ -246,7 +246,7 @@ TEST_F(Cargo, UnloadingPutsTheUnitAtTheExitAndBackIntoTheGrid) {
   Entity* carrier = Carrier();
   Entity* unit = Make(0, UnitType(30));
   ASSERT_TRUE(unit->GoInside(static_cast<int>(carrier->props.id), true));
-  StubTraceClear();
+  CallTraceClear();
   ASSERT_EQ(theGameServer().SendEntityOut(carrier, unit->props.id), 1);
   EXPECT_TRUE(Inside(carrier).empty());
   EXPECT_EQ(carrier->props.cargo_free, 100);

@@ -12,7 +12,7 @@
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "core/TurnChange.h"
 #include "objects/Bullet.h"
 #include "objects/ObjectClasses.h"
@@ -39,7 +39,7 @@ class ClickTank : public UnitBase {
 };
 
 int Lines(const char* prefix) {
-  const auto& log = StubTraceLog();
+  const auto& log = CallTraceLog();
   return static_cast<int>(std::count_if(log.begin(), log.end(),
                                         [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
@@ -52,11 +52,11 @@ class CtrlAttackClick : public objecttest::IsleScene {
     // The list's first use resets the counter.
     theBulletList().Clear();
     BulletList::serial_counter = 0;
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     theGameState = GS_MainMenu;
     SetClockOverride(-1.0f, -1.0f);
     theBulletList().Clear();
@@ -85,7 +85,7 @@ TEST_F(CtrlAttackClick, OneAttackOneBulletAndNoSecondShot) {
   float now = 3000.0f;
   SetClockOverride(now, now);
   theFrameClock().gameTime = now;
-  StubTraceClear();
+  CallTraceClear();
   ASSERT_EQ(tank->GetTargetAction(target), 1);
   tank->ExecuteTargetAction(target);
   const AttackCameraRequest& cam = theFrameRequests().attackCamera;

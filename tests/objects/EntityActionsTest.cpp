@@ -29,10 +29,10 @@ class Probe : public Base {
   bool CanRepair(Entity*) override { return repair; }
   bool CanRecharge(Entity*) override { return recharge; }
   bool CanUpgrade(Entity*) override { return upgrade; }
-  void Repair(int id, int amount) override { StubTrace("Probe::Repair %08x %d", unsigned(id), amount); }
-  void Recharge(int id, int amount) override { StubTrace("Probe::Recharge %08x %d", unsigned(id), amount); }
-  void Upgrade(int id, int amount) override { StubTrace("Probe::Upgrade %08x %d", unsigned(id), amount); }
-  void OnCommand(int id) override { StubTrace("Probe::OnCommand %08x", unsigned(id)); }
+  void Repair(int id, int amount) override { CallTrace("Probe::Repair %08x %d", unsigned(id), amount); }
+  void Recharge(int id, int amount) override { CallTrace("Probe::Recharge %08x %d", unsigned(id), amount); }
+  void Upgrade(int id, int amount) override { CallTrace("Probe::Upgrade %08x %d", unsigned(id), amount); }
+  void OnCommand(int id) override { CallTrace("Probe::OnCommand %08x", unsigned(id)); }
   void GetInfoText(std::string* text) override { *text = StrFormat("unit %08x", this->props.id); }
   bool repair = false, recharge = false, upgrade = false;
 };
@@ -44,15 +44,15 @@ using BuildingProbe = Probe<BuildingBase>;
 // The unit steps that a peer's parameters 3 to 5 reach.
 struct StepProbe : UnitProbe {
   int AttackSequenceStep(float, AttackFrame* out) override {
-    StubTrace("StepProbe::AttackSequenceStep %d", out != nullptr);
+    CallTrace("StepProbe::AttackSequenceStep %d", out != nullptr);
     return -1;
   }
   int StartPathMove(float, UnitPath* path, int enterId) override {
-    StubTrace("StepProbe::StartPathMove %d %d", path != nullptr, enterId);
+    CallTrace("StepProbe::StartPathMove %d %d", path != nullptr, enterId);
     return 0;
   }
   int PathMoveStep(float, MoveFrame* out) override {
-    StubTrace("StepProbe::PathMoveStep %d", out != nullptr);
+    CallTrace("StepProbe::PathMoveStep %d", out != nullptr);
     return -1;
   }
 };
@@ -67,7 +67,7 @@ TEST_F(EntityActions, TheBufferHoldsSixteenAndOnlyNonMovesClick) {
   EXPECT_EQ(e.action_count, 16);
   EXPECT_EQ(Trace("SoundManager::PlayEffect").size(), 15u);
   EXPECT_EQ(Trace("SoundManager::PlayEffect")[0], "SoundManager::PlayEffect mission_lock.wav ");
-  StubTraceClear();
+  CallTraceClear();
   log.Reset();
   e.AddAction(2, 0, 0, 5, 0);
   EXPECT_EQ(e.action_count, 16);
@@ -251,7 +251,7 @@ TEST_F(EntityActions, TheSmallAirportOffersTheServicesItCanGive) {
   EXPECT_STREQ(page->GetHelpText(0, 1), "Repairs the unit");
 
   // A click on repair: the event, the click sound, the command and the action on the target.
-  StubTraceClear();
+  CallTraceClear();
   airport->pending_command = 4;
   popup->ClickCommand(0, 4);
   char command[64];
@@ -264,7 +264,7 @@ TEST_F(EntityActions, TheSmallAirportOffersTheServicesItCanGive) {
 
   // Off turn a click only refuses.
   theGameStateStruct().turnWord = 1;
-  StubTraceClear();
+  CallTraceClear();
   popup->ClickCommand(0, 4);
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect btn_not_success.wav "});
   EXPECT_TRUE(Trace("Probe::OnCommand").empty());
@@ -305,7 +305,7 @@ TEST_F(EntityActions, ThePillboxListsItsUnitsAndSelectsTheClickedOne) {
 
   // A popup whose pillbox was deleted meanwhile ignores its clicks.
   pillbox->props.is_dead = 1.0f;
-  StubTraceClear();
+  CallTraceClear();
   popup->ClickCommand(0, 0);
   EXPECT_TRUE(Trace("SoundManager::PlayEffect").empty());
   EXPECT_EQ(theViewInput().SelectedEntity, inside[4]);
@@ -329,7 +329,7 @@ TEST_F(EntityActions, PeersValuesNamesAndServiceOrders) {
   unit->ApplyNetName(1, "Other");
   EXPECT_EQ(unit->props.name, "Scout");
 
-  StubTraceClear();
+  CallTraceClear();
   for (int type = 15; type <= 26; ++type) unit->ApplyNetCommand(type, 0x10000042);
   EXPECT_EQ(Trace("Probe::"),
             (Lines{"Probe::Repair 10000042 -1", "Probe::Recharge 10000042 -1", "Probe::Upgrade 10000042 -1",
@@ -377,7 +377,7 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
                {unit, 8}, {unit, 9},    {hall, 9},    {unit, 10},  {hall, 10}};
   for (const auto& w : wrong) {
     const State before = Snapshot(*w.entity);
-    StubTraceClear();
+    CallTraceClear();
     log.Reset();
     w.entity->ApplyNetCommand(w.type, 1);
     EXPECT_EQ(Snapshot(*w.entity), before) << w.type;
@@ -385,7 +385,7 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
     EXPECT_EQ(log.Count("is of another class"), 1) << w.type;
   }
   // The right class gets the named operation, or waits for its class with a log line.
-  StubTraceClear();
+  CallTraceClear();
   log.Reset();
   for (int type : {2, 3, 4, 5}) hall->ApplyNetCommand(type, 2000);
   char id[16];
@@ -398,7 +398,7 @@ TEST_F(EntityActions, ClassOperationsReachOnlyEntitiesOfThatClass) {
   EXPECT_EQ(log.Count("---- AskForCreator: "), 0);
   (void)h;
   log.Reset();
-  StubTraceClear();
+  CallTraceClear();
   for (int type : {3, 4, 5}) unit->ApplyNetCommand(type, 7);
   // A message carries no path: the move gets none and starts nothing.
   EXPECT_EQ(Trace("StepProbe::"), (Lines{"StepProbe::AttackSequenceStep 1", "StepProbe::StartPathMove 0 7",

@@ -276,7 +276,7 @@ TEST_F(EntityAttributes, HitsBesideTheHardestShareTheirGainAndAMissingHitIsSkipp
   shooter.props.experience = 0.0f;
   auto shot = Shot({{&a, 10}, {&b, 30}, {&c, 20}});
   b.props.is_dead = 1.0f;
-  StubTraceClear();
+  CallTraceClear();
   shooter.GainExperience(shot.get());
   EXPECT_FLOAT_EQ(shooter.props.experience, 80.0f + 160.0f);
   char sent[64];
@@ -296,7 +296,7 @@ TEST_F(EntityAttributes, ALevelUpRecalculatesAndSoundsForTheLocalPlayerOnly) {
     EXPECT_EQ(e.props.level, 1);
     EXPECT_EQ(e.props.health_max, 130);
     e.props.health_max = 0;
-    StubTraceClear();
+    CallTraceClear();
     e.SetExperience(e.props.experience + 0.5f);
     EXPECT_EQ(e.props.level, 2) << owner;
     EXPECT_EQ(e.props.health_max, 130) << owner;

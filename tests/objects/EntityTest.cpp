@@ -9,7 +9,7 @@
 #include "ai/TAIGroup.h"
 #include "ai/TAIUnitList.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -28,17 +28,17 @@ class EntityRoot : public ::testing::Test {
     theGameView() = GameView();
     theHud().ForgetAll();
     theGameServer().NetworkGameActive = false;
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     theGameView() = GameView();
     theGameServer().NetworkGameActive = false;
   }
   static std::vector<std::string> Trace(const char* prefix) {
     std::vector<std::string> out;
-    for (const std::string& line : StubTraceLog())
+    for (const std::string& line : CallTraceLog())
       if (line.rfind(prefix, 0) == 0) out.push_back(line);
     return out;
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiServices.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
@@ -43,8 +43,8 @@ class EntityWorld : public ::testing::Test {
     theHud().ForgetAll();
     theGameOptions() = GameOptions();
     theGameServer().NetworkGameActive = false;
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
     HudWindows& hud = theHud();
@@ -55,7 +55,7 @@ class EntityWorld : public ::testing::Test {
     PlayerTable& players = thePlayerTable();
     for (int p = 0; p < players.count; ++p) players.records[p].first_entity = nullptr;
     owned_.clear();
-    StubTraceEnable(false);
+    CallTraceEnable(false);
   }
 
   // A template owned by the test.
@@ -98,7 +98,7 @@ class EntityWorld : public ::testing::Test {
   }
   static std::vector<std::string> Trace(const char* prefix) {
     std::vector<std::string> out;
-    for (const std::string& line : StubTraceLog())
+    for (const std::string& line : CallTraceLog())
       if (line.rfind(prefix, 0) == 0) out.push_back(line);
     return out;
   }

@@ -13,7 +13,7 @@
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"
 #include "scenario/GameStateStruct.h"
@@ -56,7 +56,7 @@ float Float(int bits) {
 
 int Traced(const char* prefix) {
   int n = 0;
-  for (const std::string& l : StubTraceLog()) n += l.rfind(prefix, 0) == 0;
+  for (const std::string& l : CallTraceLog()) n += l.rfind(prefix, 0) == 0;
   return n;
 }
 
@@ -67,11 +67,11 @@ class ViewOrders : public objecttest::IsleScene {
       return;
     theGameStateStruct().turnWord = 0;
     theFrameClock().gameTime = now;
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     DeleteQueuedOrders(theAutoMoveOrders());
     DeleteQueuedOrders(theLocalGroupOrders());
     theFrameRequests() = FrameRequests();
@@ -264,7 +264,7 @@ TEST_F(ViewOrders, LeftClickResolution) {
     grid->hide_rose();
     theGameStateStruct().turnWord = 0;
     testsupport::DeleteAllEntities();
-    StubTraceClear();
+    CallTraceClear();
   }
 }
 

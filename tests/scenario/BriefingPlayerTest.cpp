@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiManager.h"
 #include "render/CrFont.h"
 #include "render/CrFrame.h"
@@ -33,13 +33,13 @@ class Briefing : public ::testing::Test {
     savedView_ = CameraState{v.cameraX, v.cameraAbsHeight, v.cameraZ, v.yaw, v.pitch};
     PlaceCamera(0, 100, 0, 0.0f, 0.5f);
     crSetViewport(0, 0, 640, 480);
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
     BP::Stop();
     BP::ClearSteps();
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     theGrid = saved_;
     theGameView().RestoreCameraState(savedView_);
     theCameraGlide() = CameraGlide();
@@ -57,7 +57,7 @@ class Briefing : public ::testing::Test {
   // A step of no known kind: the briefing stays there until stopped.
   static void Hold() { Step(99); }
   static int Traced(const std::string& line) {
-    const auto& log = StubTraceLog();
+    const auto& log = CallTraceLog();
     return static_cast<int>(std::count(log.begin(), log.end(), line));
   }
   Grid* saved_ = nullptr;

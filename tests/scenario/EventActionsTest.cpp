@@ -7,7 +7,7 @@
 
 #include "ai/AIT.h"
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/EntityWorldFixture.h"
 #include "platform/fs/Fs.h"
 #include "scenario/CommandFilter.h"
@@ -97,7 +97,7 @@ TEST_F(EventActionsTest, TheLastGoalWinsTheMissionInTheSameAction) {
   theGoalList().Add("g1");
   Run("goal_reached 0;");
   EXPECT_EQ(theGameState, GS_InGame);
-  StubTraceClear();
+  CallTraceClear();
   Run("goal_reached 1;");
   EXPECT_EQ(theGameState, GS_MissionWon);
   EXPECT_EQ(Trace("SoundManager::PlayEffect mission_curenttarget.wav").size(), 1u);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/EntityWorldFixture.h"
 #include "platform/fs/Fs.h"
 #include "scenario/EventActions.h"
@@ -37,7 +37,7 @@ class EventManagerTest : public EntityWorld {
   static std::vector<std::string> Runs() {
     std::vector<std::string> out;
     const std::string prefix = "EventManager: event ";
-    for (const std::string& line : StubTraceLog())
+    for (const std::string& line : CallTraceLog())
       if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 5));
     return out;
   }
@@ -65,7 +65,7 @@ TEST_F(EventManagerTest, AnEventWithoutConditionsRunsOnTheFirstFrameOnce) {
 
 TEST_F(EventManagerTest, StartConditionsCompleteInEitherOrderAndOnlyAfterActivation) {
   for (const bool enterFirst : {false, true}) {
-    StubTraceClear();
+    CallTraceClear();
     Events("event { name \"e\"; start_conds { button_pressed 0x7; enter_pressed; } }");
     if (enterFirst) EventManager::OnEnterPressed();
     else EventManager::OnButtonPressed(7);
@@ -75,7 +75,7 @@ TEST_F(EventManagerTest, StartConditionsCompleteInEitherOrderAndOnlyAfterActivat
     EXPECT_EQ(Runs(), Names{"e"}) << enterFirst;
   }
   // Enter pressed while the event still waits for its activation does not count.
-  StubTraceClear();
+  CallTraceClear();
   Events("event { name \"late\"; activation_conds { button_pressed 0x1; } start_conds { enter_pressed; } }");
   EventManager::OnEnterPressed();
   EventManager::OnButtonPressed(1);
@@ -140,7 +140,7 @@ TEST_F(EventManagerTest, AHalfDoneCreatedCountGoesOnAfterALoad) {
   EXPECT_EQ(Runs(), Names{"three"});
 
   // An older file: the activation count starts again from 3.
-  StubTraceClear();
+  CallTraceClear();
   Events(events);
   create(2);
   saveAndLoad(true);
@@ -168,7 +168,7 @@ TEST_F(EventManagerTest, TurnConditionsAreJudgedEachTurn) {
       {4, 2, false, {}},
   };
   for (const Case& c : cases) {
-    StubTraceClear();
+    CallTraceClear();
     Events(events);
     if (c.buttonFirst) EventManager::OnButtonPressed(c.button);
     EventManager::OnTurn(c.turn);
@@ -191,7 +191,7 @@ TEST_F(EventManagerTest, UnitsInSquareIsRetestedByEveryMoveOfAnyPlayer) {
   const Trigger triggers[] = {EventManager::OnObjectCreated, EventManager::OnObjectDestroyed,
                               EventManager::OnUnitMoved, EventManager::OnUnitPlaced};
   for (Trigger trigger : triggers) {
-    StubTraceClear();
+    CallTraceClear();
     Events(square);
     Entity* a = Unit(1, tank, 10, 10);
     Unit(1, tank, 100, 100);  // bounds are inclusive
@@ -205,7 +205,7 @@ TEST_F(EventManagerTest, UnitsInSquareIsRetestedByEveryMoveOfAnyPlayer) {
     for (Entity* e = thePlayerTable().records[1].first_entity; e; e = e->next) e->props.x = -500;
   }
   // A dying unit no longer counts.
-  StubTraceClear();
+  CallTraceClear();
   Events(square);
   Entity* dying = Unit(1, tank, 1, 1);
   Unit(1, tank, 2, 2);
@@ -237,7 +237,7 @@ TEST_F(EventManagerTest, AnEventMarkedDoneNeverRunsNorEnds) {
   EXPECT_EQ(Runs(), Names{"A"});
   EXPECT_EQ(Flags(1), EVF_ACTIVATED | EVF_DONE);
   // Switched off on the first frame by an event before it, it stays off.
-  StubTraceClear();
+  CallTraceClear();
   Events("event { name \"skip\"; mark_event_done \"later\"; }\n"
          "event { name \"later\"; }\n"
          "event { name \"alsoLater\"; start_conds { space_pressed; } }\n"

@@ -13,7 +13,7 @@
 #include "ai/EAIController.h"
 #include "core/CGameApp.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "editor/MapEditor.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiMinimap.h"
@@ -62,8 +62,8 @@ class MissionLoader : public ::testing::Test {
     theLogManager().CloseAll();
     theLogManager().SetDebuggerSink(CaptureLog);
     theLogManager().Init();
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
     tank.name = "tank";
     tank.class_name = GetClassNameByType(33);
     tank.kind = TEMPLATE_UNIT;
@@ -77,7 +77,7 @@ class MissionLoader : public ::testing::Test {
     theLogManager().CloseAll();
     theLogManager().SetDebuggerSink(nullptr);
     theCapturedLog = nullptr;
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     MissionLoaderState& ml = theMissionLoader();
     ml.experiencePool = ml.unsavedExperience = 0.0f;
     BriefingPlayer::ClearSteps();
@@ -85,7 +85,7 @@ class MissionLoader : public ::testing::Test {
   // The trace lines that start with one of the prefixes, in order.
   static std::vector<std::string> Trace(std::initializer_list<const char*> prefixes) {
     std::vector<std::string> out;
-    for (const std::string& line : StubTraceLog())
+    for (const std::string& line : CallTraceLog())
       for (const char* p : prefixes)
         if (line.rfind(p, 0) == 0) {
           out.push_back(line);

@@ -18,7 +18,7 @@
 #include "core/ObjectFactory.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "objects/EntityFlags.h"

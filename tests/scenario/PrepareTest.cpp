@@ -7,7 +7,7 @@
 
 #include "core/EngineServices.h"
 #include "core/PlayerTable.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/WeaponEffectTable.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionServices.h"
@@ -27,8 +27,8 @@ struct PrepareData : ::testing::Test {
   void TearDown() override {
     ReleaseGameData();
     thePlayerTable().Create();  // other suites of this binary expect the records
-    StubTraceEnable(false);
-    StubTraceClear();
+    CallTraceEnable(false);
+    CallTraceClear();
     theGameOptions() = GameOptions();
   }
   // data/<path>/def holding an object block of the class; the head names the last directory.

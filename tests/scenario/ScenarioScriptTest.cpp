@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "platform/registry/Registry.h"
 #include "scenario/ScenarioInterpreter.h"
 #include "scenario/ScenarioList.h"
@@ -29,14 +29,14 @@ struct ScenarioScript : ::testing::Test {
     // The smallest main menu, for the way back at the script's end.
     dir.WriteFile("data/game/def", "menu \"main_menu\" { x_size 1024; y_size 1024; enter_cb \"enter_main\"; }\n");
     preg::SetRegistryDir(dir.path() + "/registry");
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
     FreeScenarioList();
     preg::SetRegistryDir("");
-    StubTraceEnable(false);
-    StubTraceClear();
+    CallTraceEnable(false);
+    CallTraceClear();
     theGameState = GS_MainMenu;
     theGuiManager().RemoveAllWindows();
     theMainMenu = nullptr;
@@ -59,7 +59,7 @@ struct ScenarioScript : ::testing::Test {
   }
   static int Traced(const std::string& line) {
     int n = 0;
-    for (const std::string& l : StubTraceLog()) n += l == line;
+    for (const std::string& l : CallTraceLog()) n += l == line;
     return n;
   }
   std::string Nested(int depth) {
@@ -144,7 +144,7 @@ TEST_F(ScenarioScript, NamesThatBecomePathsMustBePlain) {
   EXPECT_EQ(log.Count("is not a plain name, skipped\n"), 3) << log.Text();
   EXPECT_TRUE(IsScenarioString("after"));
   EXPECT_EQ(log.Count("OpenVideo: cannot open data\\cutscenes\\stop.bik\n"), 1);
-  for (const std::string& l : StubTraceLog()) {
+  for (const std::string& l : CallTraceLog()) {
     EXPECT_EQ(l.find("StartMission"), std::string::npos) << l;
     EXPECT_EQ(l.find("ApplySkin"), std::string::npos) << l;
   }

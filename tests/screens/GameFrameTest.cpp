@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/EngineServices.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "objects/Entity.h"
 #include "render/CrFakeFixture.h"
 #include "render/CrFrame.h"

@@ -14,7 +14,7 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "core/RunFrame.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiManager.h"
 #include "gui/GuiMessageBox.h"
@@ -49,9 +49,9 @@ namespace {
 
 constexpr int kEsc = 1, kCtrl = 29, kAlt = 56, kShift = 42, kX = 45, kK = 37, kF10 = 68, kF12 = 88, kEnter = 28;
 
-int StubTraceCount(const std::string& prefix) {
+int CallTraceCount(const std::string& prefix) {
   int n = 0;
-  for (const std::string& line : StubTraceLog())
+  for (const std::string& line : CallTraceLog())
     if (line.rfind(prefix, 0) == 0) ++n;
   return n;
 }
@@ -90,8 +90,8 @@ struct GameKeys : ::testing::Test {
     crR().screenWidth = 800;
     crR().screenHeight = 600;
     theGameView().SetCameraPosition(100.0f, 200.0f, 60.0f);
-    StubTraceEnable(true);
-    StubTraceClear();
+    CallTraceEnable(true);
+    CallTraceClear();
   }
   void TearDown() override {
     theGuiManager().ReleaseCapture();
@@ -116,7 +116,7 @@ struct GameKeys : ::testing::Test {
     theGameStateStruct().paused = 0;
     SetGameClockSpeed(1.0f);
     papp::SetTickSource(nullptr);
-    StubTraceEnable(false);
+    CallTraceEnable(false);
   }
   void Press(int code) {
     HandleGameKey(code, 1);
@@ -271,11 +271,11 @@ TEST_F(GameKeys, BookmarksComeBackWithTheHeightLimitedAgain) {
 TEST_F(GameKeys, ANetworkSaveWithinThreeMinutesOnlyShowsTheWaitBox) {
   HandleGameKey(kAlt, 1);
   Press(kF12);
-  EXPECT_EQ(StubTraceCount("GameServer::RequestNetSave"), 1);
+  EXPECT_EQ(CallTraceCount("GameServer::RequestNetSave"), 1);
   EXPECT_EQ(theGameState, GS_InGame);  // the single-play stand-in returns at once
   theNow += 60000;
   Press(kF12);
-  EXPECT_EQ(StubTraceCount("GameServer::RequestNetSave"), 1);
+  EXPECT_EQ(CallTraceCount("GameServer::RequestNetSave"), 1);
   bool boxShown = false;
   for (int i = 0; i < theGuiManager().WindowCount(); ++i)
     if (auto* box = dynamic_cast<GuiMessageBox*>(theGuiManager().GetWindow(i)))
@@ -284,7 +284,7 @@ TEST_F(GameKeys, ANetworkSaveWithinThreeMinutesOnlyShowsTheWaitBox) {
   theGuiManager().ReleaseCapture();
   theNow += 180001;
   Press(kF12);
-  EXPECT_EQ(StubTraceCount("GameServer::RequestNetSave"), 2);
+  EXPECT_EQ(CallTraceCount("GameServer::RequestNetSave"), 2);
   HandleGameKey(kAlt, 0);
 }
 
@@ -388,12 +388,12 @@ TEST_F(GameKeys, TheKeyTableRows) {
        }},
       {"F6 in a network game: nothing", kF6, true,
        [&] {
-         EXPECT_EQ(StubTraceCount("SaveGame"), 0);
+         EXPECT_EQ(CallTraceCount("SaveGame"), 0);
          EXPECT_FALSE(std::filesystem::exists(dir.path() + "/save/quicksave"));
        }},
       {"F6: the quick save", kF6, false,
        [&] {
-         EXPECT_EQ(StubTraceCount("SaveGame save\\quicksave 0 0"), 1);
+         EXPECT_EQ(CallTraceCount("SaveGame save\\quicksave 0 0"), 1);
          // The clock stood from before the save until after it: the saved time is where it
          // goes on from, though seconds passed meanwhile.
          EXPECT_NEAR(savedClock(), GetGameClock(), 1e-3f);
@@ -403,7 +403,7 @@ TEST_F(GameKeys, TheKeyTableRows) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    StubTraceClear();
+    CallTraceClear();
     theGameServer().NetworkGameActive = r.network ? 1 : 0;
     theTicking = true;
     Press(r.code);
@@ -427,7 +427,7 @@ TEST_F(GameKeys, CtrlKOnAHoveredOwnUnitSelfDestructs) {
   Press(kK);
   HandleGameKey(kCtrl, 0);
   EXPECT_NE(u.props.flags & 0x80000000u, 0u);
-  EXPECT_EQ(StubTraceCount("GameServer::ChangeEntityParam 00001234 28 0"), 1);
+  EXPECT_EQ(CallTraceCount("GameServer::ChangeEntityParam 00001234 28 0"), 1);
   thePickResults().HoverEntity = nullptr;
 }
 

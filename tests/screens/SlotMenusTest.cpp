@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/GameState.h"
-#include "core/StubTrace.h"
+#include "core/CallTrace.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiListBox.h"
 #include "gui/WidgetFixture.h"
@@ -32,11 +32,11 @@ struct SlotMenus : guitest::WidgetFixture {
     ASSERT_EQ(theTextDatabase().LoadTextFile("data\\texts\\game.eng"), 1);
     savedClock = thePlayClock();
     thePlayClock() = Now;
-    StubTraceClear();
-    StubTraceEnable(true);
+    CallTraceClear();
+    CallTraceEnable(true);
   }
   void TearDown() override {
-    StubTraceEnable(false);
+    CallTraceEnable(false);
     thePlayClock() = savedClock;
     thePlayTime() = PlayTime();
     theMissionRes().title.clear();
@@ -47,7 +47,7 @@ struct SlotMenus : guitest::WidgetFixture {
     guitest::WidgetFixture::TearDown();
   }
   static bool Traced(const std::string& line) {
-    const std::vector<std::string>& log = StubTraceLog();
+    const std::vector<std::string>& log = CallTraceLog();
     return std::find(log.begin(), log.end(), line) != log.end();
   }
   static std::vector<std::string> Items(const GuiListBox& l) {
@@ -148,7 +148,7 @@ TEST_F(SlotMenus, TheSavePageAsksBeforeReplacingAUsedSlot) {
   EXPECT_FALSE(confirm.IsShown());
 
   // An empty slot saves at once; so does a save titled exactly like the empty slot's text.
-  StubTraceClear();
+  CallTraceClear();
   list.SetSelection(3);
   cb_SaveGame(&list, save);
   EXPECT_FALSE(confirm.IsShown());
@@ -174,7 +174,7 @@ TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   ASSERT_EQ(list.GetCount(), kSaveSlots);
   list.SetSelection(1);
   cb_LoadGame(&list, args);
-  const std::vector<std::string>& log = StubTraceLog();
+  const std::vector<std::string>& log = CallTraceLog();
   const auto end = std::find(log.begin(), log.end(), "GameServer::EndSession");
   const auto load = std::find(log.begin(), log.end(), "LoadGame save\\autosave1");
   EXPECT_NE(end, log.end());
@@ -186,7 +186,7 @@ TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   theMissionLoader().mission.clear();
   theMissionLoader().saveName.clear();
   // A save whose mission cannot start leaves the running game and its session alone.
-  StubTraceClear();
+  CallTraceClear();
   theGameState = GS_InGame;
   list.SetSelection(0);
   cb_LoadGame(&list, args);
@@ -199,7 +199,7 @@ TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   Entity unit;
   unit.props.id = 0x10000005u;
   theGameServer().RegisterEntityId(unit.props.id, &unit);
-  StubTraceClear();
+  CallTraceClear();
   list.SetSelection(2);
   cb_LoadGame(&list, args);
   EXPECT_TRUE(Traced("LoadGame save\\save0001"));
@@ -209,10 +209,10 @@ TEST_F(SlotMenus, LoadingEndsTheSessionAndLoadsTheSelectedSlot) {
   theGameServer().ForgetEntity(&unit);
 
   // Nothing selected: nothing loaded.
-  StubTraceClear();
+  CallTraceClear();
   list.selection = list.GetCount();
   cb_LoadGame(&list, args);
-  EXPECT_TRUE(StubTraceLog().empty());
+  EXPECT_TRUE(CallTraceLog().empty());
 }
 
 }  // namespace

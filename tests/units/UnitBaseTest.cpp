@@ -167,7 +167,7 @@ TEST_F(UnitBaseTest, AnAttackEntryNeedsTheAttackCostsAndIsDroppedEitherWay) {
     const uint32_t target = c.targetAlive ? enemy->props.id : MakeEntityId(1, 999);
     u.AddAction(1, 0, 0, static_cast<int>(target), 0);
     u.AddAction(0, Bits(0.0f), Bits(0.0f), -1, 0);
-    StubTraceClear();
+    CallTraceClear();
     u.ProcessActions(1.0f);
     EXPECT_EQ(Trace("GameServer::OrderAttack").size(), c.ordered ? 1u : 0u) << c.ap << " " << c.energy;
     EXPECT_EQ(u.action_count, 1);

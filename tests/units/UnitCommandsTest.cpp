@@ -221,7 +221,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   // Locked buttons with an empty list ignore every button; a listed command passes.
   theInputLocks().buttonsLocked = 1;
   unit->pending_command = 0;
-  StubTraceClear();
+  CallTraceClear();
   for (int index : {0, 1, 4}) ClickPanel(0, index);
   EXPECT_TRUE(Trace("EventManager::").empty());
   EXPECT_TRUE(Trace("SoundManager::").empty());
@@ -237,7 +237,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   stranger->RegisterCommands();
   theViewInput().SelectedEntity = stranger;
   stranger->BuildActionPanel();
-  StubTraceClear();
+  CallTraceClear();
   ClickPanel(0, 0);
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect btn_not_success.wav "});
   EXPECT_EQ(Trace("EventManager::OnButtonPressed 02").size(), 1u);
@@ -250,7 +250,7 @@ TEST_F(UnitCommands, PanelButtonsFilterSoundsAndSendOut) {
   theViewInput().SelectedEntity = unit;
   unit->BuildActionPanel();
   theHud().refreshRequest = false;
-  StubTraceClear();
+  CallTraceClear();
   ClickPanel(2, 1);
   EXPECT_TRUE(Trace("GameServer::SendEntityOut").empty());
   ClickPanel(2, 0);
@@ -285,7 +285,7 @@ TEST_F(UnitCommands, ThePopupOffersWhatTheUnitCanDoToTheTarget) {
 
   // A click on repair: the mode, the action on the target, the mode reset.
   unit->ShowCommandMenu(carrier);
-  StubTraceClear();
+  CallTraceClear();
   theHud().actionPopup->ClickCommand(0, 4);
   EXPECT_EQ(Trace("SoundManager::PlayEffect"), Lines{"SoundManager::PlayEffect m_click_list.wav "});
   EXPECT_EQ(unit->pending_command, 0);
@@ -330,13 +330,13 @@ struct GetInProbe : UnitBase {
     *dir = 5;
   }
   ReachInfo* GetReachInfo(int x, int y) override {
-    StubTrace("GetReachInfo %d %d short=%d", x, y, ShortRangePlanning ? 1 : 0);
+    CallTrace("GetReachInfo %d %d short=%d", x, y, ShortRangePlanning ? 1 : 0);
     auto* r = new ReachInfo;
     r->dir_mask = reachable ? 0x20 : 0;
     return r;
   }
   UnitPath* MakePath(int x, int y, int dir) override {
-    StubTrace("MakePath %d %d %d", x, y, dir);
+    CallTrace("MakePath %d %d %d", x, y, dir);
     return nullptr;
   }
   bool reachable = true;
@@ -350,7 +350,7 @@ TEST_F(UnitCommands, GetInPlansTheApproachOnTheShortRangeForWaterUnits) {
     auto* u = Make<GetInProbe>(0, t);
     u->props.transporter_list->Add(carrier);
     u->pending_command = 3;
-    StubTraceClear();
+    CallTraceClear();
     u->ExecuteTargetAction(carrier);
     char line[64];
     std::snprintf(line, sizeof line, "GetReachInfo 30 60 short=%d", unitClass == UNIT_HEAVY_GROUND ? 0 : 1);
@@ -363,12 +363,12 @@ TEST_F(UnitCommands, GetInPlansTheApproachOnTheShortRangeForWaterUnits) {
   u->props.transporter_list->Add(carrier);
   u->reachable = false;
   u->pending_command = 3;
-  StubTraceClear();
+  CallTraceClear();
   u->ExecuteTargetAction(carrier);
   EXPECT_EQ(Trace("GetReachInfo").size(), 1u);
   EXPECT_TRUE(Trace("MakePath").empty());
   u->pending_command = 3;
-  StubTraceClear();
+  CallTraceClear();
   u->ExecuteTargetAction(Unit(0));
   EXPECT_TRUE(Trace("GetReachInfo").empty());
 }

@@ -213,7 +213,7 @@ TEST_F(MagpieTest, APeerStartsTheTakeThroughParameterTen) {
   UnitScrap* pile = Pile(330, 300);
   theGameServer().NetworkGameActive = true;
   m->is_local = 1;
-  StubTraceClear();
+  CallTraceClear();
   m->StartScrapTaking(static_cast<int>(pile->props.id));
   char line[64];
   std::snprintf(line, sizeof line, "GameServer::ChangeEntityParam %08x 10 %d", m->props.id,
@@ -222,7 +222,7 @@ TEST_F(MagpieTest, APeerStartsTheTakeThroughParameterTen) {
   EXPECT_EQ(m->scrap_target, pile);
   // The peer's copy starts without sending again.
   UnitMagpie* copy = Magpie(40, 360, 300);
-  StubTraceClear();
+  CallTraceClear();
   copy->ApplyNetCommand(10, static_cast<int>(pile->props.id));
   EXPECT_EQ(copy->scrap_target, pile);
   EXPECT_TRUE(Trace("GameServer::ChangeEntityParam").empty());
