@@ -113,14 +113,25 @@ namespace channel_web {
 // The toolkit's HTML window, asked before it opens any address: the page being shown and the
 // pictures fetched for it open; every other picture is noted for the next fetch and left out.
 // Every text on its way to the window's parser: one whose tags nest deeper than the parser's stack
-// allows, or that would hold it for long, is shown as a short note instead.
+// allows, or that would hold it for long, is shown as a short note instead; one that would only
+// take its layout too long (a log, a dump) is shown up to there, with a line that says so.
 class ShapeGuard : public wxHtmlProcessor {
  public:
   explicit ShapeGuard(CWebView* owner) : owner_(owner) {}
   wxString Process(const wxString& text) const override {
+    const std::wstring_view page(text.wc_str(), text.length());
     std::string why;
-    if (channel::PageFitsWindow(std::wstring_view(text.wc_str(), text.length()), &why)) return text;
-    owner_->Refused(why);
+    size_t cut = 0;
+    switch (channel::FitPage(page, &cut, &why)) {
+      case channel::PageFit::Whole:
+        return text;
+      case channel::PageFit::FirstPart:
+        owner_->Refused(why, true);
+        return wxString(page.data(), cut) + channel::kFirstPartEnd;
+      case channel::PageFit::Refused:
+        break;
+    }
+    owner_->Refused(why, false);
     return "<html><body><p>This page cannot be shown.</p></body></html>";
   }
 
@@ -421,8 +432,13 @@ void CWebView::ShowPage() {
   if (!shown) html_->SetPage("<html><body></body></html>");
 }
 
-void CWebView::Refused(const std::string& why) {
+void CWebView::Refused(const std::string& why, bool firstPart) {
   const std::string& address = g_showing == &shown_ ? shown_.address : address_;
+  if (firstPart) {
+    std::fprintf(stderr, "HWGChan: the page %s is shown up to where %s\n", address.c_str(), why.c_str());
+    wxui::Note("web page shortened: " + address);
+    return;
+  }
   std::fprintf(stderr, "HWGChan: the page %s cannot be shown: %s\n", address.c_str(), why.c_str());
   wxui::Note("web page refused: " + address);
 }

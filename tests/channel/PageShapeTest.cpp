@@ -79,3 +79,47 @@ TEST(PageShape, PagesThatTheWindowCannotTakeAreRefused) {
     EXPECT_EQ(why.empty(), !c.deep && !c.costly) << why;
   }
 }
+
+// The window's layout goes through a run of words and tags that it may not break once for each of
+// them: a long log (all of it one <pre>, as the window makes plain text) or a long line of tags
+// without white space. Such a page is cut where the layout would cross its bound, at a line, a word
+// or a tag (again where the part alone would cross it); what is before the cut passes whole.
+TEST(PageShape, ALongPageIsCutWhereItsLayoutWouldTakeTooLong) {
+  std::wstring log;
+  for (int i = 0; log.size() < (8u << 20); ++i) log += L"2026-12-25 13:53:18 line " + std::to_wstring(i) + L" of the server's log\n";
+  std::wstring paragraphs;
+  while (paragraphs.size() < (8u << 20)) paragraphs += L"<p>x</p>\n";
+  struct Case {
+    const char* what;
+    std::wstring page;
+    bool cut;
+  } cases[] = {
+      {"8 MiB of plain text", L"<HTML><BODY><PRE>\n" + log + L"\n</PRE></BODY></HTML>", true},
+      {"8 MiB of short paragraphs", L"<html><body>" + paragraphs + L"</body></html>", true},
+      {"20,000 bold words in one run", L"<html><body>" + Times(L"<b>x</b>", 20000) + L"</body></html>", true},
+      {"20,000 bold words apart", L"<html><body>" + Times(L"<b>x</b> ", 20000) + L"</body></html>", false},
+      {"2,000 lines of plain text", L"<HTML><BODY><PRE>\n" + log.substr(0, log.find(L"line 2000 ")) + L"\n</PRE></BODY></HTML>", false},
+      {"50,000 words", L"<html><body>" + Times(L"a word ", 25000) + L"</body></html>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const channel::PageShape shape = MeasurePage(c.page);
+    EXPECT_FALSE(shape.tooDeep);
+    EXPECT_FALSE(shape.tooCostly);
+    EXPECT_EQ(shape.tooLong, c.cut) << shape.layout;
+    size_t cut = 0;
+    std::string why;
+    const channel::PageFit fit = channel::FitPage(c.page, &cut, &why);
+    EXPECT_EQ(fit, c.cut ? channel::PageFit::FirstPart : channel::PageFit::Whole) << why;
+    if (!c.cut) continue;
+    EXPECT_LE(cut, shape.cut);
+    ASSERT_GT(cut, 0u);
+    ASSERT_LT(cut, c.page.size());
+    // At the start of a line, a word or a tag.
+    EXPECT_TRUE(c.page[cut] == L'<' || c.page[cut] == L'\n' || c.page[cut] == L' ' || c.page[cut - 1] == L'\n' || c.page[cut - 1] == L' ' || c.page[cut - 1] == L'>')
+        << int(c.page[cut]);
+    const channel::PageShape part = MeasurePage(c.page.substr(0, cut) + channel::kFirstPartEnd);
+    EXPECT_FALSE(part.tooLong || part.tooDeep || part.tooCostly);
+    EXPECT_GT(part.layout, channel::kMaxPageLayout / 2);
+  }
+}

@@ -331,22 +331,35 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
   for (int i = 1; i <= 4; ++i) pictures += "<img src=\"/huge" + std::to_string(i) + ".png\">";
   pictures += "</body></html>";
   const std::string huge = HugePng(16000);
+  // A server's log, and a page of short paragraphs, each as large as a fetch may bring: the window's
+  // layout would take a minute over the first (it makes plain text one <pre>) and many seconds over
+  // the second; each is shown up to where it would take long, with a line that says so.
+  constexpr size_t kMostAFetchBrings = 8u << 20;
+  std::string log, paragraphs = "<html><body>";
+  for (int i = 0; log.size() + 80 < kMostAFetchBrings; ++i) log += "2026-12-25 13:53:18 hwgcsrv: line " + std::to_string(i) + " of the log\n";
+  while (paragraphs.size() + 32 < kMostAFetchBrings) paragraphs += "<p>x</p>\n";
+  paragraphs += "</body></html>";
   struct Row {
     const char* what;
     std::string page;
+    std::string type;
     std::string refused;  // the note of each refusal
     std::string picture;  // the picture kept under build/test-output/channel
     int reloaded;         // the request of the page's reload (each picture is one too)
     uint32_t colour;      // the page's background in the picture: the note's white, or the page's own
   } rows[] = {
-      {"a page nested 250,000 deep", nested, "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
-      {"a page of 30 lists in lists", lists, "web page refused: ", "hostile-lists.png", 3, 0xFFFFFF},
-      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "web picture refused: ", "hostile-pictures.png", 7, 0x406080},
+      {"a page nested 250,000 deep", nested, "text/html", "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
+      {"a page of 30 lists in lists", lists, "text/html", "web page refused: ", "hostile-lists.png", 3, 0xFFFFFF},
+      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "text/html", "web picture refused: ", "hostile-pictures.png", 7,
+       0x406080},
+      {"8 MiB of plain text", log, "text/plain", "web page shortened: ", "hostile-plain.png", 3, 0xFFFFFF},
+      {"8 MiB of short paragraphs", paragraphs, "text/html", "web page shortened: ", "hostile-paragraphs.png", 3, 0xFFFFFF},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     // The first request waits until the client has gone on to another channel; the others come at once.
     testsupport::PageServer pages({Answer::Late, Answer::Page}, row.page);
+    pages.serve("/page.html", row.type, row.page);
     for (int i = 1; i <= 4; ++i) pages.serve("/huge" + std::to_string(i) + ".png", "image/png", huge);
     ASSERT_TRUE(pages.ok());
     ChannelSession session(pages.url());
