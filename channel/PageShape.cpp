@@ -107,27 +107,40 @@ class Measure {
     }
   }
   void breakRun() { run_ = runPairs_ = 0; }
+  // A character of the word at pos: the layout measures each, every kLayoutCharsPerCell of them
+  // as long as a cell.
+  void character(size_t pos) {
+    if (++chars_ < kLayoutCharsPerCell) return;
+    chars_ = 0;
+    if (++shape_->layout > maxLayout_) {
+      shape_->tooLong = true;
+      shape_->cut = offset_ + pos;
+    }
+  }
 
   // A piece of text as the layout gets it: words between white space; in a <pre> each line a word
   // and each line break a cell, all of it one run.
   void layoutText(size_t start, size_t end) {
     bool in = false;
+    size_t word = start;
     for (size_t i = start; i < end && !stopped(); ++i) {
       const wchar_t c = s_[i];
       if (preLevel_ > 0) {
         if (c == L'\n') {
           cell(i);
           in = false;
-        } else if (!in) {
-          cell(i);
+        } else {
+          if (!in) cell(word = i);
           in = true;
+          character(word);
         }
       } else if (White(c)) {
         in = false;
         breakRun();
-      } else if (!in) {
-        cell(i);
+      } else {
+        if (!in) cell(word = i);
         in = true;
+        character(word);
       }
     }
   }
@@ -444,6 +457,7 @@ class Measure {
   int baseLists_ = 0;
   size_t cachePos_ = 0;
   uint64_t run_ = 0, runPairs_ = 0;  // the run of cells that the layout may not break, so far
+  uint64_t chars_ = 0;               // characters of words since the last one counted
   std::wstring tagName_;
   std::vector<Item> items_;
   std::vector<Tag> tags_;

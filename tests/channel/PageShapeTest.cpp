@@ -4,10 +4,25 @@
 // parser were measured on the real window: with a 1 MB stack, 2,221 <b> or 915 <a href> pass;
 // with the main thread's 8 MB, 18,000 <b>.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "channel/PageShape.h"
+#include "fuzz/PageShapeSeeds.h"
+#include "support/OwnDisplay.h"
+#include "support/TestSupport.h"
 
 using channel::MeasurePage;
 
@@ -100,6 +115,9 @@ TEST(PageShape, ALongPageIsCutWhereItsLayoutWouldTakeTooLong) {
       {"20,000 bold words apart", L"<html><body>" + Times(L"<b>x</b> ", 20000) + L"</body></html>", false},
       {"2,000 lines of plain text", L"<HTML><BODY><PRE>\n" + log.substr(0, log.find(L"line 2000 ")) + L"\n</PRE></BODY></HTML>", false},
       {"50,000 words", L"<html><body>" + Times(L"a word ", 25000) + L"</body></html>", false},
+      // The window measures each letter: 8 MiB of long words hold it for seconds.
+      {"80,000 words of 100 letters", L"<html><body>" + Times(std::wstring(100, L'x') + L" ", 80000) + L"</body></html>", true},
+      {"2,000 words of 100 letters", L"<html><body>" + Times(std::wstring(100, L'x') + L" ", 2000) + L"</body></html>", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,5 +139,143 @@ TEST(PageShape, ALongPageIsCutWhereItsLayoutWouldTakeTooLong) {
     const channel::PageShape part = MeasurePage(c.page.substr(0, cut) + channel::kFirstPartEnd);
     EXPECT_FALSE(part.tooLong || part.tooDeep || part.tooCostly);
     EXPECT_GT(part.layout, channel::kMaxPageLayout / 2);
+  }
+}
+
+namespace {
+
+// How the toolkit's window fared over one page in a process of its own.
+struct WindowRun {
+  std::string ended;  // "" when it laid the page out and ended 0; else how it ended
+  std::string line;   // what it printed: what it was given and how long it took
+  long peakKb = 0;
+};
+
+// The page into a window of the toolkit in a child with half the main thread's stack (the client
+// parses there), killed at the deadline.
+WindowRun RunWindow(const std::string& display, const std::string& file, const std::string& out, int deadlineMs) {
+  const std::string displayVar = "DISPLAY=" + display;
+  char* const args[] = {const_cast<char*>(PAGE_LAYOUT_RUN), const_cast<char*>(file.c_str()), nullptr};
+  char* const env[] = {const_cast<char*>(displayVar.c_str()), const_cast<char*>("NO_AT_BRIDGE=1"), nullptr};
+  WindowRun run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit stack{4u << 20, 4u << 20};
+    ::setrlimit(RLIMIT_STACK, &stack);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::execve(PAGE_LAYOUT_RUN, args, env);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    run.ended = "cannot start";
+    return run;
+  }
+  int status = 0;
+  rusage usage{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, &usage);
+      run.ended = "still at it after " + std::to_string(deadlineMs / 1000) + " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.peakKb = usage.ru_maxrss;
+  std::ifstream in(out);
+  std::getline(in, run.line);
+  if (!run.ended.empty()) return run;
+  if (WIFSIGNALED(status)) run.ended = std::string("signal ") + strsignal(WTERMSIG(status));
+  else if (WEXITSTATUS(status) != 0) run.ended = "exit " + std::to_string(WEXITSTATUS(status)) + ": " + run.line;
+  return run;
+}
+
+// The largest n up to limit for which the page that make(n) builds is not refused.
+int LargestLetThrough(const std::function<std::wstring(int)>& make, int limit) {
+  size_t cut = 0;
+  std::string why;
+  const auto passes = [&](int n) { return channel::FitPage(make(n), &cut, &why) != channel::PageFit::Refused; };
+  int lo = 1, hi = limit;
+  if (passes(hi)) return hi;
+  while (lo + 1 < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    (passes(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+std::string Narrow(const std::wstring& page) { return std::string(page.begin(), page.end()); }
+
+}  // namespace
+
+// The measure follows the toolkit parser's steps without calling it: here the real window (parse,
+// layout and drawing) takes what the measure lets through, in a process of its own with half the
+// UI thread's stack. The pages: the harness's seeds, the channel server's own, the largest page of
+// each costly shape that passes, and pages as large as a fetch brings that pass as their first
+// part. Each must be laid out without a crash, within a deadline far above the second that the
+// bounds stand for (a loaded machine is slow), and in bounded memory; what each took is kept in
+// build/test-output/channel/page-layout.txt.
+TEST(PageShape, WhatTheMeasureLetsThroughTheRealWindowTakes) {
+  testsupport::OwnDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const char* text : fuzzseeds::kPageShapes) pages.push_back({std::string("the seed ") + text, text});
+  for (const char* name : {"home.html", "forum.html", "rankings.html", "newlogin.html"}) {
+    std::ifstream in(std::string(KORV_CHANNEL_PAGES_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << name;
+    pages.push_back({name, text.str()});
+  }
+  const struct {
+    const char* what;
+    std::function<std::wstring(int)> make;
+  } shapes[] = {
+      {"unclosed <b>", [](int n) { return L"<html><body>" + Times(L"<b>", n) + L"deep"; }},
+      {"nested <a href>", [](int n) { return Times(L"<a href=\"#\">", n) + L"x"; }},
+      {"a stray closing tag in each <b>", [](int n) { return Times(L"<b>x</i></b>", n); }},
+      {"tables in tables", [](int n) { return Times(L"<table><tr><td>", n) + L"x" + Times(L"</td></tr></table>", n); }},
+      {"lists in lists", [](int n) { return Times(L"<ul><li>", n) + L"x" + Times(L"</ul>", n); }},
+      {"quotes in quotes", [](int n) { return Times(L"<blockquote>", n) + L"x"; }},
+      {"unclosed <pre>", [](int n) { return Times(L"<pre>", n) + L"x"; }},
+      {"closing tags that match nothing", [](int n) { return Times(L"</x>", n); }},
+      {"unclosed scripts", [](int n) { return Times(L"<script>", n); }},
+  };
+  for (const auto& shape : shapes) {
+    const int n = LargestLetThrough(shape.make, 2'000'000);
+    pages.push_back({std::string(shape.what) + " x " + std::to_string(n), Narrow(shape.make(n))});
+  }
+  constexpr size_t kMostAFetchBrings = 8u << 20;
+  std::string log, paragraphs = "<html><body>", bold = "<html><body>", cells = "<table><tr>", rows = "<table>", word = "<p>";
+  for (int i = 0; log.size() < kMostAFetchBrings; ++i) log += "2026-12-25 13:53:18 hwgcsrv: line " + std::to_string(i) + " of the log\n";
+  while (paragraphs.size() < kMostAFetchBrings) paragraphs += "<p>x</p>\n";
+  while (bold.size() < kMostAFetchBrings) bold += "<b>x</b>";
+  while (cells.size() < kMostAFetchBrings) cells += "<td>x</td>";
+  while (rows.size() < kMostAFetchBrings) rows += "<tr><td>x</td></tr>\n";
+  word += std::string(kMostAFetchBrings, 'x');
+  pages.push_back({"8 MiB of plain text", "<HTML><BODY><PRE>\n" + log + "\n</PRE></BODY></HTML>"});
+  pages.push_back({"8 MiB of short paragraphs", paragraphs});
+  pages.push_back({"8 MiB of bold words in one run", bold});
+  pages.push_back({"8 MiB of cells in one row", cells});
+  pages.push_back({"8 MiB of table rows", rows});
+  pages.push_back({"one word of 8 MiB", word});
+
+  testsupport::TempProgramDir dir;
+  const std::string report = testsupport::TestOutputDir("channel") + "/page-layout.txt";
+  std::ofstream kept(report);
+  for (const auto& [what, page] : pages) {
+    SCOPED_TRACE(what);
+    const std::string file = dir.path() + "/page.html";
+    std::ofstream(file, std::ios::binary) << page;
+    const WindowRun run = RunWindow(display.name(), file, dir.path() + "/out.txt", 30'000);
+    kept << what.substr(0, 80) << ": " << (run.ended.empty() ? run.line : run.ended) << ", " << run.peakKb / 1024 << " MiB\n";
+    EXPECT_EQ(run.ended, "") << run.line;
+    // The toolkit alone takes some 110 MiB, the largest page that passes some 200 more.
+    EXPECT_LT(run.peakKb, 600 * 1024) << run.peakKb / 1024 << " MiB";
   }
 }
