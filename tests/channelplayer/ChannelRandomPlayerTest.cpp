@@ -368,13 +368,14 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     pages.markIn(session.work());
     const std::string shot = testsupport::TestOutputDir("channel") + "/" + row.picture;
     std::filesystem::remove(shot);
-    // The picture is taken once the window shows the page's background: on a loaded machine the
-    // note comes before the window has drawn.
+    // The picture is taken once the window shows the page's background (on a loaded machine the
+    // note comes before the window has drawn), and once the update check, 5 s after the lobby
+    // first shows, is over: its status and download windows stand in the middle of the page.
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", unsigned(row.colour));
     ASSERT_TRUE(session.startClient("follow\ntimeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\nwait-line channel open:\n" +
                                     toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-line " + row.refused + "\n" + reload +
-                                    "wait-file request-" + std::to_string(row.reloaded) + "\nwait-new-line " + row.refused + "\nshot-when 1032 -30 -30 " + colour + " " +
+                                    "wait-file request-" + std::to_string(row.reloaded) + "\nwait-new-line " + row.refused + "\nwait-line update check: verified, started\nshot-when 1032 -30 -30 " + colour + " " +
                                     shot + "\n"));
     const auto refusals = [&] {
       const std::string t = session.transcript();
