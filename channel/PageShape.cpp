@@ -40,6 +40,15 @@ Inner InnerOf(std::wstring_view name) {
 
 bool Cdata(std::wstring_view name) { return name == L"SCRIPT" || name == L"STYLE"; }
 
+// What a tag is to the columns of a table: the window's layout of a row of k cells takes time that
+// grows as k * k, as a run does.
+enum class Row { None, Starts, Cell };
+Row RowPart(std::wstring_view name) {
+  if (name == L"TABLE" || name == L"TR") return Row::Starts;
+  if (name == L"TD" || name == L"TH") return Row::Cell;
+  return Row::None;
+}
+
 // Tags that begin a line or a box of their own: the layout may break a run there.
 bool Block(std::wstring_view name) {
   static const std::unordered_map<std::wstring_view, bool> blocks = [] {
@@ -78,6 +87,7 @@ class Measure {
     bool ending;
     Inner inner;
     bool cdata, block;
+    Row row;
   };
   struct Piece {
     size_t start, end;
@@ -107,6 +117,21 @@ class Measure {
     }
   }
   void breakRun() { run_ = runPairs_ = 0; }
+  // A cell of a table's row, k * k / kLayoutRunShare for the row's k. A table inside a cell starts
+  // the count again: the cells between cost their tags at least, which the bound holds to a few.
+  void column(const Tag& t) {
+    if (t.row == Row::Starts) columns_ = columnPairs_ = 0;
+    if (t.row != Row::Cell) return;
+    ++columns_;
+    columnPairs_ += 2 * columns_ - 1;
+    const uint64_t more = columnPairs_ / kLayoutRunShare;
+    columnPairs_ -= more * kLayoutRunShare;
+    shape_->layout += more;
+    if (shape_->layout > maxLayout_) {
+      shape_->tooLong = true;
+      shape_->cut = offset_ + t.start;
+    }
+  }
   // A character of the word at pos: the layout measures each, every kLayoutCharsPerCell of them
   // as long as a cell.
   void character(size_t pos) {
@@ -284,6 +309,7 @@ class Measure {
     t.inner = InnerOf(tagName_);
     t.cdata = Cdata(tagName_);
     t.block = Block(tagName_);
+    t.row = RowPart(tagName_);
     if (s_[i - 1] != L'>') {
       enum { BeforeName, Name, BeforeEq, BeforeValue, Value } state = BeforeName;
       wchar_t quote = 0;
@@ -413,6 +439,7 @@ class Measure {
       cell(t.start);
       if (t.inner != Inner::Plain && t.inner != Inner::Skipped) cell(t.start);
       if (t.block && preLevel_ == 0) breakRun();
+      column(t);
       if (stopped()) break;
       switch (t.inner) {
         case Inner::Always:
@@ -458,6 +485,7 @@ class Measure {
   size_t cachePos_ = 0;
   uint64_t run_ = 0, runPairs_ = 0;  // the run of cells that the layout may not break, so far
   uint64_t chars_ = 0;               // characters of words since the last one counted
+  uint64_t columns_ = 0, columnPairs_ = 0;  // the cells of the table row so far
   std::wstring tagName_;
   std::vector<Item> items_;
   std::vector<Tag> tags_;

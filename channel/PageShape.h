@@ -10,8 +10,9 @@
 // its parse with the same handlers), without recursing itself.
 // The window then lays out what the parse made, some 10 us for each word and tag and for each 32
 // characters of their text, and it goes through a run of them that it may not break (no white
-// space between them, or all of a <pre>, plain text among them) once for each of them: that is
-// counted too, with a margin, and a page that would cost more is cut where it would.
+// space between them, or all of a <pre>, plain text among them) once for each of them, and a row
+// of a table likewise for each of its cells: that is counted too, with a margin, and a page that
+// would cost more is cut where it would.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,9 +44,9 @@ constexpr int kMaxListNesting = 16;
 
 // Words and tags, each counted once, every kLayoutCharsPerCell characters of their text once more
 // (the window measures each), and a run that the layout may not break counted once more for each
-// pair in it over kLayoutRunShare: about one second of the window's layout on this machine's kind,
-// far above a page of the channel. An 8 MiB log holds the window for a minute; 8 MiB of long words
-// two seconds and 400 MiB.
+// pair in it (and in a table's row) over kLayoutRunShare: about one second of the window's layout
+// on this machine's kind, far above a page of the channel. An 8 MiB log holds the window for a
+// minute; 8 MiB of long words two seconds and 400 MiB; a row of 32,000 cells two seconds.
 constexpr uint64_t kMaxPageLayout = 100'000;
 constexpr uint64_t kLayoutRunShare = 2500;
 constexpr uint64_t kLayoutCharsPerCell = 32;

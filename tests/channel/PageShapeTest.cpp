@@ -118,6 +118,9 @@ TEST(PageShape, ALongPageIsCutWhereItsLayoutWouldTakeTooLong) {
       // The window measures each letter: 8 MiB of long words hold it for seconds.
       {"80,000 words of 100 letters", L"<html><body>" + Times(std::wstring(100, L'x') + L" ", 80000) + L"</body></html>", true},
       {"2,000 words of 100 letters", L"<html><body>" + Times(std::wstring(100, L'x') + L" ", 2000) + L"</body></html>", false},
+      // A table's row of k cells takes the window's layout k * k.
+      {"a table row of 32,000 cells", L"<table><tr>" + Times(L"<td>x</td>", 32000) + L"</tr></table>", true},
+      {"a table of 2,000 rows of 10 cells", L"<table>" + Times(L"<tr>" + Times(L"<td>x</td>", 10) + L"</tr>", 2000) + L"</table>", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,9 +157,13 @@ struct WindowRun {
 // The page into a window of the toolkit in a child with half the main thread's stack (the client
 // parses there), killed at the deadline.
 WindowRun RunWindow(const std::string& display, const std::string& file, const std::string& out, int deadlineMs) {
-  const std::string displayVar = "DISPLAY=" + display;
+  std::vector<std::string> vars = {"DISPLAY=" + display, "NO_AT_BRIDGE=1"};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) vars.push_back(*e);
+  std::vector<char*> env;
+  for (std::string& v : vars) env.push_back(v.data());
+  env.push_back(nullptr);
   char* const args[] = {const_cast<char*>(PAGE_LAYOUT_RUN), const_cast<char*>(file.c_str()), nullptr};
-  char* const env[] = {const_cast<char*>(displayVar.c_str()), const_cast<char*>("NO_AT_BRIDGE=1"), nullptr};
   WindowRun run;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -167,7 +174,7 @@ WindowRun RunWindow(const std::string& display, const std::string& file, const s
       ::dup2(fd, 1);
       ::dup2(fd, 2);
     }
-    ::execve(PAGE_LAYOUT_RUN, args, env);
+    ::execve(PAGE_LAYOUT_RUN, args, env.data());
     ::_exit(127);
   }
   if (pid < 0) {
@@ -268,6 +275,12 @@ TEST(PageShape, WhatTheMeasureLetsThroughTheRealWindowTakes) {
   testsupport::TempProgramDir dir;
   const std::string report = testsupport::TestOutputDir("channel") + "/page-layout.txt";
   std::ofstream kept(report);
+  // What the toolkit itself takes (far more under the sanitizers): a page may take 400 MiB above
+  // it (the largest that passes, some 80).
+  std::ofstream(dir.path() + "/empty.html") << "<html><body></body></html>";
+  const WindowRun empty = RunWindow(display.name(), dir.path() + "/empty.html", dir.path() + "/out.txt", 30'000);
+  ASSERT_EQ(empty.ended, "") << empty.line;
+  kept << "an empty page: " << empty.line << ", " << empty.peakKb / 1024 << " MiB\n";
   for (const auto& [what, page] : pages) {
     SCOPED_TRACE(what);
     const std::string file = dir.path() + "/page.html";
@@ -275,7 +288,6 @@ TEST(PageShape, WhatTheMeasureLetsThroughTheRealWindowTakes) {
     const WindowRun run = RunWindow(display.name(), file, dir.path() + "/out.txt", 30'000);
     kept << what.substr(0, 80) << ": " << (run.ended.empty() ? run.line : run.ended) << ", " << run.peakKb / 1024 << " MiB\n";
     EXPECT_EQ(run.ended, "") << run.line;
-    // The toolkit alone takes some 110 MiB, the largest page that passes some 200 more.
-    EXPECT_LT(run.peakKb, 600 * 1024) << run.peakKb / 1024 << " MiB";
+    EXPECT_LT(run.peakKb - empty.peakKb, 400 * 1024) << run.peakKb / 1024 << " MiB, the toolkit alone " << empty.peakKb / 1024;
   }
 }
