@@ -157,9 +157,17 @@ struct WindowRun {
 // The page into a window of the toolkit in a child with half the main thread's stack (the client
 // parses there), killed at the deadline.
 WindowRun RunWindow(const std::string& display, const std::string& file, const std::string& out, int deadlineMs) {
+  // Under the address sanitizer, without its quarantine of freed blocks: it keeps every block that
+  // a growing table row lets go, which is not what the window takes.
+  std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
   std::vector<std::string> vars = {"DISPLAY=" + display, "NO_AT_BRIDGE=1"};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0) vars.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+      asan = *e + std::string(":quarantine_size_mb=0");
+    else if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+      vars.push_back(*e);
+  }
+  vars.push_back(asan);
   std::vector<char*> env;
   for (std::string& v : vars) env.push_back(v.data());
   env.push_back(nullptr);
