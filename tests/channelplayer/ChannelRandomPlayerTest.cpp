@@ -368,14 +368,16 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     pages.markIn(session.work());
     const std::string shot = testsupport::TestOutputDir("channel") + "/" + row.picture;
     std::filesystem::remove(shot);
-    // The picture is taken once the window shows the page's background (on a loaded machine the
-    // note comes before the window has drawn), and once the update check, 5 s after the lobby
-    // first shows, is over: its status and download windows stand in the middle of the page.
+    // Each Korvane lobby checks for an update 5 s after it shows and downloads it: while its windows
+    // stand in the middle of the page, the main window takes no command and its picture is not the
+    // page's, so the steps go on once the check is over. The picture is taken once the window shows
+    // the page's background: on a loaded machine the note comes before the window has drawn.
+    const std::string checked = "wait-new-line update check: \n";
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", unsigned(row.colour));
     ASSERT_TRUE(session.startClient("follow\ntimeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\nwait-line channel open:\n" +
-                                    toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-line " + row.refused + "\n" + reload +
-                                    "wait-file request-" + std::to_string(row.reloaded) + "\nwait-new-line " + row.refused + "\nwait-line update check: verified, started\nshot-when 1032 -30 -30 " + colour + " " +
+                                    toKorvane + "wait-file request-1\n" + checked + toHome + toKorvane + checked + "wait-line " + row.refused + "\n" + reload +
+                                    "wait-file request-" + std::to_string(row.reloaded) + "\nwait-new-line " + row.refused + "\nshot-when 1032 -30 -30 " + colour + " " +
                                     shot + "\n"));
     const auto refusals = [&] {
       const std::string t = session.transcript();
@@ -392,9 +394,16 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
     EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
     EXPECT_GE(refusals(), 2) << session.transcript();
-    // Four pictures as stated would take 3 GB decoded.
+    // Four pictures as stated would take 3 GB decoded. Under the address sanitizer, its quarantine
+    // of freed blocks and their red zones hold 1.5 GB at the 8 MiB page of paragraphs (0.5 GB
+    // without).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kMostKb = 2048 * 1024;
+#else
+    constexpr long kMostKb = 1024 * 1024;
+#endif
     EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 1024 * 1024) << peakKb / 1024 << " MiB";
+    EXPECT_LT(peakKb, kMostKb) << peakKb / 1024 << " MiB";
     uint32_t w = 0, h = 0;
     std::vector<uint32_t> pixels;
     ASSERT_TRUE(testsupport::ReadPng(shot, &w, &h, &pixels)) << shot;
