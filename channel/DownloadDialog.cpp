@@ -1,12 +1,14 @@
 #include "channel/DownloadDialog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <wx/app.h>
@@ -101,27 +103,53 @@ void CDownloadDialog::Progress() {
 }
 
 namespace {
-// The first of "<local>.part", "<local>.part2", ... that names nothing yet: a name that the server
-// chose may have a twin of the game's, or one left by an earlier run; the transfer makes the file
-// new, so that it can only be ours.
-std::string FreePartName(const std::string& local) {
-  for (int n = 1; n < 100; ++n) {
-    const std::string name = local + ".part" + (n == 1 ? "" : std::to_string(n));
+// Partial files are "<local>.hwgchan.part", "<local>.hwgchan.part2", ...: names of this client's
+// own, so that a file beside the update that merely ends in ".part" is never taken for one.
+constexpr int kPartNames = 99;
+std::string PartName(const std::string& local, int n) { return local + ".hwgchan.part" + (n == 1 ? "" : std::to_string(n)); }
+
+// A partial file that no running download holds (the transfer locks its own while it runs) was
+// left by one that was killed: it goes. A link or anything else that is no plain file stays.
+void RemoveIfLeft(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino) {
+    if (::unlink(name.c_str()) == 0) wxui::Note("download: removed the partial file " + name);
+  }
+  ::close(fd);
+}
+
+// The first partial name that names nothing, once the leftovers are gone; "" and why when none is
+// free. The transfer makes the file new, so that it can only be ours.
+std::string FreePartName(const std::string& local, std::string* why) {
+  for (int n = 1; n <= kPartNames; ++n) RemoveIfLeft(PartName(local, n));
+  for (int n = 1; n <= kPartNames; ++n) {
+    const std::string name = PartName(local, n);
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
   }
-  return local + ".part";
+  *why = "no name is free for the partial file: " + PartName(local, 1) + " to " + PartName(local, kPartNames) +
+         " are all held by running downloads or are no plain files";
+  return "";
 }
 }  // namespace
 
 void CDownloadDialog::Download() {
   const std::string address = server_ + path_ + file_;
-  temp_ = FreePartName(local_);
   channel::FtpAddress where;
   if (!channel::ParseFtpAddress(address, &where)) {
     std::fprintf(stderr, "hwgchan: %s is no FTP address; nothing is downloaded\n", address.c_str());
     EndModal(wxID_CANCEL);
     return;
+  }
+  std::string why;
+  temp_ = FreePartName(local_, &why);
+  if (temp_.empty()) {
+    std::fprintf(stderr, "hwgchan: the download of %s cannot start: %s\n", address.c_str(), why.c_str());
+    return Fail("Failed to open local file!", local_);
   }
   status_->SetLabel("Connecting to server...");
   Update();
@@ -158,6 +186,7 @@ void CDownloadDialog::Download() {
       Progress();
       // Complete: only now under its final name.
       if (::rename(temp_.c_str(), local_.c_str()) != 0) {
+        std::fprintf(stderr, "hwgchan: the download of %s cannot become %s: %s\n", address.c_str(), local_.c_str(), std::strerror(errno));
         ::unlink(temp_.c_str());
         Fail("Failed to open local file!", local_);
         return;

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "channel/UpdateRules.h"
 
@@ -85,9 +87,13 @@ FtpTransfer::Result FtpTransfer::run(const std::string& address, const std::stri
   if (onFound) onFound();
   fd_ = CreateNew(local);
   if (fd_ < 0) {
+    *error = "cannot create " + local + ": " + std::strerror(errno);
     curl_easy_cleanup(curl);
     return Result::LocalFailed;
   }
+  // Held while the transfer runs: a client that clears partial files left by killed downloads
+  // passes this one by. Where the file system takes no locks, it goes on without.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &FtpTransfer::OnBlock);

@@ -22,8 +22,8 @@ class FtpTransfer {
   std::function<bool()> onWait;
 
   // Fetches the address (ftp only) into the local file, which it creates new (a file or link of that
-  // name already there fails the call, LocalFailed, and stays as it is); on any failure the local
-  // file is removed. *error holds libcurl's reason.
+  // name already there fails the call, LocalFailed, and stays as it is) and holds locked (flock)
+  // until it ends; on any failure the local file is removed. *error holds the reason.
   Result run(const std::string& address, const std::string& local, std::string* error);
   int64_t received() const { return received_; }
   int64_t total() const { return total_; }

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -37,15 +38,18 @@ FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline
   FetchedPage out;
   if (address.size() < 7 || ::strncasecmp(address.c_str(), "http://", 7) != 0 || !CurlStarted()) {
     out.result = FetchedPage::Result::NotHttp;
+    out.error = "not an http address";
     return out;
   }
   if (cancel.load()) {
     out.result = FetchedPage::Result::Cancelled;
+    out.error = "no longer wanted";
     return out;
   }
   const long long leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PageClock::now()).count();
   if (leftMs <= 0) {
     out.result = FetchedPage::Result::TimedOut;
+    out.error = "the page's time was up before it was asked for";
     return out;
   }
   CURL* curl = curl_easy_init();
@@ -97,12 +101,15 @@ FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline
   curl_easy_cleanup(curl);
   curl_multi_cleanup(multi);
   using R = FetchedPage::Result;
-  if (cancelled)
+  if (cancelled) {
     out.result = R::Cancelled;
+    out.error = "no longer wanted";
+  } else if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    out.result = R::TooLarge;
+    out.error = "larger than " + std::to_string(maxBytes) + " bytes";
+  }
   else if (rc == CURLE_OK)
     out.result = R::Ok;
-  else if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
-    out.result = R::TooLarge;
   else if (rc == CURLE_OPERATION_TIMEDOUT)
     out.result = R::TimedOut;
   else
@@ -119,18 +126,31 @@ struct PageLoad::State {
   mutable std::mutex mutex;
   bool done = false;
   std::vector<FetchedPage> pages;
+  std::atomic<size_t> next{0};
+  size_t left = 0;
 };
 
-PageLoad::PageLoad(std::vector<std::string> addresses, PageClock::time_point deadline) : state_(std::make_shared<State>()) {
+PageLoad::PageLoad(std::vector<std::string> addresses, PageClock::time_point deadline, int atOnce) : state_(std::make_shared<State>()) {
   CurlStarted();  // on the caller's thread, before any fetch
-  // The thread holds the state alone once this object is gone.
-  std::thread([state = state_, addresses = std::move(addresses), deadline] {
-    std::vector<FetchedPage> pages;
-    for (const std::string& address : addresses) pages.push_back(FetchPage(address, deadline, kMaxBytes, state->cancel));
-    std::lock_guard<std::mutex> hold(state->mutex);
-    state->pages = std::move(pages);
-    state->done = true;
-  }).detach();
+  const size_t count = addresses.size();
+  state_->pages.resize(count);
+  state_->left = count;
+  if (count == 0) state_->done = true;
+  auto list = std::make_shared<const std::vector<std::string>>(std::move(addresses));
+  // Each thread takes the next address not yet taken; they hold the state alone once this object
+  // is gone.
+  for (size_t i = 0; i < std::min(count, size_t(std::max(atOnce, 1))); ++i) {
+    std::thread([state = state_, list, deadline] {
+      for (;;) {
+        const size_t next = state->next++;
+        if (next >= list->size()) return;
+        FetchedPage page = FetchPage((*list)[next], deadline, kMaxBytes, state->cancel);
+        std::lock_guard<std::mutex> hold(state->mutex);
+        state->pages[next] = std::move(page);
+        if (--state->left == 0) state->done = true;
+      }
+    }).detach();
+  }
 }
 
 PageLoad::~PageLoad() { state_->cancel = true; }

@@ -26,14 +26,15 @@ struct FetchedPage {
 // fails. cancel ends it early (it is looked at several times a second).
 FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline, size_t maxBytes, const std::atomic<bool>& cancel);
 
-// Fetches addresses one after the other on a thread of its own, all before one deadline. Destroying
-// the object cancels the fetch; the thread ends by itself soon after and touches nothing of the
-// caller's.
+// Fetches addresses on threads of its own, atOnce of them at a time (each thread takes the next
+// address once it is done with one, so that one that trickles holds up no other), all before one
+// deadline. Destroying the object cancels the fetch; the threads end by themselves soon after and
+// touch nothing of the caller's.
 class PageLoad {
  public:
   static constexpr size_t kMaxBytes = 8u << 20;  // far above any page or picture of the channel
 
-  PageLoad(std::vector<std::string> addresses, PageClock::time_point deadline);
+  PageLoad(std::vector<std::string> addresses, PageClock::time_point deadline, int atOnce = 1);
   ~PageLoad();
   PageLoad(const PageLoad&) = delete;
   PageLoad& operator=(const PageLoad&) = delete;

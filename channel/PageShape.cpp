@@ -40,10 +40,31 @@ Inner InnerOf(std::wstring_view name) {
 
 bool Cdata(std::wstring_view name) { return name == L"SCRIPT" || name == L"STYLE"; }
 
+// What a tag is to the columns of a table: the window's layout of a row of k cells takes time that
+// grows as k * k, as a run does.
+enum class Row { None, Starts, Cell };
+Row RowPart(std::wstring_view name) {
+  if (name == L"TABLE" || name == L"TR") return Row::Starts;
+  if (name == L"TD" || name == L"TH") return Row::Cell;
+  return Row::None;
+}
+
+// Tags that begin a line or a box of their own: the layout may break a run there.
+bool Block(std::wstring_view name) {
+  static const std::unordered_map<std::wstring_view, bool> blocks = [] {
+    std::unordered_map<std::wstring_view, bool> m;
+    for (const wchar_t* n : {L"P", L"BR", L"DIV", L"CENTER", L"BLOCKQUOTE", L"TABLE", L"TR", L"TD", L"TH", L"UL", L"OL", L"LI", L"DL",
+                             L"DT", L"DD", L"HR", L"H1", L"H2", L"H3", L"H4", L"H5", L"H6", L"PRE", L"TITLE", L"ADDRESS"})
+      m[n] = true;
+    return m;
+  }();
+  return blocks.count(name) != 0;
+}
+
 class Measure {
  public:
-  Measure(std::wstring_view s, size_t maxDepth, uint64_t maxWork, int preLevel)
-      : s_(s), n_(s.size()), maxDepth_(maxDepth), maxWork_(maxWork), preLevel_(preLevel) {}
+  Measure(std::wstring_view s, size_t offset, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, int preLevel)
+      : s_(s), n_(s.size()), offset_(offset), maxDepth_(maxDepth), maxWork_(maxWork), maxLayout_(maxLayout), preLevel_(preLevel) {}
 
   // base: the levels already in use below this document; lists: the lists that hold it.
   void run(size_t base, int lists, PageShape* shape) {
@@ -62,16 +83,17 @@ class Measure {
     size_t end1 = kNone, end2 = kNone;
   };
   struct Tag {
-    size_t begin, end1, end2;  // after the tag; its closing tag; after that
+    size_t start, begin, end1, end2;  // the tag; after it; its closing tag; after that
     bool ending;
     Inner inner;
-    bool cdata;
+    bool cdata, block;
+    Row row;
   };
   struct Piece {
     size_t start, end;
   };
 
-  bool stopped() const { return shape_->tooDeep || shape_->tooCostly; }
+  bool stopped() const { return shape_->tooDeep || shape_->tooCostly || shape_->tooLong; }
   void spend(uint64_t steps) {
     shape_->work += steps;
     if (shape_->work > maxWork_) shape_->tooCostly = true;
@@ -79,6 +101,73 @@ class Measure {
   void reach(size_t levels) {
     shape_->depth = std::max(shape_->depth, base_ + levels);
     if (shape_->depth > maxDepth_) shape_->tooDeep = true;
+  }
+
+  // A cell of the layout at pos (a word, a line, a line break or a tag) that continues the run
+  // before it: each cell costs one, and a run of k cells k * k / kLayoutRunShare more.
+  void cell(size_t pos) {
+    ++run_;
+    runPairs_ += 2 * run_ - 1;
+    const uint64_t more = runPairs_ / kLayoutRunShare;
+    runPairs_ -= more * kLayoutRunShare;
+    shape_->layout += 1 + more;
+    if (shape_->layout > maxLayout_) {
+      shape_->tooLong = true;
+      shape_->cut = offset_ + pos;
+    }
+  }
+  void breakRun() { run_ = runPairs_ = 0; }
+  // A cell of a table's row, k * k / kLayoutRunShare for the row's k. A table inside a cell starts
+  // the count again: the cells between cost their tags at least, which the bound holds to a few.
+  void column(const Tag& t) {
+    if (t.row == Row::Starts) columns_ = columnPairs_ = 0;
+    if (t.row != Row::Cell) return;
+    ++columns_;
+    columnPairs_ += 2 * columns_ - 1;
+    const uint64_t more = columnPairs_ / kLayoutRunShare;
+    columnPairs_ -= more * kLayoutRunShare;
+    shape_->layout += more;
+    if (shape_->layout > maxLayout_) {
+      shape_->tooLong = true;
+      shape_->cut = offset_ + t.start;
+    }
+  }
+  // A character of the word at pos: the layout measures each, every kLayoutCharsPerCell of them
+  // as long as a cell.
+  void character(size_t pos) {
+    if (++chars_ < kLayoutCharsPerCell) return;
+    chars_ = 0;
+    if (++shape_->layout > maxLayout_) {
+      shape_->tooLong = true;
+      shape_->cut = offset_ + pos;
+    }
+  }
+
+  // A piece of text as the layout gets it: words between white space; in a <pre> each line a word
+  // and each line break a cell, all of it one run.
+  void layoutText(size_t start, size_t end) {
+    bool in = false;
+    size_t word = start;
+    for (size_t i = start; i < end && !stopped(); ++i) {
+      const wchar_t c = s_[i];
+      if (preLevel_ > 0) {
+        if (c == L'\n') {
+          cell(i);
+          in = false;
+        } else {
+          if (!in) cell(word = i);
+          in = true;
+          character(word);
+        }
+      } else if (White(c)) {
+        in = false;
+        breakRun();
+      } else {
+        if (!in) cell(word = i);
+        in = true;
+        character(word);
+      }
+    }
   }
 
   // A comment "<!--" up to "--" and a '>' (white space between them allowed); false when the text
@@ -216,8 +305,11 @@ class Measure {
     tagName_.clear();
     while (i < end && (c = s_[i++]) != L' ' && c != L'\r' && c != L'\n' && c != L'\t' && c != L'>' && c != L'/')
       tagName_.push_back(c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c);
+    t.start = pos;
     t.inner = InnerOf(tagName_);
     t.cdata = Cdata(tagName_);
+    t.block = Block(tagName_);
+    t.row = RowPart(tagName_);
     if (s_[i - 1] != L'>') {
       enum { BeforeName, Name, BeforeEq, BeforeValue, Value } state = BeforeName;
       wchar_t quote = 0;
@@ -331,6 +423,7 @@ class Measure {
       while (piece < pieces_.size() && pieces_[piece].start < frames[f].begin) ++piece;
       spend(1);
       if (piece < pieces_.size() && (tag == tags_.size() || pieces_[piece].start < tags_[tag].begin)) {
+        layoutText(pieces_[piece].start, pieces_[piece].end);
         frames[f].begin = pieces_[piece++].end;
         continue;
       }
@@ -341,6 +434,13 @@ class Measure {
       }
       const Tag& t = tags_[tag++];
       frames[f].begin = t.ending ? t.end2 : t.begin;
+      // A tag whose handler takes its inside makes a cell before it and one after.
+      if (t.block && preLevel_ == 0) breakRun();
+      cell(t.start);
+      if (t.inner != Inner::Plain && t.inner != Inner::Skipped) cell(t.start);
+      if (t.block && preLevel_ == 0) breakRun();
+      column(t);
+      if (stopped()) break;
       switch (t.inner) {
         case Inner::Always:
           frames.push_back({t.begin, t.end1, false});
@@ -363,7 +463,7 @@ class Measure {
           // A document of its own on top of this parse (one more level for the unclosed tag that the
           // line breaks' markup may close at its end).
           const size_t end = std::max(t.begin, t.end1);
-          Measure inner(s_.substr(t.begin, end - t.begin), maxDepth_, maxWork_, preLevel_ + 1);
+          Measure inner(s_.substr(t.begin, end - t.begin), offset_ + t.begin, maxDepth_, maxWork_, maxLayout_, preLevel_ + 1);
           spend(end - t.begin);
           inner.run(base_ + frames.size() + 2, lists, shape_);
           break;
@@ -375,13 +475,17 @@ class Measure {
 
   std::wstring_view s_;
   size_t n_;
+  size_t offset_;  // of s_ in the page
   size_t maxDepth_;
-  uint64_t maxWork_;
+  uint64_t maxWork_, maxLayout_;
   int preLevel_;
   PageShape* shape_ = nullptr;
   size_t base_ = 0;
   int baseLists_ = 0;
   size_t cachePos_ = 0;
+  uint64_t run_ = 0, runPairs_ = 0;  // the run of cells that the layout may not break, so far
+  uint64_t chars_ = 0;               // characters of words since the last one counted
+  uint64_t columns_ = 0, columnPairs_ = 0;  // the cells of the table row so far
   std::wstring tagName_;
   std::vector<Item> items_;
   std::vector<Tag> tags_;
@@ -390,23 +494,70 @@ class Measure {
 
 }  // namespace
 
-PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork) {
+PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout) {
   PageShape shape;
-  Measure(html, maxDepth, maxWork, 0).run(0, 0, &shape);
+  Measure(html, 0, maxDepth, maxWork, maxLayout, 0).run(0, 0, &shape);
   return shape;
 }
 
-bool PageFitsWindow(std::wstring_view html, std::string* why) {
-  const PageShape shape = MeasurePage(html);
+namespace {
+bool Refused(const PageShape& shape, std::string* why) {
   if (shape.tooDeep) {
     *why = "its tags nest more than " + std::to_string(kMaxPageDepth) + " deep";
-    return false;
+    return true;
   }
   if (shape.tooCostly) {
     *why = "its tags are of a shape that the HTML window would take too long over";
-    return false;
+    return true;
   }
-  return true;
+  return false;
+}
+}  // namespace
+
+PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why) {
+  // Room for the line after a first part, so that the part mostly passes as first cut.
+  const PageShape shape = MeasurePage(html, kMaxPageDepth, kMaxPageWork, kMaxPageLayout - 1000);
+  if (Refused(shape, why)) return PageFit::Refused;
+  if (!shape.tooLong) return PageFit::Whole;
+  // The part before the cut is a page of its own: its tags may now reach to its end (an unclosed
+  // <pre> is parsed twice over), so the longest part that passes is looked for below the cut, each
+  // try ending at a line, a word or a tag.
+  const auto fits = [&](size_t at, bool* fit) {
+    std::wstring text(html.substr(0, at));
+    text += kFirstPartEnd;
+    const PageShape part = MeasurePage(text);
+    *fit = !part.tooLong;
+    return !Refused(part, why);
+  };
+  bool fit = false;
+  if (!fits(shape.cut, &fit)) return PageFit::Refused;
+  size_t good = fit ? shape.cut : 0, bad = shape.cut;
+  for (int tries = 0; !fit && tries < 24 && bad - good > 64; ++tries) {
+    const size_t mid = good + (bad - good) / 2;
+    size_t at = mid;
+    for (const wchar_t* ends : {L"\n", L" \t\r", L"<"}) {
+      const size_t found = html.substr(0, mid).find_last_of(ends);
+      if (found != std::wstring_view::npos && found > good) {
+        at = found;
+        break;
+      }
+    }
+    bool ok = false;
+    if (!fits(at, &ok)) return PageFit::Refused;
+    (ok ? good : bad) = at;
+  }
+  if (good == 0) {
+    *why = "its first part would take the HTML window too long";
+    return PageFit::Refused;
+  }
+  *cut = good;
+  *why = "the HTML window would lay out more than " + std::to_string(kMaxPageLayout) + " of its words and tags";
+  return PageFit::FirstPart;
+}
+
+bool PageFitsWindow(std::wstring_view html, std::string* why) {
+  size_t cut = 0;
+  return FitPage(html, &cut, why) == PageFit::Whole;
 }
 
 }  // namespace channel

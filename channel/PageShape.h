@@ -8,6 +8,11 @@
 // layout goes through twice over for each level). This follows the same steps on
 // the text the parser gets (its tag cache, its tag tree with the ranges clipped to what holds them,
 // its parse with the same handlers), without recursing itself.
+// The window then lays out what the parse made, some 10 us for each word and tag and for each 32
+// characters of their text, and it goes through a run of them that it may not break (no white
+// space between them, or all of a <pre>, plain text among them) once for each of them, and a row
+// of a table likewise for each of its cells: that is counted too, with a margin, and a page that
+// would cost more is cut where it would.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +23,10 @@ namespace channel {
 struct PageShape {
   size_t depth = 0;    // the deepest recursion, in levels (stops counting once above the limit)
   uint64_t work = 0;   // the parser's steps, roughly (stops counting once above the limit)
+  uint64_t layout = 0; // the window's layout of what it parsed, in words and tags
   bool tooDeep = false, tooCostly = false;
+  bool tooLong = false;  // the layout would cost more; the parse was followed up to cut
+  size_t cut = 0;        // where the text would cross the layout's bound (at a word, a line or a tag)
 };
 
 // A level costs the window's parser up to 1.2 KB of stack (an <a href>; a <b> 0.5 KB), measured on
@@ -34,10 +42,29 @@ constexpr int kMaxPreNesting = 4;
 // some 40 ms, 26 half a minute.
 constexpr int kMaxListNesting = 16;
 
-// The text as the parser gets it (after the page's charset is applied).
-PageShape MeasurePage(std::wstring_view html, size_t maxDepth = kMaxPageDepth, uint64_t maxWork = kMaxPageWork);
+// Words and tags, each counted once, every kLayoutCharsPerCell characters of their text once more
+// (the window measures each), and a run that the layout may not break counted once more for each
+// pair in it (and in a table's row) over kLayoutRunShare: about one second of the window's layout
+// on this machine's kind, far above a page of the channel. An 8 MiB log holds the window for a
+// minute; 8 MiB of long words two seconds and 400 MiB; a row of 32,000 cells two seconds.
+constexpr uint64_t kMaxPageLayout = 100'000;
+constexpr uint64_t kLayoutRunShare = 2500;
+constexpr uint64_t kLayoutCharsPerCell = 32;
 
-// True when the window may be given the page; else why not, in words.
+// The text as the parser gets it (after the page's charset is applied).
+PageShape MeasurePage(std::wstring_view html, size_t maxDepth = kMaxPageDepth, uint64_t maxWork = kMaxPageWork,
+                      uint64_t maxLayout = kMaxPageLayout);
+
+// What of a page the window may be given: all of it, only its first part (the text up to *cut
+// followed by kFirstPartEnd, which passes whole), or nothing; with why, in words, when not all.
+enum class PageFit { Whole, FirstPart, Refused };
+// After the first part: the tags that a page holds it in closed (the window takes far longer over a
+// page whose body is left open), and a line that says what is shown.
+constexpr const wchar_t* kFirstPartEnd =
+    L"\n</pre><hr><p><b>This page is too long to be shown whole; above is its first part.</b></p></body></html>";
+PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why);
+
+// True when the window may be given the whole page; else why not, in words.
 bool PageFitsWindow(std::wstring_view html, std::string* why);
 
 }  // namespace channel

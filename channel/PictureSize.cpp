@@ -112,6 +112,40 @@ bool ReadGif(const unsigned char* p, size_t n, PictureSize* out, std::string* wh
 
 }  // namespace
 
+void HoldGifDelays(std::string* bytes) {
+  auto* p = reinterpret_cast<unsigned char*>(bytes->data());
+  const size_t n = bytes->size();
+  if (n < 13) return;
+  size_t at = 13;
+  if (p[10] & 0x80) at += 3u << ((p[10] & 7) + 1);
+  while (at < n) {
+    const unsigned char block = p[at++];
+    if (block == 0x21) {
+      if (at + 1 >= n) return;
+      // A graphic control block: size 4, flags, the delay in hundredths of a second.
+      if (p[at] == 0xF9 && p[at + 1] == 4 && n - at >= 6) {
+        const uint32_t delay = Le16(p + at + 3);
+        if (delay < 2) {
+          p[at + 3] = kMinGifDelayCs & 0xFF;
+          p[at + 4] = kMinGifDelayCs >> 8;
+        }
+      }
+      ++at;
+      if (!SkipSubBlocks(p, n, &at)) return;
+    } else if (block == 0x2C) {
+      if (n - at < 10) return;
+      const unsigned char packed = p[at + 8];
+      at += 9;
+      if (packed & 0x80) at += 3u << ((packed & 7) + 1);
+      if (at >= n) return;
+      ++at;  // the code size
+      if (!SkipSubBlocks(p, n, &at)) return;
+    } else {
+      return;
+    }
+  }
+}
+
 bool ReadPictureSize(std::string_view bytes, PictureSize* out, std::string* why) {
   *out = PictureSize{};
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

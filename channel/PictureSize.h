@@ -31,4 +31,10 @@ constexpr uint32_t kMaxPictureFrames = 1000;
 // are cut short, or state one above the bounds.
 bool ReadPictureSize(std::string_view bytes, PictureSize* out, std::string* why);
 
+// The window shows a GIF's frames at the delays it states: a delay of 0 or 10 ms redraws it all the
+// time. Such delays become kMinGifDelayCs, as browsers hold them; the bytes are a GIF that
+// ReadPictureSize passed.
+constexpr uint16_t kMinGifDelayCs = 10;
+void HoldGifDelays(std::string* bytes);
+
 }  // namespace channel

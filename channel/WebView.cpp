@@ -113,14 +113,25 @@ namespace channel_web {
 // The toolkit's HTML window, asked before it opens any address: the page being shown and the
 // pictures fetched for it open; every other picture is noted for the next fetch and left out.
 // Every text on its way to the window's parser: one whose tags nest deeper than the parser's stack
-// allows, or that would hold it for long, is shown as a short note instead.
+// allows, or that would hold it for long, is shown as a short note instead; one that would only
+// take its layout too long (a log, a dump) is shown up to there, with a line that says so.
 class ShapeGuard : public wxHtmlProcessor {
  public:
   explicit ShapeGuard(CWebView* owner) : owner_(owner) {}
   wxString Process(const wxString& text) const override {
+    const std::wstring_view page(text.wc_str(), text.length());
     std::string why;
-    if (channel::PageFitsWindow(std::wstring_view(text.wc_str(), text.length()), &why)) return text;
-    owner_->Refused(why);
+    size_t cut = 0;
+    switch (channel::FitPage(page, &cut, &why)) {
+      case channel::PageFit::Whole:
+        return text;
+      case channel::PageFit::FirstPart:
+        owner_->Refused(why, true);
+        return wxString(page.data(), cut) + channel::kFirstPartEnd;
+      case channel::PageFit::Refused:
+        break;
+    }
+    owner_->Refused(why, false);
     return "<html><body><p>This page cannot be shown.</p></body></html>";
   }
 
@@ -163,6 +174,8 @@ namespace {
 constexpr int kPollMs = 50;
 // At most this many pictures of one page are fetched.
 constexpr size_t kMaxPictures = 64;
+// Fetched at the same time, as browsers do with one server.
+constexpr int kPicturesAtOnce = 6;
 
 // The address without its fragment, and the fragment.
 std::string PagePart(const std::string& address) { return address.substr(0, address.find('#')); }
@@ -175,14 +188,18 @@ std::string AnchorPart(const std::string& address) {
 // Decodes a page's pictures on a thread of its own, one after the other, all before the page's
 // deadline, with decoders of its own (never the toolkit's shared list): the window is given only the
 // pictures that decoded in time, and decodes those again itself, within the size bound. Destroying
-// the object lets the thread end alone; it touches nothing of the caller's.
+// the object waits for the picture being decoded (bounded by the size bound), so that no decode runs
+// on past the view or into the program's end.
 class CWebView::PictureCheck {
  public:
   PictureCheck(std::vector<Checked> pictures, channel::PageClock::time_point deadline) : state_(std::make_shared<State>()) {
     state_->pictures = std::move(pictures);
-    std::thread([state = state_, deadline] { Run(*state, deadline); }).detach();
+    thread_ = std::thread([state = state_, deadline] { Run(*state, deadline); });
   }
-  ~PictureCheck() { state_->cancel = true; }
+  ~PictureCheck() {
+    state_->cancel = true;
+    thread_.join();
+  }
   PictureCheck(const PictureCheck&) = delete;
   PictureCheck& operator=(const PictureCheck&) = delete;
 
@@ -232,6 +249,7 @@ class CWebView::PictureCheck {
   }
 
   std::shared_ptr<State> state_;
+  std::thread thread_;
 };
 
 CWebView::CWebView() { poll_.SetOwner(this); }
@@ -348,7 +366,7 @@ void CWebView::OnPoll(wxTimerEvent&) {
     std::vector<std::string> fetch;
     for (const std::string& picture : wanted_) fetch.push_back(std::string(wxURI(wxString::FromUTF8(picture)).BuildURI().utf8_str()));
     loadingPictures_ = true;
-    load_ = std::make_unique<channel::PageLoad>(std::move(fetch), deadline_);
+    load_ = std::make_unique<channel::PageLoad>(std::move(fetch), deadline_, kPicturesAtOnce);
     poll_.Start(kPollMs);
     return;
   }
@@ -370,6 +388,7 @@ void CWebView::OnPoll(wxTimerEvent&) {
       continue;
     }
     pixels += size.pixels;
+    if (size.kind == channel::PictureSize::Kind::Gif) channel::HoldGifDelays(&pages[i].body);
     check.push_back({wanted_[i], std::move(pages[i].type), std::move(pages[i].body), size.kind == channel::PictureSize::Kind::Gif,
                      size.kind == channel::PictureSize::Kind::Bmp});
   }
@@ -421,8 +440,13 @@ void CWebView::ShowPage() {
   if (!shown) html_->SetPage("<html><body></body></html>");
 }
 
-void CWebView::Refused(const std::string& why) {
+void CWebView::Refused(const std::string& why, bool firstPart) {
   const std::string& address = g_showing == &shown_ ? shown_.address : address_;
+  if (firstPart) {
+    std::fprintf(stderr, "HWGChan: the page %s is shown up to where %s\n", address.c_str(), why.c_str());
+    wxui::Note("web page shortened: " + address);
+    return;
+  }
   std::fprintf(stderr, "HWGChan: the page %s cannot be shown: %s\n", address.c_str(), why.c_str());
   wxui::Note("web page refused: " + address);
 }

@@ -50,8 +50,8 @@ class CWebView : public CLobbyPage {
   void ShowPage();
   // The page again with the pictures that decoded, once their check is done or the deadline passed.
   void ShowPictures();
-  // The window's parser was not given a page, for this reason.
-  void Refused(const std::string& why);
+  // The window's parser was not given a page, or only its first part, for this reason.
+  void Refused(const std::string& why, bool firstPart);
   // The HTML window asks for a picture of the page that it shows: true when it has its bytes.
   bool Picture(const std::string& address);
   void OnLink(wxHtmlLinkEvent& event);

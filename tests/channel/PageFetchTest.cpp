@@ -82,3 +82,26 @@ TEST(PageFetch, ALoadFetchesItsAddressesInOrder) {
   // The server's connection goes once the thread has noticed.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return server.held() == 0; }));
 }
+
+// A page's pictures a few at once: one that trickles past the deadline holds up none of the others,
+// and every one that does not come says why, also one whose time was up before it was asked for.
+TEST(PageFetch, APictureThatTricklesHoldsUpNoOther) {
+  PageServer slow({PageServer::Answer::Trickle}), fast({PageServer::Answer::Page});
+  ASSERT_TRUE(slow.ok() && fast.ok());
+  channel::PageLoad load({slow.url("/a.png"), fast.url("/b.png"), fast.url("/c.png")}, PageClock::now() + std::chrono::seconds(2), 2);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return load.done(); }));
+  const std::vector<FetchedPage> pages = load.take();
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].result, FetchedPage::Result::TimedOut);
+  EXPECT_NE(pages[0].error, "");
+  EXPECT_EQ(pages[1].result, FetchedPage::Result::Ok) << pages[1].error;
+  EXPECT_EQ(pages[2].result, FetchedPage::Result::Ok) << pages[2].error;
+
+  const std::atomic<bool> cancelled{true};
+  for (const FetchedPage& page : {FetchPage(fast.url(), PageClock::now() - std::chrono::seconds(1), kMax, kGoOn),
+                                  FetchPage(fast.url(), PageClock::now() + std::chrono::seconds(1), kMax, cancelled),
+                                  FetchPage("gopher://127.0.0.1/", PageClock::now() + std::chrono::seconds(1), kMax, kGoOn)}) {
+    EXPECT_NE(page.result, FetchedPage::Result::Ok);
+    EXPECT_NE(page.error, "");
+  }
+}

@@ -4,10 +4,25 @@
 // parser were measured on the real window: with a 1 MB stack, 2,221 <b> or 915 <a href> pass;
 // with the main thread's 8 MB, 18,000 <b>.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "channel/PageShape.h"
+#include "fuzz/PageShapeSeeds.h"
+#include "support/OwnDisplay.h"
+#include "support/TestSupport.h"
 
 using channel::MeasurePage;
 
@@ -77,5 +92,210 @@ TEST(PageShape, PagesThatTheWindowCannotTakeAreRefused) {
     std::string why;
     EXPECT_EQ(channel::PageFitsWindow(c.page, &why), !c.deep && !c.costly);
     EXPECT_EQ(why.empty(), !c.deep && !c.costly) << why;
+  }
+}
+
+// The window's layout goes through a run of words and tags that it may not break once for each of
+// them: a long log (all of it one <pre>, as the window makes plain text) or a long line of tags
+// without white space. Such a page is cut where the layout would cross its bound, at a line, a word
+// or a tag (again where the part alone would cross it); what is before the cut passes whole.
+TEST(PageShape, ALongPageIsCutWhereItsLayoutWouldTakeTooLong) {
+  std::wstring log;
+  for (int i = 0; log.size() < (8u << 20); ++i) log += L"2026-12-25 13:53:18 line " + std::to_wstring(i) + L" of the server's log\n";
+  std::wstring paragraphs;
+  while (paragraphs.size() < (8u << 20)) paragraphs += L"<p>x</p>\n";
+  struct Case {
+    const char* what;
+    std::wstring page;
+    bool cut;
+  } cases[] = {
+      {"8 MiB of plain text", L"<HTML><BODY><PRE>\n" + log + L"\n</PRE></BODY></HTML>", true},
+      {"8 MiB of short paragraphs", L"<html><body>" + paragraphs + L"</body></html>", true},
+      {"20,000 bold words in one run", L"<html><body>" + Times(L"<b>x</b>", 20000) + L"</body></html>", true},
+      {"20,000 bold words apart", L"<html><body>" + Times(L"<b>x</b> ", 20000) + L"</body></html>", false},
+      {"2,000 lines of plain text", L"<HTML><BODY><PRE>\n" + log.substr(0, log.find(L"line 2000 ")) + L"\n</PRE></BODY></HTML>", false},
+      {"50,000 words", L"<html><body>" + Times(L"a word ", 25000) + L"</body></html>", false},
+      // The window measures each letter: 8 MiB of long words hold it for seconds.
+      {"80,000 words of 100 letters", L"<html><body>" + Times(std::wstring(100, L'x') + L" ", 80000) + L"</body></html>", true},
+      {"2,000 words of 100 letters", L"<html><body>" + Times(std::wstring(100, L'x') + L" ", 2000) + L"</body></html>", false},
+      // A table's row of k cells takes the window's layout k * k.
+      {"a table row of 32,000 cells", L"<table><tr>" + Times(L"<td>x</td>", 32000) + L"</tr></table>", true},
+      {"a table of 2,000 rows of 10 cells", L"<table>" + Times(L"<tr>" + Times(L"<td>x</td>", 10) + L"</tr>", 2000) + L"</table>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const channel::PageShape shape = MeasurePage(c.page);
+    EXPECT_FALSE(shape.tooDeep);
+    EXPECT_FALSE(shape.tooCostly);
+    EXPECT_EQ(shape.tooLong, c.cut) << shape.layout;
+    size_t cut = 0;
+    std::string why;
+    const channel::PageFit fit = channel::FitPage(c.page, &cut, &why);
+    EXPECT_EQ(fit, c.cut ? channel::PageFit::FirstPart : channel::PageFit::Whole) << why;
+    if (!c.cut) continue;
+    EXPECT_LE(cut, shape.cut);
+    ASSERT_GT(cut, 0u);
+    ASSERT_LT(cut, c.page.size());
+    // At the start of a line, a word or a tag.
+    EXPECT_TRUE(c.page[cut] == L'<' || c.page[cut] == L'\n' || c.page[cut] == L' ' || c.page[cut - 1] == L'\n' || c.page[cut - 1] == L' ' || c.page[cut - 1] == L'>')
+        << int(c.page[cut]);
+    const channel::PageShape part = MeasurePage(c.page.substr(0, cut) + channel::kFirstPartEnd);
+    EXPECT_FALSE(part.tooLong || part.tooDeep || part.tooCostly);
+    EXPECT_GT(part.layout, channel::kMaxPageLayout / 2);
+  }
+}
+
+namespace {
+
+// How the toolkit's window fared over one page in a process of its own.
+struct WindowRun {
+  std::string ended;  // "" when it laid the page out and ended 0; else how it ended
+  std::string line;   // what it printed: what it was given and how long it took
+  long peakKb = 0;
+};
+
+// The page into a window of the toolkit in a child with half the main thread's stack (the client
+// parses there), killed at the deadline.
+WindowRun RunWindow(const std::string& display, const std::string& file, const std::string& out, int deadlineMs) {
+  // Under the address sanitizer, without its quarantine of freed blocks: it keeps every block that
+  // a growing table row lets go, which is not what the window takes.
+  std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
+  std::vector<std::string> vars = {"DISPLAY=" + display, "NO_AT_BRIDGE=1"};
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+      asan = *e + std::string(":quarantine_size_mb=0");
+    else if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+      vars.push_back(*e);
+  }
+  vars.push_back(asan);
+  std::vector<char*> env;
+  for (std::string& v : vars) env.push_back(v.data());
+  env.push_back(nullptr);
+  char* const args[] = {const_cast<char*>(PAGE_LAYOUT_RUN), const_cast<char*>(file.c_str()), nullptr};
+  WindowRun run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit stack{4u << 20, 4u << 20};
+    ::setrlimit(RLIMIT_STACK, &stack);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::execve(PAGE_LAYOUT_RUN, args, env.data());
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    run.ended = "cannot start";
+    return run;
+  }
+  int status = 0;
+  rusage usage{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, &usage);
+      run.ended = "still at it after " + std::to_string(deadlineMs / 1000) + " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  run.peakKb = usage.ru_maxrss;
+  std::ifstream in(out);
+  std::getline(in, run.line);
+  if (!run.ended.empty()) return run;
+  if (WIFSIGNALED(status)) run.ended = std::string("signal ") + strsignal(WTERMSIG(status));
+  else if (WEXITSTATUS(status) != 0) run.ended = "exit " + std::to_string(WEXITSTATUS(status)) + ": " + run.line;
+  return run;
+}
+
+// The largest n up to limit for which the page that make(n) builds is not refused.
+int LargestLetThrough(const std::function<std::wstring(int)>& make, int limit) {
+  size_t cut = 0;
+  std::string why;
+  const auto passes = [&](int n) { return channel::FitPage(make(n), &cut, &why) != channel::PageFit::Refused; };
+  int lo = 1, hi = limit;
+  if (passes(hi)) return hi;
+  while (lo + 1 < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    (passes(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+std::string Narrow(const std::wstring& page) { return std::string(page.begin(), page.end()); }
+
+}  // namespace
+
+// The measure follows the toolkit parser's steps without calling it: here the real window (parse,
+// layout and drawing) takes what the measure lets through, in a process of its own with half the
+// UI thread's stack. The pages: the harness's seeds, the channel server's own, the largest page of
+// each costly shape that passes, and pages as large as a fetch brings that pass as their first
+// part. Each must be laid out without a crash, within a deadline far above the second that the
+// bounds stand for (a loaded machine is slow), and in bounded memory; what each took is kept in
+// build/test-output/channel/page-layout.txt.
+TEST(PageShape, WhatTheMeasureLetsThroughTheRealWindowTakes) {
+  testsupport::OwnDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const char* text : fuzzseeds::kPageShapes) pages.push_back({std::string("the seed ") + text, text});
+  for (const char* name : {"home.html", "forum.html", "rankings.html", "newlogin.html"}) {
+    std::ifstream in(std::string(KORV_CHANNEL_PAGES_DIR) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << name;
+    pages.push_back({name, text.str()});
+  }
+  const struct {
+    const char* what;
+    std::function<std::wstring(int)> make;
+  } shapes[] = {
+      {"unclosed <b>", [](int n) { return L"<html><body>" + Times(L"<b>", n) + L"deep"; }},
+      {"nested <a href>", [](int n) { return Times(L"<a href=\"#\">", n) + L"x"; }},
+      {"a stray closing tag in each <b>", [](int n) { return Times(L"<b>x</i></b>", n); }},
+      {"tables in tables", [](int n) { return Times(L"<table><tr><td>", n) + L"x" + Times(L"</td></tr></table>", n); }},
+      {"lists in lists", [](int n) { return Times(L"<ul><li>", n) + L"x" + Times(L"</ul>", n); }},
+      {"quotes in quotes", [](int n) { return Times(L"<blockquote>", n) + L"x"; }},
+      {"unclosed <pre>", [](int n) { return Times(L"<pre>", n) + L"x"; }},
+      {"closing tags that match nothing", [](int n) { return Times(L"</x>", n); }},
+      {"unclosed scripts", [](int n) { return Times(L"<script>", n); }},
+  };
+  for (const auto& shape : shapes) {
+    const int n = LargestLetThrough(shape.make, 2'000'000);
+    pages.push_back({std::string(shape.what) + " x " + std::to_string(n), Narrow(shape.make(n))});
+  }
+  constexpr size_t kMostAFetchBrings = 8u << 20;
+  std::string log, paragraphs = "<html><body>", bold = "<html><body>", cells = "<table><tr>", rows = "<table>", word = "<p>";
+  for (int i = 0; log.size() < kMostAFetchBrings; ++i) log += "2026-12-25 13:53:18 hwgcsrv: line " + std::to_string(i) + " of the log\n";
+  while (paragraphs.size() < kMostAFetchBrings) paragraphs += "<p>x</p>\n";
+  while (bold.size() < kMostAFetchBrings) bold += "<b>x</b>";
+  while (cells.size() < kMostAFetchBrings) cells += "<td>x</td>";
+  while (rows.size() < kMostAFetchBrings) rows += "<tr><td>x</td></tr>\n";
+  word += std::string(kMostAFetchBrings, 'x');
+  pages.push_back({"8 MiB of plain text", "<HTML><BODY><PRE>\n" + log + "\n</PRE></BODY></HTML>"});
+  pages.push_back({"8 MiB of short paragraphs", paragraphs});
+  pages.push_back({"8 MiB of bold words in one run", bold});
+  pages.push_back({"8 MiB of cells in one row", cells});
+  pages.push_back({"8 MiB of table rows", rows});
+  pages.push_back({"one word of 8 MiB", word});
+
+  testsupport::TempProgramDir dir;
+  const std::string report = testsupport::TestOutputDir("channel") + "/page-layout.txt";
+  std::ofstream kept(report);
+  // What the toolkit itself takes (far more under the sanitizers): a page may take 400 MiB above
+  // it (the largest that passes, some 80).
+  std::ofstream(dir.path() + "/empty.html") << "<html><body></body></html>";
+  const WindowRun empty = RunWindow(display.name(), dir.path() + "/empty.html", dir.path() + "/out.txt", 30'000);
+  ASSERT_EQ(empty.ended, "") << empty.line;
+  kept << "an empty page: " << empty.line << ", " << empty.peakKb / 1024 << " MiB\n";
+  for (const auto& [what, page] : pages) {
+    SCOPED_TRACE(what);
+    const std::string file = dir.path() + "/page.html";
+    std::ofstream(file, std::ios::binary) << page;
+    const WindowRun run = RunWindow(display.name(), file, dir.path() + "/out.txt", 30'000);
+    kept << what.substr(0, 80) << ": " << (run.ended.empty() ? run.line : run.ended) << ", " << run.peakKb / 1024 << " MiB\n";
+    EXPECT_EQ(run.ended, "") << run.line;
+    EXPECT_LT(run.peakKb - empty.peakKb, 400 * 1024) << run.peakKb / 1024 << " MiB, the toolkit alone " << empty.peakKb / 1024;
   }
 }

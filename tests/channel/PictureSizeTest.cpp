@@ -65,3 +65,37 @@ TEST(PictureSize, StatedSizesAndBounds) {
     }
   }
 }
+
+// Frame delays of 0 and 10 ms would have the window redraw the picture all the time: they become
+// 100 ms, as in browsers; longer ones stay. The bytes stay a GIF of the same size.
+TEST(PictureSize, AGifsShortestDelaysAreHeldAtAMinimum) {
+  const auto control = [](uint32_t delay) { return std::string("\x21\xF9\x04\x04", 4) + Le16(delay) + std::string("\0\0", 2); };
+  const std::string frame = "\x2C" + Le16(0) + Le16(0) + Le16(2) + Le16(2) + std::string("\0\x02\x02\x44\x01\0", 6);
+  std::string gif = "GIF89a" + Le16(2) + Le16(2) + std::string("\x80\0\0", 3) + std::string(6, '\0');
+  // A comment first, whose bytes look like a control block.
+  gif += std::string("\x21\xFE\x08", 3) + control(0) + std::string("\0", 1);
+  const uint32_t delays[] = {0, 1, 2, 50};
+  std::vector<size_t> at;
+  for (uint32_t d : delays) {
+    at.push_back(gif.size() + 4);
+    gif += control(d) + frame;
+  }
+  gif += "\x3B";
+  std::string held = gif;
+  channel::HoldGifDelays(&held);
+  ASSERT_EQ(held.size(), gif.size());
+  const uint32_t expected[] = {channel::kMinGifDelayCs, channel::kMinGifDelayCs, 2, 50};
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_EQ(uint32_t(uint8_t(held[at[i]])) | uint32_t(uint8_t(held[at[i] + 1])) << 8, expected[i]) << i;
+  EXPECT_EQ(held.substr(0, at[0] - 4), gif.substr(0, at[0] - 4));  // the comment as it was
+  PictureSize size;
+  std::string why;
+  EXPECT_TRUE(channel::ReadPictureSize(held, &size, &why)) << why;
+  EXPECT_EQ(size.frames, 4u);
+  // Cut short anywhere: nothing is written past the end.
+  for (size_t n = 0; n < gif.size(); ++n) {
+    std::string cut = gif.substr(0, n);
+    channel::HoldGifDelays(&cut);
+    EXPECT_EQ(cut.size(), n);
+  }
+}

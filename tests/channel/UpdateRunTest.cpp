@@ -1,6 +1,9 @@
 // The self-update at start-up and the game update check in hwgchan on displays of the tests' own,
 // against a channel server in the test's process with its mirror and FTP services.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -172,7 +175,7 @@ class UpdateCheck : public UpdateRun {
     std::string answers;        // script steps after the login
     const char* note;           // the check's last note
     std::string marker;         // a file that the started program writes ("": none)
-    std::string absent;         // a file (and its ".part") that must not exist afterwards
+    std::string absent;         // a file (and its partial file) that must not exist afterwards
     std::string box;            // a message box of the run ("": none)
     long throttle;
     std::string kept = "";      // a file that must be there afterwards as it was
@@ -221,7 +224,7 @@ class UpdateCheck : public UpdateRun {
       }
       if (!c.absent.empty()) {
         EXPECT_FALSE(fs::exists(c.absent)) << c.absent;
-        EXPECT_FALSE(fs::exists(c.absent + ".part")) << c.absent;
+        EXPECT_FALSE(fs::exists(c.absent + ".hwgchan.part")) << c.absent;
       }
       if (!c.box.empty()) {
         EXPECT_NE(t.find(c.box), std::string::npos) << t;
@@ -343,18 +346,58 @@ TEST_F(UpdateCheck, ThePartialFileOfADownloadIsANewFileOfItsOwn) {
   };
   const std::string started = "update check: verified, started";
   publish("linked.exe");
-  fs::create_symlink(game + "/korvc", game + "/linked.exe.part");
+  fs::create_symlink(game + "/korvc", game + "/linked.exe.hwgchan.part");
   publish("twin.exe");
   std::ofstream(game + "/twin.exe.part") << keptText;
   Check({{"a link beside the update", release, {at, "/korvane/", "linked.exe"}, "", started.c_str(), game + "/linked.exe.marker", "", "",
           0, game + "/korvc"},
          {"a file of the game beside the update", release, {at, "/korvane/", "twin.exe"}, "", started.c_str(), game + "/twin.exe.marker",
           "", "", 0, game + "/twin.exe.part"}});
-  EXPECT_TRUE(fs::is_symlink(game + "/linked.exe.part"));
-  EXPECT_EQ(fs::read_symlink(game + "/linked.exe.part"), fs::path(game + "/korvc"));
+  EXPECT_TRUE(fs::is_symlink(game + "/linked.exe.hwgchan.part"));
+  EXPECT_EQ(fs::read_symlink(game + "/linked.exe.hwgchan.part"), fs::path(game + "/korvc"));
   for (const char* name : {"linked.exe", "twin.exe"}) {
     EXPECT_FALSE(fs::is_symlink(game + "/" + name)) << name;
     EXPECT_EQ(Slurp(game + "/" + name), Slurp(ftp + "/korvane/" + name)) << name;
-    EXPECT_FALSE(fs::exists(game + "/" + name + ".part2")) << name;
+    EXPECT_FALSE(fs::exists(game + "/" + name + ".hwgchan.part2")) << name;
   }
+}
+
+// Each killed download leaves its partial file: those that no running download holds go before the
+// next download, the one that a running download holds (locked, as the transfer does) stays, and
+// when every name is held, the download fails and says why.
+TEST_F(UpdateCheck, PartialFilesOfKilledDownloadsMakeRoomForTheNext) {
+  const std::string local = game + "/left.exe";
+  std::ofstream(ftp + "/korvane/left.exe") << "#!/bin/sh\necho ran > left.marker\n";
+  updatetest::SignFile(ftp + "/korvane/left.exe");
+  const auto part = [&](int n) { return local + ".hwgchan.part" + (n == 1 ? "" : std::to_string(n)); };
+  std::vector<int> held;
+  const auto hold = [&](int n) {
+    const int fd = ::open(part(n).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << part(n);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << part(n);
+    held.push_back(fd);
+  };
+  const auto leave = [&] {
+    for (int n = 1; n <= 99; ++n)
+      if (!fs::exists(part(n))) std::ofstream(part(n)) << "the first bytes of a download that was killed";
+  };
+  leave();
+  hold(7);
+  Check({{"every partial name taken, one by a running download", release, {at, "/korvane/", "left.exe"}, "",
+          "update check: verified, started", game + "/left.marker", "", "", 0}});
+  EXPECT_EQ(Slurp(local), Slurp(ftp + "/korvane/left.exe"));
+  for (int n = 1; n <= 99; ++n) EXPECT_EQ(fs::exists(part(n)), n == 7) << part(n);
+
+  fs::remove(local);
+  leave();
+  for (int n = 1; n <= 99; ++n)
+    if (n != 7) hold(n);
+  Check({{"every partial name held", release, {at, "/korvane/", "left.exe"}, "", "update check: not downloaded", "", "",
+          "box: " + local + " | Failed to open local file! -> ", 0}});
+  EXPECT_NE(Output().find("no name is free for the partial file: " + part(1) + " to " + part(99) + " are all held by running downloads"),
+            std::string::npos)
+      << Output();
+  EXPECT_FALSE(fs::exists(local));
+  for (int n = 1; n <= 99; ++n) EXPECT_TRUE(fs::exists(part(n))) << part(n);
+  for (int fd : held) ::close(fd);
 }

@@ -1,6 +1,9 @@
 // The self-update and the downloads without windows: the figures and rules, the mirror against the
 // local server's mirror service, the update program Tidewell, and the FTP service's sessions.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -355,6 +358,25 @@ TEST(HwgcsrvProgram, ServesTheMirrorAndTheDownloadsOnItsPrintedPorts) {
   EXPECT_EQ(Slurp(dir.path() + "/got.exe"), "the program");
   EXPECT_FALSE(channel::FtpTransfer::FetchSmall(ftp + ".sig", dir.path() + "/got.sig", 4096));
   EXPECT_FALSE(fs::exists(dir.path() + "/got.sig.part"));
+  // A transfer holds its file locked while it runs (a client that clears the partial files of killed
+  // downloads passes it by), and a file that it cannot make is named with the cause.
+  channel::FtpTransfer transfer;
+  const std::string into = dir.path() + "/into.part";
+  int blocks = 0, held = 0;
+  transfer.onBlock = [&](int64_t, int64_t) {
+    const int fd = ::open(into.c_str(), O_RDONLY | O_CLOEXEC);
+    ++blocks;
+    held += fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+    return true;
+  };
+  std::string error;
+  EXPECT_EQ(transfer.run(ftp, into, &error), channel::FtpTransfer::Result::Ok) << error;
+  EXPECT_GT(blocks, 0);
+  EXPECT_EQ(held, blocks);
+  EXPECT_EQ(transfer.run(ftp, into, &error), channel::FtpTransfer::Result::LocalFailed);
+  EXPECT_EQ(error, "cannot create " + into + ": File exists");
+  EXPECT_EQ(Slurp(into), "the program");
   ::kill(server.pid, SIGTERM);
   EXPECT_EQ(pproc::Wait(&server, testsupport::kEndTimeoutMs), 0);
 

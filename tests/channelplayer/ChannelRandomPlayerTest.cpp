@@ -331,22 +331,35 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
   for (int i = 1; i <= 4; ++i) pictures += "<img src=\"/huge" + std::to_string(i) + ".png\">";
   pictures += "</body></html>";
   const std::string huge = HugePng(16000);
+  // A server's log, and a page of short paragraphs, each as large as a fetch may bring: the window's
+  // layout would take a minute over the first (it makes plain text one <pre>) and many seconds over
+  // the second; each is shown up to where it would take long, with a line that says so.
+  constexpr size_t kMostAFetchBrings = 8u << 20;
+  std::string log, paragraphs = "<html><body>";
+  for (int i = 0; log.size() + 80 < kMostAFetchBrings; ++i) log += "2026-12-25 13:53:18 hwgcsrv: line " + std::to_string(i) + " of the log\n";
+  while (paragraphs.size() + 32 < kMostAFetchBrings) paragraphs += "<p>x</p>\n";
+  paragraphs += "</body></html>";
   struct Row {
     const char* what;
     std::string page;
+    std::string type;
     std::string refused;  // the note of each refusal
     std::string picture;  // the picture kept under build/test-output/channel
     int reloaded;         // the request of the page's reload (each picture is one too)
     uint32_t colour;      // the page's background in the picture: the note's white, or the page's own
   } rows[] = {
-      {"a page nested 250,000 deep", nested, "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
-      {"a page of 30 lists in lists", lists, "web page refused: ", "hostile-lists.png", 3, 0xFFFFFF},
-      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "web picture refused: ", "hostile-pictures.png", 7, 0x406080},
+      {"a page nested 250,000 deep", nested, "text/html", "web page refused: ", "hostile-nested.png", 3, 0xFFFFFF},
+      {"a page of 30 lists in lists", lists, "text/html", "web page refused: ", "hostile-lists.png", 3, 0xFFFFFF},
+      {"a page of four pictures that state 16,000 x 16,000 pixels", pictures, "text/html", "web picture refused: ", "hostile-pictures.png", 7,
+       0x406080},
+      {"8 MiB of plain text", log, "text/plain", "web page shortened: ", "hostile-plain.png", 3, 0xFFFFFF},
+      {"8 MiB of short paragraphs", paragraphs, "text/html", "web page shortened: ", "hostile-paragraphs.png", 3, 0xFFFFFF},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     // The first request waits until the client has gone on to another channel; the others come at once.
     testsupport::PageServer pages({Answer::Late, Answer::Page}, row.page);
+    pages.serve("/page.html", row.type, row.page);
     for (int i = 1; i <= 4; ++i) pages.serve("/huge" + std::to_string(i) + ".png", "image/png", huge);
     ASSERT_TRUE(pages.ok());
     ChannelSession session(pages.url());
@@ -355,12 +368,15 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     pages.markIn(session.work());
     const std::string shot = testsupport::TestOutputDir("channel") + "/" + row.picture;
     std::filesystem::remove(shot);
-    // The picture is taken once the window shows the page's background: on a loaded machine the
-    // note comes before the window has drawn.
+    // Each Korvane lobby checks for an update 5 s after it shows and downloads it: while its windows
+    // stand in the middle of the page, the main window takes no command and its picture is not the
+    // page's, so the steps go on once the check is over. The picture is taken once the window shows
+    // the page's background: on a loaded machine the note comes before the window has drawn.
+    const std::string checked = "wait-new-line update check: \n";
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", unsigned(row.colour));
     ASSERT_TRUE(session.startClient("follow\ntimeout 60000\nset 1012 alice\nset 1004 alice-demo\nend ok\nwait-line channel open:\n" +
-                                    toKorvane + "wait-file request-1\n" + toHome + toKorvane + "wait-line " + row.refused + "\n" + reload +
+                                    toKorvane + "wait-file request-1\n" + checked + toHome + toKorvane + checked + "wait-line " + row.refused + "\n" + reload +
                                     "wait-file request-" + std::to_string(row.reloaded) + "\nwait-new-line " + row.refused + "\nshot-when 1032 -30 -30 " + colour + " " +
                                     shot + "\n"));
     const auto refusals = [&] {
@@ -378,9 +394,16 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
     EXPECT_EQ(session.waitClient(testsupport::kUiRunMs), "exit 0") << session.clientOutput() << session.transcript();
     EXPECT_EQ(session.faultInOutput(), "") << session.clientOutput();
     EXPECT_GE(refusals(), 2) << session.transcript();
-    // Four pictures as stated would take 3 GB decoded.
+    // Four pictures as stated would take 3 GB decoded. Under the address sanitizer, its quarantine
+    // of freed blocks and their red zones hold 1.5 GB at the 8 MiB page of paragraphs (0.5 GB
+    // without).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kMostKb = 2048 * 1024;
+#else
+    constexpr long kMostKb = 1024 * 1024;
+#endif
     EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 1024 * 1024) << peakKb / 1024 << " MiB";
+    EXPECT_LT(peakKb, kMostKb) << peakKb / 1024 << " MiB";
     uint32_t w = 0, h = 0;
     std::vector<uint32_t> pixels;
     ASSERT_TRUE(testsupport::ReadPng(shot, &w, &h, &pixels)) << shot;

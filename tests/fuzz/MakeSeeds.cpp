@@ -16,6 +16,7 @@
 #include "CabWriter.h"
 #include "FuzzSupport.h"
 #include "NetFuzzPair.h"
+#include "PageShapeSeeds.h"
 #include "buildings/TubesNet.h"
 #include "core/PlayerTable.h"
 #include "core/RegistryKey.h"
@@ -604,11 +605,7 @@ void ForWebPages() {
     std::ifstream in(std::string(KORV_CHANNEL_PAGES_DIR) + "/" + page, std::ios::binary);
     Seed("page_shape", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
-  for (const char* text : {"<html><body><b><i>x</i></b><p>a<p>b<br><img src=a.png></body></html>", "<b><b><b><b><b>x",
-                           "<b>x</i></b><b>x</i></b><b>x</i></b>", "<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>",
-                           "<!-- <b><b> -->x<a title=\"><b>\">y</a>", "<script><b></scr ipt><b>", "<pre><pre>x</pre></pre><pre>y",
-                           "</x></x></x><x>", "<ul><li>a<li>b</ul><dl><dt>c<dd>d</dl>"})
-    Seed("page_shape", Bytes(text, text + std::strlen(text)));
+  for (const char* text : fuzzseeds::kPageShapes) Seed("page_shape", Bytes(text, text + std::strlen(text)));
   const auto be32 = [](Bytes& b, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
   };

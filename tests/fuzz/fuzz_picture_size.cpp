@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (picture.width > channel::kMaxPictureSide || picture.height > channel::kMaxPictureSide) std::abort();
     if (picture.pixels > channel::kMaxPicturePixels || picture.frames > channel::kMaxPictureFrames) std::abort();
     if (!why.empty()) std::abort();
+    // The delays of a GIF that passed are held in place: the bytes keep their size.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    channel::HoldGifDelays(&bytes);
+    if (bytes.size() != size) std::abort();
   } else if (why.empty()) {
     std::abort();
   }

@@ -82,8 +82,8 @@ void PageServer::answer(int fd, int index) {
       if (!hold()) break;
       [[fallthrough]];
     case Answer::Page: {
-      // "GET /path HTTP/1.x"
-      const size_t from = request.find(' ') + 1, to = request.find(' ', from);
+      // "GET /path?query HTTP/1.x"
+      const size_t from = request.find(' ') + 1, to = request.find_first_of(" ?", from);
       const auto file = files_.find(request.substr(from, to == std::string::npos ? std::string::npos : to - from));
       const std::string& type = file == files_.end() ? std::string("text/html") : file->second.first;
       const std::string& body = file == files_.end() ? page_ : file->second.second;
