@@ -22,20 +22,10 @@ namespace {
 // Unity batches put this file beside the other tests of the folder.
 namespace netcomputerresume {
 
-// The room's start on the host: game id 0 alone, computer players 1 and 3 in alliance 1.
+// The room's start on the host, with ten minutes of game time a turn: 6000 frames of the runs below.
 void HostWithComputers(GameServer& server) {
-  server.SetServer(true);
-  server.NetworkGameActive = 1;
-  for (int& id : server.computerPlayers) id = -1;
-  server.computerPlayers[0] = 1;
-  server.computerPlayers[1] = 3;
-  for (GameServer::SessionPlayer& p : server.sessionPlayers) p = GameServer::SessionPlayer();
-  for (int p : {0, 1, 3}) server.sessionPlayers[p] = {static_cast<uint8_t>(p & 1), 1, 0};
-  std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
-  std::snprintf(server.missionName, sizeof server.missionName, "skirmish");
-  // Ten minutes of game time a turn: 6000 frames of the runs below.
+  testsupport::HostSkirmishWithComputers(server);
   server.lobbyTurnMinutes = 10;
-  server.syncExpected = 1;
 }
 
 TEST(NetComputerResume, TheComputersTurnOfAResumedGameIsPlayedAndEndedByTheComputers) {

@@ -46,16 +46,7 @@ TEST(NetGamesInOneRun, EachGameCountsFromZeroLeavesOutPlacesNotUsedAndStartsWith
   float startView[2][3] = {};
   for (int game = 0; game < 2; ++game) {
     SCOPED_TRACE("game " + std::to_string(game + 1));
-    server.SetServer(true);
-    server.NetworkGameActive = 1;
-    for (int& id : server.computerPlayers) id = -1;
-    server.computerPlayers[0] = 1;
-    server.computerPlayers[1] = 3;
-    for (GameServer::SessionPlayer& p : server.sessionPlayers) p = GameServer::SessionPlayer();
-    for (int p : {0, 1, 3}) server.sessionPlayers[p] = {static_cast<uint8_t>(p & 1), 1, 0};
-    std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
-    std::snprintf(server.missionName, sizeof server.missionName, "skirmish");
-    server.syncExpected = 1;
+    testsupport::HostSkirmishWithComputers(server);
     // The view as the game before left it: the first game starts from a fresh program's, the
     // second from one turned, tilted and close to the ground.
     GameView& view = theGameView();

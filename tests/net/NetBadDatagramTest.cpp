@@ -568,7 +568,41 @@ TEST_F(NetForeignTrickle, AGuestThatJoinedByScanStaysInAndTheMessagesGoOn) {
 // Requests to join from one source, 200 a second from one socket and as many from new sockets at
 // the same IP, while two clients join: the source is answered at a rate of its own, the others get
 // theirs, and the session forms as without the flood.
-class NetJoinFlood : public nettest::RealPeerFixture {};
+class NetJoinFlood : public nettest::RealPeerFixture {
+ protected:
+  // The flood runs a second and a half before two clients ask, so that they ask amid a second of
+  // answers, and on until the session has formed (or maxSteps steps of 10 ms): true when it formed,
+  // with *took the milliseconds from the clients' request.
+  bool FormAmid(Peer& host, const std::function<void()>& flood, int maxSteps, uint32_t* took) {
+    for (int i = 0; i < 150; ++i) {
+      flood();
+      Step(10);
+    }
+    for (int i = 1; i <= 2; ++i) {
+      Peer& joiner = Add();
+      joiner.MakeClient();
+      if (joiner.client->Connect(host.ip) != 1) return false;
+    }
+    onCode = [&](int peer, int code) {
+      if (code == 6 && peer > 0) P(peer).client->Connect(host.ip);
+    };
+    const uint32_t asked = clock;
+    bool started = false;
+    bool formed = false;
+    for (int step = 0; step < maxSteps && !formed; ++step) {
+      flood();
+      Step(10);
+      if (!started && host.server->ConnectedCount() == 2 && AllReported()) {
+        started = true;
+        host.server->StartSession(3);
+      }
+      formed = Saw(0, 8) && Saw(1, 8) && Saw(2, 8);
+    }
+    onCode = nullptr;
+    *took = clock - asked;
+    return formed;
+  }
+};
 
 TEST_F(NetJoinFlood, RequestsToJoinFromOneSourceKeepNoClientOut) {
   Peer& host = Add();
@@ -590,36 +624,11 @@ TEST_F(NetJoinFlood, RequestsToJoinFromOneSourceKeepNoClientOut) {
       raw.Close(fresh);
     }
   };
-  // The flood runs a second and a half before the clients ask, so that they ask amid a second of
-  // answers, and on until the session has formed.
-  for (int i = 0; i < 150; ++i) {
-    flood();
-    Step(10);
-  }
-  for (int i = 1; i <= 2; ++i) {
-    Peer& c = Add();
-    c.MakeClient();
-    ASSERT_EQ(c.client->Connect(host.ip), 1);
-  }
-  onCode = [&](int peer, int code) {
-    if (code == 6 && peer > 0) P(peer).client->Connect(host.ip);
-  };
-  const uint32_t asked = clock;
-  bool started = false;
-  bool formed = false;
-  for (int step = 0; step < 1000 && !formed; ++step) {
-    flood();
-    Step(10);
-    if (!started && host.server->ConnectedCount() == 2 && AllReported()) {
-      started = true;
-      host.server->StartSession(3);
-    }
-    formed = Saw(0, 8) && Saw(1, 8) && Saw(2, 8);
-  }
-  onCode = nullptr;
-  ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
+  uint32_t took = 0;
+  ASSERT_TRUE(FormAmid(host, flood, 1000, &took))
+      << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
   // Without the flood the clients are in at the first request: so they are with it.
-  EXPECT_LT(clock - asked, 1000u) << "formed " << clock - asked << " ms after the clients asked";
+  EXPECT_LT(took, 1000u) << "formed " << took << " ms after the clients asked";
   EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
   EXPECT_EQ(host.server->ConnectedCount(), 2);
   raw.Close(fixed);
@@ -669,35 +678,11 @@ TEST_F(NetJoinFlood, RequestsToJoinFromManySourcesKeepNoClientOut) {
         stack->SendTo(socket, c.request.data(), int(c.request.size()), to);
       }
     };
-    // A second and a half of the flood before the clients ask, and on until the session formed.
-    for (int i = 0; i < 150; ++i) {
-      flood();
-      Step(10);
-    }
-    for (int i = 1; i <= 2; ++i) {
-      Peer& joiner = Add();
-      joiner.MakeClient();
-      ASSERT_EQ(joiner.client->Connect(host.ip), 1);
-    }
-    onCode = [&](int peer, int code) {
-      if (code == 6 && peer > 0) P(peer).client->Connect(host.ip);
-    };
-    const uint32_t asked = clock;
-    bool started = false;
-    bool formed = false;
-    for (int step = 0; step < 3000 && !formed; ++step) {
-      flood();
-      Step(10);
-      if (!started && host.server->ConnectedCount() == 2 && AllReported()) {
-        started = true;
-        host.server->StartSession(3);
-      }
-      formed = Saw(0, 8) && Saw(1, 8) && Saw(2, 8);
-    }
-    onCode = nullptr;
+    uint32_t took = 0;
+    const bool formed = FormAmid(host, flood, 3000, &took);
     for (auto& [stack, socket] : sockets) stack->Close(socket);
     ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
-    EXPECT_LT(clock - asked, 1000u) << "formed " << clock - asked << " ms after the clients asked";
+    EXPECT_LT(took, 1000u) << "formed " << took << " ms after the clients asked";
     EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
     EXPECT_EQ(host.server->ConnectedCount(), 2);
   }
