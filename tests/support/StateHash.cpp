@@ -44,6 +44,9 @@ uint64_t StateHashWithText(int turnNumber, std::string* text) {
   for (int p = 0; p < PlayerTable::kPlayers; ++p) {
     const PlayerRecord* rec = players.get(p);
     for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next) {
+      // One whose destruction has begun goes in a frame of each machine's own clock: at a turn's
+      // start it may still stand on one peer and be gone on another.
+      if (e->props.alive == 0) continue;
       EntityRow r{e->props.id, e->tmpl ? e->tmpl->type_id : -1, e->props.owner, e->props.alive,
                   e->props.health, 0xFFFFFFFFu, 0xFFFFFFFFu};
       // A unit's cell while it moves depends on the frame; the network game starts no moves yet
