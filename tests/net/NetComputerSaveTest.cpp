@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -106,8 +107,8 @@ using peerlogs::Tail;
 
 // Three players and a computer (net_mission_peer --peers 3) with a fifth of the data datagrams
 // lost. Client 1 asks for a save; client 2 asks for the next one as soon as that one is over,
-// within a second, while client 1, a busy machine, takes the end of the first save late: the
-// server's second save reaches it still copying the first. Both saves are written on every
+// within a second, while client 1, a busy machine, takes the end of the first save only once the
+// server has begun the second: the second save reaches it still finishing the first. Both saves are written on every
 // machine, none waits out the save's time limit. Logs: build/test-output/net/save-twice/.
 TEST(NetSaveTwice, ASaveAskedForAsTheLastOneEndsIsWrittenEverywhere) {
   nettest::RoomRun run;
@@ -119,7 +120,8 @@ TEST(NetSaveTwice, ASaveAskedForAsTheLastOneEndsIsWrittenEverywhere) {
   run.seed = 13;
   // Turn 4 waits for its limit (a minute): no save is asked for after the two.
   run.extra = {"--peers", "3", "--turns", "4", "--wait-turn", "4"};
-  run.own[1] = {"--save-turn", "2", "--late-save-done", "4000"};
+  const std::string secondBegun = run.dir + "second-save-begun";
+  run.own[1] = {"--save-turn", "2", "--late-save-done", secondBegun};
   run.own[2] = {"--save-again", "1"};
   std::error_code ec;
   std::filesystem::remove_all(run.dir, ec);
@@ -129,6 +131,9 @@ TEST(NetSaveTwice, ASaveAskedForAsTheLastOneEndsIsWrittenEverywhere) {
   peerlogs::PeerProgress progress({run.LogOf(0), run.LogOf(1), run.LogOf(2)});
   ASSERT_TRUE(peerlogs::WaitForTextWhilePeersGetOn(run.procs[2], run.LogOf(2), "PEER: asking for the next network save", &progress))
       << Tail(ReadText(run.LogOf(2)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Count(ReadText(run.LogOf(0)), "\nGS: Send KVMSG_SaveBegin") >= 2; }))
+      << Tail(ReadText(run.LogOf(0)));
+  std::ofstream{secondBegun};
   for (int id = 0; id < 3; ++id)
     ASSERT_TRUE(peerlogs::WaitForTextWhilePeersGetOn(run.procs[size_t(id)], run.LogOf(id), "PEER: turn 4 ", &progress))
         << Name(id) << ":\n" << Tail(ReadText(run.LogOf(id)));

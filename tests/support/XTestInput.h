@@ -3,13 +3,13 @@
 // the display delivers them (grabs, focus and the toolkit's own handling included), and the place of
 // a top-level window found by its title. Xlib and XTest are loaded at run time, so that the test
 // needs neither their headers nor their macros; each call is false when they or the display are
-// missing.
+// missing. The display puts each event kGapMs after the one before, as a person's hand does (a
+// toolkit reads two quick clicks as one double click), and the program takes them in that order on
+// the events' own times however late it comes to them: a test waits for what the input brings about.
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace testsupport {
 
@@ -50,23 +50,22 @@ class XTestInput {
   XTestInput& operator=(const XTestInput&) = delete;
 
   bool ok() const { return dpy_ != nullptr; }
+  static constexpr unsigned long kGapMs = 40;
 
   // A press and release of the left button where the pointer is.
   bool Click() {
     if (!dpy_) return false;
     for (int down : {1, 0}) {
-      button_(dpy_, 1, down, 0);
+      button_(dpy_, 1, down, kGapMs);
       sync_(dpy_, 0);
-      Pause();
     }
     return true;
   }
   // The pointer to the screen point, then a click there.
   bool ClickAt(int x, int y) {
     if (!dpy_) return false;
-    motion_(dpy_, -1, x, y, 0);
+    motion_(dpy_, -1, x, y, kGapMs);
     sync_(dpy_, 0);
-    Pause();
     return Click();
   }
   // Each character's key pressed and released (letters, digits and '-').
@@ -77,9 +76,8 @@ class XTestInput {
       const unsigned code = keycode_(dpy_, keysym_(c == '-' ? "minus" : name));
       if (code == 0) return false;
       for (int down : {1, 0}) {
-        key_(dpy_, code, down, 0);
+        key_(dpy_, code, down, kGapMs);
         sync_(dpy_, 0);
-        Pause();
       }
     }
     return true;
@@ -119,9 +117,6 @@ class XTestInput {
   using Handler = ErrorHandler (*)(ErrorHandler);
 
   static int IgnoreError(void*, void*) { return 0; }
-
-  // Time for the program to take each event before the next comes.
-  static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
 
   unsigned long Find(unsigned long under, const std::string& title) {
     char* name = nullptr;

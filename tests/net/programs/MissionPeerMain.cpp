@@ -38,8 +38,9 @@
 // --leave-turn K the host leaves the game as turn K starts, as the in-game menu's
 // "Exit" does, and ends once its leave is out; a client that becomes the server goes on playing.
 // With --save-again 1 the peer asks for the next network save as soon as its first save is over;
-// with --late-save-done MS the first end of a save to reach it waits MS before it is handled (a
-// busy machine), so that what the server sends after that end is already there when it is taken.
+// with --late-save-done FILE the first end of a save to reach it waits until FILE is there (a busy
+// machine; the test makes it once the server has sent what is to be there when that end is taken,
+// and a minute at the most).
 // At every turn start each peer says, for every computer player, how many real-time steps its
 // tactical AI has taken and how many of its units stand elsewhere than at the peer's first turn.
 #include <signal.h>
@@ -117,7 +118,6 @@ struct Options {
   int computerAlliance = 1;
   int leaveTurn = -1;
   int saveAgain = 0;
-  int lateSaveDone = 0;
   int waitMinutes = -1;  // -1: turnMinutes
   uint32_t server = 0;
   int voice = -1;
@@ -125,6 +125,7 @@ struct Options {
   int orders = 0;
   std::string out;
   std::string lobby;  // "a.b.c.d:port": the lobby's notification endpoint, as "-IP" gives it
+  std::string lateSaveDone;  // the file whose coming lets the first end of a save be taken
 };
 
 // The microphone: a steady tone.
@@ -212,10 +213,10 @@ int main(int argc, char** argv) {
                                       {"--computer-alliance", &o.computerAlliance},
                                       {"--leave-turn", &o.leaveTurn},
                                       {"--save-again", &o.saveAgain},
-                                      {"--late-save-done", &o.lateSaveDone},
                                       {"--wait-minutes", &o.waitMinutes},
                                       {"--out", nullptr, &o.out},
                                       {"--lobby", nullptr, &o.lobby},
+                                      {"--late-save-done", nullptr, &o.lateSaveDone},
                                       {"--server", nullptr, nullptr, &o.server}});
   if (!known || o.out.empty() || o.peers < 2 || o.peers > 4 || o.id < 0 || o.id >= o.peers || !std::getenv("KORVANE_NET_ADDRESS")) {
     std::fprintf(stderr, "usage: KORVANE_NET_ADDRESS=a.b.c.d net_mission_peer --id N --out DIR [--server a.b.c.d]\n");
@@ -408,12 +409,13 @@ int main(int argc, char** argv) {
     pressed = false;
     broke = false;
   };
-  if (o.lateLoad > 0 || o.dieOnMove > 0 || o.lateSaveDone > 0) {
+  if (o.lateLoad > 0 || o.dieOnMove > 0 || !o.lateSaveDone.empty()) {
     gs.onDispatch = [&](const uint8_t* m, int, int sender) {
-      if (m[0] == KVMSG_SaveDone && o.lateSaveDone > 0) {
+      if (m[0] == KVMSG_SaveDone && !o.lateSaveDone.empty()) {
         Say("taking the end of the save late");
-        peerargs::Sleep(o.lateSaveDone);
-        o.lateSaveDone = 0;
+        const uint64_t since = RealMs();
+        while (!std::filesystem::exists(o.lateSaveDone) && RealMs() - since < 60000) peerargs::Sleep(5);
+        o.lateSaveDone.clear();
       }
       // A slow machine: the first message of the load waits.
       if (m[0] == 7 && o.lateLoad > 0) {
