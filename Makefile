@@ -73,6 +73,13 @@ FUZZ_TEST_SECONDS ?= all:60
 FUZZ_TEST_SEED ?= 1
 STAGE_TIMES = $(BUILD_DIR)/stage-times
 SIDE_BUILD = $(BUILD_DIR)/side-build
+# Benchmarks under the sanitizers would measure nothing, and their programs took 9.7 GB of disk
+# there: the sanitizer build leaves them to the normal one.
+ifeq ($(SAN),1)
+SIDE_BENCHES = true
+else
+SIDE_BENCHES = cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
+endif
 # $(call stage,NAME,COMMAND): runs COMMAND and notes its time and the load average at its end in
 # STAGE_TIMES; a failure prints the list so far.
 stage = start=$$(date +%s); ( $(2) ); rc=$$?; \
@@ -84,10 +91,11 @@ test: deps
 	@mkdir -p $(BUILD_DIR) && rm -f $(STAGE_TIMES)
 	@$(call stage,build,$(MAKE) --no-print-directory configure && cmake --build $(BUILD_DIR) -j $(JOBS) --target all)
 	@$(call stage,demo data,$(MAKE) --no-print-directory data)
-	@rm -f $(SIDE_BUILD).rc; setsid sh -c 'nice -n 19 sh -c "cmake --build $(BUILD_DIR) -j $(JOBS) --target benches && \
+	@rm -f $(SIDE_BUILD).rc; setsid sh -c 'nice -n 19 sh -c "$(SIDE_BENCHES) && \
 	  $(MAKE) --no-print-directory fuzz-build" > $(SIDE_BUILD).log 2>&1; echo $$? > $(SIDE_BUILD).rc' & echo $$! > $(SIDE_BUILD).pid
 	@$(call stage,tests,cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy KORVANE_NET_LOOPBACK_ONLY=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  $(XVFB) ctest --output-on-failure -j $(JOBS) || { kill -- -$$(cat $(CURDIR)/$(SIDE_BUILD).pid) 2>/dev/null; exit 1; })
+	  $(XVFB) ctest --output-on-failure -j $(JOBS) || { kill -- -$$(cat $(CURDIR)/$(SIDE_BUILD).pid) 2>/dev/null; \
+	  $(CURDIR)/tests/failure-summary.sh $(abspath $(BUILD_DIR)); exit 1; })
 	@$(call stage,fuzz+bench,while [ ! -f $(SIDE_BUILD).rc ]; do sleep 1; done; \
 	  [ "$$(cat $(SIDE_BUILD).rc)" = 0 ] || { tail -n 60 $(SIDE_BUILD).log; echo "the benchmarks' and fuzz tree's build failed: $(SIDE_BUILD).log"; exit 1; })
 	@$(call stage,fuzz run,FUZZ_SEED=$(FUZZ_TEST_SEED) tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_TEST_SECONDS) $(JOBS) $(RUN_DIR))
