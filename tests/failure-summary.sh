@@ -1,7 +1,8 @@
 #!/bin/sh
 # One line per failed test of the last ctest run in a build folder: its first failed check (file,
 # line and the lines that follow it), or, for a test that failed without one, a sanitizer's summary
-# or the last line it wrote. A long log keeps the failures' reasons in view at its end.
+# or the last line it wrote; then what the machine had left. A long log keeps the failures' reasons
+# in view at its end.
 # Usage: tests/failure-summary.sh BUILD_DIR
 log="$1/Testing/Temporary/LastTest.log"
 [ -f "$log" ] || exit 0
@@ -34,3 +35,5 @@ awk -v dir="$(basename "$1")" '
   /^Test Failed|^Test time out|Timeout/ { failed = 1 }
   END { flush() }
 ' "$log"
+# What the machine had left, for failures that come from it rather than from the code.
+echo "At the end: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(df -Pk "$1" | awk 'NR == 2 { printf "%.1f", $4 / 1048576 }') GB of disk free, $(awk '/^MemAvailable:/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo) GB of memory available"
