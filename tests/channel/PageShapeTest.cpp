@@ -10,19 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "channel/PageShape.h"
 #include "fuzz/PageShapeSeeds.h"
 #include "support/OwnDisplay.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 using channel::MeasurePage;
 
@@ -191,15 +190,10 @@ WindowRun RunWindow(const std::string& display, const std::string& file, const s
   }
   int status = 0;
   rusage usage{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &status, 0, &usage);
-      run.ended = "still at it after " + std::to_string(deadlineMs / 1000) + " s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!testsupport::WaitUntil([&] { return ::wait4(pid, &status, WNOHANG, &usage) != 0; }, deadlineMs, 20)) {
+    ::kill(pid, SIGKILL);
+    ::wait4(pid, &status, 0, &usage);
+    run.ended = "still at it after " + std::to_string(deadlineMs / 1000) + " s";
   }
   run.peakKb = usage.ru_maxrss;
   std::ifstream in(out);
