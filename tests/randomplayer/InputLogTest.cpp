@@ -198,30 +198,27 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
     EXPECT_EQ(j.failed(), *c.wrong != 0) << c.name;
   }
   {
+    // A save of three tanks and two drones, loaded back as `byKind` with `entities` in all: what
+    // the judge finds wrong.
+    auto judgeLoad = [&](std::map<std::string, int> byKind, int entities) {
+      ResultJudge j;
+      MissionLook saved = m1;
+      saved.byKind = {{"0 tank", 3}, {"1 drone", 2}};
+      j.OnSave("save\\quicksave", saved);
+      j.OnLoadFrom({"save\\quicksave"});
+      MissionLook loaded = saved;
+      loaded.entities = entities;
+      loaded.byKind = std::move(byKind);
+      j.OnMissionLoaded(loaded, true);
+      return j.wrong();
+    };
     // A load unlike its save names what it has more or less of.
-    ResultJudge j;
-    MissionLook saved = m1;
-    saved.byKind = {{"0 tank", 3}, {"1 drone", 2}};
-    j.OnSave("save\\quicksave", saved);
-    j.OnLoadFrom({"save\\quicksave"});
-    MissionLook loaded = saved;
-    loaded.entities = 166;
-    loaded.byKind = {{"0 tank", 2}, {"1 drone", 6}};
-    j.OnMissionLoaded(loaded, true);
-    EXPECT_NE(j.wrong().find("; the load has -1 0 tank, +4 1 drone"), std::string::npos) << j.wrong();
-  }
-  {
+    std::string wrong = judgeLoad({{"0 tank", 2}, {"1 drone", 6}}, 166);
+    EXPECT_NE(wrong.find("; the load has -1 0 tank, +4 1 drone"), std::string::npos) << wrong;
     // The same total, but the last object came back as another kind.
-    ResultJudge j;
-    MissionLook saved = m1;
-    saved.byKind = {{"0 tank", 3}, {"1 drone", 2}};
-    j.OnSave("save\\quicksave", saved);
-    j.OnLoadFrom({"save\\quicksave"});
-    MissionLook loaded = saved;
-    loaded.byKind = {{"0 tank", 3}, {"1 drone", 1}, {"1 tank", 1}};
-    j.OnMissionLoaded(loaded, true);
-    EXPECT_EQ(j.wrong().rfind("a load differs from its save: save\\quicksave", 0), 0u) << j.wrong();
-    EXPECT_NE(j.wrong().find("the load has -1 1 drone, +1 1 tank"), std::string::npos) << j.wrong();
+    wrong = judgeLoad({{"0 tank", 3}, {"1 drone", 1}, {"1 tank", 1}}, m1.entities);
+    EXPECT_EQ(wrong.rfind("a load differs from its save: save\\quicksave", 0), 0u) << wrong;
+    EXPECT_NE(wrong.find("the load has -1 1 drone, +1 1 tank"), std::string::npos) << wrong;
   }
   {
     // A fresh start is judged for its isle only; another slot's load is not compared with this one.
