@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <mutex>
+#include <tuple>
 
 #include "lobbyplugin/LobbyLog.h"
 #include "platform/tessera/Socket.h"
@@ -45,6 +47,7 @@ bool LobbySetupServer::start(const LobbyRoomSettings& settings, int32_t chatRoom
     hostPort_ = -1;
     players_.clear();
     waiting_.clear();
+    endedFrom_.clear();
     maximumConnections_ = maximumConnections;
     refusedSinceLog_ = 0;
     endedSinceLog_ = 0;
@@ -118,22 +121,42 @@ std::string LobbySetupServer::tooManyWaiting(const std::string& address) const {
 
 // Idle connections stay below the connection limit, so that a guest always finds a place to log in
 // from. When they fill their half, a newcomer takes the place of the oldest waiting connection of
-// the address that holds the most: a real guest logs in within moments of its welcome, so that only
-// a stream of fresh connections from many addresses, not idle ones from a few, can keep it out.
-uint32_t LobbySetupServer::waitingToEnd() const {
+// the address that holds the most, and among addresses that hold as many, of the one whose
+// connections the room has ended most often of late. A real guest logs in within moments of its
+// welcome: sources that hold one idle connection each and come again whenever the room ends one
+// take each other's places, not the guest's.
+uint32_t LobbySetupServer::waitingToEnd(std::chrono::steady_clock::time_point now) const {
   const size_t inAll = static_cast<size_t>(std::max(1, maximumConnections_ / 2));
   if (waiting_.size() < inAll) return 0;
   std::map<std::string, int> byAddress;
-  int most = 0;
-  for (const auto& [id, w] : waiting_) most = std::max(most, ++byAddress[w.address]);
-  uint32_t oldest = 0;
-  std::chrono::steady_clock::time_point since{};
-  for (const auto& [id, w] : waiting_)
-    if (byAddress[w.address] == most && (oldest == 0 || w.since < since)) {
-      oldest = id;
-      since = w.since;
+  for (const auto& [id, w] : waiting_) ++byAddress[w.address];
+  uint32_t chosen = 0;
+  std::tuple<int, int, std::chrono::steady_clock::duration> worst{};
+  for (const auto& [id, w] : waiting_) {
+    // More held, more ended, older: later in this order is ended first.
+    const auto rank = std::make_tuple(byAddress[w.address], recentEnds(w.address, now), -w.since.time_since_epoch());
+    if (chosen == 0 || rank > worst) {
+      chosen = id;
+      worst = rank;
     }
-  return oldest;
+  }
+  return chosen;
+}
+
+int LobbySetupServer::recentEnds(const std::string& address, std::chrono::steady_clock::time_point now) const {
+  const auto it = endedFrom_.find(address);
+  return it == endedFrom_.end() || now - it->second.last > kEndsRemembered ? 0 : it->second.count;
+}
+
+void LobbySetupServer::rememberEnded(const std::string& address, std::chrono::steady_clock::time_point now) {
+  Ended& e = endedFrom_[address];
+  e.count = std::min(recentEnds(address, now), std::numeric_limits<int>::max() - 1) + 1;
+  e.last = now;
+  if (endedFrom_.size() <= kMaxEndedAddresses) return;
+  auto stalest = endedFrom_.begin();
+  for (auto it = endedFrom_.begin(); it != endedFrom_.end(); ++it)
+    if (it->second.last < stalest->second.last) stalest = it;
+  endedFrom_.erase(stalest);
 }
 
 void LobbySetupServer::noteRefused(const std::string& why) {
@@ -176,13 +199,15 @@ void LobbySetupServer::onConnect(uint32_t id) {
       removeClient(id);
       return;
     }
-    if (const uint32_t oldest = waitingToEnd(); oldest != 0) {
-      const std::string oldAddress = waiting_[oldest].address;
-      trace("connection " + std::to_string(oldest) + " from " + oldAddress + ": ended for " + from + ", " +
+    const auto now = std::chrono::steady_clock::now();
+    if (const uint32_t replaced = waitingToEnd(now); replaced != 0) {
+      const std::string oldAddress = waiting_[replaced].address;
+      trace("connection " + std::to_string(replaced) + " from " + oldAddress + ": ended for " + from + ", " +
             std::to_string(waiting_.size()) + " connections wait for a login");
       noteEnded(oldAddress);
-      removeClient(oldest);
-      waiting_.erase(oldest);
+      rememberEnded(oldAddress, now);
+      removeClient(replaced);
+      waiting_.erase(replaced);
     }
   }
   trace(from + (welcome.full ? ": full" : ""));
@@ -290,6 +315,7 @@ void LobbySetupServer::onTick() {
     }
     trace("connection " + std::to_string(it->first) + ": no login in time");
     Log("setup server: connection %u ended: no login within %d ms", it->first, loginTimeMs_.load());
+    rememberEnded(it->second.address, now);
     removeClient(it->first);
     it = waiting_.erase(it);
   }

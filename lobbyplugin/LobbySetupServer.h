@@ -13,8 +13,9 @@
 // hold neither seats nor connections. Connections without a login are also kept to a few per source
 // address (one past that is closed at once, without a welcome) and to half the connection limit in
 // all: once that half is taken, a newcomer ends the oldest waiting connection of the address that
-// holds the most. Sources that keep opening idle connections cannot take the places that the
-// players and the other guests need.
+// holds the most, and of those that hold as many, of the one whose connections the room ended
+// without a login most often in the last minute. Sources that keep opening idle connections cannot
+// take the places that the players and the other guests need.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,7 +75,11 @@ class LobbySetupServer : public Tessera::Server {
   // login.
   std::string tooManyWaiting(const std::string& address) const;
   // The waiting connection that a newcomer replaces; 0 while there is a free place.
-  uint32_t waitingToEnd() const;
+  uint32_t waitingToEnd(std::chrono::steady_clock::time_point now) const;
+  // How often the room ended a connection from the address before its login (for a newcomer or at
+  // the login time) within kEndsRemembered; the count starts again after a quiet spell.
+  int recentEnds(const std::string& address, std::chrono::steady_clock::time_point now) const;
+  void rememberEnded(const std::string& address, std::chrono::steady_clock::time_point now);
   // Refusals and ended connections are logged by count, at most once a second; an empty reason only
   // logs what is due.
   void noteRefused(const std::string& why);
@@ -98,6 +103,14 @@ class LobbySetupServer : public Tessera::Server {
     std::string address;
   };
   std::map<uint32_t, Waiting> waiting_;
+  struct Ended {
+    int count = 0;
+    std::chrono::steady_clock::time_point last;
+  };
+  // By address; the one ended longest ago goes when a new one would pass the limit.
+  std::map<std::string, Ended> endedFrom_;
+  static constexpr auto kEndsRemembered = std::chrono::minutes(1);
+  static constexpr size_t kMaxEndedAddresses = 1024;
   int maximumConnections_ = kSetupMaxConnections;
   int refusedSinceLog_ = 0, endedSinceLog_ = 0;
   std::string lastRefusedWhy_, lastEndedAddress_;

@@ -11,8 +11,10 @@
 #include "lobbyplugin/LobbySetupClient.h"
 #include "lobbyplugin/LobbySetupServer.h"
 #include "platform/tessera/Client.h"
+#include "platform/tessera/OutStream.h"
 #include "platform/tessera/Server.h"
 #include "platform/tessera/Socket.h"
+#include "support/LoopbackConnect.h"
 #include "support/WaitUntil.h"
 
 namespace lobbytest {
@@ -34,6 +36,19 @@ inline lobby::LobbyRoomSettings SkirmishRoom() {
   s.unitLimit = 60;
   s.islandNames = {"North", "South", "East", "West"};
   return s;
+}
+
+// A login as one frame, for a raw peer.
+inline std::vector<uint8_t> LoginFrame(const lobby::LobbyPlayer& player, const std::string& password = "") {
+  Tessera::OutStream payload;
+  lobby::WriteLoginRequest(payload, lobby::LobbyLoginRequest{1, password, player});
+  return testsupport::RawFrame(lobby::kLogin, payload.bytes());
+}
+
+inline bool HasPlayer(lobby::LobbySetupServer& server, const std::string& name) {
+  for (const lobby::LobbyPlayer& p : server.players())
+    if (p.name == name) return true;
+  return false;
 }
 
 // Connects the room's own client as the host's plug-in does: the host's rights go with it.

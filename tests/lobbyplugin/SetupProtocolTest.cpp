@@ -1,6 +1,7 @@
 // The game-setup protocol on loopback: a room's server and its clients in one process, with real
 // sockets.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <map>
 #include <memory>
@@ -203,6 +204,66 @@ TEST_F(Room, GuestsLogInWhileFiveAddressesHoldAndReplaceIdleConnections) {
   }));
   EXPECT_TRUE(WaitUntil([&] { return server.clientCount() == 4 + 16; }));
   attackers.clear();
+}
+
+// A guest whose login reaches the room `delayMs` after its welcome, as one with that round trip
+// would. True once the login is accepted; false when the room ends the connection first. The
+// connection stays open in *fd.
+bool LogsInAfterWelcome(LobbySetupServer& server, const std::string& from, int delayMs, const LobbyPlayer& player,
+                        int* fd) {
+  *fd = testsupport::ConnectFrom(from.c_str(), server.port());
+  if (*fd < 0 || testsupport::FirstAnswer(*fd, testsupport::kWaitMs) != 1) return false;
+  const auto ended = [&](int waitMs) {
+    pollfd p{*fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, waitMs) > 0;
+  };
+  using Clock = std::chrono::steady_clock;
+  const auto sendAt = Clock::now() + std::chrono::milliseconds(delayMs);
+  for (auto now = Clock::now(); now < sendAt; now = Clock::now())
+    if (ended(int(std::chrono::ceil<std::chrono::milliseconds>(sendAt - now).count()))) return false;
+  const std::vector<uint8_t> login = LoginFrame(player);
+  if (::send(*fd, login.data(), login.size(), MSG_NOSIGNAL) != ssize_t(login.size())) return false;
+  return WaitUntil([&] { return HasPlayer(server, player.name) || ended(0); }) && HasPlayer(server, player.name);
+}
+
+// More addresses than the room keeps places for without a login, each with one idle connection
+// that it opens again whenever the room ends it: every address holds as many as a guest's. Guests
+// whose login comes a round trip after the welcome (a slow LAN, the internet) still get in, one
+// after the other, at their first try.
+TEST(RoomUnderIdleSources, GuestsARoundTripAwayGetInWhileManyAddressesHoldOneIdleConnectionEach) {
+  const struct {
+    int addresses, roundTripMs;
+  } cases[] = {{16, 500}, {32, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.addresses) + " addresses, " + std::to_string(c.roundTripMs) + " ms");
+    LobbyRoomSettings s = SkirmishRoom();
+    s.maxPlayers = 8;
+    LobbySetupServer server;
+    ASSERT_TRUE(server.start(s, 7, 0, kSetupMaxConnections));
+    TracedClient host;
+    ASSERT_TRUE(HostConnect(server, host));
+    ASSERT_TRUE(host.login("alice", "127.0.0.1", 100, ""));
+    std::vector<std::unique_ptr<testsupport::IdleAttacker>> attackers;
+    for (int a = 0; a < c.addresses; ++a)
+      attackers.push_back(
+          std::make_unique<testsupport::IdleAttacker>(server.port(), "127.0.0." + std::to_string(3 + a), 1));
+    ASSERT_TRUE(WaitUntil([&] {
+      int opened = 0;
+      for (auto& a : attackers) opened += a->opened() > 0;
+      return opened == c.addresses && server.clientCount() == 1 + kSetupMaxConnections / 2;
+    }));
+    std::vector<int> fds;
+    for (int g = 0; g < 3; ++g) {
+      const LobbyPlayer guest{"guest" + std::to_string(g), 200 + g, "127.0.1." + std::to_string(2 + g), 0, 0};
+      int fd = -1;
+      EXPECT_TRUE(LogsInAfterWelcome(server, guest.address, c.roundTripMs, guest, &fd)) << guest.name;
+      fds.push_back(fd);
+    }
+    EXPECT_EQ(server.players().size(), 4u);
+    attackers.clear();
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
 }
 
 // An attacker keeps 31 idle connections open from one address and opens a new one whenever the

@@ -7,28 +7,9 @@
 #include <memory>
 
 #include "LobbyTestSupport.h"
-#include "platform/tessera/OutStream.h"
-#include "support/LoopbackConnect.h"
 
 using namespace lobby;
 using namespace lobbytest;
-
-namespace {
-
-// A login as one frame, for a raw peer.
-std::vector<uint8_t> LoginFrame(const LobbyPlayer& player) {
-  Tessera::OutStream payload;
-  WriteLoginRequest(payload, LobbyLoginRequest{1, "", player});
-  return testsupport::RawFrame(kLogin, payload.bytes());
-}
-
-bool HasPlayer(LobbySetupServer& server, const std::string& name) {
-  for (const LobbyPlayer& p : server.players())
-    if (p.name == name) return true;
-  return false;
-}
-
-}  // namespace
 
 TEST(SilentGuest, TheRoomGoesOnAndTheHostKicksWhileListsPileUpForHer) {
   LobbySetupServer server;
