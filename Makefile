@@ -122,9 +122,12 @@ else
 	$(RANDOM_PLAYER_RUN) --seed $(SEED) --seconds $(SECONDS)
 endif
 
+# Every program runs; one that fails (a benchmark of it reported an error, or it crashed) fails the
+# target, named at the end.
 bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benches
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b; done
+	@failed=""; for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b || failed="$$failed $${b##*/}"; done; \
+	  [ -z "$$failed" ] || { echo "benchmark programs that failed:$$failed"; exit 1; }
 
 # The game in its program directory build/run (data/, save/, logs/, registry/). The first run shows
 # the setup sheet; under a virtual display no one can see it, so it is answered with its defaults.

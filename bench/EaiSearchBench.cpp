@@ -13,6 +13,8 @@
 
 #include "BenchDemoDuel.h"
 #include "ai/EAIController.h"
+#include "ai/EAIPlanner.h"
+#include "ai/PlacementClassCache.h"
 #include "ai/TubePathSearch.h"
 #include "ai/TubePathSearch2.h"
 #include "buildings/BHQEconomyMode.h"
@@ -114,9 +116,23 @@ void BM_ConnectTwoPlaces(benchmark::State& state) {
   EAIController* eai = thePlayerTable().records[0].economy;
   if (!eai) return state.SkipWithError("no controller");
   // 60 tiles across the west isle.
-  const int x0 = 4110 * 16 - 65536, y0 = 4128 * 16 - 65536, x1 = 4170 * 16 - 65536, y1 = y0;
+  constexpr int kStartX = 4110, kGoalX = 4170, kRow = 4128;
+  const int x0 = kStartX * 16 - 65536, x1 = kGoalX * 16 - 65536, y = kRow * 16 - 65536;
+  // The posts of a chain are ordered at once and stand in the way of the next search: about twenty
+  // chains fill every free tile within a hop of the goal, and then there is none. Without the
+  // planner no post is ordered, and every search meets the same isle.
+  std::unique_ptr<EAIPlanner> planner = std::move(eai->planner);
+  bool found = true;
   for (auto _ : state)
-    if (!eai->ConnectTwoPlaces(x0, y0, x1, y1)) return state.SkipWithError("no chain");
+    if (found && !(found = eai->ConnectTwoPlaces(x0, y, x1, y))) state.SkipWithError("no chain");
+  eai->planner = std::move(planner);
+  if (!found) return;
+  // The chain's tiles less its two ends.
+  const PlacementClassCache& cache = thePlacementClassCache();
+  int tiles = 0;
+  for (int ty = kRow - 16; ty <= kRow + 16; ++ty)
+    for (int tx = kStartX - 16; tx <= kGoalX + 16; ++tx) tiles += (cache.Raw(tx, ty) & kPlaceJoined) != 0;
+  state.counters["posts"] = tiles - 2;
 }
 BENCHMARK(BM_ConnectTwoPlaces)->Unit(benchmark::kMillisecond);
 

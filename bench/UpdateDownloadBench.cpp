@@ -66,6 +66,10 @@ void BM_DownloadLoopWithPerBlockHandling(benchmark::State& state) {
       benchmark::DoNotOptimize(::poll(&p, 1, 0));
       return true;
     };
+    // The transfer makes its file anew and refuses one that is there: the last one goes, untimed.
+    state.PauseTiming();
+    fs::remove(s.local);
+    state.ResumeTiming();
     std::string error;
     if (transfer.run(s.address, s.local, &error) != channel::FtpTransfer::Result::Ok) state.SkipWithError(error.c_str());
   }
@@ -79,7 +83,12 @@ void BM_PlainLibcurl(benchmark::State& state) {
   Server& s = TheServer();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   for (auto _ : state) {
+    // A new file, as the client's loop writes.
+    state.PauseTiming();
+    fs::remove(s.local);
+    state.ResumeTiming();
     std::FILE* out = std::fopen(s.local.c_str(), "wb");
+    if (!out) return state.SkipWithError(("cannot create " + s.local).c_str());
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, s.address.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1");

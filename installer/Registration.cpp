@@ -115,7 +115,7 @@ int32_t RegisterServer(const std::string& path, int flags) {
   auto report = [&](const std::string& why) {
     if (!(flags & kKeepErrorFlag)) s.errorFlag = true;
     if (!(flags & kNoMessage)) ShowMessage(14, MB_ICONSTOP, path.c_str(), why.c_str());
-    else Log("Installer: registering %s: %s", path.c_str(), why.c_str());
+    else Log("Installer: %s %s: %s", (flags & kRegister) ? "registering" : "unregistering", path.c_str(), why.c_str());
   };
   void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -205,7 +205,9 @@ void ProcessDeleteSection() {
     ExpandVariables(value.c_str());
     if (!CopyExpanded(path, sizeof path) || !path[0]) continue;
     const std::string host = HostPath(path);
-    RegisterServer(host, kUnregisterInvalid | kNoMessage | kKeepErrorFlag);
+    // The section names what an older installation may have left: a fresh one has nothing of it,
+    // and a file that is not there has nothing to unregister.
+    if (Exists(host)) RegisterServer(host, kUnregisterInvalid | kNoMessage | kKeepErrorFlag);
     if (unlink(host.c_str()) == 0) Log("Installer: deleted %s", host.c_str());
   }
   for (int n = 1;; ++n) {

@@ -465,8 +465,11 @@ TEST_F(LobbyLaunch, TheRoomShowsTheLobbysLogosAndIslandsAndTheMissionGetsTheLogo
 
 
 // The host's start with everyone in one alliance: the room's message box stands in the host's game.
-// Behind it the host goes on answering, so the guest stays in the room past the time after which it
-// would count the host as lost; SIGTERM at the box ends the host as at any other time.
+// The game draws that box in its own frames, which go on behind it: the host goes on answering, so
+// the guest stays in the room past the time after which it would count the host as lost, and SIGTERM
+// at the box ends the host as at any other time. The display's own boxes are another matter: these
+// games answer them at once (no one watches them); GameProgram.SigtermEndsTheProgramAtAMessageBox
+// keeps one standing.
 TEST_F(LobbyLaunch, TheHostsRoomMessageBoxKeepsTheGuestAndSigtermEndsTheHost) {
   const fs::path out = testsupport::TestOutputDir("net/lobby/one_alliance");
   Start({NetGameIni(true, ip[0], ip[1]), WithValue(NetGameIni(false, ip[0], ip[1]), "LocalPlayerTeamID", "0")});

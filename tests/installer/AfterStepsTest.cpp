@@ -169,6 +169,32 @@ TEST_F(AfterStepsTest, DeleteSection) {
   Install(MakeInstaller("[Delete]\nFile2=%InstallDir%\\old2.so\nFolder2=%InstallDir%\\emptydir\n", {{{File("u", "u")}}}));
   EXPECT_TRUE(Exists(dest_ + "/old2.so"));
   EXPECT_TRUE(Exists(dest_ + "/emptydir"));
+
+  // A library that is there is unregistered and deleted, a file there that cannot be unregistered
+  // is named in the log and deleted; one that is not there (never on a fresh install) is passed
+  // over without a word.
+  std::filesystem::copy_file(INST_REGISTER_OK, dest_ + "/oldreg.so");
+  preg::CreateKey(Root::LocalMachine, "Software\\Korvane\\RegisterTest");
+  preg::SetDword(Root::LocalMachine, "Software\\Korvane\\RegisterTest", "Registered", 1);
+  WriteText(dest_ + "/notalib.so", "n");
+  logs_.clear();
+  ui_.messages.clear();
+  EXPECT_EQ(Install(MakeInstaller("[Delete]\nFile1=%InstallDir%\\never.so\nFile2=%InstallDir%\\oldreg.so\n"
+                                  "File3=%InstallDir%\\notalib.so\n[unused]\nDestFolder=\\\n",
+                                  {{{File("unused", "u")}}})),
+            6);
+  std::string log;
+  for (const std::string& line : logs_) log += line + "\n";
+  EXPECT_EQ(log.find("never.so"), std::string::npos) << log;
+  EXPECT_EQ(log.find("unregistering " + dest_ + "/oldreg.so"), std::string::npos) << log;
+  EXPECT_NE(log.find("Installer: unregistering " + dest_ + "/notalib.so: "), std::string::npos) << log;
+  uint32_t registered = 1;
+  EXPECT_TRUE(preg::GetDword(Root::LocalMachine, "Software\\Korvane\\RegisterTest", "Registered", &registered));
+  EXPECT_EQ(registered, 0u);
+  EXPECT_FALSE(Exists(dest_ + "/oldreg.so"));
+  EXPECT_FALSE(Exists(dest_ + "/notalib.so"));
+  EXPECT_EQ(ui_.MessageIds(), std::vector<int>{6});
+  EXPECT_FALSE(installer::theInstaller().errorFlag);
 }
 
 TEST_F(AfterStepsTest, FinishRemovesTheOldInstallation) {
