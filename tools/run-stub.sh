@@ -25,7 +25,8 @@ SCRIPT
 fi
 rc=$?
 if [ -f "$transcript" ]; then
-  grep '^box: ' "$transcript" | tail -1 | sed 's/^box: [^|]*| //; s/ -> [a-z]*.*$//'
+  # The transcript keeps a box's text on one line, its line breaks written as \n.
+  grep '^box: ' "$transcript" | tail -1 | sed 's/^box: [^|]*| //; s/ -> [a-z]*.*$//; s/\\n/\n/g'
 fi
 echo "installed under $root:"
 find "$root/home" "$root/data" "$root/config" -type f | sed "s|^$root/||" | sort | head -20
