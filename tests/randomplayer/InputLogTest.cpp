@@ -23,6 +23,16 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+// A mission with its terrain and one isle of the players.
+MissionLook Mission(const char* name, const char* isleDir) {
+  MissionLook l;
+  l.present = true;
+  l.mission = name;
+  l.isles = 1;
+  l.isleDirs = isleDir;
+  return l;
+}
+
 }  // namespace
 
 TEST(InputLog, WritesAsItGoesAndReadsBackIntoPrograms) {
@@ -146,12 +156,8 @@ TEST(RunSupervisor, AFailureReplaysAsTheSameWhenItsKindAndWhatAgree) {
 
 // The wrong results a player sees without knowing the game.
 TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
-  MissionLook m1;
-  m1.present = true;
-  m1.mission = "m1";
+  MissionLook m1 = Mission("m1", "data\\scenarios\\_isles_\\kalos");
   m1.entities = 163;
-  m1.isles = 1;
-  m1.isleDirs = "data\\scenarios\\_isles_\\kalos";
   {
     ResultJudge j;
     j.OnLogLine("LoadMission: m1 start");
@@ -249,11 +255,7 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
 // (paired by id, else by look), the stocks and the turn; what the save could not know, or an
 // object whose destruction had begun, is left out.
 TEST(ResultJudge, ALoadIsComparedByWhatAPlayerSees) {
-  MissionLook saved;
-  saved.present = true;
-  saved.mission = "m1";
-  saved.isles = 1;
-  saved.isleDirs = "data\\isles\\demo";
+  MissionLook saved = Mission("m1", "data\\isles\\demo");
   saved.objectsKnown = true;
   saved.objects = {{7, {"0 BHQ", 1200, 3400, 1000}}, {9, {"1 tank", 500, 600, 80}}, {0xa0000001, {"10 dc_water", 576, 928, 100}}};
   saved.stocks = {{0, {100.0f, 50.0f}}, {1, {10.0f, 0.0f}}};
@@ -381,11 +383,7 @@ TEST(ResultJudge, AFrozenOrStuckPausedMissionIsWrong) {
 // A save that this run wrote and the game then refuses to load is wrong; a slot the run did not
 // write (left from before, or emptied since) may be refused.
 TEST(ResultJudge, ARefusedLoadOfASaveOfThisRunIsWrong) {
-  MissionLook m2;
-  m2.present = true;
-  m2.mission = "m2";
-  m2.isles = 1;
-  m2.isleDirs = "data\\scenarios\\_isles_\\kalos";
+  const MissionLook m2 = Mission("m2", "data\\scenarios\\_isles_\\kalos");
   const std::string refused[] = {
       "LoadGame: the mission of save\\quicksave cannot start (data\\scenarios\\demo_old\\m2 is missing), nothing loaded",
       "LoadGame: save\\Quicksave holds no usable generic_data, nothing loaded",

@@ -73,8 +73,9 @@ class ResultJudge {
   // window active, where its clock must go on and its picture change; tickMs: the tick of the pass;
   // picture: a hash of the frame where one was read in this pass.
   void OnMissionPass(const std::string& mission, bool running, float gameClock, int tickMs, const uint64_t* picture);
-  // Ticks of a running mission without a step of its clock, and with the same picture: a still
-  // scene's picture changes with its clock and its weather, and a player waits that long at most.
+  // Ticks of a running mission without a step of its clock, or with the same picture. The clock
+  // steps in every pass; the picture changed within a second or two of play in the clean runs
+  // (the summary's "longest still picture"): the limits stand far above both.
   static constexpr int kStillClockMs = 10000;
   static constexpr int kStillPictureMs = 60000;
 

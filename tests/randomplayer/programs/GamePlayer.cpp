@@ -263,6 +263,8 @@ bool GamePlayer::ClickUntil(MenuClick click) {
 bool GamePlayer::Resume() {
   const MenuClick key{"P", MenuClick::Goal::Runs};
   for (int i = 0; i < 3 && theGameState == GS_InGame; ++i) {
+    // An open message box would take the key.
+    if (CloseMessageBox()) Pass(2);
     d_.Comment(MenuClickComment(key));
     Tap(kP);
     if (d_.PassUntil(10, [&] { return MenuClickAnswered(key, game()); })) return true;

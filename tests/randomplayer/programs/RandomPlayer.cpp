@@ -5,8 +5,9 @@
 // now and then walks a whole menu path, and part of the time plays the campaign on (the first thing
 // each run does): orders, turns, saves and loads, missions to their end, m2 after m1. It writes every
 // input to the log before it sends it, and stops at a wrong result it sees (ResultWatch.h: a FATAL
-// or "invalid res file" log line, a mission without its isle, a load unlike its save, a save of the
-// run that does not load, a turn that never comes back, a menu whose buttons open nothing). The
+// or "invalid res file" log line, a missing text, a mission without its isle, a load unlike its
+// save, a save of the run that does not load, a turn that never comes back, a menu whose buttons
+// open nothing, a mission that stands still while it runs or stays paused). The
 // parent judges the child's end (a crash, a sanitizer report, an assertion, a hang, an end no input
 // asked for, a start-up that failed, a wrong result) and on a failure leaves the log, the game's
 // logs and the last frame beside the command that replays it.

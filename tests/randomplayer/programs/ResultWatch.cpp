@@ -55,8 +55,8 @@ void LookAtEntities(MissionLook* l) {
     }
 }
 
-// What the save held where it was made within the pass that ended with now and began with before:
-// of the objects, the stocks and the turn, those the pass did not change.
+// What a save made within a pass holds, as far as it is known (before: the look at the pass's
+// start): of the objects, the stocks and the turn, those the pass did not change.
 MissionLook Steady(const MissionLook& before, const MissionLook& now) {
   MissionLook l = now;
   if (before.entities != now.entities) {
@@ -176,7 +176,8 @@ void ResultWatch::Line(const std::string& line) {
     loaded_ = true;
     atLoadEnd_ = Look();
   } else if (StartsWith(line, "Loaded: ")) {
-    // The stocks are read after the entities, the turn goes on after this (ResultWatch::AfterPass).
+    // The stocks are read after the entities; the turn is resumed after this line, and taken at
+    // the pass's end.
     atStart_ = Look();
   }
 }
