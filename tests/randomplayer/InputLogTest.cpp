@@ -272,7 +272,7 @@ TEST(ResultJudge, ALoadIsComparedByWhatAPlayerSees) {
       {"a unit elsewhere", [](MissionLook*, MissionLook* l) { l->objects[9].x = 508; }, "loaded as 1 tank at 508 600"},
       {"a unit of another owner", [](MissionLook*, MissionLook* l) { l->objects[9].kind = "0 tank"; }, "loaded as 0 tank"},
       {"a unit gone", [](MissionLook*, MissionLook* l) { l->objects.erase(9); }, "1 x 1 tank at 500 600, health 80 lost"},
-      {"the world's object made anew under a new id",
+      {"the isle's helper read again under a new id",
        [](MissionLook*, MissionLook* l) { l->objects[0xa0000004] = l->objects.extract(0xa0000001).mapped(); }, ""},
       {"made anew elsewhere",
        [](MissionLook*, MissionLook* l) {

@@ -56,9 +56,9 @@ std::string Shown(const std::vector<float>& stocks) {
 
 // What a player sees differ between a save and its load: its objects (their kind, place and
 // health), stocks and the turn, as "object 1000012a: 1 BHQ at 100 200, health 1000, loaded as ...";
-// empty when nothing known differs. Objects are paired by id; the load makes some anew under new
-// ids (those of the world's own player), which a player tells apart by their look alone. An object
-// whose destruction had begun on either side may be gone; stocks a player reads as whole numbers.
+// empty when nothing known differs. Objects are paired by id, the rest by their look: a load reads
+// the isle's own helpers (its player 10's) again from the isle, under new ids. An object whose
+// destruction had begun on either side may be gone; stocks a player reads as whole numbers.
 std::string SeenDiffer(const MissionLook& was, const MissionLook& now) {
   std::vector<std::string> out;
   if (was.objectsKnown && now.objectsKnown) {

@@ -350,9 +350,9 @@ bool GamePlayer::SaveIntoSlot() {
   if (theGameState != GS_MenuWeather) return Pass(1);
   if (!ClickUntil({"Save", MenuClick::Goal::ShowsList, ""})) return !ended();
   const int entry = PickListEntry(false);
-  if (entry < 0) return !ended();
+  const char* slot = SaveSlotName(entry);
+  if (!slot) return !ended();
   // A used slot asks before it is replaced.
-  const std::string slot = SaveSlotName(entry);
   if (!ClickUntil({"Save", MenuClick::Goal::SavesOrAsks, "", slot})) return !ended();
   Point p{};
   if (d_.PassUntil(10, [&] { return FindText("Yes", &p); }) && !ClickUntil({"Yes", MenuClick::Goal::Saves, "", slot}))
