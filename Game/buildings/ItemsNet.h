@@ -103,6 +103,9 @@ class ItemsNet {
   void Load(int player);
   // The coloured requirement lines of a production tooltip; empty when nothing is needed.
   void GetRequirementsText(const UnitTemplate* t, int kind, std::string* out) const;
+  // The text key of the word that follows a needed item's name (kBuilding..kUpgrade3); null for
+  // other kinds.
+  static const char* KindTextKey(int kind);
 
   // Tests and the text dump.
   int NodeCount() const { return static_cast<int>(nodes_.size()); }

@@ -275,19 +275,24 @@ void ItemsNet::ReadTreeFile(const char* dir, const char* name) {
   }
 }
 
+const char* ItemsNet::KindTextKey(int kind) {
+  static const char* const kKindKeys[] = {"sm_building", "sm_unit", "sm_research", "sm_upg1", "sm_upg2", "sm_upg3"};
+  return kind >= kBuilding && kind <= kUpgrade3 ? kKindKeys[kind - kBuilding] : nullptr;
+}
+
 void ItemsNet::GetRequirementsText(const UnitTemplate* t, int kind, std::string* out) const {
   out->clear();
   int n = -1;
   for (int i = FirstNodeOf(t); Valid(i) && nodes_[static_cast<size_t>(i)].tmpl == t; ++i)
     if (nodes_[static_cast<size_t>(i)].kind == kind) n = i;
   if (n < 0) return;
-  static const char* const kKindKeys[] = {"sm_building", "sm_unit", "sm_research", "sm_upg1", "sm_upg2", "sm_upg3"};
   TextDatabase& db = theTextDatabase();
   auto line = [&](const char* indent, int r, bool created) {
     const Node& req = nodes_[static_cast<size_t>(r)];
     const int colour = req.done ? Tooltip_NeededItemsReadyColor
                                 : req.available ? Tooltip_NeededItemsAvailableColor : Tooltip_NeededItemsFutureColor;
-    const char* kindText = req.kind >= kBuilding && req.kind <= kUpgrade3 ? db.GetText(kKindKeys[req.kind - kBuilding]) : "";
+    const char* key = KindTextKey(req.kind);
+    const char* kindText = key ? db.GetText(key) : "";
     StrAppendFormat(out, "%s{%06x}{b}%s %s%s{p}\n", indent, colour & 0xFFFFFF, db.GetText(req.tmpl->info_id.c_str()),
                     kindText, created ? "<created> " : "");
   };

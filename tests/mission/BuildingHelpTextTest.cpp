@@ -1,5 +1,5 @@
 // Help mode over a card of a building (the academy's research, a producer's line): the demo's
-// texts give every building of the demo set its help line.
+// texts give every building of the demo set its help line, and every word of its tooltip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,7 +37,8 @@ TEST(BuildingHelpText, EveryDemoBuildingHasItsHelpLine) {
     EXPECT_NE(help, TextDatabase::MissingText());
   }
   EXPECT_GE(buildings, 11);
-  EXPECT_EQ(capture.text.find("Missing key: \"hltt_"), std::string::npos) << capture.text;
+  // Nor does any text of the tooltips miss, their needed items' kind words among them.
+  EXPECT_EQ(capture.text.find("Missing key"), std::string::npos) << capture.text;
   theTextDatabase().Clear();
 }
 

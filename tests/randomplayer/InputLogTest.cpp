@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/InputLog.h"
@@ -20,6 +21,16 @@ std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A mission with its terrain and one isle of the players.
+MissionLook Mission(const char* name, const char* isleDir) {
+  MissionLook l;
+  l.present = true;
+  l.mission = name;
+  l.isles = 1;
+  l.isleDirs = isleDir;
+  return l;
 }
 
 }  // namespace
@@ -145,12 +156,8 @@ TEST(RunSupervisor, AFailureReplaysAsTheSameWhenItsKindAndWhatAgree) {
 
 // The wrong results a player sees without knowing the game.
 TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
-  MissionLook m1;
-  m1.present = true;
-  m1.mission = "m1";
+  MissionLook m1 = Mission("m1", "data\\scenarios\\_isles_\\kalos");
   m1.entities = 163;
-  m1.isles = 1;
-  m1.isleDirs = "data\\scenarios\\_isles_\\kalos";
   {
     ResultJudge j;
     j.OnLogLine("LoadMission: m1 start");
@@ -165,6 +172,12 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
     ResultJudge j;
     j.OnLogLine("## FATAL: memguard_post_new: buffer overflow");
     EXPECT_EQ(j.wrong().rfind("a FATAL line in the log: ", 0), 0u) << j.wrong();
+  }
+  {
+    // The game shows its marker in place of a text it has no line for.
+    ResultJudge j;
+    j.OnLogLine("Missing key: \"sm_building\"\n");
+    EXPECT_EQ(j.wrong(), "a missing text: Missing key: \"sm_building\"");
   }
   struct Case {
     const char* name;
@@ -238,14 +251,139 @@ TEST(ResultJudge, FailsOnWhatAPlayerCanSeeIsWrong) {
   }
 }
 
+// A load is compared with its save by what a player sees: each object's kind, place and health
+// (paired by id, else by look), the stocks and the turn; what the save could not know, or an
+// object whose destruction had begun, is left out.
+TEST(ResultJudge, ALoadIsComparedByWhatAPlayerSees) {
+  MissionLook saved = Mission("m1", "data\\isles\\demo");
+  saved.objectsKnown = true;
+  saved.objects = {{7, {"0 BHQ", 1200, 3400, 1000}}, {9, {"1 tank", 500, 600, 80}}, {0xa0000001, {"10 dc_water", 576, 928, 100}}};
+  saved.stocks = {{0, {100.0f, 50.0f}}, {1, {10.0f, 0.0f}}};
+  saved.turn = 3;
+  saved.turnAlliance = 0;
+  struct Case {
+    const char* name;
+    std::function<void(MissionLook* save, MissionLook* load)> change;
+    const char* wrong;  // a part of the verdict, "" when none
+  } cases[] = {
+      {"the same again", [](MissionLook*, MissionLook*) {}, ""},
+      {"a building back at health 1", [](MissionLook*, MissionLook* l) { l->objects[7].health = 1; },
+       "object 00000007: 0 BHQ at 1200 3400, health 1000, loaded as 0 BHQ at 1200 3400, health 1"},
+      {"a unit elsewhere", [](MissionLook*, MissionLook* l) { l->objects[9].x = 508; }, "loaded as 1 tank at 508 600"},
+      {"a unit of another owner", [](MissionLook*, MissionLook* l) { l->objects[9].kind = "0 tank"; }, "loaded as 0 tank"},
+      {"a unit gone", [](MissionLook*, MissionLook* l) { l->objects.erase(9); }, "1 x 1 tank at 500 600, health 80 lost"},
+      {"the isle's helper read again under a new id",
+       [](MissionLook*, MissionLook* l) { l->objects[0xa0000004] = l->objects.extract(0xa0000001).mapped(); }, ""},
+      {"made anew elsewhere",
+       [](MissionLook*, MissionLook* l) {
+         l->objects[0xa0000004] = l->objects.extract(0xa0000001).mapped();
+         l->objects[0xa0000004].y = 0;
+       },
+       "1 x 10 dc_water at 576 0, health 100 more; 1 x 10 dc_water at 576 928, health 100 lost"},
+      {"a unit whose destruction had begun at the save",
+       [](MissionLook* s, MissionLook* l) {
+         s->objects[9].dying = true;
+         l->objects.erase(9);
+       },
+       ""},
+      {"a unit that moved while the save was made",
+       [](MissionLook* s, MissionLook* l) {
+         s->objects.erase(9);
+         s->unsure.insert(9);
+         l->objects[9].x = 0;
+       },
+       ""},
+      {"objects not known at the save (the autosave)",
+       [](MissionLook* s, MissionLook* l) {
+         s->objectsKnown = false;
+         s->objects.clear();
+         l->objects.erase(7);
+       },
+       ""},
+      {"stocks a player reads the same", [](MissionLook*, MissionLook* l) { l->stocks[0][0] = 99.7f; }, ""},
+      {"stocks lost", [](MissionLook*, MissionLook* l) { l->stocks[1][0] = 0.0f; },
+       "player 1's stocks 10 0, loaded as 0 0"},
+      {"stocks not known at the save", [](MissionLook* s, MissionLook* l) {
+         s->stocks.erase(1);
+         l->stocks[1][0] = 0.0f;
+       }, ""},
+      {"the turn back by one", [](MissionLook*, MissionLook* l) { l->turn = 2; },
+       "turn 3 of alliance 0, loaded as turn 2 of alliance 0"},
+      {"the other side's turn", [](MissionLook*, MissionLook* l) { l->turnAlliance = 1; }, "loaded as turn 3 of alliance 1"},
+      {"the turn not known at the save", [](MissionLook* s, MissionLook* l) {
+         s->turn = s->turnAlliance = -1;
+         l->turn = 2;
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    MissionLook save = saved, load = saved;
+    c.change(&save, &load);
+    ResultJudge j;
+    j.OnSave("save\\quicksave", save);
+    j.OnLoadFrom({"save\\quicksave"});
+    j.OnMissionLoaded(load, true);
+    EXPECT_EQ(j.comparedLoads(), 1) << c.name;
+    if (!*c.wrong) {
+      EXPECT_FALSE(j.failed()) << c.name << ": " << j.wrong();
+      continue;
+    }
+    EXPECT_EQ(j.wrong().rfind("a load differs from its save: save\\quicksave was saved as m1", 0), 0u) << c.name << ": " << j.wrong();
+    EXPECT_NE(j.wrong().find(c.wrong), std::string::npos) << c.name << ": " << j.wrong();
+  }
+}
+
+// A running mission whose clock stands or whose picture stays the same is frozen; one that the pause
+// key does not resume stays paused. A pause, the menu or the briefing stops both on purpose.
+TEST(ResultJudge, AFrozenOrStuckPausedMissionIsWrong) {
+  constexpr int kTick = 40;
+  // passes of the tick, the clock going on by step each, a picture read every fourth pass.
+  auto play = [](ResultJudge& j, int passes, float* clock, float step, bool running, uint64_t (*picture)(int)) {
+    for (int i = 0; i < passes && !j.failed(); ++i) {
+      *clock += step;
+      const uint64_t hash = picture(i);
+      j.OnMissionPass("m1", running, *clock, kTick, i % 4 == 0 ? &hash : nullptr);
+    }
+  };
+  auto changing = [](int i) { return static_cast<uint64_t>(i); };
+  auto still = [](int) { return uint64_t{7}; };
+  const int overClock = ResultJudge::kStillClockMs / kTick + 2, overPicture = ResultJudge::kStillPictureMs / kTick + 2;
+  {
+    ResultJudge j;
+    float clock = 10.0f;
+    play(j, 4 * overPicture, &clock, 0.04f, true, changing);
+    // Paused or in the menu: the clock stands and the picture stays, as long as the player likes.
+    play(j, 4 * overPicture, &clock, 0.0f, false, still);
+    // Resumed: the stretch starts again.
+    play(j, overClock - 4, &clock, 0.0f, true, changing);
+    play(j, 1, &clock, 0.04f, true, changing);
+    play(j, overPicture - 8, &clock, 0.04f, true, still);
+    EXPECT_FALSE(j.failed()) << j.wrong();
+    play(j, 8, &clock, 0.04f, true, still);
+    EXPECT_EQ(j.wrong().rfind("the picture stood still: the same frame for 60 s of play in m1", 0), 0u) << j.wrong();
+  }
+  {
+    ResultJudge j;
+    float clock = 10.0f;
+    play(j, overClock, &clock, 0.0f, true, changing);
+    EXPECT_EQ(j.wrong(), "the game clock stopped: it stood at 10.0 s for 10 s of play in m1, which ran unpaused");
+  }
+  {
+    ResultJudge j;
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 1; k < ResultJudge::kStuckResumeKeys; ++k) j.OnResumeKey("m1", false);
+      j.OnResumeKey("m1", true);
+    }
+    EXPECT_FALSE(j.failed()) << j.wrong();
+    for (int k = 0; k < ResultJudge::kStuckResumeKeys; ++k) j.OnResumeKey("m2", false);
+    EXPECT_EQ(j.wrong(), "the game stays paused: " + std::to_string(ResultJudge::kStuckResumeKeys) +
+                             " presses in a row of the pause key did not resume m2");
+  }
+}
+
 // A save that this run wrote and the game then refuses to load is wrong; a slot the run did not
 // write (left from before, or emptied since) may be refused.
 TEST(ResultJudge, ARefusedLoadOfASaveOfThisRunIsWrong) {
-  MissionLook m2;
-  m2.present = true;
-  m2.mission = "m2";
-  m2.isles = 1;
-  m2.isleDirs = "data\\scenarios\\_isles_\\kalos";
+  const MissionLook m2 = Mission("m2", "data\\scenarios\\_isles_\\kalos");
   const std::string refused[] = {
       "LoadGame: the mission of save\\quicksave cannot start (data\\scenarios\\demo_old\\m2 is missing), nothing loaded",
       "LoadGame: save\\Quicksave holds no usable generic_data, nothing loaded",

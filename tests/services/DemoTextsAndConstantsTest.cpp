@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "buildings/ItemsNet.h"
 #include "services/GameConstants.h"
 #include "services/TextDatabase.h"
 #include "support/TestSupport.h"
@@ -102,12 +103,15 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // the four captions of the waiting and mission-end screens and the 16 of the statistics screen,
   // and the four messages of the rooms and menus (a resumed game joined by "Join a game", a mission
   // without its files, a player lost at the start, a network game behind the in-game menu), and
-  // the 28 buildings' hover descriptions without their titles, and the 27 help lines of help mode
-  // over the buildings' cards.
+  // the 28 buildings' hover descriptions without their titles, the 27 help lines of help mode
+  // over the buildings' cards, and the six kind words of the production tooltips' needed items.
   EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3 + 9 + 1 +
                                8 + 2 + 8 + 1 + 3 + 2 * 3 + 2 * 6 + 2 + 3 + 138 + 2 + 3 + 15 + 1 + 2 + 2 + 2 + 2 + 1 +
-                               9 + 2 + 2 + 6 + 91 + 1 + 4 + 3 + 29 + 1 + 1 + 4 + 16 + 24 + 4 + 28 + 27);
+                               9 + 2 + 2 + 6 + 91 + 1 + 4 + 3 + 29 + 1 + 1 + 4 + 16 + 24 + 4 + 28 + 27 + 6);
   EXPECT_EQ(log.Text(), "");
+  // Each needed item of a production tooltip ends in the word of its kind.
+  for (int kind = ItemsNet::kBuilding; kind <= ItemsNet::kUpgrade3; ++kind)
+    EXPECT_TRUE(db.HasKey(ItemsNet::KindTextKey(kind))) << ItemsNet::KindTextKey(kind);
 }
 
 }  // namespace

@@ -248,13 +248,26 @@ bool GamePlayer::AltB() {
 bool GamePlayer::FindText(const char* text, Point* p) const { return game().FindText(text, &p->x, &p->y); }
 
 // As a player clicks again a button that did not react. Each click's comment says what it is for.
-bool GamePlayer::ClickUntil(const MenuClick& click) {
+bool GamePlayer::ClickUntil(MenuClick click) {
   Point p{};
   for (int i = 0; i < 3; ++i) {
     if (!d_.PassUntil(100, [&] { return FindText(click.button.c_str(), &p); })) return false;
     d_.Comment(MenuClickComment(click));
+    MenuClickBegin(&click, game());
     Click(p.x, p.y);
     if (d_.PassUntil(60, [&] { return MenuClickAnswered(click, game()); })) return true;
+  }
+  return false;
+}
+
+bool GamePlayer::Resume() {
+  const MenuClick key{"P", MenuClick::Goal::Runs};
+  for (int i = 0; i < 3 && theGameState == GS_InGame; ++i) {
+    // An open message box would take the key.
+    if (CloseMessageBox()) Pass(2);
+    d_.Comment(MenuClickComment(key));
+    Tap(kP);
+    if (d_.PassUntil(10, [&] { return MenuClickAnswered(key, game()); })) return true;
   }
   return false;
 }
@@ -337,14 +350,17 @@ bool GamePlayer::SaveIntoSlot() {
   if (theGameState != GS_MenuWeather) return Pass(1);
   if (!ClickUntil({"Save", MenuClick::Goal::ShowsList, ""})) return !ended();
   const int entry = PickListEntry(false);
-  if (entry < 0) return !ended();
-  Point p{};
-  if (FindText("Save", &p)) Click(p.x, p.y);
+  const char* slot = SaveSlotName(entry);
+  if (!slot) return !ended();
   // A used slot asks before it is replaced.
-  if (d_.PassUntil(10, [&] { return FindText("Yes", &p); })) Click(p.x, p.y);
+  if (!ClickUntil({"Save", MenuClick::Goal::SavesOrAsks, "", slot})) return !ended();
+  Point p{};
+  if (d_.PassUntil(10, [&] { return FindText("Yes", &p); }) && !ClickUntil({"Yes", MenuClick::Goal::Saves, "", slot}))
+    return !ended();
   lastSaved_ = entry;
   Pass(5);
-  if (r_.Chance(50) && ToMenu() && FindText("Return to the mission", &p)) Click(p.x, p.y);
+  if (r_.Chance(50) && ToMenu() && FindText("Return to the mission", &p))
+    ClickUntil({"Return to the mission", MenuClick::Goal::LeavesMenu});
   return Pass(2);
 }
 
@@ -354,13 +370,18 @@ bool GamePlayer::LoadSlot(int prefer) {
   if (!ClickUntil({"Load", MenuClick::Goal::ShowsList, ""})) return !ended();
   const int entry = PickListEntry(true, prefer);
   if (entry < 0) return !ended();
-  ++stats_.loads;
-  if (SlotUsed(entry)) ++stats_.loadsOfUsed;
-  Point p{};
-  if (FindText("Load", &p)) Click(p.x, p.y);
-  if (d_.PassUntil(20, [] { return !(theGameState == GS_MainMenu || theGameState == GS_MenuWeather); }))
-    return WaitForMission();
-  return Pass(2);
+  if (!SlotUsed(entry)) {
+    // The game refuses it and stays in the menu: nothing to judge of the button.
+    d_.Comment("load an empty slot");
+    Point p{};
+    if (FindText("Load", &p)) Click(p.x, p.y);
+    ++stats_.emptyLoads;
+    return Pass(2);
+  }
+  if (!ClickUntil({"Load", MenuClick::Goal::LeavesMenu})) return !ended();
+  if (!WaitForMission()) return false;
+  if (InMission()) ++stats_.loads;
+  return true;
 }
 
 bool GamePlayer::ReturnToMenu() {
@@ -420,14 +441,13 @@ bool GamePlayer::BackToMission() {
     }
     if (CloseMessageBox()) continue;
     if (theGameState == GS_InGame && theGameStateStruct().paused) {
-      d_.Comment("resume the paused game");
-      Tap(kP);
+      Resume();
       continue;
     }
     if (theGameState == GS_InGame) return true;
     if (!MissionBehind()) return false;
     Point p{};
-    if (FindText("Return to the mission", &p)) Click(p.x, p.y);
+    if (FindText("Return to the mission", &p)) ClickUntil({"Return to the mission", MenuClick::Goal::LeavesMenu});
     else Tap(kEsc);
     Pass(2);
   }
@@ -474,7 +494,7 @@ bool GamePlayer::WaitForOwnTurn() {
   Send("step", {r_.Chance(50) ? 250 : 400});
   // The watch fails the run when the turn stays away beyond all reason; this waits on.
   d_.PassUntil(1 << 20, [&] {
-    if (theGameState == GS_InGame && theGameStateStruct().paused) Tap(kP);
+    if (theGameState == GS_InGame && theGameStateStruct().paused) Resume();
     return OwnTurn() || theGameState != GS_InGame || TimeUp();
   });
   Send("step", {40});

@@ -28,7 +28,8 @@ struct PlayStats {
   int missionsEnded = 0;  // end panels seen (won or lost)
   int m2Reached = 0;      // times m2 followed m1
   int campaignEnds = 0;   // times the campaign ran to its end
-  int loads = 0, loadsOfUsed = 0;  // loads from the load page, and of them loads of a used slot
+  int loads = 0;       // games loaded from the load page
+  int emptyLoads = 0;  // loads of an empty slot from the load page, which the game refuses
 };
 
 class GamePlayer {
@@ -72,7 +73,9 @@ class GamePlayer {
   // Menu paths.
   bool FindText(const char* text, Point* p) const;
   // Clicks the button until what the click is for comes about, at most three times.
-  bool ClickUntil(const MenuClick& click);
+  bool ClickUntil(MenuClick click);
+  // Presses the pause key in the paused mission until it runs, at most three times.
+  bool Resume();
   bool ToMenu();
   bool CloseMessageBox();
   bool WaitForMission();

@@ -5,8 +5,9 @@
 // now and then walks a whole menu path, and part of the time plays the campaign on (the first thing
 // each run does): orders, turns, saves and loads, missions to their end, m2 after m1. It writes every
 // input to the log before it sends it, and stops at a wrong result it sees (ResultWatch.h: a FATAL
-// or "invalid res file" log line, a mission without its isle, a load unlike its save, a save of the
-// run that does not load, a turn that never comes back, a menu whose buttons open nothing). The
+// or "invalid res file" log line, a missing text, a mission without its isle, a load unlike its
+// save, a save of the run that does not load, a turn that never comes back, a menu whose buttons
+// open nothing, a mission that stands still while it runs or stays paused). The
 // parent judges the child's end (a crash, a sanitizer report, an assertion, a hang, an end no input
 // asked for, a start-up that failed, a wrong result) and on a failure leaves the log, the game's
 // logs and the last frame beside the command that replays it.
@@ -97,18 +98,30 @@ struct Options {
   std::string archive;  // the data to play on; empty: the demo data of the build
 };
 
-// One line per program of a run, summed by the parent for the run's summary.
+// One line per program of a run, summed by the parent for the run's summary (the last two fields
+// are the longest of the programs').
+constexpr int kStatFields = 11, kSummedStats = 9;
 void WriteStats(const std::string& path, const PlayStats& s, ResultWatch& watch) {
   if (path.empty()) return;
   std::ofstream(path, std::ios::app) << s.campaigns << " " << s.turnsEnded << " " << s.orders << " " << s.missionsEnded
                                      << " " << s.m2Reached << " " << s.campaignEnds << " " << s.loads << " "
-                                     << s.loadsOfUsed << " " << watch.comparedLoads() << " "
-                                     << static_cast<int>(watch.longestMission()) << "\n";
+                                     << s.emptyLoads << " " << watch.comparedLoads() << " "
+                                     << static_cast<int>(watch.longestMission()) << " "
+                                     << watch.longestStillPictureMs() / 1000 << "\n";
+}
+
+uint64_t PictureHash(const std::vector<uint32_t>& px) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t v : px) h = (h ^ v) * 1099511628211ull;
+  return h;
 }
 
 int RunChildSide(const Options& o) {
   GameHarness game;
   game.archivePath = o.archive;
+  // The watch reads the log from the start-up on: a text missing there shows in every run.
+  ResultWatch watch;
+  watch.Listen();
   std::string why;
   if (!game.Start(kWidth, kHeight, &why)) {
     std::cerr << "random player: the game does not start here: " << why << "\n";
@@ -122,7 +135,6 @@ int RunChildSide(const Options& o) {
   FrameBeacon beacon;
   beacon.Create(o.beacon, kWidth, kHeight);
   GameInputDriver driver(game);
-  ResultWatch watch;
   watch.Install(game);
   driver.onComment = [&](const std::string& text) { watch.Comment(text); };
   PlayStats stats;
@@ -139,15 +151,14 @@ int RunChildSide(const Options& o) {
   long passes = 0;
   const GamePlayer* player = nullptr;
   driver.onPass = [&] {
+    std::vector<uint32_t> px;
+    if (passes++ % 4 == 0) px = ReadBackBuffer(kWidth, kHeight);
+    const bool picture = px.size() == size_t(kWidth) * kHeight;
+    if (picture) watch.Picture(PictureHash(px));
     watch.AfterPass();
     if (player) stats = player->stats();
     judged();
-    if (passes++ % 4) {
-      beacon.Frame(nullptr);
-      return;
-    }
-    const std::vector<uint32_t> px = ReadBackBuffer(kWidth, kHeight);
-    beacon.Frame(px.size() == size_t(kWidth) * kHeight ? px.data() : nullptr);
+    beacon.Frame(picture ? px.data() : nullptr);
   };
   bool running = true;
   if (!o.replay.empty()) {
@@ -279,19 +290,19 @@ int RunFromSeed(Options o) {
   std::cerr << "random player: seed " << o.seed << ", " << secs << " s, " << programs << " program(s): "
             << VerdictName(v.kind) << (v.reason.empty() ? "" : " (" + v.reason + ")") << "; input log " << log << "\n";
   // What the run played, summed over its programs.
-  long sum[10] = {};
+  long sum[kStatFields] = {};
   std::ifstream in(stats);
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
-    long value[10] = {};
+    long value[kStatFields] = {};
     for (long& f : value) fields >> f;
-    for (int i = 0; i < 9; ++i) sum[i] += value[i];
-    sum[9] = std::max(sum[9], value[9]);
+    for (int i = 0; i < kStatFields; ++i) sum[i] = i < kSummedStats ? sum[i] + value[i] : std::max(sum[i], value[i]);
   }
   std::cerr << "random player: the campaign played on " << sum[0] << " time(s): " << sum[1] << " turns ended, " << sum[2]
             << " orders, " << sum[3] << " missions ended, m2 reached " << sum[4] << " time(s), the campaign's end "
-            << sum[5] << " time(s); " << sum[6] << " loads from the load page (" << sum[7] << " of a used slot), "
-            << sum[8] << " compared with their save; the longest mission ran " << sum[9] << " s of game time\n";
+            << sum[5] << " time(s); " << sum[6] << " games loaded from the load page (and " << sum[7]
+            << " empty slots refused), " << sum[8] << " loads compared with their save; the longest mission ran "
+            << sum[9] << " s of game time, the longest still picture of a running mission " << sum[10] << " s\n";
   if (v.kind == Verdict::Kind::CannotStart) return kChildCannotStart;
   return v.failed() ? 1 : 0;
 }

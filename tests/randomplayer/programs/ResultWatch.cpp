@@ -1,7 +1,5 @@
 #include "ResultWatch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -9,11 +7,13 @@
 #include "buildings/BTubeCenter.h"
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
+#include "core/RunFrame.h"
 #include "net/GameServer.h"
 #include "objects/Entity.h"
-#include "scenario/UnitTemplate.h"
+#include "scenario/BriefingPlayer.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/MissionServices.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "screens/SlotMenus.h"
 #include "support/GameHarness.h"
@@ -35,47 +35,83 @@ std::string Lower(std::string s) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The entities a save keeps. Tube centres are not among them: they are the tubes nets' pieces,
-// which a load builds again from the nets, and one that stands off a net is gone after a load
-// (as the skirmish isle's, which the network tests use, is in a game of one player).
-int CountEntities(std::map<std::string, int>* byKind) {
+// The entities a save keeps, counted by kind and each by id. Tube centres are not among them: they
+// are the tubes nets' pieces, which a load builds again from the nets, and one that stands off a
+// net is gone after a load (as the skirmish isle's, which the network tests use, is in a game of
+// one player).
+void LookAtEntities(MissionLook* l) {
   PlayerTable& players = thePlayerTable();
-  int n = 0;
+  l->entities = 0;
+  l->objectsKnown = true;
   for (int k = 0; k < players.count; ++k)
     for (const Entity* e = players.records[k].first_entity; e; e = e->next) {
       if (e->tmpl && e->tmpl->type_id == kTypeTubeCenterId) continue;
-      ++n;
-      ++(*byKind)[std::to_string(k) + " " + (e->tmpl ? e->tmpl->name : "?")];
+      ++l->entities;
+      const std::string kind = std::to_string(k) + " " + (e->tmpl ? e->tmpl->name : "?");
+      ++l->byKind[kind];
+      const EntityProps& p = e->props;
+      const testsupport::ObjectLook o{kind, p.x, p.y, p.health, p.alive == 0 || p.BeingDestroyed()};
+      if (!l->objects.emplace(p.id, o).second) l->unsure.insert(p.id);  // two of one id: neither is told apart
     }
-  return n;
+}
+
+// What a save made within a pass holds, as far as it is known (before: the look at the pass's
+// start): of the objects, the stocks and the turn, those the pass did not change.
+MissionLook Steady(const MissionLook& before, const MissionLook& now) {
+  MissionLook l = now;
+  if (before.entities != now.entities) {
+    l.entities = -1;
+    l.byKind.clear();
+  }
+  l.objects.clear();
+  for (const auto& [id, o] : now.objects) {
+    const auto it = before.objects.find(id);
+    if (it != before.objects.end() && it->second == o && !before.unsure.count(id)) l.objects.emplace(id, o);
+    else l.unsure.insert(id);
+  }
+  for (const auto& [id, o] : before.objects)
+    if (!l.objects.count(id)) l.unsure.insert(id);
+  for (auto it = l.stocks.begin(); it != l.stocks.end();) {
+    const auto was = before.stocks.find(it->first);
+    it = was == before.stocks.end() || was->second != it->second ? l.stocks.erase(it) : std::next(it);
+  }
+  if (before.turn != now.turn || before.turnAlliance != now.turnAlliance) l.turn = l.turnAlliance = -1;
+  return l;
+}
+
+// Only its mission and isles.
+MissionLook Bare(MissionLook l) {
+  l.entities = -1;
+  l.byKind.clear();
+  l.objectsKnown = false;
+  l.objects.clear();
+  l.unsure.clear();
+  l.stocks.clear();
+  l.turn = l.turnAlliance = -1;
+  return l;
 }
 
 }  // namespace
 
-void ResultWatch::Install(const testsupport::GameHarness& game) {
-  game_ = &game;
-  root_ = game.root();
+void ResultWatch::Listen() {
   theWatch = this;
-  installed_ = true;
-  for (int i = 0; i < kSaveSlots; ++i) stamps_[SaveSlotName(i)] = StampOf(SaveSlotName(i));
+  listening_ = true;
   theLogManager().SetDebuggerSink(Sink);
 }
 
-ResultWatch::~ResultWatch() {
-  if (!installed_) return;
-  theLogManager().SetDebuggerSink(nullptr);
-  theWatch = nullptr;
+void ResultWatch::Install(const testsupport::GameHarness& game) {
+  std::lock_guard<std::recursive_mutex> lock(m_);
+  if (!listening_) Listen();
+  game_ = &game;
+  root_ = game.root();
+  for (int i = 0; i < kSaveSlots; ++i) stamps_[SaveSlotName(i)] = SlotSaveStamp(root_, SaveSlotName(i));
+  installed_ = true;
 }
 
-// A save replaces its slot's files whole, so a new one is a new file.
-ResultWatch::Stamp ResultWatch::StampOf(const std::string& slot) const {
-  Stamp s;
-  struct stat st {};
-  if (::stat((root_ + "/save/" + slot + "/generic_data").c_str(), &st) != 0) return s;
-  s.present = true;
-  s.inode = st.st_ino;
-  s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  return s;
+ResultWatch::~ResultWatch() {
+  if (!listening_) return;
+  theLogManager().SetDebuggerSink(nullptr);
+  theWatch = nullptr;
 }
 
 void ResultWatch::Sink(const char* text) {
@@ -95,7 +131,7 @@ MissionLook ResultWatch::Look() const {
   if (!theGrid || theMissionLoader().currentMission.empty()) return l;
   l.present = true;
   l.mission = theMissionLoader().currentMission;
-  l.entities = CountEntities(&l.byKind);
+  LookAtEntities(&l);
   l.isles = theGrid->get_isle_count();
   std::vector<std::string> dirs;
   PlayerTable& players = thePlayerTable();
@@ -104,16 +140,28 @@ MissionLook ResultWatch::Look() const {
   std::sort(dirs.begin(), dirs.end());
   dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
   for (const std::string& d : dirs) l.isleDirs += (l.isleDirs.empty() ? "" : ", ") + d;
+  for (int k = 0; k < players.count; ++k)
+    if (players.records[k].control != PLAYER_PASSIVE)
+      l.stocks[k].assign(players.records[k].resources, players.records[k].resources + RES_COUNT);
+  const GameStateStruct& gs = theGameStateStruct();
+  l.turn = gs.turnCounter;
+  l.turnAlliance = gs.TurnAlliance();
   return l;
 }
 
 // Lines of the game thread, seen as they are written.
 void ResultWatch::Line(const std::string& line) {
+  // The start-up's lines are judged as they come; the rest once the game runs.
+  if (!installed_) {
+    judge_.OnLogLine(line);
+    return;
+  }
   // A load may follow its save within one pass (a save still being written is the one loaded).
   if (StartsWith(line, "LoadGame: ")) LookAtSlots(nullptr);
   judge_.OnLogLine(line);
   if (StartsWith(line, "LoadMission: mission directory ")) {
     missionChanged_ = true;
+    atStart_ = MissionLook{};
     fromSave_ = Lower(line.substr(31)) == "save\\work";
     if (!fromSave_) return;
     // A load copies its slot into save\work: the slots that hold the same files are where it came from.
@@ -127,7 +175,17 @@ void ResultWatch::Line(const std::string& line) {
     // players may build in the first frame after a load as they may in any other.
     loaded_ = true;
     atLoadEnd_ = Look();
+  } else if (StartsWith(line, "Loaded: ")) {
+    // The stocks are read after the entities; the turn is resumed after this line, and taken at
+    // the pass's end.
+    atStart_ = Look();
   }
+}
+
+void ResultWatch::Picture(uint64_t hash) {
+  std::lock_guard<std::recursive_mutex> lock(m_);
+  pictureRead_ = true;
+  picture_ = hash;
 }
 
 void ResultWatch::AfterPass() {
@@ -141,6 +199,9 @@ void ResultWatch::AfterPass() {
     if (fromSave_) {
       look.entities = atLoadEnd_.entities;
       look.byKind = atLoadEnd_.byKind;
+      look.objects = atLoadEnd_.objects;
+      look.unsure = atLoadEnd_.unsure;
+      look.stocks = atStart_.stocks;
     }
     judge_.OnMissionLoaded(look, fromSave_);
     missionStart_ = GetGameClock();
@@ -150,14 +211,20 @@ void ResultWatch::AfterPass() {
   missionChanged_ = false;
   before_ = now;
 
-  // What the pending menu click is for, within the time the player gives it.
+  // What the pending menu click is for, within the time the player gives it. A press of the pause
+  // key in a mission that has ended since says nothing of the key.
   if (clickPending_ && game_) {
-    if (MenuClickAnswered(click_, *game_)) AnswerMenuClick(true);
+    if (click_.goal == MenuClick::Goal::Runs && theGameState != GS_InGame) clickPending_ = false;
+    else if (MenuClickAnswered(click_, *game_)) AnswerMenuClick(true);
     else if (++clickPasses_ > kMenuClickPasses) AnswerMenuClick(false);
   }
 
   const float clock = GetGameClock();
   const bool inGame = theGameState == GS_InGame && now.present && !theGameServer().NetworkGameActive;
+  const bool running = inGame && !theGameStateStruct().paused && !BriefingPlayer::IsActive() &&
+                       theFrameDriver().firstFrameDone && theGameView().active;
+  judge_.OnMissionPass(now.mission, running, clock, game_ ? game_->stepMs : 0, pictureRead_ ? &picture_ : nullptr);
+  pictureRead_ = false;
   if (inGame) longest_ = std::max(longest_, clock - missionStart_);
   if (inGame && wasInGame_ && theGameStateStruct().TurnAlliance() != thePlayerTable().LocalAlliance()) {
     if (clock > lastClock_) turnAway_ += clock - lastClock_;
@@ -169,14 +236,14 @@ void ResultWatch::AfterPass() {
   wasInGame_ = inGame;
 }
 
-// The saves that reached a slot. The menu's and the quick save's are written within the pass, from
-// the mission as it stood before its frame; where the frame changed no entity, that is the mission
-// now. The turn's autosave is written in the background, from an earlier frame: only its mission
-// and isle are known. A save in a pass that changed the mission is not judged.
+// The saves that reached a slot. The menu's and the quick save's are written within the pass: what
+// the pass did not change is what they hold. The turn's autosave is written in the background,
+// from an earlier frame: only its mission and isle are known. A save in a pass that changed the
+// mission is not judged.
 void ResultWatch::LookAtSlots(const MissionLook* now) {
   for (int i = 0; i < kSaveSlots; ++i) {
     const std::string slot = SaveSlotName(i);
-    const Stamp stamp = StampOf(slot);
+    const SaveStamp stamp = SlotSaveStamp(root_, slot);
     if (stamp == stamps_[slot]) continue;
     stamps_[slot] = stamp;
     if (!stamp.present) {
@@ -184,13 +251,8 @@ void ResultWatch::LookAtSlots(const MissionLook* now) {
       continue;
     }
     MissionLook saved;
-    if (now && !missionChanged_ && before_.present && now->present && before_.mission == now->mission) {
-      saved = *now;
-      if (before_.entities != now->entities || slot == "autosave1") {
-        saved.entities = -1;
-        saved.byKind.clear();
-      }
-    }
+    if (now && !missionChanged_ && before_.present && now->present && before_.mission == now->mission)
+      saved = slot == "autosave1" ? Bare(*now) : Steady(before_, *now);
     judge_.OnSave("save\\" + slot, saved);
   }
 }
@@ -203,7 +265,10 @@ void ResultWatch::Comment(const std::string& text) {
   if (clickPending_) AnswerMenuClick(false);
   // Save closes its page at once where no single-player mission stands behind the menu: that is
   // its answer there, not a stuck button.
-  if (c.button == "Save" && (theGameState != GS_MenuWeather || theGameServer().NetworkGameActive)) return;
+  if (c.button == "Save" && c.goal == MenuClick::Goal::ShowsList &&
+      (theGameState != GS_MenuWeather || theGameServer().NetworkGameActive))
+    return;
+  if (game_) MenuClickBegin(&c, *game_);
   click_ = c;
   clickPending_ = true;
   clickPasses_ = 0;
@@ -211,7 +276,14 @@ void ResultWatch::Comment(const std::string& text) {
 
 void ResultWatch::AnswerMenuClick(bool reacted) {
   clickPending_ = false;
-  judge_.OnMenuClick(MenuClickComment(click_), reacted);
+  if (click_.goal == MenuClick::Goal::Runs) {
+    judge_.OnResumeKey(theMissionLoader().currentMission, reacted);
+    return;
+  }
+  // A button is judged by what it is for, whichever slot it was for.
+  MenuClick what = click_;
+  what.slot.clear();
+  judge_.OnMenuClick(MenuClickComment(what), reacted);
 }
 
 bool ResultWatch::failed() {
@@ -227,4 +299,9 @@ std::string ResultWatch::wrong() {
 int ResultWatch::comparedLoads() {
   std::lock_guard<std::recursive_mutex> lock(m_);
   return judge_.comparedLoads();
+}
+
+int ResultWatch::longestStillPictureMs() {
+  std::lock_guard<std::recursive_mutex> lock(m_);
+  return judge_.longestStillPictureMs();
 }
