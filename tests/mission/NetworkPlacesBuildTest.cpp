@@ -38,8 +38,18 @@ using testsupport::Format;
 constexpr int kNear = 480;
 constexpr float kFirstTurns = 180.0f;
 
+// A network map of the demo archive, started as from the single player list.
+testsupport::DemoMissionOptions MapOptions(const char* map) {
+  testsupport::DemoMissionOptions options;
+  options.scenario = "multi";
+  options.mission = map;
+  options.aiLogFiles = false;
+  return options;
+}
+
 // The room's start on the host, seated alone in the given place of a network map.
-void HostAloneInPlace(GameServer& server, testsupport::NetHostAlone& host, const char* map, int place) {
+::testing::AssertionResult HostAloneInPlace(GameServer& server, testsupport::NetHostAlone& host, const char* map,
+                                            int place) {
   host.roster.ownId = host.roster.serverId = place;
   for (bool& c : host.roster.connected) c = false;
   host.roster.connected[place] = true;
@@ -51,6 +61,11 @@ void HostAloneInPlace(GameServer& server, testsupport::NetHostAlone& host, const
   std::snprintf(server.scenarioName, sizeof server.scenarioName, "multi");
   std::snprintf(server.missionName, sizeof server.missionName, "%s", map);
   server.syncExpected = 1;
+  if (server.StartMission(nullptr, nullptr, nullptr) != 0 || !server.missionRunning)
+    return ::testing::AssertionFailure() << "the network game does not start";
+  if (thePlayerTable().local_player != place)
+    return ::testing::AssertionFailure() << "the host plays place " << thePlayerTable().local_player;
+  return ::testing::AssertionSuccess();
 }
 
 // The local player places a power plant near its headquarters and the game runs until it stands
@@ -87,18 +102,11 @@ TEST(NetworkPlacesBuild, AHumanInEveryPlaceOfEveryNetworkMapFinishesAFirstBuildi
       SCOPED_TRACE(where);
       testsupport::TempProgramDir dir{true};
       ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-      testsupport::DemoMissionOptions options;
-      options.scenario = "multi";
-      options.mission = m.map;
-      options.aiLogFiles = false;
-      testsupport::DemoMission mission(options);
+      testsupport::DemoMission mission(MapOptions(m.map));
       ASSERT_TRUE(mission.started);
       GameServer& server = theGameServer();
       testsupport::NetHostAlone host;
-      HostAloneInPlace(server, host, m.map, place);
-      ASSERT_EQ(server.StartMission(nullptr, nullptr, nullptr), 0);
-      ASSERT_TRUE(server.missionRunning);
-      ASSERT_EQ(thePlayerTable().local_player, place);
+      ASSERT_TRUE(HostAloneInPlace(server, host, m.map, place));
       std::string why;
       const std::string done = FirstBuilding(mission, &why);
       EXPECT_FALSE(done.empty()) << why;
@@ -110,11 +118,7 @@ TEST(NetworkPlacesBuild, AHumanInEveryPlaceOfEveryNetworkMapFinishesAFirstBuildi
 TEST(NetworkPlacesBuild, MultiStartedOfflineFinishesAFirstBuildingNearTheHeadquarters) {
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  testsupport::DemoMissionOptions options;
-  options.scenario = "multi";
-  options.mission = "skirmish";
-  options.aiLogFiles = false;
-  testsupport::DemoMission mission(options);
+  testsupport::DemoMission mission(MapOptions("skirmish"));
   ASSERT_TRUE(mission.started);
   std::string why;
   EXPECT_FALSE(FirstBuilding(mission, &why).empty()) << why;
@@ -123,16 +127,11 @@ TEST(NetworkPlacesBuild, MultiStartedOfflineFinishesAFirstBuildingNearTheHeadqua
 TEST(NetworkPlacesBuild, AClickOnAnotherPlayersIsleIsRefusedWithAMessage) {
   testsupport::TempProgramDir dir{true};
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
-  testsupport::DemoMissionOptions options;
-  options.scenario = "multi";
-  options.mission = "skirmish";
-  options.aiLogFiles = false;
-  testsupport::DemoMission mission(options);
+  testsupport::DemoMission mission(MapOptions("skirmish"));
   ASSERT_TRUE(mission.started);
   GameServer& server = theGameServer();
   testsupport::NetHostAlone host;
-  HostAloneInPlace(server, host, "skirmish", 1);
-  ASSERT_EQ(server.StartMission(nullptr, nullptr, nullptr), 0);
+  ASSERT_TRUE(HostAloneInPlace(server, host, "skirmish", 1));
   auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(1));
   const Entity* neighbours = FindEconomyHQ(0);
   ASSERT_NE(hq, nullptr);
