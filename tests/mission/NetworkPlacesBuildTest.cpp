@@ -7,6 +7,7 @@
 // Each place's building and its time go to build/test-output/mission/network_places.txt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -136,12 +137,20 @@ TEST(NetworkPlacesBuild, AClickOnAnotherPlayersIsleIsRefusedWithAMessage) {
   const Entity* neighbours = FindEconomyHQ(0);
   ASSERT_NE(hq, nullptr);
   ASSERT_NE(neighbours, nullptr);
+  // The messages in the player's words, not their keys' stand-in.
+  TextDatabase& texts = theTextDatabase();
+  const bool ownTexts = texts.GetCount() == 0;
+  if (ownTexts) {
+    ASSERT_GT(texts.LoadTextFile("data\\texts\\game.eng"), 0);
+  }
   theMessageLines().Clear();
   // Open flat ground of place 0, west of its steel works: a good place for place 0's own buildings.
   EXPECT_EQ(testsupport::PlaceFromHeadquarters(hq, "powerplant", neighbours, 160), nullptr);
-  std::vector<std::string> lines = theMessageLines().Lines();
+  const std::vector<std::string> lines = theMessageLines().Lines();
   ASSERT_FALSE(lines.empty()) << "the refusal says nothing";
-  EXPECT_EQ(lines.front(), theTextDatabase().GetText("war_othersisle"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "This land is another player's isle."), lines.end())
+      << "the refusal does not say whose land it is: " << lines.front();
+  if (ownTexts) texts.Clear();
   server.EndSession();
 }
 
