@@ -658,6 +658,8 @@ void BHQEconomyMode::PlaceBuilding() {
                     {0x04, "war_nowater", "c004.wav"},     {0x08, "war_noaldinium", "c005.wav"},
                     {0x10, "war_noiron", "c006.wav"},      {0x20, "war_buildnear", "c007.wav"},
                     {0x40, "war_obstacle", "c008.wav"},    {0x80, "war_notgoodland", "c009.wav"}};
+    // Land of another player's isle is skipped without a reason of its own: it has no voice.
+    if (j.othersIsle) theMessageLines().AddLine(Text("war_othersisle"), -1.0f, -1.0f, -1, true, false);
     bool spoken = false;
     for (const auto& r : kReasons) {
       if (!(reasons & r.bit)) continue;

@@ -227,6 +227,18 @@ int BuildPlacementMap(uint8_t* map, int owner, int x, int y, int width, int heig
   return result;
 }
 
+bool FootprintOnOthersIsle(int owner, int x, int y, int width, int height) {
+  const int x0 = x >> 1, y0 = y >> 1;
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const int tx = x0 + col, ty = y0 + row;
+      if (TileTerrainCode(tx, ty) == 1) continue;
+      const GridCluster* cluster = TileCluster(tx, ty);
+      if ((cluster ? cluster->isle_id : kNoIsle) != owner) return true;
+    }
+  return false;
+}
+
 bool JudgePlacement(const PlacementState& ps, int owner, PlacementJudgement* out) {
   if (!theGrid || !out) return false;
   unsigned gx = 0, gz = 0;
@@ -252,6 +264,7 @@ bool JudgePlacement(const PlacementState& ps, int owner, PlacementJudgement* out
   j.reasons = 0;
   const bool moving = ps.tmpl && (ps.tmpl->flags & 8u);
   j.allowed = BuildPlacementMap(j.map.data(), owner, j.gx, j.gz, nx, nz, ps.kind, ps.rotation, moving, 2, &j.reasons) != 0;
+  j.othersIsle = FootprintOnOthersIsle(owner, j.gx, j.gz, nx, nz);
   j.centreX = static_cast<int>(x0) + (w >> 1) + ((16 * nx - w) >> 1);
   j.centreZ = static_cast<int>(z0) + (d >> 1) + ((16 * nz - d) >> 1);
   return true;

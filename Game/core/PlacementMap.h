@@ -38,10 +38,14 @@ struct PlacementJudgement {
   std::vector<uint8_t> map;
   uint32_t reasons = 0;
   bool allowed = false;     // BuildPlacementMap's answer: no steep land
+  bool othersIsle = false;  // a tile of the footprint lies on another player's isle
   int centreX = 0, centreZ = 0;
 };
 // False with nothing judged when no grid is loaded or the footprint is empty.
 bool JudgePlacement(const PlacementState& ps, int owner, PlacementJudgement* out);
+// True when a tile of the footprint other than deep water lies on a cluster of another isle than
+// the owner's: the placement map skips such tiles without a reason flag.
+bool FootprintOnOthersIsle(int owner, int x, int y, int width, int height);
 
 bool IsNearWaterLevel(int x, int y);
 bool IsNotDeepUnderWater(int x, int y);

@@ -167,6 +167,9 @@ void UnitCreator::StopWork() {
 int UnitCreator::InitModel() {
   BHQEconomyMode* hq = Home();
   if (hq && needs_registration) {
+    // A new drone starts where it was made, below its headquarters' pad: its position does not
+    // move its drawing (that flies), so its first flight would set out from the world's corner.
+    props.anim_position = {float(props.x), float(props.height), float(props.y)};
     work_building = -1;
     needs_registration = 0;
     hq->RegisterCreator(this);

@@ -184,8 +184,8 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     } rules[] = {
         {0, "ant", 560, 520, TAIGroup::REPAIR},        {0, "magpie", 840, 640, TAIGroup::COLLECT},
         {0, "spider_h2", 1420, 711, TAIGroup::CONVOY},
-        {0, "demo_tank", 640, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters
-        {1, "demo_tank", 2790, 540, TAIGroup::DEFENCE},
+        {0, "demo_tank", 624, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters
+        {1, "demo_tank", 2776, 540, TAIGroup::DEFENCE},
         {1, "ant", 2350, 420, TAIGroup::REPAIR},        {1, "magpie", 2760, 760, TAIGroup::COLLECT},
         {1, "alligator", 2080, 300, TAIGroup::CONVOY},  {1, "spider_h2", 2060, 615, TAIGroup::CONVOY},
     };
@@ -203,10 +203,10 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
           EXPECT_FALSE(c->IsBuilding()) << p << " " << e->tmpl->name;
         }
     // The group at half health took its Ant.
-    Entity* hurt = UnitAt(1, "demo_tank", 2480, 820);
+    Entity* hurt = UnitAt(1, "demo_tank", 2456, 820);
     ASSERT_NE(hurt, nullptr);
     EXPECT_LT(hurt->props.health, hurt->props.health_max);
-    EXPECT_EQ(OwnGroupOf(1, hurt), OwnGroupOf(1, UnitAt(1, "ant", 2488, 836)));
+    EXPECT_EQ(OwnGroupOf(1, hurt), OwnGroupOf(1, UnitAt(1, "ant", 2488, 860)));
 
     // The landing party is one enemy group of player 0 (within 15625), and the group by the tower
     // fights it: three units, so it cannot flee.
@@ -216,7 +216,7 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
     ASSERT_NE(party, nullptr);
     EXPECT_FALSE(party->IsOwn());
     EXPECT_TRUE(party->units->Contains(UnitAt(1, "lightinfantry", 952, 420)));
-    TAIGroup* guard = OwnGroupOf(0, UnitAt(0, "demo_tank", 880, 440));
+    TAIGroup* guard = OwnGroupOf(0, UnitAt(0, "demo_tank", 856, 440));
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->units->Count(), 3);
     EXPECT_EQ(guard->status, TAIGroup::FIGHT);

@@ -1,8 +1,10 @@
-// Every unit the demo campaign and the tutorial put on the map at their start can act: it reaches
-// a cell other than its own with a turn's points, or it may turn where it stands. A unit placed on
-// a steep flank, on dry land for a ship or wedged against another body would stand the whole
-// mission and be shot without answering. The units of each mission go to
-// build/test-output/mission/demo_units/<mission>.txt.
+// Every unit that a map a player can start puts down can act: it reaches a cell other than its own
+// with a turn's points, or it may turn where it stands. A unit placed on a steep flank, on dry
+// land for a ship or wedged against another body would stand the whole game and be shot without
+// answering. Every mission of every scenario of the demo archive is checked, each with all its
+// places filled (the campaign, the tutorial, the AI duels and the network maps), and each unit as
+// its owner's side sees the world: a unit steers round only the bodies that its side detects. The
+// units of each mission go to build/test-output/mission/demo_units/<scenario>_<mission>.txt.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +16,8 @@
 #include "objects/Entity.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
+#include "services/FileLibrary.h"
+#include "support/DemoDevice.h"
 #include "support/DemoMission.h"
 #include "support/TestSupport.h"
 #include "units/RangeMap.h"
@@ -60,14 +64,43 @@ int TurnMask(UnitBase& u) {
   return u.props.turn_mask;
 }
 
-TEST(DemoUnits, EveryUnitOfTheDemoMissionsCanTurnOrMoveAtTheStart) {
+struct Mission {
+  std::string scenario, mission;
+};
+
+bool PlainName(const char* name) { return name && name[0] && name[0] != '.'; }
+
+// Every directory below a scenario of the archive that holds a mission's objects file: what the
+// single player list, the campaign scripts, the room and the duels start.
+std::vector<Mission> ArchiveMissions() {
+  std::vector<Mission> out;
+  std::vector<std::string> scenarios;
+  FileFindState* state = nullptr;
+  while (theFileLibrary().FindDirs("data\\scenarios", "*", &state))
+    if (PlainName(FileLibrary::FindName(state))) scenarios.emplace_back(FileLibrary::FindName(state));
+  for (const std::string& s : scenarios) {
+    const std::string dir = "data\\scenarios\\" + s;
+    while (theFileLibrary().FindDirs(dir.c_str(), "*", &state)) {
+      const char* m = FileLibrary::FindName(state);
+      if (PlainName(m) && theFileLibrary().FileExists((dir + "\\" + m + "\\mission.def").c_str()))
+        out.push_back({s, m});
+    }
+  }
+  return out;
+}
+
+TEST(DemoUnits, EveryUnitOfEveryMapCanTurnOrMoveAtTheStart) {
   const std::string out = testsupport::TestOutputDir("mission/demo_units");
-  const struct {
-    const char* scenario;
-    const char* mission;
-  } missions[] = {{"demo", "m1"}, {"demo", "m2"}, {"tutorial", "t1"}};
-  for (const auto& m : missions) {
-    SCOPED_TRACE(std::string(m.scenario) + "/" + m.mission);
+  std::vector<Mission> missions;
+  {
+    testsupport::TempProgramDir dir;
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    missions = ArchiveMissions();
+  }
+  // The campaign, the tutorial, the duels and the network maps at least.
+  ASSERT_GE(missions.size(), 8u);
+  for (const Mission& m : missions) {
+    SCOPED_TRACE(m.scenario + "/" + m.mission);
     testsupport::TempProgramDir dir;
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
     testsupport::DemoMissionOptions options;
@@ -78,17 +111,23 @@ TEST(DemoUnits, EveryUnitOfTheDemoMissionsCanTurnOrMoveAtTheStart) {
     ASSERT_TRUE(mission.started);
     // The first frame: a Klaywor that has just set its building down leaves on it.
     ASSERT_TRUE(mission.Run(testsupport::RunLimits::Frames(1)));
-    std::ofstream list(out + "/" + m.mission + ".txt");
+    std::string file = m.scenario + "_" + m.mission + ".txt";
+    for (char& c : file)
+      if (c == ' ') c = '_';
+    std::ofstream list(out + "/" + file);
     int units = 0;
     PlayerTable& players = thePlayerTable();
+    const int local = players.local_player;
     for (int k = 0; k < players.count; ++k)
       for (Entity* e = players.records[k].first_entity; e; e = e->next) {
         auto* u = dynamic_cast<UnitBase*>(e);
         if (!u || !e->tmpl || e->props.transp_id != -1 || e->tmpl->move_type == MOVE_STATIC || e->props.BeingDestroyed())
           continue;
         ++units;
+        players.local_player = k;
         const int reached = ReachedCells(*u), mask = TurnMask(*u);
-        const std::string line = Format("player %d %s %u at (%d, %d) dir %d: turn mask %d, %d cells reached", k,
+        players.local_player = local;
+        const std::string line = Format("player %d %s %08x at (%d, %d) dir %d: turn mask %d, %d cells reached", k,
                                         e->tmpl->name.c_str(), e->props.id, e->props.x, e->props.y,
                                         e->props.direction, mask, reached);
         list << line << "\n";

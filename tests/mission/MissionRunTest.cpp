@@ -69,6 +69,7 @@
 #include "terrain/GridRay.h"
 #include "terrain/GridTypes.h"
 #include "units/UnitClasses.h"
+#include "units/UnitCreator.h"
 
 using namespace d3d7;
 
@@ -104,6 +105,13 @@ int CountEntities() {
   PlayerTable& players = thePlayerTable();
   for (int p = 0; p < players.count; ++p)
     for (Entity* e = players.records[p].first_entity; e; e = e->next) ++n;
+  return n;
+}
+
+int FlyingDrones(int player) {
+  int n = 0;
+  for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
+    if (const auto* d = dynamic_cast<const UnitCreator*>(e)) n += d->IsFlying() ? 1 : 0;
   return n;
 }
 
@@ -886,6 +894,11 @@ TEST(MissionRun, QuickSaveAndQuickLoadShowTheSameScene) {
     testsupport::DemoMissionSession m1(&log, kW, kH);
     ASSERT_TRUE(m1.started);
     RunFrames(8, &m1.time, 0.25f);
+    // The player's two drones fly home to their pad from where the mission puts them: saved in
+    // flight, their jets would start a new cloud after the load. The pictures wait until they rest.
+    for (int i = 0; i < 400 && FlyingDrones(0) > 0; ++i) RunFrames(1, &m1.time, 0.25f);
+    ASSERT_EQ(FlyingDrones(0), 0);
+    RunFrames(40, &m1.time, 0.25f);
     int own = 0;
     const Vec3 base = Middle(0, &own);
     const Vec3 eye = {base.x - 50.0f, base.y + 260.0f, base.z - 330.0f};

@@ -1,5 +1,6 @@
-// The view a game starts with: in each mission of the demo campaign, high over the player's own
-// base with its headquarters near the middle (build/test-output/mission/start_<mission>.png); on
+// The view a game starts with: in each mission of the demo campaign and in the skirmish started on
+// its own, high over the player's own base with its headquarters near the middle
+// (build/test-output/mission/start_<mission>.png); on
 // each of the demo's network maps and for every player with a headquarters, high over that
 // player's base, looking down at the headquarters (net_start_<map>_p<player>.png).
 #include <gtest/gtest.h>
@@ -71,16 +72,20 @@ std::vector<uint32_t> DrawView() {
   return testsupport::ReadBackBuffer(kW, kH);
 }
 
-TEST(StartView, EachCampaignMissionOpensOverThePlayersBase) {
+TEST(StartView, EachCampaignMissionAndTheSkirmishOnItsOwnOpenOverThePlayersBase) {
   d3d7::GlInfo info;
   ASSERT_TRUE(d3d7::QueryGlInfo(d3d7::GlMode::Headless, &info)) << "no headless OpenGL context";
   testsupport::TempProgramDir dir;
   const std::string out = testsupport::TestOutputDir("mission");
-  for (const char* name : {"m1", "m2"}) {
+  // The skirmish started from the single player list as "multi" opens as they do.
+  const struct {
+    const char *scenario, *name;
+  } missions[] = {{"demo", "m1"}, {"demo", "m2"}, {"multi", "skirmish"}};
+  for (const auto& [scenario, name] : missions) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";  // each mission unmounts it
     std::string log;
-    testsupport::DemoMission mission(ViewOptions("demo", name), d3d7::GlSystem(d3d7::GlMode::Headless), &log, kW, kH);
+    testsupport::DemoMission mission(ViewOptions(scenario, name), d3d7::GlSystem(d3d7::GlMode::Headless), &log, kW, kH);
     ASSERT_TRUE(mission.started) << log;
     PrepareFrames(mission);
     Entity* hq = FindEconomyHQ(thePlayerTable().local_player);

@@ -56,6 +56,7 @@
 #include "services/StrFormat.h"
 #include "support/DemoDevice.h"
 #include "support/DemoMission.h"
+#include "support/HeadquartersPlacement.h"
 #include "support/TestSupport.h"
 #include "terrain/Grid.h"
 #include "units/GroupOrder.h"
@@ -82,37 +83,7 @@ BuildingBase* FindBuilding(int player, const char* name) {
   return nullptr;
 }
 
-// The player places a building of the template from the headquarters' build page, clicking around
-// `near`, nearest first, until a place is good; the new building, or null.
-BuildingBase* PlaceFromHeadquarters(BHQEconomyMode* hq, const char* name, const Entity* near) {
-  const UnitTemplate* t = GetUnitTemplate(name, true);
-  if (!t || !near) return nullptr;
-  hq->OnBuildingTabClick(static_cast<int>(t->item_id), 0, 0);
-  if (hq->pending_command != BHQEconomyMode::kModePlaceBuilding) return nullptr;
-  PlacementState& ps = thePlacementState();
-  ps.on_terrain = 1;
-  std::vector<std::pair<int, int>> offsets;
-  for (int dy = -640; dy <= 640; dy += 32)
-    for (int dx = -640; dx <= 640; dx += 32) offsets.emplace_back(dx, dy);
-  std::stable_sort(offsets.begin(), offsets.end(), [](const auto& a, const auto& b) {
-    return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
-  });
-  std::vector<EntityCreateParams> created;
-  theGameServer().recordCreations = &created;
-  for (const auto& [dx, dy] : offsets) {
-    ps.cursor[0] = float(near->props.x + dx);
-    ps.cursor[2] = float(near->props.y + dy);
-    hq->ExecuteTargetAction(nullptr);
-    if (!created.empty()) break;
-  }
-  theGameServer().recordCreations = nullptr;
-  if (created.empty()) return nullptr;
-  BuildingBase* newest = nullptr;
-  for (Entity* e = thePlayerTable().records[hq->props.owner].first_entity; e; e = e->next)
-    if (e->IsBuilding() && e->tmpl == t && e->props.x == created[0].x && e->props.y == created[0].y)
-      newest = static_cast<BuildingBase*>(e);
-  return newest;
-}
+using testsupport::PlaceFromHeadquarters;
 
 bool Alive(const Entity* e) { return e && e->props.destruction_time < 0.0f && e->props.is_dead == 0.0f; }
 

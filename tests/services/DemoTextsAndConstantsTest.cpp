@@ -87,9 +87,10 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // with their help texts, the user paths' reports, the option choices of the widget gallery,
   // the scrap pile's name with the words of its amounts, and the service units' three refill
   // refusals, the loading captions of a mission and the demo mission's title, its eight event
-  // texts and its two goals, the placement refusals, the headquarters' creator entries and build
-  // tabs, the creator page, the resource warnings with the names of iron, aldinium and high steel,
-  // the rest of the HUD's command, icon, bar and resource texts with their help texts, and a
+  // texts and its two goals, the placement refusals and the one of another player's isle, the
+  // headquarters' creator entries and build tabs, the creator page, the resource warnings with the
+  // names of iron, aldinium and high steel, the rest of the HUD's command, icon, bar and resource
+  // texts with their help texts, and a
   // building's work state, the goals window's heading and info lines, and the weather window's
   // kinds, wind directions, units and tide line, and the production tooltips' upgrade word,
   // the transport buildings' cargo tab, the demo mission's two briefing texts, the academy's two
@@ -105,7 +106,7 @@ TEST(DemoData, TextFilesLoadInStartUpOrder) {
   // without its files, a player lost at the start, a network game behind the in-game menu), and
   // the 28 buildings' hover descriptions without their titles, the 27 help lines of help mode
   // over the buildings' cards, and the six kind words of the production tooltips' needed items.
-  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3 + 9 + 1 +
+  EXPECT_EQ(db.GetCount(), 15 + 2 * 44 + 6 + 2 + 8 + 1 + 2 + 11 + 7 + 4 + 3 + 1 + 1 + 2 * 26 + 4 + 2 * 2 + 2 * 12 + 4 + 5 + 5 + 3 + 9 + 1 +
                                8 + 2 + 8 + 1 + 3 + 2 * 3 + 2 * 6 + 2 + 3 + 138 + 2 + 3 + 15 + 1 + 2 + 2 + 2 + 2 + 1 +
                                9 + 2 + 2 + 6 + 91 + 1 + 4 + 3 + 29 + 1 + 1 + 4 + 16 + 24 + 4 + 28 + 27 + 6);
   EXPECT_EQ(log.Text(), "");

@@ -142,6 +142,28 @@ TEST_F(CreatorTest, TheHeadquartersSendsDronesSixSecondsApartAndEachHoversFiveAb
   EXPECT_EQ(log.Count("---- Add working creator: site ("), 2);
 }
 
+TEST_F(CreatorTest, ANewDroneSetsOutFromWhereItWasMadeFarFromTheWorldsCorner) {
+  // A base far out, as on the network maps' outer isles.
+  hq->SetPosition(6000, 4000, 0, true, false);
+  site->SetPosition(6100, 4100, 0, true, false);
+  UnitCreator* d = Make<UnitCreator>(0, droneTemplate);
+  const Vec3 spawn = hq->GetCreatorSpawnPoint();
+  d->SetPosition(int(spawn.x), int(spawn.z), int(spawn.y), true, false);
+  d->props.speed = 40.0f;
+  d->InitModel();
+  EXPECT_EQ(hq->free_creators.size(), 1u);
+  EXPECT_FLOAT_EQ(d->props.anim_position.x, float(int(spawn.x)));
+  EXPECT_FLOAT_EQ(d->props.anim_position.z, float(int(spawn.z)));
+  ASSERT_EQ(hq->AskForCreator(Id(site), 1), 0);
+  hq->Update(now);
+  ASSERT_TRUE(d->IsFlying());
+  EXPECT_NEAR(d->path.points[0].x, 6000.0f, 1.0f);
+  EXPECT_NEAR(d->path.points[0].z, 4000.0f, 1.0f);
+  // 141 units away at 40 a second: there within a few seconds, not the minutes from the corner.
+  FlyUntilLanded(d, 30);
+  EXPECT_EQ(d->GetWorkBuilding(), Id(site));
+}
+
 TEST_F(CreatorTest, ArrivalComesOnTheFrameAfterTheLastSegmentAndAResentTargetKeepsTheFlight) {
   UnitCreator* d = Drone();
   d->FlyTo(Id(site));

@@ -136,22 +136,68 @@ int WriteIsle(Grid& grid, const IsleSpec& s) {
   return written;
 }
 
-// The west isle (and the network skirmish's isle) is the demo isle's terrain again.
+// The west isle (and the network skirmish's isle) is the demo isle's terrain again: all its
+// clusters, or those of a part of it.
+bool CopyDemoCluster(const char* dir, int x, int y) {
+  char from[64], to[64];
+  std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kDemoIsleDir, x, y);
+  std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", dir, x, y);
+  std::vector<uint8_t> data;
+  if (pfs::ReadFile(from, &data) && pfs::WriteFileAtomic(to, data.data(), data.size())) return true;
+  std::fprintf(stderr, "mkdemo: cannot copy %s to %s\n", from, to);
+  return false;
+}
+
 int CopyDemoClusters(const char* dir) {
   int written = 0;
   for (int cy = 0; cy < kDemoIsleH; ++cy)
     for (int cx = 0; cx < kDemoIsleW; ++cx) {
-      char from[64], to[64];
-      std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kDemoIsleDir, kDemoIsleX + cx, kDemoIsleY + cy);
-      std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", dir, kDemoIsleX + cx, kDemoIsleY + cy);
-      std::vector<uint8_t> data;
-      if (!pfs::ReadFile(from, &data) || !pfs::WriteFileAtomic(to, data.data(), data.size())) {
-        std::fprintf(stderr, "mkdemo: cannot copy %s to %s\n", from, to);
-        return -1;
-      }
+      if (!CopyDemoCluster(dir, kDemoIsleX + cx, kDemoIsleY + cy)) return -1;
       ++written;
     }
   return written;
+}
+
+int CopyMultiIsles() {
+  int written = 0;
+  for (const MultiIslePart& part : kMultiIsles) {
+    if (!pfs::MakeDir(part.dir)) {
+      std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", part.dir);
+      return -1;
+    }
+    for (int k = 0; k < part.count; ++k) {
+      if (!CopyDemoCluster(part.dir, part.x[k], part.y[k])) return -1;
+      ++written;
+    }
+  }
+  return written;
+}
+
+// Cells of a copied cluster within a radius of a point (grid units from the corner of the demo
+// isle's clusters) get the given deposits.
+int AddDeposits(Grid& grid, const char* dir, int isle, int x, int y, float u, float v, float radius, uint8_t iron,
+                uint8_t aldinium) {
+  PlayerRecord& slot = thePlayerTable().records[isle];
+  const std::string saved = slot.isle_directory;
+  slot.isle_directory = dir;
+  char name[16];
+  std::snprintf(name, sizeof name, "xcl%02x%02x", x, y);
+  int result = 0;
+  if (grid.load_cluster(x, y, dir, name, isle, false) != 0) {
+    std::fprintf(stderr, "mkdemo: cannot load %s\\%s\n", dir, name);
+    result = -1;
+  } else if (GridCluster* c = grid.get_cluster_at(x, y)) {
+    const int cx = x - kDemoIsleX, cy = y - kDemoIsleY;
+    for (int i = 0; i < 64; ++i)
+      if (Dist(cx * 64 + (i % 8) * 8 + 4.0f, cy * 64 + (i / 8) * 8 + 4.0f, u, v) < radius)
+        c->set_initial_deposits(i % 8, i / 8, iron, aldinium);
+    if (grid.save_cluster(x, y) != 0) {
+      std::fprintf(stderr, "mkdemo: cannot write %s\\%s\n", dir, name);
+      result = -1;
+    }
+  }
+  slot.isle_directory = saved;
+  return result;
 }
 
 // The demo isle's aldinium lies inside its crater, where no tube from the west headquarters
@@ -287,14 +333,14 @@ int MirrorDuelIsles() {
 }  // namespace
 
 int GenerateDuelIsles() {
-  for (const char* d : {"data\\isles", kDuelWestDir, kDuelEastDir, kDuelRockDir, kMultiIsleDir})
+  for (const char* d : {"data\\isles", kDuelWestDir, kDuelEastDir, kDuelRockDir})
     if (!pfs::MakeDir(d)) {
       std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
       return -1;
     }
   int written = CopyDemoClusters(kDuelWestDir);
   if (written < 0) return -1;
-  const int multi = CopyDemoClusters(kMultiIsleDir);
+  const int multi = CopyMultiIsles();
   if (multi < 0) return -1;
   written += multi;
   SetGridTextureLoader(&DetailStandIn);
@@ -303,6 +349,9 @@ int GenerateDuelIsles() {
     auto grid = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     grid->set_detail_mode(1);
     if (AddWestAldinium(*grid) < 0) result = -1;
+    const MultiIslePart& southWest = kMultiIsles[1];
+    if (AddDeposits(*grid, southWest.dir, 1, southWest.x[0], southWest.y[0], kMultiWestIronU, kMultiWestIronV, 6, 12, 0) < 0)
+      result = -1;
   }
   if (result >= 0) {
     // An empty isle directory: the grid starts as sea and the clusters are made here.

@@ -16,8 +16,22 @@ constexpr const char* kDuelRockDir = "data\\isles\\duel_rock";
 constexpr const char* kDuelWestMirrorDir = "data\\isles\\duel_west_mirror";
 constexpr const char* kDuelEastMirrorDir = "data\\isles\\duel_east_mirror";
 constexpr const char* kDuelRockMirrorDir = "data\\isles\\duel_rock_mirror";
-// The network skirmish's isle ("data\scenarios\multi\skirmish"): the demo isle's clusters again.
-constexpr const char* kMultiIsleDir = "data\\isles\\multi";
+// The network skirmish's isle ("data\scenarios\multi\skirmish"): the demo isle's clusters again,
+// shared out among the map's four places, each loaded as the isle of its place: a place builds
+// only on the land of its own isle. Place 0 has the north-west and the north (the plateau and its
+// base), place 1 the south-west, place 2 the south with the lake, place 3 the east below the peak.
+struct MultiIslePart {
+  const char* dir;
+  int count;
+  int x[2], y[2];  // its clusters
+};
+constexpr MultiIslePart kMultiIsles[4] = {{"data\\isles\\multi", 2, {0x80, 0x81}, {0x80, 0x80}},
+                                          {"data\\isles\\multi_southwest", 1, {0x80, 0}, {0x81, 0}},
+                                          {"data\\isles\\multi_south", 1, {0x81, 0}, {0x81, 0}},
+                                          {"data\\isles\\multi_east", 2, {0x82, 0x82}, {0x80, 0x81}}};
+// Place 1's iron: a field of two cells in the south-west, where its mine stands (grid units from
+// the corner of the demo isle's clusters); the demo isle's own iron lies under the eastern hills.
+constexpr int kMultiWestIronU = 56, kMultiWestIronV = 92;
 // The east isle's clusters, east of the strait.
 constexpr int kDuelEastX = 0x84, kDuelEastY = 0x80, kDuelEastW = 2, kDuelEastH = 2;
 // The rock's cluster, in the strait between the west isle and the east isle.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buildings/TubesNet.h"
@@ -157,4 +159,36 @@ int GenerateDuelTubes() {
   // The mirrored duel: the same nets, player 1's on the west isle and player 0's on the east.
   if (!WriteNet(1, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelMirrorDir)) return -1;
   return WriteNet(0, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelMirrorDir) ? 4 : -1;
+}
+
+int GenerateMultiTubes() {
+  // Each place of the network maps: its headquarters and the steel works east of it, as the isles'
+  // player files place them (a ring isle's works stand 104 east of its headquarters).
+  struct Base {
+    int hqX, hqZ, worksX, worksZ;
+  };
+  struct Map {
+    const char* dir;
+    std::vector<Base> places;
+  };
+  auto ring = [](std::initializer_list<std::pair<int, int>> hqs) {
+    std::vector<Base> out;
+    for (const auto& [x, z] : hqs) out.push_back({x, z, x + 104, z});
+    return out;
+  };
+  const Map maps[] = {
+      {"data\\scenarios\\multi\\skirmish", {{560, 352, 664, 344}, {248, 560, 352, 544}, {768, 512, 872, 536}, {1064, 696, 1168, 672}}},
+      {"data\\scenarios\\multi\\Demo Isles", ring({{3584, 1344}, {3584, 5440}, {5632, 3392}, {1536, 3392}})},
+      {"data\\scenarios\\multi\\Eight Isles", ring({{6656, 3904}, {6144, 5952}, {4096, 6464}, {2048, 5952},
+                                                   {1536, 3904}, {2048, 1856}, {4096, 1344}, {6144, 1856}})},
+  };
+  int written = 0;
+  for (const Map& m : maps)
+    for (size_t p = 0; p < m.places.size(); ++p) {
+      const Base& b = m.places[p];
+      const std::vector<Placed> base = {{"economy\\EconomyHQ", b.hqX, b.hqZ, 0}, {"economy\\SteelWorks", b.worksX, b.worksZ, 0}};
+      if (!WriteNet(static_cast<int>(p), base, {}, {{0, 1}}, m.dir)) return -1;
+      ++written;
+    }
+  return written;
 }

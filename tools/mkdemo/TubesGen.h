@@ -11,3 +11,8 @@ int GenerateDemoTubes();
 // place them; and the same nets into ai_duel_mirror with the players exchanged. The number of
 // files written, -1 on failure.
 int GenerateDuelTubes();
+
+// Writes "eaipaths<place>" into the mission directory of each network map (the skirmish, Demo Isles
+// and Eight Isles of data\scenarios\multi): each place's headquarters joined to the steel works east
+// of it, as the isles' player files place them. The number of files written, -1 on failure.
+int GenerateMultiTubes();

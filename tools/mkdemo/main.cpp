@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   if (int n = GenerateDemoMission(); n >= 0) written += n; else return 1;
   if (int n = GenerateDemoTubes(); n >= 0) written += n; else return 1;
   if (int n = GenerateDuelTubes(); n >= 0) written += n; else return 1;
+  if (int n = GenerateMultiTubes(); n >= 0) written += n; else return 1;
   if (int n = GenerateEditorData(); n >= 0) written += n; else return 1;
   if (int n = GenerateEditorSounds(); n >= 0) written += n; else return 1;
   if (int n = GenerateMapDescriptions(); n >= 0) written += n; else return 1;
