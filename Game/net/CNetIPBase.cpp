@@ -116,11 +116,11 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
       break;
     case NetDatagramFault::TooLong:
       Tell(*from, "\nNet: Datagram from %s refused: data length %d above %d", Describe(*from).c_str(),
-              int(h.length), kNetMaxData);
+           int(h.length), kNetMaxData);
       break;
     case NetDatagramFault::LengthMismatch:
       Tell(*from, "\nNet: Datagram from %s refused: data length %d but %d bytes received", Describe(*from).c_str(),
-              int(h.length), n - kNetHeaderSize);
+           int(h.length), n - kNetHeaderSize);
       break;
     case NetDatagramFault::Checksum:
       Tell(*from, "\nNet: ERROR !!! Checksums do not match !!! (%s::RecvRaw)", SideName());

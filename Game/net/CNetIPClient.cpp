@@ -168,7 +168,7 @@ bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
       break;
   }
   Tell(from, "\nNet: Datagram of kind %u from %s refused: neither the server nor a peer of the session",
-          unsigned(h.kind), Describe(from).c_str());
+       unsigned(h.kind), Describe(from).c_str());
   return false;
 }
 
@@ -244,12 +244,12 @@ void CNetIPClient::ReadScanSocket() {
                                    [&from](const NetFoundServer& f) { return f.ip == from.ip; });
     if (known) {
       Tell(from, "\nNet: NETMSG_SCANREPLY from %s refused: that server answered this scan already",
-              Describe(from).c_str());
+           Describe(from).c_str());
       continue;
     }
     if (foundServers_.size() >= kMaxFoundServers) {
       Tell(from, "\nNet: NETMSG_SCANREPLY from %s refused: %zu servers found already", Describe(from).c_str(),
-              foundServers_.size());
+           foundServers_.size());
       continue;
     }
     NetFoundServer found{};
@@ -317,7 +317,7 @@ int CNetIPClient::Poll(NetPollOut* out) {
     // Poll from the server's datagrams behind it.
     if (h.tag != tag_ && h.kind != NETMSG_CONNREF) {
       Tell(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
-              Describe(from).c_str(), unsigned(h.tag));
+           Describe(from).c_str(), unsigned(h.tag));
       continue;
     }
     bool endPoll = false;
@@ -396,8 +396,8 @@ void CNetIPClient::OnData(const NetHeader& h, const uint8_t* data) {
   Acknowledge(h, h.kind == NETMSG_DATA ? previousId_ : ownSlot_);
   if (filed == 0)
     Tell(serverAddress_,
-            "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id),
-            int(h.sender));
+         "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id),
+         int(h.sender));
 }
 
 int CNetIPClient::TakeMessage(uint8_t* buffer, int capacity, int* sender) {

@@ -108,8 +108,8 @@ void CNetIPClient::OnSessionInfo(const NetHeader& h, const uint8_t* data) {
   NetSessionInfoRecord r;
   if (!ReadNetSessionInfo(data, h.length, &r) || r.slot == ownSlot_ || int(r.slot) == h.destination) {
     Tell(serverAddress_, "\nNet: NETMSG_SESSIONINFO refused: participant slot %d, previous id %d, name length %d",
-            h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1,
-            h.length >= 2 ? int(GetNetU16(data)) : -1);
+         h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1,
+         h.length >= 2 ? int(GetNetU16(data)) : -1);
     return;
   }
   if (netState_ != NETSTATE_CONNECTING) return;
@@ -192,7 +192,7 @@ void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const
   const uint32_t ip = h.length >= 4 ? GetNetIp(data) : 0;
   if (ip != from.ip) {
     Tell(from, "\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(),
-            pnet::IpText(ip).c_str());
+         pnet::IpText(ip).c_str());
     return;
   }
   SendRawTo(nullptr, AckOf(h, h.destination), ip);

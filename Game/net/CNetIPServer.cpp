@@ -124,7 +124,7 @@ bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
     // The whole address: another socket at the player's IP is not the player.
     if (s.address == from) return true;
     Tell(from, "\nNet: Datagram from %s refused: player %d is at %s", Describe(from).c_str(), int(h.sender),
-            Describe(s.address).c_str());
+         Describe(s.address).c_str());
     return false;
   }
   // Answers to FORCECON come from the peers of the previous session, not yet connected here.
@@ -216,7 +216,7 @@ int CNetIPServer::Poll(NetPollOut* out) {
     // still ask to connect (and is refused) or probe.
     if (h.tag != tag_ && h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY) {
       Tell(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
-              Describe(from).c_str(), unsigned(h.tag));
+           Describe(from).c_str(), unsigned(h.tag));
       continue;
     }
     bool endPoll = false;
@@ -266,7 +266,7 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       // that answer again, for ever.
       if (from.ip == localIp_ && from.port == kNetGamePort) {
         Tell(from, "\nNet: Datagram of kind %u from %s refused: it names this server as its source",
-                unsigned(h.kind), Describe(from).c_str());
+             unsigned(h.kind), Describe(from).c_str());
         return 0;
       }
       uint8_t address[4];
@@ -301,7 +301,7 @@ void CNetIPServer::OnData(const NetHeader& h, const uint8_t* data) {
   Acknowledge(h);
   if (filed == 0) {
     Tell(slot.address, "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again",
-            int(h.id), s);
+         int(h.id), s);
     return;
   }
   RelayInOrder(s);

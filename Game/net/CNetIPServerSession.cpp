@@ -98,7 +98,7 @@ bool CNetIPServer::SlotStillSpeaks(const pnet::Address& from) {
     const uint32_t quiet = std::max(Units(3), kQuietMs);
     if (Elapsed(s.heardAt, quiet)) return false;
     Tell(from, "\nNet: NETMSG_CONNECT from %s not answered yet: player %d is at %s and was heard %u ms ago",
-            Describe(from).c_str(), i, Describe(s.address).c_str(), unsigned(Now() - s.heardAt));
+         Describe(from).c_str(), i, Describe(s.address).c_str(), unsigned(Now() - s.heardAt));
     return true;
   }
   return false;
@@ -160,7 +160,7 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
   const int slot = accept ? AddPlayer(from, &renewed) : -1;
   if (slot < 0) {
     Tell(from, "\nNet: Refuse connection of %s from %s (reason %u)", request.name.c_str(), Describe(from).c_str(),
-            unsigned(reason));
+         unsigned(reason));
     Refuse(from, reason);
     return 0;
   }
