@@ -5,11 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/NetDatagram.h"
 #include "platform/net/NetAddress.h"
+#include "platform/net/NetStack.h"
+#include "tests/support/BlockIp.h"
 
 namespace nettest {
 
@@ -62,5 +65,40 @@ inline Bytes JoinRequest(const std::string& name, uint8_t tag = 0, uint32_t id =
   WriteNetConnect(r, data.data());
   return Datagram(Header(NETMSG_CONNECT, kNetServerSlot, -1, id, tag), data);
 }
+
+// The sources of a flood: sockets of the test on consecutive addresses of the process's block,
+// socketsEach on each address, which send in turn.
+class Sources {
+ public:
+  Sources(int firstHost, int addresses, int socketsEach = 1) {
+    for (int i = 0; i < addresses; ++i) {
+      stacks_.push_back(std::make_unique<pnet::Stack>());
+      stacks_.back()->SetLocalIp(testsupport::BlockIp(firstHost + i));
+      stacks_.back()->SetLoopbackOnly(true);
+      for (int k = 0; k < socketsEach; ++k) sockets_.emplace_back(stacks_.back().get(), stacks_.back()->Open(0));
+    }
+  }
+  ~Sources() {
+    for (auto& [stack, socket] : sockets_) stack->Close(socket);
+  }
+  Sources(const Sources&) = delete;
+  Sources& operator=(const Sources&) = delete;
+  // Whether every socket could be opened.
+  bool Open() const {
+    for (const auto& entry : sockets_)
+      if (entry.second < 0) return false;
+    return true;
+  }
+  // n datagrams, each from the next socket in turn.
+  void Send(const Bytes& bytes, const pnet::Address& to, int n = 1) {
+    for (int i = 0; i < n; ++i, next_ = (next_ + 1) % sockets_.size())
+      sockets_[next_].first->SendTo(sockets_[next_].second, bytes.data(), int(bytes.size()), to);
+  }
+
+ private:
+  std::vector<std::unique_ptr<pnet::Stack>> stacks_;
+  std::vector<std::pair<pnet::Stack*, int>> sockets_;
+  size_t next_ = 0;
+};
 
 }  // namespace nettest

@@ -446,8 +446,7 @@ class NetForeignTrickle : public nettest::RealPeerFixture {
   // A host and a guest that found it by a scan (amid a flood of replies from another address with
   // this session's tag) and joined it; the session established.
   void JoinByScan() {
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     Peer& guest = Add();
@@ -633,32 +632,15 @@ TEST_F(NetJoinFlood, RequestsToJoinFromManySourcesKeepNoClientOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     const pnet::Address to = host.server->GameAddress();
-    std::vector<std::unique_ptr<pnet::Stack>> raw;
-    std::vector<std::pair<pnet::Stack*, int>> sockets;
-    for (int i = 0; i < c.sources; ++i) {
-      raw.push_back(std::make_unique<pnet::Stack>());
-      raw.back()->SetLocalIp(nettest::BlockIp(20 + i));
-      raw.back()->SetLoopbackOnly(true);
-      for (int k = 0; k < c.socketsEach; ++k) {
-        sockets.emplace_back(raw.back().get(), raw.back()->Open(0));
-        ASSERT_GE(sockets.back().second, 0);
-      }
-    }
-    size_t next = 0;
-    auto flood = [&] {
-      for (int i = 0; i < c.perStep; ++i, next = (next + 1) % sockets.size()) {
-        auto [stack, socket] = sockets[next];
-        stack->SendTo(socket, c.request.data(), int(c.request.size()), to);
-      }
-    };
+    nettest::Sources sources(20, c.sources, c.socketsEach);
+    ASSERT_TRUE(sources.Open());
+    auto flood = [&] { sources.Send(c.request, to, c.perStep); };
     uint32_t took = 0;
     const bool formed = FormAmid(host, flood, 3000, &took);
-    for (auto& [stack, socket] : sockets) stack->Close(socket);
     ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
     EXPECT_LT(took, 1000u) << "formed " << took << " ms after the clients asked";
     EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";

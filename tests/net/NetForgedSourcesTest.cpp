@@ -53,8 +53,7 @@ class NetForgedSources : public nettest::RealPeerFixture {
 TEST_F(NetForgedSources, PhantomRequestsTakeNoPlaceAndThePlayersFormTheSession) {
   for (int phantoms : {2, 8}) {
     SCOPED_TRACE(std::to_string(phantoms) + " forged addresses");
-    peers.clear();
-    history.clear();
+    Restart();
     good_ = 0;
     Peer& host = Add();
     host.Host();
@@ -118,8 +117,7 @@ TEST_F(NetForgedSources, RequestsFromAPlayersIpAtOtherPortsLeaveItInItsSlot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    peers.clear();
-    history.clear();
+    Restart();
     good_ = 0;
     if (c.established) {
       ASSERT_TRUE(Form(2));
@@ -195,31 +193,19 @@ TEST_F(NetForgedSources, UnaskedScanRepliesAreNotListedBesideTheHost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     Peer& guest = Add();
     guest.MakeClient();
     guest.stack->SetScanTarget({host.ip, kNetDiscoveryPort});
-    std::vector<std::unique_ptr<pnet::Stack>> fakes;
-    std::vector<int> sockets;
-    for (int i = 0; i < 64; ++i) {
-      fakes.push_back(std::make_unique<pnet::Stack>());
-      fakes.back()->SetLocalIp(nettest::BlockIp(20 + i));
-      fakes.back()->SetLoopbackOnly(true);
-      sockets.push_back(fakes.back()->Open(0));
-      ASSERT_GE(sockets.back(), 0);
-    }
+    nettest::Sources fakes(20, 64);
+    ASSERT_TRUE(fakes.Open());
     Bytes name(kNetConnectSize, 0);
     const std::string text = "0" + host.name;
     std::copy(text.begin(), text.end(), name.begin());
     const Bytes reply = nettest::Datagram(nettest::Header(NETMSG_SCANREPLY, 0, kNetServerSlot), name);
-    size_t next = 0;
-    auto flood = [&] {
-      for (int i = 0; i < c.perStep; ++i, next = (next + 1) % fakes.size())
-        fakes[next]->SendTo(sockets[next], reply.data(), int(reply.size()), {guest.ip, kNetDiscoveryPort});
-    };
+    auto flood = [&] { fakes.Send(reply, {guest.ip, kNetDiscoveryPort}, c.perStep); };
     for (int i = 0; i < 100; ++i) {
       flood();
       Step(10);
@@ -229,7 +215,6 @@ TEST_F(NetForgedSources, UnaskedScanRepliesAreNotListedBesideTheHost) {
       flood();
       Step(10);
     }
-    for (size_t i = 0; i < fakes.size(); ++i) fakes[i]->Close(sockets[i]);
     std::vector<std::pair<uint32_t, std::string>> found;
     while (const NetFoundServer* f = guest.client->NextFoundServer()) found.emplace_back(f->ip, f->name);
     ASSERT_EQ(found.size(), 1u) << guest.log.substr(0, 3000);

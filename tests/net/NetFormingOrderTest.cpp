@@ -20,8 +20,7 @@ class NetFormingOrder : public PeerFixture {
  protected:
   // A host and its clients in place of the peers before; the rules of each peer's stack are given.
   void Make(const std::string& hostRules, const std::string& clientRules, const std::string& otherRules = "") {
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     for (int i = 1; i <= kClients; ++i) Add().MakeClient();

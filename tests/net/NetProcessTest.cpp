@@ -127,36 +127,27 @@ TEST(NetProcesses, ASessionFormsAndRunsAmidForgedRequestsToJoin) {
   bool stop = false;
   std::thread forger([&] {
     const nettest::Bytes request = nettest::JoinRequest("forged");
-    std::vector<std::unique_ptr<pnet::Stack>> sources;
-    std::vector<int> sockets;
-    for (int i = 0; i < 128; ++i) {
-      sources.push_back(std::make_unique<pnet::Stack>());
-      sources.back()->SetLocalIp(nettest::BlockIp(120 + i));
-      sources.back()->SetLoopbackOnly(true);
-      sockets.push_back(sources.back()->Open(0));
-    }
+    nettest::Sources sources(120, 128);
     pnet::Stack there;
     there.SetLocalIp(firstClient);
     there.SetLoopbackOnly(true);
-    int there_socket = -1;
+    int thereSocket = -1;
     // A batch every 10 ms: 32 of the 128 sources in turn; every 125 ms one of the 8 addresses; every
     // 500 ms a request from a port of the first client's IP, a new port for every second one.
     std::unique_lock<std::mutex> lock(m);
-    for (int tick = 0, next = 0; !told.wait_for(lock, std::chrono::milliseconds(10), [&] { return stop; }); ++tick) {
-      for (int i = 0; i < 32; ++i, next = (next + 1) % 128)
-        sources[size_t(next)]->SendTo(sockets[size_t(next)], request.data(), int(request.size()), host);
+    for (int tick = 0; !told.wait_for(lock, std::chrono::milliseconds(10), [&] { return stop; }); ++tick) {
+      sources.Send(request, host, 32);
       if (tick % 13 == 0)
         nettest::SendFromAddress({nettest::BlockIp(60 + (tick / 13) % 8), uint16_t(45000 + (tick / 13) % 8)}, host, request);
       if (tick % 50 == 0) {
         if ((tick / 50) % 2 == 0) {
-          if (there_socket >= 0) there.Close(there_socket);
-          there_socket = there.Open(0);
+          if (thereSocket >= 0) there.Close(thereSocket);
+          thereSocket = there.Open(0);
         }
-        there.SendTo(there_socket, request.data(), int(request.size()), host);
+        there.SendTo(thereSocket, request.data(), int(request.size()), host);
       }
     }
-    if (there_socket >= 0) there.Close(there_socket);
-    for (size_t i = 0; i < sources.size(); ++i) sources[i]->Close(sockets[i]);
+    if (thereSocket >= 0) there.Close(thereSocket);
   });
   struct StopForger {
     std::function<void()> stop;
