@@ -101,7 +101,7 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
   }
   // A participant's address may still send a flood of bad datagrams: their lines are few a second.
   if (n == pnet::kRecvOversized) {
-    Refusal(*from, "\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
+    Tell(*from, "\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
     return -2;
   }
   NetHeader h;
@@ -109,27 +109,27 @@ int CNetIPBase::ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from
     case NetDatagramFault::None:
       return n;
     case NetDatagramFault::Oversized:
-      Refusal(*from, "\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
+      Tell(*from, "\nNet: Datagram from %s refused: longer than %d bytes", Describe(*from).c_str(), kNetMaxDatagram);
       break;
     case NetDatagramFault::Short:
-      Refusal(*from, "\nNet: Datagram from %s refused: %d bytes, shorter than a header", Describe(*from).c_str(), n);
+      Tell(*from, "\nNet: Datagram from %s refused: %d bytes, shorter than a header", Describe(*from).c_str(), n);
       break;
     case NetDatagramFault::TooLong:
-      Refusal(*from, "\nNet: Datagram from %s refused: data length %d above %d", Describe(*from).c_str(),
-              int(h.length), kNetMaxData);
+      Tell(*from, "\nNet: Datagram from %s refused: data length %d above %d", Describe(*from).c_str(),
+           int(h.length), kNetMaxData);
       break;
     case NetDatagramFault::LengthMismatch:
-      Refusal(*from, "\nNet: Datagram from %s refused: data length %d but %d bytes received", Describe(*from).c_str(),
-              int(h.length), n - kNetHeaderSize);
+      Tell(*from, "\nNet: Datagram from %s refused: data length %d but %d bytes received", Describe(*from).c_str(),
+           int(h.length), n - kNetHeaderSize);
       break;
     case NetDatagramFault::Checksum:
-      Refusal(*from, "\nNet: ERROR !!! Checksums do not match !!! (%s::RecvRaw)", SideName());
+      Tell(*from, "\nNet: ERROR !!! Checksums do not match !!! (%s::RecvRaw)", SideName());
       break;
   }
   return -2;
 }
 
-void CNetIPBase::Refusal(const pnet::Address& from, const char* format, ...) {
+void CNetIPBase::Tell(const pnet::Address& from, const char* format, ...) {
   if (!strangers_.MayTell(from, Now())) return;
   va_list args;
   va_start(args, format);

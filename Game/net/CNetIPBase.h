@@ -134,15 +134,15 @@ class CNetIPBase {
   // Gated: a datagram that Gate does not let in is refused first and only counted.
   int ReceiveOnSocket(int socket, uint8_t* buffer, pnet::Address* from, bool gated);
   // What becomes of a datagram before anything but its kind is read: let in; refused as a
-  // stranger's (not from a participant's whole address, or a request beyond the answers allowed);
-  // or, from a participant's address, a request beyond the answers allowed.
+  // stranger's (not from a participant's whole address, or a request too short to answer);
+  // or, from a participant's address, a request too short to answer.
   enum class GateResult { In, Stranger, Unanswered };
   // The gate for a datagram of n received bytes (n < 0: cut).
   virtual GateResult Gate(const uint8_t* bytes, int n, const pnet::Address& from) = 0;
-  // The line of a refused datagram from an address that got past the gate (a participant's, or
-  // one of the few a side lets in otherwise): written while this second's few lines are not used
-  // up, else counted by address and told in the once-a-second report.
-  void Refusal(const pnet::Address& from, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // The line of a datagram that anybody may send, as it got past the gate (a refused one from a
+  // participant's address, or a request that any address may make): written while this second's
+  // few lines are not used up, else counted by address and told in the once-a-second report.
+  void Tell(const pnet::Address& from, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // The kind word of received bytes; none that exists when there are fewer than four.
   static uint32_t KindOf(const uint8_t* bytes, int n);
   // Appends an acknowledged datagram to the resend queue; sets its checksum.

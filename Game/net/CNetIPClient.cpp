@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/net/NetSecret.h"
 #include "platform/net/NetStack.h"
 
 CNetIPClient::CNetIPClient(NetSession& session) : CNetIPBase(session) {
@@ -147,7 +148,7 @@ bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
   if (FromServer(from)) {
     // An acknowledgement names what it answers: a broadcast's is from "everybody".
     if ((h.sender >= 0 && h.sender <= kNetServerSlot) || (h.kind == NETMSG_ACK && h.sender == kNetEveryone)) return true;
-    Refusal(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
+    Tell(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   const bool peerSender = h.sender >= 0 && h.sender < kNetClientSlots && session_.peers[h.sender].ip == from.ip;
@@ -166,8 +167,8 @@ bool CNetIPClient::Admit(const NetHeader& h, const pnet::Address& from) {
     default:
       break;
   }
-  Refusal(from, "\nNet: Datagram of kind %u from %s refused: neither the server nor a peer of the session",
-          unsigned(h.kind), Describe(from).c_str());
+  Tell(from, "\nNet: Datagram of kind %u from %s refused: neither the server nor a peer of the session",
+       unsigned(h.kind), Describe(from).c_str());
   return false;
 }
 
@@ -227,22 +228,28 @@ void CNetIPClient::ReadScanSocket() {
     }
     if (h.kind != NETMSG_SCANREPLY) continue;
     const uint8_t* data = buffer + kNetHeaderSize;
+    // Only an answer to this scan carries its value: anybody may send replies to the discovery
+    // port unasked, from any address, with this session's tag and a server's name.
+    if (!scanned_ || h.length < kNetConnectSize || std::memcmp(data + kNetEchoAt, scanValue_, kNetEchoSize) != 0) {
+      strangers_.Refused(from.ip);
+      continue;
+    }
     const int clients = ReadNetDecimal(data, h.length);
     if (clients < 0 || h.length < 1) {
-      Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: no client count", Describe(from).c_str());
+      Tell(from, "\nNet: NETMSG_SCANREPLY from %s refused: no client count", Describe(from).c_str());
       continue;
     }
     // A server answers a scan once: more replies from its address are a flood, told by count.
     const bool known = std::any_of(foundServers_.begin(), foundServers_.end(),
                                    [&from](const NetFoundServer& f) { return f.ip == from.ip; });
     if (known) {
-      Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: that server answered this scan already",
-              Describe(from).c_str());
+      Tell(from, "\nNet: NETMSG_SCANREPLY from %s refused: that server answered this scan already",
+           Describe(from).c_str());
       continue;
     }
     if (foundServers_.size() >= kMaxFoundServers) {
-      Refusal(from, "\nNet: NETMSG_SCANREPLY from %s refused: %zu servers found already", Describe(from).c_str(),
-              foundServers_.size());
+      Tell(from, "\nNet: NETMSG_SCANREPLY from %s refused: %zu servers found already", Describe(from).c_str(),
+           foundServers_.size());
       continue;
     }
     NetFoundServer found{};
@@ -269,12 +276,19 @@ int CNetIPClient::ScanForServers() {
   }
   pnet::Address target = stack_.ScanTarget();
   if (target.port == 0) target.port = kNetDiscoveryPort;
+  // A value of this scan that its replies carry back; the scan is as long as a reply, so that a
+  // server answers it with no more bytes than it brought.
+  pnet::RandomBytes(scanValue_, sizeof scanValue_);
+  scanned_ = true;
+  uint8_t data[kNetConnectSize] = {};
+  std::memcpy(data + kNetEchoAt, scanValue_, kNetEchoSize);
   NetHeader h;
   h.kind = NETMSG_SCAN;
   h.destination = 0;
   h.sender = -1;
+  h.length = kNetConnectSize;
   Log("\nNet: Scan for servers at %s", Describe(target).c_str());
-  return SendOnSocket(scanSocket_, nullptr, h, target) > 0 ? 1 : 0;
+  return SendOnSocket(scanSocket_, data, h, target) > 0 ? 1 : 0;
 }
 
 const NetFoundServer* CNetIPClient::NextFoundServer() {
@@ -302,8 +316,8 @@ int CNetIPClient::Poll(NetPollOut* out) {
     // Another session's datagram is skipped (only its refusal is read): it must not keep this
     // Poll from the server's datagrams behind it.
     if (h.tag != tag_ && h.kind != NETMSG_CONNREF) {
-      Refusal(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
-              Describe(from).c_str(), unsigned(h.tag));
+      Tell(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
+           Describe(from).c_str(), unsigned(h.tag));
       continue;
     }
     bool endPoll = false;
@@ -366,7 +380,7 @@ int CNetIPClient::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       OnDummy(h, data);
       return 0;
     default:
-      Refusal(from, "\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
+      Tell(from, "\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
       return 0;
   }
 }
@@ -381,9 +395,9 @@ void CNetIPClient::OnData(const NetHeader& h, const uint8_t* data) {
   if (filed < 0) return;  // no room: unacknowledged, so it comes again
   Acknowledge(h, h.kind == NETMSG_DATA ? previousId_ : ownSlot_);
   if (filed == 0)
-    Refusal(serverAddress_,
-            "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id),
-            int(h.sender));
+    Tell(serverAddress_,
+         "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again", int(h.id),
+         int(h.sender));
 }
 
 int CNetIPClient::TakeMessage(uint8_t* buffer, int capacity, int* sender) {
@@ -425,12 +439,12 @@ void CNetIPClient::SendLeave() {
 int CNetIPClient::OnDisconnect(const NetHeader& h, const uint8_t* data, NetPollOut* out) {
   Acknowledge(h, h.destination);
   if (h.length < 2) {
-    Refusal(serverAddress_, "\nNet: NETMSG_DISCONNECT refused: %d data bytes", int(h.length));
+    Tell(serverAddress_, "\nNet: NETMSG_DISCONNECT refused: %d data bytes", int(h.length));
     return 0;
   }
   const int slot = data[0], flag = data[1];
   if (slot >= kNetClientSlots) {
-    Refusal(serverAddress_, "\nNet: NETMSG_DISCONNECT refused: no player slot %d", slot);
+    Tell(serverAddress_, "\nNet: NETMSG_DISCONNECT refused: no player slot %d", slot);
     return 0;
   }
   NetPeerEntry& peer = session_.peers[slot];

@@ -2,7 +2,9 @@
 // The client side of the session transport: discovery, the connection to a server, the session
 // barrier, delivery of what the server sends or relays in id order, the ping that keeps the server
 // informed, and the client's half of a host change (probing the peers ahead of it in the takeover
-// order, reconnecting when the new server calls).
+// order, reconnecting when the new server calls). It shows the server that it receives at its
+// address by sending back the value the server sent there, and lists only the servers whose scan
+// replies carry back the value of its own scan.
 #include <vector>
 
 #include "net/CNetIPBase.h"
@@ -27,7 +29,7 @@ class CNetIPClient : public CNetIPBase {
   // Asks the server at ip to connect: 1 when the request went out.
   int Connect(uint32_t ip);
   void Shutdown();
-  // Sends a scan to the discovery target: 1 when it went out.
+  // Sends a scan with a value of its own to the discovery target: 1 when it went out.
   int ScanForServers();
   // The servers that answered the last scan, each once; null after the last.
   const NetFoundServer* NextFoundServer();
@@ -85,6 +87,8 @@ class CNetIPClient : public CNetIPBase {
   void CloseScanSocket();
   int OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut* out);
   int OnConnRef(const NetHeader& h, const uint8_t* data, NetPollOut* out);
+  // The server asks for the request again with the value of this client's address: it goes at once.
+  void ShowAddress(const NetHeader& h, const uint8_t* data);
   void OnData(const NetHeader& h, const uint8_t* data);
   void OnAck(const NetHeader& h);
   int OnDisconnect(const NetHeader& h, const uint8_t* data, NetPollOut* out);
@@ -131,6 +135,9 @@ class CNetIPClient : public CNetIPBase {
   uint32_t connectId_ = 1;
   std::vector<NetFoundServer> foundServers_;
   size_t foundCursor_ = 0;
+  // The value of the last scan, which its replies carry back; none before the first scan.
+  uint8_t scanValue_[kNetEchoSize] = {};
+  bool scanned_ = false;
   uint32_t dummyTarget_ = 0;
   uint32_t waitStart_ = 0;
   // A SESSIONINFO was handled in this connection attempt (its player count is the session's).

@@ -11,12 +11,12 @@ int CNetIPClient::OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut*
   const auto sent = std::find_if(connectSends_.begin(), connectSends_.end(),
                                  [&h](const ConnectSend& c) { return c.id == h.id; });
   if (sent == connectSends_.end()) {
-    Refusal(serverAddress_, "\nNet: NETMSG_CONNACK with ID == %d answers no connection request; ignored", int(h.id));
+    Tell(serverAddress_, "\nNet: NETMSG_CONNACK with ID == %d answers no connection request; ignored", int(h.id));
     return 0;
   }
   const int count = h.length >= 8 ? ReadNetDecimal(data, 4) : -1;
   if (h.destination < 0 || h.destination >= kNetClientSlots || count < 1 || count > 8) {
-    Refusal(serverAddress_, "\nNet: NETMSG_CONNACK refused: slot %d, player count %d", int(h.destination), count);
+    Tell(serverAddress_, "\nNet: NETMSG_CONNACK refused: slot %d, player count %d", int(h.destination), count);
     return 0;
   }
   const int slot = h.destination;
@@ -47,14 +47,39 @@ int CNetIPClient::OnConnAck(const NetHeader& h, const uint8_t* data, NetPollOut*
 
 int CNetIPClient::OnConnRef(const NetHeader& h, const uint8_t* data, NetPollOut* out) {
   if (connectSends_.empty()) return 0;
+  const uint32_t reason = h.length >= 4 ? GetNetU32(data) : kNetRefused;
+  if (reason == kNetShowAddress) {
+    ShowAddress(h, data);
+    return 0;
+  }
   Log("\nNet: Receive NETMSG_CONNREF from server");
   resendQueue_.remove_if([](const QueuedDatagram& q) { return q.header.kind == NETMSG_CONNECT; });
   connectSends_.clear();
-  const uint32_t reason = h.length >= 4 ? GetNetU32(data) : 0;
   if (h.tag != tag_) out->slot = int32_t(0xABCABCFFu);
-  else if (reason == 1) out->slot = int32_t(0xABCABCFEu);
+  else if (reason == kNetRefusedByJoinCheck) out->slot = int32_t(0xABCABCFEu);
   else out->slot = 0;
   return 3;
+}
+
+void CNetIPClient::ShowAddress(const NetHeader& h, const uint8_t* data) {
+  auto q = std::find_if(resendQueue_.begin(), resendQueue_.end(),
+                        [](const QueuedDatagram& d) { return d.header.kind == NETMSG_CONNECT; });
+  if (h.length < kNetShowAddressSize || q == resendQueue_.end() || q->data.size() < size_t(kNetConnectSize)) {
+    Tell(serverAddress_, "\nNet: NETMSG_CONNREF asking for the address refused: %d data bytes", int(h.length));
+    return;
+  }
+  uint8_t* echo = q->data.data() + kNetEchoAt;
+  // The same value again (the answer to a resend that crossed the request with it) changes nothing.
+  if (std::memcmp(echo, data + 4, kNetEchoSize) == 0) return;
+  Tell(serverAddress_, "\nNet: The server asks for the request again from this address with its value");
+  std::memcpy(echo, data + 4, kNetEchoSize);
+  q->header.checksum = NetChecksum(q->data.data(), int(q->data.size()));
+  // The answer to the server's question, not a try of its own: the ten tries go on as they were.
+  // Questions without end (forged from the server's address) only change what the next try sends.
+  if (connectSends_.size() >= size_t(2 * kNetMaxSends)) return;
+  q->header.id = ++connectId_;
+  connectSends_.push_back(ConnectSend{Now(), connectId_});
+  SendRaw(q->data.data(), q->header, nullptr);
 }
 
 void CNetIPClient::OnAck(const NetHeader& h) {
@@ -82,13 +107,18 @@ void CNetIPClient::OnSessionInfo(const NetHeader& h, const uint8_t* data) {
   Acknowledge(h, h.destination);
   NetSessionInfoRecord r;
   if (!ReadNetSessionInfo(data, h.length, &r) || r.slot == ownSlot_ || int(r.slot) == h.destination) {
-    Refusal(serverAddress_, "\nNet: NETMSG_SESSIONINFO refused: participant slot %d, previous id %d, name length %d",
-            h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1,
-            h.length >= 2 ? int(GetNetU16(data)) : -1);
+    Tell(serverAddress_, "\nNet: NETMSG_SESSIONINFO refused: participant slot %d, previous id %d, name length %d",
+         h.length >= 4 ? int(data[3]) : -1, h.length >= 4 ? int(data[2]) : -1,
+         h.length >= 2 ? int(GetNetU16(data)) : -1);
     return;
   }
   if (netState_ != NETSTATE_CONNECTING) return;
   Log("\nNet: Receive NETMSG_SESSIONINFO from server");
+  // The server holds this client's slot and forms the session with it: only the CONNACK is
+  // missing, so the request's ten tries start again from this answer.
+  if (!connected_)
+    for (QueuedDatagram& q : resendQueue_)
+      if (q.header.kind == NETMSG_CONNECT) q.count = 1;
   names_[r.slot] = r.name;
   playerCount_ = r.playerCount;
   servCrOrder_ = int(r.receiverOrder);
@@ -161,8 +191,8 @@ void CNetIPClient::OnPing(const NetHeader& h, const pnet::Address& from) {
 void CNetIPClient::OnForceConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from) {
   const uint32_t ip = h.length >= 4 ? GetNetIp(data) : 0;
   if (ip != from.ip) {
-    Refusal(from, "\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(),
-            pnet::IpText(ip).c_str());
+    Tell(from, "\nNet: NETMSG_FORCECON from %s refused: it names %s", Describe(from).c_str(),
+         pnet::IpText(ip).c_str());
     return;
   }
   SendRawTo(nullptr, AckOf(h, h.destination), ip);

@@ -16,6 +16,7 @@ constexpr int kConnectFixedSize = 16;
 CNetIPServer::CNetIPServer(NetSession& session) : CNetIPBase(session) {
   netState_ = NETSTATE_WAITSYN;
   ownSlot_ = kNetServerSlot;
+  pnet::RandomBytes(secret_, sizeof secret_);
 }
 
 CNetIPServer::~CNetIPServer() { Shutdown(); }
@@ -111,24 +112,24 @@ bool CNetIPServer::Admit(const NetHeader& h, const pnet::Address& from) {
   if (h.kind == NETMSG_CONNECT) {
     // A first connection has no slot yet; a reconnection names its previous session's id.
     if (h.sender >= -1 && h.sender <= kNetServerSlot) return true;
-    Refusal(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
+    Tell(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   if (h.sender < 0 || h.sender >= kNetClientSlots) {
-    Refusal(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
+    Tell(from, "\nNet: Datagram from %s refused: sender %d", Describe(from).c_str(), int(h.sender));
     return false;
   }
   const Slot& s = slots_[h.sender];
   if (s.connected) {
     // The whole address: another socket at the player's IP is not the player.
     if (s.address == from) return true;
-    Refusal(from, "\nNet: Datagram from %s refused: player %d is at %s", Describe(from).c_str(), int(h.sender),
-            Describe(s.address).c_str());
+    Tell(from, "\nNet: Datagram from %s refused: player %d is at %s", Describe(from).c_str(), int(h.sender),
+         Describe(s.address).c_str());
     return false;
   }
   // Answers to FORCECON come from the peers of the previous session, not yet connected here.
   if (h.kind == NETMSG_ACK && session_.peers[h.sender].ip == from.ip) return true;
-  Refusal(from, "\nNet: Datagram from unknown player!");
+  Tell(from, "\nNet: Datagram from unknown player!");
   return false;
 }
 
@@ -141,12 +142,14 @@ bool CNetIPServer::AwaitsForceConnectAnswer(uint32_t ip) const {
 CNetIPBase::GateResult CNetIPServer::Gate(const uint8_t* bytes, int n, const pnet::Address& from) {
   const uint32_t kind = KindOf(bytes, n);
   const bool participant = HoldsSlot(from);
-  // One may ask to join or for this server's address from anywhere, a participant's address too:
-  // within the answers allowed all together and to each source.
+  // One may ask to join or for this server's address from anywhere, a participant's address too.
+  // Each is answered with no more bytes than it brought, and a request to join from an address
+  // that has not shown itself only with the value to send back from there: a flood from forged
+  // sources spends nothing that a joiner needs, so no budget is kept for them.
   if (kind == NETMSG_CONNECT || kind == NETMSG_DUMMY) {
-    // A request too short to hold what it asks with gets no answer, nor spends one.
-    const int least = kNetHeaderSize + (kind == NETMSG_CONNECT ? kConnectFixedSize : 0);
-    if (n >= least && strangers_.MayAnswer(from, Now())) return GateResult::In;
+    // A request too short to hold what it asks with gets no answer.
+    const int least = kNetHeaderSize + (kind == NETMSG_CONNECT ? kConnectFixedSize : 4);
+    if (n >= least) return GateResult::In;
     return participant ? GateResult::Unanswered : GateResult::Stranger;
   }
   if (participant) return GateResult::In;
@@ -180,11 +183,11 @@ int CNetIPServer::RecvRaw(uint8_t* buffer, pnet::Address* from) {
   if (n < 0) return n;
   const NetHeader h = ReadNetHeader(buffer);
   if (!Admit(h, *from)) return -2;
-  if (h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY && h.sender >= 0 && h.sender < kNetClientSlots) {
+  if (h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY && h.sender >= 0 && h.sender < kNetClientSlots)
     lastHeard_[h.sender] = Now();
-    Slot& s = slots_[h.sender];
-    if (s.connected && s.address == *from) s.spoke = true;
-  }
+  // Whatever a slot's own socket sends shows that the client there still runs.
+  const int at = SlotAt(*from);
+  if (at >= 0) slots_[at].heardAt = Now();
   return n;
 }
 
@@ -212,8 +215,8 @@ int CNetIPServer::Poll(NetPollOut* out) {
     // A foreign session's datagram is skipped, so that it keeps nothing behind it unread; it may
     // still ask to connect (and is refused) or probe.
     if (h.tag != tag_ && h.kind != NETMSG_CONNECT && h.kind != NETMSG_DUMMY) {
-      Refusal(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
-              Describe(from).c_str(), unsigned(h.tag));
+      Tell(from, "\nNet: Datagram of kind %u from %s refused: another session's tag %u", unsigned(h.kind),
+           Describe(from).c_str(), unsigned(h.tag));
       continue;
     }
     bool endPoll = false;
@@ -262,20 +265,20 @@ int CNetIPServer::Handle(const NetHeader& h, const uint8_t* raw, int size, const
       // A probe that names our own socket as its source would be answered to ourselves, and
       // that answer again, for ever.
       if (from.ip == localIp_ && from.port == kNetGamePort) {
-        Refusal(from, "\nNet: Datagram of kind %u from %s refused: it names this server as its source",
-                unsigned(h.kind), Describe(from).c_str());
+        Tell(from, "\nNet: Datagram of kind %u from %s refused: it names this server as its source",
+             unsigned(h.kind), Describe(from).c_str());
         return 0;
       }
       uint8_t address[4];
       PutNetIp(address, localIp_);
-      SendToAddress(NETMSG_DUMMY, address, from);
+      SendToAddress(NETMSG_DUMMY, address, 4, from);
       return 0;
     }
     case NETMSG_VOICE:
       if (Callbacks().CB_VoiceData) Callbacks().CB_VoiceData(raw, size);
       return 0;
     default:
-      Refusal(from, "\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
+      Tell(from, "\nNet: Datagram of kind %u from %s ignored", unsigned(h.kind), Describe(from).c_str());
       return 0;
   }
 }
@@ -297,8 +300,8 @@ void CNetIPServer::OnData(const NetHeader& h, const uint8_t* data) {
   }
   Acknowledge(h);
   if (filed == 0) {
-    Refusal(slot.address, "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again",
-            int(h.id), s);
+    Tell(slot.address, "\nNet: Datagram ID == %d from player %d received before: acknowledged, not delivered again",
+         int(h.id), s);
     return;
   }
   RelayInOrder(s);
@@ -518,21 +521,25 @@ void CNetIPServer::ServeDiscovery() {
   for (;;) {
     const int n = ReceiveOnSocket(discoverySocket_, buffer, &from, false);
     if (n == -1) break;
-    if (n < 0 || ReadNetHeader(buffer).kind != NETMSG_SCAN) continue;
-    // Every scan is answered with a full datagram: within the strangers' budget.
-    if (!strangers_.MayAnswer(from, Now())) {
+    if (n < 0) continue;
+    const NetHeader h = ReadNetHeader(buffer);
+    if (h.kind != NETMSG_SCAN) continue;
+    // The reply is no longer than the scan, and carries the scan's value back: a scan of a
+    // header alone (from an older program, or a flood) gets none.
+    if (h.length < kNetConnectSize) {
       strangers_.Refused(from.ip);
       continue;
     }
     uint8_t data[kNetConnectSize] = {};
     std::snprintf(reinterpret_cast<char*>(data), sizeof data, "%d%s", connectedCount_, ownName_.c_str());
+    std::memcpy(data + kNetEchoAt, buffer + kNetHeaderSize + kNetEchoAt, kNetEchoSize);
     NetHeader reply;
     reply.kind = NETMSG_SCANREPLY;
     reply.destination = 0;
     reply.sender = kNetServerSlot;
     reply.length = kNetConnectSize;
     const pnet::Address to{from.ip, kNetDiscoveryPort};
-    Log("\nNet: Answer the scan of %s", Describe(from).c_str());
+    Tell(from, "\nNet: Answer the scan of %s", Describe(from).c_str());
     SendRaw(data, reply, &to);
   }
 }

@@ -2,8 +2,11 @@
 // The server side of the session transport: it listens on the game port, answers scans on the
 // discovery port, accepts or refuses clients, relays what a client addresses to another client or
 // to everybody, runs the start-of-session barrier and watches every client's liveness. Everything
-// goes out from the game socket.
+// goes out from the game socket. A joiner holds no slot, takes none from another and is not even
+// refused before it has shown that it receives at the address it names: it sends back a value that
+// a keyed hash of that address gave, which the server sent there and keeps no record of.
 #include "net/CNetIPBase.h"
+#include "platform/net/NetSecret.h"
 
 class CNetIPServer : public CNetIPBase {
  public:
@@ -23,7 +26,7 @@ class CNetIPServer : public CNetIPBase {
   int Listen();
   // The slot for a client's address: its old slot when the address is stored, else the lowest
   // free one; -1 when the session is full. *renewed: a new socket took over a stored slot, whose
-  // sequences start again.
+  // sequences start again (OnConnect lets it only once the slot's socket has gone quiet).
   int AddPlayer(const pnet::Address& address, bool* renewed = nullptr);
   // The header alone (acknowledgements): to the connected slot, else to the slot's peer address.
   int SendHeader(const NetHeader& header);
@@ -80,14 +83,8 @@ class CNetIPServer : public CNetIPBase {
     // Connected to the client on the game port: its datagrams have a receive buffer of their
     // own, which nothing sent to the game socket by others can fill. -1 none.
     int socket = -1;
-    // When the slot was given to the address, and whether the client there sent more than
-    // requests to connect since.
-    uint32_t givenAt = 0;
-    bool spoke = false;
-    // A request from another socket at the client's IP, waiting to be asked again.
-    bool hasAsking = false;
-    pnet::Address asking;
-    uint32_t askedAt = 0;
+    // The last datagram of any kind from the slot's address (or the slot's giving).
+    uint32_t heardAt = 0;
   };
   // The slot's own socket for its client's current address (again after a new one).
   void OpenSlotSocket(int slot);
@@ -101,15 +98,22 @@ class CNetIPServer : public CNetIPBase {
              bool* endPoll);
   int OnConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from, NetPollOut* out);
   void Refuse(const pnet::Address& to, uint32_t reason);
-  // Whether a request from another socket at a slot's IP waits: while the slot's client speaks, or
-  // was given the slot less than a time unit ago, a new socket there gets the slot when it asks
-  // again, as a new instance does; a late or repeated copy of a request that an earlier socket of
-  // the client sent comes only once.
-  bool RenewalWaits(const pnet::Address& from);
-  // Whether a connected slot has exactly this address (the same client socket).
-  bool HoldsSlot(const pnet::Address& address) const;
-  // Four bytes of data to an address that has no slot (a refusal, the answer to a dummy).
-  void SendToAddress(uint32_t kind, const uint8_t data[4], const pnet::Address& to);
+  // The value that a sender at this address sends back in its request, of one window of time.
+  uint64_t AddressValue(const pnet::Address& address, uint32_t window) const;
+  // Whether a whole request carries the value of its sender's address (of this window or the last).
+  bool ShowsAddress(const uint8_t* data, int length, const pnet::Address& from) const;
+  // The answer to a request that has not shown its address: the value to send back, no longer
+  // than the request and kept nowhere here.
+  void AskToShowAddress(const pnet::Address& to);
+  // Whether a request from another socket at a slot's IP waits: the slot moves to a new socket
+  // (a new instance of the game there) only once the slot's own socket has gone quiet.
+  bool SlotStillSpeaks(const pnet::Address& from);
+  // The connected slot that has exactly this address (the same client socket); -1 none.
+  int SlotAt(const pnet::Address& address) const;
+  bool HoldsSlot(const pnet::Address& address) const { return SlotAt(address) >= 0; }
+  // Data to an address that has no slot (a refusal, a request to show the address, the answer
+  // to a dummy).
+  void SendToAddress(uint32_t kind, const uint8_t* data, int length, const pnet::Address& to);
   void OnAck(const NetHeader& h);
   void OnData(const NetHeader& h, const uint8_t* data);
   int OnDisconnect(const NetHeader& h, NetPollOut* out);
@@ -148,4 +152,6 @@ class CNetIPServer : public CNetIPBase {
   int discoverySocket_ = -1;
   // Which socket RecvRaw reads: the slots' own sockets in order, then the game socket.
   int recvCursor_ = 0;
+  // The key of the values that joiners send back; new for every server.
+  uint8_t secret_[pnet::kSecretSize];
 };

@@ -1,6 +1,7 @@
 // The server's part of session forming: accepting and refusing clients, the SYN / SESSIONINFO /
 // READY barrier, establishing, acknowledgements, liveness and the wait for reconnecting clients
 // after a host change.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,13 @@ bool CNetIPServer::ListedInNetIds(int id) const {
   return false;
 }
 
+namespace {
+// How long a value that a joiner sends back stays good: one window and the next.
+constexpr uint32_t kAddressValueMs = 20000;
+// A slot's socket that has sent nothing for three of a client's one-second pings has gone quiet.
+constexpr uint32_t kQuietMs = 3000;
+}  // namespace
+
 int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
   if (renewed) *renewed = false;
   for (int i = 0; i < kNetClientSlots; ++i) {
@@ -35,11 +43,9 @@ int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
       DropQueuedFor(i);
       receiveQueue_.remove_if([i](const ReceivedDatagram& r) { return r.header.sender == i; });
       s.address = address;
-      s.givenAt = Now();
-      s.spoke = false;
+      s.heardAt = Now();
       OpenSlotSocket(i);
     }
-    s.hasAsking = false;
     s.removed = false;
     return i;
   }
@@ -52,7 +58,7 @@ int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
     s.connected = true;
     s.hasAddress = true;
     s.address = address;
-    s.givenAt = Now();
+    s.heardAt = Now();
     OpenSlotSocket(i);
     ++connectedCount_;
     return i;
@@ -60,74 +66,101 @@ int CNetIPServer::AddPlayer(const pnet::Address& address, bool* renewed) {
   return -1;
 }
 
-bool CNetIPServer::RenewalWaits(const pnet::Address& from) {
+uint64_t CNetIPServer::AddressValue(const pnet::Address& address, uint32_t window) const {
+  uint8_t bytes[10];
+  PutNetIp(bytes, address.ip);
+  PutNetU16(bytes + 4, address.port);
+  PutNetU32(bytes + 6, window);
+  return pnet::KeyedHash(secret_, bytes, sizeof bytes);
+}
+
+bool CNetIPServer::ShowsAddress(const uint8_t* data, int length, const pnet::Address& from) const {
+  if (length < kNetEchoAt + kNetEchoSize) return false;
+  const uint64_t sent = GetNetU64(data + kNetEchoAt);
+  const uint32_t window = Now() / kAddressValueMs;
+  return sent == AddressValue(from, window) || sent == AddressValue(from, window - 1);
+}
+
+void CNetIPServer::AskToShowAddress(const pnet::Address& to) {
+  uint8_t data[kNetShowAddressSize];
+  PutNetU32(data, kNetShowAddress);
+  PutNetU64(data + 4, AddressValue(to, Now() / kAddressValueMs));
+  SendToAddress(NETMSG_CONNREF, data, kNetShowAddressSize, to);
+  strangers_.Asked();
+}
+
+bool CNetIPServer::SlotStillSpeaks(const pnet::Address& from) {
   for (int i = 0; i < kNetClientSlots; ++i) {
-    Slot& s = slots_[i];
+    const Slot& s = slots_[i];
     // The slot that AddPlayer would give.
     if (!s.hasAddress || s.address.ip != from.ip) continue;
-    if (s.address.port == from.port || !s.connected || (!s.spoke && Elapsed(s.givenAt, Units(1)))) return false;
-    // A new instance asks again within its ten requests.
-    const bool again = s.hasAsking && s.asking == from && !Elapsed(s.askedAt, Units(11));
-    if (again && Elapsed(s.askedAt, Units(1) / 2)) return false;
-    if (!again) {
-      s.hasAsking = true;
-      s.asking = from;
-      s.askedAt = Now();
-    }
-    Refusal(from, "\nNet: NETMSG_CONNECT from %s not answered yet: player %d is at %s, until it asks again",
-            Describe(from).c_str(), i, Describe(s.address).c_str());
+    if (s.address.port == from.port || !s.connected) return false;
+    const uint32_t quiet = std::max(Units(3), kQuietMs);
+    if (Elapsed(s.heardAt, quiet)) return false;
+    Tell(from, "\nNet: NETMSG_CONNECT from %s not answered yet: player %d is at %s and was heard %u ms ago",
+         Describe(from).c_str(), i, Describe(s.address).c_str(), unsigned(Now() - s.heardAt));
     return true;
   }
   return false;
 }
 
-bool CNetIPServer::HoldsSlot(const pnet::Address& address) const {
-  for (const Slot& s : slots_)
-    if (s.connected && s.hasAddress && s.address == address) return true;
-  return false;
+int CNetIPServer::SlotAt(const pnet::Address& address) const {
+  for (int i = 0; i < kNetClientSlots; ++i)
+    if (slots_[i].connected && slots_[i].hasAddress && slots_[i].address == address) return i;
+  return -1;
 }
 
 void CNetIPServer::Refuse(const pnet::Address& to, uint32_t reason) {
   uint8_t data[4];
   PutNetU32(data, reason);
-  SendToAddress(NETMSG_CONNREF, data, to);
+  SendToAddress(NETMSG_CONNREF, data, 4, to);
 }
 
-void CNetIPServer::SendToAddress(uint32_t kind, const uint8_t data[4], const pnet::Address& to) {
+void CNetIPServer::SendToAddress(uint32_t kind, const uint8_t* data, int length, const pnet::Address& to) {
   NetHeader h;
   h.kind = kind;
   h.destination = -1;
   h.sender = kNetServerSlot;
-  h.length = 4;
-  h.checksum = NetChecksum(data, 4);
+  h.length = uint16_t(length);
+  h.checksum = NetChecksum(data, length);
   SendRaw(data, h, &to);
 }
 
 int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet::Address& from, NetPollOut* out) {
-  Log("\nReceive NETMSG_CONNECT");
+  // Nothing is decided for a sender that has not shown that it receives at its address: a slot's
+  // own socket has shown it when it joined; anyone else is asked to, and kept nowhere.
+  const bool holder = HoldsSlot(from);
+  if (h.length < kNetConnectSize || !(holder || ShowsAddress(data, h.length, from))) {
+    AskToShowAddress(from);
+    return 0;
+  }
+  // A slot's socket asks again when its CONNACK was lost; a forger who copies its address may
+  // ask without end: told a few times a second.
+  if (holder) Tell(from, "\nReceive NETMSG_CONNECT");
+  else Log("\nReceive NETMSG_CONNECT");
   NetConnectRecord request;
   if (!ReadNetConnect(data, h.length, &request)) {
-    Refusal(from, "\nNet: NETMSG_CONNECT from %s refused: its name runs past the data", Describe(from).c_str());
+    Tell(from, "\nNet: NETMSG_CONNECT from %s refused: its name runs past the data", Describe(from).c_str());
     return 0;
   }
   const bool fresh = previousId_ == -1 && h.sender == -1;
   const bool reformed = previousId_ != -1 && h.sender >= 0 && h.sender != previousId_ && ListedInNetIds(h.sender);
-  uint32_t reason = 0;
+  uint32_t reason = kNetRefused;
   bool accept = (fresh || reformed) && h.tag == tag_;
   if (accept && Callbacks().CB_JoinCheck &&
       !Callbacks().CB_JoinCheck(request.a, request.b, request.c, request.name.c_str())) {
     accept = false;
-    reason = 1;
+    reason = kNetRefusedByJoinCheck;
   }
   // A client whose CONNACK was lost asks again from the same socket: it keeps its slot even once
   // the server takes nobody new.
-  if (accept && refuse_ && !HoldsSlot(from)) accept = false;
-  if (accept && RenewalWaits(from)) return 0;
+  if (accept && refuse_ && !holder) accept = false;
+  if (accept && SlotStillSpeaks(from)) return 0;
   bool renewed = false;
   const int slot = accept ? AddPlayer(from, &renewed) : -1;
   if (slot < 0) {
-    Log("\nNet: Refuse connection of %s from %s (reason %u)", request.name.c_str(), Describe(from).c_str(),
-        unsigned(reason));
+    Tell(from, "\nNet: Refuse connection of %s from %s (reason %u)", request.name.c_str(), Describe(from).c_str(),
+         unsigned(reason));
     Refuse(from, reason);
     return 0;
   }
@@ -147,7 +180,8 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
   reply.length = kNetConnAckSize;
   reply.checksum = NetChecksum(ack, kNetConnAckSize);
   SendRaw(ack, reply, nullptr);
-  Log("\nNet: Send connection acknowledge to client (NetID == %d)", slot);
+  if (holder) Tell(from, "\nNet: Send connection acknowledge to client (NetID == %d)", slot);
+  else Log("\nNet: Send connection acknowledge to client (NetID == %d)", slot);
   StartPing(slot, 10, 1);
   if (session_.roomPhase) {
     barrierMarks_[slot] = 0;

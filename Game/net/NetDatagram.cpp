@@ -71,7 +71,7 @@ std::string CleanNetName(const uint8_t* text, size_t n) {
 
 void WriteNetConnect(const NetConnectRecord& r, uint8_t out[kNetConnectSize]) {
   std::memset(out, 0, kNetConnectSize);
-  const size_t n = std::min(r.name.size(), size_t(kNetConnectSize - 16));
+  const size_t n = std::min(r.name.size(), size_t(kNetEchoAt - 16));
   PutNetU16(out, uint16_t(n));
   PutNetU32(out + 4, r.a);
   PutNetU32(out + 8, r.b);

@@ -51,6 +51,17 @@ constexpr int kNetConnAckSize = 20;
 constexpr int kNetSessionInfoSize = 20;  // the record before the name
 constexpr uint32_t kNetFixedId = 100;    // DISCONNECT and FORCECON
 constexpr int kNetMaxSends = 10;
+// A value sent back to show that the sender receives at the address it names, in the unused tail
+// of a 650-byte record: a joiner's CONNECT carries the host's value for its address, a SCAN the
+// scanner's own value, and each SCANREPLY the value of the scan it answers.
+constexpr int kNetEchoAt = kNetConnectSize - 8;
+constexpr int kNetEchoSize = 8;
+// CONNREF reasons: refused, refused by the join check, and not yet: the request is to come again
+// with the value that follows the reason (u64), from the address it names.
+constexpr uint32_t kNetRefused = 0;
+constexpr uint32_t kNetRefusedByJoinCheck = 1;
+constexpr uint32_t kNetShowAddress = 2;
+constexpr int kNetShowAddressSize = 4 + kNetEchoSize;
 // Player names are cut to this many bytes, control characters removed; buffers hold one more.
 constexpr int kNetNameLength = 30;
 constexpr int kNetNameBuffer = 32;
@@ -119,6 +130,11 @@ inline void PutNetU32(uint8_t* p, uint32_t v) {
 inline uint32_t GetNetU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+inline void PutNetU64(uint8_t* p, uint64_t v) {
+  PutNetU32(p, uint32_t(v));
+  PutNetU32(p + 4, uint32_t(v >> 32));
+}
+inline uint64_t GetNetU64(const uint8_t* p) { return uint64_t(GetNetU32(p)) | uint64_t(GetNetU32(p + 4)) << 32; }
 inline void PutNetU16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);

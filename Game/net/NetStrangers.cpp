@@ -13,56 +13,11 @@ void NetStrangers::Refused(uint32_t ip) {
     ++sources_[i].count;
     return;
   }
-  if (used_ < kRequesters) {
+  if (used_ < kCountedSources) {
     sources_[used_++] = Source{ip, 1};
     return;
   }
   ++others_;
-}
-
-NetStrangers::Requester& NetStrangers::RequesterOf(uint32_t ip, uint32_t now) {
-  Requester* found = nullptr;
-  for (int i = 0; i < requestersUsed_ && !found; ++i)
-    if (requesters_[i].ip == ip) found = &requesters_[i];
-  if (!found && requestersUsed_ < kRequesters) {
-    found = &requesters_[requestersUsed_++];
-    *found = Requester{ip, windowNumber_, 0, 0, 0, now};
-  }
-  if (!found) {
-    // The source heard from longest ago makes room: a flood's sources ask all the time.
-    found = &requesters_[0];
-    for (int i = 1; i < kRequesters; ++i)
-      if (now - requesters_[i].heard > now - found->heard) found = &requesters_[i];
-    *found = Requester{ip, windowNumber_, 0, 0, 0, now};
-  }
-  if (found->window != windowNumber_) {
-    found->previous = found->window + 1 == windowNumber_ ? found->requests : 0;
-    found->requests = 0;
-    found->answers = 0;
-    found->window = windowNumber_;
-  }
-  found->heard = now;
-  return *found;
-}
-
-bool NetStrangers::MayAnswer(const pnet::Address& from, uint32_t now) {
-  if (!answered_ || now - answerWindow_ >= 1000) {
-    // A quiet spell of a whole window leaves nothing of the window before it.
-    windowNumber_ += answered_ && now - answerWindow_ < 2000 ? 1 : 2;
-    answered_ = true;
-    answerWindow_ = now;
-    answerCount_ = 0;
-  }
-  Requester& r = RequesterOf(from.ip, now);
-  ++r.requests;
-  if (r.answers >= uint32_t(kAnswersPerSource)) return false;
-  // A joiner asks once a time unit, and asks again when its answer was lost: it is answered from
-  // the share that flooding sources cannot reach, however many they are.
-  const bool flooding = r.requests > uint32_t(kAnswersPerSource) || r.previous > uint32_t(kAnswersPerSource);
-  if (answerCount_ >= (flooding ? kAnswersPerSecond - kQuietAnswers : kAnswersPerSecond)) return false;
-  ++r.answers;
-  ++answerCount_;
-  return true;
 }
 
 void NetStrangers::CountParticipant(const pnet::Address& from) {
@@ -104,16 +59,15 @@ void NetStrangers::Report(uint32_t now, NetSession& session) {
   }
   if (now - since_ < kReportMs) return;
   const unsigned ms = now - since_;
-  // The busiest sources, then the few quiet ones (a joiner's requests beyond the budget, say) by
-  // name; the rest together.
-  int order[kRequesters];
+  // The busiest sources, then the few quiet ones by name; the rest together.
+  int order[kCountedSources];
   for (int i = 0; i < used_; ++i) order[i] = i;
   std::stable_sort(order, order + used_, [this](int a, int b) { return sources_[a].count > sources_[b].count; });
   uint32_t others = others_;
   int quiet = 0;
   for (int k = 0; k < used_; ++k) {
     const Source& source = sources_[order[k]];
-    const bool named = k < kSources || (source.count <= uint32_t(kAnswersPerSource) && quiet++ < kQuietSources);
+    const bool named = k < kSources || (source.count <= kQuietCount && quiet++ < kQuietSources);
     if (!named) {
       others += source.count;
       continue;
@@ -132,10 +86,12 @@ void NetStrangers::Report(uint32_t now, NetSession& session) {
   if (otherParticipants_)
     session.Log("\nNet: %u more datagrams from other participants' addresses refused in %u ms: not logged one by one",
                 unsigned(otherParticipants_), ms);
+  if (asked_) session.Log("\nNet: %u requests to join asked to show their address in %u ms", unsigned(asked_), ms);
   used_ = 0;
   others_ = 0;
   participantsUsed_ = 0;
   otherParticipants_ = 0;
+  asked_ = 0;
   pending_ = 0;
   since_ = now;
 }

@@ -655,7 +655,9 @@ void FromNetSession() {
   Pair pair;
   std::map<uint32_t, int> perKind;
   int state = Pair::kConnecting;
+  auto record = pair.net.tap;
   pair.net.tap = [&](const pnet::Address& from, const pnet::Address& to, const uint8_t* d, int n) {
+    record(from, to, d, n);
     if (n < kNetHeaderSize || perKind[GetNetU32(d)]++ >= 3) return;
     const bool toServer = to.ip == Pair::ServerIp();
     const int target = to.port == kNetDiscoveryPort ? (toServer ? 1 : 3) : (toServer ? 0 : 2);
@@ -663,6 +665,10 @@ void FromNetSession() {
     Bytes seed = {uint8_t(state)};
     seed.insert(seed.end(), d, d + n);
     Seed("net_datagram", seed, target | source << 2);
+    // A request to join and a scan reply also as a stranger's that carries the value back.
+    const uint32_t kind = GetNetU32(d);
+    if (kind == NETMSG_CONNECT) Seed("net_datagram", seed, 0x40);
+    if (kind == NETMSG_SCANREPLY) Seed("net_datagram", seed, 3 | 0x40);
   };
   if (!pair.Form()) std::fprintf(stderr, "fuzz_seeds: the session pair did not form\n");
   state = Pair::kEstablished;

@@ -3,6 +3,7 @@
 // brought into one of the session's states: what the datagram harness feeds and what the seed
 // writer records.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "net/CNetIPClient.h"
@@ -42,6 +43,19 @@ struct NetFuzzPair {
     serverStack->SetLocalIp(ServerIp());
     clientStack->SetLocalIp(ClientIp());
     clientStack->SetScanTarget({ServerIp(), kNetDiscoveryPort});
+    // The values that a sender must send back: the last scan's, and the server's for each address
+    // it asked to show itself.
+    net.tap = [this](const pnet::Address&, const pnet::Address& to, const uint8_t* d, int n) {
+      if (n < kNetHeaderSize) return;
+      const NetHeader h = ReadNetHeader(d);
+      if (h.kind == NETMSG_SCAN && n >= kNetHeaderSize + kNetConnectSize)
+        std::memcpy(scanValue, d + kNetHeaderSize + kNetEchoAt, kNetEchoSize);
+      if (h.kind == NETMSG_CONNREF && n >= kNetHeaderSize + kNetShowAddressSize &&
+          GetNetU32(d + kNetHeaderSize) == kNetShowAddress) {
+        asked = to;
+        std::memcpy(addressValue, d + kNetHeaderSize + 4, kNetEchoSize);
+      }
+    };
     serverSession = std::make_unique<NetSession>(*serverStack);
     clientSession = std::make_unique<NetSession>(*clientStack);
     serverSession->log = [](const char*) {};
@@ -164,6 +178,9 @@ struct NetFuzzPair {
   }
 
   pnet::MemoryNet net;
+  uint8_t scanValue[kNetEchoSize] = {};
+  pnet::Address asked;
+  uint8_t addressValue[kNetEchoSize] = {};
   uint32_t clock = 50000;
   uint32_t probeOfSecondPeer = 0;
   std::unique_ptr<pnet::Stack> serverStack, clientStack;

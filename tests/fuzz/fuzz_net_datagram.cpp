@@ -7,8 +7,11 @@
 // game socket, server discovery socket, client game socket, client scan socket); bits 2-3: the
 // sender (a stranger, the server's address, the client's address, a stranger at the discovery
 // port); bit 4: set the header's length to the data that follows; bit 5: set the checksum to
-// match. The state byte, modulo the number of states, is a NetFuzzPair::State.
+// match; bit 6: carry back the value that the receiver sent out (a scan's, or the server's for
+// the sender's address: the datagram goes once more with it after the server's answer). The state
+// byte, modulo the number of states, is a NetFuzzPair::State.
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "NetFuzzPair.h"
@@ -36,7 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 {fuzz::NetFuzzPair::ServerIp(), kNetGamePort},
                                 pair.client->GameAddress(),
                                 {fuzz::NetFuzzPair::StrangerIp(), kNetDiscoveryPort}};
-  pair.net.Inject(from[(selector >> 2) & 3], to[selector & 3], bytes.data(), int(bytes.size()));
+  const pnet::Address& sender = from[(selector >> 2) & 3];
+  const pnet::Address& receiver = to[selector & 3];
+  const bool valueBack = (selector & 0x40) && bytes.size() >= size_t(kNetHeaderSize + kNetConnectSize);
+  // Only the data changes, so the checksum (when the selector matched it) is made again.
+  auto carry = [&](const uint8_t* value) {
+    std::memcpy(&bytes[kNetHeaderSize + kNetEchoAt], value, kNetEchoSize);
+    const size_t length = GetNetU16(&bytes[16]);
+    if ((selector & 0x20) && kNetHeaderSize + length <= bytes.size())
+      PutNetU16(&bytes[20], NetChecksum(length ? &bytes[kNetHeaderSize] : nullptr, int(length)));
+  };
+  if (valueBack) carry(pair.scanValue);
+  pair.net.Inject(sender, receiver, bytes.data(), int(bytes.size()));
+  if (valueBack) {
+    pair.Step();
+    if (pair.asked == sender) {
+      carry(pair.addressValue);
+      pair.net.Inject(sender, receiver, bytes.data(), int(bytes.size()));
+    }
+  }
   for (int i = 0; i < 30; ++i) pair.Step();
   // Long enough for the resends and the liveness checks to run.
   pair.clock += 2500;

@@ -5,9 +5,6 @@
 // datagrams is logged by count once a second. A flood of requests to join from one source leaves
 // the other joiners their answers.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -15,60 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "ForgedDatagrams.h"
 #include "NetPeerFixture.h"
+#include "PeerLogs.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using nettest::Bytes;
+using peerlogs::Count;
+using nettest::Datagram;
+using nettest::Header;
 using nettest::Peer;
-
-// Sends from exactly the address that a peer's socket holds, as a forger on the LAN may: a socket
-// of the test that shares the port (the transport's sockets let others share theirs), closed at once.
-bool SendFromAddress(const pnet::Address& as, const pnet::Address& to, const Bytes& bytes) {
-  const int s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s < 0) return false;
-  int on = 1;
-  sockaddr_in local{}, remote{};
-  local.sin_family = remote.sin_family = AF_INET;
-  local.sin_addr.s_addr = as.ip;
-  local.sin_port = htons(as.port);
-  remote.sin_addr.s_addr = to.ip;
-  remote.sin_port = htons(to.port);
-  bool ok = setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
-  ok = ok && sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) ==
-                 ssize_t(bytes.size());
-  close(s);
-  return ok;
-}
+using nettest::SendFromAddress;
 
 // The line of the once-a-second report of a stranger's datagrams.
 std::string StrangerLine(uint32_t ip) { return "datagrams from " + pnet::IpText(ip) + " refused in "; }
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-Bytes Datagram(NetHeader h, const Bytes& data, bool checksum = true) {
-  if (h.length == 0) h.length = uint16_t(data.size());
-  if (checksum) h.checksum = NetChecksum(data.empty() ? nullptr : data.data(), int(data.size()));
-  Bytes out(kNetHeaderSize);
-  WriteNetHeader(h, out.data());
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
-
-NetHeader Header(uint32_t kind, int destination, int sender, uint32_t id = 0, uint8_t tag = 0) {
-  NetHeader h;
-  h.kind = kind;
-  h.destination = destination;
-  h.sender = sender;
-  h.id = id;
-  h.tag = tag;
-  return h;
-}
 
 class NetBadDatagrams : public nettest::RealPeerFixture {
  protected:
@@ -196,12 +154,29 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
   EXPECT_TRUE(P(0).server->IsConnected(0));
   EXPECT_EQ(P(1).State(), NETSTATE_CONNESTABLISHED);
 
-  // A scan reply with a 650-character name is listed with the name cut; another session's is not.
+  // A scan reply with a 650-character name is listed with the name cut; another session's is not,
+  // nor one that does not carry the scan's value back. The stranger hears the scan at its
+  // discovery port and answers it.
+  const int discovery = raw_[Stranger]->Open(kNetDiscoveryPort);
+  ASSERT_GE(discovery, 0);
   P(1).stack->SetScanTarget({nettest::BlockIp(60), kNetDiscoveryPort});
   ASSERT_EQ(P(1).client->ScanForServers(), 1);
-  Send(Stranger, {P(1).ip, kNetDiscoveryPort}, Datagram(Header(NETMSG_SCANREPLY, 0, 7, 0, 9), longName));
+  uint8_t scan[kNetMaxDatagram];
+  pnet::Address scanner;
+  int n = -1;
+  for (int i = 0; i < 100 && n < 0; ++i) {
+    Step(10);
+    n = raw_[Stranger]->RecvFrom(discovery, scan, sizeof scan, &scanner);
+  }
+  raw_[Stranger]->Close(discovery);
+  ASSERT_EQ(n, kNetHeaderSize + kNetConnectSize);
+  Bytes answer = longName;
+  std::copy(scan + kNetHeaderSize + kNetEchoAt, scan + n, answer.begin() + kNetEchoAt);
+  Send(Stranger, {P(1).ip, kNetDiscoveryPort}, Datagram(Header(NETMSG_SCANREPLY, 0, 7, 0, 9), answer));
   Step(10);
   Send(Stranger, {P(1).ip, kNetDiscoveryPort}, Datagram(Header(NETMSG_SCANREPLY, 0, 7), longName));
+  Step(10);
+  Send(Stranger, {P(1).ip, kNetDiscoveryPort}, Datagram(Header(NETMSG_SCANREPLY, 0, 7), answer));
   Step(10);
   const NetFoundServer* found = P(1).client->NextFoundServer();
   ASSERT_NE(found, nullptr);
@@ -211,9 +186,10 @@ TEST_F(NetBadDatagrams, EachIsRefusedWithItsLogLineAndGoodTrafficGoesOn) {
 }
 
 // A flood from an address outside the session, of every kind a stranger might send (this
-// session's data and acknowledgements with its tag, requests to join and probes beyond their
-// budget, scraps): each datagram is refused unread and counted, the log holds a line per source
-// and second and the few answers of the budget, and the game's traffic goes on.
+// session's data and acknowledgements with its tag, requests to join, probes, scraps): each
+// datagram is refused unread and counted, or (a request to join, a probe) answered with no more
+// bytes and no line of its own; the log holds a line per source and second, and the game's
+// traffic goes on.
 TEST_F(NetBadDatagrams, AStrangersFloodIsCountedBySourceOnceASecond) {
   NetConnectRecord join;
   join.name = "flood";
@@ -236,9 +212,9 @@ TEST_F(NetBadDatagrams, AStrangersFloodIsCountedBySourceOnceASecond) {
   }
   RunUntil([] { return false; }, 1100);
   const double seconds = (clock - start) / 1000.0;
-  // Every datagram was refused, apart from the answers of the budget and what the sockets
-  // dropped when full.
-  EXPECT_GT(P(0).server->StrangersRefused(), sent * 9 / 10);
+  // Every datagram was refused, apart from the requests and probes (two of the six kinds) and
+  // what the sockets dropped when full.
+  EXPECT_GT(P(0).server->StrangersRefused(), sent * 4 / 6 * 9 / 10);
   EXPECT_GT(P(1).client->StrangersRefused(), uint64_t(500 * 20 * 9 / 10));
   const std::string source = "datagrams from " + pnet::IpText(nettest::BlockIp(60)) + " refused in ";
   for (int p = 0; p < 2; ++p) {
@@ -248,9 +224,12 @@ TEST_F(NetBadDatagrams, AStrangersFloodIsCountedBySourceOnceASecond) {
     for (size_t at = log.find(source); at != std::string::npos; at = log.find(source, at + 1)) ++reports;
     EXPECT_GE(reports, size_t(seconds) - 1);
     EXPECT_LE(reports, size_t(seconds) + 1);
-    // The lines of the answered requests at most: two for each of 32 a second.
-    EXPECT_LT(log.size(), size_t(seconds * 32 * 2 * 120 + 4000)) << log.substr(0, 3000);
+    // The reports, and no line for any answer.
+    EXPECT_LT(log.size(), size_t(seconds * 4 * 120 + 4000)) << log.substr(0, 3000);
   }
+  const size_t asked = size_t(Count(P(0).log, "requests to join asked to show their address in "));
+  EXPECT_GE(asked, size_t(seconds) - 1);
+  EXPECT_LE(asked, size_t(seconds) + 1);
   ExpectGoodTraffic();
   EXPECT_TRUE(P(0).server->IsConnected(0));
   EXPECT_EQ(P(1).State(), NETSTATE_CONNESTABLISHED);
@@ -336,7 +315,7 @@ TEST_F(NetBadDatagrams, AFloodFromAParticipantsOwnAddressIsLoggedByCountOnceASec
     const std::string& log = P(p).log;
     const std::string counted = "more datagrams from " + pnet::IpText(sources[p].ip) + ":" +
                                 std::to_string(sources[p].port) + " refused in ";
-    const size_t reports = Count(log, counted);
+    const size_t reports = size_t(Count(log, counted));
     EXPECT_GE(reports, size_t(seconds) - 1) << log.substr(0, 3000);
     EXPECT_LE(reports, size_t(seconds) + 1);
     // A line per datagram would be thousands; a few a second and the reports stay small.
@@ -467,8 +446,7 @@ class NetForeignTrickle : public nettest::RealPeerFixture {
   // A host and a guest that found it by a scan (amid a flood of replies from another address with
   // this session's tag) and joined it; the session established.
   void JoinByScan() {
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     Peer& guest = Add();
@@ -488,12 +466,11 @@ class NetForeignTrickle : public nettest::RealPeerFixture {
     raw.Close(socket);
     std::vector<uint32_t> found;
     while (const NetFoundServer* f = guest.client->NextFoundServer()) found.push_back(f->ip);
-    EXPECT_EQ(found.size(), 2u);
-    EXPECT_NE(std::find(found.begin(), found.end(), host.ip), found.end());
-    // The flood's replies are told by count: a few lines a second.
-    EXPECT_EQ(Count(guest.log, "Found server"), 2u) << guest.log.substr(0, 2000);
-    EXPECT_LE(Count(guest.log, "NETMSG_SCANREPLY from"), size_t(4 * NetStrangers::kLinesPerSecond));
-    EXPECT_NE(guest.log.find("more datagrams from " + pnet::IpText(nettest::BlockIp(61))), std::string::npos);
+    EXPECT_EQ(found, std::vector<uint32_t>{host.ip});
+    // The flood's replies, which carry no value of the scan, are told by count.
+    EXPECT_EQ(Count(guest.log, "Found server"), 1) << guest.log.substr(0, 2000);
+    EXPECT_EQ(Count(guest.log, "NETMSG_SCANREPLY from"), 0);
+    EXPECT_NE(guest.log.find(StrangerLine(nettest::BlockIp(61))), std::string::npos);
 
     ASSERT_EQ(guest.client->Connect(host.ip), 1);
     ASSERT_TRUE(RunUntil([&] { return host.server->ConnectedCount() == 1 && AllReported(); }, 5000));
@@ -566,8 +543,8 @@ TEST_F(NetForeignTrickle, AGuestThatJoinedByScanStaysInAndTheMessagesGoOn) {
 }
 
 // Requests to join from one source, 200 a second from one socket and as many from new sockets at
-// the same IP, while two clients join: the source is answered at a rate of its own, the others get
-// theirs, and the session forms as without the flood.
+// the same IP, while two clients join: each is answered only with the value to send back from its
+// address, which the source never does, and the session forms as without the flood.
 class NetJoinFlood : public nettest::RealPeerFixture {
  protected:
   // The flood runs a second and a half before two clients ask, so that they ask amid a second of
@@ -634,57 +611,44 @@ TEST_F(NetJoinFlood, RequestsToJoinFromOneSourceKeepNoClientOut) {
   raw.Close(fixed);
 }
 
-// Requests to join from many sources at once, 800 a second (source addresses are free to forge on
-// a LAN, so many sources are one machine), while two clients join: the sources that flood share
-// what is left of the answers once the quiet ones had theirs, and the session forms at the
-// clients' first requests.
+// Requests to join from many sources at once, up to 3200 a second (source addresses are free to
+// forge on a LAN, so many sources are one machine), while two clients join: none of the sources
+// sends back the value of its address, so none is kept or spends anything of the joiners', the
+// session forms at the clients' first requests, and the host writes no line per request.
 TEST_F(NetJoinFlood, RequestsToJoinFromManySourcesKeepNoClientOut) {
-  NetConnectRecord other;
-  other.name = "flood";
-  Bytes whole(kNetConnectSize);
-  WriteNetConnect(other, whole.data());
   const struct {
     const char* what;
     int sources;
     int socketsEach;
     Bytes request;
+    int perStep;  // requests in each 10 ms
   } cases[] = {
-      {"bare requests from 8 addresses with 4 sockets each", 8, 4, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {})},
-      {"bare requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {})},
-      {"another session's whole requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1, 9), whole)},
+      {"bare requests from 8 addresses with 4 sockets each", 8, 4, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {}), 8},
+      {"bare requests from 32 addresses", 32, 1, Datagram(Header(NETMSG_CONNECT, 7, -1, 1), {}), 8},
+      {"another session's whole requests from 32 addresses", 32, 1, nettest::JoinRequest("flood", 9), 8},
+      {"this session's whole requests from 128 addresses, 25 a second each", 128, 1, nettest::JoinRequest("flood"), 32},
+      {"this session's whole requests from 1000 sockets of 200 addresses, 2 a second each", 200, 5,
+       nettest::JoinRequest("flood"), 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     const pnet::Address to = host.server->GameAddress();
-    std::vector<std::unique_ptr<pnet::Stack>> raw;
-    std::vector<std::pair<pnet::Stack*, int>> sockets;
-    for (int i = 0; i < c.sources; ++i) {
-      raw.push_back(std::make_unique<pnet::Stack>());
-      raw.back()->SetLocalIp(nettest::BlockIp(100 + i));
-      raw.back()->SetLoopbackOnly(true);
-      for (int k = 0; k < c.socketsEach; ++k) {
-        sockets.emplace_back(raw.back().get(), raw.back()->Open(0));
-        ASSERT_GE(sockets.back().second, 0);
-      }
-    }
-    size_t next = 0;
-    auto flood = [&] {
-      for (int i = 0; i < 8; ++i, next = (next + 1) % sockets.size()) {
-        auto [stack, socket] = sockets[next];
-        stack->SendTo(socket, c.request.data(), int(c.request.size()), to);
-      }
-    };
+    nettest::Sources sources(20, c.sources, c.socketsEach);
+    ASSERT_TRUE(sources.Open());
+    auto flood = [&] { sources.Send(c.request, to, c.perStep); };
     uint32_t took = 0;
     const bool formed = FormAmid(host, flood, 3000, &took);
-    for (auto& [stack, socket] : sockets) stack->Close(socket);
     ASSERT_TRUE(formed) << "host:\n" << host.log.substr(host.log.size() > 4000 ? host.log.size() - 4000 : 0);
     EXPECT_LT(took, 1000u) << "formed " << took << " ms after the clients asked";
     EXPECT_FALSE(Saw(1, 6) || Saw(2, 6)) << "a client's attempt to connect timed out";
     EXPECT_EQ(host.server->ConnectedCount(), 2);
+    // The joiners' requests have their lines, the flood's none.
+    EXPECT_EQ(Count(host.log, "Receive NETMSG_CONNECT"), 2) << host.log.substr(0, 3000);
+    EXPECT_EQ(Count(host.log, "NETMSG_CONNECT from"), 0);
+    EXPECT_EQ(Count(host.log, "Refuse connection"), 0);
   }
 }
 
@@ -704,7 +668,7 @@ TEST(NetStrangersReport, NamesTheQuietSourcesBesidesTheBusiest) {
   strangers.Report(0, session);
   strangers.Report(1000, session);
   EXPECT_NE(log.find("1 datagrams from 10.0.0.7 refused in 1000 ms"), std::string::npos) << log;
-  EXPECT_EQ(Count(log, "datagrams from 10.0.0.1"), size_t(NetStrangers::kSources)) << log;
+  EXPECT_EQ(Count(log, "datagrams from 10.0.0.1"), NetStrangers::kSources) << log;
   EXPECT_NE(log.find(std::to_string(50 * (32 - NetStrangers::kSources)) + " datagrams from other addresses"),
             std::string::npos)
       << log;

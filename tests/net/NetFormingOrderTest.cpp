@@ -20,8 +20,7 @@ class NetFormingOrder : public PeerFixture {
  protected:
   // A host and its clients in place of the peers before; the rules of each peer's stack are given.
   void Make(const std::string& hostRules, const std::string& clientRules, const std::string& otherRules = "") {
-    peers.clear();
-    history.clear();
+    Restart();
     Peer& host = Add();
     host.Host();
     for (int i = 1; i <= kClients; ++i) Add().MakeClient();
@@ -84,12 +83,16 @@ TEST_F(NetFormingOrder, EverySingleLossOrLateDatagramStillFormsTheSession) {
     bool onHost;  // the rule is on the host's stack (to the first client), else on the first client's
     const char* rule;
     bool refuseWhenFull = false;
+    bool asksOn = false;  // the first client does not give up on its request
   } rows[] = {
       {"the CONNACK lost once", true, "drop kind=1 limit=1"},
       {"the CONNACK lost once while the host takes nobody new", true, "drop kind=1 limit=1", true},
       {"the CONNACK behind every SESSIONINFO", true, "delay kind=1 ms=600 limit=1"},
       {"the CONNACK repeated", true, "dup kind=1 limit=1"},
       {"the CONNACK lost once and a SESSIONINFO late", true, "drop kind=1 limit=1;delay kind=9 ms=1500 limit=1"},
+      // The SESSIONINFO shows the client that the host holds its slot: it asks on for its CONNACK.
+      {"every CONNACK of ten tries lost and a SESSIONINFO late", true, "drop kind=1 limit=12;delay kind=9 ms=5000 limit=1",
+       false, true},
       // Not a single loss: the client gives up waiting and asks again from a new socket.
       {"the CONNACK lost ten times", true, "drop kind=1 limit=10"},
       {"the first SESSIONINFO lost", true, "drop kind=9 limit=1"},
@@ -124,6 +127,9 @@ TEST_F(NetFormingOrder, EverySingleLossOrLateDatagramStillFormsTheSession) {
     const bool formed = Forms(20000, r.refuseWhenFull);
     EXPECT_TRUE(formed) << "host:\n" << Host().log.substr(0, 4000) << "\nclient:\n" << Client(1).log.substr(0, 4000);
     if (formed) ExpectSameTables();
+    if (r.asksOn) {
+      EXPECT_FALSE(Saw(1, 6)) << "the client gave up on its request";
+    }
   }
 }
 
@@ -144,14 +150,17 @@ TEST_F(NetFormingOrder, AResendAfterALostConnackIsAnsweredInTheSameSecond) {
 // A request to join from an earlier socket of a client that arrives late, held back or right
 // behind the request of the client's new socket: the slot stays with the new socket, whose
 // datagrams go on being heard. The table: the client gave up on its first socket (its requests
-// lost) and joined from a new one, then the first socket's first request came; and a request of
-// an earlier socket in the same read as the new socket's first.
+// lost) and joined from a new one, then the first socket's first request came, or its request
+// with the host's value for that socket (which shows the address, but the slot's new socket still
+// speaks); and a request of an earlier socket in the same read as the new socket's first.
 TEST_F(NetFormingOrder, ALateRequestOfAClientsEarlierSocketLeavesItsSlotAlone) {
   const struct {
     const char* what;
     const char* rule;  // the client's faults; none: the earlier socket's request is injected
   } rows[] = {
       {"the first socket's first request two seconds late", "delay kind=0 ms=12000 limit=1;drop kind=0 skip=1 limit=9"},
+      {"the first socket's request with the host's value two seconds late",
+       "delay kind=0 skip=1 ms=12000 limit=1;drop kind=0 skip=2 limit=9"},
       {"an earlier socket's request right behind the new socket's first", ""},
   };
   for (const auto& r : rows) {
@@ -171,8 +180,10 @@ TEST_F(NetFormingOrder, ALateRequestOfAClientsEarlierSocketLeavesItsSlotAlone) {
       h.checksum = NetChecksum(bytes + kNetHeaderSize, kNetConnectSize);
       WriteNetHeader(h, bytes);
       ASSERT_EQ(Client(1).client->Connect(Host().ip), 1);
-      // The host takes the new socket in; the earlier one's request comes before the client has
-      // read its CONNACK.
+      // The host asks the new socket to show its address and takes it in; the earlier one's
+      // request comes before the client has read its CONNACK.
+      ASSERT_EQ(Host().Poll(), 0);
+      ASSERT_EQ(Client(1).Poll(), 0);
       ASSERT_EQ(Host().Poll(), 4);
       const pnet::Address earlier{Client(1).ip, 39999}, server{Host().ip, kNetGamePort};
       ASSERT_TRUE(net.Inject(earlier, server, bytes, int(sizeof bytes)));

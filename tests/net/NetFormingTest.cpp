@@ -83,7 +83,10 @@ TEST_F(NetForming, RefusalsAsATable) {
   }
 }
 
-TEST_F(NetForming, ASecondClientFromAConnectedClientsAddressGetsThatSlot) {
+// A second client from a connected client's IP (a new instance of the game there) gets that
+// client's slot, once the slot's own socket has gone quiet: while the first instance runs, the
+// new one is not answered and the first keeps its slot.
+TEST_F(NetForming, ASecondClientFromAConnectedClientsAddressGetsThatSlotOnceTheFirstIsQuiet) {
   Peer& host = Add();
   host.Host();
   Peer& first = Add();
@@ -95,12 +98,22 @@ TEST_F(NetForming, ASecondClientFromAConnectedClientsAddressGetsThatSlot) {
     p->client->Connect(host.ip);
     ASSERT_TRUE(RunUntil([&] { return p->client->IsConnected(); }, 3000));
   }
+  const int slot = second.client->OwnSlot();
   twin.MakeClient();
   twin.client->Connect(host.ip);
-  ASSERT_TRUE(RunUntil([&] { return Saw(3, 5); }, 3000));
-  EXPECT_EQ(Last(3, 5)->out.slot, second.client->OwnSlot());
+  RunUntil([] { return false; }, 4000);
+  EXPECT_FALSE(Saw(3, 5)) << host.log;
+  EXPECT_TRUE(host.server->IsConnected(slot));
+  EXPECT_EQ(host.server->NameOf(slot), std::string("peer2"));
+  EXPECT_FALSE(Saw(2, 2)) << "the first instance lost its connection";
+  // The first instance ends without a word (its game crashed or was started again).
+  second.client.reset();
+  const uint32_t ended = clock;
+  ASSERT_TRUE(RunUntil([&] { return Saw(3, 5); }, 8000)) << host.log;
+  EXPECT_GE(clock - ended, 3000u);
+  EXPECT_EQ(Last(3, 5)->out.slot, slot);
   EXPECT_EQ(host.server->ConnectedCount(), 2);
-  EXPECT_EQ(host.server->NameOf(1), std::string("peer3"));
+  EXPECT_EQ(host.server->NameOf(slot), std::string("peer3"));
 }
 
 TEST_F(NetForming, EstablishingWithThreeClientsLeavesTheSameTablesOnEverySide) {

@@ -42,6 +42,11 @@ class PeerFixture : public ::testing::Test {
     return *peers.back();
   }
   Peer& P(int i) { return *peers[size_t(i)]; }
+  // Forgets every peer and what it reported: the next Add is peer 0 again.
+  void Restart() {
+    peers.clear();
+    history.clear();
+  }
 
   // One step: the clock moves on, then every peer polls once and takes its messages.
   void Step(uint32_t ms = 10) {

@@ -83,8 +83,8 @@ TEST_F(NetTiming, AClientThatIsStillHeardKeepsItsDatagramResentAndIsWarnedAtMost
 TEST_F(NetTiming, ConnectResendsTakeNewIdsAndTheAnswerIsTimedAgainstItsOwnRequest) {
   nettest::Peer& host = Add();
   nettest::Peer& client = Add();
-  // The host's clock runs 5 s ahead; its first answer is lost and its second comes after the
-  // third request.
+  // The host's clock runs 5 s ahead; its first CONNACK is lost and its second comes after the
+  // next request.
   host.stack->SetClock([this] { return clock + 5000; });
   host.stack->Faults().Parse("drop kind=1 limit=1;delay kind=1 ms=1500", nullptr);
   host.Host();
@@ -102,15 +102,15 @@ TEST_F(NetTiming, ConnectResendsTakeNewIdsAndTheAnswerIsTimedAgainstItsOwnReques
   };
   ASSERT_EQ(client.client->Connect(host.ip), 1);
   ASSERT_TRUE(RunUntil([&] { return Saw(1, 5); }, 10000));
-  ASSERT_GE(requests.size(), 3u);
-  EXPECT_EQ(requests[0].first, 1u);
-  EXPECT_EQ(requests[1].first, 2u);
-  EXPECT_EQ(requests[2].first, 3u);
-  ASSERT_EQ(answerId, 2u);
+  // The first request is answered with the value to send back from the client's address; the
+  // answer to the second (which carries it) is lost, the third's comes after the fourth request.
+  ASSERT_GE(requests.size(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(requests[i].first, i + 1);
+  ASSERT_EQ(answerId, 3u);
   const uint32_t handled = Last(1, 5)->tick;
-  const int32_t expected = int32_t((handled - requests[1].second) / 2 + (answeredTick - handled));
+  const int32_t expected = int32_t((handled - requests[2].second) / 2 + (answeredTick - handled));
   EXPECT_EQ(client.client->ClockOffset(), expected);
-  EXPECT_NE(int32_t((handled - requests[2].second) / 2 + (answeredTick - handled)), expected);
+  EXPECT_NE(int32_t((handled - requests[3].second) / 2 + (answeredTick - handled)), expected);
   EXPECT_EQ(client.client->GetSessionTime(), clock + uint32_t(expected));
   // The late answer to the third request changes nothing.
   const int32_t offset = client.client->ClockOffset();
