@@ -618,6 +618,11 @@ void Walk(std::wstring_view s, const CommentEnds& comments, size_t limit, Places
   const size_t n = s.size();
   limit = std::min(limit, n);
   std::wstring name;
+  // The closing tag of a script, a style or a title: looked for from `from`, found at `end`.
+  struct Skip {
+    size_t from = kNone, end = kNone, scanned = 0;
+  };
+  std::unordered_map<std::wstring, Skip> skips;
   size_t pos = 0;
   while (pos < limit) {
     const wchar_t c = s[pos];
@@ -658,10 +663,15 @@ void Walk(std::wstring_view s, const CommentEnds& comments, size_t limit, Places
     pos = i;
     const Inner inner = InnerOf(name);
     if (inner == Inner::Skipped) {
-      // Its inside up to its closing tag is the tag's, and so is the closing tag.
-      size_t scanned = 0;
-      if (CdataEnd(s, pos - 1, name, &scanned) == kNone) continue;
-      const size_t end = s.find(L'>', std::min(scanned, n));
+      // Its inside up to its closing tag is the tag's, and so is the closing tag. Where the last
+      // look for one found it, or found none, holds for every tag of the name up to there.
+      Skip& skip = skips[name];
+      if (skip.from == kNone || pos - 1 < skip.from || (skip.end != kNone && skip.end < pos - 1)) {
+        skip.from = pos - 1;
+        skip.end = CdataEnd(s, pos - 1, name, &skip.scanned);
+      }
+      if (skip.end == kNone) continue;
+      const size_t end = s.find(L'>', std::min(skip.scanned, n));
       if (end == std::wstring_view::npos || end >= limit) return;
       pos = end + 1;
     } else if (open && inner != Inner::Plain && open->size() <= kMaxPageDepth) {

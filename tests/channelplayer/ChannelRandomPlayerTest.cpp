@@ -408,10 +408,11 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
       if (!testsupport::WaitUntil([&] { return std::filesystem::exists(answered) || !session.clientRunning(); }, testsupport::kUiRunMs, 5))
         break;
       const auto came = std::chrono::steady_clock::now();
-      if (!testsupport::WaitUntil([&] { return shown() > i || !session.clientRunning(); }, testsupport::kUiRunMs, 5)) break;
+      if (!testsupport::WaitUntil([&] { return shown() > i || !session.clientRunning(); }, testsupport::kWaitMs, 5)) break;
       answeredMs[i] = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - came).count());
     }
-    EXPECT_GE(answeredMs[1], 0) << "the window did not answer after the page came\n" << session.transcript();
+    EXPECT_GE(answeredMs[1], 0) << "the window did not answer within " << testsupport::kWaitMs / 1000 << " s after the page came\n"
+                                << session.transcript();
     std::printf("%s: the window answered %ld ms after the page came, %ld ms after it came again at Refresh\n", row.what, answeredMs[0],
                 answeredMs[1]);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(shot) || !session.clientRunning(); }, testsupport::kUiRunMs))
