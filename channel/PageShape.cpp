@@ -181,9 +181,9 @@ size_t CdataEnd(std::wstring_view s, size_t pos, const std::wstring& key, size_t
 
 class Measure {
  public:
-  Measure(std::wstring_view s, size_t offset, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, int preLevel)
-      : s_(s), n_(s.size()), offset_(offset), maxDepth_(maxDepth), maxWork_(maxWork), maxLayout_(maxLayout), preLevel_(preLevel),
-        comments_(s) {}
+  Measure(std::wstring_view s, size_t offset, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, uint64_t maxComments, int preLevel)
+      : s_(s), n_(s.size()), offset_(offset), maxDepth_(maxDepth), maxWork_(maxWork), maxLayout_(maxLayout), maxComments_(maxComments),
+        preLevel_(preLevel), comments_(s) {}
 
   // base: the levels already in use below this document; lists: the lists that hold it.
   void run(size_t base, int lists, PageShape* shape) {
@@ -308,9 +308,9 @@ class Measure {
       scannedTo_ = std::max(scannedTo_, to);
       return;
     }
-    const uint64_t left = maxWork_ >= shape_->comments ? maxWork_ - shape_->comments : 0;
+    const uint64_t left = maxComments_ >= shape_->comments ? maxComments_ - shape_->comments : 0;
     if (per * (to - scannedTo_) > left) {
-      shape_->comments = maxWork_ + 1;
+      shape_->comments = maxComments_ + 1;
       shape_->tooLong = true;
       shape_->cut = offset_ + scannedTo_ + size_t(left / per);
       return;
@@ -543,7 +543,7 @@ class Measure {
           // A document of its own on top of this parse (one more level for the unclosed tag that the
           // line breaks' markup may close at its end).
           const size_t end = std::max(t.begin, t.end1);
-          Measure inner(s_.substr(t.begin, end - t.begin), offset_ + t.begin, maxDepth_, maxWork_, maxLayout_, preLevel_ + 1);
+          Measure inner(s_.substr(t.begin, end - t.begin), offset_ + t.begin, maxDepth_, maxWork_, maxLayout_, maxComments_, preLevel_ + 1);
           spend(end - t.begin);
           inner.run(base_ + frames.size() + 2, lists, shape_);
           break;
@@ -557,7 +557,7 @@ class Measure {
   size_t n_;
   size_t offset_;  // of s_ in the page
   size_t maxDepth_;
-  uint64_t maxWork_, maxLayout_;
+  uint64_t maxWork_, maxLayout_, maxComments_;
   int preLevel_;
   PageShape* shape_ = nullptr;
   size_t base_ = 0;
@@ -577,9 +577,9 @@ class Measure {
 
 }  // namespace
 
-PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout) {
+PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, uint64_t maxComments) {
   PageShape shape;
-  Measure(html, 0, maxDepth, maxWork, maxLayout, 0).run(0, 0, &shape);
+  Measure(html, 0, maxDepth, maxWork, maxLayout, maxComments, 0).run(0, 0, &shape);
   return shape;
 }
 
@@ -694,8 +694,10 @@ std::wstring FirstPartOf(std::wstring_view html, size_t cut) {
 std::wstring FirstPart(std::wstring_view html, size_t cut) { return FirstPartOf(html, cut); }
 
 PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why) {
-  // Room for the line after a first part, so that the part mostly passes as first cut.
-  const PageShape shape = MeasurePage(html, kMaxPageDepth, kMaxPageWork, kMaxPageLayout - 1000);
+  // Room for the line after a first part (and the looks for the ends of the comments before it
+  // through the line), so that the part mostly passes as first cut.
+  constexpr uint64_t kCommentsWithRoom = kMaxPageWork - kMaxPageWork / 16;
+  const PageShape shape = MeasurePage(html, kMaxPageDepth, kMaxPageWork, kMaxPageLayout - 1000, kCommentsWithRoom);
   if (Refused(shape, why)) return PageFit::Refused;
   if (!shape.tooLong) return PageFit::Whole;
   // The part before the cut is a page of its own: its tags may now reach to its end (an unclosed
@@ -738,7 +740,7 @@ PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why) {
     return PageFit::Refused;
   }
   *cut = good;
-  if (shape.comments > kMaxPageWork)
+  if (shape.comments > kCommentsWithRoom)
     *why = "the HTML window's parser would look too long for the ends of its unclosed comments";
   else
     *why = "the HTML window would lay out more than " + std::to_string(kMaxPageLayout) + " of its words and tags";

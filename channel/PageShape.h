@@ -25,7 +25,7 @@ struct PageShape {
   size_t depth = 0;    // the deepest recursion, in levels (stops counting once above the limit)
   uint64_t work = 0;   // the parser's steps, roughly (stops counting once above the limit)
   uint64_t layout = 0; // the window's layout of what it parsed, in words and tags
-  uint64_t comments = 0;  // the parser's looks for the ends of unclosed comments (stops counting once above maxWork)
+  uint64_t comments = 0;  // the parser's looks for the ends of unclosed comments (stops counting once above its limit)
   bool tooDeep = false, tooCostly = false;
   bool tooLong = false;  // the layout, or the looks for comments' ends, would cost more; followed up to cut
   size_t cut = 0;        // where the text would cross that bound
@@ -55,7 +55,7 @@ constexpr uint64_t kLayoutCharsPerCell = 32;
 
 // The text as the parser gets it (after the page's charset is applied).
 PageShape MeasurePage(std::wstring_view html, size_t maxDepth = kMaxPageDepth, uint64_t maxWork = kMaxPageWork,
-                      uint64_t maxLayout = kMaxPageLayout);
+                      uint64_t maxLayout = kMaxPageLayout, uint64_t maxComments = kMaxPageWork);
 
 // What of a page the window may be given: all of it, only its first part (FirstPart of the text up to
 // *cut, which passes whole), or nothing; with why, in words, when not all. A first part ends between

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::wstring text(data, data + size);
   for (const auto& [depth, work] : {std::pair<size_t, uint64_t>{16, 1u << 20}, {channel::kMaxPageDepth, channel::kMaxPageWork}}) {
-    const channel::PageShape shape = channel::MeasurePage(text, depth, work);
+    const channel::PageShape shape = channel::MeasurePage(text, depth, work, channel::kMaxPageLayout, work);
     if (!shape.tooDeep && shape.depth > depth) std::abort();
     if (!shape.tooCostly && shape.work > work) std::abort();
     if (!shape.tooLong && shape.comments > work) std::abort();
