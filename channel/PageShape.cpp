@@ -61,10 +61,129 @@ bool Block(std::wstring_view name) {
   return blocks.count(name) != 0;
 }
 
+// Where the comments of a text end, as the parser finds them: after "<!--", the first "--" followed by
+// a '>' (white space between them, and more dashes among that white space); an opening without one is
+// no comment (the parser drops its four characters and reads on), and the parser has looked for its
+// end up to the end of the text. Found for every opening in one pass over the text: a '>' that ends a
+// comment does so for every opening before the last character before it that is neither a dash nor
+// white space; only an opening followed by nothing but dashes and white space up to a '>' is followed
+// by itself, over those.
+class CommentEnds {
+ public:
+  explicit CommentEnds(std::wstring_view s) : s_(s) {
+    int dashes = 0;
+    for (size_t q = 0; q < s.size(); ++q) {
+      const wchar_t c = s[q];
+      if (White(c) && dashes >= 2) continue;
+      if (c == L'>' && dashes >= 2) ends_.push_back(q);
+      dashes = c == L'-' ? dashes + 1 : 0;
+    }
+  }
+
+  static bool Opens(std::wstring_view s, size_t start) { return s.substr(start, 4) == L"<!--"; }
+
+  // The '>' that ends the comment opened at start (its '<'), or kNone.
+  size_t end(size_t start) const {
+    int dashes = 0;
+    size_t q = start + 4;
+    for (; q < s_.size(); ++q) {
+      const wchar_t c = s_[q];
+      if (White(c) && dashes >= 2) continue;
+      if (c == L'>' && dashes >= 2) return q;
+      if (c != L'-' && !White(c)) break;
+      dashes = c == L'-' ? dashes + 1 : 0;
+    }
+    const auto it = std::upper_bound(ends_.begin(), ends_.end(), q);
+    return it == ends_.end() ? kNone : *it;
+  }
+
+ private:
+  std::wstring_view s_;
+  std::vector<size_t> ends_;
+};
+
+// After a tag's name at i: the rest of the tag up to its '>' (one inside a quoted value does not end
+// it), or up to end; where the tag ends (after its '>').
+size_t TagRest(std::wstring_view s, size_t i, size_t end) {
+  enum { BeforeName, Name, BeforeEq, BeforeValue, Value } state = BeforeName;
+  wchar_t quote = 0;
+  while (i < end) {
+    const wchar_t c = s[i++];
+    if (c == L'>' && !(state == Value && quote != 0)) break;
+    switch (state) {
+      case BeforeName:
+        if (!White(c)) state = Name;
+        break;
+      case Name:
+        if (White(c))
+          state = BeforeEq;
+        else if (c == L'=')
+          state = BeforeValue;
+        break;
+      case BeforeEq:
+        if (c == L'=')
+          state = BeforeValue;
+        else if (!White(c))
+          state = Name;
+        break;
+      case BeforeValue:
+        if (!White(c)) {
+          quote = c == L'"' || c == L'\'' ? c : 0;
+          state = Value;
+        }
+        break;
+      case Value:
+        if ((quote != 0 && c == quote) || (quote == 0 && White(c))) state = BeforeName;
+        break;
+    }
+  }
+  return i;
+}
+
+// The name of the tag at pos, upper case, as the tag tree reads it; i ends after the character that
+// ended it.
+void TagName(std::wstring_view s, size_t pos, size_t end, std::wstring* name, size_t* i) {
+  name->clear();
+  size_t at = pos + 1;
+  wchar_t c = 0;
+  while (at < end && (c = s[at++]) != L' ' && c != L'\r' && c != L'\n' && c != L'\t' && c != L'>' && c != L'/')
+    name->push_back(c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c);
+  *i = at;
+}
+
+// The inside of a script or style from pos (its opening tag's '>'): where its closing tag begins, as
+// the tag cache finds it ("</", then the letters of its name, white space among them); kNone without
+// one. *scanned: how far it looked.
+size_t CdataEnd(std::wstring_view s, size_t pos, const std::wstring& key, size_t* scanned) {
+  const size_t n = s.size();
+  while (pos < n) {
+    while (pos + 1 < n && (s[pos] != L'<' || s[pos + 1] != L'/')) ++pos;
+    if (s[pos] == L'<') ++pos;
+    size_t matched = 0;
+    while (pos < n && matched < key.size()) {
+      const wchar_t c = s[pos];
+      if (c == L'>' || c == L'<') break;
+      if (wchar_t(std::towupper(wint_t(c))) == key[matched])
+        ++matched;
+      else if (!White(c))
+        matched = 0;
+      ++pos;
+    }
+    if (matched == key.size()) {
+      *scanned = pos;
+      return pos >= key.size() + 3 ? pos - key.size() - 3 : 0;
+    }
+    ++pos;
+  }
+  *scanned = pos;
+  return kNone;
+}
+
 class Measure {
  public:
-  Measure(std::wstring_view s, size_t offset, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, int preLevel)
-      : s_(s), n_(s.size()), offset_(offset), maxDepth_(maxDepth), maxWork_(maxWork), maxLayout_(maxLayout), preLevel_(preLevel) {}
+  Measure(std::wstring_view s, size_t offset, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, uint64_t maxComments, int preLevel)
+      : s_(s), n_(s.size()), offset_(offset), maxDepth_(maxDepth), maxWork_(maxWork), maxLayout_(maxLayout), maxComments_(maxComments),
+        preLevel_(preLevel), comments_(s) {}
 
   // base: the levels already in use below this document; lists: the lists that hold it.
   void run(size_t base, int lists, PageShape* shape) {
@@ -170,25 +289,34 @@ class Measure {
     }
   }
 
-  // A comment "<!--" up to "--" and a '>' (white space between them allowed); false when the text
-  // at start is none. start ends on its '>', or after "<!--" when it has no end.
-  bool skipComment(size_t& start) const {
-    size_t p = start;
-    if (++p >= n_ || s_[p] != L'!') return false;
-    if (++p >= n_ || s_[p] != L'-') return false;
-    if (++p >= n_ || s_[p] != L'-') return false;
-    start = p;
-    int dashes = 0;
-    while (++p < n_) {
-      const wchar_t c = s_[p];
-      if (White(c) && dashes >= 2) continue;
-      if (c == L'>' && dashes >= 2) {
-        start = p;
-        break;
-      }
-      dashes = c == L'-' ? dashes + 1 : 0;
-    }
+  // A comment at start; false when the text there is none. start ends on its '>', or on the last
+  // character of "<!--" when nothing ends it.
+  bool skipComment(size_t& start, bool* closed) const {
+    if (!CommentEnds::Opens(s_, start)) return false;
+    const size_t end = comments_.end(start);
+    *closed = end != kNone;
+    start = *closed ? end : start + 3;
     return true;
+  }
+
+  // The parser looks for the end of each unclosed comment up to the end of the text, once in its tag
+  // cache and once in its tag tree: counted as the cache goes along, as if the text ended where it
+  // stands, so that the place where the scans would cross the bound is known.
+  void scanUnclosed(size_t to) {
+    const uint64_t per = 2 * unclosed_;
+    if (per == 0 || to <= scannedTo_) {
+      scannedTo_ = std::max(scannedTo_, to);
+      return;
+    }
+    const uint64_t left = maxComments_ >= shape_->comments ? maxComments_ - shape_->comments : 0;
+    if (per * (to - scannedTo_) > left) {
+      shape_->comments = maxComments_ + 1;
+      shape_->tooLong = true;
+      shape_->cut = offset_ + scannedTo_ + size_t(left / per);
+      return;
+    }
+    shape_->comments += per * (to - scannedTo_);
+    scannedTo_ = to;
   }
 
   // The tag cache: every tag with a '>' after it, its name, and for an opening tag the closing tag
@@ -209,9 +337,15 @@ class Measure {
     std::wstring read;
     for (size_t pos = 0; pos < n_ && !stopped(); ++pos) {
       if (s_[pos] != L'<') continue;
+      scanUnclosed(pos);
+      if (stopped()) break;
       const size_t from = pos;
-      if (skipComment(pos)) {
-        spend(pos - from + 1);
+      bool closed = false;
+      if (skipComment(pos, &closed)) {
+        if (closed)
+          spend(pos - from + 1);
+        else
+          ++unclosed_;
         continue;
       }
       const size_t start = pos++;
@@ -242,33 +376,14 @@ class Measure {
       }
       open[idOf(read)].push_back(index);
       if (!Cdata(read)) continue;
-      const std::wstring& key = read;
       // A script or style: its inside up to its closing tag is no tags.
       const size_t before = pos;
-      bool found = false;
-      while (pos < n_) {
-        while (pos + 1 < n_ && (s_[pos] != L'<' || s_[pos + 1] != L'/')) ++pos;
-        if (s_[pos] == L'<') ++pos;
-        size_t matched = 0;
-        while (pos < n_ && matched < key.size()) {
-          const wchar_t c = s_[pos];
-          if (c == L'>' || c == L'<') break;
-          if (wchar_t(std::towupper(wint_t(c))) == key[matched])
-            ++matched;
-          else if (!White(c))
-            matched = 0;
-          ++pos;
-        }
-        if (matched == key.size()) {
-          pos = pos >= key.size() + 3 ? pos - key.size() - 3 : 0;
-          found = true;
-          break;
-        }
-        ++pos;
-      }
-      spend(std::max(pos, before) - before + 1);
-      if (!found) pos = before;
+      size_t scanned = 0;
+      const size_t end = CdataEnd(s_, pos, read, &scanned);
+      spend(std::max(end == kNone ? scanned : end, before) - before + 1);
+      if (end != kNone) pos = end;
     }
+    if (!stopped()) scanUnclosed(n_);
   }
 
   // What the cache says of the tag at this place: its ends, and whether it has a closing tag. A
@@ -300,50 +415,14 @@ class Measure {
   // its ends clipped to the range that holds it.
   Tag makeTag(size_t pos, size_t end) {
     Tag t;
-    size_t i = pos + 1;
-    wchar_t c = 0;
-    tagName_.clear();
-    while (i < end && (c = s_[i++]) != L' ' && c != L'\r' && c != L'\n' && c != L'\t' && c != L'>' && c != L'/')
-      tagName_.push_back(c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c);
+    size_t i = 0;
+    TagName(s_, pos, end, &tagName_, &i);
     t.start = pos;
     t.inner = InnerOf(tagName_);
     t.cdata = Cdata(tagName_);
     t.block = Block(tagName_);
     t.row = RowPart(tagName_);
-    if (s_[i - 1] != L'>') {
-      enum { BeforeName, Name, BeforeEq, BeforeValue, Value } state = BeforeName;
-      wchar_t quote = 0;
-      while (i < end) {
-        c = s_[i++];
-        if (c == L'>' && !(state == Value && quote != 0)) break;
-        switch (state) {
-          case BeforeName:
-            if (!White(c)) state = Name;
-            break;
-          case Name:
-            if (White(c))
-              state = BeforeEq;
-            else if (c == L'=')
-              state = BeforeValue;
-            break;
-          case BeforeEq:
-            if (c == L'=')
-              state = BeforeValue;
-            else if (!White(c))
-              state = Name;
-            break;
-          case BeforeValue:
-            if (!White(c)) {
-              quote = c == L'"' || c == L'\'' ? c : 0;
-              state = Value;
-            }
-            break;
-          case Value:
-            if ((quote != 0 && c == quote) || (quote == 0 && White(c))) state = BeforeName;
-            break;
-        }
-      }
-    }
+    if (s_[i - 1] != L'>') i = TagRest(s_, i, end);
     spend(i - pos);
     t.begin = i;
     query(pos, &t.end1, &t.end2, &t.ending);
@@ -377,7 +456,8 @@ class Measure {
       spend(1);
       if (f.i > f.text) pieces_.push_back({f.text, f.i});
       size_t p = f.i;
-      if (skipComment(p)) {
+      bool closed = false;
+      if (skipComment(p, &closed)) {
         f.i = f.text = p + 1;
       } else if (f.i + 1 < f.end && s_[f.i + 1] != L'/') {
         tags_.push_back(makeTag(f.i, f.end));
@@ -463,7 +543,7 @@ class Measure {
           // A document of its own on top of this parse (one more level for the unclosed tag that the
           // line breaks' markup may close at its end).
           const size_t end = std::max(t.begin, t.end1);
-          Measure inner(s_.substr(t.begin, end - t.begin), offset_ + t.begin, maxDepth_, maxWork_, maxLayout_, preLevel_ + 1);
+          Measure inner(s_.substr(t.begin, end - t.begin), offset_ + t.begin, maxDepth_, maxWork_, maxLayout_, maxComments_, preLevel_ + 1);
           spend(end - t.begin);
           inner.run(base_ + frames.size() + 2, lists, shape_);
           break;
@@ -477,12 +557,15 @@ class Measure {
   size_t n_;
   size_t offset_;  // of s_ in the page
   size_t maxDepth_;
-  uint64_t maxWork_, maxLayout_;
+  uint64_t maxWork_, maxLayout_, maxComments_;
   int preLevel_;
   PageShape* shape_ = nullptr;
   size_t base_ = 0;
   int baseLists_ = 0;
   size_t cachePos_ = 0;
+  CommentEnds comments_;
+  uint64_t unclosed_ = 0;  // comments without an end so far in the tag cache
+  size_t scannedTo_ = 0;   // how far their scans are counted
   uint64_t run_ = 0, runPairs_ = 0;  // the run of cells that the layout may not break, so far
   uint64_t chars_ = 0;               // characters of words since the last one counted
   uint64_t columns_ = 0, columnPairs_ = 0;  // the cells of the table row so far
@@ -494,9 +577,9 @@ class Measure {
 
 }  // namespace
 
-PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout) {
+PageShape MeasurePage(std::wstring_view html, size_t maxDepth, uint64_t maxWork, uint64_t maxLayout, uint64_t maxComments) {
   PageShape shape;
-  Measure(html, 0, maxDepth, maxWork, maxLayout, 0).run(0, 0, &shape);
+  Measure(html, 0, maxDepth, maxWork, maxLayout, maxComments, 0).run(0, 0, &shape);
   return shape;
 }
 
@@ -514,34 +597,140 @@ bool Refused(const PageShape& shape, std::string* why) {
 }
 }  // namespace
 
+namespace {
+
+// Where a first part may end: anywhere in text outside tags, comments and the insides of scripts,
+// styles and titles, or at the '<' of a tag; best at a line break, then at white space.
+struct Places {
+  std::vector<size_t> lines, spaces, tags;
+  std::vector<std::pair<size_t, size_t>> texts;  // runs of text, from, to
+
+  bool inText(size_t at) const {
+    const auto it = std::upper_bound(texts.begin(), texts.end(), at, [](size_t p, const std::pair<size_t, size_t>& r) { return p < r.first; });
+    return it != texts.begin() && at < std::prev(it)->second;
+  }
+};
+
+// Reads the text before limit as the parser does at its top level: the places where it may be cut,
+// and the tags still open at limit whose handlers hold what follows (the innermost last). Stops where
+// a tag or a comment reaches past limit.
+void Walk(std::wstring_view s, const CommentEnds& comments, size_t limit, Places* places, std::vector<std::wstring>* open) {
+  const size_t n = s.size();
+  limit = std::min(limit, n);
+  std::wstring name;
+  // The closing tag of a script, a style or a title: looked for from `from`, found at `end`.
+  struct Skip {
+    size_t from = kNone, end = kNone, scanned = 0;
+  };
+  std::unordered_map<std::wstring, Skip> skips;
+  size_t pos = 0;
+  while (pos < limit) {
+    const wchar_t c = s[pos];
+    if (c != L'<') {
+      if (places) {
+        if (c == L'\n')
+          places->lines.push_back(pos);
+        else if (White(c))
+          places->spaces.push_back(pos);
+        if (!places->texts.empty() && places->texts.back().second == pos)
+          ++places->texts.back().second;
+        else
+          places->texts.push_back({pos, pos + 1});
+      }
+      ++pos;
+      continue;
+    }
+    if (places) places->tags.push_back(pos);
+    if (CommentEnds::Opens(s, pos)) {
+      const size_t end = comments.end(pos);
+      pos = end == kNone ? pos + 4 : end + 1;
+      continue;
+    }
+    size_t i = 0;
+    if (pos + 1 < n && s[pos + 1] == L'/') {
+      TagName(s, pos + 1, n, &name, &i);
+      const size_t end = s.find(L'>', pos);
+      if (end == std::wstring_view::npos || end >= limit) return;
+      pos = end + 1;
+      if (!open) continue;
+      const auto it = std::find(open->rbegin(), open->rend(), name);
+      if (it != open->rend()) open->erase(std::prev(it.base()), open->end());
+      continue;
+    }
+    TagName(s, pos, n, &name, &i);
+    if (s[i - 1] != L'>') i = TagRest(s, i, n);
+    if (i > limit || s[i - 1] != L'>') return;
+    pos = i;
+    const Inner inner = InnerOf(name);
+    if (inner == Inner::Skipped) {
+      // Its inside up to its closing tag is the tag's, and so is the closing tag. Where the last
+      // look for one found it, or found none, holds for every tag of the name up to there.
+      Skip& skip = skips[name];
+      if (skip.from == kNone || pos - 1 < skip.from || (skip.end != kNone && skip.end < pos - 1)) {
+        skip.from = pos - 1;
+        skip.end = CdataEnd(s, pos - 1, name, &skip.scanned);
+      }
+      if (skip.end == kNone) continue;
+      const size_t end = s.find(L'>', std::min(skip.scanned, n));
+      if (end == std::wstring_view::npos || end >= limit) return;
+      pos = end + 1;
+    } else if (open && inner != Inner::Plain && open->size() <= kMaxPageDepth) {
+      open->push_back(name);
+    }
+  }
+}
+
+std::wstring FirstPartOf(std::wstring_view html, size_t cut) {
+  const std::wstring_view part = html.substr(0, cut);
+  std::vector<std::wstring> open;
+  Walk(part, CommentEnds(part), part.size(), nullptr, &open);
+  std::wstring text(part);
+  for (auto it = open.rbegin(); it != open.rend(); ++it) text += L"</" + *it + L">";
+  return text + kFirstPartEnd;
+}
+
+}  // namespace
+
+std::wstring FirstPart(std::wstring_view html, size_t cut) { return FirstPartOf(html, cut); }
+
 PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why) {
-  // Room for the line after a first part, so that the part mostly passes as first cut.
-  const PageShape shape = MeasurePage(html, kMaxPageDepth, kMaxPageWork, kMaxPageLayout - 1000);
+  // Room for the line after a first part (and the looks for the ends of the comments before it
+  // through the line), so that the part mostly passes as first cut.
+  constexpr uint64_t kCommentsWithRoom = kMaxPageWork - kMaxPageWork / 16;
+  const PageShape shape = MeasurePage(html, kMaxPageDepth, kMaxPageWork, kMaxPageLayout - 1000, kCommentsWithRoom);
   if (Refused(shape, why)) return PageFit::Refused;
   if (!shape.tooLong) return PageFit::Whole;
   // The part before the cut is a page of its own: its tags may now reach to its end (an unclosed
   // <pre> is parsed twice over), so the longest part that passes is looked for below the cut, each
   // try ending at a line, a word or a tag.
+  Places places;
+  Walk(html, CommentEnds(html), shape.cut + 1, &places, nullptr);
+  const std::vector<size_t>* const kinds[] = {&places.lines, &places.spaces, &places.tags};
   const auto fits = [&](size_t at, bool* fit) {
-    std::wstring text(html.substr(0, at));
-    text += kFirstPartEnd;
-    const PageShape part = MeasurePage(text);
+    const PageShape part = MeasurePage(FirstPartOf(html, at));
     *fit = !part.tooLong;
     return !Refused(part, why);
   };
+  size_t first = places.inText(shape.cut) ? shape.cut : 0;
+  for (const std::vector<size_t>* of : kinds) {
+    const auto it = std::upper_bound(of->begin(), of->end(), shape.cut);
+    if (it != of->begin()) first = std::max(first, *(it - 1));
+  }
   bool fit = false;
-  if (!fits(shape.cut, &fit)) return PageFit::Refused;
-  size_t good = fit ? shape.cut : 0, bad = shape.cut;
+  if (first > 0 && !fits(first, &fit)) return PageFit::Refused;
+  size_t good = fit ? first : 0, bad = first;
   for (int tries = 0; !fit && tries < 24 && bad - good > 64; ++tries) {
     const size_t mid = good + (bad - good) / 2;
-    size_t at = mid;
-    for (const wchar_t* ends : {L"\n", L" \t\r", L"<"}) {
-      const size_t found = html.substr(0, mid).find_last_of(ends);
-      if (found != std::wstring_view::npos && found > good) {
-        at = found;
-        break;
-      }
+    // The last line's end below mid, else the last white space, else the last tag; else mid in a
+    // word; else the first place above it.
+    size_t at = kNone, above = kNone;
+    for (const std::vector<size_t>* of : kinds) {
+      const auto it = std::lower_bound(of->begin(), of->end(), mid);
+      if (it != of->end() && *it < bad) above = std::min(above, *it);
+      if (at == kNone && it != of->begin() && *(it - 1) > good) at = *(it - 1);
     }
+    if (at == kNone) at = places.inText(mid) ? mid : above;
+    if (at == kNone) break;
     bool ok = false;
     if (!fits(at, &ok)) return PageFit::Refused;
     (ok ? good : bad) = at;
@@ -551,7 +740,10 @@ PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why) {
     return PageFit::Refused;
   }
   *cut = good;
-  *why = "the HTML window would lay out more than " + std::to_string(kMaxPageLayout) + " of its words and tags";
+  if (shape.comments > kCommentsWithRoom)
+    *why = "the HTML window's parser would look too long for the ends of its unclosed comments";
+  else
+    *why = "the HTML window would lay out more than " + std::to_string(kMaxPageLayout) + " of its words and tags";
   return PageFit::FirstPart;
 }
 

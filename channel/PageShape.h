@@ -12,7 +12,8 @@
 // characters of their text, and it goes through a run of them that it may not break (no white
 // space between them, or all of a <pre>, plain text among them) once for each of them, and a row
 // of a table likewise for each of its cells: that is counted too, with a margin, and a page that
-// would cost more is cut where it would.
+// would cost more is cut where it would. So is a page of many comments without their end: the
+// parser looks for the end of each up to the end of the page, twice (its tag cache, its tag tree).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,9 +25,10 @@ struct PageShape {
   size_t depth = 0;    // the deepest recursion, in levels (stops counting once above the limit)
   uint64_t work = 0;   // the parser's steps, roughly (stops counting once above the limit)
   uint64_t layout = 0; // the window's layout of what it parsed, in words and tags
+  uint64_t comments = 0;  // the parser's looks for the ends of unclosed comments (stops counting once above its limit)
   bool tooDeep = false, tooCostly = false;
-  bool tooLong = false;  // the layout would cost more; the parse was followed up to cut
-  size_t cut = 0;        // where the text would cross the layout's bound (at a word, a line or a tag)
+  bool tooLong = false;  // the layout, or the looks for comments' ends, would cost more; followed up to cut
+  size_t cut = 0;        // where the text would cross that bound
 };
 
 // A level costs the window's parser up to 1.2 KB of stack (an <a href>; a <b> 0.5 KB), measured on
@@ -53,16 +55,20 @@ constexpr uint64_t kLayoutCharsPerCell = 32;
 
 // The text as the parser gets it (after the page's charset is applied).
 PageShape MeasurePage(std::wstring_view html, size_t maxDepth = kMaxPageDepth, uint64_t maxWork = kMaxPageWork,
-                      uint64_t maxLayout = kMaxPageLayout);
+                      uint64_t maxLayout = kMaxPageLayout, uint64_t maxComments = kMaxPageWork);
 
-// What of a page the window may be given: all of it, only its first part (the text up to *cut
-// followed by kFirstPartEnd, which passes whole), or nothing; with why, in words, when not all.
+// What of a page the window may be given: all of it, only its first part (FirstPart of the text up to
+// *cut, which passes whole), or nothing; with why, in words, when not all. A first part ends between
+// tags, outside comments, quotes and the insides of scripts, styles and titles.
 enum class PageFit { Whole, FirstPart, Refused };
-// After the first part: the tags that a page holds it in closed (the window takes far longer over a
-// page whose body is left open), and a line that says what is shown.
+// After a first part: the tags that the part leaves open closed, those that a page holds it in (the
+// window takes far longer over a page whose body is left open), and a line that says what is shown.
 constexpr const wchar_t* kFirstPartEnd =
-    L"\n</pre><hr><p><b>This page is too long to be shown whole; above is its first part.</b></p></body></html>";
+    L"\n<hr><p><b>This page is too long to be shown whole; above is its first part.</b></p></body></html>";
 PageFit FitPage(std::wstring_view html, size_t* cut, std::string* why);
+// The text that the window is given for the page's first part up to cut: the part, the closing tags of
+// what it leaves open that holds what follows it, and kFirstPartEnd.
+std::wstring FirstPart(std::wstring_view html, size_t cut);
 
 // True when the window may be given the whole page; else why not, in words.
 bool PageFitsWindow(std::wstring_view html, std::string* why);

@@ -17,6 +17,7 @@
 #include <wx/gifdecod.h>
 #include <wx/imagbmp.h>
 #include <wx/imagpng.h>
+#include <wx/html/htmlpars.h>
 #include <wx/html/htmlproc.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
@@ -56,6 +57,23 @@ const HwgcWebApi* WebEngine() {
 // (the UI thread's alone, set while a page is put into the window).
 const CWebView::Shown* g_showing = nullptr;
 
+// A browser looks this far into a page for a <meta> that names its character set.
+constexpr size_t kCharsetLookBytes = 1024;
+
+// The type under which the window reads a page. Without a character set the window parses the whole
+// page for a <meta> that names one, before the page's shape is checked: a page of unclosed comments
+// held it for minutes. So a page of HTML always comes with one: the <meta>'s, looked for by the
+// window's own parser where a browser looks for it, or the one the window takes without any.
+wxString PageType(const std::string& type, const std::string& body, const wxString& where) {
+  wxString t = wxString::FromUTF8(type);
+  if (t.empty()) t = wxFileSystemHandler::GetMimeTypeFromExt(where);
+  const wxString lower = t.Lower();
+  if (!lower.StartsWith("text/html") || lower.Contains("; charset=")) return t;
+  const wxString head(body.data(), wxConvISO8859_1, std::min(body.size(), kCharsetLookBytes));
+  const wxString charset = wxHtmlParser::ExtractCharsetInformation(head);
+  return t + "; charset=" + (charset.empty() ? wxString("iso-8859-1") : charset);
+}
+
 // The HTML window's http addresses: only what a fetch brought for the page being shown. The
 // toolkit's own internet handler is taken out of the list, so that no address reaches the network
 // from inside a page load (it waits for the server with the event loop running).
@@ -68,19 +86,18 @@ class ShownPageHandler : public wxFileSystemHandler {
     wxString where = location.BeforeLast('#');
     if (where.empty()) where = location;
     const std::string at(where.utf8_str());
-    const std::string* type = nullptr;
+    wxString type;
     const std::string* bytes = nullptr;
     if (at == g_showing->address) {
-      type = &g_showing->type;
       bytes = &g_showing->body;
+      type = PageType(g_showing->type, *bytes, where);
     } else if (auto it = g_showing->pictures.find(at); it != g_showing->pictures.end()) {
-      type = &it->second.first;
+      type = wxString::FromUTF8(it->second.first);
       bytes = &it->second.second;
     } else {
       return nullptr;
     }
-    return new wxFSFile(new wxMemoryInputStream(bytes->data(), bytes->size()), where, wxString::FromUTF8(*type), GetAnchor(location),
-                        wxDateTime::Now());
+    return new wxFSFile(new wxMemoryInputStream(bytes->data(), bytes->size()), where, type, GetAnchor(location), wxDateTime::Now());
   }
 };
 
@@ -127,7 +144,7 @@ class ShapeGuard : public wxHtmlProcessor {
         return text;
       case channel::PageFit::FirstPart:
         owner_->Refused(why, true);
-        return wxString(page.data(), cut) + channel::kFirstPartEnd;
+        return channel::FirstPart(page, cut);
       case channel::PageFit::Refused:
         break;
     }

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -47,6 +48,12 @@ TEST(PageShape, NestingAsTheParserMakesIt) {
       {"a table is three levels", Times(L"<table><tr><td>", 100) + L"x" + Times(L"</td></tr></table>", 100), 301},
       {"unclosed <li>, <p>, <br> and <img> hold nothing", L"<ul>" + Times(L"<li>x<p>y<br><img src=a.png>", 500) + L"</ul>", 2},
       {"tags in a comment are none", L"<!--" + Times(L"<b>", 500) + L"-->x", 0},
+      // As the toolkit's window shows them: an opening without an end is dropped and what follows
+      // it parsed; a comment ends at "--", white space and '>', and no earlier than two dashes after
+      // its opening.
+      {"an unclosed comment hides nothing", L"<!--" + Times(L"<b>", 500), 501},
+      {"a comment ends at '-- >'", L"<!-- x -- \n >" + Times(L"<b>", 500), 501},
+      {"but not at '- ->' nor at the '->' of '<!--->'", L"<!---> - ->" + Times(L"<b>", 500) + L"-->x", 0},
       {"nor in a quoted value", L"<a title=\">" + Times(L"<b>", 500) + L"\">x", 2},
       {"nor in a script", L"<script>" + Times(L"<b>", 500) + L"</script>x", 2},
       {"a tag without its '>' holds nothing", L"x<b", 2},
@@ -138,9 +145,40 @@ TEST(PageShape, ALongPageIsCutWhereItsLayoutWouldTakeTooLong) {
     // At the start of a line, a word or a tag.
     EXPECT_TRUE(c.page[cut] == L'<' || c.page[cut] == L'\n' || c.page[cut] == L' ' || c.page[cut - 1] == L'\n' || c.page[cut - 1] == L' ' || c.page[cut - 1] == L'>')
         << int(c.page[cut]);
-    const channel::PageShape part = MeasurePage(c.page.substr(0, cut) + channel::kFirstPartEnd);
+    const channel::PageShape part = MeasurePage(channel::FirstPart(c.page, cut));
     EXPECT_FALSE(part.tooLong || part.tooDeep || part.tooCostly);
     EXPECT_GT(part.layout, channel::kMaxPageLayout / 2);
+  }
+}
+
+// The parser looks for the end of each comment without one up to the end of the page, in its tag
+// cache and again in its tag tree: a page of many holds it for the square of its length (1 MiB of
+// them, minutes). Such a page is cut where those looks would cross the bound of its work, between
+// tags; a few of them, or comments that end, cost nothing of the kind.
+TEST(PageShape, UnclosedCommentsAreCountedAndTheirPageCutWhereTheyWouldHoldTheParser) {
+  std::wstring paragraphs;
+  while (paragraphs.size() < 100'000) paragraphs += L"<p>x</p>\n";
+  struct Case {
+    const char* what;
+    std::wstring page;
+    bool cut;
+  } cases[] = {
+      {"64 KiB of paragraphs each with an unclosed comment", Times(L"<p>x</p><!--\n", 64 * 1024 / 13), true},
+      {"a comment that ends around each", Times(L"<p>x</p><!-- c -->\n", 64 * 1024 / 19), false},
+      {"100 KB of paragraphs with three unclosed comments", L"<!--" + paragraphs + L"<!--" + paragraphs + L"<!--", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t cut = 0;
+    std::string why;
+    const channel::PageFit fit = channel::FitPage(c.page, &cut, &why);
+    ASSERT_EQ(fit, c.cut ? channel::PageFit::FirstPart : channel::PageFit::Whole) << why;
+    if (!c.cut) continue;
+    EXPECT_NE(why.find("unclosed comments"), std::string::npos) << why;
+    EXPECT_TRUE(c.page[cut] == L'<' || c.page[cut] == L'\n') << int(c.page[cut]);
+    const channel::PageShape part = MeasurePage(channel::FirstPart(c.page, cut));
+    EXPECT_FALSE(part.tooLong || part.tooDeep || part.tooCostly);
+    EXPECT_GT(part.comments, channel::kMaxPageWork / 2);
   }
 }
 
@@ -150,12 +188,14 @@ namespace {
 struct WindowRun {
   std::string ended;  // "" when it laid the page out and ended 0; else how it ended
   std::string line;   // what it printed: what it was given and how long it took
+  std::string closing;  // for a first part: where the last word of its closing line is, or "none"
   long peakKb = 0;
 };
 
 // The page into a window of the toolkit in a child with half the main thread's stack (the client
-// parses there), killed at the deadline.
-WindowRun RunWindow(const std::string& display, const std::string& file, const std::string& out, int deadlineMs) {
+// parses there), killed at the deadline. With a text file: the window's text is written there.
+WindowRun RunWindow(const std::string& display, const std::string& file, const std::string& out, int deadlineMs,
+                    const std::string& text = "") {
   // Under the address sanitizer, without its quarantine of freed blocks: it keeps every block that
   // a growing table row lets go, which is not what the window takes.
   std::string asan = "ASAN_OPTIONS=quarantine_size_mb=0";
@@ -170,7 +210,8 @@ WindowRun RunWindow(const std::string& display, const std::string& file, const s
   std::vector<char*> env;
   for (std::string& v : vars) env.push_back(v.data());
   env.push_back(nullptr);
-  char* const args[] = {const_cast<char*>(PAGE_LAYOUT_RUN), const_cast<char*>(file.c_str()), nullptr};
+  char* const args[] = {const_cast<char*>(PAGE_LAYOUT_RUN), const_cast<char*>(file.c_str()),
+                        text.empty() ? nullptr : const_cast<char*>(text.c_str()), nullptr};
   WindowRun run;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -198,6 +239,7 @@ WindowRun RunWindow(const std::string& display, const std::string& file, const s
   run.peakKb = usage.ru_maxrss;
   std::ifstream in(out);
   std::getline(in, run.line);
+  std::getline(in, run.closing);
   if (!run.ended.empty()) return run;
   if (WIFSIGNALED(status)) run.ended = std::string("signal ") + strsignal(WTERMSIG(status));
   else if (WEXITSTATUS(status) != 0) run.ended = "exit " + std::to_string(WEXITSTATUS(status)) + ": " + run.line;
@@ -219,6 +261,13 @@ int LargestLetThrough(const std::function<std::wstring(int)>& make, int limit) {
 }
 
 std::string Narrow(const std::wstring& page) { return std::string(page.begin(), page.end()); }
+
+// The closing line's last word lies in the window's width (1278, less its scroll bar), where a line
+// of the page's body ends: at 453 in the window's default font.
+bool ShowsClosingLine(const WindowRun& run) {
+  int x = 0, y = 0, width = 0;
+  return std::sscanf(run.closing.c_str(), "closing line at %d %d, %d wide", &x, &y, &width) == 3 && width > 0 && x + width < 1250;
+}
 
 }  // namespace
 
@@ -273,6 +322,12 @@ TEST(PageShape, WhatTheMeasureLetsThroughTheRealWindowTakes) {
   pages.push_back({"8 MiB of cells in one row", cells});
   pages.push_back({"8 MiB of table rows", rows});
   pages.push_back({"one word of 8 MiB", word});
+  // The parser looks for the end of each unclosed comment up to the end of the page.
+  std::string comments, commented = "<html><body>";
+  while (comments.size() < (1u << 20)) comments += "<p>x</p><!--\n";
+  for (int i = 1; commented.size() < kMostAFetchBrings; ++i) commented += i % 64 == 0 ? "<p>x</p><!--\n" : "<p>x</p>\n";
+  pages.push_back({"1 MiB of paragraphs each with an unclosed comment", comments});
+  pages.push_back({"8 MiB of paragraphs with an unclosed comment every 64", commented});
 
   testsupport::TempProgramDir dir;
   const std::string report = testsupport::TestOutputDir("channel") + "/page-layout.txt";
@@ -291,5 +346,38 @@ TEST(PageShape, WhatTheMeasureLetsThroughTheRealWindowTakes) {
     kept << what.substr(0, 80) << ": " << (run.ended.empty() ? run.line : run.ended) << ", " << run.peakKb / 1024 << " MiB\n";
     EXPECT_EQ(run.ended, "") << run.line;
     EXPECT_LT(run.peakKb - empty.peakKb, 400 * 1024) << run.peakKb / 1024 << " MiB, the toolkit alone " << empty.peakKb / 1024;
+    if (run.line.rfind("first part", 0) == 0) {
+      EXPECT_TRUE(ShowsClosingLine(run)) << run.closing;
+    }
+  }
+}
+
+// A first part ends between tags, outside quotes and comments, with what it leaves open closed: its
+// closing line is then on the page, left where the page's own text begins. Each of these pages was
+// cut where its line was not: inside a quoted value (the line in the tag, not shown), inside a
+// comment (what the comment holds shown above the line), in the innermost of 200 tables (the line
+// 1,000 pixels to the right, out of the window). The first two are in two <pre>, so that the part is
+// looked for below the layout's cut.
+TEST(PageShape, AFirstPartShowsItsClosingLineAndNothingOfItsComments) {
+  testsupport::OwnDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  const std::string quoted = "<html><body><pre><pre>" + Narrow(Times(L"<a title=\"a b\">x</a>", 20000)) + "</pre></pre></body></html>";
+  const std::string commented = "<html><body><pre><pre>" + Narrow(Times(L"<b>x</b><!-- hidden words -->", 20000)) + "</pre></pre></body></html>";
+  const std::string cells = "<html><body>" + Narrow(Times(L"<table><tr><td>", 200) + Times(L"<b>x</b>", 20000) + Times(L"</td></tr></table>", 200)) +
+                            "</body></html>";
+  testsupport::TempProgramDir dir;
+  for (const auto& [what, page] : {std::pair<const char*, std::string>{"a cut in a quoted value", quoted}, {"a cut in a comment", commented},
+                                   {"a cut in the innermost of 200 tables", cells}}) {
+    SCOPED_TRACE(what);
+    const std::string file = dir.path() + "/page.html", text = dir.path() + "/text.txt";
+    std::ofstream(file, std::ios::binary) << page;
+    const WindowRun run = RunWindow(display.name(), file, dir.path() + "/out.txt", 30'000, text);
+    ASSERT_EQ(run.ended, "") << run.line;
+    ASSERT_EQ(run.line.rfind("first part", 0), 0u) << run.line;
+    EXPECT_TRUE(ShowsClosingLine(run)) << run.closing;
+    std::ifstream in(text);
+    const std::string shown{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(shown.find("above is its first part."), std::string::npos);
+    EXPECT_EQ(shown.find("hidden"), std::string::npos);
   }
 }

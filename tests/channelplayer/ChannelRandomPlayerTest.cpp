@@ -311,10 +311,11 @@ std::string HugePng(uint32_t side) {
 // decoders cannot take: tags nested ten times deeper than the parser survives on the window's
 // thread (unclosed <b>, as the toolkit parses each inside the one before; about 18,000 pass on the
 // 8 MB of the main thread), lists in lists that its layout would take minutes over, and pictures
-// that state 16,000 x 16,000 pixels in 0.2 MB each. Each time the player switches channels while
+// that state 16,000 x 16,000 pixels in 0.2 MB each; and pages of comments without their end, which
+// the parser looks for up to the end of the page. Each time the player switches channels while
 // the page is being fetched, comes back, and reloads the page once it is there. The client lives, each step is taken while the page is there (the window
 // answers), the page and the pictures are refused with a note, and the client's memory stays far
-// below what the pictures state.
+// below what the pictures state. How long the window took to answer after the page came is printed.
 TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
   using Answer = testsupport::PageServer::Answer;
   const std::string toKorvane = "command 30233\n", toHome = "command 30232\nwait-new-line home.ini\n", reload = "command 9\n";
@@ -339,6 +340,11 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
   for (int i = 0; log.size() + 80 < kMostAFetchBrings; ++i) log += "2026-12-25 13:53:18 hwgcsrv: line " + std::to_string(i) + " of the log\n";
   while (paragraphs.size() + 32 < kMostAFetchBrings) paragraphs += "<p>x</p>\n";
   paragraphs += "</body></html>";
+  // The window's parser looks for the end of each unclosed comment up to the end of the page: the
+  // first held it for minutes, the second for two (and its Refresh never came back).
+  std::string comments, commented = "<html><body>";
+  while (comments.size() < (1u << 20)) comments += "<p>x</p><!--\n";
+  for (int i = 1; commented.size() + 32 < kMostAFetchBrings; ++i) commented += i % 64 == 0 ? "<p>x</p><!--\n" : "<p>x</p>\n";
   struct Row {
     const char* what;
     std::string page;
@@ -354,6 +360,9 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
        0x406080},
       {"8 MiB of plain text", log, "text/plain", "web page shortened: ", "hostile-plain.png", 3, 0xFFFFFF},
       {"8 MiB of short paragraphs", paragraphs, "text/html", "web page shortened: ", "hostile-paragraphs.png", 3, 0xFFFFFF},
+      {"1 MiB of paragraphs each with an unclosed comment", comments, "text/html", "web page shortened: ", "hostile-comments.png", 3, 0xFFFFFF},
+      {"8 MiB of paragraphs with an unclosed comment every 64", commented, "text/html", "web page shortened: ", "hostile-commented.png", 3,
+       0xFFFFFF},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -385,6 +394,27 @@ TEST(ChannelRandomPlayerFaults, AHostilePageLeavesTheWindowAnswering) {
       for (size_t at = t.find("note: " + row.refused); at != std::string::npos; at = t.find("note: " + row.refused, at + 1)) ++n;
       return n;
     };
+    // How long the window took to answer again once the page had come, as the channel opened and at
+    // its Refresh: from the server's answer to the view's note that the page is in the window.
+    const auto shown = [&] {
+      const std::string t = session.transcript(), note = "note: web page: " + pages.url();
+      int n = 0;
+      for (size_t at = t.find(note); at != std::string::npos; at = t.find(note, at + 1)) ++n;
+      return n;
+    };
+    long answeredMs[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+      const std::string answered = session.work() + "/answered-" + std::to_string(i == 0 ? 2 : row.reloaded);
+      if (!testsupport::WaitUntil([&] { return std::filesystem::exists(answered) || !session.clientRunning(); }, testsupport::kUiRunMs, 5))
+        break;
+      const auto came = std::chrono::steady_clock::now();
+      if (!testsupport::WaitUntil([&] { return shown() > i || !session.clientRunning(); }, testsupport::kWaitMs, 5)) break;
+      answeredMs[i] = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - came).count());
+    }
+    EXPECT_GE(answeredMs[1], 0) << "the window did not answer within " << testsupport::kWaitMs / 1000 << " s after the page came\n"
+                                << session.transcript();
+    std::printf("%s: the window answered %ld ms after the page came, %ld ms after it came again at Refresh\n", row.what, answeredMs[0],
+                answeredMs[1]);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(shot) || !session.clientRunning(); }, testsupport::kUiRunMs))
         << session.transcript();
     pages.release();

@@ -2,8 +2,9 @@
 // character a byte, as the shape's fuzz harness reads them) through the same fit as the view's guard
 // (the whole page, its first part with the closing line, or the note of a refusal), then into a
 // window of the lobby's size on the main thread, parsed, laid out and drawn. Prints what it was
-// given and how long the window took, and ends 0; a page that the window cannot take ends it
-// otherwise (a crash, or killed by the test at its deadline).
+// given and how long the window took, and for a first part where the window put the last word of
+// its closing line, and ends 0; a page that the window cannot take ends it otherwise (a crash, or
+// killed by the test at its deadline). With a second file, writes the window's text there.
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -13,15 +14,30 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/html/htmlcell.h>
 #include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include "channel/PageShape.h"
 
+namespace {
+// The cell of the word, in the order the window holds its cells; null without one.
+const wxHtmlCell* FindWord(const wxHtmlCell* cell, const wxString& word) {
+  for (; cell; cell = cell->GetNext()) {
+    if (const wxHtmlCell* child = cell->GetFirstChild()) {
+      if (const wxHtmlCell* found = FindWord(child, word)) return found;
+    } else if (cell->ConvertToText(nullptr) == word) {
+      return cell;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: page_layout_run <page file>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: page_layout_run <page file> [<text file>]\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -40,7 +56,7 @@ int main(int argc, char** argv) {
       given = page;
       break;
     case channel::PageFit::FirstPart:
-      given = page.substr(0, cut) + channel::kFirstPartEnd;
+      given = channel::FirstPart(page, cut);
       fit = "first part";
       break;
     case channel::PageFit::Refused:
@@ -66,6 +82,16 @@ int main(int argc, char** argv) {
     html->Update();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s, %zu characters, %lld ms\n", fit, given.size(), (long long)ms);
+    if (cut > 0) {
+      const wxHtmlCell* word = FindWord(html->GetInternalRepresentation(), "part.");
+      if (!word) {
+        std::printf("closing line: none\n");
+      } else {
+        const wxPoint at = word->GetAbsPos();
+        std::printf("closing line at %d %d, %d wide\n", at.x, at.y, word->GetWidth());
+      }
+    }
+    if (argc == 3) std::ofstream(argv[2], std::ios::binary) << html->ToText().utf8_str();
     std::fflush(stdout);
   }
   // What the toolkit leaves at its end is not what is measured here.
