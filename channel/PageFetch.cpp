@@ -15,6 +15,28 @@ bool CurlStarted() {
   return started;
 }
 
+// A server's character set, where its header names one: the window reads the page by it. Only a
+// plain name is kept, so nothing else of the header reaches the window's type.
+std::string CharsetOf(const std::string& parameters) {
+  for (size_t at = 0; at < parameters.size();) {
+    size_t end = parameters.find(';', at);
+    if (end == std::string::npos) end = parameters.size();
+    std::string p = parameters.substr(at, end - at);
+    at = end + 1;
+    p.erase(0, p.find_first_not_of(" \t"));
+    if (p.size() < 8 || strncasecmp(p.c_str(), "charset=", 8) != 0) continue;
+    std::string name = p.substr(8);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    const bool plain = !name.empty() && name.size() <= 40 && std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+             c == '.' || c == ':';
+    });
+    return plain ? name : std::string();
+  }
+  return {};
+}
+
 struct Sink {
   std::string* body;
   size_t maxBytes;
@@ -33,6 +55,15 @@ size_t Collect(char* data, size_t size, size_t count, void* to) {
 }
 
 }  // namespace
+
+std::string PageTypeOf(const std::string& contentType) {
+  const size_t semicolon = contentType.find(';');
+  std::string type = contentType.substr(0, semicolon);
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+  if (semicolon == std::string::npos || strncasecmp(type.c_str(), "text/", 5) != 0) return type;
+  const std::string charset = CharsetOf(contentType.substr(semicolon + 1));
+  return charset.empty() ? type : type + "; charset=" + charset;
+}
 
 FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline, size_t maxBytes, const std::atomic<bool>& cancel) {
   FetchedPage out;
@@ -91,11 +122,7 @@ FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (rc == CURLE_OK) {
     const char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
-      out.type = type;
-      out.type = out.type.substr(0, out.type.find(';'));
-      while (!out.type.empty() && out.type.back() == ' ') out.type.pop_back();
-    }
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) out.type = PageTypeOf(type);
   }
   curl_multi_remove_handle(multi, curl);
   curl_easy_cleanup(curl);

@@ -17,10 +17,14 @@ using PageClock = std::chrono::steady_clock;
 struct FetchedPage {
   enum class Result { Ok, NotHttp, Failed, TimedOut, TooLarge, Cancelled };
   Result result = Result::Failed;
-  std::string type;  // the Content-Type, without its parameters
+  std::string type;  // the Content-Type, of its parameters only a plain character set
   std::string body;
   std::string error;
 };
+
+// A Content-Type as a page keeps it: the media type, and for a text "; charset=" with the server's
+// character set where it names a plain one; every other parameter goes.
+std::string PageTypeOf(const std::string& contentType);
 
 // Fetches one http address whole before the deadline, at most maxBytes of it. A reply of 400 or above
 // fails. cancel ends it early (it is looked at several times a second).

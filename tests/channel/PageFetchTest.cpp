@@ -51,6 +51,32 @@ TEST(PageFetch, OneDeadlineForTheWholeFetch) {
   EXPECT_EQ(FetchPage("file:///etc/passwd", PageClock::now() + std::chrono::seconds(1), kMax, kGoOn).result, FetchedPage::Result::NotHttp);
 }
 
+// The window reads a page by the character set its server names; nothing else of the header reaches it.
+TEST(PageFetch, APageKeepsItsServersCharacterSetAndNoOtherParameter) {
+  struct Case {
+    const char* header;
+    const char* type;
+  } cases[] = {
+      {"text/html", "text/html"},
+      {"text/html; charset=UTF-8", "text/html; charset=UTF-8"},
+      {"text/html;charset=\"utf-8\"", "text/html; charset=utf-8"},
+      {"text/html; level=1; CHARSET=windows-1252 ", "text/html; charset=windows-1252"},
+      {"text/html; charset=", "text/html"},
+      {"text/html; charset=a b", "text/html"},
+      {"text/html; charset=x>; <script>", "text/html"},
+      {"text/html; charset=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "text/html"},
+      {"image/png; charset=utf-8", "image/png"},
+      {"text/plain ; charset=koi8-r", "text/plain; charset=koi8-r"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(channel::PageTypeOf(c.header), c.type) << c.header;
+  PageServer server({PageServer::Answer::Page});
+  ASSERT_TRUE(server.ok());
+  server.serve("/u.html", "text/html; charset=UTF-8", "<p>\xc3\xa9</p>");
+  const FetchedPage page = FetchPage(server.url("/u.html"), PageClock::now() + std::chrono::minutes(1), kMax, kGoOn);
+  ASSERT_EQ(page.result, FetchedPage::Result::Ok) << page.error;
+  EXPECT_EQ(page.type, "text/html; charset=UTF-8");
+}
+
 TEST(PageFetch, ACancelEndsAFetchThatHangs) {
   PageServer server({PageServer::Answer::Hang});
   ASSERT_TRUE(server.ok());
