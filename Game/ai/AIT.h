@@ -282,6 +282,14 @@ class AIT {
   // Whether some unit aboard the transporter would step out onto the isle of the convoy's
   // unloading point from where the transporter lies.
   bool LandsOnPointIsle(UnitBase* transporter, const TAIGroup* group);
+  // The isle a unit aboard the transporter would step out onto from where it lies (the unloading's
+  // own search); -1 where it finds no place.
+  int ExitIsleOf(UnitBase* transporter, const Entity* unit);
+  // The convoy's first ground or water transporter that stands on or beside another isle than the
+  // home isle, where a unit it carries can step ashore; null for none.
+  UnitBase* TransporterAshore(const TAIGroup* group);
+  // With such a transporter the convoy unloads there (state 34); false without one.
+  bool PutCargoAshore(TAIGroup* group);
   // Ends a repair or convoy sequence whose partner is gone: the stack cleared, state 27.
   void AbandonSequence();
   // Every unregistered own Klaywor carrying a military headquarters that fits goes aboard.

@@ -17,6 +17,7 @@
 #include "services/GameConstants.h"
 #include "terrain/GridTypes.h"
 #include "units/AircraftUnit.h"
+#include "units/PathPointList.h"
 #include "units/RangeSearch.h"
 #include "terrain/Grid.h"
 #include "units/UnitBase.h"
@@ -159,7 +160,7 @@ void AIT::StartDamaged(TAIGroup* g) {
 
 void AIT::StartConvoy(TAIGroup* g) {
   if (g->flags & TAIGroup::MOVING) {
-    GroupMoveStep(g);
+    if (!PutCargoAshore(g)) GroupMoveStep(g);
     return;
   }
   if (g->convoyReady && g->targetId) {
@@ -171,11 +172,34 @@ void AIT::StartConvoy(TAIGroup* g) {
     state = first && Squared2D(first, CellWorld(g->targetCellX), CellWorld(g->targetCellY)) <= g->ArrivalRadius() ? 34 : 27;
     // Ready but out of the radius (the convoy orders measure it to the marker, this to the
     // marker's grid cell): it is planned again, or it would wait for ever.
-    if (state == 27) g->convoyReady = false;
+    if (state == 27) {
+      g->convoyReady = false;
+      PutCargoAshore(g);
+    }
     return;
   }
   OrderListOfUnits(g);
   state = 26;
+}
+
+// Away from its point, cargo that can step ashore on another isle than the home isle goes ashore
+// where its transporter stands: carried on, it may ride for good towards a point where it was
+// refused before, or one that a transporter crawling over land reaches only after many turns. The
+// point becomes the transporter's own cell, so that the unloading takes it there.
+bool AIT::PutCargoAshore(TAIGroup* g) {
+  const UnitBase* t = g->hasCargo && theGrid ? TransporterAshore(g) : nullptr;
+  if (!t) return false;
+  LogTai("\n\t\t\tTransporter %s puts its cargo ashore where it stands", NameOf(t));
+  unsigned gx = 0, gy = 0;
+  theGrid->world_to_grid(t->props.x, t->props.y, &gx, &gy);
+  g->targetCellX = static_cast<int>(gx);
+  g->targetCellY = static_cast<int>(gy);
+  g->flags &= ~TAIGroup::MOVING;
+  g->path.reset();
+  g->convoyReady = true;
+  g->targetId = 0;
+  state = 34;
+  return true;
 }
 
 // ---- Damaged and repairing groups ----
@@ -653,15 +677,30 @@ bool AIT::LandsOnPointIsle(UnitBase* t, const TAIGroup* g) {
   if (!theGrid) return false;
   const int pointIsle = IsleAtCell(g->targetCellX, g->targetCellY);
   if (pointIsle < 0 || pointIsle >= kIsles) return false;
-  for (const Entity* unit : t->props.cargo) {
-    Vec3 at = {0, 0, 0};
-    int dir = 0, mask = 0;
-    if (!unit || !t->FindExitPlace(unit->tmpl, &at, &dir, &mask)) continue;
-    unsigned gx = 0, gy = 0;
-    theGrid->world_to_grid(static_cast<int>(at.x), static_cast<int>(at.z), &gx, &gy);
-    if (IsleAtCell(static_cast<int>(gx), static_cast<int>(gy)) == pointIsle) return true;
-  }
+  for (const Entity* unit : t->props.cargo)
+    if (ExitIsleOf(t, unit) == pointIsle) return true;
   return false;
+}
+
+int AIT::ExitIsleOf(UnitBase* t, const Entity* unit) {
+  Vec3 at = {0, 0, 0};
+  int dir = 0, mask = 0;
+  if (!theGrid || !unit || !t->FindExitPlace(unit->tmpl, &at, &dir, &mask)) return -1;
+  unsigned gx = 0, gy = 0;
+  theGrid->world_to_grid(static_cast<int>(at.x), static_cast<int>(at.z), &gx, &gy);
+  return IsleAtCell(static_cast<int>(gx), static_cast<int>(gy));
+}
+
+// An aircraft puts its cargo down only where it lands; a transporter inside a carrier has no place
+// of its own.
+UnitBase* AIT::TransporterAshore(const TAIGroup* g) {
+  for (uint16_t i = 0; i < g->units->Count(); ++i) {
+    auto* t = dynamic_cast<UnitBase*>(g->units->Get(i));
+    if (!t || t->Carrier() || dynamic_cast<const AircraftUnit*>(t)) continue;
+    for (const Entity* unit : t->props.cargo)
+      if (const int isle = ExitIsleOf(t, unit); isle >= 0 && isle < kIsles && isle != player) return t;
+  }
+  return nullptr;
 }
 
 void AIT::StepConvoyUnloading() {

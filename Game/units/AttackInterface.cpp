@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "objects/DirectionTables.h"
 #include "scenario/UnitTemplate.h"
@@ -13,7 +12,6 @@
 #include "units/AircraftUnit.h"
 #include "units/MovementCostTable.h"
 #include "units/InfantryUnit.h"
-#include "units/RangeSearch.h"
 #include "units/ShipUnit.h"
 #include "units/VehicleUnit.h"
 
@@ -83,50 +81,6 @@ int AxisCount(uint32_t word) {
   for (int k = 0; k < 4; ++k) n += (word >> k) & 1;
   return n;
 }
-
-bool InMask(int i, int j) { return i >= 0 && i < kExitMaskSize && j >= 0 && j < kExitMaskSize; }
-
-// Whether a vehicle put on a cell of the current mask can drive onto one that opens more than one
-// axis, by the moves of its range search: along an axis both cells open, or a sidestep at 45 or
-// 135 degrees keeping an axis both open (turns in place left aside). A vehicle on a strip that
-// opens one axis only can never leave its line. Cells found trapped stay marked, so one search of
-// the mask visits each cell once.
-class WayOffSearch {
- public:
-  bool LeadsOff(int si, int sj) {
-    if (state_[si][sj]) return state_[si][sj] == kLeadsOff;
-    ++stamp_;
-    std::vector<std::pair<int, int>> seen{{si, sj}};
-    seen_[si][sj] = stamp_;
-    for (size_t q = 0; q < seen.size(); ++q) {
-      const auto [i, j] = seen[q];
-      const uint32_t here = theExitMask[i][j] & kExitBits;
-      if (AxisCount(here) > 1 || state_[i][j] == kLeadsOff) {
-        state_[si][sj] = kLeadsOff;
-        return true;
-      }
-      if (state_[i][j] == kTrapped) continue;
-      for (int w = 0; w < 8; ++w) {
-        const int ni = i + kRangeDX[w], nj = j + kRangeDY[w];
-        if (!InMask(ni, nj) || !Seen(ni, nj) || seen_[ni][nj] == stamp_) continue;
-        const uint32_t there = theExitMask[ni][nj] & kExitBits;
-        const uint32_t axis = static_cast<uint32_t>(RangeAxisBit(w));
-        const uint32_t sides = static_cast<uint32_t>(RangeAxisBit(w + 1) | RangeAxisBit(w + 7));
-        if (!(axis & there) || !((axis | sides) & here & there)) continue;
-        seen_[ni][nj] = stamp_;
-        seen.emplace_back(ni, nj);
-      }
-    }
-    for (const auto& [i, j] : seen) state_[i][j] = kTrapped;
-    return false;
-  }
-
- private:
-  static constexpr uint8_t kLeadsOff = 1, kTrapped = 2;
-  uint8_t state_[kExitMaskSize][kExitMaskSize] = {};
-  uint16_t seen_[kExitMaskSize][kExitMaskSize] = {};
-  uint16_t stamp_ = 0;
-};
 
 // Visits the centre, then ring by ring the cells with exits, each ring by rows then columns, until
 // visit returns true.
@@ -245,13 +199,13 @@ bool AttackInterface::SearchExitMask(const Vec3* point, int step, Vec3* place, i
     return true;
   });
   if (ti < 0) return false;
-  if (wayOff) {
-    WayOffSearch search;
+  // Where it can turn: on a cell that opens one axis only its group's moves drive it along its line
+  // towards their goal, and a way off behind it, or beyond a turn's moves ahead, is never taken.
+  if (wayOff)
     VisitExitCells([&](int i, int j) {
-      if (!Seen(i, j) || !search.LeadsOff(i, j)) return false;
+      if (!Seen(i, j) || AxisCount(theExitMask[i][j] & kExitBits) < 2) return false;
       ti = i, tj = j;
       return true;
     });
-  }
   return TakeCell(ti, tj, point, step, place, direction, bits);
 }

@@ -51,9 +51,9 @@ class AttackInterface {
   // Snaps point (x, height, y) to the template's placement step and finds the nearest cell with an
   // exit: place gets x and y (its height is not set), direction and bits the exit found. False
   // when no cell within 34 steps has one; the outputs are then untouched. With wayOff a ground
-  // vehicle gets the nearest such cell from which it can drive onto one that opens more than one
-  // axis, and the nearest of all only where no cell leads off its line; cells within the reach of
-  // the mask's edge are not taken then (false when only they have exits).
+  // vehicle gets the nearest such cell that opens more than one axis, where it can turn, and the
+  // nearest of all only where none does; cells within the reach of the mask's edge are not taken
+  // then (false when only they have exits).
   static bool FindExitDirection(Vec3* point, float height, const UnitTemplate* t, Vec3* place, int* direction,
                                 int* bits, bool wayOff = false);
   // The ring search over the current mask around the snapped point, nearest ring first, each ring

@@ -112,11 +112,19 @@ void UnitAnt::Upgrade(int targetId, int) { StartService(targetId, KIND_UPGRADE, 
 // ---- Starting and applying a service ----
 
 void UnitAnt::StartService(int targetId, int kind, int amount) {
+  // Every way out before the costs leaves the unit as it was: idle, or in the service it runs (the
+  // AI's upgrade step asks for a recharge and a repair at once). A kind left set would run the
+  // sequence; one cleared under a running service would leave the unit busy for good.
+  const int running = service_kind, runningAmount = service_amount;
+  const int runningGains[3] = {recharge_amount, repair_amount, upgrade_count};
   service_amount = amount;
   service_kind = kind;
-  // Every way out before the costs leaves the unit idle: a kind left set would run the sequence.
-  auto stop = [this](bool endAuto) {
-    service_kind = KIND_NONE;
+  auto stop = [this, running, runningAmount, runningGains](bool endAuto) {
+    service_kind = running;
+    service_amount = runningAmount;
+    recharge_amount = runningGains[0];
+    repair_amount = runningGains[1];
+    upgrade_count = runningGains[2];
     if (endAuto) {
       auto_service = 0;
       ScanServiceTargets();
@@ -125,7 +133,7 @@ void UnitAnt::StartService(int targetId, int kind, int amount) {
   if (auto_service) {
     if (service_list->Count() == 0) {
       auto_service = 0;
-      service_kind = KIND_NONE;
+      stop(false);
       return;
     }
     uint16_t pick = 0;
@@ -138,7 +146,7 @@ void UnitAnt::StartService(int targetId, int kind, int amount) {
     Entity* chosen = service_list->Get(pick);
     service_list->RemoveAt(pick);
     if (!chosen) {
-      service_kind = KIND_NONE;
+      stop(false);
       return;
     }
     targetId = static_cast<int>(chosen->props.id);

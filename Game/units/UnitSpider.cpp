@@ -87,8 +87,14 @@ void UnitSpider::Upgrade(int targetId, int) { StartService(targetId, KIND_UPGRAD
 // ---- Starting and applying a service ----
 
 void UnitSpider::StartService(int targetId, int kind, int amount) {
+  // A service that does not start leaves the one under way running, as the Ant's does.
+  const int running = service_kind, runningAmount = service_amount;
   service_amount = amount;
   service_kind = kind;
+  auto stop = [this, running, runningAmount] {
+    service_kind = running;
+    service_amount = runningAmount;
+  };
   GameServer& server = theGameServer();
   if (server.NetworkGameActive && is_local && kind >= KIND_RECHARGE && kind <= KIND_UPGRADE) {
     static const int kOrders[] = {0, ORDER_RECHARGE, ORDER_REPAIR, ORDER_UPGRADE};
@@ -96,7 +102,7 @@ void UnitSpider::StartService(int targetId, int kind, int amount) {
   }
   Entity* target = Lookup(targetId);
   if (!target || kind < KIND_RECHARGE || kind > KIND_UPGRADE) {
-    service_kind = KIND_NONE;
+    stop();
     if (target) ScanServiceTargets();
     return;
   }
@@ -124,7 +130,7 @@ void UnitSpider::StartService(int targetId, int kind, int amount) {
       break;
   }
   if (gain == 0) {
-    service_kind = KIND_NONE;
+    stop();
     return;
   }
   service_amount = gain;

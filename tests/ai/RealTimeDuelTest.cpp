@@ -37,6 +37,9 @@
 #include "objects/Entity.h"
 #include "scenario/GameStateStruct.h"
 #include "scenario/UnitTemplate.h"
+#include "services/CLogManager.h"
+#include "terrain/Grid.h"
+#include "terrain/GridCluster.h"
 #include "terrain/GridTypes.h"
 #include "units/PathPointList.h"
 #include "screens/GameView.h"
@@ -55,10 +58,16 @@ constexpr int kTypeCreator = 10, kTypeTessera = 25, kTypeKlaywor = 21, kTypeRock
               kTypeHQMilitary = 68;
 // The duel's length: a ship covers some 27 world units in its player's turn, the strait's
 // crossing to the rock takes about ten of them, and the landing parties meet there from about
-// turn 35. With the seed below every check holds on both setups within these turns (with 5, 11
-// or 23 one of the players loses no unit in some 80 turns on one of them).
-constexpr int kDuelTurns = 60;
-constexpr unsigned kDuelSeed = 37;
+// turn 31. Landed units that see no enemy stand (a unit sees within its facing's cone only), so
+// where the first parties land out of each other's sight the fight waits for the next landing:
+// on 37 with the places swapped it starts at turn 73. With the seeds below every check holds on
+// both setups within these turns (with 5, 11 or 23 one of the players loses no unit in some 80
+// turns on one of them).
+constexpr int kDuelTurns = 80;
+constexpr unsigned kDuelSeeds[] = {37, 41, 53, 7, 2027, 31337};
+// The turns a unit may stay aboard where it could step ashore on another isle: the transporter
+// acts in its player's turns only, and one unit may be refused where another took the place.
+constexpr int kRideTurns = 4;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -438,11 +447,27 @@ TEST(RealTimeDuel, TheTurnTimeRunsOnTheFramesClock) {
   EXPECT_NE(theGameStateStruct().TurnAlliance(), alliance);
 }
 
+// The isle a unit aboard the transporter would step out onto from where the transporter lies (the
+// unloading's own search), -1 for no place. The search's lines stay out of tai.log.
+int ExitIsle(Entity* transporter, const Entity* unit) {
+  theLogManager().SetToFile(CLogManager::ChTai, false);
+  Vec3 at = {0, 0, 0};
+  int dir = 0, mask = 0;
+  const bool found = transporter->FindExitPlace(unit->tmpl, &at, &dir, &mask);
+  theLogManager().SetToFile(CLogManager::ChTai, true);
+  unsigned gx = 0, gy = 0;
+  if (!found || !theGrid) return -1;
+  theGrid->world_to_grid(static_cast<int>(at.x), static_cast<int>(at.z), &gx, &gy);
+  const GridCluster* c = theGrid->get_cluster(gx, gy);
+  return c ? c->isle_id : -1;
+}
+
 // What a game of the duel did, from the game state after each turn: per player, the health its
 // units and buildings lost to the other after turn 2 and its units lost then, the units that
 // went aboard a transporter, those that afterwards stood ashore on an isle other than their
-// player's own (each player's home isle is the isle of its number), and the units made during
-// the game.
+// player's own (each player's home isle is the isle of its number), the units made during the
+// game, and the longest ride of a unit whose transporter stood where it could put it ashore on
+// another isle than its own, in turns one after another.
 struct DuelRecord {
   std::set<uint32_t> atStart, aboard[2], landed[2], made[2];
   int hurt[2] = {0, 0}, lost[2] = {0, 0};
@@ -465,11 +490,18 @@ struct DuelRecord {
         now[e->props.id] = e->props.health;
         if (!e->IsUnit() || !Counted(e)) continue;
         if (!atStart.count(e->props.id)) made[p].insert(e->props.id);
-        const Entity* carrier = e->Carrier();
+        Entity* carrier = e->Carrier();
         if (carrier && carrier->IsUnit())
           aboard[p].insert(e->props.id);
         else if (!carrier && aboard[p].count(e->props.id) && GetEntityIsle(e) != p && GetEntityIsle(e) < AIT::kIsles)
           landed[p].insert(e->props.id);
+        int& ride = ashoreRide[e->props.id];
+        const int isle = carrier && carrier->IsUnit() ? ExitIsle(carrier, e) : -1;
+        ride = isle >= 0 && isle < AIT::kIsles && isle != p ? ride + 1 : 0;
+        if (ride > longestRide[p])
+          longestRide[p] = ride, longestRider[p] = Format("%s %08x aboard %s %08x to turn %d (isle %d)", e->tmpl->name.c_str(),
+                                                          e->props.id, carrier->tmpl ? carrier->tmpl->name.c_str() : "",
+                                                          carrier->props.id, turn, isle);
       }
     for (const auto& [id, was] : health) {
       const int owner = static_cast<int>(id >> 28);
@@ -505,11 +537,15 @@ struct DuelRecord {
     std::string out;
     for (int p : {0, 1})
       out += Format("player %d: health lost to the other after turn 2 %d, units lost then %d, units made %zu, aboard a "
-                    "transporter %zu (made ones %d), landed on another isle %zu\n",
-                    p, hurt[p], lost[p], made[p].size(), aboard[p].size(), Shipped(p), landed[p].size());
+                    "transporter %zu (made ones %d), landed on another isle %zu, longest ride beside land %d turns%s%s\n",
+                    p, hurt[p], lost[p], made[p].size(), aboard[p].size(), Shipped(p), landed[p].size(), longestRide[p],
+                    longestRide[p] ? ": " : "", longestRider[p].c_str());
     return out;
   }
   std::set<uint32_t> units;  // counted units standing (not dying) at the last turn's end
+  std::map<uint32_t, int> ashoreRide;
+  int longestRide[2] = {0, 0};
+  std::string longestRider[2];
 };
 
 // A duel between both computer players with their economies: the setup's mission for the given
@@ -580,6 +616,9 @@ void PlayDuel(const char* mission, const std::string& outName, int duelTurns, un
       EXPECT_GT(game.hurt[1 - p], 0) << "no damage to the other after turn 2";
     }
     EXPECT_GT(game.lost[0] + game.lost[1], 0) << "no unit lost after turn 2";
+    // No unit rides on for more than two of its player's turns where its transporter could put it
+    // ashore on another isle than its own: its convoy unloads it where it can.
+    for (int p : {0, 1}) EXPECT_LE(game.longestRide[p], kRideTurns) << game.longestRider[p];
     // Every building the economies placed stands on its player's own isle.
     int placed = 0;
     for (int p : {0, 1})
@@ -599,18 +638,29 @@ void PlayDuel(const char* mission, const std::string& outName, int duelTurns, un
   for (const char* line : {"\n Compatible units : ", "\n All units : "}) EXPECT_GT(CountOf(tai, line), 0) << line;
 }
 
-// The duel on its map and on the same map with the players' places swapped. Other seeds and
-// longer duels than the test's own: KORVANE_DUEL_SEED, KORVANE_DUEL_TURNS.
-TEST(ComputerDuel, BothPlayersMakeShipLandAndFightOnEachSide) {
+// The duel on its map and on the same map with the players' places swapped, on each seed; another
+// seed and a longer duel than the test's own: KORVANE_DUEL_SEED, KORVANE_DUEL_TURNS (the output
+// goes to build/test-output/ai/duel_<seed>[_mirror], or KORVANE_DUEL_OUT in place of duel_<seed>).
+std::vector<unsigned> DuelSeeds() {
+  if (const char* s = std::getenv("KORVANE_DUEL_SEED")) return {static_cast<unsigned>(std::atoi(s))};
+  return {std::begin(kDuelSeeds), std::end(kDuelSeeds)};
+}
+
+class ComputerDuel : public ::testing::TestWithParam<std::tuple<unsigned, bool>> {};
+
+TEST_P(ComputerDuel, BothPlayersMakeShipLandAndFightOnEachSide) {
+  const auto [seed, mirror] = GetParam();
   int duelTurns = kDuelTurns;
   if (const char* s = std::getenv("KORVANE_DUEL_TURNS")) duelTurns = std::max(3, std::atoi(s));
-  unsigned seed = kDuelSeed;
-  if (const char* s = std::getenv("KORVANE_DUEL_SEED")) seed = static_cast<unsigned>(std::atoi(s));
   const char* outName = std::getenv("KORVANE_DUEL_OUT");
-  const std::string name = outName ? outName : "duel";
-  PlayDuel("ai_duel", name, duelTurns, seed);
-  PlayDuel("ai_duel_mirror", name + "_mirror", duelTurns, seed);
+  const std::string name = outName ? outName : Format("duel_%u", seed);
+  PlayDuel(mirror ? "ai_duel_mirror" : "ai_duel", mirror ? name + "_mirror" : name, duelTurns, seed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ComputerDuel, ::testing::Combine(::testing::ValuesIn(DuelSeeds()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<ComputerDuel::ParamType>& info) {
+                           return Format("Seed%u%s", std::get<0>(info.param), std::get<1>(info.param) ? "_mirror" : "");
+                         });
 
 TEST(RealTimeDuel, OneSeedWritesTheSameTaiAndEaiLogsAnotherSeedOthers) {
   // Two runs with the test's seed, then one with another: the seed reaches the game (the first

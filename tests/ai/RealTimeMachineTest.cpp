@@ -667,6 +667,66 @@ TEST_F(ConvoyStates, UnloadingShipsAndAircraft) {
   }
 }
 
+// Away from its point, a convoy whose transporter stands on or beside another isle than the home
+// isle, where its cargo can step ashore, puts the cargo ashore there: on its way (a point it was
+// refused at is planned again, perhaps far off, and a transporter crawling over land takes many
+// turns to it) or when planned again out of its point's radius. Onto the home isle, with no place
+// for its cargo, or from an aircraft, it goes on.
+TEST_F(ConvoyStates, AwayFromItsPointACarryingConvoyPutsItsCargoAshoreOnAnotherIsle) {
+  struct Case {
+    const char* what;
+    bool moving, air;
+    int exitIsle;  // the isle its cargo steps out onto; -1 for no place
+    bool ashore;
+  } cases[] = {{"on its way beside another isle", true, false, 1, true},
+               {"planned again beside another isle", false, false, 1, true},
+               {"on its way beside the home isle", true, false, 0, false},
+               {"on its way with no place for its cargo", true, false, -1, false},
+               {"an aircraft on its way over another isle", true, true, 1, false}};
+  // The home isle under the transporter, another isle west of it; the point far east.
+  Land(kCorner / 64, (kCorner + 40) / 64, 0);
+  Land(kCorner / 64 - 1, (kCorner + 40) / 64, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    UnitBase* t = c.air ? static_cast<UnitBase*>(MakeScripted<ScriptedAircraft>(0, 30, kCorner, kCorner + 40, UNIT_AIR, 0))
+                        : MakeScripted(0, 1, kCorner, kCorner + 40, UNIT_WATER, 6);
+    auto* scripted = dynamic_cast<Scripted<UnitBase>*>(t);
+    auto* air = dynamic_cast<ScriptedAircraft*>(t);
+    if (scripted) scripted->fallback = 81;
+    if (air) air->fallback = 81;
+    const Vec3 exit = {static_cast<float>((c.exitIsle == 0 ? kCorner + 2 : kCorner - 2) * 8 - kGridWorldHalf), 50.0f,
+                       static_cast<float>((kCorner + 40) * 8 - kGridWorldHalf)};
+    if (c.exitIsle >= 0) (scripted ? scripted->exitAt : air->exitAt) = exit;
+    t->props.cargo_free = t->props.cargo_capacity = 2;
+    ScriptedUnit* out = MakeScripted(0, 5, kCorner, kCorner + 40);
+    ASSERT_TRUE(out->GoInside(static_cast<int>(t->props.id), true));
+    TAIGroup* convoy = OwnGroup({t}, TAIGroup::CONVOY);
+    convoy->hasCargo = true;
+    convoy->UpdateGroupType();
+    convoy->targetCellX = kCorner + 200;
+    convoy->targetCellY = kCorner + 40;
+    if (c.moving) convoy->flags |= TAIGroup::MOVING;
+    ai->currentGroup = convoy;
+    ai->walkIndex = 0, ai->walkCount = 1;
+    ai->state = 14;
+    ai->RealTimeStep();
+    EXPECT_EQ(ai->state == 34, c.ashore) << ai->state;
+    EXPECT_EQ(log.Count(" puts its cargo ashore where it stands"), c.ashore ? 1 : 0);
+    if (c.ashore) {
+      for (int i = 0; i < 80 && ai->state != 6 && ai->state != 8; ++i) ai->RealTimeStep();
+      EXPECT_EQ(out->Carrier(), nullptr);
+      EXPECT_EQ(log.Count(" unloads t5"), 1);
+      EXPECT_FALSE(convoy->flags & TAIGroup::MOVING);
+      EXPECT_FALSE(convoy->hasCargo);
+    } else {
+      EXPECT_EQ(out->Carrier(), t);
+    }
+    ai->stateStack->Clear();
+    ai->DeleteGroup(convoy);
+  }
+}
+
 TEST_F(ConvoyStates, AReadyConvoyOutOfItsPointsRadiusIsPlannedAgain) {
   ScriptedUnit* far = MakeScripted(0, 1, kCorner, kCorner, UNIT_WATER, 6);
   far->props.cargo_free = far->props.cargo_capacity = 2;

@@ -176,12 +176,12 @@ TEST_F(ExitSearch, NearestRingFirstThenRowsThenColumns) {
 
 namespace {
 
-// An unloaded vehicle is put where it can drive onto a cell that opens more than one axis, if any
-// cell of the mask lets it. The ledge: three rows along x that open only the x axis (bit 0), and
-// beyond the outer row on the +y side a row that opens all four; the unload point lies in the
-// middle row. From the middle row no move leaves the line; from the outer row a sidestep at 45
-// degrees reaches the open row.
-TEST_F(ExitSearch, AnUnloadedVehicleIsPutWhereItCanLeaveItsLine) {
+// An unloaded vehicle is put where it can turn, on the nearest cell that opens more than one axis,
+// if any cell of the mask does. The ledge: three rows along x that open only the x axis (bit 0),
+// and beyond the outer row on the +y side a row that opens all four; the unload point lies in the
+// middle row. A cell of the rows from which a way off lies a move or a few cells along the line is
+// not taken: its group's moves would drive the vehicle along its line whichever way they lead.
+TEST_F(ExitSearch, AnUnloadedVehicleIsPutWhereItCanTurn) {
   constexpr int c = kExitMaskCentre;
   struct Case {
     const char* name;
@@ -190,9 +190,9 @@ TEST_F(ExitSearch, AnUnloadedVehicleIsPutWhereItCanLeaveItsLine) {
     uint32_t centre;  // the unload point's own cell
     int wantI, wantJ;  // with wayOff; without, always the centre
   } cases[] = {
-      {"ledge", kExitBits, 0, 1, c - 1, c + 1},
+      {"ledge: the open row, not the outer row beside it", kExitBits, 0, 1, c - 2, c + 2},
       {"no way off anywhere: the nearest", 1, 0, 1, c, c},
-      {"the middle row leads along its axis to an open cell", 1, c + 8, 1, c, c},
+      {"the middle row leads along its axis to an open cell: that cell", 1, c + 8, 1, c + 8, c},
       {"the centre itself opens two axes", kExitBits, 0, 0b0101, c, c},
   };
   const Vec3 point = {99, 0, 51};

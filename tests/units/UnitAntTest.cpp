@@ -456,6 +456,26 @@ TEST_F(UnitAntTest, TheAIRepairsTheWeakestWithinItsBudget) {
   EXPECT_EQ(a->ServiceUpgrade(weak, 19), 0);
 }
 
+// The AI's upgrade step asks for a recharge and then a repair at once: a second service that does
+// not start (nothing to give, or its target gone) leaves the running one to give what it took and
+// to end, and the unit free for its next order.
+TEST_F(UnitAntTest, AServiceThatDoesNotStartLeavesTheRunningOneToEnd) {
+  const int gone = 0x0FFFFFFF;
+  for (bool targetGone : {false, true}) {
+    SCOPED_TRACE(targetGone ? "its target gone" : "nothing to give");
+    UnitAnt* a = Ant(50, 2000);
+    Entity* u = Unit(0, kAntX + 30, kAntY);
+    a->Recharge(static_cast<int>(u->props.id), 94);
+    ASSERT_TRUE(a->props.flags & kEntityFlagUnitIsActive);
+    a->Repair(targetGone ? gone : static_cast<int>(u->props.id), 0);
+    EXPECT_EQ(a->service_kind, 1);
+    EXPECT_EQ(a->recharge_amount, 94);
+    RunService(a, 10.0f);
+    EXPECT_EQ(u->props.energy, 300 + 94);
+    EXPECT_FALSE(a->props.flags & kEntityFlagUnitIsActive);
+  }
+}
+
 // ---- The sequence and the arm ----
 
 TEST_F(UnitAntTest, PhaseDurationsFollowTheAimAndTheHoldIsRaisedWhenTheServiceIsApplied) {

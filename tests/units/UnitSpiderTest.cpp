@@ -86,6 +86,21 @@ TEST_F(SpiderTest, AnExplicitRepairCostsTheFlatChargeAndRunsOnePhaseAFrame) {
   EXPECT_EQ(s->service_amount, 100);
 }
 
+// A second service with nothing to give leaves the running one to end, and the ship free.
+TEST_F(SpiderTest, AServiceThatDoesNotStartLeavesTheRunningOneToEnd) {
+  UnitSpider* s = Spider();
+  Entity* ship = Needy(50);
+  s->Repair(static_cast<int>(ship->props.id), 10);
+  s->Recharge(static_cast<int>(ship->props.id), 0);
+  EXPECT_EQ(s->service_kind, 2);
+  EXPECT_EQ(s->service_amount, 10);
+  AttackFrame f;
+  for (int i = 0; i < 5; ++i) s->ServiceAnimationStep(20.0f + 0.1f * static_cast<float>(i), &f);
+  EXPECT_EQ(ship->props.health, 60);
+  EXPECT_EQ(s->service_kind, 0);
+  EXPECT_FALSE(s->props.flags & kEntityFlagUnitIsActive);
+}
+
 TEST_F(SpiderTest, TheRefillTakesTheWholeStore) {
   UnitSpider* s = Spider();
   Entity* hq = Make<BuildingBase>(0, Template(60, TEMPLATE_BUILDING));
