@@ -309,6 +309,18 @@ void SetGameClockSpeed(float factor) {
   C().gameStart = papp::GetTicks();
 }
 
+float GetGameClockSpeed() { return C().speed; }
+
+GameClockHold::GameClockHold(bool on) : on_(on) {
+  if (!on_) return;
+  speed_ = C().speed;
+  SetGameClockSpeed(0.0f);
+}
+
+GameClockHold::~GameClockHold() {
+  if (on_) SetGameClockSpeed(speed_);
+}
+
 void ResetRealClock(float base) {
   if (C().overrideReal >= 0.0f) C().overrideReal = base;
   C().realStart = papp::GetTicks();
