@@ -17,9 +17,12 @@ constexpr int kW = kDemoIsleW * 64, kH = kDemoIsleH * 64;  // grid units
 float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (u - cu) + (v - cv) * (v - cv)); }
 
 // The isle: a land body with a sandy coast falling into shallow and deep sea, hills in the east
-// with a snowy peak, a plateau with a frozen pond in the west and a lake in the south.
+// with a snowy peak at the eastern tip, a plateau with a frozen pond in the west and a lake in the
+// south. East of the human's base the land runs on for a second base, far enough that what stands
+// there does not reach the first: its units come over the hills.
 float Height(float u, float v) {
-  float d = std::sqrt(((u - 96) / 84) * ((u - 96) / 84) + ((v - 64) / 54) * ((v - 64) / 54));
+  const float across = u <= 130 ? (u - 96) / 84 : 34.0f / 84 + (u - 130) / 171;
+  float d = std::sqrt(across * across + ((v - 64) / 54) * ((v - 64) / 54));
   float h;
   if (d < 0.78f)
     h = 60;
@@ -28,7 +31,7 @@ float Height(float u, float v) {
   else
     h = std::max(4.0f, 32 - (d - 1.0f) * 160);  // shelf into deep water
   if (u > 108 && d < 0.78f) h += 10 * std::sin(u / 5.0f) * std::sin(v / 4.0f) + 6;  // hills
-  float peak = Dist(u, v, 150, 58);
+  float peak = Dist(u, v, 200, 60);
   h = std::max(h, 210 - 7.5f * peak);  // the peak, steep on every side
   float plateau = Dist(u, v, 50, 42);
   if (plateau < 13)
@@ -134,9 +137,8 @@ int GenerateDemoIsle() {
             rgb[2] = 240;
           }
         // Shore overlays along the coast, iron under the hills, aldinium under the plateau; and one
-        // cell of each on the flat land north of the eastern base, so that the player there has ore
-        // of its own (the hills' iron lies within the western base). The aldinium keeps off the
-        // shore site that base's first pumping station takes.
+        // cell of each beside the eastern base, north and south of it, so that the player there has
+        // ore of its own (the hills' iron lies within the western base).
         int shore = c->add_atile("shore");
         for (int i = 0; i < 64; ++i)
           if (c->cells[i].water_level == 40 && c->cells[i].highest > 40)
@@ -145,8 +147,8 @@ int GenerateDemoIsle() {
           int u0 = cx * 64 + (i % 8) * 8 + 4, v0 = cy * 64 + (i / 8) * 8 + 4;
           if (Dist(u0, v0, 130, 70) < 14) c->set_initial_deposits(i % 8, i / 8, 12, 0);
           if (Dist(u0, v0, 50, 42) < 14) c->set_initial_deposits(i % 8, i / 8, 0, 8);
-          if (Dist(u0, v0, 124, 28) < 4) c->set_initial_deposits(i % 8, i / 8, 12, 0);
-          if (Dist(u0, v0, 100, 20) < 4) c->set_initial_deposits(i % 8, i / 8, 0, 8);
+          if (Dist(u0, v0, 172, 44) < 4) c->set_initial_deposits(i % 8, i / 8, 12, 0);
+          if (Dist(u0, v0, 172, 84) < 4) c->set_initial_deposits(i % 8, i / 8, 0, 8);
         }
         c->update_bounds(true);
         if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {

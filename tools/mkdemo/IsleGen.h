@@ -6,7 +6,7 @@ int GenerateDemoIsle();
 
 // Where the demo isle lives and the clusters it covers.
 constexpr const char* kDemoIsleDir = "data\\isles\\demo";
-constexpr int kDemoIsleX = 0x80, kDemoIsleY = 0x80, kDemoIsleW = 3, kDemoIsleH = 2;
+constexpr int kDemoIsleX = 0x80, kDemoIsleY = 0x80, kDemoIsleW = 4, kDemoIsleH = 2;
 // m1's terrain_change: one replacement cluster whose land (above 48) lies kDemoQuakeDrop lower.
 constexpr const char* kDemoQuakeDir = "data\\scenarios\\demo\\m1\\quake";
 constexpr int kDemoQuakeX = 0x81, kDemoQuakeY = 0x80, kDemoQuakeDrop = 8;
