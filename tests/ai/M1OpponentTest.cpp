@@ -143,7 +143,7 @@ bool RunScriptToMission() {
     const int begun = m1.turnsBegun;
     const bool human = theGameStateStruct().TurnAlliance() == thePlayerTable().records[kHuman].alliance;
     testsupport::RunLimits limits = testsupport::RunLimits::Frames(3000, 0.1f, true);
-    limits.until = [&, endAt = m1.frames + 20] {
+    limits.until = [&, endAt = m1.frames + 200] {
       frame();
       if (human && m1.frames >= endAt) {
         theGameServer().EndTurn(kHuman, -1);
