@@ -179,11 +179,12 @@ bool MoveToward(UnitBase* u, float tx, float tz) {
   return path != nullptr;
 }
 
-// A newcomer follows the briefing and takes two and a half minutes of each turn: the end-turn button
-// in the first, a light weapon factory in the second, and once it stands, the nearest unit sent to
-// the pumping station's square (m1's events), a click on its way there each turn. The computer plays as the
-// game's constants have it. The mission is won (both goals) and the military headquarters stands
-// to the end.
+// A newcomer follows the briefing and takes nearly three minutes of each turn: the end-turn button in
+// the first, a light weapon factory in the second, and once it stands, the nearest unit sent to the
+// pumping station's square (m1's events), a click on its way there each turn. The computer plays as
+// the game's constants have it. Its units have to come to the base first: the military
+// headquarters is not hit in the first two rounds, and it stands until the mission is won (both
+// goals) with most of its health.
 TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStanding) {
   testsupport::TempProgramDir dir;
   ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
@@ -200,6 +201,7 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
       if (e->TypeId() == kTypeMilitaryHq) militaryHq = e;
     ASSERT_NE(militaryHq, nullptr);
     const uint32_t militaryHqId = militaryHq->props.id;
+    const int hq0 = militaryHq->props.health;
     // In the events' square, off its tubes; and where it opens to the north-east.
     const float kSquare[2] = {856.0f, 540.0f};  // in the events' square, off its tubes
     UnitBase* scout = UnitToSendEast(kSquare[0], kSquare[1]);
@@ -219,7 +221,7 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
         if (Entity* u = theGameServer().FindEntityById(scoutId)) MoveToward(static_cast<UnitBase*>(u), kSquare[0], kSquare[1]);
       // The player looks and thinks, then presses the button.
       testsupport::RunLimits look = testsupport::RunLimits::Frames(1000, 0.25f);
-      look.until = [&] { return over() || m1.time - begun >= 150.0f; };
+      look.until = [&] { return over() || m1.time - begun >= 175.0f; };
       ASSERT_TRUE(m1.Run(look)) << story;
       if (over()) break;
       CommandBarEndTurn(nullptr, nullptr);
@@ -233,6 +235,9 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
       int computerUnits = 0;
       for (Entity* e = thePlayerTable().records[kComputer].first_entity; e; e = e->next)
         computerUnits += e->IsUnit() && e->TypeId() != kTypeCreator;
+      if (turn <= 2) {
+        EXPECT_EQ(hq ? hq->props.health : 0, hq0) << "the headquarters was hit in round " << turn;
+      }
       story += Format("turn %2d at %4.0f s (the computer's %3.0f s): military headquarters %d, the computer %d units, "
                       "the scout at (%d, %d), goals %d %d\n",
                       turn, static_cast<double>(begun), static_cast<double>(m1.time - computerFrom),
@@ -242,7 +247,9 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
     }
     ended = theGameState;
     story += Format("the game ends in state %d at %.0f s\n", ended, static_cast<double>(m1.time));
-    EXPECT_NE(theGameServer().FindEntityById(militaryHqId), nullptr) << story;
+    const Entity* hq = theGameServer().FindEntityById(militaryHqId);
+    ASSERT_NE(hq, nullptr) << story;
+    EXPECT_GE(hq->props.health, hq0 * 3 / 4) << story;
     testsupport::TopView view = testsupport::TopView::OfIsle(-1, 3);
     view.DrawTerrain();
     view.DrawEntities();
@@ -250,6 +257,43 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
   }
   std::ofstream(out + "/newcomer.txt") << story;
   EXPECT_EQ(ended, GS_MissionWon) << story;
+}
+
+// The computer's turns of m1 take as much game time on a slow machine's frames (a tenth of a
+// second) as on a quick one's (a sixtieth): their length is what its units do. The turn's minimal
+// time is left out, which would hide it; the human ends each turn at once. A step a frame made the
+// slow machine's turns twice as long.
+TEST(M1Newcomer, TheComputersTurnsTakeAsLongOnASlowMachineAsOnAQuickOne) {
+  constexpr int kRounds = 4;
+  float turns[2] = {};
+  int frames[2] = {};
+  const float steps[2] = {1.0f / 60.0f, 0.1f};
+  for (int machine = 0; machine < 2; ++machine) {
+    testsupport::TempProgramDir dir;
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    testsupport::DemoMissionOptions options;
+    options.constants = {{"TAI_TURN_MINIMAL_TIME", 0}};
+    options.aiLogFiles = false;
+    testsupport::DemoMission m1(options);
+    ASSERT_TRUE(m1.started);
+    for (int round = 0; round < kRounds; ++round) {
+      ASSERT_TRUE(HumansTurn());
+      CommandBarEndTurn(nullptr, nullptr);
+      const float from = m1.time;
+      const int frameFrom = m1.frames;
+      // Within a bound far above the turn's time limit on either machine.
+      testsupport::RunLimits wait = testsupport::RunLimits::Frames(20000, steps[machine]);
+      wait.until = [] { return theGameState != GS_InGame || HumansTurn(); };
+      ASSERT_TRUE(m1.Run(wait)) << "round " << round;
+      turns[machine] += m1.time - from;
+      frames[machine] += m1.frames - frameFrom;
+    }
+  }
+  const std::string what = Format("the computer's %d turns: %.1f s in %d frames on the quick machine, %.1f s in %d on the slow one",
+                                  kRounds, static_cast<double>(turns[0]), frames[0], static_cast<double>(turns[1]), frames[1]);
+  std::ofstream(testsupport::TestOutputDir("mission/m1_newcomer") + "/machines.txt") << what << "\n";
+  EXPECT_GT(turns[0], 0.0f) << what;
+  EXPECT_LT(turns[1], 1.5f * turns[0]) << what;
 }
 
 }  // namespace
