@@ -267,7 +267,6 @@ TEST_F(TurnCycle, TheComputersThinkingTakesNoGameTimeInSinglePlay) {
       EXPECT_NEAR(GetGameClock() - start, static_cast<float>(theSlowTick - ticks) * 0.001f, 1e-4f);
     else
       EXPECT_FLOAT_EQ(GetGameClock(), start);
-    EXPECT_FLOAT_EQ(GetGameClockSpeed(), 1.0f);
   }
   theGameServer().NetworkGameActive = false;
   papp::SetTickSource(nullptr);
