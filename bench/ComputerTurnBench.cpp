@@ -16,6 +16,7 @@
 
 #include "BenchCrSession.h"
 #include "BenchDemoMission.h"
+#include "BenchFrameClock.h"
 #include "BenchRunDir.h"
 #include "ai/AIT.h"
 #include "core/EntityUpdate.h"
@@ -40,17 +41,6 @@ constexpr int kComputer = 1, kArmy = 50;
 constexpr int kTypeCreator = 10, kTypeEconomyHq = 62, kTypeMilitaryHq = 68;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void SetTime(float now) {
-  SetClockOverride(now, now);
-  FrameClock& clk = theFrameClock();
-  clk.prevGameTime = clk.gameTime;
-  clk.gameTime = now;
-  clk.gameDelta = now - clk.prevGameTime;
-  clk.prevRealTime = clk.realTime;
-  clk.realTime = now;
-  clk.realDelta = now - clk.prevRealTime;
-}
 
 const Entity* FirstOfType(int player, int type) {
   for (Entity* e = thePlayerTable().records[player].first_entity; e; e = e->next)
@@ -108,7 +98,7 @@ void BM_ComputerTurnWithAnArmy(benchmark::State& state) {
     if (!StartM1WithAnArmy()) return state.SkipWithError("m1 did not start with the army");
     AIT& ai = *thePlayerTable().records[kComputer].tactical_ai;
     float now = 100.0f;
-    SetTime(now);
+    SetBenchFrameTime(now);
     Clock::duration think{}, update{};
     const auto t0 = Clock::now();
     StartAllianceTurn(thePlayerTable().records[kComputer].alliance, 180, true);
@@ -123,7 +113,7 @@ void BM_ComputerTurnWithAnArmy(benchmark::State& state) {
     for (; frames < 20000 && theGameStateStruct().TurnAlliance() == thePlayerTable().records[kComputer].alliance;
          ++frames) {
       now += step;
-      SetTime(now);
+      SetBenchFrameTime(now);
       const auto a = Clock::now();
       TickComputerPlayers();
       const auto b = Clock::now();

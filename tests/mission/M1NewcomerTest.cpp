@@ -7,8 +7,8 @@
 
 #include <strings.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -18,20 +18,19 @@
 #include "core/GameState.h"
 #include "core/PlayerTable.h"
 #include "gui/CommandBarActions.h"
+#include "net/GameServer.h"
 #include "objects/Entity.h"
 #include "scenario/EventManager.h"
 #include "scenario/GameStateStruct.h"
-#include "services/GoalList.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/PlacementState.h"
-#include "screens/ViewInput.h"
-#include "net/GameServer.h"
-#include "units/UnitBase.h"
+#include "services/GoalList.h"
 #include "support/DemoMission.h"
 #include "support/TestSupport.h"
 #include "support/TopView.h"
 #include "terrain/Grid.h"
 #include "units/AttackInterface.h"
+#include "units/UnitBase.h"
 
 namespace {
 
@@ -98,12 +97,9 @@ TEST(M1Newcomer, NothingOfTheComputerReachesThePlayersBuildingsAtTheStart) {
             made->attack_range[1]);
     }
   }
-  for (Entity* e = thePlayerTable().records[kHuman].first_entity; e; e = e->next)
-    if (e->IsBuilding()) text += Format("# %s at (%d, %d)\n", e->tmpl->name.c_str(), e->props.x, e->props.y);
   EXPECT_GT(units, 2);
   EXPECT_GT(doors, 0) << "no factory of the computer's makes anything";
   std::ofstream(out + "/start.txt") << text;
-  { testsupport::TopView zoom(4126, 4108, 40, 32, 12); zoom.DrawTerrain(); zoom.DrawEntities(); zoom.Write(out + "/zoom.png"); }
   testsupport::TopView view = testsupport::TopView::OfIsle(-1, 3);
   view.DrawTerrain();
   view.DrawEntities();
@@ -124,8 +120,9 @@ Entity* PlaceFactory(std::string* story) {
   ps.on_terrain = 1;
   for (int r = 64; r <= 480; r += 32)
     for (int a = 0; a < 16; ++a) {
-      ps.cursor[0] = static_cast<float>(hq->props.x) + static_cast<float>(r) * std::cos(0.3927f * static_cast<float>(a));
-      ps.cursor[2] = static_cast<float>(hq->props.y) + static_cast<float>(r) * std::sin(0.3927f * static_cast<float>(a));
+      const float angle = 0.3927f * static_cast<float>(a);
+      ps.cursor[0] = static_cast<float>(hq->props.x) + static_cast<float>(r) * std::cos(angle);
+      ps.cursor[2] = static_cast<float>(hq->props.y) + static_cast<float>(r) * std::sin(angle);
       hq->ExecuteTargetAction(nullptr);
       for (Entity* e = thePlayerTable().records[kHuman].first_entity; e; e = e->next)
         if (e->tmpl == t && static_cast<BuildingBase*>(e)->state != Working) {
@@ -202,23 +199,21 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
     ASSERT_NE(militaryHq, nullptr);
     const uint32_t militaryHqId = militaryHq->props.id;
     const int hq0 = militaryHq->props.health;
-    // In the events' square, off its tubes; and where it opens to the north-east.
     const float kSquare[2] = {856.0f, 540.0f};  // in the events' square, off its tubes
-    UnitBase* scout = UnitToSendEast(kSquare[0], kSquare[1]);
-    ASSERT_NE(scout, nullptr);
-    const uint32_t scoutId = scout->props.id;
-    bool factoryPlaced = false;
+    const UnitBase* sent = UnitToSendEast(kSquare[0], kSquare[1]);
+    ASSERT_NE(sent, nullptr);
+    const uint32_t sentId = sent->props.id;
     auto over = [] { return theGameState != GS_InGame; };
     for (int turn = 1; turn <= 16 && !over(); ++turn) {
       ASSERT_TRUE(HumansTurn()) << story;
       const float begun = m1.time;
       if (turn == 2) {
-        factoryPlaced = PlaceFactory(&story) != nullptr;
-        ASSERT_TRUE(factoryPlaced) << story;
+        ASSERT_NE(PlaceFactory(&story), nullptr) << story;
       }
       // Once the factory stands, a click on the way to the square each turn.
       if (theGoalList().Get(0) && theGoalList().Get(0)->reached)
-        if (Entity* u = theGameServer().FindEntityById(scoutId)) MoveToward(static_cast<UnitBase*>(u), kSquare[0], kSquare[1]);
+        if (Entity* u = theGameServer().FindEntityById(sentId))
+          MoveToward(static_cast<UnitBase*>(u), kSquare[0], kSquare[1]);
       // The player looks and thinks, then presses the button.
       testsupport::RunLimits look = testsupport::RunLimits::Frames(1000, 0.25f);
       look.until = [&] { return over() || m1.time - begun >= 175.0f; };
@@ -231,7 +226,7 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
       const float computerFrom = m1.time;
       ASSERT_TRUE(m1.Run(wait)) << story;
       const Entity* hq = theGameServer().FindEntityById(militaryHqId);
-      const Entity* u = theGameServer().FindEntityById(scoutId);
+      const Entity* u = theGameServer().FindEntityById(sentId);
       int computerUnits = 0;
       for (Entity* e = thePlayerTable().records[kComputer].first_entity; e; e = e->next)
         computerUnits += e->IsUnit() && e->TypeId() != kTypeCreator;
@@ -239,7 +234,7 @@ TEST(M1Newcomer, APlayerWhoFollowsTheBriefingWinsWithTheMilitaryHeadquartersStan
         EXPECT_EQ(hq ? hq->props.health : 0, hq0) << "the headquarters was hit in round " << turn;
       }
       story += Format("turn %2d at %4.0f s (the computer's %3.0f s): military headquarters %d, the computer %d units, "
-                      "the scout at (%d, %d), goals %d %d\n",
+                      "the unit sent east at (%d, %d), goals %d %d\n",
                       turn, static_cast<double>(begun), static_cast<double>(m1.time - computerFrom),
                       hq ? hq->props.health : 0, computerUnits, u ? u->props.x : 0, u ? u->props.y : 0,
                       theGoalList().Get(0) && theGoalList().Get(0)->reached,
@@ -289,8 +284,9 @@ TEST(M1Newcomer, TheComputersTurnsTakeAsLongOnASlowMachineAsOnAQuickOne) {
       frames[machine] += m1.frames - frameFrom;
     }
   }
-  const std::string what = Format("the computer's %d turns: %.1f s in %d frames on the quick machine, %.1f s in %d on the slow one",
-                                  kRounds, static_cast<double>(turns[0]), frames[0], static_cast<double>(turns[1]), frames[1]);
+  const std::string what =
+      Format("the computer's %d turns: %.1f s in %d frames on the quick machine, %.1f s in %d on the slow one", kRounds,
+             static_cast<double>(turns[0]), frames[0], static_cast<double>(turns[1]), frames[1]);
   std::ofstream(testsupport::TestOutputDir("mission/m1_newcomer") + "/machines.txt") << what << "\n";
   EXPECT_GT(turns[0], 0.0f) << what;
   EXPECT_LT(turns[1], 1.5f * turns[0]) << what;

@@ -136,13 +136,13 @@ int WriteIsle(Grid& grid, const IsleSpec& s) {
   return written;
 }
 
-// The west isle (and the network skirmish's isle) is the demo isle's terrain again.
+// The west isle (and the network skirmish's isle) is the demo isle's first shape again.
 int CopyDemoClusters(const char* dir) {
   int written = 0;
   for (int cy = 0; cy < kDemoIsleH; ++cy)
-    for (int cx = 0; cx < kDemoIsleW; ++cx) {
+    for (int cx = 0; cx < kFirstDemoIsleW; ++cx) {
       char from[64], to[64];
-      std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kDemoIsleDir, kDemoIsleX + cx, kDemoIsleY + cy);
+      std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kFirstDemoIsleDir, kDemoIsleX + cx, kDemoIsleY + cy);
       std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", dir, kDemoIsleX + cx, kDemoIsleY + cy);
       std::vector<uint8_t> data;
       if (!pfs::ReadFile(from, &data) || !pfs::WriteFileAtomic(to, data.data(), data.size())) {
@@ -162,7 +162,7 @@ int AddWestAldinium(Grid& grid) {
   slot.isle_directory = kDuelWestDir;
   int changed = 0;
   for (int cy = 0; cy < kDemoIsleH && changed >= 0; ++cy)
-    for (int cx = 0; cx < kDemoIsleW; ++cx) {
+    for (int cx = 0; cx < kFirstDemoIsleW; ++cx) {
       const int x = kDemoIsleX + cx, y = kDemoIsleY + cy;
       char name[16];
       std::snprintf(name, sizeof name, "xcl%02x%02x", x, y);
@@ -267,7 +267,7 @@ int MirrorDuelIsles() {
   const struct {
     const char *from, *to;
     int x, y, w, h, isle;
-  } isles[] = {{kDuelWestDir, kDuelWestMirrorDir, kDemoIsleX, kDemoIsleY, kDemoIsleW, kDemoIsleH, 1},
+  } isles[] = {{kDuelWestDir, kDuelWestMirrorDir, kDemoIsleX, kDemoIsleY, kFirstDemoIsleW, kDemoIsleH, 1},
                {kDuelEastDir, kDuelEastMirrorDir, kDuelEastX, kDuelEastY, kDuelEastW, kDuelEastH, 0},
                {kDuelRockDir, kDuelRockMirrorDir, kDuelRockX, kDuelRockY, 1, 1, 10}};
   int written = 0;
@@ -328,6 +328,11 @@ int GenerateDuelIsles() {
     result = mirrored < 0 ? -1 : result + mirrored;
   }
   SetGridTextureLoader(nullptr);
+  // The first shape was there for the copies only: no mission loads it.
+  if (result >= 0 && !pfs::RemoveDirectory(kFirstDemoIsleDir)) {
+    std::fprintf(stderr, "mkdemo: cannot remove \"%s\"\n", kFirstDemoIsleDir);
+    result = -1;
+  }
   return result;
 }
 
