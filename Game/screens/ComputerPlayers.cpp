@@ -17,22 +17,25 @@ namespace {
 // as long as its steps times the frame time: the slower the machine, the longer the turn.
 constexpr int kStepsPerFrame = 64;
 
-bool Steps(const PlayerRecord& rec) {
-  return rec.control == PLAYER_COMPUTER && rec.alliance == theGameStateStruct().TurnAlliance() && rec.tactical_ai &&
-         rec.tactical_ai->IsRealTimeRunning();
+// A turn that ends within the frame ends the frame's steps: the next alliance's begin with the
+// next frame.
+bool Steps(const PlayerRecord& rec, int alliance) {
+  return rec.control == PLAYER_COMPUTER && rec.alliance == alliance &&
+         theGameStateStruct().TurnAlliance() == alliance && rec.tactical_ai && rec.tactical_ai->IsRealTimeRunning();
 }
 
 }  // namespace
 
 void TickComputerPlayers() {
   PlayerTable& players = thePlayerTable();
+  const int alliance = theGameStateStruct().TurnAlliance();
   // The thinking takes no time of the mission clock that production, units and the turn's minimal
   // time run on, so that a slow machine does not give the computer longer turns or more units. A
   // network session keeps the clock as its peers have it.
   std::optional<GameClockHold> hold;
   for (int p = 0; p < players.count && p < PlayerTable::kPlayers; ++p) {
     PlayerRecord& rec = players.records[p];
-    for (int n = 0; n < kStepsPerFrame && Steps(rec); ++n) {
+    for (int n = 0; n < kStepsPerFrame && Steps(rec, alliance); ++n) {
       if (!hold) hold.emplace(!theGameServer().NetworkGameActive);
       rec.tactical_ai->RealTimeStep();
       if (rec.tactical_ai->WaitsOnGame() || !rec.tactical_ai->running) break;
