@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "BenchDemoDuel.h"
+#include "BenchFrameClock.h"
 #include "ai/AIT.h"
 #include "screens/ComputerPlayers.h"
 #include "ai/EAIController.h"
@@ -28,14 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-void SetTime(float now) {
-  SetClockOverride(now, now);
-  FrameClock& clk = theFrameClock();
-  clk.prevGameTime = clk.gameTime;
-  clk.gameTime = now;
-  clk.gameDelta = now - clk.prevGameTime;
-}
 
 // 200 tanks per player in rows of 20 beside each economy headquarters; made once.
 bool CrowdedDuel() {
@@ -87,7 +80,7 @@ void BM_ComputerPlayersPerFrame(benchmark::State& state) {
     frames = 0;
     for (; frames < 20000 && theGameStateStruct().TurnAlliance() == 0; ++frames) {
       now += 0.1f;
-      SetTime(now);
+      SetBenchFrameTime(now);
       const auto t0 = Clock::now();
       for (int k = 0; k < 10; ++k) TickComputerPlayers();
       for (int p : {0, 1})
@@ -104,7 +97,7 @@ void BM_ComputerPlayersPerFrame(benchmark::State& state) {
     ai.state = 0;
     for (int i = 0; i < 600 && theBulletList().Head(); ++i) {
       now += 0.1f;
-      SetTime(now);
+      SetBenchFrameTime(now);
       theBulletList().Update(now);
       UpdateEntities(now);
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "BenchDemoDuel.h"
+#include "BenchFrameClock.h"
 #include "ai/AIT.h"
 #include "screens/ComputerPlayers.h"
 #include "core/EntityUpdate.h"
@@ -28,25 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-void SetTime(float now);
-
 // Frames until no bullet flies (a shooter stays busy until its bullet lands).
 void Drain(float* now) {
   for (int i = 0; i < 600 && theBulletList().Head(); ++i) {
     *now += 0.1f;
-    SetTime(*now);
+    SetBenchFrameTime(*now);
     theBulletList().Update(*now);
     UpdateEntities(*now);
   }
-}
-
-// Both clocks and the frame's clock record at the time, as the driver sets them.
-void SetTime(float now) {
-  SetClockOverride(now, now);
-  FrameClock& clk = theFrameClock();
-  clk.prevGameTime = clk.gameTime;
-  clk.gameTime = now;
-  clk.gameDelta = now - clk.prevGameTime;
 }
 
 // 200 tanks per player in rows of 20, 24 world units apart, beside each economy headquarters, and
@@ -130,7 +120,7 @@ void BM_RealTimeStepsOfAFightingGroup(benchmark::State& state) {
       ++steps;
       if (k % 10 == 9) {
         now += 0.1f;
-        SetTime(now);
+        SetBenchFrameTime(now);
         theBulletList().Update(now);
         UpdateEntities(now);
       }
@@ -173,7 +163,7 @@ void BM_ComputerPlayersFrameOverAWholeTurn(benchmark::State& state) {
     // A tenth of a second a frame, until the AI's own end of turn hands the turn over.
     for (; frames < 20000 && theGameStateStruct().TurnAlliance() == 0; ++frames) {
       now += 0.1f;
-      SetTime(now);
+      SetBenchFrameTime(now);
       const auto t0 = Clock::now();
       for (int k = 0; k < 10; ++k) TickComputerPlayers();
       const auto t1 = Clock::now();

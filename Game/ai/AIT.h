@@ -61,6 +61,10 @@ class AIT {
   void StartMission();
   // One step of the real-time phase; nothing while the alliance does not have the turn.
   void RealTimeStep();
+  // After the last step the machine waits on the game: an action of its units or an order it has
+  // just given plays out, the turn's minimal time runs, or the step changed nothing. More steps in
+  // the same frame would find the world as it was.
+  bool WaitsOnGame() const { return waitsOnGame; }
   // The shared table, built at the first call of the program run.
   static void BuildAttackOrderTable();
   // Forgets the isle picture: cluster pointers, groups and building lists.
@@ -203,6 +207,7 @@ class AIT {
   uint32_t nextGroupSerial = 1;
   // Real-time steps taken while running, for the frame driver's checks and the logs.
   uint32_t realTimeSteps = 0;
+  bool waitsOnGame = false;
   // Enemy groups dropped from the lists; freed once nothing refers to them.
   std::vector<TAIGroup*> droppedEnemyGroups;
 

@@ -4,6 +4,7 @@
 // operation returns the state the machine continues in; the return states wait on the stack.
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 
 #include "ai/AIT.h"
 #include "ai/TAICommandState.h"
@@ -68,9 +69,18 @@ uint32_t theGrowingLastUnit = 0;
 void AIT::RealTimeStep() {
   if (!running) return;
   ++realTimeSteps;
+  // What a step moves on: a step that leaves all of it as it was polls the world, except in the
+  // states of a unit's range-map work, which goes on in the unit from one call to the next.
+  auto mark = [this] {
+    return std::make_tuple(state, isleCursor, walkIndex, walkCount, groupUnitCursor, stateStack->Count(),
+                           currentUnitId);
+  };
+  const auto before = mark();
+  waitsOnGame = false;
   // The looping steps go on within the call; every other step ends it.
   while (running && RealTimeState()) {
   }
+  waitsOnGame = waitsOnGame || (mark() == before && (state < 68 || state > 77));
 }
 
 bool AIT::RealTimeState() {
@@ -261,9 +271,11 @@ void AIT::StepFreeUnits() {
       target = u->GetBestTarget();
     }
     if (target) {
-      // The same unit is asked again on the next call, until it has no target left.
+      // The same unit is asked again on the next call, until it has no target left; the attack
+      // plays out first.
       stateStack->Push(3);
       u->RTCommandAttack(target);
+      waitsOnGame = true;
       return;
     }
   }

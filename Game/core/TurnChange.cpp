@@ -81,7 +81,11 @@ void RechargeFromReserve(EntityProps& p, float& reserve, float keep) {
 void StartTurn(PlayerRecord& rec) {
   if (rec.control == PLAYER_COMPUTER && rec.tactical_ai) {
     theAIMessageLines().AddLine("TAI pre-start turn computing", -1.0f, -1.0f, -1, 1, 0);
-    rec.tactical_ai->StartTurn();
+    {
+      // Its whole-map work takes no game time, as its real-time steps take none.
+      GameClockHold hold(!theGameServer().NetworkGameActive);
+      rec.tactical_ai->StartTurn();
+    }
     rec.tactical_ai->running = true;
   }
   bool refill = theGameServer().NetworkGameActive && theGameServer().combatMode == 2;

@@ -286,6 +286,7 @@ struct Clocks {
   float realBase = 0.0f, gameBase = 0.0f;
   float speed = 1.0f;
   float overrideReal = -1.0f, overrideGame = -1.0f;
+  int holds = 0;  // GameClockHold nesting: the game clock stands at its base meanwhile
 };
 Clocks& C() {
   static Clocks c;
@@ -300,6 +301,7 @@ float GetRealClock() { return C().overrideReal >= 0.0f ? C().overrideReal : Sinc
 
 float GetGameClock() {
   if (C().overrideGame >= 0.0f) return C().overrideGame;
+  if (C().holds > 0) return C().gameBase;
   return Since(C().gameStart) * C().speed + C().gameBase;
 }
 
@@ -307,6 +309,18 @@ void SetGameClockSpeed(float factor) {
   C().gameBase = GetGameClock();
   C().speed = factor;
   C().gameStart = papp::GetTicks();
+}
+
+// A speed set meanwhile (a pause at a turn's start) holds once the clock runs again.
+GameClockHold::GameClockHold(bool on) : on_(on) {
+  if (!on_) return;
+  if (C().holds == 0) C().gameBase = GetGameClock();
+  ++C().holds;
+}
+
+GameClockHold::~GameClockHold() {
+  if (!on_) return;
+  if (--C().holds == 0) C().gameStart = papp::GetTicks();
 }
 
 void ResetRealClock(float base) {

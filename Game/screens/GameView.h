@@ -201,6 +201,18 @@ float GetRealClock();
 float GetGameClock();
 // Rebases the game clock without a jump; 0 stops it.
 void SetGameClockSpeed(float factor);
+// Stops the game clock for its lifetime when on, then lets it run on from there: time the game
+// spends that way does not pass in the game. Holds nest; the speed stays the clock's own.
+class GameClockHold {
+ public:
+  explicit GameClockHold(bool on);
+  ~GameClockHold();
+  GameClockHold(const GameClockHold&) = delete;
+  GameClockHold& operator=(const GameClockHold&) = delete;
+
+ private:
+  bool on_;
+};
 // Restart a clock at base seconds (a loaded game's saved times); the other clock runs on. A game
 // base of 0 or less starts at the map's start time of day. Both sample this frame's time again.
 void ResetRealClock(float base);

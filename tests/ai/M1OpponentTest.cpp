@@ -136,14 +136,15 @@ bool RunScriptToMission() {
   return theGameState == GS_InGame;
 }
 
-// One turn of each side: the human looks at the map a little, then presses the end-turn button;
-// the computer ends its own. frame runs once a frame.
+// One turn of each side: the human looks at the map for twenty seconds, then presses the end-turn
+// button; the computer ends its own. frame runs once a frame. The computer's turns take what its
+// units do, so the game's time comes mostly from the human's.
 ::testing::AssertionResult PlayRound(testsupport::DemoMission& m1, const std::function<void()>& frame) {
   for (int side = 0; side < 2; ++side) {
     const int begun = m1.turnsBegun;
     const bool human = theGameStateStruct().TurnAlliance() == thePlayerTable().records[kHuman].alliance;
     testsupport::RunLimits limits = testsupport::RunLimits::Frames(3000, 0.1f, true);
-    limits.until = [&, endAt = m1.frames + 20] {
+    limits.until = [&, endAt = m1.frames + 200] {
       frame();
       if (human && m1.frames >= endAt) {
         theGameServer().EndTurn(kHuman, -1);

@@ -413,11 +413,11 @@ TEST(RealTimeDuel, M1WithItsComputerOpponent) {
     view.DrawEntities();
     ASSERT_FALSE(m1.SaveRun("m1", view, turns.text).empty());
     EXPECT_EQ(CountOf(turns.text, "(human)"), 2) << turns.text;
-    // In each of its turns the computer opponent's units hit the human's side (they stand within
-    // reach of its buildings, so turns.txt shows them firing from where they are).
+    // In each of its turns the computer opponent's units set out for the human's side: they stand
+    // out of reach of its buildings, and come to them.
     for (size_t t = 0; t < turns.deeds.size(); ++t)
       if (!turns.humanTurn[t]) {
-        EXPECT_GT(turns.deeds[t].damage[0], 0) << "turn " << t + 1;
+        EXPECT_GT(turns.deeds[t].moved[1], 0) << "turn " << t + 1;
       }
   }
   // The computer's two turns ended by its own EndTurn.

@@ -9,6 +9,9 @@
 #include "screens/ComputerPlayers.h"
 #include "screens/GameView.h"
 #include "services/LogCapture.h"
+#include "net/GameServer.h"
+#include "platform/app/App.h"
+#include "services/CLogManager.h"
 
 namespace {
 
@@ -202,6 +205,76 @@ TEST_F(TurnCycle, ComputerPlayersStepOnlyInTheirAlliancesTurn) {
   TickComputerPlayers();
   EXPECT_EQ(enemyAi->realTimeSteps, other + 10);
   for (AIT* a : {ai, enemyAi}) a->running = false;
+}
+
+// A computer player that thinks goes on within the frame: from its turn's start through the isle
+// walk and the free units' pass to the wait for the turn's minimal time in one frame. A step a
+// frame made its turn as long as its steps times the frame time. Waiting, it takes one step a
+// frame.
+TEST_F(TurnCycle, AThinkingComputerPlayerGoesOnWithinTheFrameAndAWaitingOneTakesAStep) {
+  Survey();
+  TAIGroup* g = ai->NewGroup(0);
+  ai->ownGroups[0].Push(g);  // free: skipped in the group walk
+  PlayerTable& players = thePlayerTable();
+  players.records[0].control = PLAYER_COMPUTER;
+  theGameStateStruct().turnWord = 0;
+  SetClockOverride(0.0f, 50.0f);
+  ai->running = true;
+  ai->state = 1;
+  const uint32_t before = ai->realTimeSteps;
+  TickComputerPlayers();
+  EXPECT_EQ(ai->state, 4);
+  EXPECT_GT(ai->realTimeSteps - before, 5u);
+  EXPECT_TRUE(ai->WaitsOnGame());
+  const uint32_t waiting = ai->realTimeSteps;
+  TickComputerPlayers();
+  EXPECT_EQ(ai->realTimeSteps, waiting + 1);
+  EXPECT_EQ(ai->state, 4);
+  ai->running = false;
+  players.records[0].control = PLAYER_PASSIVE;
+}
+
+// The time a computer player's steps take does not pass on the game clock in single play, so
+// that a slow machine gives it neither a longer turn nor its factories more time; a network
+// session keeps the clock its peers share. Each line the machine logs takes 20 ms here.
+uint64_t theSlowTick = 0;
+uint64_t SlowTick() { return theSlowTick; }
+void SlowLine(const char*) { theSlowTick += 20; }
+
+TEST_F(TurnCycle, TheComputersThinkingTakesNoGameTimeInSinglePlay) {
+  Survey();
+  for (int i = 0; i < 3; ++i) ai->ownGroups[0].Push(ai->NewGroup(0));
+  PlayerTable& players = thePlayerTable();
+  players.records[0].control = PLAYER_COMPUTER;
+  theGameStateStruct().turnWord = 0;
+  theLogManager().Init();
+  theLogManager().SetToDebugger(CLogManager::ChTai, true);
+  theLogManager().SetDebuggerSink(&SlowLine);
+  papp::SetTickSource(&SlowTick);
+  SetClockOverride(-1.0f, -1.0f);
+  ResetGameClock(100.0f);
+  for (const bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network" : "single play");
+    theGameServer().NetworkGameActive = network;
+    ai->running = true;
+    ai->state = 1;
+    const uint64_t ticks = theSlowTick;
+    const float start = GetGameClock();
+    TickComputerPlayers();
+    ASSERT_GT(theSlowTick, ticks + 40) << "the machine logged too little to take time";
+    EXPECT_FLOAT_EQ(ai->realTimeStart, start);
+    if (network)
+      EXPECT_NEAR(GetGameClock() - start, static_cast<float>(theSlowTick - ticks) * 0.001f, 1e-4f);
+    else
+      EXPECT_FLOAT_EQ(GetGameClock(), start);
+  }
+  theGameServer().NetworkGameActive = false;
+  papp::SetTickSource(nullptr);
+  ResetGameClock(100.0f);
+  theLogManager().SetDebuggerSink(nullptr);
+  theLogManager().CloseAll();
+  ai->running = false;
+  players.records[0].control = PLAYER_PASSIVE;
 }
 
 // Players 0 (alliance 0) and 1 (alliance 1); only the turn word's low 16 bits name the alliance.

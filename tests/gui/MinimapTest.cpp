@@ -78,9 +78,9 @@ TEST(MinimapView, ArrowsFollowThePointerToTheEdges) {
   EXPECT_EQ(GuiMinimap::ArrowBits(GuiMinimap::kZoomInId), 0);
 }
 
-// The demo isle (clusters 128..130 x 128..129) has world bounds x -1024..2560 and z -1024..2048:
-// 3584 wide, 3072 deep, its middle at (768, 512).
-constexpr int kWorldWidth = 3584, kMidX = 768, kMidZ = 512;
+// The demo isle (clusters 128..131 x 128..129) has world bounds x -1024..3072 and z -1024..2048:
+// 4096 wide, 3072 deep, its middle at (1024, 512).
+constexpr int kWorldWidth = 4096, kMidX = 1024, kMidZ = 512;
 
 class Minimap : public EntityWorld {
  protected:
@@ -168,12 +168,12 @@ TEST_F(Minimap, OpensCentredOnTheWholeMapAndZoomsTowardsTheCamera) {
   map->OnMouseWheel(-1.0f);
   EXPECT_EQ(map->extent, kWorldWidth - kWorldWidth / 4);
   EXPECT_EQ(map->centreX, (1500 + kMidX) / 2);
-  EXPECT_EQ(map->centreZ, 704);  // (1000 + 512) / 2 = 756, held to 2048 - 2688 / 2
+  EXPECT_EQ(map->centreZ, kMidZ);  // (1000 + 512) / 2 = 756, held to 2048 - 3072 / 2
 
   // The isle under the camera fills the view; over open sea the extent is 2000 and the centre stays.
   crCameraPos = Vec3{900, 400, 300};
   map->GetButton(2)->clickCallback(map->GetButton(2), map->GetButton(2)->clickData);
-  EXPECT_EQ(map->extent, 3 * 512);
+  EXPECT_EQ(map->extent, 4 * 512);
   EXPECT_EQ(map->centreX, kMidX);
   EXPECT_EQ(map->centreZ, kMidZ);
   map->SetView(300, 200, 1200);
@@ -198,9 +198,9 @@ TEST_F(Minimap, ScrollArrowsMoveAnEighthOfTheView) {
     EXPECT_EQ(map->centreZ, 300 + c.dz) << c.arrow;
   }
   // At the world's edge the view stops.
-  map->SetView(1960, 300, 1200);
+  map->SetView(2472, 300, 1200);
   map->GetButton(GuiMinimap::kFirstArrow + 2)->clickCallback(map->GetButton(GuiMinimap::kFirstArrow + 2), map);
-  EXPECT_EQ(map->centreX, 2560 - 600);
+  EXPECT_EQ(map->centreX, 3072 - 600);
 
   // Moving into the top-left corner shows five arrows, over the strip none.
   const GuiRect r = map->rect;
@@ -225,18 +225,19 @@ TEST_F(Minimap, RightDragMovesTheViewButANarrowAxisStaysCentred) {
   map->OnMouseButton(1, 0, 20, 30);
   EXPECT_EQ(map->dragFlags, 0u);
 
-  // Zoomed in, a drag moves the map with the pointer: 2688 / 450 = 5 world units a pixel.
+  // Zoomed in, a drag moves the map with the pointer: 3072 / 450 = 6 world units a pixel; z, as
+  // deep as the view now, stays.
   crCameraPos = Vec3{kMidX, 400, kMidZ};
   map->CenterOn(-1);
   map->OnMouseButton(1, 1, 100, 100);
   map->OnMouseMove(GuiPoint{r.left + 140, r.top + 120});
-  EXPECT_EQ(map->centreX, kMidX - 5 * 40);
-  EXPECT_EQ(map->centreZ, kMidZ + 5 * 20);
+  EXPECT_EQ(map->centreX, kMidX - 6 * 40);
+  EXPECT_EQ(map->centreZ, kMidZ);
   // The button let go outside the window: the next move ends the drag.
   theGameView().buttonStates[1] = 0;
   map->OnMouseMove(GuiPoint{r.left + 200, r.top + 200});
   EXPECT_EQ(map->dragFlags, 0u);
-  EXPECT_EQ(map->centreX, kMidX - 5 * 40);
+  EXPECT_EQ(map->centreX, kMidX - 6 * 40);
 }
 
 TEST_F(Minimap, LeftClickMovesTheCameraAndStopsItsMotions) {
@@ -303,7 +304,7 @@ TEST_F(Minimap, DrawsIsleObjectsAndTheCameraWedge) {
   UnitTemplate* tiny = Template(1, TEMPLATE_UNIT);
   Footprint(tiny, 1, 1);
   UnitTemplate* hall = Template(50, TEMPLATE_BUILDING);
-  Footprint(hall, 200, 100);
+  Footprint(hall, 240, 100);
   Unit(0, tiny, 300, 200);
   Entity* carried = Unit(0, tiny, 600, 200);
   carried->props.transp_id = 3;
@@ -311,13 +312,13 @@ TEST_F(Minimap, DrawsIsleObjectsAndTheCameraWedge) {
 
   const std::vector<Prim> drawn = DrawMap();
   float sx, sy;
-  // The isle: its cluster rectangle with the texture's used part, 96 of 128 texels by 64.
+  // The isle: its cluster rectangle with the texture's used part, 128 of 128 texels by 64.
   Screen(0, 1024, &sx, &sy);
   const Prim* isle = nullptr;
   for (const Prim& p : drawn)
     if (p.v.size() == 4 && std::fabs(p.v[0].x - sx) < 0.01f && std::fabs(p.v[0].y - sy) < 0.01f) isle = &p;
   ASSERT_NE(isle, nullptr);
-  EXPECT_FLOAT_EQ(isle->v[2].u, 0.75f);
+  EXPECT_FLOAT_EQ(isle->v[2].u, 1.0f);
   EXPECT_FLOAT_EQ(isle->v[2].v, 0.5f);
 
   // The building: a shadow two pixels down-right (it is over 12 pixels long), then the building.
@@ -331,7 +332,7 @@ TEST_F(Minimap, DrawsIsleObjectsAndTheCameraWedge) {
   const Prim& body = drawn[shadow + 1];
   ASSERT_EQ(body.v.size(), 4u);
   EXPECT_EQ(body.v[0].diffuse, 0xFF00BF00u);
-  const float hw = 434.0f * 200 / kWorldWidth / 2, hd = 434.0f * 100 / kWorldWidth / 2;
+  const float hw = 434.0f * 240 / kWorldWidth / 2, hd = 434.0f * 100 / kWorldWidth / 2;
   EXPECT_NEAR(body.v[0].x, sx + hw, 0.01f);  // facing 0: corner (X + hw, Y + hd)
   EXPECT_NEAR(body.v[0].y, sy + hd, 0.01f);
   EXPECT_NEAR(drawn[shadow].v[0].x, body.v[0].x + 2, 0.01f);

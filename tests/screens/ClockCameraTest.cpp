@@ -53,6 +53,38 @@ TEST_F(ClockCamera, GameClockStopsAndResumesWithoutAJump) {
   EXPECT_FLOAT_EQ(GetRealClock(), 7.6f);
 }
 
+// A hold stands the game clock for its time and lets it run on from there; holds nest, and a
+// speed set inside one (a pause at a turn's start) is the clock's once the last ends. A hold that is
+// off changes nothing.
+TEST_F(ClockCamera, AHeldGameClockRunsOnFromWhereItStoodAtTheSpeedSetMeanwhile) {
+  theNow += 2000;  // 3 s
+  {
+    GameClockHold hold(true);
+    theNow += 4000;
+    EXPECT_FLOAT_EQ(GetGameClock(), 3.0f);
+    {
+      GameClockHold inner(true);
+      theNow += 1000;
+    }
+    EXPECT_FLOAT_EQ(GetGameClock(), 3.0f);
+  }
+  theNow += 500;
+  EXPECT_FLOAT_EQ(GetGameClock(), 3.5f);
+  {
+    GameClockHold hold(true);
+    theNow += 1000;
+    SetGameClockSpeed(0.0f);
+  }
+  theNow += 1000;
+  EXPECT_FLOAT_EQ(GetGameClock(), 3.5f);
+  SetGameClockSpeed(1.0f);
+  {
+    GameClockHold off(false);
+    theNow += 1000;
+  }
+  EXPECT_FLOAT_EQ(GetGameClock(), 4.5f);
+}
+
 TEST_F(ClockCamera, TicksPastThirtyTwoBitsRunOn) {
   theNow = (uint64_t{1} << 32) - 1000;  // 49.7 days of uptime
   ResetRealClock(100.0f);

@@ -16,11 +16,13 @@
 #include "gui/GuiManager.h"
 #include "gui/GuiServices.h"
 #include "objects/Entity.h"
+#include "objects/SightManager.h"
 #include "platform/app/App.h"
 #include "scenario/BriefingPlayer.h"
 #include "scenario/GameOptions.h"
 #include "scenario/MissionLoader.h"
 #include "scenario/MissionServices.h"
+#include "scenario/ObjectLoader.h"
 #include "scenario/UnitTemplate.h"
 #include "screens/GameView.h"
 #include "screens/ScreenServices.h"
@@ -60,6 +62,17 @@ bool StartM1(GameHarness& game) {
   });
   game.stepMs = 40;
   return in;
+}
+
+// A scout buggy of the computer player beside the tanks on the sand, where the start camera shows
+// it. m1's own units of the computer stand out of reach of the base, so the test brings this one.
+Entity* PlaceScoutBuggy() {
+  const std::string text = "object \"buggy\" {\n\tposition 606 60 270;\n\tdirection 5;\n}\n";
+  LoadObjectsFromText(text.data(), text.size(), 1);
+  SightManager::RecomputeAll();
+  for (Entity* e = thePlayerTable().records[1].first_entity; e; e = e->next)
+    if (e->tmpl && e->tmpl->name == "buggy" && e->props.x < 700) return e;
+  return nullptr;
 }
 
 // The local player's (or another player's) units drawn last frame, with their boxes' middles.
@@ -158,6 +171,7 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   START_GAME_OR_SKIP(game, 800, 600);
   const int W = game.width();
   ASSERT_TRUE(StartM1(game)) << "state " << int(theGameState) << "\n" << game.Log();
+  ASSERT_NE(PlaceScoutBuggy(), nullptr);
   // The camera stays where the player leaves it: no unit camera on selecting.
   theGameOptions().stratcam = 0;
   game.MouseTo(W / 2, 300);
@@ -318,12 +332,6 @@ TEST(MouseProgram, SelectMoveBoxAttackDragAndZoomInM1) {
   EXPECT_EQ(game.Close(), 0);
 }
 
-// The scout buggy of the computer player beside the tanks on the sand.
-Entity* ScoutBuggy() {
-  for (Entity* e = thePlayerTable().records[1].first_entity; e; e = e->next)
-    if (e->tmpl && e->tmpl->name == "buggy" && e->props.x < 700) return e;
-  return nullptr;
-}
 
 // Hovers the entity where it is drawn: the frame's pick takes it.
 bool HoverOn(GameHarness& game, const Entity* e) {
@@ -368,7 +376,7 @@ TEST(MouseProgram, ANewcomersClickOnTheScoutBuggy) {
   const int W = game.width(), H = game.height();
   game.MouseTo(W / 2, H / 2);
   game.Passes(5);
-  Entity* buggy = ScoutBuggy();
+  Entity* buggy = PlaceScoutBuggy();
   ASSERT_NE(buggy, nullptr);
   Drawn tank{nullptr, 0, 0};
   auto distance = [&](const Entity* e) { return std::hypot(e->props.x - buggy->props.x, e->props.y - buggy->props.y); };

@@ -72,7 +72,7 @@ TEST(DemoIsle, LoadsFromTheDemoArchiveWithEveryTerrainKind) {
   out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
 
   // The peak stands high, the sea around the isle is at 40, deposits are there.
-  float px = static_cast<float>((kDemoIsleX * 64 + 150) * 8 - 65536), pz = static_cast<float>((kDemoIsleY * 64 + 58) * 8 - 65536);
+  float px = static_cast<float>((kDemoIsleX * 64 + 200) * 8 - 65536), pz = static_cast<float>((kDemoIsleY * 64 + 60) * 8 - 65536);
   EXPECT_GT(grid->ground_height_at(px, pz), 180.0f);
   EXPECT_FLOAT_EQ(grid->height_at(static_cast<float>((kDemoIsleX - 3) * 512 - 65536), pz), 40.0f);
   EXPECT_TRUE(grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY + 1) || grid->cluster_has_deposits(kDemoIsleX + 2, kDemoIsleY));

@@ -136,11 +136,11 @@ int WriteIsle(Grid& grid, const IsleSpec& s) {
   return written;
 }
 
-// The west isle (and the network skirmish's isle) is the demo isle's terrain again: all its
+// The west isle (and the network skirmish's isles) is the demo isle's first shape again: all its
 // clusters, or those of a part of it.
 bool CopyDemoCluster(const char* dir, int x, int y) {
   char from[64], to[64];
-  std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kDemoIsleDir, x, y);
+  std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kFirstDemoIsleDir, x, y);
   std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", dir, x, y);
   std::vector<uint8_t> data;
   if (pfs::ReadFile(from, &data) && pfs::WriteFileAtomic(to, data.data(), data.size())) return true;
@@ -151,7 +151,7 @@ bool CopyDemoCluster(const char* dir, int x, int y) {
 int CopyDemoClusters(const char* dir) {
   int written = 0;
   for (int cy = 0; cy < kDemoIsleH; ++cy)
-    for (int cx = 0; cx < kDemoIsleW; ++cx) {
+    for (int cx = 0; cx < kFirstDemoIsleW; ++cx) {
       if (!CopyDemoCluster(dir, kDemoIsleX + cx, kDemoIsleY + cy)) return -1;
       ++written;
     }
@@ -208,7 +208,7 @@ int AddWestAldinium(Grid& grid) {
   slot.isle_directory = kDuelWestDir;
   int changed = 0;
   for (int cy = 0; cy < kDemoIsleH && changed >= 0; ++cy)
-    for (int cx = 0; cx < kDemoIsleW; ++cx) {
+    for (int cx = 0; cx < kFirstDemoIsleW; ++cx) {
       const int x = kDemoIsleX + cx, y = kDemoIsleY + cy;
       char name[16];
       std::snprintf(name, sizeof name, "xcl%02x%02x", x, y);
@@ -313,7 +313,7 @@ int MirrorDuelIsles() {
   const struct {
     const char *from, *to;
     int x, y, w, h, isle;
-  } isles[] = {{kDuelWestDir, kDuelWestMirrorDir, kDemoIsleX, kDemoIsleY, kDemoIsleW, kDemoIsleH, 1},
+  } isles[] = {{kDuelWestDir, kDuelWestMirrorDir, kDemoIsleX, kDemoIsleY, kFirstDemoIsleW, kDemoIsleH, 1},
                {kDuelEastDir, kDuelEastMirrorDir, kDuelEastX, kDuelEastY, kDuelEastW, kDuelEastH, 0},
                {kDuelRockDir, kDuelRockMirrorDir, kDuelRockX, kDuelRockY, 1, 1, 10}};
   int written = 0;
@@ -377,6 +377,11 @@ int GenerateDuelIsles() {
     result = mirrored < 0 ? -1 : result + mirrored;
   }
   SetGridTextureLoader(nullptr);
+  // The first shape was there for the copies only: no mission loads it.
+  if (result >= 0 && !pfs::RemoveDirectory(kFirstDemoIsleDir)) {
+    std::fprintf(stderr, "mkdemo: cannot remove \"%s\"\n", kFirstDemoIsleDir);
+    result = -1;
+  }
   return result;
 }
 

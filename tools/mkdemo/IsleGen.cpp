@@ -12,14 +12,16 @@
 
 namespace {
 
-constexpr int kW = kDemoIsleW * 64, kH = kDemoIsleH * 64;  // grid units
-
 float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (u - cu) + (v - cv) * (v - cv)); }
 
 // The isle: a land body with a sandy coast falling into shallow and deep sea, hills in the east
-// with a snowy peak, a plateau with a frozen pond in the west and a lake in the south.
-float Height(float u, float v) {
-  float d = std::sqrt(((u - 96) / 84) * ((u - 96) / 84) + ((v - 64) / 54) * ((v - 64) / 54));
+// with a snowy peak, a plateau with a frozen pond in the west and a lake in the south. The
+// campaign's isle runs on east of the hills for the computer's base, far enough from the player's
+// that what stands there does not reach it (its units come over the hills), and has the peak at
+// its eastern tip; the first shape, which the duel and the skirmish keep, ends at the peak.
+float Height(float u, float v, bool campaign) {
+  const float across = !campaign || u <= 130 ? (u - 96) / 84 : 34.0f / 84 + (u - 130) / 171;
+  float d = std::sqrt(across * across + ((v - 64) / 54) * ((v - 64) / 54));
   float h;
   if (d < 0.78f)
     h = 60;
@@ -28,7 +30,7 @@ float Height(float u, float v) {
   else
     h = std::max(4.0f, 32 - (d - 1.0f) * 160);  // shelf into deep water
   if (u > 108 && d < 0.78f) h += 10 * std::sin(u / 5.0f) * std::sin(v / 4.0f) + 6;  // hills
-  float peak = Dist(u, v, 150, 58);
+  float peak = campaign ? Dist(u, v, 200, 60) : Dist(u, v, 150, 58);
   h = std::max(h, 210 - 7.5f * peak);  // the peak, steep on every side
   float plateau = Dist(u, v, 50, 42);
   if (plateau < 13)
@@ -69,117 +71,136 @@ int DetailStandIn(const char* directory, const char*, int) {
   return std::strcmp(directory, "data\\tiles\\detail") == 0 ? 0 : -1;
 }
 
+// The isle's clusters in the shape asked for, made on the grid and saved into dir (which must
+// exist): their count, -1 on failure. The grid keeps them.
+int WriteIsle(Grid& grid, const char* dir, int width, bool campaign) {
+  PlayerTable& players = thePlayerTable();
+  const std::string saved = players.records[0].isle_directory;
+  players.records[0].isle_directory = dir;
+  auto height = [campaign](float u, float v) { return Height(u, v, campaign); };
+  for (int cy = 0; cy < kDemoIsleH; ++cy)
+    for (int cx = 0; cx < width; ++cx) {
+      grid.ensure_cluster(kDemoIsleX + cx, kDemoIsleY + cy);
+      GridCluster* c = grid.get_cluster_at(kDemoIsleX + cx, kDemoIsleY + cy);
+      c->create_cells();
+      c->isle_id = 0;
+      for (int lx = 0; lx < 64; ++lx)
+        for (int ly = 0; ly < 64; ++ly)
+          c->heights[lx * 64 + ly] = static_cast<uint8_t>(height(cx * 64 + lx + 0.5f, cy * 64 + ly + 0.5f));
+    }
+  int written = 0;
+  for (int cy = 0; cy < kDemoIsleH; ++cy)
+    for (int cx = 0; cx < width; ++cx) {
+      GridCluster* c = grid.get_cluster_at(kDemoIsleX + cx, kDemoIsleY + cy);
+      // Water: every cell reaching below the sea is ocean at level 40; the lake's cells hold a
+      // lake at 45; the south-west bay is shallow.
+      for (int i = 0; i < 64; ++i) {
+        GridCell& cell = c->cells[i];
+        int u0 = cx * 64 + (i % 8) * 8, v0 = cy * 64 + (i / 8) * 8;
+        float lo = 255;
+        for (int k = 0; k < 64; ++k) lo = std::min(lo, height(u0 + k % 8 + 0.5f, v0 + k / 8 + 0.5f));
+        if (Dist(u0 + 4.0f, v0 + 4.0f, 88, 86) < 12) {
+          cell.water_level = 45;
+          cell.flags |= 2u << 2;
+        } else if (lo < 48) {
+          cell.water_level = 40;
+          if (u0 < 56 && v0 >= 88) cell.flags |= kCellWaterShallow;
+        }
+      }
+      c->update_bounds(true);
+      // Tiles from the heights; slopes read from the fresh tile classes.
+      int names[9];
+      const char* const kNames[9] = {"grass", "sand", "rock", "snow", "road", "path", "mud", "swamp", "ice"};
+      for (int n = 0; n < 9; ++n) names[n] = c->add_tile_texture(kNames[n]);
+      for (int lx = 0; lx < 32; ++lx)
+        for (int ly = 0; ly < 32; ++ly) {
+          int tu = cx * 32 + lx, tv = cy * 32 + ly;
+          unsigned tx = static_cast<unsigned>(kDemoIsleX * 32 + tu), ty = static_cast<unsigned>(kDemoIsleY * 32 + tv);
+          float h = height(tu * 2 + 1.0f, tv * 2 + 1.0f);
+          const char* name = TileName(tu, tv, h, grid.get_tile_slope(tx, ty));
+          int index = names[std::find_if(kNames, kNames + 9, [name](const char* n) { return n == name; }) - kNames];
+          c->tiles[lx * 32 + ly] = static_cast<GridTile>(index << 2 | ((tu * 7 + tv * 3) & 3) | ((tu + tv) & 1 ? kTileDiagonal : 0));
+          grid.set_tile_detail(tx, ty, DetailName(name));
+          uint8_t* rgb = &c->colors[(ly * 32 + lx) * 3];
+          rgb[0] = static_cast<uint8_t>(235 + (tu * 13 + tv * 7) % 21);
+          rgb[1] = static_cast<uint8_t>(235 + (tu * 5 + tv * 11) % 21);
+          rgb[2] = 240;
+        }
+      // Shore overlays along the coast, iron under the hills, aldinium under the plateau; and one
+      // cell of each for the eastern base, so that the player there has ore of its own (the hills'
+      // iron lies within the western base): beside it, north and south, on the campaign's isle,
+      // on the flat land north of it on the first shape.
+      int shore = c->add_atile("shore");
+      for (int i = 0; i < 64; ++i)
+        if (c->cells[i].water_level == 40 && c->cells[i].highest > 40)
+          c->cells[i].add_atile_node(new AtileNode{nullptr, static_cast<uint32_t>((i & 3) | (i & 1) << 4) | static_cast<uint32_t>(shore) << 7});
+      const float ironU = campaign ? 172 : 124, ironV = campaign ? 44 : 28;
+      const float aldiniumU = campaign ? 172 : 100, aldiniumV = campaign ? 84 : 20;
+      for (int i = 0; i < 64; ++i) {
+        int u0 = cx * 64 + (i % 8) * 8 + 4, v0 = cy * 64 + (i / 8) * 8 + 4;
+        if (Dist(u0, v0, 130, 70) < 14) c->set_initial_deposits(i % 8, i / 8, 12, 0);
+        if (Dist(u0, v0, 50, 42) < 14) c->set_initial_deposits(i % 8, i / 8, 0, 8);
+        if (Dist(u0, v0, ironU, ironV) < 4) c->set_initial_deposits(i % 8, i / 8, 12, 0);
+        if (Dist(u0, v0, aldiniumU, aldiniumV) < 4) c->set_initial_deposits(i % 8, i / 8, 0, 8);
+      }
+      c->update_bounds(true);
+      if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {
+        std::fprintf(stderr, "mkdemo: cannot write cluster %d, %d of %s\n", kDemoIsleX + cx, kDemoIsleY + cy, dir);
+        written = -1;
+        break;
+      }
+      ++written;
+    }
+  players.records[0].isle_directory = saved;
+  return written;
+}
+
 }  // namespace
 
 int GenerateDemoIsle() {
-  if (!pfs::MakeDir("data\\isles") || !pfs::MakeDir(kDemoIsleDir)) {
-    std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", kDemoIsleDir);
-    return -1;
-  }
-  PlayerTable& players = thePlayerTable();
-  std::string saved = players.records[0].isle_directory;
-  players.records[0].isle_directory = kDemoIsleDir;
-  int written = 0;
-  {
-    // An empty isle directory: the grid starts as sea and the clusters are made here.
-    auto owned = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
-    Grid& grid = *owned;
-    SetGridTextureLoader(&DetailStandIn);
-    grid.set_detail_mode(1);
-    for (int cy = 0; cy < kDemoIsleH; ++cy)
-      for (int cx = 0; cx < kDemoIsleW; ++cx) {
-        grid.ensure_cluster(kDemoIsleX + cx, kDemoIsleY + cy);
-        GridCluster* c = grid.get_cluster_at(kDemoIsleX + cx, kDemoIsleY + cy);
-        c->create_cells();
-        c->isle_id = 0;
-        for (int lx = 0; lx < 64; ++lx)
-          for (int ly = 0; ly < 64; ++ly)
-            c->heights[lx * 64 + ly] = static_cast<uint8_t>(Height(cx * 64 + lx + 0.5f, cy * 64 + ly + 0.5f));
-      }
-    for (int cy = 0; cy < kDemoIsleH; ++cy)
-      for (int cx = 0; cx < kDemoIsleW; ++cx) {
-        GridCluster* c = grid.get_cluster_at(kDemoIsleX + cx, kDemoIsleY + cy);
-        // Water: every cell reaching below the sea is ocean at level 40; the lake's cells hold a
-        // lake at 45; the south-west bay is shallow.
-        for (int i = 0; i < 64; ++i) {
-          GridCell& cell = c->cells[i];
-          int u0 = cx * 64 + (i % 8) * 8, v0 = cy * 64 + (i / 8) * 8;
-          float lo = 255;
-          for (int k = 0; k < 64; ++k) lo = std::min(lo, Height(u0 + k % 8 + 0.5f, v0 + k / 8 + 0.5f));
-          if (Dist(u0 + 4.0f, v0 + 4.0f, 88, 86) < 12) {
-            cell.water_level = 45;
-            cell.flags |= 2u << 2;
-          } else if (lo < 48) {
-            cell.water_level = 40;
-            if (u0 < 56 && v0 >= 88) cell.flags |= kCellWaterShallow;
-          }
-        }
-        c->update_bounds(true);
-        // Tiles from the heights; slopes read from the fresh tile classes.
-        int names[9];
-        const char* const kNames[9] = {"grass", "sand", "rock", "snow", "road", "path", "mud", "swamp", "ice"};
-        for (int n = 0; n < 9; ++n) names[n] = c->add_tile_texture(kNames[n]);
-        for (int lx = 0; lx < 32; ++lx)
-          for (int ly = 0; ly < 32; ++ly) {
-            int tu = cx * 32 + lx, tv = cy * 32 + ly;
-            unsigned tx = static_cast<unsigned>(kDemoIsleX * 32 + tu), ty = static_cast<unsigned>(kDemoIsleY * 32 + tv);
-            float h = Height(tu * 2 + 1.0f, tv * 2 + 1.0f);
-            const char* name = TileName(tu, tv, h, grid.get_tile_slope(tx, ty));
-            int index = names[std::find_if(kNames, kNames + 9, [name](const char* n) { return n == name; }) - kNames];
-            c->tiles[lx * 32 + ly] = static_cast<GridTile>(index << 2 | ((tu * 7 + tv * 3) & 3) | ((tu + tv) & 1 ? kTileDiagonal : 0));
-            grid.set_tile_detail(tx, ty, DetailName(name));
-            uint8_t* rgb = &c->colors[(ly * 32 + lx) * 3];
-            rgb[0] = static_cast<uint8_t>(235 + (tu * 13 + tv * 7) % 21);
-            rgb[1] = static_cast<uint8_t>(235 + (tu * 5 + tv * 11) % 21);
-            rgb[2] = 240;
-          }
-        // Shore overlays along the coast, iron under the hills, aldinium under the plateau; and one
-        // cell of each on the flat land north of the eastern base, so that the player there has ore
-        // of its own (the hills' iron lies within the western base). The aldinium keeps off the
-        // shore site that base's first pumping station takes.
-        int shore = c->add_atile("shore");
-        for (int i = 0; i < 64; ++i)
-          if (c->cells[i].water_level == 40 && c->cells[i].highest > 40)
-            c->cells[i].add_atile_node(new AtileNode{nullptr, static_cast<uint32_t>((i & 3) | (i & 1) << 4) | static_cast<uint32_t>(shore) << 7});
-        for (int i = 0; i < 64; ++i) {
-          int u0 = cx * 64 + (i % 8) * 8 + 4, v0 = cy * 64 + (i / 8) * 8 + 4;
-          if (Dist(u0, v0, 130, 70) < 14) c->set_initial_deposits(i % 8, i / 8, 12, 0);
-          if (Dist(u0, v0, 50, 42) < 14) c->set_initial_deposits(i % 8, i / 8, 0, 8);
-          if (Dist(u0, v0, 124, 28) < 4) c->set_initial_deposits(i % 8, i / 8, 12, 0);
-          if (Dist(u0, v0, 100, 20) < 4) c->set_initial_deposits(i % 8, i / 8, 0, 8);
-        }
-        c->update_bounds(true);
-        if (grid.save_cluster(kDemoIsleX + cx, kDemoIsleY + cy) != 0) {
-          std::fprintf(stderr, "mkdemo: cannot write cluster %d, %d\n", kDemoIsleX + cx, kDemoIsleY + cy);
-          SetGridTextureLoader(nullptr);
-          players.records[0].isle_directory = saved;
-          return -1;
-        }
-        ++written;
-      }
-    // The terrain_change of m1's events: the middle northern cluster with its land sunk by 8,
-    // written into the mission's "quake" sub-directory.
-    for (const char* d : {"data\\scenarios", "data\\scenarios\\demo", "data\\scenarios\\demo\\m1", kDemoQuakeDir})
-      if (!pfs::MakeDir(d)) {
-        std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
-        SetGridTextureLoader(nullptr);
-        players.records[0].isle_directory = saved;
-        return -1;
-      }
-    GridCluster* sunk = grid.get_cluster_at(kDemoQuakeX, kDemoQuakeY);
-    for (int i = 0; i < 64 * 64; ++i)
-      if (sunk->heights[i] > 48) sunk->heights[i] = static_cast<uint8_t>(sunk->heights[i] - kDemoQuakeDrop);
-    sunk->update_bounds(true);
-    players.records[0].isle_directory = kDemoQuakeDir;
-    if (grid.save_cluster(kDemoQuakeX, kDemoQuakeY) != 0) {
-      std::fprintf(stderr, "mkdemo: cannot write the quake cluster\n");
-      SetGridTextureLoader(nullptr);
-      players.records[0].isle_directory = saved;
+  for (const char* d : {"data\\isles", kDemoIsleDir, kFirstDemoIsleDir})
+    if (!pfs::MakeDir(d)) {
+      std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
       return -1;
     }
-    ++written;
+  PlayerTable& players = thePlayerTable();
+  int written = 0;
+  SetGridTextureLoader(&DetailStandIn);
+  {
+    // An empty isle directory: the grid starts as sea and the clusters are made here.
+    auto first = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    first->set_detail_mode(1);
+    written = WriteIsle(*first, kFirstDemoIsleDir, kFirstDemoIsleW, false);
   }
-  SetGridTextureLoader(nullptr);
+  auto owned = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+  Grid& grid = *owned;
+  grid.set_detail_mode(1);
+  const int campaign = written < 0 ? -1 : WriteIsle(grid, kDemoIsleDir, kDemoIsleW, true);
+  if (campaign < 0) {
+    SetGridTextureLoader(nullptr);
+    return -1;
+  }
+  written += campaign;
+  // The terrain_change of m1's events: the middle northern cluster with its land sunk by 8,
+  // written into the mission's "quake" sub-directory.
+  for (const char* d : {"data\\scenarios", "data\\scenarios\\demo", "data\\scenarios\\demo\\m1", kDemoQuakeDir})
+    if (!pfs::MakeDir(d)) {
+      std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
+      SetGridTextureLoader(nullptr);
+      return -1;
+    }
+  GridCluster* sunk = grid.get_cluster_at(kDemoQuakeX, kDemoQuakeY);
+  for (int i = 0; i < 64 * 64; ++i)
+    if (sunk->heights[i] > 48) sunk->heights[i] = static_cast<uint8_t>(sunk->heights[i] - kDemoQuakeDrop);
+  sunk->update_bounds(true);
+  const std::string saved = players.records[0].isle_directory;
+  players.records[0].isle_directory = kDemoQuakeDir;
+  const bool quake = grid.save_cluster(kDemoQuakeX, kDemoQuakeY) == 0;
   players.records[0].isle_directory = saved;
-  return written;
+  SetGridTextureLoader(nullptr);
+  if (!quake) {
+    std::fprintf(stderr, "mkdemo: cannot write the quake cluster\n");
+    return -1;
+  }
+  return written + 1;
 }

@@ -124,13 +124,13 @@ int GenerateDemoTubes() {
   // headquarters round their east side (the headquarters' other borders meet the two buildings
   // and the neighbour's), so that the factory works.
   const std::vector<Placed> computer = {
-      {"economy\\EconomyHQ", 1120, 400, 0},
-      {"economy\\PowerPlant", 1120, 320, 0},
-      {"factories\\LightWeaponFactory", 1024, 320, 0},
+      {"economy\\EconomyHQ", 1344, 448, 0},
+      {"economy\\PowerPlant", 1344, 368, 0},
+      {"factories\\LightWeaponFactory", 1248, 368, 0},
   };
   const std::vector<Stretch> computerTubes = {
-      {4162, 4115, 4163, 4115},                                                    // factory - power plant
-      {4168, 4114, 4170, 4114}, {4170, 4114, 4170, 4120}, {4170, 4120, 4168, 4120},  // power plant - headquarters
+      {4176, 4118, 4177, 4118},                                                    // factory - power plant
+      {4182, 4117, 4184, 4117}, {4184, 4117, 4184, 4123}, {4184, 4123, 4182, 4123},  // power plant - headquarters
   };
   // m2 is played on the same isle with the same buildings: the same nets.
   int written = 0;
