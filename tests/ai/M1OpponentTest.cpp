@@ -8,6 +8,7 @@
 // (build/test-output/ai/m2_opponent, m2_after_m1).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -267,6 +268,45 @@ TEST(M2Opponent, BuildsAndProducesWithinItsFirstTwentyTurns) {
     EXPECT_TRUE(built) << text;
     EXPECT_TRUE(produced) << text;
   }
+}
+
+// m1's opponent has one cell of iron of its own, beside its base. Its first iron mine stands there,
+// nearer its headquarters than any building of the player's: when the cell lay under its power
+// plant, the mine went to the hills' iron inside the player's base, 250 units west of the
+// headquarters, and drew its builders and tubes across the player's side.
+TEST(M1Opponent, ItsFirstIronMineStandsOnTheOreBesideItsBase) {
+  testsupport::TempProgramDir dir;
+  ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+  testsupport::DemoMissionOptions options;
+  options.constants = {{"EAI_IsActive", 1}};
+  options.aiLogFiles = false;
+  testsupport::DemoMission m1(options);
+  ASSERT_TRUE(m1.started);
+  auto firstMine = []() -> const Entity* {
+    for (Entity* e = thePlayerTable().records[kComputer].first_entity; e; e = e->next)
+      if (e->TypeId() == EAIController::kTypeIronMine) return e;
+    return nullptr;
+  };
+  // Its plan orders the mine in its first steps; the bound is far above them.
+  testsupport::RunLimits limits = testsupport::RunLimits::Frames(3000);
+  limits.until = [&] { return firstMine() != nullptr; };
+  ASSERT_TRUE(m1.Run(limits));
+  const Entity* mine = firstMine();
+  const Entity* hq = thePlayerTable().records[kComputer].economy->EconomyHQ();
+  ASSERT_NE(hq, nullptr);
+  float iron = 0.0f, aldinium = 0.0f, given = 0.0f;
+  DepositUnder(mine, &iron, &aldinium, &given);
+  EXPECT_GT(given, 0.0f) << "the mine stands on no iron";
+  auto distance = [mine](const Entity* e) {
+    return std::hypot(float(e->props.x - mine->props.x), float(e->props.y - mine->props.y));
+  };
+  const Entity* nearest = nullptr;
+  for (Entity* e = thePlayerTable().records[kHuman].first_entity; e; e = e->next)
+    if (IsBuilding(e) && (!nearest || distance(e) < distance(nearest))) nearest = e;
+  ASSERT_NE(nearest, nullptr);
+  EXPECT_LT(distance(hq), distance(nearest))
+      << "the computer's iron mine at (" << mine->props.x << ", " << mine->props.y << ") stands " << distance(hq)
+      << " from its headquarters and " << distance(nearest) << " from the player's " << nearest->tmpl->name;
 }
 
 // The opponent's economy on the ore of its own isle: one cell of iron, which its first iron mine

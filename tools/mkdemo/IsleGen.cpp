@@ -129,12 +129,14 @@ int WriteIsle(Grid& grid, const char* dir, int width, bool campaign) {
       // Shore overlays along the coast, iron under the hills, aldinium under the plateau; and one
       // cell of each for the eastern base, so that the player there has ore of its own (the hills'
       // iron lies within the western base): beside it, north and south, on the campaign's isle,
-      // on the flat land north of it on the first shape.
+      // on the flat land north of it on the first shape. The campaign's iron lies north of the
+      // base's factory and power plant, not under them: a mine fits on it with the room a building
+      // keeps around it, nearer the headquarters than any iron of the hills.
       int shore = c->add_atile("shore");
       for (int i = 0; i < 64; ++i)
         if (c->cells[i].water_level == 40 && c->cells[i].highest > 40)
           c->cells[i].add_atile_node(new AtileNode{nullptr, static_cast<uint32_t>((i & 3) | (i & 1) << 4) | static_cast<uint32_t>(shore) << 7});
-      const float ironU = campaign ? 172 : 124, ironV = campaign ? 44 : 28;
+      const float ironU = campaign ? 164 : 124, ironV = campaign ? 36 : 28;
       const float aldiniumU = campaign ? 172 : 100, aldiniumV = campaign ? 84 : 20;
       for (int i = 0; i < 64; ++i) {
         int u0 = cx * 64 + (i % 8) * 8 + 4, v0 = cy * 64 + (i / 8) * 8 + 4;
