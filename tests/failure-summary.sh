@@ -32,7 +32,8 @@ awk -v dir="$(basename "$1")" '
     if ($0 !~ /^[[:space:]]*$/) last = $0
     next
   }
-  /^Test Failed|^Test time out|Timeout/ { failed = 1 }
+  # Anchored: a test whose name or output holds "Timeout" has not timed out.
+  /^Test Failed|^Test time out|^Timeout/ { failed = 1 }
   END { flush() }
 ' "$log"
 # What the machine had left, for failures that come from it rather than from the code.
