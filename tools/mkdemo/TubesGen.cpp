@@ -207,10 +207,9 @@ int GenerateMultiTubes() {
     return out;
   };
   const Map maps[] = {
-      // Place 2's headquarters also has a tube west to open ground, four tiles short of its tube
-      // station (the network orders' tube route joins them).
+      // Place 2's headquarters also has a tube west over open ground up to its tube station.
       {"data\\scenarios\\multi\\skirmish",
-       {{592, 352, 712, 344, {}}, {248, 560, 352, 544, {}}, {768, 560, 872, 536, {{0, 648, 536}}}, {1064, 696, 1168, 672, {}}}},
+       {{592, 352, 712, 344, {}}, {248, 560, 352, 544, {}}, {768, 560, 872, 536, {{0, 600, 536}}}, {1064, 696, 1168, 672, {}}}},
       {"data\\scenarios\\multi\\Demo Isles", ring({{3584, 1344}, {3584, 5440}, {5632, 3392}, {1536, 3392}})},
       {"data\\scenarios\\multi\\Eight Isles", ring({{6656, 3904}, {6144, 5952}, {4096, 6464}, {2048, 5952},
                                                    {1536, 3904}, {2048, 1856}, {4096, 1344}, {6144, 1856}})},

@@ -14,6 +14,6 @@ int GenerateDuelTubes();
 
 // Writes "eaipaths<place>" into the mission directory of each network map (the skirmish, Demo Isles
 // and Eight Isles of data\scenarios\multi): each place's headquarters joined to the steel works east
-// of it, as the isles' player files place them, and the skirmish's place 2 a tube west toward its
+// of it, as the isles' player files place them, and the skirmish's place 2 a tube west up to its
 // tube station. The number of files written, -1 on failure.
 int GenerateMultiTubes();

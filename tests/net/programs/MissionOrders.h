@@ -3,7 +3,7 @@
 // player 3 the computer): each peer gives its orders on its own alliance's turns through the
 // game's command entry points, and every peer watches their results in its own world, saying
 // "PEER: seen <what>" once each holds. The orders:
-//   turn 1  player 2: a tube route of three tube centres from the end of its tube west to its
+//   turn 1  player 2: a tube route of three tube centres south from the end of its tube at its
 //                     tube station, then a parameter batch for the tube centre at that end; its
 //                     Orion fires twice at once at player 1's tank.
 //           player 0: the Ant repairs the damaged Dogster beside it; the big airport repairs
@@ -222,13 +222,13 @@ class Script {
       if (Entity* t = dynamic_cast<BTubeCenter*>(NearestTubeCentre(2, E(kStation)))) tubeId_ = t->props.id;
     return tubeId_ ? E(tubeId_) : nullptr;
   }
-  // The three tube centres of the route, one a tile west of the other, from the tube's end.
+  // The three tube centres of the route, one a tile south of the other, from the tube's end.
   static bool RouteLaid(const Entity& tube) {
     int found = 0;
     PlayerRecord* rec = thePlayerTable().get(2);
     for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
-      if (NameIs(e, "tubecenter") && e->props.y == tube.props.y)
-        for (int k = 1; k <= kRouteTiles; ++k) found += e->props.x == tube.props.x - 16 * k ? 1 : 0;
+      if (NameIs(e, "tubecenter") && e->props.x == tube.props.x)
+        for (int k = 1; k <= kRouteTiles; ++k) found += e->props.y == tube.props.y + 16 * k ? 1 : 0;
     return found == kRouteTiles;
   }
   Entity* E(int which) const { return E(id_[which]); }
@@ -251,9 +251,9 @@ class Script {
         EntityCreateParams r;
         r.class_name = "TubeCenter";
         r.owner = 2;
-        r.x = tube->props.x - 16 * k;
-        r.y = tube->props.y;
-        r.tube_connection_word = 0x0011;
+        r.x = tube->props.x;
+        r.y = tube->props.y + 16 * k;
+        r.tube_connection_word = 0x0044;
         r.tube_link = 2;
         gs.CreateEntity(r);
       }
