@@ -232,6 +232,7 @@ class GameServer : public CNetDriver {
   // a margin of that many tiles kept free of blocking buildings; the placement map's reasons. What a
   // Klaywor unfolds is never judged so.
   static bool SiteFits(const EntityCreateParams& record, const UnitTemplate* t, int isle, int margin, uint32_t* reasons);
+  // The building types a Klaywor unfolds where it stands.
   static bool IsKlayworBuilding(int typeId) { return typeId == 68 || typeId == 69 || typeId == 71 || typeId == 79; }
   // The tiles of a whole path, uncut.
   MoveTrace BuildMoveTrace(Entity* unit, const UnitPath& path);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/EAIController.h"
+#include "ai/TubeSearchWindows.h"
 #include "buildings/BTubeCenter.h"
 #include "buildings/TubesNet.h"
 #include "core/ObjectFactory.h"
@@ -163,13 +164,14 @@ int PlacementIsle(int player) {
 
 // Every building a map starts with stands where its owner could have placed it, judged with
 // itself and every unit taken off the map (units move off a site): a tube centre on a tile where
-// its owner's tubes net lays a tube; any other building on the ground of its kind (flat land,
-// water or a shore, its deposit) on its owner's isle, over nothing but its own footprint, as the
-// server judges a human's placement. The margin that a placement keeps free round a new building
-// is left out: a map's base is laid out at once, its buildings side by side with the tubes between
-// their facing borders, where a player placing one after the other could not. What a Klaywor
-// unfolds (military headquarters, pillbox, small airport, military relay post) stands where the
-// Klaywor stood, which no placement judges: it only overlaps nothing. The buildings go to
+// its owner lays a tube (a human through its tubes net, a computer player by its economy's route
+// search); any other building on the ground of its kind (flat land, water or a shore, its deposit)
+// on its owner's isle, over nothing but its own footprint, as the server judges a human's
+// placement. The margin that a placement keeps free round a new building is left out: a map's base
+// is laid out at once, its buildings side by side with the tubes between their facing borders,
+// where a player placing one after the other could not. What a Klaywor unfolds (military
+// headquarters, pillbox, small airport, military relay post) stands where the Klaywor stood, which
+// no placement judges: it only overlaps nothing. The buildings go to
 // build/test-output/mission/demo_buildings/<scenario>_<mission>.txt.
 TEST(DemoUnits, EveryBuildingOfEveryMapStandsWhereItsOwnerCouldPlaceIt) {
   ForEachArchiveMission("demo_buildings", [](std::ofstream& list) {
@@ -191,7 +193,15 @@ TEST(DemoUnits, EveryBuildingOfEveryMapStandsWhereItsOwnerCouldPlaceIt) {
           int tx = 0, ty = 0;
           GameServer::WorldToTile(e->props.x, e->props.y, &tx, &ty);
           TubesNet* net = PlayerTubesNet(k);
-          fits = net && (net->CanPlaceTubeAt(tx, ty) & 0xFF) != 0;
+          if (!net) {
+            fits = false;
+          } else if (players.records[k].control == PLAYER_COMPUTER) {
+            // The economy's route search: any open tile, and the areas of the buildings it joins.
+            fits = !TubeTileBlocked(tx, ty);
+            for (const BuildingArea* a = net->areas; a && !fits; a = a->next) fits = a->Contains(tx, ty);
+          } else {
+            fits = (net->CanPlaceTubeAt(tx, ty) & 0xFF) != 0;
+          }
         } else {
           EntityCreateParams r;
           r.owner = k;

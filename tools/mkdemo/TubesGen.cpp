@@ -171,22 +171,26 @@ int GenerateDuelTubes() {
   // Each player of the AI duel, as the isles' player files place its buildings: the headquarters
   // joined to the academy on its west and the light weapon factory on its east, and the pumping
   // station (south of the headquarters by the lake on the west isle, a tube from the one's border
-  // to the other's; west of the academy on the east isle). The harbours on the strait are left to
-  // the economy to join.
+  // to the other's; west of the academy on the east isle). On the west isle the iron mine is
+  // joined too, from the factory's east border along the last column of open land before the iron
+  // field to the corner of the mine's border (no tube is laid over the deposit). The harbours on
+  // the strait are left to the economy to join.
   const std::vector<Placed> west = {
       {"economy\\EconomyHQ", 768, 512, 0},          {"military\\Academy", 648, 512, 0},
       {"factories\\LightWeaponFactory", 888, 512, 0}, {"economy\\PumpingStation", 816, 608, 4},
+      {"economy\\IronOreMine", 983, 599, 0},
   };
+  const std::vector<Stretch> westMine = {{4153, 4128, 4155, 4128}, {4155, 4128, 4155, 4131}};
   // The first column of tiles under the headquarters that the pumping station's border shares.
   const std::vector<Spur> westPump = {{0, 792, 568}};
   const std::vector<Placed> east = {
       {"economy\\EconomyHQ", 2560, 512, 0},          {"military\\Academy", 2440, 512, 0},
       {"factories\\LightWeaponFactory", 2680, 512, 0}, {"economy\\PumpingStation", 2200, 512, 4},
   };
-  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}}, kDuelDir, westPump)) return -1;
+  if (!WriteNet(0, west, westMine, {{1, 0}, {0, 2}}, kDuelDir, westPump)) return -1;
   if (!WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelDir)) return -1;
   // The mirrored duel: the same nets, player 1's on the west isle and player 0's on the east.
-  if (!WriteNet(1, west, {}, {{1, 0}, {0, 2}}, kDuelMirrorDir, westPump)) return -1;
+  if (!WriteNet(1, west, westMine, {{1, 0}, {0, 2}}, kDuelMirrorDir, westPump)) return -1;
   return WriteNet(0, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelMirrorDir) ? 4 : -1;
 }
 

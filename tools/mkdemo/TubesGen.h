@@ -7,8 +7,9 @@
 int GenerateDemoTubes();
 
 // Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\ai_duel: each player's headquarters
-// joined to its academy, light weapon factory and pumping station, as the isles' player files
-// place them; and the same nets into ai_duel_mirror with the players exchanged. The number of
+// joined to its academy, light weapon factory and pumping station (and on the west isle its iron
+// mine), as the isles' player files place them; and the same nets into ai_duel_mirror with the
+// players exchanged. The number of
 // files written, -1 on failure.
 int GenerateDuelTubes();
 
