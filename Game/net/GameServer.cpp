@@ -494,10 +494,9 @@ Entity* GameServer::CreateHere(const EntityCreateParams& r, uint32_t id) {
   return e;
 }
 
-bool GameServer::FitsPlace(const EntityCreateParams& r, const UnitTemplate* t) {
-  if (!t || t->kind != TEMPLATE_BUILDING || IsComputerPlayer(r.owner) || !theGrid) return true;
-  // What a Klaywor unfolds stands where the Klaywor stood.
-  if (t->type_id == 68 || t->type_id == 69 || t->type_id == 71 || t->type_id == 79) return true;
+bool GameServer::SiteFits(const EntityCreateParams& r, const UnitTemplate* t, int isle, int margin, uint32_t* reasons) {
+  if (reasons) *reasons = 0;
+  if (!t || !theGrid) return true;
   const UnitProjection* footprint = t->projection.get();
   int w = footprint ? footprint->width : 0, d = footprint ? footprint->depth : 0;
   if (r.direction & 2) std::swap(w, d);
@@ -508,9 +507,16 @@ bool GameServer::FitsPlace(const EntityCreateParams& r, const UnitTemplate* t) {
   gx &= ~1u;
   gy &= ~1u;
   std::vector<uint8_t> map(static_cast<size_t>(nx) * static_cast<size_t>(nz), 0);
-  BuildPlacementMap(map.data(), r.owner, static_cast<int>(gx), static_cast<int>(gy), nx, nz,
-                    BHQEconomyMode::BuildPlaceKindOfType(t->type_id), r.direction, (t->flags & 8u) != 0, 2, nullptr);
-  if (std::find(map.begin(), map.end(), 0) == map.end()) return true;
+  BuildPlacementMap(map.data(), isle, static_cast<int>(gx), static_cast<int>(gy), nx, nz,
+                    BHQEconomyMode::BuildPlaceKindOfType(t->type_id), r.direction, (t->flags & 8u) != 0, margin, reasons);
+  return std::find(map.begin(), map.end(), 0) == map.end();
+}
+
+bool GameServer::FitsPlace(const EntityCreateParams& r, const UnitTemplate* t) {
+  if (!t || t->kind != TEMPLATE_BUILDING || IsComputerPlayer(r.owner) || !theGrid) return true;
+  // What a Klaywor unfolds stands where the Klaywor stood.
+  if (IsKlayworBuilding(t->type_id)) return true;
+  if (SiteFits(r, t, r.owner, 2, nullptr)) return true;
   Log("\nGS: %s of player %d does not fit its place at %d, %d; not created", r.class_name.c_str(), r.owner, r.x, r.y);
   return false;
 }

@@ -227,6 +227,13 @@ class GameServer : public CNetDriver {
   };
   std::vector<MoveTrace> moveTraces;
   static void WorldToTile(int x, int y, int* tx, int* ty);
+  // Whether a building of the template fits the site of the record (its position, and its direction
+  // as the side that faces the water) on the land of the isle, as a human's placement is judged with
+  // a margin of that many tiles kept free of blocking buildings; the placement map's reasons. What a
+  // Klaywor unfolds is never judged so.
+  static bool SiteFits(const EntityCreateParams& record, const UnitTemplate* t, int isle, int margin, uint32_t* reasons);
+  // The building types a Klaywor unfolds where it stands.
+  static bool IsKlayworBuilding(int typeId) { return typeId == 68 || typeId == 69 || typeId == 71 || typeId == 79; }
   // The tiles of a whole path, uncut.
   MoveTrace BuildMoveTrace(Entity* unit, const UnitPath& path);
   // Reserves the path's tiles: a human player's path is cut before a reserved tile (cut set), any

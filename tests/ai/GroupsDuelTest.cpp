@@ -182,7 +182,7 @@ TEST(GroupsDuel, EveryAiGroupsItsUnitsJudgesTheFightAndTurnsPass) {
       int x, y;
       int status;
     } rules[] = {
-        {0, "ant", 560, 520, TAIGroup::REPAIR},        {0, "magpie", 840, 640, TAIGroup::COLLECT},
+        {0, "ant", 560, 520, TAIGroup::REPAIR},        {0, "magpie", 848, 688, TAIGroup::COLLECT},
         {0, "spider_h2", 1420, 711, TAIGroup::CONVOY},
         {0, "demo_tank", 624, 420, TAIGroup::DAMAGED},  // the worn group west of the headquarters
         {1, "demo_tank", 2776, 540, TAIGroup::DEFENCE},

@@ -43,17 +43,17 @@ TEST_F(DemoTubes, HeadquartersReachesTheBuildingsItsTubesEndAt) {
   BuildingBase* hq = Placed("economy\\EconomyHQ", 768, 512, 62, "economyhq");
   std::vector<BuildingBase*> joined = {hq};
   for (auto [where, x, z] : std::vector<std::tuple<const char*, int, int>>{
-           {"economy\\IronOreMine", 1040, 560},           {"economy\\PowerPlant", 560, 352},
-           {"economy\\SpecialSteelWorks", 688, 352},      {"economy\\SteelWorks", 832, 352},
+           {"economy\\IronOreMine", 984, 560},            {"economy\\PowerPlant", 576, 352},
+           {"economy\\SpecialSteelWorks", 704, 352},      {"economy\\SteelWorks", 832, 352},
            {"factories\\AirplaneFactory", 960, 352},      {"factories\\LightWeaponFactory", 560, 416},
            {"factories\\MilitaryStructuresFactory", 624, 416}, {"military\\Academy", 688, 416},
-           {"military\\BigAirport", 832, 416}})
+           {"military\\BigAirport", 848, 432}})
     joined.push_back(Placed(where, x, z));
-  // Left without tubes: the aldinium mine on purpose, the pump and the factory south of the mine
-  // for want of a free border.
+  // Left without tubes: the aldinium mine on purpose, the pump at the lake and the factory south
+  // of the mine.
   BuildingBase* aldinium = Placed("economy\\AldiniumMine", 400, 336, 49, "aldiniummine");
-  const std::vector<BuildingBase*> apart = {aldinium, Placed("economy\\PumpingStation", 800, 480),
-                                            Placed("demo_factory", 1024, 608)};
+  const std::vector<BuildingBase*> apart = {aldinium, Placed("economy\\PumpingStation", 832, 656),
+                                            Placed("demo_factory", 1024, 672)};
 
   EAIController& eai = *rec->economy;
   eai.OnLoad(thePlayerTable().get(0));

@@ -40,7 +40,7 @@ class ShipyardPicture : public objecttest::IsleScene {
   // m1's shipyard of player 1 and a Spider where it launches one, with a turn's points and the
   // shared planning buffers.
   ShipUnit* LaunchedSpider() {
-    auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 1, 768, 936, 4));
+    auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 1, 896, 944, 6));
     if (!yard) return nullptr;
     yard->state = Working;
     yard->Update(3000.0f);
@@ -72,7 +72,7 @@ class ShipyardPicture : public objecttest::IsleScene {
 };
 
 TEST_F(ShipyardPicture, TheGateSinksForALaunchAndTheBuoysRideTheWaves) {
-  auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 0, 768, 936, 4));
+  auto* yard = dynamic_cast<BShipyard*>(PlaceOnIsle("shipyard", 0, 896, 944, 6));
   ASSERT_NE(yard, nullptr);
   yard->state = Working;
   yard->props.seen_mask = ~0u;

@@ -70,12 +70,20 @@ bool DryGroundUnderMouse() {
   return theGrid->height_at(x, z) <= theGrid->ground_height_at(x, z) + 0.01f;
 }
 
+// Whether a pixel shows something else: the pictures are taken seconds apart on the game's own
+// clock, and the day's light and the weather move the whole scene a level or two meanwhile.
+bool Differs(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 12) return true;
+  return false;
+}
+
 int ChangedAround(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w, int h, int cx, int cy) {
   int n = 0;
   for (int y = cy - 6; y <= cy + 6; ++y)
     for (int x = cx - 6; x <= cx + 6; ++x)
-      if (x >= 0 && y >= 0 && x < w && y < h && (a[size_t(y) * size_t(w) + size_t(x)] & 0xffffff) !=
-                                                    (b[size_t(y) * size_t(w) + size_t(x)] & 0xffffff))
+      if (x >= 0 && y >= 0 && x < w && y < h &&
+          Differs(a[size_t(y) * size_t(w) + size_t(x)], b[size_t(y) * size_t(w) + size_t(x)]))
         ++n;
   return n;
 }
@@ -187,7 +195,7 @@ TEST(UserPathProgram, APathDrawnInM1TakesTheSelectedTank) {
       int changed = 0;
       for (int k = 15; k <= 85; ++k) {
         const size_t i = size_t(ay + (by - ay) * k / 100) * size_t(W) + size_t(ax + (bx - ax) * k / 100);
-        const bool differs = (picture[i] & 0xffffff) != (hidden[i] & 0xffffff);
+        const bool differs = Differs(picture[i], hidden[i]);
         changed += differs;
         if (differs) ever[size_t(k - 15)] = true;
       }

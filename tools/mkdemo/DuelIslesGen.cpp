@@ -352,6 +352,9 @@ int GenerateDuelIsles() {
     const MultiIslePart& southWest = kMultiIsles[1];
     if (AddDeposits(*grid, southWest.dir, 1, southWest.x[0], southWest.y[0], kMultiWestIronU, kMultiWestIronV, 6, 12, 0) < 0)
       result = -1;
+    const MultiIslePart& south = kMultiIsles[2];
+    if (AddDeposits(*grid, south.dir, 2, south.x[0], south.y[0], kMultiSouthAldiniumU, kMultiSouthAldiniumV, 5, 0, 8) < 0)
+      result = -1;
   }
   if (result >= 0) {
     // An empty isle directory: the grid starts as sea and the clusters are made here.

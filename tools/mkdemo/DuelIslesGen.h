@@ -32,6 +32,9 @@ constexpr MultiIslePart kMultiIsles[4] = {{"data\\isles\\multi", 2, {0x80, 0x81}
 // Place 1's iron: a field of two cells in the south-west, where its mine stands (grid units from
 // the corner of the demo isle's clusters); the demo isle's own iron lies under the eastern hills.
 constexpr int kMultiWestIronU = 56, kMultiWestIronV = 92;
+// Place 2's aldinium: two cells under its mine in the south, east of the lake (the demo isle's own
+// aldinium lies in place 0's crater).
+constexpr int kMultiSouthAldiniumU = 112, kMultiSouthAldiniumV = 84;
 // The east isle's clusters, east of the strait.
 constexpr int kDuelEastX = 0x84, kDuelEastY = 0x80, kDuelEastW = 2, kDuelEastH = 2;
 // The rock's cluster, in the strait between the west isle and the east isle.

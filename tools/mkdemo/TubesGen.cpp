@@ -34,11 +34,18 @@ struct Stretch {
 struct Join {
   size_t west, east;
 };
+// A tube from a building's border straight out to the tile of a world point beside it, along that
+// tile's row or column.
+struct Spur {
+  size_t building;
+  int x, z;
+};
 
 // Lays the stretches among the buildings, each with the area of its footprint as the game
 // computes it, and writes the player's file.
 bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stretch> stretches,
-              const std::vector<Join>& joins = {}, const char* missionDir = kMissionDir) {
+              const std::vector<Join>& joins = {}, const char* missionDir = kMissionDir,
+              const std::vector<Spur>& spurs = {}) {
   std::deque<UnitTemplate> templates;
   std::deque<Entity> entities;
   PlayerRecord owner;  // only its index names the file
@@ -79,6 +86,24 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stre
     }
     stretches.push_back({w->right, row, e->left, row});
   }
+  for (const Spur& s : spurs) {
+    const BuildingArea* a = areaOf(s.building);
+    const int tx = (s.x + kGridWorldHalf) >> 4, ty = (s.z + kGridWorldHalf) >> 4;
+    const bool inRows = a && a->top < ty && ty < a->bottom, inColumns = a && a->left < tx && tx < a->right;
+    if (inRows && tx < a->left)
+      stretches.push_back({tx, ty, a->left, ty});
+    else if (inRows && tx > a->right)
+      stretches.push_back({a->right, ty, tx, ty});
+    else if (inColumns && ty < a->top)
+      stretches.push_back({tx, ty, tx, a->top});
+    else if (inColumns && ty > a->bottom)
+      stretches.push_back({tx, a->bottom, tx, ty});
+    else {
+      std::fprintf(stderr, "mkdemo: (%d, %d) lies off no border of building %zu of player %d\n", s.x, s.z, s.building,
+                   player);
+      return false;
+    }
+  }
   for (const Stretch& s : stretches) net.LaySegment(s.x0, s.y0, s.x1, s.y1, nullptr, nullptr);
   // Buildings hang on the nets by their tiles; the entities here go with this function.
   for (TubeGroup* g = net.main_groups; g; g = g->next)
@@ -96,29 +121,30 @@ bool WriteNet(int player, const std::vector<Placed>& buildings, std::vector<Stre
 }  // namespace
 
 int GenerateDemoTubes() {
-  // Player 0: a trunk from the headquarters' west side with spurs up into the factory row, round
-  // the west end to a second trunk above the upper row, and under the headquarters east to the
-  // iron mine. The tubes keep off every footprint (a tube centre clears what stands on its tile)
-  // and end on free borders: the pump and the two buildings south of the mine, squeezed between
-  // their neighbours, and the aldinium mine in the west stay without tubes.
+  // Player 0: a trunk from the headquarters' west side with spurs up into the factory row, a
+  // second trunk above the upper row with spurs down into it, joined to the headquarters' top by
+  // a tube between the two rows, and a tube east from the headquarters to the iron mine on the
+  // field's west edge. Every tile of them is one that the tube rules lay a tube on: open flat land
+  // off the deposits and the plateau's rim, or a building's area. The pump at the lake and the
+  // buildings south of the mine stay without tubes, and the aldinium mine in the west on purpose.
   const std::vector<Placed> human = {
-      {"economy\\EconomyHQ", 768, 512, 0},           {"economy\\PumpingStation", 800, 480, 0},
-      {"economy\\IronOreMine", 1040, 560, 0},         {"economy\\AldiniumMine", 400, 336, 0},
-      {"economy\\PowerPlant", 560, 352, 0},           {"economy\\SpecialSteelWorks", 688, 352, 0},
+      {"economy\\EconomyHQ", 768, 512, 0},           {"economy\\PumpingStation", 832, 656, 4},
+      {"economy\\IronOreMine", 984, 560, 0},          {"economy\\AldiniumMine", 400, 336, 0},
+      {"economy\\PowerPlant", 576, 352, 0},           {"economy\\SpecialSteelWorks", 704, 352, 0},
       {"economy\\SteelWorks", 832, 352, 0},           {"factories\\AirplaneFactory", 960, 352, 0},
       {"factories\\LightWeaponFactory", 560, 416, 0}, {"factories\\MilitaryStructuresFactory", 624, 416, 0},
-      {"military\\Academy", 688, 416, 0},             {"military\\BigAirport", 832, 416, 0},
-      {"demo_factory", 1024, 608, 0},                   {"DummyBuilding", 960, 608, 0},
+      {"military\\Academy", 688, 416, 0},             {"military\\BigAirport", 848, 432, 0},
+      {"demo_factory", 1024, 672, 0},                   {"DummyBuilding", 944, 608, 0},
   };
   const std::vector<Stretch> humanTubes = {
-      {4127, 4126, 4140, 4126},                                                       // the trunk
-      {4134, 4126, 4134, 4124}, {4138, 4126, 4138, 4124},                             // the factory row
-      {4127, 4126, 4127, 4114}, {4127, 4117, 4128, 4117}, {4127, 4121, 4128, 4121},   // up the west side
-      {4127, 4114, 4155, 4114},                                                       // the upper trunk
-      {4138, 4114, 4138, 4115}, {4147, 4114, 4147, 4115}, {4155, 4114, 4155, 4115},   // the upper row
-      {4143, 4114, 4143, 4120}, {4143, 4120, 4144, 4120},                             // the big airport
-      {4139, 4126, 4139, 4131}, {4139, 4131, 4152, 4131}, {4152, 4131, 4152, 4130},   // under the headquarters
-      {4152, 4130, 4158, 4130},                                                       // to the iron mine
+      {4130, 4126, 4140, 4126},                                                       // the trunk
+      {4130, 4126, 4130, 4123}, {4134, 4126, 4134, 4124}, {4138, 4126, 4138, 4124},   // the factory row
+      {4131, 4114, 4155, 4114},                                                       // the upper trunk
+      {4131, 4114, 4131, 4115}, {4139, 4114, 4139, 4115},                             // the upper row
+      {4147, 4114, 4147, 4115}, {4155, 4114, 4155, 4115},
+      {4143, 4114, 4143, 4124},                                                       // to the headquarters
+      {4143, 4121, 4145, 4121},                                                       // the big airport
+      {4146, 4129, 4155, 4129},                                                       // to the iron mine
   };
   // Player 1: the power plant and the weapon factory joined, and the power plant to the
   // headquarters round their east side (the headquarters' other borders meet the two buildings
@@ -144,20 +170,27 @@ int GenerateDemoTubes() {
 int GenerateDuelTubes() {
   // Each player of the AI duel, as the isles' player files place its buildings: the headquarters
   // joined to the academy on its west and the light weapon factory on its east, and the pumping
-  // station beyond them (east of the factory on the west isle, west of the academy on the east
-  // isle). The harbours on the strait are left to the economy to join.
+  // station (south of the headquarters by the lake on the west isle, a tube from the one's border
+  // to the other's; west of the academy on the east isle). On the west isle the iron mine is
+  // joined too, from the factory's east border along the last column of open land before the iron
+  // field to the corner of the mine's border (no tube is laid over the deposit). The harbours on
+  // the strait are left to the economy to join.
   const std::vector<Placed> west = {
       {"economy\\EconomyHQ", 768, 512, 0},          {"military\\Academy", 648, 512, 0},
-      {"factories\\LightWeaponFactory", 888, 512, 0}, {"economy\\PumpingStation", 1008, 512, 0},
+      {"factories\\LightWeaponFactory", 888, 512, 0}, {"economy\\PumpingStation", 816, 608, 4},
+      {"economy\\IronOreMine", 983, 599, 0},
   };
+  const std::vector<Stretch> westMine = {{4153, 4128, 4155, 4128}, {4155, 4128, 4155, 4131}};
+  // The first column of tiles under the headquarters that the pumping station's border shares.
+  const std::vector<Spur> westPump = {{0, 792, 568}};
   const std::vector<Placed> east = {
       {"economy\\EconomyHQ", 2560, 512, 0},          {"military\\Academy", 2440, 512, 0},
       {"factories\\LightWeaponFactory", 2680, 512, 0}, {"economy\\PumpingStation", 2200, 512, 4},
   };
-  if (!WriteNet(0, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelDir)) return -1;
+  if (!WriteNet(0, west, westMine, {{1, 0}, {0, 2}}, kDuelDir, westPump)) return -1;
   if (!WriteNet(1, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelDir)) return -1;
   // The mirrored duel: the same nets, player 1's on the west isle and player 0's on the east.
-  if (!WriteNet(1, west, {}, {{1, 0}, {0, 2}, {2, 3}}, kDuelMirrorDir)) return -1;
+  if (!WriteNet(1, west, westMine, {{1, 0}, {0, 2}}, kDuelMirrorDir, westPump)) return -1;
   return WriteNet(0, east, {}, {{1, 0}, {0, 2}, {3, 1}}, kDuelMirrorDir) ? 4 : -1;
 }
 
@@ -166,6 +199,7 @@ int GenerateMultiTubes() {
   // player files place them (a ring isle's works stand 104 east of its headquarters).
   struct Base {
     int hqX, hqZ, worksX, worksZ;
+    std::vector<Spur> spurs;
   };
   struct Map {
     const char* dir;
@@ -173,11 +207,13 @@ int GenerateMultiTubes() {
   };
   auto ring = [](std::initializer_list<std::pair<int, int>> hqs) {
     std::vector<Base> out;
-    for (const auto& [x, z] : hqs) out.push_back({x, z, x + 104, z});
+    for (const auto& [x, z] : hqs) out.push_back({x, z, x + 104, z, {}});
     return out;
   };
   const Map maps[] = {
-      {"data\\scenarios\\multi\\skirmish", {{560, 352, 664, 344}, {248, 560, 352, 544}, {768, 512, 872, 536}, {1064, 696, 1168, 672}}},
+      // Place 2's headquarters also has a tube west over open ground up to its tube station.
+      {"data\\scenarios\\multi\\skirmish",
+       {{592, 352, 712, 344, {}}, {248, 560, 352, 544, {}}, {768, 560, 872, 536, {{0, 600, 536}}}, {1064, 696, 1168, 672, {}}}},
       {"data\\scenarios\\multi\\Demo Isles", ring({{3584, 1344}, {3584, 5440}, {5632, 3392}, {1536, 3392}})},
       {"data\\scenarios\\multi\\Eight Isles", ring({{6656, 3904}, {6144, 5952}, {4096, 6464}, {2048, 5952},
                                                    {1536, 3904}, {2048, 1856}, {4096, 1344}, {6144, 1856}})},
@@ -187,7 +223,7 @@ int GenerateMultiTubes() {
     for (size_t p = 0; p < m.places.size(); ++p) {
       const Base& b = m.places[p];
       const std::vector<Placed> base = {{"economy\\EconomyHQ", b.hqX, b.hqZ, 0}, {"economy\\SteelWorks", b.worksX, b.worksZ, 0}};
-      if (!WriteNet(static_cast<int>(p), base, {}, {{0, 1}}, m.dir)) return -1;
+      if (!WriteNet(static_cast<int>(p), base, {}, {{0, 1}}, m.dir, b.spurs)) return -1;
       ++written;
     }
   return written;

@@ -7,12 +7,14 @@
 int GenerateDemoTubes();
 
 // Writes "eaipaths0" and "eaipaths1" into data\scenarios\demo\ai_duel: each player's headquarters
-// joined to its academy, light weapon factory and pumping station, as the isles' player files
-// place them; and the same nets into ai_duel_mirror with the players exchanged. The number of
+// joined to its academy, light weapon factory and pumping station (and on the west isle its iron
+// mine), as the isles' player files place them; and the same nets into ai_duel_mirror with the
+// players exchanged. The number of
 // files written, -1 on failure.
 int GenerateDuelTubes();
 
 // Writes "eaipaths<place>" into the mission directory of each network map (the skirmish, Demo Isles
 // and Eight Isles of data\scenarios\multi): each place's headquarters joined to the steel works east
-// of it, as the isles' player files place them. The number of files written, -1 on failure.
+// of it, as the isles' player files place them, and the skirmish's place 2 a tube west up to its
+// tube station. The number of files written, -1 on failure.
 int GenerateMultiTubes();

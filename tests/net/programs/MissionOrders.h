@@ -3,8 +3,9 @@
 // player 3 the computer): each peer gives its orders on its own alliance's turns through the
 // game's command entry points, and every peer watches their results in its own world, saying
 // "PEER: seen <what>" once each holds. The orders:
-//   turn 1  player 2: a tube route of three tube centres, then a parameter batch for its tube
-//                     centre; its Orion fires twice at once at player 1's tank.
+//   turn 1  player 2: a tube route of three tube centres south from the end of its tube at its
+//                     tube station, then a parameter batch for the tube centre at that end; its
+//                     Orion fires twice at once at player 1's tank.
 //           player 0: the Ant repairs the damaged Dogster beside it; the big airport repairs
 //                     the damaged fighter inside it.
 //   turn 2  player 1: the Xodom unloads a soldier; the other soldier changes into the Dogster;
@@ -55,6 +56,19 @@ inline Entity* Find(int player, const char* name, int k = 0) {
   return nullptr;
 }
 
+// The player's tube centre nearest to an entity: the end of a tube beside it.
+inline Entity* NearestTubeCentre(int player, const Entity* to) {
+  Entity* best = nullptr;
+  long bestDistance = 0;
+  PlayerRecord* rec = thePlayerTable().get(player);
+  for (Entity* e = rec && to ? rec->first_entity : nullptr; e; e = e->next) {
+    if (!NameIs(e, "tubecenter")) continue;
+    const long dx = e->props.x - to->props.x, dy = e->props.y - to->props.y, d = dx * dx + dy * dy;
+    if (!best || d < bestDistance) best = e, bestDistance = d;
+  }
+  return best;
+}
+
 inline int Count(int player, const char* name) {
   int n = 0;
   PlayerRecord* rec = thePlayerTable().get(player);
@@ -82,7 +96,9 @@ class Script {
     Entity* orion = Find(2, "orion");
     Entity* buggy = Find(2, "buggy");
     Entity* klaywor = Find(2, "klaywor");
-    Entity* tube = dynamic_cast<BTubeCenter*>(Find(2, "tubecenter"));
+    // The tubes of the mission's nets come in their players' first tube batches, a little after
+    // the start: the tube centre beside the station is looked up when it is there.
+    Entity* station = Find(2, "railwaytube");
     Entity* ant = dynamic_cast<UnitAnt*>(Find(0, "ant"));
     Entity* damaged = Find(0, "dogster");
     Entity* fighter = Find(0, "eid");
@@ -90,7 +106,6 @@ class Script {
     Entity* titan = dynamic_cast<UnitTitan*>(Find(2, "titan"));
     Entity* wreck = Find(2, "dogster");
     Entity* doomed = Find(1, "buggy");
-    tubes0_ = Count(2, "tubecenter");
     repairFrom_ = damaged ? damaged->props.health : 0;
     fighterFrom_ = fighter ? fighter->props.health : 0;
     wreckFrom_ = wreck ? wreck->props.health : 0;
@@ -98,7 +113,7 @@ class Script {
     const std::pair<const char*, const void*> named[] = {
         {"xodom", xodom},   {"soldier A", soldierA}, {"soldier B", soldierB}, {"carrier", carrier},
         {"tank", tank},     {"orion", orion},        {"buggy", buggy},       {"klaywor", klaywor},
-        {"tube", tube},     {"ant", ant},            {"damaged", damaged},    {"fighter", fighter},
+        {"station", station}, {"ant", ant},            {"damaged", damaged},    {"fighter", fighter},
         {"airport", airport}, {"titan", titan},     {"wreck", wreck},        {"doomed", doomed}};
     for (const auto& [what, e] : named)
       if (!e) missing += std::string(" ") + what;
@@ -107,7 +122,7 @@ class Script {
     if (!ready_) return;
     // Some of them die or leave the world on the way: they are looked up by id every time.
     const Entity* all[] = {xodom, soldierA, soldierB, carrier, tank,    orion,
-                           buggy, klaywor,  tube,     ant,     damaged, fighter, airport, titan, wreck, doomed};
+                           buggy, klaywor,  station,  ant,     damaged, fighter, airport, titan, wreck, doomed};
     for (int i = 0; i < kCount; ++i) id_[i] = all[i]->props.id;
     say_("orders: soldier A " + Hex(soldierA) + ", soldier B " + Hex(soldierB) + ", xodom " + Hex(xodom) +
          ", carrier " + Hex(carrier) + ", tank " + Hex(tank) + ", orion " + Hex(orion) + ", buggy " +
@@ -172,8 +187,8 @@ class Script {
     Seen("unload", a && !Inside(xodom, a));
     Seen("carrier change", Inside(E(kCarrier), b) && !Inside(xodom, b));
     if (seen_.count("unload")) Seen("enter", Inside(xodom, a));
-    Seen("tube route", Count(2, "tubecenter") >= tubes0_ + 3);
-    const auto* tube = dynamic_cast<const BTubeCenter*>(E(kTube));
+    const auto* tube = dynamic_cast<const BTubeCenter*>(Tube());
+    Seen("tube route", tube && RouteLaid(*tube));
     Seen("parameter batch", tube && (tube->GetConnections() & 0xFFFFu) == kTubeWord);
     Seen("repair by the service unit", E(kDamaged) && E(kDamaged)->props.health > repairFrom_);
     Seen("service by the airport", E(kFighter) && E(kFighter)->props.health > fighterFrom_);
@@ -188,8 +203,8 @@ class Script {
 
  private:
   enum {
-    kXodom, kSoldierA, kSoldierB, kCarrier, kTank, kOrion, kBuggy, kKlaywor, kTube, kAnt, kDamaged, kFighter, kAirport,
-    kTitan, kWreck, kDoomed, kCount
+    kXodom, kSoldierA, kSoldierB, kCarrier, kTank, kOrion, kBuggy, kKlaywor, kStation, kAnt, kDamaged, kFighter,
+    kAirport, kTitan, kWreck, kDoomed, kCount
   };
   static constexpr int kTitanRepair = 30;
   // A bullet flies or an explosion (object type 76, the effects player's) still burns here.
@@ -201,6 +216,21 @@ class Script {
     return false;
   }
   static Entity* E(uint32_t id) { return theGameServer().FindEntityById(id); }
+  // Player 2's tube centre at the end of its tube, beside its tube station, once it is there.
+  Entity* Tube() {
+    if (!tubeId_)
+      if (Entity* t = dynamic_cast<BTubeCenter*>(NearestTubeCentre(2, E(kStation)))) tubeId_ = t->props.id;
+    return tubeId_ ? E(tubeId_) : nullptr;
+  }
+  // The three tube centres of the route, one a tile south of the other, from the tube's end.
+  static bool RouteLaid(const Entity& tube) {
+    int found = 0;
+    PlayerRecord* rec = thePlayerTable().get(2);
+    for (Entity* e = rec ? rec->first_entity : nullptr; e; e = e->next)
+      if (NameIs(e, "tubecenter") && e->props.x == tube.props.x)
+        for (int k = 1; k <= kRouteTiles; ++k) found += e->props.y == tube.props.y + 16 * k ? 1 : 0;
+    return found == kRouteTiles;
+  }
   Entity* E(int which) const { return E(id_[which]); }
   static std::string Hex(const Entity* e) {
     char text[16];
@@ -213,17 +243,17 @@ class Script {
     say_(std::string("seen ") + what);
   }
   void Player2Turn1(GameServer& gs) {
-    Entity* tube = E(kTube);
+    Entity* tube = Tube();
     if (!tube) return;
     if (step_ == 0) {
       say_("order: tube route");
-      for (int k = 1; k <= 3; ++k) {
+      for (int k = 1; k <= kRouteTiles; ++k) {
         EntityCreateParams r;
         r.class_name = "TubeCenter";
         r.owner = 2;
-        r.x = tube->props.x - 16 * k;
-        r.y = tube->props.y;
-        r.tube_connection_word = 0x0011;
+        r.x = tube->props.x;
+        r.y = tube->props.y + 16 * k;
+        r.tube_connection_word = 0x0044;
         r.tube_link = 2;
         gs.CreateEntity(r);
       }
@@ -320,7 +350,9 @@ class Script {
   int quietFrames_ = 0;
   size_t requestsBefore_ = 0, requestsNow_ = 0;
   uint32_t id_[kCount] = {};
-  int tubes0_ = 0, repairFrom_ = 0, fighterFrom_ = 0, wreckFrom_ = 0;
+  static constexpr int kRouteTiles = 3;
+  uint32_t tubeId_ = 0;
+  int repairFrom_ = 0, fighterFrom_ = 0, wreckFrom_ = 0;
   std::set<std::string> seen_;
 };
 
