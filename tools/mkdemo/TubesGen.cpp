@@ -148,7 +148,8 @@ int GenerateDemoTubes() {
   };
   // Player 1: the power plant and the weapon factory joined, and the power plant to the
   // headquarters round their east side (the headquarters' other borders meet the two buildings
-  // and the neighbour's), so that the factory works.
+  // and the neighbour's), so that the factory works; a row below the power plant's top, where the
+  // land east of it is steep.
   const std::vector<Placed> computer = {
       {"economy\\EconomyHQ", 1344, 448, 0},
       {"economy\\PowerPlant", 1344, 368, 0},
@@ -156,7 +157,7 @@ int GenerateDemoTubes() {
   };
   const std::vector<Stretch> computerTubes = {
       {4176, 4118, 4177, 4118},                                                    // factory - power plant
-      {4182, 4117, 4184, 4117}, {4184, 4117, 4184, 4123}, {4184, 4123, 4182, 4123},  // power plant - headquarters
+      {4182, 4118, 4184, 4118}, {4184, 4118, 4184, 4123}, {4184, 4123, 4182, 4123},  // power plant - headquarters
   };
   // m2 is played on the same isle with the same buildings: the same nets.
   int written = 0;
