@@ -3,7 +3,8 @@
 // near it, through the preview's judgement and the host's check of the place, and sees it finished
 // within its first turns: each place's isle is its own, and its start makes the steel that a
 // building costs. The skirmish started offline as "multi" from the single player list does the
-// same for its player. A click on another player's isle is refused with a message that says so.
+// same for its player. A click on another player's isle is refused with a message that says so, and
+// every place has room for more than one building near its headquarters.
 // Each place's building and its time go to build/test-output/mission/network_places.txt.
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@
 #include "buildings/BHQEconomyMode.h"
 #include "buildings/BuildingBase.h"
 #include "core/EntityLookups.h"
+#include "core/PlacementMap.h"
 #include "core/PlayerTable.h"
 #include "gui/MessageLines.h"
 #include "net/GameServer.h"
 #include "scenario/GameStateStruct.h"
+#include "scenario/UnitTemplate.h"
 #include "screens/PlacementState.h"
 #include "services/TextDatabase.h"
 #include "support/DemoMission.h"
@@ -114,6 +117,51 @@ TEST(NetworkPlacesBuild, AHumanInEveryPlaceOfEveryNetworkMapFinishesAFirstBuildi
       out << where << ": " << (done.empty() ? why : done) << "\n";
       server.EndSession();
     }
+}
+
+// Room to build near the headquarters: the cursor positions, in steps of 16 within kNear of it,
+// at which the preview judges a power plant good. One site seen by many positions is one building;
+// room for several shows as many dozens of positions (each place of Demo Isles has over 800).
+int PowerPlantPositions(BHQEconomyMode* hq) {
+  const UnitTemplate* t = GetUnitTemplate("powerplant", true);
+  if (!t) return -1;
+  hq->OnBuildingTabClick(static_cast<int>(t->item_id), 0, 0);
+  PlacementState ps = thePlacementState();
+  ps.on_terrain = 1;
+  int good = 0;
+  for (int dz = -kNear; dz <= kNear; dz += 16)
+    for (int dx = -kNear; dx <= kNear; dx += 16) {
+      if (dx * dx + dz * dz > kNear * kNear) continue;
+      ps.cursor[0] = float(hq->props.x + dx);
+      ps.cursor[2] = float(hq->props.y + dz);
+      PlacementJudgement j;
+      if (JudgePlacement(ps, hq->props.owner, &j) && std::find(j.map.begin(), j.map.end(), 0) == j.map.end()) ++good;
+    }
+  return good;
+}
+
+TEST(NetworkPlacesBuild, EveryPlaceOfEveryNetworkMapHasRoomForSeveralBuildingsNearItsHeadquarters) {
+  constexpr int kRoom = 64;
+  std::ofstream out(testsupport::TestOutputDir("mission") + "/network_places_room.txt");
+  const struct {
+    const char* map;
+    int places;
+  } maps[] = {{"skirmish", 4}, {"Demo Isles", 4}, {"Eight Isles", 8}};
+  for (const auto& m : maps) {
+    testsupport::TempProgramDir dir{true};
+    ASSERT_TRUE(testsupport::MountDemoArchive()) << "run `make build` first";
+    testsupport::DemoMission mission(MapOptions(m.map));
+    ASSERT_TRUE(mission.started);
+    for (int place = 0; place < m.places; ++place) {
+      SCOPED_TRACE(Format("%s, place %d", m.map, place));
+      thePlayerTable().local_player = place;
+      auto* hq = dynamic_cast<BHQEconomyMode*>(FindEconomyHQ(place));
+      ASSERT_NE(hq, nullptr);
+      const int positions = PowerPlantPositions(hq);
+      out << m.map << ", place " << place << ": a power plant fits at " << positions << " positions\n";
+      EXPECT_GE(positions, kRoom);
+    }
+  }
 }
 
 TEST(NetworkPlacesBuild, MultiStartedOfflineFinishesAFirstBuildingNearTheHeadquarters) {

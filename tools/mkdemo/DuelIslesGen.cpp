@@ -136,11 +136,11 @@ int WriteIsle(Grid& grid, const IsleSpec& s) {
   return written;
 }
 
-// The west isle (and the network skirmish's isles) is the demo isle's first shape again: all its
-// clusters, or those of a part of it.
-bool CopyDemoCluster(const char* dir, int x, int y) {
+// The west isle is the demo isle's first shape again, the network skirmish's isles are parts of
+// the skirmish's shape: a cluster of a shape's directory copied.
+bool CopyDemoCluster(const char* shape, const char* dir, int x, int y) {
   char from[64], to[64];
-  std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", kFirstDemoIsleDir, x, y);
+  std::snprintf(from, sizeof from, "%s\\xcl%02x%02x", shape, x, y);
   std::snprintf(to, sizeof to, "%s\\xcl%02x%02x", dir, x, y);
   std::vector<uint8_t> data;
   if (pfs::ReadFile(from, &data) && pfs::WriteFileAtomic(to, data.data(), data.size())) return true;
@@ -152,7 +152,7 @@ int CopyDemoClusters(const char* dir) {
   int written = 0;
   for (int cy = 0; cy < kDemoIsleH; ++cy)
     for (int cx = 0; cx < kFirstDemoIsleW; ++cx) {
-      if (!CopyDemoCluster(dir, kDemoIsleX + cx, kDemoIsleY + cy)) return -1;
+      if (!CopyDemoCluster(kFirstDemoIsleDir, dir, kDemoIsleX + cx, kDemoIsleY + cy)) return -1;
       ++written;
     }
   return written;
@@ -166,7 +166,7 @@ int CopyMultiIsles() {
       return -1;
     }
     for (int k = 0; k < part.count; ++k) {
-      if (!CopyDemoCluster(part.dir, part.x[k], part.y[k])) return -1;
+      if (!CopyDemoCluster(kSkirmishIsleDir, part.dir, part.x[k], part.y[k])) return -1;
       ++written;
     }
   }
@@ -380,11 +380,12 @@ int GenerateDuelIsles() {
     result = mirrored < 0 ? -1 : result + mirrored;
   }
   SetGridTextureLoader(nullptr);
-  // The first shape was there for the copies only: no mission loads it.
-  if (result >= 0 && !pfs::RemoveDirectory(kFirstDemoIsleDir)) {
-    std::fprintf(stderr, "mkdemo: cannot remove \"%s\"\n", kFirstDemoIsleDir);
-    result = -1;
-  }
+  // The first shape and the skirmish's were there for the copies only: no mission loads them.
+  for (const char* shape : {kFirstDemoIsleDir, kSkirmishIsleDir})
+    if (result >= 0 && !pfs::RemoveDirectory(shape)) {
+      std::fprintf(stderr, "mkdemo: cannot remove \"%s\"\n", shape);
+      result = -1;
+    }
   return result;
 }
 

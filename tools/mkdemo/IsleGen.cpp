@@ -18,8 +18,21 @@ float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (
 // with a snowy peak, a plateau with a frozen pond in the west and a lake in the south. The
 // campaign's isle runs on east of the hills for the computer's base, far enough from the player's
 // that what stands there does not reach it (its units come over the hills), and has the peak at
-// its eastern tip; the first shape, which the duel and the skirmish keep, ends at the peak.
-float Height(float u, float v, bool campaign) {
+// its eastern tip; the first shape, which the duel keeps, ends at the peak. The skirmish's shape is
+// the first one with a lobe of flat land at its south-west corner and one south of the peak, so
+// that the places there have room to build beside their bases.
+enum class Shape { First, Skirmish, Campaign };
+
+// A lobe of flat land at 60 with a sandy coast, as the isle's own edge falls.
+float LobeHeight(float u, float v, float cu, float cv, float radius) {
+  const float d = Dist(u, v, cu, cv) / radius;
+  if (d < 0.78f) return 60;
+  if (d < 1.0f) return 60 - (d - 0.78f) / 0.22f * 28;
+  return std::max(4.0f, 32 - (d - 1.0f) * 160);
+}
+
+float Height(float u, float v, Shape shape) {
+  const bool campaign = shape == Shape::Campaign;
   const float across = !campaign || u <= 130 ? (u - 96) / 84 : 34.0f / 84 + (u - 130) / 171;
   float d = std::sqrt(across * across + ((v - 64) / 54) * ((v - 64) / 54));
   float h;
@@ -30,6 +43,7 @@ float Height(float u, float v, bool campaign) {
   else
     h = std::max(4.0f, 32 - (d - 1.0f) * 160);  // shelf into deep water
   if (u > 108 && d < 0.78f) h += 10 * std::sin(u / 5.0f) * std::sin(v / 4.0f) + 6;  // hills
+  if (shape == Shape::Skirmish) h = std::max({h, LobeHeight(u, v, 30, 98, 24), LobeHeight(u, v, 150, 104, 22)});
   float peak = campaign ? Dist(u, v, 200, 60) : Dist(u, v, 150, 58);
   h = std::max(h, 210 - 7.5f * peak);  // the peak, steep on every side
   float plateau = Dist(u, v, 50, 42);
@@ -73,11 +87,12 @@ int DetailStandIn(const char* directory, const char*, int) {
 
 // The isle's clusters in the shape asked for, made on the grid and saved into dir (which must
 // exist): their count, -1 on failure. The grid keeps them.
-int WriteIsle(Grid& grid, const char* dir, int width, bool campaign) {
+int WriteIsle(Grid& grid, const char* dir, int width, Shape shape) {
+  const bool campaign = shape == Shape::Campaign;
   PlayerTable& players = thePlayerTable();
   const std::string saved = players.records[0].isle_directory;
   players.records[0].isle_directory = dir;
-  auto height = [campaign](float u, float v) { return Height(u, v, campaign); };
+  auto height = [shape](float u, float v) { return Height(u, v, shape); };
   for (int cy = 0; cy < kDemoIsleH; ++cy)
     for (int cx = 0; cx < width; ++cx) {
       grid.ensure_cluster(kDemoIsleX + cx, kDemoIsleY + cy);
@@ -160,7 +175,7 @@ int WriteIsle(Grid& grid, const char* dir, int width, bool campaign) {
 }  // namespace
 
 int GenerateDemoIsle() {
-  for (const char* d : {"data\\isles", kDemoIsleDir, kFirstDemoIsleDir})
+  for (const char* d : {"data\\isles", kDemoIsleDir, kFirstDemoIsleDir, kSkirmishIsleDir})
     if (!pfs::MakeDir(d)) {
       std::fprintf(stderr, "mkdemo: cannot create \"%s\"\n", d);
       return -1;
@@ -172,12 +187,18 @@ int GenerateDemoIsle() {
     // An empty isle directory: the grid starts as sea and the clusters are made here.
     auto first = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
     first->set_detail_mode(1);
-    written = WriteIsle(*first, kFirstDemoIsleDir, kFirstDemoIsleW, false);
+    written = WriteIsle(*first, kFirstDemoIsleDir, kFirstDemoIsleW, Shape::First);
+  }
+  if (written >= 0) {
+    auto skirmish = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
+    skirmish->set_detail_mode(1);
+    const int n = WriteIsle(*skirmish, kSkirmishIsleDir, kFirstDemoIsleW, Shape::Skirmish);
+    written = n < 0 ? -1 : written + n;
   }
   auto owned = std::make_unique<Grid>("data\\maps\\demo", "data\\maps\\demo", "default");
   Grid& grid = *owned;
   grid.set_detail_mode(1);
-  const int campaign = written < 0 ? -1 : WriteIsle(grid, kDemoIsleDir, kDemoIsleW, true);
+  const int campaign = written < 0 ? -1 : WriteIsle(grid, kDemoIsleDir, kDemoIsleW, Shape::Campaign);
   if (campaign < 0) {
     SetGridTextureLoader(nullptr);
     return -1;

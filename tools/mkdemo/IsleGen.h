@@ -8,9 +8,12 @@ int GenerateDemoIsle();
 constexpr const char* kDemoIsleDir = "data\\isles\\demo";
 constexpr int kDemoIsleX = 0x80, kDemoIsleY = 0x80, kDemoIsleW = 4, kDemoIsleH = 2;
 // The demo isle's first shape, without the campaign's land east of the peak, on the first three of
-// those clusters: the AI duel's west isle and the network skirmish's isle are copies of it.
+// those clusters: the AI duel's west isle is a copy of it.
 constexpr const char* kFirstDemoIsleDir = "data\\isles\\demo_first";
 constexpr int kFirstDemoIsleW = 3;
+// The skirmish's shape: the first one with room to build at its south-west corner and south of the
+// peak, on the same clusters; the skirmish's isles are copies of its parts.
+constexpr const char* kSkirmishIsleDir = "data\\isles\\multi_first";
 // m1's terrain_change: one replacement cluster whose land (above 48) lies kDemoQuakeDrop lower.
 constexpr const char* kDemoQuakeDir = "data\\scenarios\\demo\\m1\\quake";
 constexpr int kDemoQuakeX = 0x81, kDemoQuakeY = 0x80, kDemoQuakeDrop = 8;
