@@ -23,7 +23,7 @@ int GenerateMapDescriptions() {
   // Files a player cannot start (no player count, one player, a broken file) belong to the tests
   // that need them, never to the players' program folder.
   const Map maps[] = {
-      {"skirmish.def", "Skirmish", "multi", 3, {"North cape", "South", "East bay", "West hill"}},
+      {"skirmish.def", "Skirmish", "multi", 3, {"North cape", "South", "Lake shore", "East peak"}},
       {"eight.def", "Eight Isles", "multi", 3, {"Aran", "Bree", "Cove", "Dun", "Eyre", "Fell", "Gorse", "Holm"}},
       {"demo.def", "Demo Isles", "multi", 3, {"North reef", "South bay", "East point", "West"}},
   };
