@@ -23,25 +23,22 @@ float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (
 // that the places there have room to build beside their bases.
 enum class Shape { First, Skirmish, Campaign };
 
-// A lobe of flat land at 60 with a sandy coast, as the isle's own edge falls.
-float LobeHeight(float u, float v, float cu, float cv, float radius) {
-  const float d = Dist(u, v, cu, cv) / radius;
+// Land at 60 within 0.78 of a body's radius, a sandy coast down to 32 at its edge and a shelf into
+// deep water beyond; d is the distance from the body's centre in radii.
+float CoastProfile(float d) {
   if (d < 0.78f) return 60;
   if (d < 1.0f) return 60 - (d - 0.78f) / 0.22f * 28;
   return std::max(4.0f, 32 - (d - 1.0f) * 160);
 }
 
+// A round lobe of flat land with the isle's own coast.
+float LobeHeight(float u, float v, float cu, float cv, float radius) { return CoastProfile(Dist(u, v, cu, cv) / radius); }
+
 float Height(float u, float v, Shape shape) {
   const bool campaign = shape == Shape::Campaign;
   const float across = !campaign || u <= 130 ? (u - 96) / 84 : 34.0f / 84 + (u - 130) / 171;
   float d = std::sqrt(across * across + ((v - 64) / 54) * ((v - 64) / 54));
-  float h;
-  if (d < 0.78f)
-    h = 60;
-  else if (d < 1.0f)
-    h = 60 - (d - 0.78f) / 0.22f * 28;  // coast down to 32
-  else
-    h = std::max(4.0f, 32 - (d - 1.0f) * 160);  // shelf into deep water
+  float h = CoastProfile(d);
   if (u > 108 && d < 0.78f) h += 10 * std::sin(u / 5.0f) * std::sin(v / 4.0f) + 6;  // hills
   if (shape == Shape::Skirmish) h = std::max({h, LobeHeight(u, v, 30, 98, 24), LobeHeight(u, v, 150, 104, 22)});
   float peak = campaign ? Dist(u, v, 200, 60) : Dist(u, v, 150, 58);
