@@ -235,7 +235,7 @@ void CNetIPClient::ReadScanSocket() {
       continue;
     }
     const int clients = ReadNetDecimal(data, h.length);
-    if (clients < 0 || h.length < 1) {
+    if (clients < 0) {
       Tell(from, "\nNet: NETMSG_SCANREPLY from %s refused: no client count", Describe(from).c_str());
       continue;
     }

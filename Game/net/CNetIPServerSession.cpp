@@ -134,10 +134,9 @@ int CNetIPServer::OnConnect(const NetHeader& h, const uint8_t* data, const pnet:
     AskToShowAddress(from);
     return 0;
   }
-  // A slot's socket asks again when its CONNACK was lost; a forger who copies its address may
-  // ask without end: told a few times a second.
-  if (holder) Tell(from, "\nReceive NETMSG_CONNECT");
-  else Log("\nReceive NETMSG_CONNECT");
+  // A slot's socket asks again when its CONNACK was lost, a forger who copies its address or a
+  // sender that replays its shown value may ask without end: told a few times a second.
+  Tell(from, "\nReceive NETMSG_CONNECT");
   NetConnectRecord request;
   if (!ReadNetConnect(data, h.length, &request)) {
     Tell(from, "\nNet: NETMSG_CONNECT from %s refused: its name runs past the data", Describe(from).c_str());

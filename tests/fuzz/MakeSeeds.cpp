@@ -667,7 +667,8 @@ void FromNetSession() {
     Seed("net_datagram", seed, target | source << 2);
     // A request to join and a scan reply also as a stranger's that carries the value back.
     const uint32_t kind = GetNetU32(d);
-    if (kind == NETMSG_CONNECT) Seed("net_datagram", seed, 0x40);
+    // (a request's checksum is made again over the value: the transport checks it)
+    if (kind == NETMSG_CONNECT) Seed("net_datagram", seed, 0x40 | 0x20);
     if (kind == NETMSG_SCANREPLY) Seed("net_datagram", seed, 3 | 0x40);
   };
   if (!pair.Form()) std::fprintf(stderr, "fuzz_seeds: the session pair did not form\n");

@@ -543,8 +543,9 @@ TEST_F(NetForeignTrickle, AGuestThatJoinedByScanStaysInAndTheMessagesGoOn) {
 }
 
 // Requests to join from one source, 200 a second from one socket and as many from new sockets at
-// the same IP, while two clients join: each is answered only with the value to send back from its
-// address, which the source never does, and the session forms as without the flood.
+// the same IP, while two clients join: a bare request, too short to read, goes unanswered, a whole
+// one is answered only with the value to send back from its address, which the source never does;
+// the session forms as without the flood.
 class NetJoinFlood : public nettest::RealPeerFixture {
  protected:
   // The flood runs a second and a half before two clients ask, so that they ask amid a second of

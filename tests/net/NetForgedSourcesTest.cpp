@@ -2,7 +2,8 @@
 // players on loopback sockets: requests to join from addresses where nobody reads the answer take
 // no place; requests from a player's IP at other ports take no slot from it, even from a socket
 // there that reads the answer, while the player still plays; scan replies that nobody asked for
-// are not listed beside the real host.
+// are not listed beside the real host. The value that shows an address holds for that address
+// alone, and for a while.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ForgedDatagrams.h"
+#include "net/NetStrangers.h"
 #include "NetPeerFixture.h"
 #include "PeerLogs.h"
 
@@ -221,6 +223,104 @@ TEST_F(NetForgedSources, UnaskedScanRepliesAreNotListedBesideTheHost) {
     EXPECT_EQ(found[0].first, host.ip);
     EXPECT_EQ(found[0].second, host.name);
   }
+}
+
+// The value a host sends for an address shows that address only, and only for a while: sent back
+// from another port of its IP or from another IP at its port it is asked for again, as it is once
+// two of the host's 20 s windows have begun since; within the next window it still holds.
+class NetAddressValue : public nettest::PeerFixture {};
+
+TEST_F(NetAddressValue, ShowsOnlyItsOwnAddressAndOnlyForAWhile) {
+  const pnet::Address a{nettest::BlockIp(50), 41000}, samePortElsewhere{nettest::BlockIp(51), 41000},
+      otherPort{nettest::BlockIp(50), 41001};
+  const struct {
+    const char* what;
+    pnet::Address answerer;
+    uint32_t after;  // ms from the value's window's start
+    bool holds;
+  } cases[] = {
+      {"from its own address at once", a, 10, true},
+      {"from another port of its IP", otherPort, 10, false},
+      {"from another IP at its port", samePortElsewhere, 10, false},
+      {"from its own address in the next window", a, 39000, true},
+      {"from its own address two windows on", a, 41000, false},
+  };
+  // The host's last answer to each address: its kind and, for a refusal, the reason.
+  std::vector<std::pair<pnet::Address, std::pair<uint32_t, Bytes>>> answers;
+  net.tap = [&](const pnet::Address&, const pnet::Address& to, const uint8_t* d, int n) {
+    if (n < kNetHeaderSize) return;
+    answers.emplace_back(to, std::make_pair(GetNetU32(d), Bytes(d + kNetHeaderSize, d + n)));
+  };
+  auto lastTo = [&](const pnet::Address& to) -> const std::pair<uint32_t, Bytes>* {
+    for (auto it = answers.rbegin(); it != answers.rend(); ++it)
+      if (it->first == to) return &it->second;
+    return nullptr;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    answers.clear();
+    Peer& host = Add();
+    host.Host();
+    clock = (clock / 20000 + 1) * 20000;  // a window of the host's values begins
+    const pnet::Address game = host.server->GameAddress();
+    const Bytes request = nettest::JoinRequest("joiner");
+    ASSERT_TRUE(net.Inject(a, game, request.data(), int(request.size())));
+    Step(1);
+    const auto* asked = lastTo(a);
+    ASSERT_TRUE(asked && asked->first == NETMSG_CONNREF && asked->second.size() == size_t(kNetShowAddressSize) &&
+                GetNetU32(asked->second.data()) == kNetShowAddress);
+    NetConnectRecord r;
+    r.name = "joiner";
+    Bytes data(kNetConnectSize);
+    WriteNetConnect(r, data.data());
+    std::copy(asked->second.begin() + 4, asked->second.end(), data.begin() + kNetEchoAt);
+    const Bytes shown = nettest::Datagram(nettest::Header(NETMSG_CONNECT, kNetServerSlot, -1, 1), data);
+    clock += c.after - 1;
+    answers.clear();
+    ASSERT_TRUE(net.Inject(c.answerer, game, shown.data(), int(shown.size())));
+    Step(1);
+    const auto* answer = lastTo(c.answerer);
+    ASSERT_NE(answer, nullptr);
+    const bool askedAgain = answer->first == NETMSG_CONNREF && answer->second.size() >= 4 &&
+                            GetNetU32(answer->second.data()) == kNetShowAddress;
+    EXPECT_EQ(!askedAgain, c.holds) << "answered with kind " << answer->first << "\n" << Tail(host.log);
+  }
+  net.tap = nullptr;
+}
+
+// A sender that has shown its address may replay its request without end (here another session's,
+// refused each time): the host tells of it a few times a second, not once for each.
+TEST_F(NetAddressValue, ARequestReplayedWithItsValueIsToldAFewTimesASecond) {
+  const pnet::Address a{nettest::BlockIp(50), 41000};
+  Bytes value;
+  net.tap = [&](const pnet::Address&, const pnet::Address& to, const uint8_t* d, int n) {
+    if (to == a && n == kNetHeaderSize + kNetShowAddressSize && GetNetU32(d) == NETMSG_CONNREF &&
+        GetNetU32(d + kNetHeaderSize) == kNetShowAddress)
+      value.assign(d + kNetHeaderSize + 4, d + n);
+  };
+  Peer& host = Add();
+  host.Host();
+  const pnet::Address game = host.server->GameAddress();
+  const Bytes request = nettest::JoinRequest("replayer", 9);
+  ASSERT_TRUE(net.Inject(a, game, request.data(), int(request.size())));
+  Step(1);
+  ASSERT_EQ(value.size(), size_t(kNetEchoSize));
+  NetConnectRecord r;
+  r.name = "replayer";
+  Bytes data(kNetConnectSize);
+  WriteNetConnect(r, data.data());
+  std::copy(value.begin(), value.end(), data.begin() + kNetEchoAt);
+  const Bytes shown = nettest::Datagram(nettest::Header(NETMSG_CONNECT, kNetServerSlot, -1, 1, 9), data);
+  const size_t before = size_t(Count(host.log, "Receive NETMSG_CONNECT"));
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(net.Inject(a, game, shown.data(), int(shown.size())));
+    Step(5);
+  }
+  net.tap = nullptr;
+  EXPECT_GT(Count(host.log, "refused"), 0) << Tail(host.log);
+  EXPECT_LE(size_t(Count(host.log, "Receive NETMSG_CONNECT")) - before, size_t(2 * NetStrangers::kLinesPerSecond + 2))
+      << Tail(host.log);
 }
 
 }  // namespace
