@@ -26,6 +26,11 @@ struct FetchedPage {
 // character set where it names a plain one; every other parameter goes.
 std::string PageTypeOf(const std::string& contentType);
 
+// Whether the bytes are well-formed UTF-8. The window reads a page that its type or its <meta>
+// calls UTF-8 as such and shows nothing of it where a byte does not fit; many servers name UTF-8
+// for pages in another set.
+bool ReadsAsUtf8(const std::string& bytes);
+
 // Fetches one http address whole before the deadline, at most maxBytes of it. A reply of 400 or above
 // fails. cancel ends it early (it is looked at several times a second).
 FetchedPage FetchPage(const std::string& address, PageClock::time_point deadline, size_t maxBytes, const std::atomic<bool>& cancel);

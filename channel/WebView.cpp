@@ -68,9 +68,16 @@ wxString PageType(const std::string& type, const std::string& body, const wxStri
   wxString t = wxString::FromUTF8(type);
   if (t.empty()) t = wxFileSystemHandler::GetMimeTypeFromExt(where);
   const wxString lower = t.Lower();
-  if (!lower.StartsWith("text/html") || lower.Contains("; charset=")) return t;
-  const wxString head(body.data(), wxConvISO8859_1, std::min(body.size(), kCharsetLookBytes));
-  const wxString charset = wxHtmlParser::ExtractCharsetInformation(head);
+  if (!lower.StartsWith("text/html")) return t;
+  wxString charset = lower.Contains("; charset=") ? t.AfterFirst(';').AfterFirst('=') : wxString();
+  t = t.BeforeFirst(';');
+  if (charset.empty()) {
+    const wxString head(body.data(), wxConvISO8859_1, std::min(body.size(), kCharsetLookBytes));
+    charset = wxHtmlParser::ExtractCharsetInformation(head);
+  }
+  // A page named UTF-8 that is not would show as nothing: its bytes one character each instead.
+  const wxString name = charset.Lower();
+  if ((name == "utf-8" || name == "utf8") && !channel::ReadsAsUtf8(body)) charset.clear();
   return t + "; charset=" + (charset.empty() ? wxString("iso-8859-1") : charset);
 }
 

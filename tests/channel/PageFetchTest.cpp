@@ -77,6 +77,28 @@ TEST(PageFetch, APageKeepsItsServersCharacterSetAndNoOtherParameter) {
   EXPECT_EQ(page.type, "text/html; charset=UTF-8");
 }
 
+// What the window may read as UTF-8: well-formed sequences only (a Latin-1 page under a server's
+// "charset=UTF-8" is read one character a byte instead, not shown as nothing).
+TEST(PageFetch, OnlyWellFormedBytesReadAsUtf8) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"plain ASCII", "<p>abc</p>", true},
+      {"two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+      {"a Latin-1 e acute", "<p>caf\xe9" "</p>", false},
+      {"a sequence cut at the end", "ab\xe2\x82", false},
+      {"an overlong slash", "\xc0\xaf", false},
+      {"an overlong three-byte form", "\xe0\x80\xaf", false},
+      {"a surrogate", "\xed\xa0\x80", false},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"a lone continuation byte", "a\x80" "b", false},
+      {"nothing", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(channel::ReadsAsUtf8(c.bytes), c.utf8) << c.what;
+}
+
 TEST(PageFetch, ACancelEndsAFetchThatHangs) {
   PageServer server({PageServer::Answer::Hang});
   ASSERT_TRUE(server.ok());
