@@ -16,11 +16,13 @@ float Dist(float u, float v, float cu, float cv) { return std::sqrt((u - cu) * (
 
 // The isle: a land body with a sandy coast falling into shallow and deep sea, hills in the east
 // with a snowy peak, a plateau with a frozen pond in the west and a lake in the south. The
-// campaign's isle runs on east of the hills for the computer's base, far enough from the player's
-// that what stands there does not reach it (its units come over the hills), and has the peak at
-// its eastern tip; the first shape, which the duel keeps, ends at the peak. The skirmish's shape is
+// campaign's isle runs on east through the hills, which go on there, for the computer's base
+// (its buildings stand where the placement of their kind takes them among the hills), far enough
+// from the player's that what stands there does not reach it (its units come over the hills), and
+// has the peak at its eastern tip; the first shape, which the duel keeps, ends at the peak. The skirmish's shape is
 // the first one with a lobe of flat land at its south-west corner and one south of the peak, so
-// that the places there have room to build beside their bases.
+// that the places there have room to build beside their bases; each lobe's coast ends within the
+// clusters of its place (kMultiIsles), the second one's at their western edge.
 enum class Shape { First, Skirmish, Campaign };
 
 // Land at 60 within 0.78 of a body's radius, a sandy coast down to 32 at its edge and a shelf into
@@ -36,7 +38,9 @@ float LobeHeight(float u, float v, float cu, float cv, float radius) { return Co
 
 float Height(float u, float v, Shape shape) {
   const bool campaign = shape == Shape::Campaign;
-  const float across = !campaign || u <= 130 ? (u - 96) / 84 : 34.0f / 84 + (u - 130) / 171;
+  // The campaign's east half is stretched from u = 130 on, so that its coast lies near u = 232,
+  // within its four clusters.
+  const float across = !campaign || u <= 130 ? (u - 96) / 84 : (130 - 96) / 84.0f + (u - 130) / 171;
   float d = std::sqrt(across * across + ((v - 64) / 54) * ((v - 64) / 54));
   float h = CoastProfile(d);
   if (u > 108 && d < 0.78f) h += 10 * std::sin(u / 5.0f) * std::sin(v / 4.0f) + 6;  // hills
@@ -201,7 +205,7 @@ int GenerateDemoIsle() {
     return -1;
   }
   written += campaign;
-  // The terrain_change of m1's events: the middle northern cluster with its land sunk by 8,
+  // The terrain_change of m1's events: the second northern cluster with its land sunk by 8,
   // written into the mission's "quake" sub-directory.
   for (const char* d : {"data\\scenarios", "data\\scenarios\\demo", "data\\scenarios\\demo\\m1", kDemoQuakeDir})
     if (!pfs::MakeDir(d)) {

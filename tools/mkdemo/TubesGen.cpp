@@ -212,7 +212,8 @@ int GenerateMultiTubes() {
     return out;
   };
   const Map maps[] = {
-      // Place 2's headquarters also has a tube west over open ground up to its tube station.
+      // Place 2's headquarters also has a tube west over open ground up to its tube station: to the
+      // tile east of it (the station at x 584 in multi_south/player2).
       {"data\\scenarios\\multi\\skirmish",
        {{592, 352, 712, 344, {}}, {248, 560, 352, 544, {}}, {768, 560, 872, 536, {{0, 600, 536}}}, {1064, 696, 1168, 672, {}}}},
       {"data\\scenarios\\multi\\Demo Isles", ring({{3584, 1344}, {3584, 5440}, {5632, 3392}, {1536, 3392}})},
